@@ -1,0 +1,16 @@
+#pragma once
+// The application's folders. ORVANE_HOME, when set, puts every one of them below
+// that folder (tests point it at a temporary folder); otherwise they are the
+// platform's standard locations.
+
+#include <QString>
+
+namespace AppPaths {
+QString dataDir();       // application data: local databases, key-value store, logs
+QString configDir();     // settings.json
+QString documentsDir();  // the user's documents folder (profile photo, exports)
+QString cacheDir();
+QString tempDir();
+// Creates the folder with its parents when missing; returns false on failure.
+bool ensureDir(const QString& path);
+} // namespace AppPaths

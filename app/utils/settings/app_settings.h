@@ -1,0 +1,67 @@
+#pragma once
+// Deployment settings: values that differ between the embedded local backend and
+// a configured cloud deployment (hosts, ids, tokens, secrets). Read once from
+// settings.json in the application-config folder, then ORVANE_<KEY> environment
+// variables override single keys (key "endpointTemplate" -> ORVANE_ENDPOINT_TEMPLATE).
+// Defaults select the embedded local backend, so a fresh machine needs nothing.
+// Secret values are never printed; describe() masks them.
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace SettingKey {
+// Which backend the interfaces talk to: "embedded" (default) or "cloud".
+inline constexpr const char* backendMode = "backendMode";
+inline constexpr const char* apiHost = "apiHost";                          // legacy HTTP API host
+inline constexpr const char* webHost = "webHost";                          // terms and privacy pages
+inline constexpr const char* storageBucket = "storageBucket";
+inline constexpr const char* storageDownloadHost = "storageDownloadHost";
+inline constexpr const char* endpointHostSuffix = "endpointHostSuffix";   // callable endpoint addresses
+// Full address template of a callable endpoint: "{name}" is replaced by its kebab-case
+// name. Empty means "https://{name}-" + endpointHostSuffix. The embedded backend sets it.
+inline constexpr const char* endpointTemplate = "endpointTemplate";
+inline constexpr const char* hostingBaseDomain = "hostingBaseDomain";
+inline constexpr const char* hostingOriginHost = "hostingOriginHost";
+inline constexpr const char* hostingCnameTarget = "hostingCnameTarget";
+inline constexpr const char* googleOAuthClientId = "googleOAuthClientId";
+inline constexpr const char* googleServerClientId = "googleServerClientId";
+inline constexpr const char* installerTokenMac = "installerTokenMac";
+inline constexpr const char* installerTokenWindows = "installerTokenWindows";
+inline constexpr const char* aiTurnRunSecret = "aiTurnRunSecret";
+inline constexpr const char* internetProbeHost = "internetProbeHost";
+inline constexpr const char* networkTimeUrl = "networkTimeUrl";
+inline constexpr const char* bundleIdentifier = "bundleIdentifier";
+inline constexpr const char* modelEndpointBaseUrl = "modelEndpointBaseUrl";
+inline constexpr const char* modelName = "modelName";
+inline constexpr const char* modelApiKey = "modelApiKey";
+} // namespace SettingKey
+
+class AppSettings {
+public:
+    // The process-wide settings, loaded on first use.
+    static AppSettings& instance();
+    // Re-reads file and environment (tests, after changing ORVANE_HOME).
+    static void reload();
+
+    QString value(const QString& key) const;
+    bool isSecret(const QString& key) const;
+    bool usesEmbeddedBackend() const;
+
+    // Overrides a value for the rest of the process (the embedded backend sets the
+    // endpoint template once its server is listening; tests set values).
+    void set(const QString& key, const QString& value);
+
+    // Every key with its value, secrets masked; for diagnostics.
+    QStringList describe() const;
+
+    static QString environmentName(const QString& key);
+
+private:
+    AppSettings();
+    void load();
+
+    QHash<QString, QString> m_values;
+};

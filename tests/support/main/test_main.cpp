@@ -1,0 +1,21 @@
+// Runs GoogleTest inside a QApplication with every application folder below a
+// temporary ORVANE_HOME, so no test touches the user's real files.
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "utils/settings/app_settings.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir home;
+    qputenv("ORVANE_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    AppSettings::reload();
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
