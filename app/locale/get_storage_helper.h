@@ -22,7 +22,7 @@
 
 class GetStorageHelper {
 public:
-    // Moves to AppConstant once that table lands.
+    // The key of the signed-in user's copy in userStorage.
     static constexpr const char* userModelKey = "user_model";
     static constexpr const char* localStorageName = "localStorage";
     static constexpr const char* userStorageName = "userStorage";

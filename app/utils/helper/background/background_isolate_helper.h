@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include "utils/app_constant/app_constant.h"
+
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -22,9 +24,8 @@
 
 class BackgroundIsolateHelper {
 public:
-    // Payload size (bytes) from which work moves to a worker. Moves to
-    // AppConstant once that table lands.
-    static constexpr qint64 offloadThresholdBytes = 24576;
+    // Payload size (bytes) from which work moves to a worker.
+    static constexpr qint64 offloadThresholdBytes = AppConstant::backgroundOffloadBytes;
 
     struct RunOptions {
         bool force = false;       // always offload (folder walks, sizes of folders)
