@@ -71,7 +71,6 @@ public:
 
 private:
     LocalDocumentBackend() = default;
-    friend class LocalStoreEngine;
     std::shared_ptr<LocalStoreEngine> m_engine;
 };
 

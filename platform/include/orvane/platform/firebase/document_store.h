@@ -86,7 +86,8 @@ public:
     // All writes or none; an empty batch succeeds without writing.
     virtual QCoro::Task<StoreResult<void>> commitBatch(WriteBatch batch) = 0;
     // Runs `function` until an attempt commits without conflict, at most
-    // options.maxAttempts times; transactions of one store run one at a time.
+    // options.maxAttempts times. Commits are serialised by the store: an attempt
+    // commits only when no document it read has been written since.
     virtual QCoro::Task<StoreResult<QVariant>> runTransaction(TransactionFunction function,
                                                               TransactionOptions options = {}) = 0;
 
