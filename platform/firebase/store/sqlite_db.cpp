@@ -1,6 +1,7 @@
 #include "firebase/store/sqlite_db.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
