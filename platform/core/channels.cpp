@@ -210,7 +210,10 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
         throw MissingPluginException(channel, method);
     if (!isChannelValue(arguments))
         throw invalidValue(channel, QStringLiteral("arguments of ") + method);
-    QVariant reply = co_await handler(MethodCall{method, arguments});
+    // Named locals: g++ 12 mishandles brace-built temporaries inside co_await.
+    MethodCall call{method, arguments};
+    QCoro::Task<QVariant> pending = handler(std::move(call));
+    QVariant reply = co_await pending;
     if (!isChannelValue(reply))
         throw invalidValue(channel, QStringLiteral("reply of ") + method);
     co_return reply;
