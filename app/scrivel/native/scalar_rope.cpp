@@ -1,10 +1,15 @@
 #include "scrivel/native/scalar_rope.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace scrivel_native {
 
@@ -22,6 +27,10 @@ struct RopeLeaf final : RopeNode {
 };
 
 struct RopeBranch final : RopeNode {
+    // The left child's counts, kept here so that a descent decides its way
+    // from this node alone and touches one child per level.
+    std::uint64_t leftChars = 0;
+    std::uint64_t leftLineFeeds = 0;
     RopeNodeRef left;
     RopeNodeRef right;
 };
@@ -29,9 +38,59 @@ struct RopeBranch final : RopeNode {
 RopeLeaf* asLeaf(RopeNode* node) { return static_cast<RopeLeaf*>(node); }
 RopeBranch* asBranch(RopeNode* node) { return static_cast<RopeBranch*>(node); }
 
+// Leaf scans sit on every line lookup, so they compare four scalars at a time
+// where the processor offers it.
 std::uint64_t countLineFeeds(const char32_t* data, std::size_t size)
 {
-    return static_cast<std::uint64_t>(std::count(data, data + size, U'\n'));
+    std::size_t i = 0;
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi32(U'\n');
+    while (i + 4 <= size) {
+        // Lanes count up to 2^31 - 1 each; fold them into the total before that.
+        const std::size_t stop = std::min(size - size % 4, i + (std::size_t(1) << 32));
+        __m128i lanes = _mm_setzero_si128();
+        for (; i < stop; i += 4) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            lanes = _mm_sub_epi32(lanes, _mm_cmpeq_epi32(block, lineFeed));
+        }
+        alignas(16) std::uint32_t parts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(parts), lanes);
+        count += std::uint64_t(parts[0]) + parts[1] + parts[2] + parts[3];
+    }
+#endif
+    for (; i < size; ++i)
+        count += data[i] == U'\n';
+    return count;
+}
+
+// Index of the nth (from 1) line feed of data, or size when there are fewer.
+std::size_t findLineFeed(const char32_t* data, std::size_t size, std::uint64_t nth)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi32(U'\n');
+    for (; i + 4 <= size; i += 4) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        unsigned mask = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(block, lineFeed))));
+        if (mask == 0)
+            continue;
+        const auto found = unsigned(std::popcount(mask));
+        if (found < nth) {
+            nth -= found;
+            continue;
+        }
+        for (;; mask &= mask - 1) {
+            if (--nth == 0)
+                return i + std::size_t(std::countr_zero(mask));
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == U'\n' && --nth == 0)
+            return i;
+    }
+    return size;
 }
 
 RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
@@ -49,6 +108,8 @@ RopeNodeRef makeBranch(RopeNodeRef left, RopeNodeRef right)
     branch->height = 1 + std::max(left->height, right->height);
     branch->chars = left->chars + right->chars;
     branch->lineFeeds = left->lineFeeds + right->lineFeeds;
+    branch->leftChars = left->chars;
+    branch->leftLineFeeds = left->lineFeeds;
     branch->left = std::move(left);
     branch->right = std::move(right);
     return RopeNodeRef(branch);
@@ -63,6 +124,8 @@ RopeNodeRef cloneNode(RopeNode* node)
     branch->height = source->height;
     branch->chars = source->chars;
     branch->lineFeeds = source->lineFeeds;
+    branch->leftChars = source->leftChars;
+    branch->leftLineFeeds = source->leftLineFeeds;
     branch->left = source->left;
     branch->right = source->right;
     return RopeNodeRef(branch);
@@ -119,7 +182,7 @@ std::pair<RopeNodeRef, RopeNodeRef> split(const RopeNodeRef& node, std::uint64_t
         return {makeLeaf(leaf->data, at), makeLeaf(leaf->data + at, leaf->chars - at)};
     }
     auto* branch = asBranch(node.get());
-    const std::uint64_t leftChars = branch->left->chars;
+    const std::uint64_t leftChars = branch->leftChars;
     if (at < leftChars) {
         auto [a, b] = split(branch->left, at);
         return {std::move(a), concat(std::move(b), branch->right)};
@@ -180,7 +243,7 @@ bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_
         return from >= to || fn(context, asLeaf(node)->data + from, to - from);
     }
     auto* branch = asBranch(node);
-    const std::uint64_t middle = base + branch->left->chars;
+    const std::uint64_t middle = base + branch->leftChars;
     const bool wantLeft = start < middle;
     const bool wantRight = end > middle;
     if (!reverse) {
@@ -214,7 +277,8 @@ std::uint32_t checkNode(RopeNode* node, bool isRoot)
     if (node->height != 1 + std::max(left, right))
         throw std::logic_error("branch height is stale");
     if (node->chars != branch->left->chars + branch->right->chars
-        || node->lineFeeds != branch->left->lineFeeds + branch->right->lineFeeds)
+        || node->lineFeeds != branch->left->lineFeeds + branch->right->lineFeeds
+        || branch->leftChars != branch->left->chars || branch->leftLineFeeds != branch->left->lineFeeds)
         throw std::logic_error("branch counts are stale");
     return node->height;
 }
@@ -278,10 +342,10 @@ char32_t ScalarRope::charAt(std::uint64_t offset) const
     RopeNode* node = m_root.get();
     while (node->height != 0) {
         auto* branch = asBranch(node);
-        if (offset < branch->left->chars) {
+        if (offset < branch->leftChars) {
             node = branch->left.get();
         } else {
-            offset -= branch->left->chars;
+            offset -= branch->leftChars;
             node = branch->right.get();
         }
     }
@@ -303,20 +367,18 @@ std::uint64_t ScalarRope::lineToChar(std::uint64_t line) const
     RopeNode* node = m_root.get();
     while (node->height != 0) {
         auto* branch = asBranch(node);
-        if (remaining <= branch->left->lineFeeds) {
+        if (remaining <= branch->leftLineFeeds) {
             node = branch->left.get();
         } else {
-            remaining -= branch->left->lineFeeds;
-            base += branch->left->chars;
+            remaining -= branch->leftLineFeeds;
+            base += branch->leftChars;
             node = branch->right.get();
         }
     }
-    const char32_t* data = asLeaf(node)->data;
-    for (std::uint64_t i = 0; i < node->chars; ++i) {
-        if (data[i] == U'\n' && --remaining == 0)
-            return base + i + 1;
-    }
-    throw std::logic_error("line-feed index disagrees with the text");
+    const std::size_t at = findLineFeed(asLeaf(node)->data, node->chars, remaining);
+    if (at == node->chars)
+        throw std::logic_error("line-feed index disagrees with the text");
+    return base + at + 1;
 }
 
 std::uint64_t ScalarRope::charToLine(std::uint64_t offset) const
@@ -329,11 +391,11 @@ std::uint64_t ScalarRope::charToLine(std::uint64_t offset) const
     RopeNode* node = m_root.get();
     while (node->height != 0) {
         auto* branch = asBranch(node);
-        if (offset < branch->left->chars) {
+        if (offset < branch->leftChars) {
             node = branch->left.get();
         } else {
-            line += branch->left->lineFeeds;
-            offset -= branch->left->chars;
+            line += branch->leftLineFeeds;
+            offset -= branch->leftChars;
             node = branch->right.get();
         }
     }
@@ -385,7 +447,7 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
     std::uint64_t base = 0;
     while (node->height != 0) {
         auto* branch = asBranch(node);
-        const std::uint64_t middle = base + branch->left->chars;
+        const std::uint64_t middle = base + branch->leftChars;
         if (end <= middle) {
             node = branch->left.get();
         } else if (start >= middle) {
@@ -420,8 +482,10 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
         if (current->height == 0)
             break;
         auto* branch = asBranch(current);
-        const std::uint64_t middle = base + branch->left->chars;
+        const std::uint64_t middle = base + branch->leftChars;
         if (end <= middle) {
+            branch->leftChars = branch->leftChars - removed + text.size();
+            branch->leftLineFeeds = branch->leftLineFeeds - feedsRemoved + feedsAdded;
             slot = &branch->left;
         } else {
             base = middle;
