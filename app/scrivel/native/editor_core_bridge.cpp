@@ -57,8 +57,19 @@ RopeBridge::RopeBridge(std::shared_ptr<NativeRope> native) : m_native(std::move(
 RopeBridge RopeBridge::create(const QString& text)
 {
     requireRuntime();
+    // Converted block by block (a surrogate pair is never cut), so a large file
+    // is never held as scalars twice.
+    constexpr qsizetype kBlock = 1 << 16;
+    scrivel_native::ScalarRope::Builder builder;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype size = std::min(kBlock, text.size() - at);
+        if (at + size < text.size() && text.at(at + size - 1).isHighSurrogate())
+            ++size;
+        builder.append(scrivel_native::toScalars(QStringView(text).mid(at, size)));
+        at += size;
+    }
     auto native = std::make_shared<NativeRope>();
-    native->text = scrivel_native::ScalarRope::fromText(scrivel_native::toScalars(text));
+    native->text = builder.finish();
     return RopeBridge(std::move(native));
 }
 

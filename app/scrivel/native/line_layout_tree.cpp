@@ -166,24 +166,19 @@ void LineLayoutTree::update(std::size_t index, const LayoutEntry& entry)
 {
     if (index >= size())
         throwIndex(index, size());
-    // Rewrite the entry, then refresh the sums on the path back to the root.
-    std::vector<std::int32_t> path;
-    std::int32_t node = m_root;
-    for (;;) {
-        path.push_back(node);
-        const std::size_t before = countOf(m_nodes[node].left);
-        if (index < before) {
-            node = m_nodes[node].left;
-        } else if (index == before) {
-            break;
-        } else {
-            index -= before + 1;
-            node = m_nodes[node].right;
-        }
-    }
-    m_nodes[node].entry = entry;
-    for (auto it = path.rbegin(); it != path.rend(); ++it)
-        refresh(*it);
+    updateAt(m_root, index, entry);
+}
+
+void LineLayoutTree::updateAt(std::int32_t node, std::size_t index, const LayoutEntry& entry)
+{
+    const std::size_t before = countOf(m_nodes[node].left);
+    if (index < before)
+        updateAt(m_nodes[node].left, index, entry);
+    else if (index > before)
+        updateAt(m_nodes[node].right, index - before - 1, entry);
+    else
+        m_nodes[node].entry = entry;
+    refresh(node);
 }
 
 void LineLayoutTree::remove(std::size_t index)

@@ -73,6 +73,7 @@ private:
     std::int32_t merge(std::int32_t left, std::int32_t right);
     void split(std::int32_t node, std::size_t leftCount, std::int32_t& left, std::int32_t& right);
     std::int32_t find(std::size_t index) const;
+    void updateAt(std::int32_t node, std::size_t index, const LayoutEntry& entry);
 
     std::vector<Node> m_nodes;
     std::vector<std::int32_t> m_free;

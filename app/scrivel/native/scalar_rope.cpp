@@ -22,7 +22,13 @@ struct RopeNode {
 
 namespace {
 
+constexpr std::size_t kFeedWords = ScalarRope::kLeafCapacity / 64;
+static_assert(ScalarRope::kLeafCapacity % 64 == 0);
+
 struct RopeLeaf final : RopeNode {
+    // Bit i is set when data[i] is a line feed: line lookups inside a leaf read
+    // these words instead of the scalars.
+    std::uint64_t feedBits[kFeedWords];
     char32_t data[ScalarRope::kLeafCapacity];
 };
 
@@ -64,33 +70,109 @@ std::uint64_t countLineFeeds(const char32_t* data, std::size_t size)
     return count;
 }
 
-// Index of the nth (from 1) line feed of data, or size when there are fewer.
-std::size_t findLineFeed(const char32_t* data, std::size_t size, std::uint64_t nth)
+// Builds the line-feed bits of a leaf (bits past its size stay clear).
+void indexLineFeeds(RopeLeaf* leaf)
 {
-    std::size_t i = 0;
+    const std::size_t size = leaf->chars;
+    for (std::size_t word = 0; word < kFeedWords; ++word) {
+        const std::size_t base = word * 64;
+        const std::size_t limit = size > base ? std::min<std::size_t>(64, size - base) : 0;
+        const char32_t* data = leaf->data + base;
+        std::uint64_t bits = 0;
+        std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i lineFeed = _mm_set1_epi32(U'\n');
-    for (; i + 4 <= size; i += 4) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        unsigned mask = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(block, lineFeed))));
-        if (mask == 0)
-            continue;
-        const auto found = unsigned(std::popcount(mask));
+        // Sixteen scalars per step: four compares packed down to one byte mask.
+        const __m128i lineFeed = _mm_set1_epi32(U'\n');
+        auto compare = [&](std::size_t at) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), lineFeed);
+        };
+        for (; i + 16 <= limit; i += 16) {
+            const __m128i low = _mm_packs_epi32(compare(i), compare(i + 4));
+            const __m128i high = _mm_packs_epi32(compare(i + 8), compare(i + 12));
+            bits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)))) << i;
+        }
+#endif
+        for (; i < limit; ++i)
+            bits |= std::uint64_t(data[i] == U'\n') << i;
+        leaf->feedBits[word] = bits;
+    }
+}
+
+// Updates the line-feed bits after the scalars [from, from + removed) were
+// replaced by `inserted`: the bits of what followed move along, and only the
+// new scalars are looked at.
+void moveLineFeeds(
+    RopeLeaf* leaf, std::size_t oldSize, std::size_t from, std::size_t removed, std::u32string_view inserted)
+{
+    std::uint64_t old[kFeedWords];
+    std::memcpy(old, leaf->feedBits, sizeof(old));
+    // 64 bits of the old map from a position on; bits past the old size are clear.
+    auto oldBitsAt = [&old](std::size_t position) -> std::uint64_t {
+        const std::size_t word = position / 64;
+        const std::size_t shift = position % 64;
+        if (word >= kFeedWords)
+            return 0;
+        std::uint64_t bits = old[word] >> shift;
+        if (shift != 0 && word + 1 < kFeedWords)
+            bits |= old[word + 1] << (64 - shift);
+        return bits;
+    };
+    const std::size_t target = from + inserted.size(); // where the moved scalars start now
+    const std::size_t source = from + removed;          // where they started
+    // Words past both sizes are clear before and after.
+    const std::size_t words = std::min(kFeedWords, (std::max<std::size_t>(oldSize, leaf->chars) + 63) / 64);
+    for (std::size_t word = from / 64; word < words; ++word) {
+        const std::size_t base = word * 64;
+        std::uint64_t bits = base < from ? old[word] & ((std::uint64_t(1) << (from - base)) - 1) : 0;
+        if (base >= target)
+            bits |= oldBitsAt(base - target + source);
+        else if (base + 64 > target)
+            bits |= oldBitsAt(source) << (target - base);
+        leaf->feedBits[word] = bits;
+    }
+    for (std::size_t i = 0; i < inserted.size(); ++i) {
+        if (inserted[i] == U'\n')
+            leaf->feedBits[(from + i) / 64] |= std::uint64_t(1) << ((from + i) % 64);
+    }
+}
+
+// Without a population-count instruction in the baseline instruction set the
+// library call is slower than counting in place.
+unsigned bitCount(std::uint64_t bits)
+{
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return unsigned((bits * 0x0101010101010101ull) >> 56);
+}
+
+// Line feeds among the leaf's first `count` scalars.
+std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
+{
+    std::uint64_t total = 0;
+    std::size_t word = 0;
+    for (; (word + 1) * 64 <= count; ++word)
+        total += bitCount(leaf->feedBits[word]);
+    if (count % 64 != 0)
+        total += bitCount(leaf->feedBits[word] & ((std::uint64_t(1) << (count % 64)) - 1));
+    return total;
+}
+
+// Index of the leaf's nth (from 1) line feed, or its size when it has fewer.
+std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
+{
+    for (std::size_t word = 0; word < kFeedWords; ++word) {
+        std::uint64_t bits = leaf->feedBits[word];
+        const unsigned found = bitCount(bits);
         if (found < nth) {
             nth -= found;
             continue;
         }
-        for (;; mask &= mask - 1) {
-            if (--nth == 0)
-                return i + std::size_t(std::countr_zero(mask));
+        for (; --nth != 0; bits &= bits - 1) {
         }
+        return word * 64 + std::size_t(std::countr_zero(bits));
     }
-#endif
-    for (; i < size; ++i) {
-        if (data[i] == U'\n' && --nth == 0)
-            return i;
-    }
-    return size;
+    return leaf->chars;
 }
 
 RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
@@ -98,7 +180,8 @@ RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
     auto* leaf = new RopeLeaf;
     std::memcpy(leaf->data, data, size * sizeof(char32_t));
     leaf->chars = size;
-    leaf->lineFeeds = countLineFeeds(data, size);
+    indexLineFeeds(leaf);
+    leaf->lineFeeds = feedsBefore(leaf, size);
     return RopeNodeRef(leaf);
 }
 
@@ -213,25 +296,13 @@ RopeNodeRef popFirst(const RopeNodeRef& node, RopeNodeRef& leaf)
     return concat(popFirst(branch->left, leaf), branch->right);
 }
 
-RopeNodeRef buildLeaves(const char32_t* data, const std::size_t* bounds, std::size_t first, std::size_t last)
+RopeNodeRef joinLeaves(std::vector<RopeNodeRef>& leaves, std::size_t first, std::size_t last)
 {
     if (last - first == 1)
-        return makeLeaf(data + bounds[first], bounds[last] - bounds[first]);
+        return std::move(leaves[first]);
     const std::size_t middle = first + (last - first) / 2;
-    return makeBranch(buildLeaves(data, bounds, first, middle), buildLeaves(data, bounds, middle, last));
-}
-
-// A balanced tree over the text, its leaves of near-equal size no larger than
-// kLeafFill (and no smaller than half of it unless the text is shorter).
-RopeNodeRef build(std::u32string_view text)
-{
-    if (text.empty())
-        return {};
-    const std::size_t count = (text.size() + ScalarRope::kLeafFill - 1) / ScalarRope::kLeafFill;
-    std::vector<std::size_t> bounds(count + 1, 0);
-    for (std::size_t i = 0; i <= count; ++i)
-        bounds[i] = text.size() * i / count;
-    return buildLeaves(text.data(), bounds.data(), 0, count);
+    RopeNodeRef left = joinLeaves(leaves, first, middle);
+    return makeBranch(std::move(left), joinLeaves(leaves, middle, last));
 }
 
 bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_t end, bool reverse,
@@ -265,6 +336,12 @@ std::uint32_t checkNode(RopeNode* node, bool isRoot)
             throw std::logic_error("short leaf inside a tree: " + std::to_string(node->chars));
         if (node->lineFeeds != countLineFeeds(asLeaf(node)->data, node->chars))
             throw std::logic_error("leaf line-feed count is stale");
+        RopeLeaf fresh;
+        fresh.chars = node->chars;
+        std::memcpy(fresh.data, asLeaf(node)->data, node->chars * sizeof(char32_t));
+        indexLineFeeds(&fresh);
+        if (std::memcmp(fresh.feedBits, asLeaf(node)->feedBits, sizeof(fresh.feedBits)) != 0)
+            throw std::logic_error("leaf line-feed bits are stale");
         return 0;
     }
     auto* branch = asBranch(node);
@@ -320,9 +397,49 @@ bool RopeNodeRef::unique() const
     return m_node->refs.load(std::memory_order_acquire) == 1;
 }
 
+void ScalarRope::Builder::append(std::u32string_view text)
+{
+    while (!text.empty()) {
+        if (m_pending.empty() && text.size() >= kLeafFill) {
+            m_leaves.push_back(makeLeaf(text.data(), kLeafFill));
+            text.remove_prefix(kLeafFill);
+            continue;
+        }
+        const std::size_t take = std::min(text.size(), kLeafFill - m_pending.size());
+        m_pending.append(text.substr(0, take));
+        text.remove_prefix(take);
+        if (m_pending.size() == kLeafFill) {
+            m_leaves.push_back(makeLeaf(m_pending.data(), m_pending.size()));
+            m_pending.clear();
+        }
+    }
+}
+
+ScalarRope ScalarRope::Builder::finish()
+{
+    if (!m_pending.empty()) {
+        // A short last piece joins the leaf before it (which then holds less
+        // than kLeafFill + kLeafMinimum, within the capacity).
+        if (m_pending.size() < kLeafMinimum && !m_leaves.empty()) {
+            const RopeNodeRef last = std::move(m_leaves.back());
+            m_leaves.pop_back();
+            m_pending.insert(0, asLeaf(last.get())->data, last->chars);
+        }
+        m_leaves.push_back(makeLeaf(m_pending.data(), m_pending.size()));
+        m_pending.clear();
+    }
+    if (m_leaves.empty())
+        return ScalarRope();
+    RopeNodeRef root = joinLeaves(m_leaves, 0, m_leaves.size());
+    m_leaves.clear();
+    return ScalarRope(std::move(root));
+}
+
 ScalarRope ScalarRope::fromText(std::u32string_view text)
 {
-    return ScalarRope(build(text));
+    Builder builder;
+    builder.append(text);
+    return builder.finish();
 }
 
 std::uint64_t ScalarRope::length() const
@@ -375,7 +492,7 @@ std::uint64_t ScalarRope::lineToChar(std::uint64_t line) const
             node = branch->right.get();
         }
     }
-    const std::size_t at = findLineFeed(asLeaf(node)->data, node->chars, remaining);
+    const std::size_t at = nthFeed(asLeaf(node), remaining);
     if (at == node->chars)
         throw std::logic_error("line-feed index disagrees with the text");
     return base + at + 1;
@@ -399,7 +516,7 @@ std::uint64_t ScalarRope::charToLine(std::uint64_t offset) const
             node = branch->right.get();
         }
     }
-    return line + countLineFeeds(asLeaf(node)->data, offset);
+    return line + feedsBefore(asLeaf(node), offset);
 }
 
 std::uint64_t ScalarRope::lineEnd(std::uint64_t line) const
@@ -492,12 +609,14 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
             slot = &branch->right;
         }
     }
-    char32_t* data = asLeaf(slot->get())->data;
+    RopeLeaf* leaf = asLeaf(slot->get());
     const std::uint64_t from = start - base;
     const std::uint64_t oldSize = newSize + removed - text.size();
-    std::memmove(data + from + text.size(), data + from + removed, (oldSize - from - removed) * sizeof(char32_t));
+    std::memmove(leaf->data + from + text.size(), leaf->data + from + removed,
+        (oldSize - from - removed) * sizeof(char32_t));
     if (!text.empty())
-        std::memcpy(data + from, text.data(), text.size() * sizeof(char32_t));
+        std::memcpy(leaf->data + from, text.data(), text.size() * sizeof(char32_t));
+    moveLineFeeds(leaf, oldSize, from, removed, text);
     return true;
 }
 
@@ -537,7 +656,7 @@ void ScalarRope::replace(std::uint64_t start, std::uint64_t end, std::u32string_
         }
     }
     leaf = {};
-    m_root = concat(concat(std::move(left), build(middle)), std::move(right));
+    m_root = concat(concat(std::move(left), fromText(middle).m_root), std::move(right));
 }
 
 void ScalarRope::checkInvariants() const

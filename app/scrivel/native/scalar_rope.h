@@ -7,7 +7,9 @@
 //   - every branch has two children whose heights differ by at most one;
 //   - every leaf holds between kLeafMinimum and kLeafCapacity scalars, except a
 //     rope that is a single leaf (short documents); the empty rope has no node;
-//   - counts of a branch are the sums of its children.
+//   - counts of a branch are the sums of its children;
+//   - each leaf carries one bit per scalar marking its line feeds, so a line
+//     lookup inside a leaf reads a few words instead of the text.
 //
 // Nodes are immutable once shared: copying a ScalarRope is O(1) and the copy is
 // a snapshot that later edits of the original never change. An edit rewrites in
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace scrivel_native {
 
@@ -63,6 +66,19 @@ public:
     // Leaves built from a whole text are filled to this size, leaving room for
     // typing before a leaf has to split.
     static constexpr std::size_t kLeafFill = 384;
+    static_assert(kLeafFill + kLeafMinimum <= kLeafCapacity + 1 && 2 * kLeafMinimum <= kLeafFill);
+
+    // Builds a rope from text handed over in pieces, so that loading a file
+    // needs no scalar copy of all of it.
+    class Builder {
+    public:
+        void append(std::u32string_view text);
+        ScalarRope finish();
+
+    private:
+        std::vector<RopeNodeRef> m_leaves;
+        std::u32string m_pending;
+    };
 
     ScalarRope() = default;
     static ScalarRope fromText(std::u32string_view text);

@@ -200,6 +200,14 @@ TEST(ScalarRopeTest, BorderCasesOfTheLineIndex)
     EXPECT_EQ(rope.charAt(0), emoji);
     EXPECT_EQ(rope.charAt(0).size(), 2);
     EXPECT_EQ(rope.charAt(1), "b");
+
+    // Large texts are taken in blocks of 65,536 UTF-16 units; a pair across a
+    // block border stays one scalar.
+    const QString large = QString(65535, 'a') + emoji + "b";
+    const RopeBridge split = RopeBridge::create(large);
+    EXPECT_EQ(split.lenChars(), 65537u);
+    EXPECT_EQ(split.charAt(65535), emoji);
+    EXPECT_EQ(split.getText(), large);
 }
 
 TEST(ScalarRopeTest, ArgumentsOutsideTheTextFailAndChangeNothing)
