@@ -44,8 +44,8 @@ struct RopeBranch final : RopeNode {
 RopeLeaf* asLeaf(RopeNode* node) { return static_cast<RopeLeaf*>(node); }
 RopeBranch* asBranch(RopeNode* node) { return static_cast<RopeBranch*>(node); }
 
-// Leaf scans sit on every line lookup, so they compare four scalars at a time
-// where the processor offers it.
+// Line feeds of inserted or removed text, four scalars at a time where the
+// processor offers it.
 std::uint64_t countLineFeeds(const char32_t* data, std::size_t size)
 {
     std::size_t i = 0;
