@@ -57,7 +57,7 @@ QCoro::Task<bool> InternetProbe::check()
     if (!m_inFlight)
         start();
     if (!m_inFlight)
-        co_return m_lastAnswer;
+        co_return bool(m_lastAnswer);
     const bool online = co_await qCoro(this, &InternetProbe::settled);
     co_return online;
 }
