@@ -1,5 +1,6 @@
 #include "remote/apis_model/apis_model.h"
 
+#include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
 
 #include "orvane/platform/json_value.h"
@@ -40,10 +41,10 @@ void printMember(const nlohmann::ordered_json& object, const char* key)
     print(text.left(kPrintedMemberChars));
 }
 
-// TEMPORARY until the error log lands.
+// Hands the record to the remote error log without waiting for its writes.
 void remoteErrorLog(const QString& code, const QString& description, const QString& errorText)
 {
-    print(QStringLiteral("[") + code + QStringLiteral("] ") + description + QStringLiteral(": ") + errorText);
+    CRUDFirestore::instance().exception(code, description, errorText);
 }
 
 } // namespace

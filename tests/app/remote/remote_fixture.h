@@ -14,6 +14,7 @@
 #include "remote/services/internet_probe.h"
 #include "remote/services/services.h"
 #include "support/coro_test.h"
+#include "support/test_id_token_source.h"
 #include "utils/settings/app_settings.h"
 
 #include <QHostAddress>
@@ -21,27 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
-// A signed-in (or signed-out) user as the authentication plugin would present it.
-class TestIdTokenSource final : public orvane::platform::firebase::FirebaseIdTokenSource {
-public:
-    bool signedIn = false;
-    QString token;
-    bool refreshFails = false;
-    int forcedRequests = 0;
-
-    bool hasCurrentUser() const override { return signedIn; }
-    QCoro::Task<QString> idToken(bool forceRefresh) override
-    {
-        if (forceRefresh) {
-            ++forcedRequests;
-            if (refreshFails)
-                throw std::runtime_error("token refresh failed");
-        }
-        co_return QString(token); // a copy: g++ 12 moves members named in co_return
-    }
-};
 
 inline void setSetting(const char* key, const QString& value)
 {
