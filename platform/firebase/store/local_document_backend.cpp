@@ -43,17 +43,26 @@ public:
 
     QCoro::Task<StoreResult<void>> setDocument(QString documentPath, QVariantMap data, bool merge) override
     {
-        co_return co_await write(WriteOperation{WriteOperation::Kind::Set, documentPath, data, merge});
+        // Built before the co_await: GCC 12 destroys brace-initialised
+        // temporaries of a co_await expression twice.
+        WriteOperation operation{WriteOperation::Kind::Set, documentPath, data, merge};
+        co_return co_await write(std::move(operation));
     }
 
     QCoro::Task<StoreResult<void>> updateDocument(QString documentPath, QVariantMap fieldPaths) override
     {
-        co_return co_await write(WriteOperation{WriteOperation::Kind::Update, documentPath, fieldPaths, false});
+        // Built before the co_await: GCC 12 destroys brace-initialised
+        // temporaries of a co_await expression twice.
+        WriteOperation operation{WriteOperation::Kind::Update, documentPath, fieldPaths, false};
+        co_return co_await write(std::move(operation));
     }
 
     QCoro::Task<StoreResult<void>> deleteDocument(QString documentPath) override
     {
-        co_return co_await write(WriteOperation{WriteOperation::Kind::Delete, documentPath, {}, false});
+        // Built before the co_await: GCC 12 destroys brace-initialised
+        // temporaries of a co_await expression twice.
+        WriteOperation operation{WriteOperation::Kind::Delete, documentPath, {}, false};
+        co_return co_await write(std::move(operation));
     }
 
     QCoro::Task<StoreResult<void>> commitBatch(WriteBatch batch) override

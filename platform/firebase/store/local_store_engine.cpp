@@ -577,8 +577,10 @@ QCoro::Task<StoreResult<void>> LocalStoreEngine::takeFault(StoreOperation operat
     }
     if (!fault)
         co_return StoreResult<void>();
-    if (fault->delay.count() > 0)
-        co_await ClockDelay{self->clock(), fault->delay, {}};
+    if (fault->delay.count() > 0) {
+        ClockDelay wait{self->clock(), fault->delay, {}}; // named: see write() in local_document_backend.cpp
+        co_await wait;
+    }
     if (fault->code)
         co_return StoreError{*fault->code, QStringLiteral("Injected fault: %1.").arg(storeErrorCodeText(*fault->code))};
     co_return StoreResult<void>();

@@ -154,23 +154,25 @@ QCoro::Task<FirestoreCasOutcome> CRUDFirestore::setDocumentIfShaMatches(QString 
     if (!documents)
         co_return FirestoreCasOutcome::failed;
     const QString path = documentPathOf(collectionPath, documentId);
-    auto outcome = co_await documents->runTransaction(
-        [path, data, expectedSha](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
-            auto current = co_await transaction.get(path);
-            if (!current)
-                co_return current.error();
-            const QString newSha = shaOf(data);
-            if (current.value().exists) {
-                const QString currentSha = shaOf(current.value().data);
-                // Storing the same state again is always allowed.
-                if (currentSha != newSha
-                    && (!expectedSha || expectedSha->isEmpty() || *expectedSha != currentSha))
-                    co_return QVariant(int(FirestoreCasOutcome::conflict));
-            }
-            transaction.set(path, data);
-            co_return QVariant(int(FirestoreCasOutcome::saved));
-        },
-        conditionalWriteOptions());
+    // Named before the co_await: GCC 12 destroys a lambda temporary of a
+    // co_await expression twice.
+    TransactionFunction attempt = [path, data,
+                                   expectedSha](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+        auto current = co_await transaction.get(path);
+        if (!current)
+            co_return current.error();
+        const QString newSha = shaOf(data);
+        if (current.value().exists) {
+            const QString currentSha = shaOf(current.value().data);
+            // Storing the same state again is always allowed.
+            if (currentSha != newSha
+                && (!expectedSha || expectedSha->isEmpty() || *expectedSha != currentSha))
+                co_return QVariant(int(FirestoreCasOutcome::conflict));
+        }
+        transaction.set(path, data);
+        co_return QVariant(int(FirestoreCasOutcome::saved));
+    };
+    auto outcome = co_await documents->runTransaction(std::move(attempt), conditionalWriteOptions());
     if (!outcome) {
         print(QStringLiteral("setDocumentIfShaMatches"), outcome.error().toString());
         co_return FirestoreCasOutcome::failed;
@@ -185,17 +187,16 @@ QCoro::Task<FirestoreCreateOutcome> CRUDFirestore::createSubcollectionDocumentIf
     if (!documents)
         co_return FirestoreCreateOutcome::failed;
     const QString path = documentPathOf(AppConstant::aiFeedbackCollection, feedbackId);
-    auto outcome = co_await documents->runTransaction(
-        [path, data](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
-            auto current = co_await transaction.get(path);
-            if (!current)
-                co_return current.error();
-            if (current.value().exists)
-                co_return QVariant(int(FirestoreCreateOutcome::alreadyExists));
-            transaction.set(path, data);
-            co_return QVariant(int(FirestoreCreateOutcome::created));
-        },
-        conditionalWriteOptions());
+    TransactionFunction attempt = [path, data](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+        auto current = co_await transaction.get(path);
+        if (!current)
+            co_return current.error();
+        if (current.value().exists)
+            co_return QVariant(int(FirestoreCreateOutcome::alreadyExists));
+        transaction.set(path, data);
+        co_return QVariant(int(FirestoreCreateOutcome::created));
+    };
+    auto outcome = co_await documents->runTransaction(std::move(attempt), conditionalWriteOptions());
     if (!outcome) {
         print(QStringLiteral("createSubcollectionDocumentIfAbsent"), outcome.error().toString());
         co_return FirestoreCreateOutcome::failed;
