@@ -41,11 +41,10 @@ QCoro::Task<HttpResponse> sendHttpRequest(QByteArray method, QUrl url, HttpHeade
         co_await reply;
     timer->stop();
 
+    // The time-out's text names no address: failure classification reads it.
     if (timedOut)
-        throw HttpTimeoutException(QStringLiteral("Request timed out after %1 s: %2 %3")
-                                       .arg(double(timeout.count()) / 1000.0)
-                                       .arg(QString::fromLatin1(method), printableUrl(url))
-                                       .toStdString());
+        throw HttpTimeoutException(
+            QStringLiteral("Request timed out after %1 s").arg(double(timeout.count()) / 1000.0).toStdString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const bool tls = reply->error() == QNetworkReply::SslHandshakeFailedError;

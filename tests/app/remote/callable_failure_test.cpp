@@ -114,7 +114,7 @@ TEST(CallableFailure, ClassifiesTransientTransportAndTlsFailures)
         {"not-found mentioning UNAVAILABLE", functions("not-found", "Mirror UNAVAILABLE today"), true, false},
         {"permission denied", functions("permission-denied", "Not yours"), false, false},
         {"certificate in the message", own("internal", "certificate verify failed"), true, true},
-        {"plain time-out", [] { throw HttpTimeoutException("Request timed out after 60 s: POST http://x/y"); }, false,
+        {"plain time-out", [] { throw HttpTimeoutException("Request timed out after 60 s"); }, false,
          false},
         {"socket error naming the network", [] { throw std::runtime_error("Network is down"); }, true, false},
         {"other error with TLS", [] { throw HttpTransportException("TLS handshake failed: bad", true); }, true, true},
