@@ -139,6 +139,6 @@ QCoro::Task<std::optional<HttpResponse>> Services::downloadFile(QString address)
     HttpHeaders headers;
     for (auto it = model.headers.cbegin(); it != model.headers.cend(); ++it)
         headers.append({it.key().toUtf8(), it.value().toUtf8()});
-    co_return co_await sendHttpRequest(QByteArrayLiteral("GET"), QUrl(model.url, QUrl::StrictMode), headers, {},
-                                       downloadTimeout);
+    const QUrl target(model.url, QUrl::StrictMode);
+    co_return co_await sendHttpRequest(QByteArrayLiteral("GET"), target, headers, QByteArray(), downloadTimeout);
 }

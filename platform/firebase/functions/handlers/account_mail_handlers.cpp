@@ -73,7 +73,8 @@ QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCal
     const QDateTime now = context.now();
     const QString path = documentPathOf(EmailVerificationRecord::collection, uid);
     std::optional<CallableError> refusal;
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(
+    // Named, not built inside co_await: g++ 12 mishandles temporaries there.
+    const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
             const StoreResult<platform::firebase::DocumentSnapshot> read = co_await transaction.get(path);
             if (!read)
@@ -98,7 +99,8 @@ QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCal
                                         {QStringLiteral("sendTimes"), recent}},
                             /*merge=*/true);
             co_return QVariant(true);
-        });
+        };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
     if (refusal)
         throw *refusal;
     if (!committed)
@@ -126,7 +128,7 @@ QCoro::Task<QVariant> sendWelcomeEmail(EndpointContext context, CallableCall cal
     const QString path = documentPathOf(EmailVerificationRecord::collection, uid);
     std::optional<CallableError> refusal;
     bool alreadySent = false;
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(
+    const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
             const StoreResult<platform::firebase::DocumentSnapshot> read = co_await transaction.get(path);
             if (!read)
@@ -143,7 +145,8 @@ QCoro::Task<QVariant> sendWelcomeEmail(EndpointContext context, CallableCall cal
             if (!alreadySent)
                 transaction.set(path, QVariantMap{{QStringLiteral("welcomeSentAt"), now}}, /*merge=*/true);
             co_return QVariant(true);
-        });
+        };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
     if (refusal)
         throw *refusal;
     if (!committed)

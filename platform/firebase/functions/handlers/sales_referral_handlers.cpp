@@ -57,8 +57,11 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
         throw refusal("INVALID_ARGUMENT", "Enter a valid 8-character referral code.");
 
     const QDateTime now = context.now();
-    const StoreResult<platform::firebase::QuerySnapshot> found =
-        co_await context.serviceStore->runQuery(Query(kUsers).where(kCodeField, FilterOperator::Equal, code).limitTo(2));
+    // Queries and transaction functions are named, not built inside co_await:
+    // g++ 12 mishandles temporaries there.
+    Query holders(kUsers);
+    holders.where(kCodeField, FilterOperator::Equal, code).limitTo(2);
+    const StoreResult<platform::firebase::QuerySnapshot> found = co_await context.serviceStore->runQuery(holders);
     if (!found) {
         qWarning().noquote() << "applySalesReferralCode store failure:" << found.error().toString();
         throw refusal("UNAVAILABLE", "The backend store is unavailable. Try again.");
@@ -76,7 +79,7 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
     std::optional<CallableError> refused;
     const QString callerPath = documentPathOf(kUsers, uid);
     const QString ownerPath = documentPathOf(kUsers, ownerUid);
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(
+    const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
             const StoreResult<DocumentSnapshot> caller = co_await transaction.get(callerPath);
             if (!caller)
@@ -101,7 +104,8 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
             transaction.update(callerPath, QVariantMap{{kOwnerField, ownerUid}, {kClaimedField, serverTimestamp()}});
             transaction.update(ownerPath, QVariantMap{{kMemberCountField, increment(qint64(1))}});
             co_return QVariant(true);
-        });
+        };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
     if (refused)
         throw *refused;
     if (!committed) {
