@@ -210,7 +210,11 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
         throw MissingPluginException(channel, method);
     if (!isChannelValue(arguments))
         throw invalidValue(channel, QStringLiteral("arguments of ") + method);
-    QVariant reply = co_await handler(MethodCall{method, arguments});
+    // The call and its task are locals, not temporaries of the co_await
+    // expression: GCC 12 destroys such temporaries twice when the awaited task
+    // ends in an exception.
+    QCoro::Task<QVariant> pending = handler(MethodCall{method, arguments});
+    QVariant reply = co_await std::move(pending);
     if (!isChannelValue(reply))
         throw invalidValue(channel, QStringLiteral("reply of ") + method);
     co_return reply;

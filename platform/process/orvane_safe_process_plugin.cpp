@@ -183,6 +183,9 @@ void OrvaneSafeProcessPlugin::registerWith(const std::shared_ptr<OrvaneSafeProce
     g_registered = plugin.get();
 }
 
+// In the coroutines below no argument or other object with a destructor is made
+// inside a co_await expression: GCC 12 may destroy such temporaries twice. They
+// are made in locals first.
 QCoro::Task<QVariant> OrvaneSafeProcessPlugin::handleMethodCall(MethodCall call)
 {
     const QString method = call.method;
@@ -193,7 +196,8 @@ QCoro::Task<QVariant> OrvaneSafeProcessPlugin::handleMethodCall(MethodCall call)
     if (method == QLatin1String("run")) {
         if (!isMap)
             throw badArgs("Expected map");
-        co_return co_await runProcess(args);
+        QCoro::Task<QVariantMap> pending = runProcess(args); // not a temporary of co_await (GCC 12)
+        co_return co_await std::move(pending);
     }
     if (method == QLatin1String("start")) {
         if (!isMap)
@@ -204,7 +208,9 @@ QCoro::Task<QVariant> OrvaneSafeProcessPlugin::handleMethodCall(MethodCall call)
         if (!id)
             throw badArgs("Expected id");
         const QVariant signal = args.value(u"signal"_s);
-        co_return co_await killProcess(*id, signal.typeId() == QMetaType::QString ? signal.toString() : u"TERM"_s);
+        const QString name = signal.typeId() == QMetaType::QString ? signal.toString() : u"TERM"_s;
+        QCoro::Task<bool> pending = killProcess(*id, name);
+        co_return co_await std::move(pending);
     }
     if (method == QLatin1String("writeStdin")) {
         // "text" is written as UTF-8; "bytes" (a byte array) is written as it is.
@@ -212,7 +218,9 @@ QCoro::Task<QVariant> OrvaneSafeProcessPlugin::handleMethodCall(MethodCall call)
         const QVariant text = args.value(u"text"_s);
         if (!id || (bytes.typeId() != QMetaType::QByteArray && text.typeId() != QMetaType::QString))
             throw badArgs("Expected id/text");
-        co_return co_await writeStdin(*id, bytes.typeId() == QMetaType::QByteArray ? bytes.toByteArray() : text.toString().toUtf8());
+        const QByteArray input = bytes.typeId() == QMetaType::QByteArray ? bytes.toByteArray() : text.toString().toUtf8();
+        QCoro::Task<bool> pending = writeStdin(*id, input);
+        co_return co_await std::move(pending);
     }
     if (method == QLatin1String("closeStdin")) {
         if (!id)
@@ -353,7 +361,7 @@ QCoro::Task<void> OrvaneSafeProcessPlugin::waitForEnd(std::vector<std::shared_pt
         QObject::disconnect(wait->connection);
         wait->handle.resume();
     };
-    co_await Suspend{[&](std::coroutine_handle<> handle) {
+    Suspend suspend{[&](std::coroutine_handle<> handle) {
         wait->handle = handle;
         wait->connection = connect(this, &OrvaneSafeProcessPlugin::trackedProcessEnded, this, [allEnded, finish] {
             if (allEnded())
@@ -361,6 +369,7 @@ QCoro::Task<void> OrvaneSafeProcessPlugin::waitForEnd(std::vector<std::shared_pt
         });
         m_options.scheduler(limit, this, finish);
     }};
+    co_await suspend;
 }
 
 QCoro::Task<void> OrvaneSafeProcessPlugin::terminateTrackedProcesses()
@@ -385,7 +394,8 @@ QCoro::Task<void> OrvaneSafeProcessPlugin::terminateTrackedProcesses()
         signalTree(trees[i], SIGTERM);
         children[i]->signalGroup(SIGTERM);
     }
-    co_await waitForEnd(children, kQuitGrace);
+    QCoro::Task<void> waiting = waitForEnd(children, kQuitGrace);
+    co_await std::move(waiting);
     // Through the handles, so a process that ended meanwhile is not confused
     // with a newcomer that got its pid.
     for (std::size_t i = 0; i < children.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,27 @@ constexpr qsizetype kReadChunk = 64 * 1024;
 constexpr qsizetype kDrainLimit = 16 * 1024 * 1024;
 // How often children are checked with waitpid where the system offers no pidfd.
 constexpr int kWaitpidPollMs = 50;
+
+// Writes into a pipe whose reader has gone raise SIGPIPE at the writing thread.
+// The I/O thread blocks it, so the write fails with EPIPE whatever the program's
+// disposition, and takes the pending signal back off.
+void blockSigpipe()
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void consumePendingSigpipe()
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, SIGPIPE);
+    const timespec now{0, 0};
+    while (::sigtimedwait(&set, nullptr, &now) == SIGPIPE) {
+    }
+}
 
 void closeFd(int& fd)
 {
@@ -202,6 +224,8 @@ struct ProcessIoLoop::Impl {
                 } else if (n < 0 && errno == EAGAIN) {
                     return; // wait until the pipe takes more
                 } else {
+                    if (n < 0 && errno == EPIPE)
+                        consumePendingSigpipe();
                     break; // the reader has gone (EPIPE) or the pipe failed
                 }
             }
@@ -353,7 +377,10 @@ ProcessIoLoop::ProcessIoLoop(DataHandler onData, ExitHandler onExit) : d(std::ma
     d->onData = std::move(onData);
     d->onExit = std::move(onExit);
     d->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    d->thread = std::thread([impl = d.get()] { impl->loop(); });
+    d->thread = std::thread([impl = d.get()] {
+        blockSigpipe();
+        impl->loop();
+    });
 }
 
 ProcessIoLoop::~ProcessIoLoop()

@@ -33,9 +33,10 @@ qint64 ownPid()
 QCoro::Task<std::optional<PidParentTable>> readParentTable()
 {
     try {
-        // (GCC 12 cannot hold a braced list inside a co_await expression.)
-        const QStringList arguments{u"-axo"_s, u"pid=,ppid="_s};
-        const ProcessResult result = co_await SafeProcessHelper::run(u"ps"_s, arguments);
+        // A local task, not a temporary of co_await: GCC 12 destroys those twice
+        // when the task throws.
+        QCoro::Task<ProcessResult> listing = SafeProcessHelper::run(u"ps"_s, {u"-axo"_s, u"pid=,ppid="_s});
+        const ProcessResult result = co_await std::move(listing);
         if (result.exitCode != 0)
             co_return std::nullopt;
         co_return ProcessTreeKillHelper::parseUnixPidPpid(result.standardOutput);
@@ -85,7 +86,11 @@ QCoro::Task<void> ProcessTreeKillHelper::terminateOrvaneProcess(std::shared_ptr<
     const qint64 pid = process->pid();
     // A process that has already ended names nobody any more: its pid may be
     // someone else's by now.
-    const std::vector<PidHandle> tree = process->hasExited() ? std::vector<PidHandle>{} : co_await snapshotTree(pid);
+    std::vector<PidHandle> tree;
+    if (!process->hasExited()) {
+        QCoro::Task<std::vector<PidHandle>> snapshot = snapshotTree(pid); // a local, see readParentTable
+        tree = co_await std::move(snapshot);
+    }
     process->kill(SIGTERM);
     signalHandles(tree, SIGTERM, pid);
     if (co_await process->exitCodeWithin(grace))

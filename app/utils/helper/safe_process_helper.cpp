@@ -10,6 +10,10 @@ using namespace Qt::StringLiterals;
 
 using namespace safe_process_detail;
 
+// Every awaited task that can end in an exception is held in a local first:
+// GCC 12 destroys temporaries of a co_await expression twice when the awaited
+// task throws.
+
 const QString SafeProcessHelper::methodChannelName = u"orvane_builder/safe_process"_s;
 const QString SafeProcessHelper::eventChannelName = u"orvane_builder/safe_process_events"_s;
 
@@ -54,28 +58,34 @@ ProcessTimeoutException::ProcessTimeoutException(QString message, std::chrono::m
 QCoro::Task<ProcessResult> SafeProcessHelper::run(QString executable, QStringList arguments, ProcessOptions options)
 {
     if (useHostChannel()) {
-        std::optional<ProcessResult> result = co_await nativeRun(executable, arguments, options);
+        QCoro::Task<std::optional<ProcessResult>> native = nativeRun(executable, arguments, options);
+        std::optional<ProcessResult> result = co_await std::move(native);
         if (result)
             co_return *result;
     }
-    co_return co_await inProcessRun(std::move(executable), std::move(arguments), std::move(options));
+    QCoro::Task<ProcessResult> own = inProcessRun(std::move(executable), std::move(arguments), std::move(options));
+    co_return co_await std::move(own);
 }
 
 QCoro::Task<std::shared_ptr<OrvaneProcess>> SafeProcessHelper::start(QString executable, QStringList arguments,
                                                                      ProcessOptions options)
 {
     if (useHostChannel()) {
-        std::shared_ptr<OrvaneProcess> process = co_await nativeStart(executable, arguments, options);
+        QCoro::Task<std::shared_ptr<OrvaneProcess>> native = nativeStart(executable, arguments, options);
+        std::shared_ptr<OrvaneProcess> process = co_await std::move(native);
         if (process)
             co_return process;
     }
-    co_return co_await inProcessStart(std::move(executable), std::move(arguments), std::move(options));
+    QCoro::Task<std::shared_ptr<OrvaneProcess>> own =
+        inProcessStart(std::move(executable), std::move(arguments), std::move(options));
+    co_return co_await std::move(own);
 }
 
 QCoro::Task<ProcessResult> SafeProcessHelper::runWithTimeout(QString executable, QStringList arguments,
                                                              std::chrono::milliseconds limit, ProcessOptions options)
 {
-    std::shared_ptr<OrvaneProcess> process = co_await start(executable, arguments, std::move(options));
+    QCoro::Task<std::shared_ptr<OrvaneProcess>> starting = start(executable, arguments, std::move(options));
+    std::shared_ptr<OrvaneProcess> process = co_await std::move(starting);
     process->closeStdin(); // not awaited
 
     auto collected = std::make_shared<Collected>();

@@ -123,10 +123,15 @@ QCoro::Task<ProcessResult> inProcessRun(QString executable, QStringList argument
     configure(process, executable, arguments, options);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!co_await qCoro(process).waitForStarted())
+    // Awaitables are locals: GCC 12 may destroy temporaries of co_await twice.
+    auto awaitable = qCoro(process); // outlives the wait below
+    QCoro::Task<bool> starting = awaitable.waitForStarted();
+    if (!co_await std::move(starting))
         throw ProcessException(executable, arguments, process.errorString());
-    if (process.state() != QProcess::NotRunning)
-        co_await qCoro(&process, &QProcess::finished);
+    if (process.state() != QProcess::NotRunning) {
+        auto finished = qCoro(&process, &QProcess::finished);
+        co_await finished;
+    }
     ProcessResult result;
     result.exitCode = exitCodeOf(process);
     result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
@@ -141,7 +146,9 @@ QCoro::Task<std::shared_ptr<OrvaneProcess>> inProcessStart(QString executable, Q
     QProcess& process = handle->process();
     configure(process, executable, arguments, options);
     process.start();
-    if (!co_await qCoro(process).waitForStarted())
+    auto awaitable = qCoro(process); // outlives the wait below
+    QCoro::Task<bool> starting = awaitable.waitForStarted();
+    if (!co_await std::move(starting))
         throw ProcessException(executable, arguments, process.errorString());
     handle->started();
     if (!handle->hasExited()) {

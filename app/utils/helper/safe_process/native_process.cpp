@@ -14,6 +14,9 @@ using orvane::platform::PlatformException;
 
 namespace safe_process_detail {
 
+// Awaited requests are held in locals, never as temporaries of the co_await
+// expression: GCC 12 destroys those twice when the request fails.
+
 namespace {
 
 struct Registry {
@@ -104,8 +107,9 @@ bool ensureEventSubscription()
 void sendAndForget(QString method, QVariantMap arguments)
 {
     auto send = [](QString method, QVariantMap arguments) -> QCoro::Task<void> {
+        QCoro::Task<QVariant> request = MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(method, arguments);
         try {
-            co_await MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(method, arguments);
+            co_await std::move(request);
         } catch (...) {
         }
     };
@@ -138,8 +142,9 @@ void NativeOrvaneProcess::writeBytes(const QByteArray& bytes)
 QCoro::Task<void> NativeOrvaneProcess::closeStdin()
 {
     const QVariantMap arguments{{u"id"_s, m_channelId}};
+    QCoro::Task<QVariant> request = MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(u"closeStdin"_s, arguments);
     try {
-        co_await MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(u"closeStdin"_s, arguments);
+        co_await std::move(request);
     } catch (...) {
     }
 }
@@ -180,10 +185,11 @@ void endAllNativeProcesses()
 
 QCoro::Task<std::optional<ProcessResult>> nativeRun(QString executable, QStringList arguments, ProcessOptions options)
 {
+    QCoro::Task<QVariant> request =
+        MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(u"run"_s, requestMap(executable, arguments, options));
     QVariant reply;
     try {
-        reply = co_await MethodChannel(SafeProcessHelper::methodChannelName)
-                    .invokeMethod(u"run"_s, requestMap(executable, arguments, options));
+        reply = co_await std::move(request);
     } catch (const MissingPluginException&) {
         co_return std::nullopt;
     }
@@ -204,10 +210,11 @@ QCoro::Task<std::shared_ptr<OrvaneProcess>> nativeStart(QString executable, QStr
     // be sent before the host has somewhere to send it.
     if (!ensureEventSubscription())
         co_return std::shared_ptr<OrvaneProcess>();
+    QCoro::Task<QVariant> request =
+        MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(u"start"_s, requestMap(executable, arguments, options));
     QVariant reply;
     try {
-        reply = co_await MethodChannel(SafeProcessHelper::methodChannelName)
-                    .invokeMethod(u"start"_s, requestMap(executable, arguments, options));
+        reply = co_await std::move(request);
     } catch (const MissingPluginException&) {
         co_return std::shared_ptr<OrvaneProcess>();
     }

@@ -53,7 +53,7 @@ QCoro::Task<bool> signalWithin(Sender* sender, Signal signal, std::optional<std:
         void await_suspend(std::coroutine_handle<> handle) { arm(handle); }
         void await_resume() const noexcept {}
     };
-    co_await Awaiter{[&](std::coroutine_handle<> handle) {
+    Awaiter awaiter{[&](std::coroutine_handle<> handle) {
         wait->handle = handle;
         wait->connection = QObject::connect(sender, signal, [finish] { finish(true); });
         if (limit) {
@@ -61,6 +61,7 @@ QCoro::Task<bool> signalWithin(Sender* sender, Signal signal, std::optional<std:
             wait->timer->start(*limit, false, [finish] { finish(false); });
         }
     }};
+    co_await awaiter; // a local: GCC 12 may destroy temporaries of co_await twice
     co_return wait->fired;
 }
 
