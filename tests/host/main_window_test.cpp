@@ -4,7 +4,6 @@
 #include "process/orvane_safe_process_plugin.h"
 #include "utils/helper/safe_process_helper.h"
 
-#include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/process_wait.h"
 
@@ -27,11 +26,11 @@ TEST(MainWindow, ServesTheProcessChannelBeforeTheLibraryRuns)
         EXPECT_TRUE(EventChannel(OrvaneSafeProcessPlugin::eventChannelName).hasHandler());
 
         // The library's children go to this window's plugin.
-        auto child = runTask(SafeProcessHelper::start(QStringLiteral("sleep"), {QStringLiteral("600")}));
+        auto child = awaitReal(SafeProcessHelper::start(QStringLiteral("sleep"), {QStringLiteral("600")}));
         EXPECT_EQ(window.processPlugin().trackedIds().size(), 1);
         auto quitting = launch(window.processPlugin().terminateTrackedProcesses());
         EXPECT_TRUE(waitUntil([&] { return quitting->done && child->hasExited(); }));
-        EXPECT_EQ(runTask(child->exitCode()), SIGTERM);
+        EXPECT_EQ(awaitReal(child->exitCode()), SIGTERM);
     }
     EXPECT_FALSE(MethodChannel(OrvaneSafeProcessPlugin::methodChannelName).hasHandler());
     drainEvents();

@@ -71,6 +71,20 @@ std::shared_ptr<Launched<T>> launch(QCoro::Task<T> task)
     return state;
 }
 
+// Runs a task that waits on real processes or threads to its end (at most
+// `limitMs` of real time) and returns its value or throws its exception.
+template <class T>
+T awaitReal(QCoro::Task<T> task, int limitMs = 10000)
+{
+    auto running = launch(std::move(task));
+    if (!waitUntil([&] { return running->done; }, limitMs))
+        throw std::runtime_error("task did not finish in time");
+    if (running->error)
+        std::rethrow_exception(running->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*running->value);
+}
+
 // The path of a fixture program under tests/fixtures/process.
 inline QString processFixture(const char* name)
 {

@@ -2,7 +2,6 @@
 
 #include "orvane/platform/channels.h"
 
-#include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/process_wait.h"
 
@@ -57,7 +56,7 @@ public:
 
     QVariant call(const QString& method, const QVariant& arguments)
     {
-        return runTask(MethodChannel(OrvaneSafeProcessPlugin::methodChannelName).invokeMethod(method, arguments));
+        return awaitReal(MethodChannel(OrvaneSafeProcessPlugin::methodChannelName).invokeMethod(method, arguments));
     }
 
     qint64 start(const QString& executable, const QStringList& arguments = {}, QVariantMap extra = {})
@@ -319,7 +318,7 @@ TEST(SafeProcessPlugin, TermIsRepeatedAfterTheFollowUpButNeverEscalated)
 TEST(SafeProcessPlugin, QuitTerminatesEveryTrackedChildAndItsTree)
 {
     PluginHarness host;
-    runTask(host.plugin->terminateTrackedProcesses()); // nothing tracked: returns at once
+    awaitReal(host.plugin->terminateTrackedProcesses()); // nothing tracked: returns at once
 
     const qint64 sleeper = host.start(QStringLiteral("sleep"), {QStringLiteral("600")});
     const qint64 stubborn = host.start(processFixture("ignore_term.sh"));

@@ -86,6 +86,7 @@ bool ensureEventSubscription()
     Registry& r = registry();
     if (r.subscription && !r.streamEnded)
         return true;
+    r.subscription.reset();
     try {
         orvane::platform::StreamListener listener;
         listener.onEvent = [](const QVariant& event) { routeProcessEvent(event); };

@@ -4,7 +4,6 @@
 
 #include "process/orvane_safe_process_plugin.h"
 
-#include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/process_wait.h"
 
@@ -58,10 +57,10 @@ TEST(ProcessTreeKillHelper, NeverListsNobodyOrTheApplication)
 {
     const qint64 own = QCoreApplication::applicationPid();
     for (qint64 pid : {qint64(0), qint64(-1), own})
-        EXPECT_TRUE(runTask(ProcessTreeKillHelper::listDescendantPidsInclusive(pid)).isEmpty()) << pid;
+        EXPECT_TRUE(awaitReal(ProcessTreeKillHelper::listDescendantPidsInclusive(pid)).isEmpty()) << pid;
     // A live child: it and nothing else.
-    auto child = runTask(SafeProcessHelper::start(QStringLiteral("sleep"), {QStringLiteral("600")}));
-    EXPECT_EQ(runTask(ProcessTreeKillHelper::listDescendantPidsInclusive(child->pid())), QList<qint64>{child->pid()});
+    auto child = awaitReal(SafeProcessHelper::start(QStringLiteral("sleep"), {QStringLiteral("600")}));
+    EXPECT_EQ(awaitReal(ProcessTreeKillHelper::listDescendantPidsInclusive(child->pid())), QList<qint64>{child->pid()});
     child->kill(SIGKILL);
     EXPECT_TRUE(waitUntil([&] { return child->hasExited(); }));
 }
@@ -89,7 +88,7 @@ protected:
     // Starts the fixture and waits for its first line of output.
     std::pair<std::shared_ptr<OrvaneProcess>, QByteArray> startAndRead(const char* fixture)
     {
-        auto process = runTask(SafeProcessHelper::start(processFixture(fixture), {}));
+        auto process = awaitReal(SafeProcessHelper::start(processFixture(fixture), {}));
         auto line = std::make_shared<QByteArray>();
         process->standardOutput().listen(nullptr, [line](const QByteArray& chunk) { *line += chunk; });
         EXPECT_TRUE(waitUntil([&] { return line->contains('\n'); }));
@@ -123,7 +122,7 @@ TEST_P(TreeKill, KillsWhatIgnoresTerminateAfterTheGrace)
     EXPECT_FALSE(process->hasExited());
     clock.advance(1ms);
     EXPECT_TRUE(waitUntil([&] { return stopping->done; }));
-    EXPECT_EQ(runTask(process->exitCode()), SIGKILL);
+    EXPECT_EQ(awaitReal(process->exitCode()), SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TreeKill, ::testing::Values(true, false),

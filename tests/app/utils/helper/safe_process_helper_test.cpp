@@ -5,7 +5,6 @@
 #include "orvane/platform/channels.h"
 #include "process/orvane_safe_process_plugin.h"
 
-#include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/process_wait.h"
 
@@ -93,7 +92,7 @@ std::shared_ptr<Collected> collect(OrvaneProcess& process)
 TEST(SafeProcessHelperChannel, RoutesEventsByTheirIdTypeAndStream)
 {
     FakeHost host;
-    auto process = runTask(SafeProcessHelper::start(QStringLiteral("tool"), {QStringLiteral("a")}));
+    auto process = awaitReal(SafeProcessHelper::start(QStringLiteral("tool"), {QStringLiteral("a")}));
     ASSERT_EQ(host.calls.size(), 1);
     EXPECT_EQ(host.calls[0].method, QStringLiteral("start"));
     const QVariantMap request = host.calls[0].arguments.toMap();
@@ -127,26 +126,26 @@ TEST(SafeProcessHelperChannel, RoutesEventsByTheirIdTypeAndStream)
     host.send(event(7, "exit")); // no exit code counts as 1
     EXPECT_TRUE(process->hasExited());
     EXPECT_TRUE(collected->outDone);
-    EXPECT_EQ(runTask(process->exitCode()), 1);
+    EXPECT_EQ(awaitReal(process->exitCode()), 1);
 
     host.send(event(7, "data", {{QStringLiteral("bytes"), QByteArray("after the exit")}}));
     host.send(event(7, "exit", {{QStringLiteral("exitCode"), 5}}));
     EXPECT_EQ(collected->out, QByteArray("ab"));
-    EXPECT_EQ(runTask(process->exitCode()), 1);
+    EXPECT_EQ(awaitReal(process->exitCode()), 1);
 }
 
 TEST(SafeProcessHelperChannel, ReadsRepliesWithTheirDefaultsAndPassesHostErrorsOn)
 {
     FakeHost host;
     host.runReply = QVariantMap{{QStringLiteral("stdout"), QStringLiteral("x")}, {QStringLiteral("pid"), 3}};
-    const ProcessResult result = runTask(SafeProcessHelper::run(QStringLiteral("tool"), {}));
+    const ProcessResult result = awaitReal(SafeProcessHelper::run(QStringLiteral("tool"), {}));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, QStringLiteral("x"));
     EXPECT_EQ(result.standardError, QString());
 
     auto expectProcessError = [](auto task, const char* message) {
         try {
-            runTask(std::move(task));
+            awaitReal(std::move(task));
             ADD_FAILURE() << message << ": no error";
         } catch (const ProcessException& e) {
             EXPECT_EQ(e.message(), QString::fromLatin1(message));
@@ -162,7 +161,7 @@ TEST(SafeProcessHelperChannel, ReadsRepliesWithTheirDefaultsAndPassesHostErrorsO
 
     host.failure = PlatformException(QStringLiteral("spawn_failed"), QStringLiteral("No such file or directory"));
     try {
-        runTask(SafeProcessHelper::runWithTimeout(QStringLiteral("tool"), {}, 10s));
+        awaitReal(SafeProcessHelper::runWithTimeout(QStringLiteral("tool"), {}, 10s));
         ADD_FAILURE() << "no error";
     } catch (const PlatformException& e) {
         EXPECT_EQ(e.code(), QStringLiteral("spawn_failed"));
@@ -176,14 +175,14 @@ TEST(SafeProcessHelperChannel, SendsWritesAndSignalsInCallOrder)
     FakeClockScope scope(clock);
     FakeHost host;
     host.startReply = QVariantMap{{QStringLiteral("id"), 9}}; // no pid: 0
-    auto process = runTask(SafeProcessHelper::start(QStringLiteral("tool"), {}));
+    auto process = awaitReal(SafeProcessHelper::start(QStringLiteral("tool"), {}));
     EXPECT_EQ(process->pid(), 0);
 
     const QByteArray binary("\xff\x00\xc3", 3);
     process->writeBytes(binary);
     process->writeln(QStringLiteral("h\u00e9"));
     EXPECT_TRUE(process->kill(SIGINT));
-    runTask(process->closeStdin());
+    awaitReal(process->closeStdin());
     // A pid of 0: nobody is signalled directly, the host is asked to terminate,
     // and after the grace to kill.
     auto stopping = launch(ProcessTreeKillHelper::terminateOrvaneProcess(process));
@@ -230,23 +229,23 @@ protected:
 
 TEST_P(ProcessPaths, BinaryInputAndMalformedOutputRoundTrip)
 {
-    auto cat = runTask(SafeProcessHelper::start(QStringLiteral("cat"), {}));
+    auto cat = awaitReal(SafeProcessHelper::start(QStringLiteral("cat"), {}));
     auto collected = collect(*cat);
     QByteArray binary;
     for (int i = 0; i < 256; ++i)
         binary.append(char(i));
     cat->writeBytes(binary);
     cat->writeln(QStringLiteral("\u00e9"));
-    runTask(cat->closeStdin());
+    awaitReal(cat->closeStdin());
     EXPECT_TRUE(waitUntil([&] { return cat->hasExited(); }));
-    EXPECT_EQ(runTask(cat->exitCode()), 0);
+    EXPECT_EQ(awaitReal(cat->exitCode()), 0);
     EXPECT_EQ(collected->out, binary + QByteArray("\xc3\xa9\n"));
     EXPECT_EQ(plugin ? plugin->trackedIds().size() : 0, 0);
 
-    const ProcessResult run = runTask(SafeProcessHelper::run(processFixture("binary_output.sh"), {}));
+    const ProcessResult run = awaitReal(SafeProcessHelper::run(processFixture("binary_output.sh"), {}));
     EXPECT_EQ(run.standardOutput, QStringLiteral("ok\uFFFD\uFFFDend\n"));
     EXPECT_EQ(run.standardError, QStringLiteral("err\uFFFD\n"));
-    const ProcessResult limited = runTask(SafeProcessHelper::runWithTimeout(processFixture("binary_output.sh"), {}, 30s));
+    const ProcessResult limited = awaitReal(SafeProcessHelper::runWithTimeout(processFixture("binary_output.sh"), {}, 30s));
     EXPECT_EQ(limited.exitCode, 0);
     EXPECT_EQ(limited.standardOutput, run.standardOutput);
     EXPECT_EQ(limited.standardError, run.standardError);
@@ -285,15 +284,17 @@ TEST(SafeProcessHelperPaths, TestModeStartsChildrenInProcessEvenWithAHost)
     auto plugin = std::make_shared<OrvaneSafeProcessPlugin>();
     OrvaneSafeProcessPlugin::registerWith(plugin);
     qputenv("FLUTTER_TEST", "true");
-    auto process = runTask(SafeProcessHelper::start(QStringLiteral("sleep"), {QStringLiteral("600")}));
+    auto process = awaitReal(SafeProcessHelper::start(QStringLiteral("sleep"), {QStringLiteral("600")}));
     qunsetenv("FLUTTER_TEST");
     EXPECT_TRUE(plugin->trackedIds().isEmpty());
     EXPECT_TRUE(process->kill(SIGKILL));
     EXPECT_TRUE(waitUntil([&] { return process->hasExited(); }));
     EXPECT_FALSE(process->kill(SIGKILL)); // the in-process child has gone: nobody is signalled
 
-    auto hosted = runTask(SafeProcessHelper::start(QStringLiteral("sleep"), {QStringLiteral("600")}));
+    auto hosted = awaitReal(SafeProcessHelper::start(QStringLiteral("sleep"), {QStringLiteral("600")}));
     EXPECT_EQ(plugin->trackedIds().size(), 1);
     hosted->kill(SIGKILL);
     EXPECT_TRUE(waitUntil([&] { return hosted->hasExited(); }));
+    plugin.reset();
+    drainEvents(); // the end of the host's event stream reaches the library
 }
