@@ -210,11 +210,10 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
         throw MissingPluginException(channel, method);
     if (!isChannelValue(arguments))
         throw invalidValue(channel, QStringLiteral("arguments of ") + method);
-    // The call and its task are locals, not temporaries of the co_await
-    // expression: GCC 12 destroys such temporaries twice when the awaited task
-    // ends in an exception.
-    QCoro::Task<QVariant> pending = handler(MethodCall{method, arguments});
-    QVariant reply = co_await std::move(pending);
+    // Named locals: g++ 12 mishandles brace-built temporaries inside co_await.
+    MethodCall call{method, arguments};
+    QCoro::Task<QVariant> pending = handler(std::move(call));
+    QVariant reply = co_await pending;
     if (!isChannelValue(reply))
         throw invalidValue(channel, QStringLiteral("reply of ") + method);
     co_return reply;

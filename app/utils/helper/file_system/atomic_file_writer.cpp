@@ -1,0 +1,87 @@
+#include "utils/helper/file_system/atomic_file_writer.h"
+
+#include "utils/helper/file_system/file_system_exception.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QByteArray& target) : m_name(target + ".tmp-XXXXXX")
+    {
+        // mkstemp creates the file with mode 0600: stored user data stays private.
+        m_fd = ::mkstemp(m_name.data());
+    }
+    ~TemporaryFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_renamed)
+            ::unlink(m_name.constData());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return m_fd; }
+    const QByteArray& name() const { return m_name; }
+    // Closes the descriptor; returns the close result (errors of delayed writes show here).
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+    void markRenamed() { m_renamed = true; }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_renamed = false;
+};
+
+[[noreturn]] void fail(const char* what, const QString& path, int error)
+{
+    throw FileSystemException(QString::fromLatin1(what), path, error);
+}
+
+} // namespace
+
+namespace AtomicFileWriter {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    TemporaryFile temp(target);
+    if (temp.fd() < 0)
+        fail("Cannot create a temporary file", path, errno);
+
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(temp.fd(), data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot write file", path, errno);
+        }
+        data += written;
+        left -= written;
+    }
+    if (::fsync(temp.fd()) != 0)
+        fail("Cannot flush file", path, errno);
+    if (temp.close() != 0)
+        fail("Cannot close file", path, errno);
+    if (::rename(temp.name().constData(), target.constData()) != 0)
+        fail("Cannot replace file", path, errno);
+    temp.markRenamed();
+}
+
+} // namespace AtomicFileWriter
