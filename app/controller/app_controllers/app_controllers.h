@@ -9,3 +9,6 @@
 // Read them through appContainer(): appContainer().read(navigatorController).
 
 #include "controller/app_controllers/provider_container.h"
+
+inline constexpr ChangeNotifierProvider<class ControllerConfig> configController{"configController"};
+inline constexpr ChangeNotifierProvider<class ControllerNetwork> networkController{"networkController"};
