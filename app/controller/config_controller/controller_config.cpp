@@ -1,11 +1,15 @@
 #include "controller/config_controller/controller_config.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/navigator_controller/controller_navigator.h"
 #include "orvane/platform/firebase/remote_config.h"
 #include "orvane/platform/plugin_registry.h"
 #include "utils/app_constant/app_constant.h"
+#include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/error/error_text.h"
+#include "utils/navigation_service/navigation_service.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -36,11 +40,15 @@ ControllerConfig::Neighbours ControllerConfig::applicationNeighbours()
             throw orvane::platform::firebase::RemoteConfigError("no remote configuration service is registered");
         return client;
     };
-    n.addResumeListener = [](std::function<void()>) {};
+    n.addResumeListener = [](std::function<void()> listener) {
+        AppLifecycleHelper::instance().addOnResumeListener(std::move(listener));
+    };
+    // A queued call runs after the events already waiting, the paint of the
+    // current frame among them.
     n.afterNextFrame = [](std::function<void()> callback) { GuardedScope::post(nullptr, std::move(callback)); };
-    n.currentRoute = [] { return QStringLiteral("/FirstView"); };
-    n.navigatorContext = []() -> QObject* { return nullptr; };
-    n.goToMaintenanceView = [](QObject*) {};
+    n.currentRoute = [] { return appContainer().read(navigatorController).currentRoute(); };
+    n.navigatorContext = [] { return NavigationService::navigatorKey().currentContext(); };
+    n.goToMaintenanceView = [](QObject* context) { appContainer().read(navigatorController).goToMaintenanceView(context); };
     return n;
 }
 
@@ -217,7 +225,7 @@ void ControllerConfig::runMaintenanceNavigation()
     if (!m_model.isMaintenance)
         return;
     const QString top = m_neighbours.currentRoute ? m_neighbours.currentRoute() : QString();
-    if (top == maintenanceRoute)
+    if (top == AppRoutes::maintenanceView)
         return;
     QObject* context = m_neighbours.navigatorContext ? m_neighbours.navigatorContext() : nullptr;
     if (!context || !m_neighbours.goToMaintenanceView)

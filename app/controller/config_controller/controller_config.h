@@ -11,6 +11,7 @@
 // UI thread only.
 
 #include "model/config/remote_config_model.h"
+#include "utils/navigation_service/app_routes.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +35,6 @@ public:
 
     static constexpr std::chrono::seconds fetchTimeout{60};
     static constexpr std::chrono::seconds resumeRefreshInterval{30};
-    static inline const QString maintenanceRoute = QStringLiteral("/MaintenanceView");
 
     // What the controller reads from and tells to other features.
     struct Neighbours {

@@ -1,5 +1,9 @@
 #include "controller/network_controller/controller_network.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/app_update_controller/controller_app_update.h"
+#include "controller/config_controller/controller_config.h"
+#include "remote/services/services.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/error/error_text.h"
 
@@ -18,9 +22,12 @@ void print(const QString& place, const std::exception_ptr& error)
 ControllerNetwork::Neighbours ControllerNetwork::applicationNeighbours()
 {
     Neighbours n;
-    n.isUpdateBusy = [] { return false; };
-    n.checkInternetConnection = []() -> QCoro::Task<bool> { co_return true; };
-    n.reloadConfig = []() -> QCoro::Task<void> { co_return; };
+    n.isUpdateBusy = [] {
+        const AppUpdatePhase phase = appContainer().read(appUpdateController).phase();
+        return phase != AppUpdatePhase::idle && phase != AppUpdatePhase::failed;
+    };
+    n.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
+    n.reloadConfig = [] { return appContainer().read(configController).initConfig(); };
     return n;
 }
 

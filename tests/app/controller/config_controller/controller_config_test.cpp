@@ -117,7 +117,7 @@ protected:
         n.goToMaintenanceView = [this](QObject* context) {
             EXPECT_EQ(context, &navigator);
             ++maintenanceNavigations;
-            topRoute = ControllerConfig::maintenanceRoute;
+            topRoute = AppRoutes::maintenanceView;
         };
         controller = std::make_unique<ControllerConfig>(n);
         QObject::connect(controller.get(), &ControllerConfig::changed, [this] { ++notifications; });
