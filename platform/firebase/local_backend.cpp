@@ -1,5 +1,6 @@
 #include "firebase/local_backend.h"
 
+#include "firebase/analytics/local_analytics.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_functions_client.h"
@@ -7,6 +8,7 @@
 #include "firebase/functions/handlers/endpoint_context.h"
 #include "firebase/functions/handlers/sales_referral_handlers.h"
 #include "firebase/functions/mail_outbox.h"
+#include "firebase/remote_config/local_remote_config.h"
 #include "firebase/store/local_document_backend.h"
 
 #include "orvane/platform/plugin_registry.h"
@@ -38,6 +40,10 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_outbox =
         std::make_shared<MailOutbox>(QDir(options.folder).filePath(MailOutbox::folderName), options.mailFrom, now);
     backend->m_server = std::make_unique<CallableEndpointServer>(backend->m_accounts);
+    backend->m_remoteConfig = std::make_shared<platform::firebase::LocalRemoteConfig>(
+        QDir(options.folder).filePath(platform::firebase::LocalRemoteConfig::defaultFileName));
+    backend->m_analytics = std::make_shared<platform::firebase::LocalAnalytics>(
+        QDir(options.folder).filePath(platform::firebase::LocalAnalytics::defaultFileName), now);
 
     const EndpointContext context{backend->m_documents->storeActingAs(ActingUser::service()), backend->m_accounts,
                                   backend->m_outbox, clock};
@@ -61,6 +67,8 @@ void LocalBackend::registerPlugins() const
     platform::firebase::registerLocalDocumentBackend(m_documents);
     platform::PluginRegistry::instance().registerService<platform::firebase::FirebaseFunctions>(
         std::make_shared<CallableFunctionsClient>());
+    platform::PluginRegistry::instance().registerService<platform::firebase::RemoteConfig>(m_remoteConfig);
+    platform::PluginRegistry::instance().registerService<platform::firebase::Analytics>(m_analytics);
 }
 
 } // namespace orvane::firebase

@@ -36,7 +36,13 @@ constexpr Default kDefaults[] = {
     {SettingKey::aiTurnRunSecret, "", true},
     {SettingKey::internetProbeHost, "", false},
     {SettingKey::networkTimeUrl, "", false},
+    // A resolver of one public DNS service, one of another, the second of the first.
+    {SettingKey::connectivityProbeTargets, "8.8.8.8:443,1.1.1.1:443,8.8.4.4:443", false},
     {SettingKey::bundleIdentifier, "com.orvane.rezidez", false},
+    {SettingKey::firebaseApiKey, "", true},
+    {SettingKey::firebaseAppId, "", false},
+    {SettingKey::firebaseMessagingSenderId, "", false},
+    {SettingKey::firebaseProjectId, "", false},
     {SettingKey::modelEndpointBaseUrl, "", false},
     {SettingKey::modelName, "", false},
     {SettingKey::modelApiKey, "", true},
