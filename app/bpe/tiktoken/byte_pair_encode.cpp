@@ -11,62 +11,68 @@ namespace bpe_merge {
 
 namespace {
 constexpr std::uint32_t kNone = MergeableRanks::kNoRank;
-
-struct Boundary {
-    std::uint32_t start;    // first byte of the part that begins here
-    std::uint32_t pairRank; // rank of this part joined with the next one, or kNone
-    std::uint32_t partRank; // rank of this part's bytes
-};
 } // namespace
 
 void mergeByScan(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
                  std::vector<std::uint32_t>& out)
 {
-    std::array<Boundary, kScanLimit + 1> local;
-    std::vector<Boundary> heapAllocated;
-    Boundary* parts = local.data();
-    if (length + 1 > local.size()) {
-        heapAllocated.resize(length + 1);
-        parts = heapAllocated.data();
+    // Parts are named by their first byte; the part at i spans [i, next[i]).
+    // pair[i] is the rank of the part at i joined with the next part, kNone if
+    // that is no token or no part starts at i, so one pass over pair finds the
+    // lowest rank and the first index holding it is the leftmost such pair.
+    std::array<std::uint32_t, kScanLimit> localPair;
+    std::array<std::uint32_t, kScanLimit> localPart;
+    std::array<std::uint32_t, kScanLimit> localNext;
+    std::array<std::uint32_t, kScanLimit> localPrev;
+    std::vector<std::uint32_t> heapAllocated;
+    std::uint32_t* pair = localPair.data();
+    std::uint32_t* part = localPart.data();
+    std::uint32_t* next = localNext.data();
+    std::uint32_t* prev = localPrev.data();
+    if (length > kScanLimit) {
+        heapAllocated.resize(4 * length);
+        pair = heapAllocated.data();
+        part = pair + length;
+        next = part + length;
+        prev = next + length;
     }
-    // Boundaries 0..length; the last one only marks the end of the last part.
-    std::size_t count = length + 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        parts[i] = {static_cast<std::uint32_t>(i), kNone, i < length ? ranks.byteRank(piece[i]) : kNone};
+    const auto n = static_cast<std::uint32_t>(length);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        pair[i] = i + 1 < n ? ranks.find(piece + i, 2) : kNone;
+        part[i] = ranks.byteRank(piece[i]);
+        next[i] = i + 1;
+        prev[i] = i - 1;
     }
-    for (std::size_t i = 0; i + 2 < count; ++i) {
-        parts[i].pairRank = ranks.find(piece + i, 2);
-    }
-    // Rank of the bytes from boundary i to boundary i + skip + 2, if that boundary exists.
-    auto rankWithSkip = [&](std::size_t i, std::size_t skip) {
-        if (i + skip + 2 >= count) {
-            return kNone;
-        }
-        return ranks.find(piece + parts[i].start, parts[i + skip + 2].start - parts[i].start);
-    };
-
-    while (count > 1) {
+    while (true) {
         std::uint32_t best = kNone;
-        std::size_t at = 0;
-        for (std::size_t i = 0; i + 1 < count; ++i) {
-            if (parts[i].pairRank < best) {
-                best = parts[i].pairRank;
-                at = i;
-            }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            best = std::min(best, pair[i]);
         }
         if (best == kNone) {
             break;
         }
-        parts[at].partRank = best;
-        parts[at].pairRank = rankWithSkip(at, 1);
-        if (at > 0) {
-            parts[at - 1].pairRank = rankWithSkip(at - 1, 1);
+        std::uint32_t at = 0;
+        while (pair[at] != best) {
+            ++at;
         }
-        std::memmove(parts + at + 1, parts + at + 2, (count - at - 2) * sizeof(Boundary));
-        --count;
+        const std::uint32_t joined = next[at];
+        const std::uint32_t after = next[joined];
+        part[at] = best;
+        pair[joined] = kNone;
+        next[at] = after;
+        if (after < n) {
+            prev[after] = at;
+            pair[at] = ranks.find(piece + at, next[after] - at);
+        } else {
+            pair[at] = kNone;
+        }
+        if (at > 0) {
+            const std::uint32_t before = prev[at];
+            pair[before] = ranks.find(piece + before, after - before);
+        }
     }
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        out.push_back(parts[i].partRank);
+    for (std::uint32_t i = 0; i < n; i = next[i]) {
+        out.push_back(part[i]);
     }
 }
 

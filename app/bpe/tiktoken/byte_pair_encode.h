@@ -4,7 +4,7 @@
 // The merge repeatedly joins the adjacent pair of parts whose joined bytes have
 // the lowest rank (the leftmost such pair on ties) until no joined pair has a
 // rank. Two ways produce exactly the same parts:
-//   - by scan: look at every pair for each merge; quadratic in the piece
+//   - by scan: look at every position for each merge; quadratic in the piece
 //     length, and fastest for the short pieces that make up almost all text;
 //   - by heap: a min-heap of (rank, position) over a linked list of parts,
 //     O(n log n), so one long run of letters, digits-free punctuation or

@@ -1,8 +1,46 @@
 #include "bpe/tiktoken/mergeable_ranks.h"
 
-#include <QtEndian>
-
 #include <bit>
+
+namespace {
+
+constexpr std::size_t kCheckpointEvery = 64;
+
+// A power of two that keeps a table at most about three quarters full; the
+// entries are small, so a probe sequence stays within a cache line or two.
+std::size_t capacityFor(std::size_t entries)
+{
+    return std::bit_ceil(entries + entries / 3 + 1);
+}
+
+} // namespace
+
+void MergeableRanks::insert(const std::uint8_t* token, std::size_t length, std::uint32_t rank, std::size_t offset)
+{
+    const std::uint64_t head = headOf(token, length);
+    const std::uint64_t h = hashOf(token, length, head);
+    const std::uint64_t bit = h >> (64 - kFilterBits);
+    filter_[bit >> 6] |= 1ull << (bit & 63);
+    if (length <= 4) {
+        std::size_t slot = h & shortMask_;
+        while (short_[slot] != kEmpty) {
+            slot = (slot + 1) & shortMask_;
+        }
+        short_[slot] = head | (std::uint64_t(length) << 32) | (std::uint64_t(rank) << 40);
+    } else if (length <= 8) {
+        std::size_t slot = h & mediumMask_;
+        while (medium_[slot].length != 0) {
+            slot = (slot + 1) & mediumMask_;
+        }
+        medium_[slot] = MediumEntry{head, rank, static_cast<std::uint32_t>(length)};
+    } else {
+        std::size_t slot = h & longMask_;
+        while (long_[slot] != kEmpty) {
+            slot = (slot + 1) & longMask_;
+        }
+        long_[slot] = longKeyOf(h, length) | (std::uint64_t(rank) << kRankShift) | offset;
+    }
+}
 
 std::optional<MergeableRanks> MergeableRanks::fromBlob(QByteArray blob)
 {
@@ -12,51 +50,62 @@ std::optional<MergeableRanks> MergeableRanks::fromBlob(QByteArray blob)
         return std::nullopt;
     }
     const std::size_t count = qFromLittleEndian<quint32>(data);
-    if (count == 0 || count >= kNoRank || size - 4 < count) {
+    if (count == 0 || count >= kRankMask || size - 4 < count || size - 4 - count > kOffsetMask) {
         return std::nullopt;
     }
 
     MergeableRanks ranks;
-    const std::uint8_t* lengths = data + 4;
-    ranks.offsets_.resize(count + 1);
-    std::size_t offset = 0;
+    ranks.count_ = count;
+    ranks.lengths_ = data + 4;
+    ranks.tokenData_ = data + 4 + count;
+    std::size_t total = 0;
+    std::size_t byLength[3] = {}; // 3-4, 5-8, 9+ bytes
     for (std::size_t rank = 0; rank < count; ++rank) {
-        ranks.offsets_[rank] = static_cast<std::uint32_t>(offset);
-        offset += lengths[rank];
-        ranks.maxTokenLength_ = std::max<std::size_t>(ranks.maxTokenLength_, lengths[rank]);
+        const std::size_t length = ranks.lengths_[rank];
+        if (length == 0) {
+            return std::nullopt;
+        }
+        total += length;
+        if (length > 2) {
+            ++byLength[length <= 4 ? 0 : length <= 8 ? 1 : 2];
+        }
+        ranks.maxTokenLength_ = std::max(ranks.maxTokenLength_, length);
     }
-    ranks.offsets_[count] = static_cast<std::uint32_t>(offset);
-    if (size - 4 - count != offset) {
+    if (size - 4 - count != total) {
         return std::nullopt;
     }
-    ranks.tokenData_ = lengths + count;
 
-    // At most half full, so probes stay short.
-    const std::size_t capacity = std::bit_ceil(count * 2);
-    ranks.mask_ = capacity - 1;
-    ranks.slots_.assign(capacity, kNoRank);
-    for (std::uint32_t rank = 0; rank < count; ++rank) {
-        const std::uint8_t* token = ranks.tokenData_ + ranks.offsets_[rank];
-        const std::size_t length = ranks.offsets_[rank + 1] - ranks.offsets_[rank];
-        if (length == 0 || ranks.find(token, length) != kNoRank) {
-            return std::nullopt; // empty or repeated token
+    ranks.pairRanks_.assign(0x10000 + 0x100, kNoRank);
+    ranks.filter_.assign((std::size_t(1) << kFilterBits) / 64, 0);
+    ranks.short_.assign(capacityFor(byLength[0]), kEmpty);
+    ranks.medium_.assign(capacityFor(byLength[1]), MediumEntry{});
+    ranks.long_.assign(capacityFor(byLength[2]), kEmpty);
+    ranks.shortMask_ = ranks.short_.size() - 1;
+    ranks.mediumMask_ = ranks.medium_.size() - 1;
+    ranks.longMask_ = ranks.long_.size() - 1;
+    ranks.checkpoints_.reserve(count / kCheckpointEvery + 1);
+    std::size_t offset = 0;
+    for (std::uint32_t rank = 0; rank < count; offset += ranks.lengths_[rank], ++rank) {
+        if (rank % kCheckpointEvery == 0) {
+            ranks.checkpoints_.push_back(static_cast<std::uint32_t>(offset));
         }
-        const std::uint64_t h = hashBytes(token, length);
-        std::size_t slot = h & ranks.mask_;
-        while (static_cast<std::uint32_t>(ranks.slots_[slot]) != kNoRank) {
-            slot = (slot + 1) & ranks.mask_;
+        const std::uint8_t* token = ranks.tokenData_ + offset;
+        const std::size_t length = ranks.lengths_[rank];
+        if (ranks.find(token, length) != kNoRank) {
+            return std::nullopt; // repeated token
         }
-        ranks.slots_[slot] = (h & 0xFFFFFFFF00000000ull) | rank;
+        if (length <= 2) {
+            ranks.pairRanks_[length == 1 ? 0x10000 + token[0] : std::size_t(token[0]) << 8 | token[1]] = rank;
+        } else {
+            ranks.insert(token, length, rank, offset);
+        }
     }
-
     for (int byte = 0; byte < 256; ++byte) {
-        const auto value = static_cast<std::uint8_t>(byte);
-        ranks.byteRanks_[value] = ranks.find(&value, 1);
-        if (ranks.byteRanks_[value] == kNoRank) {
+        if (ranks.pairRanks_[0x10000 + byte] == kNoRank) {
             return std::nullopt;
         }
     }
-    ranks.blob_ = std::move(blob);
+    ranks.blob_ = std::move(blob); // the buffer, and so the pointers into it, stay put
     return ranks;
 }
 
@@ -73,7 +122,10 @@ std::optional<int> MergeableRanks::rank(const ByteArray& bytes) const
 ByteArray MergeableRanks::bytes(int rank) const
 {
     Q_ASSERT(rank >= 0 && rank < size());
-    const std::uint32_t begin = offsets_[static_cast<std::size_t>(rank)];
-    const std::uint32_t end = offsets_[static_cast<std::size_t>(rank) + 1];
-    return ByteArray(QByteArrayView(tokenData_ + begin, end - begin));
+    const auto r = static_cast<std::size_t>(rank);
+    std::size_t offset = checkpoints_[r / kCheckpointEvery];
+    for (std::size_t before = r - r % kCheckpointEvery; before < r; ++before) {
+        offset += lengths_[before];
+    }
+    return ByteArray(QByteArrayView(tokenData_ + offset, lengths_[r]));
 }

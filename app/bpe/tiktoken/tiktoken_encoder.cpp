@@ -45,16 +45,21 @@ std::vector<std::uint32_t> TiktokenEncoder::encode(QStringView text) const
 {
     std::string utf8;
     utf8_text::fromUtf16(text, utf8);
-    return encodeUtf8(utf8);
+    return encodeValidUtf8(utf8);
 }
 
 std::vector<std::uint32_t> TiktokenEncoder::encodeUtf8(std::string_view text) const
 {
-    std::string sanitized;
-    if (!utf8_text::isValid(text)) {
-        utf8_text::sanitize(text, sanitized);
-        text = sanitized;
+    if (utf8_text::isValid(text)) {
+        return encodeValidUtf8(text);
     }
+    std::string sanitized;
+    utf8_text::sanitize(text, sanitized);
+    return encodeValidUtf8(sanitized);
+}
+
+std::vector<std::uint32_t> TiktokenEncoder::encodeValidUtf8(std::string_view text) const
+{
     // Every special token is disallowed and none allowed.
     if (const auto match = coreBPE_.findSpecialToken(text)) {
         throw TiktokenError(disallowedSpecialTokenMessage(match->token->text));

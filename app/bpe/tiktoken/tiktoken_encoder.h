@@ -31,6 +31,8 @@ public:
     std::vector<std::uint32_t> encodeUtf8(std::string_view text) const;
 
 private:
+    std::vector<std::uint32_t> encodeValidUtf8(std::string_view text) const;
+
     QString name_;
     QString pattern_;
     QList<SpecialToken> specialTokens_;
