@@ -117,4 +117,27 @@ for (const kind of [...new Set(long.map((r) => r.kind))]) {
     .map((r) => lpad(`${r.cl100k_base.ms.toFixed(1)} / ${r.o200k_base.ms.toFixed(1)}`, 18));
   console.log(`  ${pad(kind, 16)}${cells.join('')}`);
 }
+
+// The peers on one piece of random letters, for comparison (cl100k_base).
+const letters = (n) => {
+  let state = 7;
+  let text = '';
+  for (let i = 0; i < n; ++i) {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    text += String.fromCharCode(97 + (state % 26));
+  }
+  return text;
+};
+const peers = await loadPeers('cl100k_base');
+console.log('\nthe peers on one piece of random letters (ms, cl100k_base)');
+console.log(`  ${pad('encoder', 16)}${['10 KB', '30 KB', '100 KB'].map((s) => lpad(s, 10)).join('')}`);
+for (const [who, peer] of Object.entries(peers)) {
+  const cells = [10000, 30000, 100000].map((n) => {
+    const text = letters(n);
+    const start = performance.now();
+    peer.encode(text);
+    return lpad((performance.now() - start).toFixed(1), 10);
+  });
+  console.log(`  ${pad(who, 16)}${cells.join('')}`);
+}
 process.exit(mismatch ? 1 : 0);

@@ -1,10 +1,39 @@
 #include "bpe/tiktoken/mergeable_ranks.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <memory>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
 constexpr std::size_t kCheckpointEvery = 64;
+constexpr std::size_t kPairEntries = 0x10000 + 0x100;
+
+// One block for all tables of an encoding, 2 MiB aligned and, on Linux, marked
+// for transparent huge pages: building the tables then costs a handful of page
+// faults instead of a thousand or more, which is most of a first load.
+void* allocateTables(std::size_t bytes)
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* tables = std::aligned_alloc(kHugePage, size);
+#ifdef __linux__
+    if (tables) {
+        madvise(tables, size, MADV_HUGEPAGE); // a hint; without it the tables still work
+    }
+#endif
+    return tables;
+}
+
+std::size_t roundUp(std::size_t bytes)
+{
+    return (bytes + 63) / 64 * 64;
+}
 
 // A power of two that keeps a table at most about three quarters full; the
 // entries are small, so a probe sequence stays within a cache line or two.
@@ -75,14 +104,37 @@ std::optional<MergeableRanks> MergeableRanks::fromBlob(QByteArray blob)
         return std::nullopt;
     }
 
-    ranks.pairRanks_.assign(0x10000 + 0x100, kNoRank);
-    ranks.filter_.assign((std::size_t(1) << kFilterBits) / 64, 0);
-    ranks.short_.assign(capacityFor(byLength[0]), kEmpty);
-    ranks.medium_.assign(capacityFor(byLength[1]), MediumEntry{});
-    ranks.long_.assign(capacityFor(byLength[2]), kEmpty);
-    ranks.shortMask_ = ranks.short_.size() - 1;
-    ranks.mediumMask_ = ranks.medium_.size() - 1;
-    ranks.longMask_ = ranks.long_.size() - 1;
+    const std::size_t shortCapacity = capacityFor(byLength[0]);
+    const std::size_t mediumCapacity = capacityFor(byLength[1]);
+    const std::size_t longCapacity = capacityFor(byLength[2]);
+    const std::size_t filterWords = (std::size_t(1) << kFilterBits) / 64;
+    const std::size_t pairBytes = roundUp(kPairEntries * sizeof(std::uint32_t));
+    const std::size_t filterBytes = roundUp(filterWords * sizeof(std::uint64_t));
+    const std::size_t shortBytes = roundUp(shortCapacity * sizeof(std::uint64_t));
+    const std::size_t mediumBytes = roundUp(mediumCapacity * sizeof(MediumEntry));
+    const std::size_t longBytes = roundUp(longCapacity * sizeof(std::uint64_t));
+    ranks.tables_.reset(allocateTables(pairBytes + filterBytes + shortBytes + mediumBytes + longBytes));
+    if (!ranks.tables_) {
+        return std::nullopt;
+    }
+    auto* cursor = static_cast<std::byte*>(ranks.tables_.get());
+    ranks.pairRanks_ = reinterpret_cast<std::uint32_t*>(cursor);
+    cursor += pairBytes;
+    ranks.filter_ = reinterpret_cast<std::uint64_t*>(cursor);
+    cursor += filterBytes;
+    ranks.short_ = reinterpret_cast<std::uint64_t*>(cursor);
+    cursor += shortBytes;
+    ranks.medium_ = reinterpret_cast<MediumEntry*>(cursor);
+    cursor += mediumBytes;
+    ranks.long_ = reinterpret_cast<std::uint64_t*>(cursor);
+    std::fill_n(ranks.pairRanks_, kPairEntries, kNoRank);
+    std::fill_n(ranks.filter_, filterWords, 0);
+    std::fill_n(ranks.short_, shortCapacity, kEmpty);
+    std::uninitialized_fill_n(ranks.medium_, mediumCapacity, MediumEntry{});
+    std::fill_n(ranks.long_, longCapacity, kEmpty);
+    ranks.shortMask_ = shortCapacity - 1;
+    ranks.mediumMask_ = mediumCapacity - 1;
+    ranks.longMask_ = longCapacity - 1;
     ranks.checkpoints_.reserve(count / kCheckpointEvery + 1);
     std::size_t offset = 0;
     for (std::uint32_t rank = 0; rank < count; offset += ranks.lengths_[rank], ++rank) {

@@ -17,7 +17,9 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,9 +28,10 @@ public:
     static constexpr std::uint32_t kNoRank = 0xFFFFFFFFu;
 
     // Reads the table form the built-in data uses: u32 little-endian count N,
-    // N one-byte token lengths, then the tokens' bytes in rank order. Returns
-    // nothing when the blob is malformed, repeats a token, misses a
-    // single-byte token or is too large for the index.
+    // N one-byte token lengths, then the tokens' bytes in rank order. The
+    // bytes are used in place (the blob may wrap raw data that outlives the
+    // table). Returns nothing when the blob is malformed, repeats a token,
+    // misses a single-byte token or is too large for the index.
     static std::optional<MergeableRanks> fromBlob(QByteArray blob);
 
     qsizetype size() const { return static_cast<qsizetype>(count_); }
@@ -158,17 +161,23 @@ private:
 
     void insert(const std::uint8_t* token, std::size_t length, std::uint32_t rank, std::size_t offset);
 
-    QByteArray blob_; // owns the token bytes
+    struct FreeTables {
+        void operator()(void* tables) const { std::free(tables); }
+    };
+
+    QByteArray blob_; // holds the token bytes
     const std::uint8_t* lengths_ = nullptr;
     const std::uint8_t* tokenData_ = nullptr;
     std::size_t count_ = 0;
     std::size_t maxTokenLength_ = 0;
+    // The tables below live in one block (see allocateTables()).
+    std::unique_ptr<void, FreeTables> tables_;
     // Ranks of all two-byte strings (index b0 << 8 | b1), then of the 256 bytes.
-    std::vector<std::uint32_t> pairRanks_;
-    std::vector<std::uint64_t> filter_; // 1 << kFilterBits bits
-    std::vector<std::uint64_t> short_;
-    std::vector<MediumEntry> medium_;
-    std::vector<std::uint64_t> long_;
+    std::uint32_t* pairRanks_ = nullptr;
+    std::uint64_t* filter_ = nullptr; // 1 << kFilterBits bits
+    std::uint64_t* short_ = nullptr;
+    MediumEntry* medium_ = nullptr;
+    std::uint64_t* long_ = nullptr;
     std::size_t shortMask_ = 0;
     std::size_t mediumMask_ = 0;
     std::size_t longMask_ = 0;

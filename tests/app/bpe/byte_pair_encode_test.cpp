@@ -28,6 +28,51 @@ QByteArray joined(const MergeableRanks& table, const Tokens& tokens)
     return bytes;
 }
 
+// The merge as plainly as it can be written: a list of boundaries, the
+// leftmost lowest rank joined each round, the boundary after it erased.
+Tokens plainMerge(const QByteArray& piece, const MergeableRanks& table)
+{
+    constexpr std::uint32_t none = 0x7FFFFFFF;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.constData());
+    std::vector<std::pair<std::size_t, std::uint32_t>> parts; // (position, rank)
+    for (std::size_t i = 0; i <= std::size_t(piece.size()); ++i) {
+        parts.emplace_back(i, none);
+    }
+    auto rankOf = [&](std::size_t i, std::size_t skip) -> std::uint32_t {
+        if (i + skip + 2 >= parts.size()) {
+            return none;
+        }
+        const std::uint32_t r = table.find(bytes + parts[i].first, parts[i + skip + 2].first - parts[i].first);
+        return r == MergeableRanks::kNoRank ? none : r;
+    };
+    for (std::size_t i = 0; i + 2 < parts.size(); ++i) {
+        parts[i].second = rankOf(i, 0);
+    }
+    while (parts.size() > 1) {
+        std::uint32_t best = none;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (parts[i].second < best) {
+                best = parts[i].second;
+                at = i;
+            }
+        }
+        if (best == none) {
+            break;
+        }
+        parts[at].second = rankOf(at, 1);
+        if (at > 0) {
+            parts[at - 1].second = rankOf(at - 1, 1);
+        }
+        parts.erase(parts.begin() + std::ptrdiff_t(at) + 1);
+    }
+    Tokens out;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        out.push_back(table.find(bytes + parts[i].first, parts[i + 1].first - parts[i].first));
+    }
+    return out;
+}
+
 Tokens byScan(const QByteArray& piece, const MergeableRanks& table)
 {
     Tokens out;
@@ -55,10 +100,9 @@ TEST(BytePairEncode, MergesKnownPieces)
     EXPECT_TRUE(bytePairEncode("", cl).empty());
 }
 
-// The heap merge must give the parts of the scan merge, which follows the
-// lowest-rank, leftmost-on-ties rule step by step. Pieces from small alphabets
-// merge a lot and tie often; random bytes rarely merge at all.
-TEST(BytePairEncode, HeapMergeGivesTheScanMergeParts)
+// Both merges must give the parts of the plain one. Pieces from small
+// alphabets merge a lot and tie often; random bytes rarely merge at all.
+TEST(BytePairEncode, ScanAndHeapMergesGiveThePlainMergeParts)
 {
     const QByteArray alphabets[] = {"ab", "a b", "!=-", " \n", "xyz0", "\xC3\xA9\xE4\xB8\xAD"};
     const unsigned seed = std::random_device{}();
@@ -67,16 +111,17 @@ TEST(BytePairEncode, HeapMergeGivesTheScanMergeParts)
     for (auto type : {TiktokenEncodingType::cl100k_base, TiktokenEncodingType::o200k_base}) {
         const MergeableRanks& table = ranks(type);
         for (int round = 0; round < 400; ++round) {
-            const std::size_t length = std::uniform_int_distribution<std::size_t>(2, round < 390 ? 300 : 6000)(random);
+            const std::size_t length = std::uniform_int_distribution<std::size_t>(2, round < 390 ? 300 : 3000)(random);
             QByteArray piece;
             const QByteArray& alphabet = alphabets[round % std::size(alphabets)];
             const bool anyByte = round % 7 == 0;
             for (std::size_t i = 0; i < length; ++i) {
                 piece += anyByte ? char(random() & 0xFF) : alphabet[int(random() % alphabet.size())];
             }
-            const Tokens scan = byScan(piece, table);
-            ASSERT_EQ(byHeap(piece, table), scan) << "length " << length;
-            ASSERT_EQ(joined(table, scan), piece);
+            const Tokens plain = plainMerge(piece, table);
+            ASSERT_EQ(byScan(piece, table), plain) << "length " << length;
+            ASSERT_EQ(byHeap(piece, table), plain) << "length " << length;
+            ASSERT_EQ(joined(table, plain), piece);
         }
     }
 }

@@ -71,6 +71,25 @@ TEST(Tiktoken, MatchesReferenceIdsOnGoldenTable)
     }
 }
 
+// Long texts remember the tokens of each merged piece and copy them when the
+// piece comes again; a text made of one block many times must encode as that
+// block's tokens many times.
+TEST(Tiktoken, RepeatedBlocksOfALongTextEncodeAlike)
+{
+    const QString block = QStringLiteral(
+        "Naïve façades: DON'T re-encode identifiers_like_this 12345678 — 東京都の天気 "
+        "\u00a0\ufeffpneumonoultramicroscopic don't\n\n");
+    for (const TiktokenEncoder* enc : {&cl100k(), &o200k()}) {
+        SCOPED_TRACE(enc->name().toStdString());
+        const Tokens once = enc->encode(block);
+        const Tokens many = enc->encode(block.repeated(40));
+        ASSERT_EQ(many.size(), once.size() * 40);
+        for (std::size_t i = 0; i < many.size(); ++i) {
+            ASSERT_EQ(many[i], once[i % once.size()]) << "token " << i;
+        }
+    }
+}
+
 TEST(Tiktoken, SpecialTokenTextFailsWithTheExactMessage)
 {
     const QString expected = QStringLiteral(
