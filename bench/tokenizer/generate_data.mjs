@@ -11,9 +11,10 @@
 // token lengths (one byte each), then the tokens' bytes concatenated in rank
 // order; rank r is the r-th token. Both tables travel in one xz-compressed tar
 // (deterministic: fixed order, owner and time), which the build unpacks and
-// embeds as they are, so the program reads them in place. Before writing, the
-// published .tiktoken text is rebuilt from each blob and its SHA-256 compared
-// with the digest the encodings' publisher gives.
+// embeds as they are, so the program reads them in place. The published
+// .tiktoken text is rebuilt from each table and its SHA-256 compared with the
+// digest the encodings' publisher gives, and the archive is unpacked again and
+// compared with the tables.
 
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
@@ -86,7 +87,12 @@ function writeArchive(blobs) {
     '--mode=0644', '--mtime=2024-01-01 00:00Z', '-C', dir, ...Object.keys(blobs).map((name) => `${name}.ranks`)], { maxBuffer: 1 << 30 });
   writeFileSync(archive, execFileSync('xz', ['-9e', '--format=xz', '--check=crc64', '-c'], { input: tar, maxBuffer: 1 << 30 }));
   rmSync(dir, { recursive: true });
-  console.log(`${archive}: ${readFileSync(archive).length} bytes`);
+  // The archive must give back each table unchanged.
+  for (const [name, blob] of Object.entries(blobs)) {
+    const unpacked = execFileSync('tar', ['--extract', '--xz', '--to-stdout', '-f', archive, `${name}.ranks`], { maxBuffer: 1 << 30 });
+    if (!unpacked.equals(blob)) fail(`${archive}: ${name} does not unpack to the table written`);
+  }
+  console.log(`${archive}: ${readFileSync(archive).length} bytes, unpacks to the tables`);
 }
 
 // --- code-point classes ------------------------------------------------------
