@@ -13,67 +13,79 @@ namespace {
 constexpr std::uint32_t kNone = MergeableRanks::kNoRank;
 } // namespace
 
-void mergeByScan(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
-                 std::vector<std::uint32_t>& out)
+namespace {
+
+// The scan merge over arrays the caller provides. Parts are named by their
+// first byte; the part at i spans [i, next[i]). key[i] packs the rank of the
+// part at i joined with the next part above i itself, so the smallest key is
+// the lowest rank at its leftmost position and one pass finds both; kNoKey
+// where that join is no token or no part starts at i.
+template <typename Key, int kPositionBits>
+void scanMerge(const std::uint8_t* piece, std::uint32_t n, const MergeableRanks& ranks, Key* key,
+               std::uint32_t* part, std::uint32_t* next, std::uint32_t* prev, std::vector<std::uint32_t>& out)
 {
-    // Parts are named by their first byte; the part at i spans [i, next[i]).
-    // pair[i] is the rank of the part at i joined with the next part, kNone if
-    // that is no token or no part starts at i, so one pass over pair finds the
-    // lowest rank and the first index holding it is the leftmost such pair.
-    std::array<std::uint32_t, kScanLimit> localPair;
-    std::array<std::uint32_t, kScanLimit> localPart;
-    std::array<std::uint32_t, kScanLimit> localNext;
-    std::array<std::uint32_t, kScanLimit> localPrev;
-    std::vector<std::uint32_t> heapAllocated;
-    std::uint32_t* pair = localPair.data();
-    std::uint32_t* part = localPart.data();
-    std::uint32_t* next = localNext.data();
-    std::uint32_t* prev = localPrev.data();
-    if (length > kScanLimit) {
-        heapAllocated.resize(4 * length);
-        pair = heapAllocated.data();
-        part = pair + length;
-        next = part + length;
-        prev = next + length;
-    }
-    const auto n = static_cast<std::uint32_t>(length);
+    constexpr Key kNoKey = ~Key(0);
+    constexpr Key kPositionMask = (Key(1) << kPositionBits) - 1;
+    auto keyOf = [](std::uint32_t rank, std::uint32_t at) {
+        return rank == kNone ? kNoKey : (Key(rank) << kPositionBits) | at;
+    };
     for (std::uint32_t i = 0; i < n; ++i) {
-        pair[i] = i + 1 < n ? ranks.find(piece + i, 2) : kNone;
+        key[i] = i + 1 < n ? keyOf(ranks.find(piece + i, 2), i) : kNoKey;
         part[i] = ranks.byteRank(piece[i]);
         next[i] = i + 1;
         prev[i] = i - 1;
     }
     while (true) {
-        std::uint32_t best = kNone;
+        Key best = kNoKey;
         for (std::uint32_t i = 0; i < n; ++i) {
-            best = std::min(best, pair[i]);
+            best = std::min(best, key[i]);
         }
-        if (best == kNone) {
+        if (best == kNoKey) {
             break;
         }
-        std::uint32_t at = 0;
-        while (pair[at] != best) {
-            ++at;
-        }
+        const auto at = static_cast<std::uint32_t>(best & kPositionMask);
         const std::uint32_t joined = next[at];
         const std::uint32_t after = next[joined];
-        part[at] = best;
-        pair[joined] = kNone;
+        part[at] = static_cast<std::uint32_t>(best >> kPositionBits);
+        key[joined] = kNoKey;
         next[at] = after;
         if (after < n) {
             prev[after] = at;
-            pair[at] = ranks.find(piece + at, next[after] - at);
+            key[at] = keyOf(ranks.find(piece + at, next[after] - at), at);
         } else {
-            pair[at] = kNone;
+            key[at] = kNoKey;
         }
         if (at > 0) {
             const std::uint32_t before = prev[at];
-            pair[before] = ranks.find(piece + before, after - before);
+            key[before] = keyOf(ranks.find(piece + before, after - before), before);
         }
     }
     for (std::uint32_t i = 0; i < n; i = next[i]) {
         out.push_back(part[i]);
     }
+}
+
+} // namespace
+
+void mergeByScan(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
+                 std::vector<std::uint32_t>& out)
+{
+    Q_ASSERT(length < kNone);
+    const auto n = static_cast<std::uint32_t>(length);
+    if (length <= kScanLimit) {
+        // Ranks stay below 2^20 (see MergeableRanks), positions below 2^6.
+        static_assert(kScanLimit <= 64);
+        std::array<std::uint32_t, kScanLimit> key;
+        std::array<std::uint32_t, kScanLimit> part;
+        std::array<std::uint32_t, kScanLimit> next;
+        std::array<std::uint32_t, kScanLimit> prev;
+        scanMerge<std::uint32_t, 6>(piece, n, ranks, key.data(), part.data(), next.data(), prev.data(), out);
+        return;
+    }
+    std::vector<std::uint64_t> key(length);
+    std::vector<std::uint32_t> links(3 * length);
+    scanMerge<std::uint64_t, 32>(piece, n, ranks, key.data(), links.data(), links.data() + length,
+                                 links.data() + 2 * length, out);
 }
 
 void mergeByHeap(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
