@@ -4,11 +4,12 @@
 // The merge repeatedly joins the adjacent pair of parts whose joined bytes have
 // the lowest rank (the leftmost such pair on ties) until no joined pair has a
 // rank. Two ways produce exactly the same parts:
-//   - by scan: look at every position for each merge; quadratic in the piece
-//     length, and fastest for the short pieces that make up almost all text;
+//   - by scan: one pass over all positions for each merge; quadratic in the
+//     piece length, and fastest for the short pieces that make up almost all
+//     text;
 //   - by heap: a min-heap of (rank, position) over a linked list of parts,
-//     O(n log n), so one long run of letters, digits-free punctuation or
-//     spaces cannot stall the caller.
+//     O(n log n), so one long run of letters, punctuation or spaces cannot
+//     stall the caller.
 
 #include <QByteArrayView>
 
@@ -22,7 +23,7 @@ namespace bpe_merge {
 // Pieces up to this many bytes are merged by scan, longer ones by heap.
 inline constexpr std::size_t kScanLimit = 64;
 
-// Append the ranks of the merged parts of piece[0, length), length >= 1.
+// Append the ranks of the merged parts of piece[0, length) to out.
 void mergeByScan(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
                  std::vector<std::uint32_t>& out);
 void mergeByHeap(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
