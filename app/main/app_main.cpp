@@ -1,7 +1,12 @@
 #include "main/app_main.h"
 
+#include "utils/custom_text_size/custom_text_size.h"
+#include "utils/ui/theme/orvane_application_theme.h"
+#include "widgets/common/kit_gallery/kit_gallery_view.h"
+
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -17,6 +22,10 @@ namespace AppMain {
 
 void run(QMainWindow* window)
 {
+    OrvaneApplicationTheme::install();
+    CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
+    registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
+
     if (!window->centralWidget())
         window->setCentralWidget(new QWidget(window));
 }
