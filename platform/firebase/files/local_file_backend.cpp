@@ -562,12 +562,11 @@ FileDownloadReply LocalFileBackend::serveDownload(const QByteArray& method, cons
         const auto file = containedBlobFile(object.blob);
         if (!file)
             continue; // replaced meanwhile, or not a blob of this store
-        auto device = std::make_shared<QFile>(*file);
+        auto device = std::make_unique<QFile>(*file);
         if (!device->open(QIODevice::ReadOnly))
             continue;
         FileDownloadReply reply;
         reply.contentType = object.contentType.toUtf8();
-        reply.size = device->size();
         reply.stream = std::move(device);
         return reply;
     }

@@ -13,6 +13,7 @@
 // tells the backend its address with setDownloadBaseUrl().
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <chrono>
@@ -22,8 +23,6 @@
 
 #include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/firebase/store_clock.h"
-
-class QIODevice;
 
 namespace orvane::platform::firebase {
 
@@ -52,8 +51,7 @@ struct FileDownloadReply {
     int status = 200;
     QByteArray contentType;
     QByteArray body;                   // the error text when status is not 200
-    std::shared_ptr<QIODevice> stream; // status 200: the object's bytes, open for reading
-    qint64 size = 0;                   // status 200: the byte count of `stream`
+    std::unique_ptr<QIODevice> stream; // status 200: the object's bytes, open for reading
 };
 
 class LocalFileBackend : public std::enable_shared_from_this<LocalFileBackend> {
