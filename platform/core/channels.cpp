@@ -210,7 +210,10 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
         throw MissingPluginException(channel, method);
     if (!isChannelValue(arguments))
         throw invalidValue(channel, QStringLiteral("arguments of ") + method);
-    QVariant reply = co_await handler(MethodCall{method, arguments});
+    // Named, not a braced temporary inside the co_await: GCC 12 destroys such
+    // temporaries twice.
+    MethodCall call{method, arguments};
+    QVariant reply = co_await handler(call);
     if (!isChannelValue(reply))
         throw invalidValue(channel, QStringLiteral("reply of ") + method);
     co_return reply;
