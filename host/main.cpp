@@ -1,10 +1,14 @@
 // orvane_builder: the program the user starts.
 
+#include "main_window.h"
+
 #include "main/app_main.h"
+#include "process/orvane_safe_process_plugin.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
+
+#include <QCoro/QCoroTask>
 
 #include <csignal>
 #include <cstdio>
@@ -40,20 +44,31 @@ int screenshot(QApplication& app, QMainWindow& window, const QString& name, cons
 
 int main(int argc, char** argv)
 {
+    // A write into a pipe whose reader has gone (a child's input) then fails
+    // with an error instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvane Rezidez"));
-    AppMain::run(&window);
+    host::MainWindow window;
+    window.setUp();
+    // The control-click monitor is installed here, once launching has finished.
+
+    // The empty main window, as the host shows it before any screen of the library.
+    if (!AppMain::screenshotView(QStringLiteral("main")))
+        AppMain::registerScreenshotView(QStringLiteral("main"), [](QMainWindow*) -> QWidget* { return nullptr; });
 
     const QStringList args = app.arguments();
     const int shot = args.indexOf(QStringLiteral("--screenshot"));
-    if (shot >= 0 && shot + 2 < args.size())
-        return screenshot(app, window, args.at(shot + 1), args.at(shot + 2));
-
-    window.show();
-    return app.exec();
+    int status = 0;
+    if (shot >= 0 && shot + 2 < args.size()) {
+        status = screenshot(app, window, args.at(shot + 1), args.at(shot + 2));
+    } else {
+        window.show();
+        status = app.exec(); // closing the last window quits
+    }
+    // Every child process still tracked is stopped, with its descendants.
+    QCoro::waitFor(window.processPlugin().terminateTrackedProcesses());
+    return status;
 }

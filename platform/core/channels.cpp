@@ -210,10 +210,10 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
         throw MissingPluginException(channel, method);
     if (!isChannelValue(arguments))
         throw invalidValue(channel, QStringLiteral("arguments of ") + method);
-    // Named, not a braced temporary inside the co_await: GCC 12 destroys such
-    // temporaries twice.
+    // Named locals: g++ 12 mishandles brace-built temporaries inside co_await.
     MethodCall call{method, arguments};
-    QVariant reply = co_await handler(call);
+    QCoro::Task<QVariant> pending = handler(std::move(call));
+    QVariant reply = co_await pending;
     if (!isChannelValue(reply))
         throw invalidValue(channel, QStringLiteral("reply of ") + method);
     co_return reply;

@@ -1,0 +1,143 @@
+#include "remote/apis_model/apis_model.h"
+
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "remote/services/services.h"
+
+#include "orvane/platform/json_value.h"
+
+#include <QDebug>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kPrintedMemberChars = 2000;
+
+void print(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+// The body's JSON object; throws when the body is no JSON (a refusal the API
+// answers with JSON must carry it), answers an empty object for other JSON values.
+nlohmann::ordered_json refusalObject(const QByteArray& body)
+{
+    const std::optional<nlohmann::ordered_json> parsed = orvane::platform::parseJsonText(body);
+    if (!parsed)
+        throw std::runtime_error("FormatException: the response body is not JSON");
+    return parsed->is_object() ? *parsed : nlohmann::ordered_json::object();
+}
+
+void printMember(const nlohmann::ordered_json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        return;
+    const QString text = it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                         : QString::fromUtf8(orvane::platform::jsonText(*it));
+    print(text.left(kPrintedMemberChars));
+}
+
+// Hands the record to the remote error log without waiting for its writes.
+void remoteErrorLog(const QString& code, const QString& description, const QString& errorText)
+{
+    CRUDFirestore::instance().exception(code, description, errorText);
+}
+
+} // namespace
+
+APISModel::APISModel()
+{
+    setErrorLog({});
+}
+
+void APISModel::setErrorLog(ErrorLog log)
+{
+    m_errorLog = log ? std::move(log) : ErrorLog(remoteErrorLog);
+}
+
+APISModel& APISModel::instance()
+{
+    static APISModel* _singleton = new APISModel();
+    _singleton->m_services = &Services::instance();
+    return *_singleton;
+}
+
+std::optional<QByteArray> APISModel::_manipulateResponse(const HttpResponse& response)
+{
+    print(QStringLiteral("statusCode: ") + QString::number(response.statusCode));
+    print(QStringLiteral("body: ") + QString::number(response.body.size()) + QStringLiteral(" bytes"));
+    switch (response.statusCode) {
+    case 200:
+    case 201:
+        return response.body;
+    case 401:
+        print(QStringLiteral("Unauthorized"));
+        return std::nullopt;
+    case 422: {
+        print(QStringLiteral("Incorrect Fields."));
+        const nlohmann::ordered_json object = refusalObject(response.body);
+        printMember(object, "message");
+        printMember(object, "errors");
+        return std::nullopt;
+    }
+    case 500: {
+        const nlohmann::ordered_json object = refusalObject(response.body);
+        if (object.contains("message"))
+            printMember(object, "message");
+        else
+            print(QStringLiteral("Error Occurred."));
+        return std::nullopt;
+    }
+    default:
+        print(QStringLiteral("Other Error."));
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        co_return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!isHttpAddress(url)) {
+        print(QStringLiteral("APISModel.downloadFile: skip invalid URL"));
+        co_return std::nullopt;
+    }
+    // The address may carry an access token in its query: only its printable form is recorded.
+    const QString description = QStringLiteral("downloadFile: ") + printableUrl(url);
+    try {
+        const std::optional<HttpResponse> response = co_await m_services->downloadFile(trimmed);
+        if (!response)
+            co_return std::nullopt;
+        co_return _manipulateResponse(*response);
+    } catch (const std::exception& error) {
+        _exception(description, QString::fromUtf8(error.what()));
+    }
+    co_return std::nullopt;
+}
+
+QString APISModel::errorCodeFor(const QString& errorText)
+{
+    static const QStringList serviceCodes = {
+        QStringLiteral("firebase_functions/unavailable"), QStringLiteral("firebase_functions/deadline-exceeded"),
+        QStringLiteral("firebase_functions/already-exists"), QStringLiteral("firebase_functions/not-found")};
+    for (const QString& code : serviceCodes)
+        if (errorText.contains(code))
+            return QStringLiteral("44982-W");
+    return QStringLiteral("44982");
+}
+
+void APISModel::_exception(const QString& description, const QString& errorText)
+{
+    const QString code = errorCodeFor(errorText);
+    try {
+        m_errorLog(code, description, errorText);
+    } catch (const std::exception& error) {
+        print(QStringLiteral("Failed to log error to server: ") + QString::fromUtf8(error.what()));
+    }
+}

@@ -1,0 +1,96 @@
+// The remote error log: one record per accepted report in "Errors" and, for a
+// signed-in user, a copy under the same id in Users/{uid}/Errors. A report
+// that arrives while a record is being written is dropped; the same report is
+// accepted at most once per 30 seconds.
+
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+
+#include "orvane/platform/plugin_registry.h"
+#include "utils/app_constant/app_constant.h"
+#include "utils/helper/clock/app_clock.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QUuid>
+
+using namespace orvane::platform::firebase;
+
+namespace {
+
+// The platform the program runs on, as the record names it.
+QString platformName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#else
+    return QStringLiteral("Linux");
+#endif
+}
+
+// Clears the writing flag however the write ends.
+struct WritingFlag {
+    bool& flag;
+    explicit WritingFlag(bool& f) : flag(f) { flag = true; }
+    ~WritingFlag() { flag = false; }
+};
+
+} // namespace
+
+void CRUDFirestore::resetExceptionState()
+{
+    _exceptionLastSentAt.clear();
+    _exceptionWriting = false;
+}
+
+QCoro::Task<void> CRUDFirestore::exception(QString errorCode, QString errorDescription, QString errorText,
+                                           std::optional<QString> stackTrace)
+{
+    qInfo().noquote() << QLatin1Char('[') + errorCode + QStringLiteral("] ") + errorDescription + QStringLiteral(": ")
+                             + errorText;
+    if (_exceptionWriting)
+        co_return;
+
+    const qint64 now = AppClock::instance().nowUtc().toMSecsSinceEpoch();
+    const qint64 window = std::chrono::milliseconds(exceptionDedupWindow).count();
+    // Entries older than the window can no longer block a report: drop them so
+    // the map stays as small as the reports of the last 30 seconds.
+    _exceptionLastSentAt.removeIf([&](const auto& entry) { return now - entry.value() >= window; });
+    const QString key = errorCode + QLatin1Char('|') + errorDescription.trimmed() + QLatin1Char('|')
+                        + errorText.trimmed();
+    if (_exceptionLastSentAt.contains(key))
+        co_return;
+    _exceptionLastSentAt.insert(key, now);
+    WritingFlag writing(_exceptionWriting);
+
+    QString uid;
+    QVariant uidValue; // null when nobody is signed in
+    if (auto documents = orvane::platform::PluginRegistry::instance().service<DocumentStore>()) {
+        const ActingUser user = documents->actingUser();
+        if (user.isSignedIn()) {
+            uid = user.uid();
+            uidValue = uid;
+        }
+    }
+
+    QVariantMap record;
+    record.insert(QStringLiteral("errorCode"), errorCode);
+    record.insert(QStringLiteral("uid"), uidValue);
+    record.insert(QStringLiteral("exception"), errorText.trimmed().left(AppConstant::maxErrorLogTextChars));
+    record.insert(QStringLiteral("errorDescription"), errorDescription);
+    record.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
+    record.insert(QStringLiteral("platform"), platformName());
+    const QString version = QCoreApplication::applicationVersion();
+    if (!version.isEmpty())
+        record.insert(QStringLiteral("appVersion"), version);
+    if (stackTrace && !stackTrace->trimmed().isEmpty())
+        record.insert(QStringLiteral("stackTrace"), stackTrace->trimmed().left(AppConstant::maxErrorLogTextChars));
+
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Each write prints its own failure and does not stop the other.
+    (void)co_await setDocument(AppConstant::errorsCollection, record, id);
+    if (!uid.isEmpty())
+        (void)co_await setSubcollectionDocument(record, id, AppConstant::usersCollection, uid,
+                                                AppConstant::userErrorsCollection);
+}

@@ -1,0 +1,494 @@
+#include "utils/helper/diff/diff_ops.h"
+
+// Why the script equals the table walk without the table.
+//
+// Write E(i, j) = (n - i) + (m - j) - 2 L(i, j): the number of insertions plus
+// removals that turn old[i..] into new[j..]. At a cell of unequal lines the walk
+// compares L(i + 1, j) with L(i, j + 1); both continuations have the same number
+// of lines left, so it removes exactly when E(i + 1, j) <= E(i, j + 1). One of the
+// two is E(i, j) - 1 and the other E(i, j) - 1 or E(i, j) + 1, so the walk removes
+// exactly when E(i + 1, j) = E(i, j) - 1. Every step keeps the walk on a shortest
+// script, so at the walk's k-th insertion or removal E is D - k (D = E(0, 0)).
+//
+// 1. Common prefix. Equal lines are always kept, so the walk's first steps are
+//    the common prefix; it is skipped. (A common suffix is NOT skipped: the walk
+//    may match a suffix line earlier, e.g. old "x a", new "y a a" gives remove x,
+//    insert y, equal a, insert a - trimming the suffix would move the insertion.)
+//
+// 2. Distance layers. On every diagonal k = j - i, E never grows along the
+//    diagonal, so "E <= d" holds on a tail of it, which starts at the row
+//    R_d(k). The rows R_d come from R_{d-1} by one insertion or removal and then
+//    a slide back over equal lines (the greedy furthest-reach step, run from the
+//    end of both texts). The walk's test "E(i + 1, j) <= e - 1" is then
+//    R_{e-1}(k - 1) <= i + 1. Layers are computed from 0 up to D, but the walk
+//    needs them from D - 1 down, so every s-th layer is kept (s about sqrt(D))
+//    and the layers between two kept ones are computed again when the walk gets
+//    there. For any B >= D only the diagonals |k| <= B - d of layer d matter: a
+//    cell of a shortest script at distance e from the end lies on a diagonal
+//    |k| <= D - e, and a diagonal beyond the bound never feeds one inside it,
+//    so the values kept are exact. The first run, which looks for D, keeps those
+//    for B a little above the lower bound on D below (and doubles B when a layer
+//    runs dry before reaching the start); the second run uses B = D. Time is
+//    about D^2 / 2 steps plus the slides, memory O(D^1.5).
+//
+// 3. Bit-parallel. For texts with little in common D is close to n + m and the
+//    layers are slow; there the table's columns are computed 64 cells per word
+//    (the vertical differences of L as bits, one column per new line, from the
+//    end), every s-th column kept (s about sqrt(m)) and the columns between
+//    computed again as the walk needs them. The walk reads L(i + 1, j) and
+//    L(i, j + 1) from the bits. Time O(n m / 64) words, memory O(sqrt(m) n / 64).
+//
+// `automatic` takes the layers unless a lower bound on D (the lines of each
+// value that one text has more of than the other) already makes them dearer than
+// the bit-parallel walk, and gives up on the layers for the bit-parallel walk
+// when their work passes that walk's cost.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Far beyond every row, and still far from overflow when one is subtracted.
+constexpr int kUnreached = std::numeric_limits<int>::max() / 2;
+
+using Ids = std::span<const int>;
+
+void appendRest(std::vector<DiffOp>& ops, int x, int y, int n, int m, int offset)
+{
+    for (; x < n; ++x)
+        ops.push_back({DiffOpKind::remove, x + offset, y + offset});
+    for (; y < m; ++y)
+        ops.push_back({DiffOpKind::insert, x + offset, y + offset});
+}
+
+// ---------------------------------------------------------------- layers
+
+// One distance layer: the first row R_d(k) of the tail "E <= d" on the
+// diagonals kLo, kLo + 2, ... (one parity per layer).
+struct Layer {
+    int kLo = 0;
+    std::vector<int> rows;
+
+    int at(int k) const
+    {
+        if (k < kLo || ((k - kLo) & 1))
+            return kUnreached;
+        const std::size_t t = static_cast<std::size_t>(k - kLo) >> 1;
+        return t < rows.size() ? rows[t] : kUnreached;
+    }
+};
+
+class LayerWalk {
+public:
+    LayerWalk(Ids a, Ids b)
+        : m_a(a)
+        , m_b(b)
+        , m_n(static_cast<int>(a.size()))
+        , m_m(static_cast<int>(b.size()))
+        , m_delta(m_m - m_n)
+    {
+    }
+
+    // Appends the script; false (and nothing appended) when the work passed
+    // `budget` before the distance was known. `lowerBound` is a lower bound on
+    // the distance.
+    bool run(std::int64_t budget, std::int64_t lowerBound, std::vector<DiffOp>& ops, int offset)
+    {
+        // The first run keeps only diagonals |k| <= bound - d, which is exact
+        // whenever the distance is at most `bound` (see the top of the file)
+        // and takes about half the unbounded steps. A bound too small shows as
+        // a layer with no diagonal left; then the bound doubles.
+        const std::int64_t most = std::int64_t(m_n) + m_m;
+        std::int64_t bound = std::min(most, lowerBound + lowerBound / 8 + 8);
+        std::vector<std::pair<int, Layer>> kept;
+        int distance = -1;
+        for (;;) {
+            distance = search(static_cast<int>(bound), budget, kept);
+            if (distance >= 0)
+                break;
+            if (m_work > budget || bound == most)
+                return false;
+            bound = std::min(most, bound * 2);
+        }
+        walk(distance, kept, ops, offset);
+        return true;
+    }
+
+private:
+    // The distance, keeping every interval-th layer in `kept`; -1 when the
+    // distance is above `bound` or the work passed `budget`.
+    int search(int bound, std::int64_t budget, std::vector<std::pair<int, Layer>>& kept)
+    {
+        kept.clear();
+        // Layer 0: the end of both texts and the equal lines before it.
+        Layer previous;
+        previous.kLo = m_delta;
+        previous.rows.push_back(slide(m_n, m_delta));
+        if (previous.at(0) == 0)
+            return 0;
+        kept.emplace_back(0, previous);
+        Layer current;
+        int interval = 16;
+        for (int d = 1;; ++d) {
+            computeLayer(previous, d, bound - d, current);
+            if (m_work > budget || current.rows.empty())
+                return -1;
+            if (current.at(0) == 0)
+                return d;
+            if (d % interval == 0)
+                kept.emplace_back(d, current);
+            // Keep about sqrt(d) layers apart, so kept layers and one
+            // recomputed stretch both stay O(d^1.5).
+            if (std::int64_t(interval) * interval * 4 < d) {
+                interval *= 2;
+                std::erase_if(kept, [interval](const auto& entry) { return entry.first % interval != 0; });
+            }
+            std::swap(previous, current);
+        }
+    }
+
+    int slide(int x, int k) const
+    {
+        const int* a = m_a.data() + x;
+        const int* b = m_b.data() + (x + k);
+        const int steps = std::min(x, x + k);
+        int s = 0;
+        while (s < steps && a[-1 - s] == b[-1 - s])
+            ++s;
+        return x - s;
+    }
+
+    // Layer d from layer d - 1, on the diagonals |k| <= limit only.
+    void computeLayer(const Layer& previous, int d, int limit, Layer& out)
+    {
+        out.rows.clear();
+        if (limit < 0)
+            return;
+        int lo = m_delta - d;
+        int hi = m_delta + d;
+        const int lowLimit = std::max(-m_n, -limit);
+        const int highLimit = std::min(m_m, limit);
+        if (lo < lowLimit) {
+            const int gap = lowLimit - lo;
+            lo += gap + (gap & 1);
+        }
+        if (hi > highLimit) {
+            const int gap = hi - highLimit;
+            hi -= gap + (gap & 1);
+        }
+        out.kLo = lo;
+        if (lo > hi)
+            return;
+        const int count = (hi - lo) / 2 + 1;
+        out.rows.resize(static_cast<std::size_t>(count));
+        int* rows = out.rows.data();
+        const int* from = previous.rows.data();
+        const auto fromCount = static_cast<unsigned>(previous.rows.size());
+        // Index in `previous` of diagonal lo - 1 (the same parity as its kLo).
+        const int base = (lo - 1 - previous.kLo) / 2;
+        for (int t = 0; t < count; ++t) {
+            const int k = lo + 2 * t;
+            const int low = k < 0 ? -k : 0;
+            const unsigned left = static_cast<unsigned>(base + t);
+            const unsigned right = left + 1;
+            // A removal of old[x] leads from (x, x + k) to diagonal k - 1, an
+            // insertion of new[x + k] to diagonal k + 1. (kUnreached stays out
+            // of range through both.)
+            int viaRemove = std::max((left < fromCount ? from[left] : kUnreached) - 1, low);
+            viaRemove = viaRemove <= std::min(m_n - 1, m_m - k) ? viaRemove : kUnreached;
+            int viaInsert = std::max(right < fromCount ? from[right] : kUnreached, low);
+            viaInsert = viaInsert <= std::min(m_n, m_m - k - 1) ? viaInsert : kUnreached;
+            int best = std::min(viaRemove, viaInsert);
+            if (best != kUnreached) {
+                const int row = slide(best, k);
+                m_work += best - row;
+                best = row;
+            }
+            rows[t] = best;
+        }
+        m_work += count;
+    }
+
+    void walk(int distance, std::vector<std::pair<int, Layer>>& kept, std::vector<DiffOp>& ops, int offset)
+    {
+        std::vector<Layer> stretch;
+        int stretchStart = distance;
+        std::size_t keptIndex = kept.size();
+        // Loads the layers from the kept layer `index` up to the next kept one.
+        const auto load = [&](std::size_t index) {
+            const int end = stretchStart;
+            stretchStart = kept[index].first;
+            stretch.resize(static_cast<std::size_t>(end - stretchStart));
+            stretch[0] = std::move(kept[index].second);
+            for (int d = stretchStart + 1; d < end; ++d) {
+                const auto at = static_cast<std::size_t>(d - stretchStart);
+                computeLayer(stretch[at - 1], d, distance - d, stretch[at]);
+            }
+        };
+
+        int x = 0;
+        int y = 0;
+        int e = distance;
+        while (x < m_n && y < m_m) {
+            if (m_a[x] == m_b[y]) {
+                ops.push_back({DiffOpKind::equal, x + offset, y + offset});
+                ++x;
+                ++y;
+                continue;
+            }
+            const int d = e - 1;
+            while (d < stretchStart)
+                load(--keptIndex);
+            const int row = stretch[static_cast<std::size_t>(d - stretchStart)].at(y - x - 1);
+            if (row <= x + 1) {
+                ops.push_back({DiffOpKind::remove, x + offset, y + offset});
+                ++x;
+            } else {
+                ops.push_back({DiffOpKind::insert, x + offset, y + offset});
+                ++y;
+            }
+            --e;
+        }
+        appendRest(ops, x, y, m_n, m_m, offset);
+    }
+
+    Ids m_a;
+    Ids m_b;
+    int m_n;
+    int m_m;
+    int m_delta;
+    std::int64_t m_work = 0;
+};
+
+// ---------------------------------------------------------------- bit-parallel
+
+// The walk counts bits of a whole column per new line; the processor's own
+// instruction where there is one (the portable build falls back to a library
+// call several times slower).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+int countOnes(const std::uint64_t* words, int count)
+{
+    int ones = 0;
+    for (int w = 0; w < count; ++w)
+        ones += std::popcount(words[w]);
+    return ones;
+}
+
+// Bit t of a column stands for old row n - 1 - t; column c is the table column
+// of new line m - c (the columns are built from the end of the new text). A zero
+// bit marks a row where L grows by one: L(i, m - c) is the number of zero bits
+// among the low n - i bits of column c.
+class BitParallelWalk {
+public:
+    BitParallelWalk(Ids a, Ids b, int symbolCount)
+        : m_a(a)
+        , m_b(b)
+        , m_n(static_cast<int>(a.size()))
+        , m_m(static_cast<int>(b.size()))
+        , m_words(static_cast<std::size_t>((m_n + 63) / 64))
+        , m_scratch(m_words, 0)
+    {
+        // The bit positions of each line value in the old text, ascending.
+        m_start.assign(static_cast<std::size_t>(symbolCount) + 1, 0);
+        for (const int id : a)
+            ++m_start[static_cast<std::size_t>(id) + 1];
+        for (std::size_t s = 1; s < m_start.size(); ++s)
+            m_start[s] += m_start[s - 1];
+        m_positions.resize(a.size());
+        std::vector<int> fill(m_start.begin(), m_start.end() - 1);
+        for (int x = m_n - 1; x >= 0; --x)
+            m_positions[static_cast<std::size_t>(fill[static_cast<std::size_t>(m_a[x])]++)] = m_n - 1 - x;
+        m_interval = std::max(1, static_cast<int>(std::ceil(std::sqrt(double(m_m) + 1.0))));
+    }
+
+    void run(std::vector<DiffOp>& ops, int offset)
+    {
+        // Every interval-th column, from the end of the new text.
+        std::vector<std::uint64_t> column(m_words, ~std::uint64_t(0));
+        m_kept.assign((static_cast<std::size_t>(m_m / m_interval) + 1) * m_words, 0);
+        std::copy(column.begin(), column.end(), m_kept.begin());
+        for (int c = 1; c <= m_m; ++c) {
+            advance(column.data(), m_b[m_m - c]);
+            if (c % m_interval == 0)
+                std::copy(column.begin(), column.end(), m_kept.begin() + std::ptrdiff_t(c / m_interval) * std::ptrdiff_t(m_words));
+        }
+
+        int x = 0;
+        int y = 0;
+        ensure(m_m - 1);
+        int current = zeros(m_m, m_n); // L(x, y)
+        int next = zeros(m_m - 1, m_n); // L(x, y + 1)
+        while (x < m_n && y < m_m) {
+            const int c = m_m - y;
+            if (m_a[x] == m_b[y]) {
+                ops.push_back({DiffOpKind::equal, x + offset, y + offset});
+                current = next - zeroBit(c - 1, x);
+                ++x;
+                ++y;
+                if (y < m_m) {
+                    ensure(m_m - y - 1);
+                    next = zeros(m_m - y - 1, m_n - x);
+                }
+                continue;
+            }
+            const int below = current - zeroBit(c, x); // L(x + 1, y)
+            if (below < next) {
+                ops.push_back({DiffOpKind::insert, x + offset, y + offset});
+                ++y;
+                current = next;
+                if (y < m_m) {
+                    ensure(m_m - y - 1);
+                    next = zeros(m_m - y - 1, m_n - x);
+                }
+            } else {
+                ops.push_back({DiffOpKind::remove, x + offset, y + offset});
+                next -= zeroBit(c - 1, x);
+                current = below;
+                ++x;
+            }
+        }
+        appendRest(ops, x, y, m_n, m_m, offset);
+    }
+
+private:
+    // One column further: the table column of one more new line, with value id.
+    void advance(std::uint64_t* v, int id)
+    {
+        const int* first = m_positions.data() + m_start[static_cast<std::size_t>(id)];
+        const int* last = m_positions.data() + m_start[static_cast<std::size_t>(id) + 1];
+        if (first == last)
+            return; // the line is not in the old text: the column stays as it is
+        for (const int* p = first; p != last; ++p)
+            m_scratch[static_cast<std::size_t>(*p >> 6)] |= std::uint64_t(1) << (*p & 63);
+        const std::size_t lastWord = static_cast<std::size_t>(last[-1] >> 6);
+        std::uint64_t carry = 0;
+        for (std::size_t w = static_cast<std::size_t>(first[0] >> 6); w < m_words; ++w) {
+            if (w > lastWord && carry == 0)
+                break;
+            const std::uint64_t value = v[w];
+            const std::uint64_t match = value & m_scratch[w];
+            const std::uint64_t sum = value + match;
+            const std::uint64_t total = sum + carry;
+            carry = std::uint64_t(sum < value) | std::uint64_t(total < sum);
+            // (V + U) | (V - U), and V - U is V & ~U because U lies inside V.
+            v[w] = total | (value & ~match);
+        }
+        for (const int* p = first; p != last; ++p)
+            m_scratch[static_cast<std::size_t>(*p >> 6)] = 0;
+    }
+
+    // Makes columns c and c + 1 available.
+    void ensure(int c)
+    {
+        const int block = c / m_interval;
+        if (block == m_block)
+            return;
+        m_block = block;
+        m_blockStart = block * m_interval;
+        const int end = std::min(m_blockStart + m_interval, m_m);
+        m_stretch.resize(static_cast<std::size_t>(end - m_blockStart + 1) * m_words);
+        const auto kept = m_kept.begin() + std::ptrdiff_t(block) * std::ptrdiff_t(m_words);
+        std::copy(kept, kept + std::ptrdiff_t(m_words), m_stretch.begin());
+        for (int col = m_blockStart + 1; col <= end; ++col) {
+            std::uint64_t* target = m_stretch.data() + std::size_t(col - m_blockStart) * m_words;
+            std::copy(target - m_words, target, target);
+            advance(target, m_b[m_m - col]);
+        }
+    }
+
+    const std::uint64_t* column(int c) const { return m_stretch.data() + std::size_t(c - m_blockStart) * m_words; }
+
+    // Zero bits among the low `length` bits of column c.
+    int zeros(int c, int length) const
+    {
+        const std::uint64_t* bits = column(c);
+        const int full = length >> 6;
+        int ones = countOnes(bits, full);
+        if (const int rest = length & 63)
+            ones += std::popcount(bits[full] & ((std::uint64_t(1) << rest) - 1));
+        return length - ones;
+    }
+
+    // 1 when L(x, m - c) = L(x + 1, m - c) + 1.
+    int zeroBit(int c, int x) const
+    {
+        const int t = m_n - 1 - x;
+        return int(((column(c)[t >> 6] >> (t & 63)) & 1) == 0);
+    }
+
+    Ids m_a;
+    Ids m_b;
+    int m_n;
+    int m_m;
+    std::size_t m_words;
+    std::vector<std::uint64_t> m_scratch;
+    std::vector<int> m_start;
+    std::vector<int> m_positions;
+    int m_interval = 1;
+    std::vector<std::uint64_t> m_kept;
+    std::vector<std::uint64_t> m_stretch;
+    int m_block = -1;
+    int m_blockStart = 0;
+};
+
+} // namespace
+
+std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds, DiffOpStrategy strategy)
+{
+    const int n = static_cast<int>(oldIds.size());
+    const int m = static_cast<int>(newIds.size());
+    std::vector<DiffOp> ops;
+    ops.reserve(static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
+
+    int prefix = 0;
+    while (prefix < n && prefix < m && oldIds[prefix] == newIds[prefix]) {
+        ops.push_back({DiffOpKind::equal, prefix, prefix});
+        ++prefix;
+    }
+    const Ids a = oldIds.subspan(static_cast<std::size_t>(prefix));
+    const Ids b = newIds.subspan(static_cast<std::size_t>(prefix));
+    if (a.empty() || b.empty()) {
+        appendRest(ops, prefix, prefix, n, m, 0);
+        return ops;
+    }
+
+    int symbolCount = 0;
+    for (const int id : a)
+        symbolCount = std::max(symbolCount, id + 1);
+    for (const int id : b)
+        symbolCount = std::max(symbolCount, id + 1);
+
+    // D is at least the surplus lines of each value on either side.
+    std::vector<int> balance(static_cast<std::size_t>(symbolCount), 0);
+    for (const int id : a)
+        ++balance[static_cast<std::size_t>(id)];
+    std::int64_t activeColumns = 0;
+    for (const int id : b)
+        activeColumns += balance[static_cast<std::size_t>(id)] > 0;
+    for (const int id : b)
+        --balance[static_cast<std::size_t>(id)];
+    std::int64_t lowerBound = 0;
+    for (const int surplus : balance)
+        lowerBound += surplus < 0 ? -surplus : surplus;
+
+    if (strategy != DiffOpStrategy::bitParallel) {
+        std::int64_t budget = std::numeric_limits<std::int64_t>::max();
+        if (strategy == DiffOpStrategy::automatic) {
+            // Word steps of the bit-parallel walk: the columns that change,
+            // twice, and one count of bits per column on the walk.
+            const std::int64_t words = (std::int64_t(a.size()) + 63) / 64;
+            budget = (2 * activeColumns + std::int64_t(b.size()) + 1) * words;
+        }
+        // The layers take at least about lowerBound^2 / 4 steps.
+        if (lowerBound * lowerBound / 4 <= budget && LayerWalk(a, b).run(budget, lowerBound, ops, prefix))
+            return ops;
+    }
+    BitParallelWalk(a, b, symbolCount).run(ops, prefix);
+    return ops;
+}

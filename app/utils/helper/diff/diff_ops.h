@@ -1,0 +1,52 @@
+#pragma once
+// The edit script of the line diff.
+//
+// The script is, step for step, the one that the classic table walk gives:
+// with L(i, j) the length of the longest common subsequence of old[i..] and
+// new[j..], walk from (0, 0); equal lines are kept, otherwise the walk inserts
+// new[j] when L(i + 1, j) < L(i, j + 1) and removes old[i] in every other case
+// (so on a tie the removal comes first); what is left at the end is removed,
+// then inserted. Callers and tests rely on that exact script, not just on some
+// longest common subsequence.
+//
+// The table itself has (n + 1) x (m + 1) cells, far too many for large files,
+// so it is never built: memory stays below O((n + m) + D^1.5) (D = lines inserted
+// plus removed) for the distance-layer walk and O(sqrt(m) * n / 64) words for the
+// bit-parallel walk. See diff_ops.cpp.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+enum class DiffOpKind : std::uint8_t {
+    equal,
+    insert,
+    // The deletion of an old line.
+    remove,
+};
+
+// One step of the edit script. `oldIndex` and `newIndex` are the walk's position
+// before the step (0-based): the old line of an `equal` or `remove` step and the
+// new line of an `equal` or `insert` step.
+struct DiffOp {
+    DiffOpKind kind = DiffOpKind::equal;
+    int oldIndex = 0;
+    int newIndex = 0;
+
+    bool operator==(const DiffOp&) const = default;
+};
+
+// How the script is computed; every strategy gives the same script. `automatic`
+// picks by cost; the others exist so tests can hold each one to the table walk.
+enum class DiffOpStrategy {
+    automatic,
+    // Distance layers from the end of both texts: fast when the texts are alike.
+    distanceLayers,
+    // Bit-parallel columns of the table: fast when they have little in common.
+    bitParallel,
+};
+
+// Lines are given as ids: equal lines have equal ids, and ids are small
+// non-negative integers (at most the number of distinct lines).
+std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds,
+                            DiffOpStrategy strategy = DiffOpStrategy::automatic);

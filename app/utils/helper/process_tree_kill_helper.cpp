@@ -1,0 +1,160 @@
+#include "utils/helper/process_tree_kill_helper.h"
+
+#include "utils/helper/safe_process_helper.h"
+
+#include "orvane/platform/pid_handle.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+using orvane::platform::PidHandle;
+
+namespace {
+
+const QRegularExpression& unixPidPpid()
+{
+    static const QRegularExpression pattern(u"^\\s*(\\d+)\\s+(\\d+)\\s*$"_s);
+    return pattern;
+}
+
+qint64 ownPid()
+{
+    return QCoreApplication::applicationPid();
+}
+
+// The parent table of every process, from ps; nullopt when ps cannot be run or
+// fails. (Linux's ps wants both columns in one -o list.)
+QCoro::Task<std::optional<PidParentTable>> readParentTable()
+{
+    try {
+        // A local task, not a temporary of co_await: GCC 12 destroys those twice
+        // when the task throws.
+        QCoro::Task<ProcessResult> listing = SafeProcessHelper::run(u"ps"_s, {u"-axo"_s, u"pid=,ppid="_s});
+        const ProcessResult result = co_await std::move(listing);
+        if (result.exitCode != 0)
+            co_return std::nullopt;
+        co_return ProcessTreeKillHelper::parseUnixPidPpid(result.standardOutput);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// Handles on `pid` and its descendants, each checked against the parent the
+// table gave it; the pid alone when the table cannot be read.
+QCoro::Task<std::vector<PidHandle>> snapshotTree(qint64 pid)
+{
+    std::vector<PidHandle> handles;
+    if (pid <= 0 || pid == ownPid())
+        co_return handles;
+    const std::optional<PidParentTable> table = co_await readParentTable();
+    if (!table) {
+        handles.push_back(PidHandle::open(pid));
+        co_return handles;
+    }
+    QHash<qint64, qint64> parentOf;
+    for (const QPair<qint64, qint64>& entry : *table)
+        parentOf.insert(entry.first, entry.second);
+    QList<qint64> pids = ProcessTreeKillHelper::descendantPidsFromPpids(*table, pid, ownPid());
+    if (pids.isEmpty())
+        pids << pid;
+    for (qint64 member : pids) {
+        PidHandle handle = PidHandle::open(member, parentOf.value(member, 0));
+        if (handle.isValid())
+            handles.push_back(std::move(handle));
+    }
+    co_return handles;
+}
+
+void signalHandles(const std::vector<PidHandle>& handles, int signal, qint64 except)
+{
+    for (const PidHandle& handle : handles)
+        if (handle.pid() != except)
+            handle.signal(signal); // a process that has gone is skipped
+}
+
+} // namespace
+
+QCoro::Task<void> ProcessTreeKillHelper::terminateOrvaneProcess(std::shared_ptr<OrvaneProcess> process,
+                                                                std::chrono::milliseconds grace)
+{
+    const qint64 pid = process->pid();
+    // A process that has already ended names nobody any more: its pid may be
+    // someone else's by now.
+    std::vector<PidHandle> tree;
+    if (!process->hasExited()) {
+        QCoro::Task<std::vector<PidHandle>> snapshot = snapshotTree(pid); // a local, see readParentTable
+        tree = co_await std::move(snapshot);
+    }
+    process->kill(SIGTERM);
+    signalHandles(tree, SIGTERM, pid);
+    if (co_await process->exitCodeWithin(grace))
+        co_return;
+    process->kill(SIGKILL);
+    signalHandles(tree, SIGKILL, 0);
+    co_await process->exitCodeWithin(kKillWait);
+}
+
+QCoro::Task<QList<qint64>> ProcessTreeKillHelper::listDescendantPidsInclusive(qint64 pid)
+{
+    if (pid <= 0 || pid == ownPid())
+        co_return QList<qint64>{};
+    const std::optional<PidParentTable> table = co_await readParentTable();
+    if (!table)
+        co_return QList<qint64>{pid};
+    QList<qint64> pids = descendantPidsFromPpids(*table, pid, ownPid());
+    if (pids.isEmpty())
+        pids << pid;
+    co_return pids;
+}
+
+QList<qint64> ProcessTreeKillHelper::descendantPidsFromPpids(const PidParentTable& parents, qint64 root, qint64 own)
+{
+    QList<qint64> result;
+    if (root < 1 || root == own)
+        return result;
+    QHash<qint64, QList<qint64>> children;
+    for (const auto& [pid, parent] : parents)
+        children[parent] << pid;
+    QList<qint64> stack{root};
+    QSet<qint64> seen;
+    while (!stack.isEmpty() && result.size() < kMaxTreeSize) {
+        const qint64 pid = stack.takeLast();
+        if (pid == own || seen.contains(pid))
+            continue;
+        seen.insert(pid);
+        result << pid;
+        stack << children.value(pid);
+    }
+    return result;
+}
+
+PidParentTable ProcessTreeKillHelper::parseUnixPidPpid(const QString& text)
+{
+    PidParentTable table;
+    QHash<qint64, qsizetype> index;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = unixPidPpid().match(line);
+        if (!match.hasMatch())
+            continue;
+        bool pidOk = false;
+        bool parentOk = false;
+        const qint64 pid = match.captured(1).toLongLong(&pidOk);
+        const qint64 parent = match.captured(2).toLongLong(&parentOk);
+        if (!pidOk || !parentOk)
+            continue;
+        const auto it = index.constFind(pid);
+        if (it != index.constEnd()) {
+            table[*it].second = parent;
+        } else {
+            index.insert(pid, table.size());
+            table.append({pid, parent});
+        }
+    }
+    return table;
+}

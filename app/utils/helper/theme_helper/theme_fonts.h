@@ -1,0 +1,54 @@
+#pragma once
+// The typeface files of the theme, loaded into the application's font
+// database at start-up: Inter in the weights the text styles use, and the
+// colour emoji font that follows Inter for glyphs Inter lacks. The files come
+// from the system's font packages; a missing file is reported and skipped, so
+// the platform's fallback font shows instead.
+
+#include <QCoro/QCoroTask>
+
+#include <QFuture>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One font file's bytes, read off the UI thread.
+struct FontFileData {
+    QString path;
+    QByteArray data;
+    bool readable = false;
+};
+
+struct FontLoadResult {
+    QStringList loadedFiles;
+    QStringList missingFiles;  // not found or unreadable
+    QStringList rejectedFiles; // read, but not a font the database accepts
+    QStringList families;      // families the loaded files added
+};
+
+namespace ThemeFonts {
+
+// Folders searched for the files, in order.
+QStringList defaultSearchDirs();
+
+// The Inter file of one weight (100..900, upright), e.g. 600 -> "Inter-SemiBold.otf".
+QString interFileName(int weight);
+inline const QString emojiFileName = QStringLiteral("NotoColorEmoji.ttf");
+
+// The path of `fileName` in the first folder that holds it; the name in the
+// first folder when none does (so the load reports it missing).
+QString locate(const QString& fileName, const QStringList& searchDirs);
+
+// Inter in `weights` plus the emoji font, located in `searchDirs`.
+QStringList filesFor(const QList<int>& weights, const QStringList& searchDirs = defaultSearchDirs());
+
+// Reads the files on a worker thread. The future may be shared by several waiters.
+QFuture<QList<FontFileData>> read(QStringList files);
+// Adds read files to the font database (UI thread). A file added before is
+// not added again but counts as loaded.
+FontLoadResult add(const QList<FontFileData>& files);
+// read() then add().
+QCoro::Task<FontLoadResult> load(QStringList files);
+
+} // namespace ThemeFonts

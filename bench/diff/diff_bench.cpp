@@ -1,0 +1,147 @@
+// Line diff benchmark program.
+//   orvane_diff_bench generate similar OLD NEW    200,000 lines, 2 % of them changed
+//   orvane_diff_bench generate unrelated OLD NEW  two 20,000-line files, almost nothing shared
+//   orvane_diff_bench run OLD NEW                 diff with 3 lines of context, print the
+//                                                 unified lines to stdout and the timing to stderr
+// run.sh in this folder runs it next to the command-line tools.
+
+#include "utils/helper/diff/text_diff_helper.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+// Code-like lines; about a third are lines that recur everywhere (braces, blank
+// lines, returns), as in real sources.
+QString codeLine(std::mt19937_64& random, int index)
+{
+    static const char* const common[] = {"", "}", "{", "    return 0;", "  }", "#include <string>", "    }", "        break;"};
+    if (std::uniform_int_distribution<int>(0, 9)(random) < 3)
+        return QString::fromLatin1(common[std::uniform_int_distribution<int>(0, 7)(random)]);
+    return QStringLiteral("    int v%1 = compute(%2, %3); // %4")
+        .arg(index)
+        .arg(std::uniform_int_distribution<int>(0, 999)(random))
+        .arg(index % 97)
+        .arg(random() & 0xffffffffu, 0, 16);
+}
+
+bool write(const char* path, const QStringList& lines)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(lines.join(u'\n').toUtf8());
+    file.write("\n");
+    return true;
+}
+
+int generate(const char* kind, const char* oldPath, const char* newPath)
+{
+    std::mt19937_64 random(20240611);
+    QStringList oldLines;
+    QStringList newLines;
+    if (std::strcmp(kind, "similar") == 0) {
+        const int count = 200000;
+        for (int i = 0; i < count; ++i)
+            oldLines << codeLine(random, i);
+        newLines = oldLines;
+        // 2 % of the lines: replaced, or removed, or a new line inserted before them.
+        for (int changed = 0; changed < count / 50; ++changed) {
+            const int at = std::uniform_int_distribution<int>(0, int(newLines.size()) - 1)(random);
+            const QString fresh = QStringLiteral("    changed_%1(%2);").arg(changed).arg(random() & 0xffffffffffu, 0, 16);
+            switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+            case 0:
+                newLines.removeAt(at);
+                break;
+            case 1:
+                newLines.insert(at, fresh);
+                break;
+            default:
+                newLines[at] = fresh;
+                break;
+            }
+        }
+    } else if (std::strcmp(kind, "unrelated") == 0) {
+        const int count = 20000;
+        for (int i = 0; i < count; ++i) {
+            oldLines << QStringLiteral("old %1 %2").arg(i).arg(random() & 0xffffffffffffu, 0, 16);
+            newLines << QStringLiteral("new %1 %2").arg(i).arg(random() & 0xffffffffffffu, 0, 16);
+        }
+        // Almost nothing in common: 40 shared lines and the recurring ones.
+        for (int shared = 0; shared < 40; ++shared) {
+            const int at = std::uniform_int_distribution<int>(0, count - 1)(random);
+            newLines[at] = oldLines[at];
+        }
+        for (int i = 0; i < count; i += 50) {
+            oldLines[i] = QStringLiteral("}");
+            newLines[(i + 25) % count] = QStringLiteral("}");
+        }
+    } else {
+        std::fprintf(stderr, "unknown kind %s (similar, unrelated)\n", kind);
+        return 2;
+    }
+    return write(oldPath, oldLines) && write(newPath, newLines) ? 0 : 1;
+}
+
+QString read(const char* path, bool& ok)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    ok = file.open(QIODevice::ReadOnly);
+    return ok ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+int run(const char* oldPath, const char* newPath)
+{
+    bool oldOk = false;
+    bool newOk = false;
+    const QString oldText = read(oldPath, oldOk);
+    const QString newText = read(newPath, newOk);
+    if (!oldOk || !newOk) {
+        std::fprintf(stderr, "cannot read the input files\n");
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const TextDiffResult result = TextDiffHelper::instance().compute(3, 0, newText, oldText);
+    const qint64 diffMs = timer.elapsed();
+
+    // The unified lines, as the other tools print theirs.
+    QByteArray out;
+    for (const AiDiffLine& line : result.lines()) {
+        if (line.isHunkSeparator()) {
+            out += "@@\n";
+            continue;
+        }
+        out += line.type == AiDiffLineType::add ? '+' : line.type == AiDiffLineType::remove ? '-' : ' ';
+        out += line.text.toUtf8();
+        out += '\n';
+    }
+    std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "diff %lld ms, +%d -%d, %d hunks, %lld display lines, peak %ld MB\n",
+                 static_cast<long long>(diffMs), result.additions(), result.deletions(), result.hunkCount(),
+                 static_cast<long long>(result.lines().size()), usage.ru_maxrss / 1024);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "generate") == 0)
+        return generate(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "run") == 0)
+        return run(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: %s generate similar|unrelated OLD NEW | run OLD NEW\n", argv[0]);
+    return 2;
+}

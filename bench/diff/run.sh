@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Times the line diff next to git diff --no-index and GNU diff on two pairs of
+# files (wall time and peak memory from /usr/bin/time).
+#   bench/diff/run.sh [BENCH_PROGRAM]
+# BENCH_PROGRAM defaults to build-release/bench/diff/orvane_diff_bench, built by
+#   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF
+#   cmake --build build-release --target orvane_diff_bench
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+BENCH="${1:-$ROOT/build-release/bench/diff/orvane_diff_bench}"
+[ -x "$BENCH" ] || { echo "no bench program at $BENCH" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time, Debian package 'time')" >&2; exit 2; }
+
+DATA="$(mktemp -d)"
+trap 'rm -rf "$DATA"' EXIT
+
+measure() { # label command...
+  local label="$1"; shift
+  local best="" mem=""
+  for _ in 1 2 3 4 5; do
+    # diff tools exit with 1 when the files differ.
+    /usr/bin/time -f "%e %M" -o "$DATA/time" "$@" >/dev/null 2>"$DATA/err" || true
+    read -r secs kb < <(tail -n 1 "$DATA/time")
+    if [ -z "$best" ] || awk "BEGIN{exit !($secs < $best)}"; then best="$secs"; mem="$kb"; fi
+  done
+  printf "  %-34s %7.2f s %8.1f MB\n" "$label" "$best" "$(awk "BEGIN{print $mem/1024}")"
+}
+
+for pair in similar unrelated; do
+  "$BENCH" generate "$pair" "$DATA/$pair.old" "$DATA/$pair.new"
+  echo "$pair: $(wc -l <"$DATA/$pair.old") -> $(wc -l <"$DATA/$pair.new") lines (best of 5)"
+  measure "orvane_diff_bench (3 context)" "$BENCH" run "$DATA/$pair.old" "$DATA/$pair.new"
+  "$BENCH" run "$DATA/$pair.old" "$DATA/$pair.new" 2>&1 >/dev/null | sed 's/^/    engine: /'
+  measure "git diff --no-index" git diff --no-index "$DATA/$pair.old" "$DATA/$pair.new"
+  measure "git diff --no-index --minimal" git diff --no-index --minimal "$DATA/$pair.old" "$DATA/$pair.new"
+  measure "diff -u" diff -u "$DATA/$pair.old" "$DATA/$pair.new"
+  measure "diff -u --minimal" diff -u --minimal "$DATA/$pair.old" "$DATA/$pair.new"
+done

@@ -1,0 +1,87 @@
+#include "platform_plugins.h"
+
+#include "firebase/local_backend.h"
+#include "orvane/platform/plugin_registry.h"
+#include "utils/helper/clock/app_store_clock.h"
+#include "utils/settings/app_paths.h"
+#include "utils/settings/app_settings.h"
+
+#include <QDir>
+#include <QtDebug>
+
+namespace host {
+
+namespace {
+
+// The embedded local backend lives as long as the program; it is started by the
+// first plugin that needs it and serves documents, accounts and endpoints.
+std::shared_ptr<orvane::firebase::LocalBackend>& localBackend()
+{
+    static std::shared_ptr<orvane::firebase::LocalBackend> backend;
+    return backend;
+}
+
+void registerLocalBackend(orvane::platform::PluginRegistry&)
+{
+    AppSettings& settings = AppSettings::instance();
+    if (!settings.usesEmbeddedBackend()) {
+        qWarning().noquote() << "Orvane Rezidez: the cloud backend mode has no plugins on this machine; "
+                                "documents and endpoints are unavailable";
+        return;
+    }
+    if (localBackend())
+        return;
+    orvane::firebase::LocalBackendOptions options;
+    options.folder = QDir(AppPaths::dataDir()).filePath(orvane::firebase::LocalBackend::defaultFolderName);
+    options.clock = appStoreClock();
+    auto started = orvane::firebase::LocalBackend::start(options);
+    if (!started.ok()) {
+        qWarning().noquote() << "Orvane Rezidez: the local backend did not start:" << started.error();
+        return;
+    }
+    localBackend() = started.value();
+    localBackend()->registerPlugins();
+    settings.set(QString::fromLatin1(SettingKey::endpointTemplate), localBackend()->endpointTemplate());
+}
+
+struct PlatformPlugin {
+    const char* kind;
+    // Registers the plugin's services and channels; null while the plugin has
+    // not been built, and such an entry is skipped.
+    void (*registerWith)(orvane::platform::PluginRegistry& registry);
+};
+
+// The one ordered list of platform plugins. Each plugin folder under platform/
+// provides its registration function and takes its place here.
+constexpr PlatformPlugin kPlatformPlugins[] = {
+    {"document store", registerLocalBackend},
+    {"callable functions", nullptr}, // served by the local backend with the documents
+    {"file drop", nullptr},
+    {"analytics", nullptr},
+    {"authentication", nullptr},
+    {"cloud core", nullptr},
+    {"push messaging", nullptr},
+    {"remote configuration", nullptr},
+    {"file storage", nullptr},
+    {"secure storage", nullptr},
+    {"device identifier", nullptr},
+    {"Google sign-in", nullptr},
+    {"package information", nullptr},
+    {"printing", nullptr},
+    {"screen geometry", nullptr},
+    {"URL launching", nullptr},
+    {"video playback", nullptr},
+    {"web view", nullptr},
+    {"window management", nullptr},
+};
+
+} // namespace
+
+void registerGeneratedPlugins(orvane::platform::PluginRegistry& registry)
+{
+    for (const PlatformPlugin& plugin : kPlatformPlugins)
+        if (plugin.registerWith)
+            plugin.registerWith(registry);
+}
+
+} // namespace host

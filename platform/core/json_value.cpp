@@ -1,0 +1,143 @@
+#include "orvane/platform/json_value.h"
+
+#include <QDateTime>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace orvane::platform {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+QString jsonString(const Json& value)
+{
+    const std::string& text = value.get_ref<const std::string&>();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+} // namespace
+
+QVariant jsonToVariant(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return {};
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+        return qint64(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: {
+        const std::uint64_t n = value.get<std::uint64_t>();
+        if (n <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            return qint64(n);
+        return quint64(n);
+    }
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::string:
+        return jsonString(value);
+    case Json::value_t::array: {
+        QVariantList list;
+        list.reserve(qsizetype(value.size()));
+        for (const Json& item : value)
+            list.append(jsonToVariant(item));
+        return list;
+    }
+    case Json::value_t::object: {
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), jsonToVariant(it.value()));
+        return map;
+    }
+    case Json::value_t::binary:
+        return {};
+    }
+    return {};
+}
+
+Json variantToJson(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return nullptr;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return std::int64_t(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return std::uint64_t(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString:
+        return utf8(value.toString());
+    case QMetaType::QByteArray:
+        return value.toByteArray().toStdString();
+    case QMetaType::QStringList: {
+        Json array = Json::array();
+        for (const QString& item : value.toStringList())
+            array.push_back(utf8(item));
+        return array;
+    }
+    case QMetaType::QVariantList: {
+        Json array = Json::array();
+        for (const QVariant& item : value.toList())
+            array.push_back(variantToJson(item));
+        return array;
+    }
+    case QMetaType::QVariantMap: {
+        Json object = Json::object();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            object[utf8(it.key())] = variantToJson(it.value());
+        return object;
+    }
+    case QMetaType::QVariantHash: {
+        Json object = Json::object();
+        const QVariantHash hash = value.toHash();
+        QStringList keys = hash.keys();
+        keys.sort();
+        for (const QString& key : keys)
+            object[utf8(key)] = variantToJson(hash.value(key));
+        return object;
+    }
+    case QMetaType::QDateTime:
+        return utf8(value.toDateTime().toUTC().toString(Qt::ISODateWithMs));
+    default:
+        return utf8(value.toString());
+    }
+}
+
+std::optional<Json> parseJsonText(const QByteArray& text)
+{
+    Json parsed = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
+QByteArray jsonText(const Json& value)
+{
+    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace orvane::platform

@@ -1,0 +1,130 @@
+#include "firebase/functions/callable_functions_client.h"
+
+#include "orvane/platform/firebase/id_token_source.h"
+#include "orvane/platform/json_value.h"
+#include "orvane/platform/plugin_registry.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::firebase {
+
+using platform::firebase::FirebaseFunctionsException;
+using platform::firebase::FirebaseIdTokenSource;
+using Json = nlohmann::ordered_json;
+
+CallableFunctionsClient::CallableFunctionsClient(std::shared_ptr<FirebaseIdTokenSource> tokens)
+    : m_tokens(std::move(tokens)), m_network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+CallableFunctionsClient::~CallableFunctionsClient() = default;
+
+QString CallableFunctionsClient::codeForHttpStatus(int status)
+{
+    switch (status) {
+    case 400: return QStringLiteral("invalid-argument");
+    case 401: return QStringLiteral("unauthenticated");
+    case 403: return QStringLiteral("permission-denied");
+    case 404: return QStringLiteral("not-found");
+    case 409: return QStringLiteral("aborted");
+    case 429: return QStringLiteral("resource-exhausted");
+    case 499: return QStringLiteral("cancelled");
+    case 500: return QStringLiteral("internal");
+    case 501: return QStringLiteral("unimplemented");
+    case 503: return QStringLiteral("unavailable");
+    case 504: return QStringLiteral("deadline-exceeded");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+QCoro::Task<QVariant> CallableFunctionsClient::httpsCallableFromUrl(QString url, Json data,
+                                                                    std::chrono::milliseconds timeout)
+{
+    const QUrl address(url.trimmed(), QUrl::StrictMode);
+    if (!address.isValid() || (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http")))
+        throw FirebaseFunctionsException(QStringLiteral("invalid-argument"), QStringLiteral("Invalid endpoint address"));
+
+    std::shared_ptr<FirebaseIdTokenSource> tokens =
+        m_tokens ? m_tokens : platform::PluginRegistry::instance().service<FirebaseIdTokenSource>();
+    QString token;
+    if (tokens && tokens->hasCurrentUser()) {
+        try {
+            token = co_await tokens->idToken(false);
+        } catch (const std::exception& error) {
+            throw FirebaseFunctionsException(QStringLiteral("unauthenticated"),
+                                             QStringLiteral("Could not get the ID token: ") +
+                                                 QString::fromUtf8(error.what()));
+        }
+    }
+
+    QNetworkRequest request(address);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!token.isEmpty())
+        request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8());
+    const Json body = Json{{"data", std::move(data)}};
+
+    QNetworkReply* reply = m_network->post(request, platform::jsonText(body));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    timer.start(timeout);
+    if (!reply->isFinished())
+        co_await reply;
+    timer.stop();
+
+    if (timedOut)
+        throw FirebaseFunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("Request timed out"));
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        const QString reason = reply->errorString();
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+            throw FirebaseFunctionsException(QStringLiteral("unavailable"),
+                                             QStringLiteral("Secure connection failed: ") + reason);
+        throw FirebaseFunctionsException(QStringLiteral("unavailable"), QStringLiteral("Network request failed: ") + reason);
+    }
+
+    const int status = statusAttribute.toInt();
+    const std::optional<Json> parsed = platform::parseJsonText(reply->readAll());
+    const bool isObject = parsed && parsed->is_object();
+    if (isObject) {
+        const auto error = parsed->find("error");
+        if (error != parsed->end() && error->is_object()) {
+            QString code;
+            if (const auto s = error->find("status"); s != error->end() && s->is_string())
+                code = platform::firebase::normalizedCallableCode(QString::fromStdString(s->get<std::string>()));
+            else
+                code = status >= 200 && status < 300 ? QStringLiteral("internal") : codeForHttpStatus(status);
+            QString message = code.toUpper().replace(QLatin1Char('-'), QLatin1Char('_'));
+            if (const auto m = error->find("message"); m != error->end() && m->is_string())
+                message = QString::fromStdString(m->get<std::string>());
+            QVariant details;
+            if (const auto d = error->find("details"); d != error->end())
+                details = platform::jsonToVariant(*d);
+            throw FirebaseFunctionsException(code, message, details);
+        }
+    }
+    if (status < 200 || status >= 300)
+        throw FirebaseFunctionsException(codeForHttpStatus(status), QStringLiteral("HTTP ") + QString::number(status));
+    if (!isObject)
+        throw FirebaseFunctionsException(QStringLiteral("internal"), QStringLiteral("Response is not a JSON object"));
+    const auto result = parsed->find("result");
+    if (result == parsed->end())
+        throw FirebaseFunctionsException(QStringLiteral("internal"), QStringLiteral("Response is missing the result"));
+    co_return platform::jsonToVariant(*result);
+}
+
+} // namespace orvane::firebase

@@ -1,0 +1,37 @@
+#pragma once
+// The callable-endpoint client over HTTP(S): POST {"data": …} with the signed-in
+// user's ID token as a bearer token; {"result": …} is the answer and
+// {"error": {"status", "message", "details"}} a FirebaseFunctionsException.
+// TLS certificates are always verified.
+
+#include "orvane/platform/firebase/functions.h"
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace orvane::platform::firebase {
+class FirebaseIdTokenSource;
+}
+
+namespace orvane::firebase {
+
+class CallableFunctionsClient final : public platform::firebase::FirebaseFunctions {
+public:
+    // Without a token source, the one registered with the PluginRegistry at the
+    // time of each call is asked (none registered: nobody is signed in).
+    explicit CallableFunctionsClient(std::shared_ptr<platform::firebase::FirebaseIdTokenSource> tokens = {});
+    ~CallableFunctionsClient() override;
+
+    QCoro::Task<QVariant> httpsCallableFromUrl(QString url, nlohmann::ordered_json data,
+                                               std::chrono::milliseconds timeout) override;
+
+    // The code a reply without an error object gets from its HTTP status.
+    static QString codeForHttpStatus(int status);
+
+private:
+    std::shared_ptr<platform::firebase::FirebaseIdTokenSource> m_tokens;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+} // namespace orvane::firebase

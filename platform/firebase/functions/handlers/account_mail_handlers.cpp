@@ -1,0 +1,198 @@
+#include "firebase/functions/handlers/account_mail_handlers.h"
+
+#include "firebase/auth/local_account_registry.h"
+#include "firebase/functions/callable_endpoint_server.h"
+#include "firebase/functions/callable_error.h"
+#include "firebase/functions/mail_outbox.h"
+
+#include "orvane/platform/firebase/document_store.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace orvane::firebase {
+
+using platform::firebase::documentPathOf;
+using platform::firebase::StoreError;
+using platform::firebase::StoreErrorCode;
+using platform::firebase::StoreResult;
+using platform::firebase::Transaction;
+
+namespace {
+
+constexpr int kMaxDisplayNameChars = 100;
+
+QString normalizedEmail(const QString& email)
+{
+    return email.trimmed().toLower();
+}
+
+QString randomSalt()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 16) +
+           QString::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+// One line of at most 100 characters, without control characters.
+QString displayLine(const QString& text)
+{
+    QString line;
+    for (const QChar c : text) {
+        const bool control = c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
+        line += control ? QChar(QLatin1Char(' ')) : c;
+    }
+    return line.simplified().left(kMaxDisplayNameChars);
+}
+
+// A refusal found inside a transaction ends it with this error; the handler
+// then throws the refusal itself.
+StoreError refusedInTransaction()
+{
+    return StoreError{StoreErrorCode::InvalidArgument, QStringLiteral("refused by the endpoint")};
+}
+
+CallableError storeFailure(const char* endpoint, const StoreError& error)
+{
+    qWarning().noquote() << endpoint << "store failure:" << error.toString();
+    return CallableError(QStringLiteral("UNAVAILABLE"), QStringLiteral("The backend store is unavailable. Try again."));
+}
+
+QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCall call)
+{
+    const QString uid = requireCaller(call, QStringLiteral("Sign in to verify your email address."));
+    const QString mailto = normalizedEmail(textArgument(call.data, "mailto"));
+    if (!MailOutbox::isMailAddress(mailto))
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter a valid email address."));
+    static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
+    const QString code = textArgument(call.data, "code").trimmed();
+    if (!fiveDigits.match(code).hasMatch())
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The verification code must be 5 digits."));
+
+    const QDateTime now = context.now();
+    const QString path = documentPathOf(EmailVerificationRecord::collection, uid);
+    std::optional<CallableError> refusal;
+    // Named, not built inside co_await: g++ 12 mishandles temporaries there.
+    const platform::firebase::TransactionFunction attempt =
+        [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+            const StoreResult<platform::firebase::DocumentSnapshot> read = co_await transaction.get(path);
+            if (!read)
+                co_return read.error();
+            QVariantList recent;
+            const QDateTime windowStart = now.addSecs(-std::chrono::seconds(EmailVerificationRecord::sendWindow).count());
+            for (const QVariant& sent : read.value().data.value(QStringLiteral("sendTimes")).toList())
+                if (sent.toDateTime() > windowStart)
+                    recent.append(sent);
+            if (recent.size() >= EmailVerificationRecord::maxSendsPerWindow) {
+                refusal = CallableError(QStringLiteral("RESOURCE_EXHAUSTED"),
+                                        QStringLiteral("Too many attempts. Wait 15 minutes and try again."));
+                co_return refusedInTransaction();
+            }
+            recent.append(now);
+            const QString salt = randomSalt();
+            transaction.set(path,
+                            QVariantMap{{QStringLiteral("email"), mailto},
+                                        {QStringLiteral("codeHash"), EmailVerificationRecord::codeHash(salt, uid, mailto, code)},
+                                        {QStringLiteral("codeSalt"), salt},
+                                        {QStringLiteral("sentAt"), now},
+                                        {QStringLiteral("sendTimes"), recent}},
+                            /*merge=*/true);
+            co_return QVariant(true);
+        };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    if (refusal)
+        throw *refusal;
+    if (!committed)
+        throw storeFailure("sendVerificationEmail", committed.error());
+
+    const QString text = verificationMailTitle + QStringLiteral("\n\n") + code + QLatin1Char('\n');
+    const LocalResult<QString> sent = context.outbox->send(OutgoingMail{mailto, verificationMailSubject, text});
+    if (!sent.ok()) {
+        qWarning().noquote() << "sendVerificationEmail: cannot write the mail:" << sent.error();
+        throw CallableError(QStringLiteral("INTERNAL"), QStringLiteral("Could not send the verification email."));
+    }
+    co_return QVariantMap{{QStringLiteral("sent"), true}};
+}
+
+QCoro::Task<QVariant> sendWelcomeEmail(EndpointContext context, CallableCall call)
+{
+    const QString uid = requireCaller(call, QStringLiteral("Sign in first."));
+    const QString mailto = normalizedEmail(textArgument(call.data, "mailto"));
+    if (!MailOutbox::isMailAddress(mailto))
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter a valid email address."));
+    const QString displayName = displayLine(textArgument(call.data, "displayName"));
+    const std::optional<LocalAccount> account = context.accounts ? context.accounts->account(uid) : std::nullopt;
+
+    const QDateTime now = context.now();
+    const QString path = documentPathOf(EmailVerificationRecord::collection, uid);
+    std::optional<CallableError> refusal;
+    bool alreadySent = false;
+    const platform::firebase::TransactionFunction attempt =
+        [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+            const StoreResult<platform::firebase::DocumentSnapshot> read = co_await transaction.get(path);
+            if (!read)
+                co_return read.error();
+            const QVariantMap record = read.value().data;
+            const bool ownAddress = (account && account->email == mailto) ||
+                                    record.value(QStringLiteral("email")).toString() == mailto;
+            if (!ownAddress) {
+                refusal = CallableError(QStringLiteral("PERMISSION_DENIED"),
+                                        QStringLiteral("The welcome email goes only to your own address."));
+                co_return refusedInTransaction();
+            }
+            alreadySent = record.contains(QStringLiteral("welcomeSentAt"));
+            if (!alreadySent)
+                transaction.set(path, QVariantMap{{QStringLiteral("welcomeSentAt"), now}}, /*merge=*/true);
+            co_return QVariant(true);
+        };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    if (refusal)
+        throw *refusal;
+    if (!committed)
+        throw storeFailure("sendWelcomeEmail", committed.error());
+    if (alreadySent)
+        co_return QVariantMap{{QStringLiteral("sent"), false}};
+
+    const QString greeting = displayName.isEmpty() ? QStringLiteral("Welcome to Orvane Rezidez.")
+                                                   : QStringLiteral("Welcome to Orvane Rezidez, ") + displayName +
+                                                         QLatin1Char('.');
+    const LocalResult<QString> sent = context.outbox->send(OutgoingMail{mailto, welcomeMailSubject, greeting + QLatin1Char('\n')});
+    if (!sent.ok()) {
+        qWarning().noquote() << "sendWelcomeEmail: cannot write the mail:" << sent.error();
+        throw CallableError(QStringLiteral("INTERNAL"), QStringLiteral("Could not send the welcome email."));
+    }
+    co_return QVariantMap{{QStringLiteral("sent"), true}};
+}
+
+} // namespace
+
+namespace EmailVerificationRecord {
+
+QString codeHash(const QString& salt, const QString& uid, const QString& email, const QString& code)
+{
+    const QString material = salt + QLatin1Char(':') + uid + QLatin1Char(':') + email + QLatin1Char(':') + code;
+    return QString::fromLatin1(QCryptographicHash::hash(material.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool matches(const QVariantMap& record, const QString& uid, const QString& email, const QString& code)
+{
+    const QString address = normalizedEmail(email);
+    if (record.value(QStringLiteral("email")).toString() != address)
+        return false;
+    const QString expected = record.value(QStringLiteral("codeHash")).toString();
+    const QString salt = record.value(QStringLiteral("codeSalt")).toString();
+    return !expected.isEmpty() && !salt.isEmpty() && codeHash(salt, uid, address, code.trimmed()) == expected;
+}
+
+} // namespace EmailVerificationRecord
+
+void installAccountMailHandlers(CallableEndpointServer& server, const EndpointContext& context)
+{
+    server.setHandler(QStringLiteral("send-verification-email"),
+                      [context](CallableCall call) { return sendVerificationEmail(context, std::move(call)); });
+    server.setHandler(QStringLiteral("send-welcome-email"),
+                      [context](CallableCall call) { return sendWelcomeEmail(context, std::move(call)); });
+}
+
+} // namespace orvane::firebase

@@ -1,0 +1,37 @@
+#pragma once
+// What the local backend's endpoint handlers work with: the document store with
+// service rights (the handlers check the caller themselves), the accounts, the
+// mail outbox and the backend's clock.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace orvane::platform::firebase {
+class DocumentStore;
+class StoreClock;
+} // namespace orvane::platform::firebase
+
+namespace orvane::firebase {
+
+class LocalAccountRegistry;
+class MailOutbox;
+struct CallableCall;
+
+struct EndpointContext {
+    std::shared_ptr<platform::firebase::DocumentStore> serviceStore;
+    std::shared_ptr<LocalAccountRegistry> accounts;
+    std::shared_ptr<MailOutbox> outbox;
+    std::shared_ptr<platform::firebase::StoreClock> clock;
+
+    QDateTime now() const;
+};
+
+// The caller's uid; throws UNAUTHENTICATED when the request carried no ID token.
+QString requireCaller(const CallableCall& call, const QString& message);
+// A text member of the request's data; empty when missing or not a text.
+QString textArgument(const QVariant& data, const char* key);
+
+} // namespace orvane::firebase

@@ -1,0 +1,126 @@
+#include "firebase/functions/handlers/sales_referral_handlers.h"
+
+#include "firebase/functions/callable_endpoint_server.h"
+#include "firebase/functions/callable_error.h"
+
+#include "orvane/platform/firebase/document_store.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace orvane::firebase {
+
+using platform::firebase::DocumentSnapshot;
+using platform::firebase::documentPathOf;
+using platform::firebase::FieldValue::increment;
+using platform::firebase::FieldValue::serverTimestamp;
+using platform::firebase::FilterOperator;
+using platform::firebase::Query;
+using platform::firebase::StoreError;
+using platform::firebase::StoreErrorCode;
+using platform::firebase::StoreResult;
+using platform::firebase::Transaction;
+
+namespace {
+
+const QString kUsers = QStringLiteral("Users");
+const QString kCodeField = QStringLiteral("salesReferralCode");
+const QString kExpiresField = QStringLiteral("salesReferralCodeExpiresAt");
+const QString kOwnerField = QStringLiteral("salesPortfolioOwnerUid");
+const QString kClaimedField = QStringLiteral("salesReferralClaimedAt");
+const QString kMemberCountField = QStringLiteral("salesPortfolioMemberCount");
+
+CallableError refusal(const char* status, const char* message)
+{
+    return CallableError(QString::fromLatin1(status), QString::fromUtf8(message));
+}
+
+CallableError notValid()
+{
+    return refusal("NOT_FOUND", "That referral code is not valid.");
+}
+
+bool isCurrentCodeOf(const QVariantMap& owner, const QString& code, const QDateTime& now)
+{
+    if (owner.value(kCodeField).toString().trimmed().toUpper() != code)
+        return false;
+    const QVariant expires = owner.value(kExpiresField);
+    return !expires.isValid() || expires.isNull() || expires.toDateTime() > now;
+}
+
+QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCall call)
+{
+    const QString uid = requireCaller(call, QStringLiteral("Sign in to apply a referral code."));
+    static const QRegularExpression shape(QStringLiteral("^[A-Z0-9]{8}$"));
+    const QString code = textArgument(call.data, "code").trimmed().toUpper();
+    if (!shape.match(code).hasMatch())
+        throw refusal("INVALID_ARGUMENT", "Enter a valid 8-character referral code.");
+
+    const QDateTime now = context.now();
+    // Queries and transaction functions are named, not built inside co_await:
+    // g++ 12 mishandles temporaries there.
+    Query holders(kUsers);
+    holders.where(kCodeField, FilterOperator::Equal, code).limitTo(2);
+    const StoreResult<platform::firebase::QuerySnapshot> found = co_await context.serviceStore->runQuery(holders);
+    if (!found) {
+        qWarning().noquote() << "applySalesReferralCode store failure:" << found.error().toString();
+        throw refusal("UNAVAILABLE", "The backend store is unavailable. Try again.");
+    }
+    if (found.value().documents.isEmpty())
+        throw notValid();
+    if (found.value().documents.size() > 1)
+        qWarning().noquote() << "applySalesReferralCode: a referral code is held by more than one user";
+    const QString ownerUid = found.value().documents.first().id;
+    if (ownerUid == uid)
+        throw refusal("INVALID_ARGUMENT", "You cannot use your own referral code.");
+    if (!isCurrentCodeOf(found.value().documents.first().data, code, now))
+        throw refusal("FAILED_PRECONDITION", "That referral code has expired.");
+
+    std::optional<CallableError> refused;
+    const QString callerPath = documentPathOf(kUsers, uid);
+    const QString ownerPath = documentPathOf(kUsers, ownerUid);
+    const platform::firebase::TransactionFunction attempt =
+        [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+            const StoreResult<DocumentSnapshot> caller = co_await transaction.get(callerPath);
+            if (!caller)
+                co_return caller.error();
+            const StoreResult<DocumentSnapshot> owner = co_await transaction.get(ownerPath);
+            if (!owner)
+                co_return owner.error();
+            const auto end = [&](CallableError error) -> StoreResult<QVariant> {
+                refused = std::move(error);
+                return StoreError{StoreErrorCode::InvalidArgument, QStringLiteral("refused by the endpoint")};
+            };
+            // The code may have been rotated since the lookup.
+            if (!owner.value().exists || !isCurrentCodeOf(owner.value().data, code, now))
+                co_return end(notValid());
+            if (!caller.value().exists)
+                co_return end(refusal("FAILED_PRECONDITION", "Your profile was not found. Sign in again."));
+            const QString currentOwner = caller.value().data.value(kOwnerField).toString().trimmed();
+            if (currentOwner == ownerUid)
+                co_return QVariant(false); // applied before: nothing to change
+            if (!currentOwner.isEmpty())
+                co_return end(refusal("ALREADY_EXISTS", "A referral code was already applied to this account."));
+            transaction.update(callerPath, QVariantMap{{kOwnerField, ownerUid}, {kClaimedField, serverTimestamp()}});
+            transaction.update(ownerPath, QVariantMap{{kMemberCountField, increment(qint64(1))}});
+            co_return QVariant(true);
+        };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    if (refused)
+        throw *refused;
+    if (!committed) {
+        qWarning().noquote() << "applySalesReferralCode store failure:" << committed.error().toString();
+        throw refusal("UNAVAILABLE", "The backend store is unavailable. Try again.");
+    }
+    co_return QVariantMap{{QStringLiteral("ok"), true}};
+}
+
+} // namespace
+
+void installSalesReferralHandlers(CallableEndpointServer& server, const EndpointContext& context)
+{
+    server.setHandler(QStringLiteral("apply-sales-referral-code"),
+                      [context](CallableCall call) { return applySalesReferralCode(context, std::move(call)); });
+}
+
+} // namespace orvane::firebase

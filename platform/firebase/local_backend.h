@@ -1,0 +1,64 @@
+#pragma once
+// The embedded local backend as one object: in its data folder the document
+// store file, the accounts file and the mail outbox; on 127.0.0.1 the callable
+// endpoints, whose handlers act with service rights over the document store.
+//
+// The host starts it when the embedded backend is selected, registers its
+// plugins and points the endpoint template setting at endpointTemplate().
+
+#include "firebase/local_result.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace orvane::platform::firebase {
+class LocalDocumentBackend;
+class StoreClock;
+} // namespace orvane::platform::firebase
+
+namespace orvane::firebase {
+
+class CallableEndpointServer;
+class LocalAccountRegistry;
+class MailOutbox;
+
+struct LocalBackendOptions {
+    QString folder; // the backend's data folder (created when missing)
+    std::shared_ptr<platform::firebase::StoreClock> clock; // the system clock when empty
+    QString mailFrom = QStringLiteral("Orvane Rezidez <no-reply@localhost>");
+    quint16 port = 0; // 0: chosen by the system
+};
+
+class LocalBackend {
+public:
+    static inline const QString defaultFolderName = QStringLiteral("local_backend");
+    static inline const QString storeFileName = QStringLiteral("documents.sqlite");
+
+    // Opens the store and the accounts and starts serving the endpoints.
+    static LocalResult<std::shared_ptr<LocalBackend>> start(const LocalBackendOptions& options);
+    ~LocalBackend();
+
+    // "http://127.0.0.1:<port>/{name}".
+    QString endpointTemplate() const;
+    const QString& folder() const { return m_folder; }
+
+    const std::shared_ptr<platform::firebase::LocalDocumentBackend>& documents() const { return m_documents; }
+    const std::shared_ptr<LocalAccountRegistry>& accounts() const { return m_accounts; }
+    const std::shared_ptr<MailOutbox>& outbox() const { return m_outbox; }
+    CallableEndpointServer& endpoints() const { return *m_server; }
+
+    // Registers the document store (acting as the signed-in user) and the
+    // callable client with the PluginRegistry.
+    void registerPlugins() const;
+
+private:
+    LocalBackend() = default;
+    QString m_folder;
+    std::shared_ptr<platform::firebase::LocalDocumentBackend> m_documents;
+    std::shared_ptr<LocalAccountRegistry> m_accounts;
+    std::shared_ptr<MailOutbox> m_outbox;
+    std::unique_ptr<CallableEndpointServer> m_server;
+};
+
+} // namespace orvane::firebase

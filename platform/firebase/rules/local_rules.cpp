@@ -1,0 +1,182 @@
+// The rules, collected in one place so that every grant can be read at once.
+// Each match names a document path pattern ("{name}" binds one segment) and
+// decides an access. Later features add their matches to `matches()`.
+
+#include "firebase/rules/local_rules.h"
+
+#include "firebase/store/value_codec.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace orvane::platform::firebase::rules {
+
+namespace {
+
+using Bindings = QHash<QString, QString>;
+using Decide = std::function<bool(const RuleRequest& request, const Bindings& bound)>;
+
+struct Match {
+    QStringList pattern;
+    Decide decide;
+};
+
+bool matchPattern(const QStringList& pattern, const QStringList& path, Bindings& bound)
+{
+    if (pattern.size() != path.size())
+        return false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QString& part = pattern.at(i);
+        if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}')))
+            bound.insert(part.mid(1, part.size() - 2), path.at(i));
+        else if (part != path.at(i))
+            return false;
+    }
+    return true;
+}
+
+bool isOwner(const RuleRequest& request, const Bindings& bound)
+{
+    return request.user.isSignedIn() && request.user.uid() == bound.value(QStringLiteral("uid"));
+}
+
+std::optional<QVariant> fieldOf(const QVariantMap* document, const QString& name)
+{
+    if (!document || !document->contains(name))
+        return std::nullopt;
+    return document->value(name);
+}
+
+bool isNull(const std::optional<QVariant>& value)
+{
+    return !value || value->isNull();
+}
+
+// A new user document carries each privileged field only at its default.
+bool privilegedFieldsAtDefaults(const QVariantMap& document)
+{
+    for (const PrivilegedField& field : userPrivilegedFields()) {
+        const auto value = fieldOf(&document, field.name);
+        if (isNull(value))
+            continue;
+        if (!field.defaultValue.isValid() || !store::valuesEqual(*value, field.defaultValue))
+            return false;
+    }
+    return true;
+}
+
+// A write to an existing user document leaves every privileged field as it was
+// (present with an equal value, or absent as before).
+bool privilegedFieldsUnchanged(const QVariantMap& before, const QVariantMap& after)
+{
+    for (const PrivilegedField& field : userPrivilegedFields()) {
+        const auto old = fieldOf(&before, field.name);
+        const auto now = fieldOf(&after, field.name);
+        if (old.has_value() != now.has_value())
+            return false;
+        if (old && !store::valuesEqual(*old, *now))
+            return false;
+    }
+    return true;
+}
+
+const QList<Match>& matches()
+{
+    static const QList<Match> all = {
+        // The user's own profile: read, created with defaults for what only the
+        // backend may set, changed without touching those, deleted by its owner.
+        {{QStringLiteral("Users"), QStringLiteral("{uid}")},
+         [](const RuleRequest& request, const Bindings& bound) {
+             if (!isOwner(request, bound))
+                 return false;
+             switch (request.access) {
+             case Access::Get:
+             case Access::List:
+             case Access::Delete:
+                 return true;
+             case Access::Create:
+                 return request.after && privilegedFieldsAtDefaults(*request.after);
+             case Access::Update:
+                 return request.before && request.after && privilegedFieldsUnchanged(*request.before, *request.after);
+             }
+             return false;
+         }},
+        // The remote error log: records are only ever added, by anyone; the
+        // copy below a user document only by that user.
+        {{QStringLiteral("Errors"), QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings&) { return request.access == Access::Create; }},
+        {{QStringLiteral("Users"), QStringLiteral("{uid}"), QStringLiteral("Errors"), QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings& bound) {
+             return request.access == Access::Create && isOwner(request, bound);
+         }},
+    };
+    return all;
+}
+
+} // namespace
+
+const QList<PrivilegedField>& userPrivilegedFields()
+{
+    static const QList<PrivilegedField> fields = {
+        {QStringLiteral("userRole"), QStringLiteral("member")},
+        {QStringLiteral("tokenBalance"), qint64(0)},
+        {QStringLiteral("aiAccessExpiresAt"), QVariant()},
+        {QStringLiteral("aiModelDiscountPercent"), qint64(0)},
+        {QStringLiteral("isBanned"), false},
+        {QStringLiteral("marketplaceEarningsUsd"), qint64(0)},
+        {QStringLiteral("personalCursorApiKey"), QVariant()},
+        {QStringLiteral("salesPortfolioOwnerUid"), QVariant()},
+        {QStringLiteral("salesReferralClaimedAt"), QVariant()},
+        {QStringLiteral("salesReferralCode"), QVariant()},
+        {QStringLiteral("salesReferralCodeExpiresAt"), QVariant()},
+        {QStringLiteral("salesPortfolioMemberCount"), qint64(0)},
+        {QStringLiteral("salesMonthKey"), QVariant()},
+        {QStringLiteral("salesMonthPurchaseVolumeUsd"), qint64(0)},
+        {QStringLiteral("salesMonthDailyVolumeUsd"), QVariantMap()},
+        {QStringLiteral("salesMonthlyVolumeUsd"), QVariantMap()},
+        {QStringLiteral("salesRepCommissionPercent"), qint64(5)},
+        {QStringLiteral("salesTeamOverrideMonthKey"), QVariant()},
+        {QStringLiteral("salesTeamOverrideMonthPurchaseVolumeUsd"), qint64(0)},
+        {QStringLiteral("salesTeamOverrideMonthDailyVolumeUsd"), QVariantMap()},
+        {QStringLiteral("salesTeamOverrideMonthlyVolumeUsd"), QVariantMap()},
+    };
+    return fields;
+}
+
+bool allows(const RuleRequest& request)
+{
+    if (request.user.isService())
+        return true;
+    for (const Match& match : matches()) {
+        Bindings bound;
+        if (matchPattern(match.pattern, request.path, bound))
+            return match.decide(request, bound);
+    }
+    return false;
+}
+
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath)
+{
+    if (user.isService())
+        return true;
+    // A query is possible where some rule could grant listing a document of
+    // the collection; the probe is the document the user would own.
+    for (const Match& match : matches()) {
+        if (match.pattern.size() != collectionPath.size() + 1)
+            continue;
+        const QString& last = match.pattern.last();
+        const bool wildcard = last.startsWith(QLatin1Char('{'));
+        QStringList probe = collectionPath;
+        probe.append(!wildcard ? last : user.uid().isEmpty() ? QStringLiteral("-") : user.uid());
+        Bindings bound;
+        if (!matchPattern(match.pattern, probe, bound))
+            continue;
+        const QVariantMap empty;
+        if (match.decide(RuleRequest{user, Access::List, probe, &empty, nullptr}, bound))
+            return true;
+    }
+    return false;
+}
+
+} // namespace orvane::platform::firebase::rules

@@ -1,0 +1,42 @@
+#pragma once
+// The access rules of the local backend's document store. The store asks them
+// before every read and write, for the ActingUser of the operation; whatever no
+// rule grants is refused. Service rights pass every rule.
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include "orvane/platform/firebase/acting_user.h"
+
+namespace orvane::platform::firebase::rules {
+
+enum class Access {
+    Get,    // read one document
+    List,   // a document as the result of a query
+    Create, // write a document that does not exist
+    Update, // write a document that exists
+    Delete,
+};
+
+struct RuleRequest {
+    const ActingUser& user;
+    Access access;
+    const QStringList& path; // document path segments
+    const QVariantMap* before = nullptr; // the stored document, when it exists
+    const QVariantMap* after = nullptr;  // the document as the write would leave it
+};
+
+bool allows(const RuleRequest& request);
+// Whether a query of the collection may be run at all; each document it finds
+// is then checked with Access::List.
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath);
+
+// The fields of Users/{uid} that only the backend changes, with the value a new
+// user document may carry (an invalid QVariant: only null or absent).
+struct PrivilegedField {
+    QString name;
+    QVariant defaultValue;
+};
+const QList<PrivilegedField>& userPrivilegedFields();
+
+} // namespace orvane::platform::firebase::rules

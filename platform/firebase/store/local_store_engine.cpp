@@ -1,0 +1,772 @@
+#include "firebase/store/local_store_engine.h"
+
+#include "firebase/rules/local_rules.h"
+#include "firebase/store/document_writes.h"
+#include "firebase/store/query_sql.h"
+#include "firebase/store/sqlite_db.h"
+#include "firebase/store/value_codec.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <coroutine>
+
+namespace orvane::platform::firebase {
+
+using namespace store;
+
+namespace {
+
+constexpr const char* schemaSql = R"sql(
+CREATE TABLE IF NOT EXISTS documents(
+  path TEXT NOT NULL PRIMARY KEY,
+  parent TEXT NOT NULL,
+  id TEXT NOT NULL,
+  data BLOB NOT NULL,
+  version INTEGER NOT NULL,
+  create_time INTEGER NOT NULL,
+  update_time INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS documents_by_parent ON documents(parent, id);
+CREATE TABLE IF NOT EXISTS document_fields(
+  path TEXT NOT NULL,
+  parent TEXT NOT NULL,
+  field TEXT NOT NULL,
+  element INTEGER NOT NULL,
+  value_key BLOB NOT NULL,
+  PRIMARY KEY(path, field, element, value_key)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS document_fields_by_value ON document_fields(parent, field, element, value_key);
+CREATE TABLE IF NOT EXISTS store_meta(
+  name TEXT NOT NULL PRIMARY KEY,
+  value INTEGER NOT NULL
+);
+INSERT OR IGNORE INTO store_meta(name, value) VALUES('version', 0);
+PRAGMA user_version = 1;
+)sql";
+
+constexpr int schemaVersion = 1;
+
+StoreError permissionDenied(const QString& path)
+{
+    return StoreError{StoreErrorCode::PermissionDenied,
+                      QStringLiteral("The access rules do not allow this operation on %1.").arg(path)};
+}
+
+QString parentOf(const QString& documentPath)
+{
+    return documentPath.left(documentPath.lastIndexOf(QLatin1Char('/')));
+}
+
+struct IndexRow {
+    QString field;
+    bool element = false;
+    QByteArray key;
+};
+
+void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<IndexRow>& rows)
+{
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        prefix.append(it.key());
+        const QString field = formatFieldPath(prefix);
+        rows.push_back(IndexRow{field, false, valueKey(it.value(), true)});
+        if (isMapValue(it.value())) {
+            collectIndexRows(it.value().toMap(), prefix, rows);
+        } else if (isListValue(it.value())) {
+            QSet<QByteArray> seen;
+            for (const QVariant& element : it.value().toList()) {
+                QByteArray key = valueKey(element, true);
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    rows.push_back(IndexRow{field, true, std::move(key)});
+                }
+            }
+        }
+        prefix.removeLast();
+    }
+}
+
+// Suspends the awaiting coroutine for `delay` on the store clock.
+struct ClockDelay {
+    StoreClock& clock;
+    std::chrono::milliseconds delay;
+    std::shared_ptr<void> timer;
+    bool await_ready() const noexcept { return delay.count() <= 0; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        timer = clock.schedule(delay, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+bool matchesFault(const StoreFault& fault, StoreOperation operation, const QStringList& paths)
+{
+    if (fault.operation != operation || fault.times <= 0)
+        return false;
+    if (fault.pathPrefix.isEmpty())
+        return true;
+    return std::any_of(paths.cbegin(), paths.cend(),
+                       [&](const QString& path) { return path.startsWith(fault.pathPrefix); });
+}
+
+// Ends the surrounding SQLite transaction unless committed.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(SqliteDatabase& db) : m_db(db) {}
+    ~TransactionGuard()
+    {
+        if (m_open)
+            (void)m_db.exec("ROLLBACK");
+    }
+    StoreResult<void> begin()
+    {
+        auto begun = m_db.exec("BEGIN IMMEDIATE");
+        m_open = begun.ok();
+        return begun;
+    }
+    StoreResult<void> commit()
+    {
+        auto committed = m_db.exec("COMMIT");
+        if (committed)
+            m_open = false;
+        return committed;
+    }
+
+private:
+    SqliteDatabase& m_db;
+    bool m_open = false;
+};
+
+// The reads and buffered writes of one transaction attempt.
+class LocalTransaction final : public Transaction {
+public:
+    LocalTransaction(std::shared_ptr<LocalStoreEngine> engine, ActingUser user)
+        : m_engine(std::move(engine)), m_user(std::move(user))
+    {
+    }
+
+    QCoro::Task<StoreResult<DocumentSnapshot>> get(QString documentPath) override
+    {
+        auto read = m_engine->readDocument(m_user, documentPath);
+        if (read)
+            m_reads.insert(read.value().path, read.value().version);
+        co_return read;
+    }
+    void set(const QString& documentPath, const QVariantMap& data, bool merge) override
+    {
+        m_writes.append(WriteOperation{WriteOperation::Kind::Set, documentPath, data, merge});
+    }
+    void update(const QString& documentPath, const QVariantMap& fieldPaths) override
+    {
+        m_writes.append(WriteOperation{WriteOperation::Kind::Update, documentPath, fieldPaths, false});
+    }
+    void remove(const QString& documentPath) override
+    {
+        m_writes.append(WriteOperation{WriteOperation::Kind::Delete, documentPath, {}, false});
+    }
+
+    const QHash<QString, qint64>& reads() const { return m_reads; }
+    const QList<WriteOperation>& writes() const { return m_writes; }
+
+private:
+    std::shared_ptr<LocalStoreEngine> m_engine;
+    ActingUser m_user;
+    QHash<QString, qint64> m_reads;
+    QList<WriteOperation> m_writes;
+};
+
+} // namespace
+
+struct LocalStoreEngine::Listener {
+    quint64 id = 0;
+    bool isQuery = false;
+    QString documentPath;
+    Query query;
+    ActorSource user;
+    DocumentListener onDocument;
+    QueryListener onQuery;
+    QPointer<QObject> context;
+    bool hasContext = false;
+    bool delivered = false;
+    QByteArray signature;
+
+    bool alive() const { return !hasContext || context; }
+};
+
+namespace {
+class EngineListenerRegistration final : public ListenerRegistration {
+public:
+    EngineListenerRegistration(std::weak_ptr<LocalStoreEngine> engine, quint64 id)
+        : m_engine(std::move(engine)), m_id(id)
+    {
+    }
+    ~EngineListenerRegistration() override { remove(); }
+    void remove() override
+    {
+        if (auto engine = m_engine.lock())
+            engine->removeListener(m_id);
+        m_engine.reset();
+    }
+
+private:
+    std::weak_ptr<LocalStoreEngine> m_engine;
+    quint64 m_id;
+};
+} // namespace
+
+StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QString& filePath,
+                                                                      std::shared_ptr<StoreClock> clock)
+{
+    auto db = SqliteDatabase::open(filePath);
+    if (!db)
+        return db.error();
+    std::shared_ptr<LocalStoreEngine> engine(new LocalStoreEngine);
+    engine->m_filePath = filePath;
+    engine->m_clock = clock ? std::move(clock) : systemStoreClock();
+    engine->m_db = std::move(db).value();
+    auto schema = engine->createSchema();
+    if (!schema)
+        return StoreError{StoreErrorCode::Unavailable,
+                          QStringLiteral("%1 is not a usable document store: %2").arg(filePath, schema.error().message)};
+    return engine;
+}
+
+LocalStoreEngine::~LocalStoreEngine() = default;
+
+StoreResult<void> LocalStoreEngine::createSchema()
+{
+    // WAL lets other processes read while this one writes; NORMAL sync keeps
+    // the file consistent and skips a flush per commit.
+    auto mode = m_db->prepare("PRAGMA journal_mode=WAL");
+    if (!mode)
+        return mode.error();
+    auto stepped = mode.value()->step();
+    if (!stepped)
+        return stepped.error();
+    (void)mode.value()->reset({});
+    if (auto sync = m_db->exec("PRAGMA synchronous=NORMAL"); !sync)
+        return sync;
+
+    auto version = m_db->prepare("PRAGMA user_version");
+    if (!version)
+        return version.error();
+    auto row = version.value()->step();
+    if (!row)
+        return row.error();
+    const qint64 current = row.value() ? version.value()->integer(0) : 0;
+    (void)version.value()->reset({});
+    if (current > schemaVersion)
+        return StoreError{StoreErrorCode::Unavailable, QStringLiteral("The file was written by a newer version.")};
+    if (current == schemaVersion)
+        return {};
+    TransactionGuard transaction(*m_db);
+    if (auto begun = transaction.begin(); !begun)
+        return begun;
+    if (auto created = m_db->exec(schemaSql); !created)
+        return created;
+    return transaction.commit();
+}
+
+void LocalStoreEngine::setSignedInUid(const QString& uid)
+{
+    if (uid == m_signedInUid)
+        return;
+    m_signedInUid = uid;
+    QSet<quint64> all;
+    for (const auto& [id, listener] : m_listeners)
+        all.insert(id);
+    scheduleListeners(all);
+}
+
+StoreResult<std::optional<std::pair<QVariantMap, qint64>>> LocalStoreEngine::loadStored(const QString& path)
+{
+    auto statement = m_db->prepare("SELECT data, version FROM documents WHERE path = ?", {sqlText(path)});
+    if (!statement)
+        return statement.error();
+    auto row = statement.value()->step();
+    if (!row)
+        return row.error();
+    if (!row.value())
+        return std::optional<std::pair<QVariantMap, qint64>>();
+    auto data = decodeDocument(statement.value()->blob(0));
+    const qint64 version = statement.value()->integer(1);
+    (void)statement.value()->reset({});
+    if (!data)
+        return StoreError{StoreErrorCode::Unavailable, QStringLiteral("The stored document %1 cannot be read.").arg(path)};
+    return std::optional<std::pair<QVariantMap, qint64>>(std::make_pair(std::move(*data), version));
+}
+
+StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& user, const QString& documentPath)
+{
+    auto segments = parseDocumentPath(documentPath);
+    if (!segments)
+        return segments.error();
+    auto statement = m_db->prepare("SELECT data, version, update_time FROM documents WHERE path = ?",
+                                   {sqlText(documentPath)});
+    if (!statement)
+        return statement.error();
+    auto row = statement.value()->step();
+    if (!row)
+        return row.error();
+    DocumentSnapshot snapshot;
+    snapshot.path = documentPath;
+    snapshot.id = segments.value().last();
+    if (row.value()) {
+        auto data = decodeDocument(statement.value()->blob(0));
+        snapshot.version = statement.value()->integer(1);
+        snapshot.updateTime = QDateTime::fromMSecsSinceEpoch(statement.value()->integer(2), Qt::UTC);
+        (void)statement.value()->reset({});
+        if (!data)
+            return StoreError{StoreErrorCode::Unavailable,
+                              QStringLiteral("The stored document %1 cannot be read.").arg(documentPath)};
+        snapshot.exists = true;
+        snapshot.data = std::move(*data);
+    }
+    const rules::RuleRequest request{user, rules::Access::Get, segments.value(),
+                                     snapshot.exists ? &snapshot.data : nullptr, nullptr};
+    if (!rules::allows(request))
+        return permissionDenied(documentPath);
+    return snapshot;
+}
+
+StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, const Query& query)
+{
+    auto sql = buildQuerySql(query);
+    if (!sql)
+        return sql.error();
+    if (!rules::allowsQuery(user, sql.value().collectionSegments))
+        return permissionDenied(query.collectionPath);
+    auto statement = m_db->prepare(sql.value().sql, sql.value().params);
+    if (!statement)
+        return statement.error();
+    QuerySnapshot result;
+    for (;;) {
+        auto row = statement.value()->step();
+        if (!row)
+            return row.error();
+        if (!row.value())
+            break;
+        DocumentSnapshot snapshot;
+        snapshot.path = statement.value()->text(0);
+        snapshot.id = snapshot.path.mid(snapshot.path.lastIndexOf(QLatin1Char('/')) + 1);
+        auto data = decodeDocument(statement.value()->blob(1));
+        if (!data) {
+            (void)statement.value()->reset({});
+            return StoreError{StoreErrorCode::Unavailable,
+                              QStringLiteral("The stored document %1 cannot be read.").arg(snapshot.path)};
+        }
+        snapshot.exists = true;
+        snapshot.data = std::move(*data);
+        snapshot.version = statement.value()->integer(2);
+        snapshot.updateTime = QDateTime::fromMSecsSinceEpoch(statement.value()->integer(3), Qt::UTC);
+        result.documents.append(std::move(snapshot));
+    }
+    for (const DocumentSnapshot& snapshot : result.documents) {
+        const QStringList segments = snapshot.path.split(QLatin1Char('/'));
+        if (!rules::allows(rules::RuleRequest{user, rules::Access::List, segments, &snapshot.data, nullptr}))
+            return permissionDenied(query.collectionPath);
+    }
+    return result;
+}
+
+StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QStringList& segments,
+                                                  const QVariantMap& data, qint64 version, qint64 timeMs)
+{
+    const QString parent = parentOf(path);
+    auto upsert = m_db->prepare(
+        "INSERT INTO documents(path, parent, id, data, version, create_time, update_time) VALUES(?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT(path) DO UPDATE SET data = excluded.data, version = excluded.version, "
+        "update_time = excluded.update_time",
+        {sqlText(path), sqlText(parent), sqlText(segments.last()), encodeDocument(data), version, timeMs, timeMs});
+    if (!upsert)
+        return upsert.error();
+    if (auto ran = upsert.value()->run(); !ran)
+        return ran;
+    auto clear = m_db->prepare("DELETE FROM document_fields WHERE path = ?", {sqlText(path)});
+    if (!clear)
+        return clear.error();
+    if (auto ran = clear.value()->run(); !ran)
+        return ran;
+
+    std::vector<IndexRow> rows;
+    QStringList prefix;
+    collectIndexRows(data, prefix, rows);
+    const SqlValue pathValue = sqlText(path);
+    const SqlValue parentValue = sqlText(parent);
+    for (const IndexRow& row : rows) {
+        auto insert = m_db->prepare(
+            "INSERT OR IGNORE INTO document_fields(path, parent, field, element, value_key) VALUES(?, ?, ?, ?, ?)",
+            {pathValue, parentValue, sqlText(row.field), qint64(row.element ? 1 : 0), row.key});
+        if (!insert)
+            return insert.error();
+        if (auto ran = insert.value()->run(); !ran)
+            return ran;
+    }
+    return {};
+}
+
+StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)
+{
+    for (const char* sql : {"DELETE FROM documents WHERE path = ?", "DELETE FROM document_fields WHERE path = ?"}) {
+        auto statement = m_db->prepare(sql, {sqlText(path)});
+        if (!statement)
+            return statement.error();
+        if (auto ran = statement.value()->run(); !ran)
+            return ran;
+    }
+    return {};
+}
+
+LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& user,
+                                                              const QList<WriteOperation>& writes,
+                                                              const QHash<QString, qint64>* readVersions)
+{
+    QHash<QString, QStringList> segmentsOf;
+    for (const WriteOperation& write : writes) {
+        auto segments = parseDocumentPath(write.documentPath);
+        if (!segments)
+            return {false, segments.error()};
+        segmentsOf.insert(write.documentPath, segments.value());
+    }
+
+    TransactionGuard transaction(*m_db);
+    if (auto begun = transaction.begin(); !begun)
+        return {false, begun};
+
+    if (readVersions) {
+        for (auto it = readVersions->cbegin(); it != readVersions->cend(); ++it) {
+            auto stored = loadStored(it.key());
+            if (!stored)
+                return {false, stored.error()};
+            const qint64 current = stored.value() ? stored.value()->second : 0;
+            if (current != it.value())
+                return {true, StoreError{StoreErrorCode::Aborted,
+                                         QStringLiteral("%1 was written during the transaction.").arg(it.key())}};
+        }
+    }
+
+    const QDateTime commitTime = m_clock->nowUtc();
+    QHash<QString, std::optional<QVariantMap>> before;
+    QHash<QString, std::optional<QVariantMap>> after;
+    QStringList order;
+    for (const WriteOperation& write : writes) {
+        const QString& path = write.documentPath;
+        if (!after.contains(path)) {
+            auto stored = loadStored(path);
+            if (!stored)
+                return {false, stored.error()};
+            std::optional<QVariantMap> data;
+            if (stored.value())
+                data = stored.value()->first;
+            before.insert(path, data);
+            after.insert(path, data);
+            order.append(path);
+        }
+        const std::optional<QVariantMap>& current = after[path];
+        switch (write.kind) {
+        case WriteOperation::Kind::Set: {
+            auto next = applySet(current, write.data, write.merge, commitTime);
+            if (!next)
+                return {false, next.error()};
+            after[path] = std::move(next).value();
+            break;
+        }
+        case WriteOperation::Kind::Update: {
+            if (!current)
+                return {false, StoreError{StoreErrorCode::NotFound, QStringLiteral("No document to update: %1").arg(path)}};
+            auto next = applyUpdate(*current, write.data, commitTime);
+            if (!next)
+                return {false, next.error()};
+            after[path] = std::move(next).value();
+            break;
+        }
+        case WriteOperation::Kind::Delete:
+            after[path] = std::nullopt;
+            break;
+        }
+    }
+
+    for (const QString& path : order) {
+        const auto& old = before[path];
+        const auto& now = after[path];
+        const rules::Access access = now ? (old ? rules::Access::Update : rules::Access::Create) : rules::Access::Delete;
+        const rules::RuleRequest request{user, access, segmentsOf[path], old ? &*old : nullptr, now ? &*now : nullptr};
+        if (!rules::allows(request))
+            return {false, permissionDenied(path)};
+    }
+
+    auto counter = m_db->prepare("SELECT value FROM store_meta WHERE name = 'version'");
+    if (!counter)
+        return {false, counter.error()};
+    auto counterRow = counter.value()->step();
+    if (!counterRow)
+        return {false, counterRow.error()};
+    const qint64 version = (counterRow.value() ? counter.value()->integer(0) : 0) + 1;
+    (void)counter.value()->reset({});
+
+    QSet<QString> changed;
+    const qint64 timeMs = commitTime.toMSecsSinceEpoch();
+    for (const QString& path : order) {
+        const auto& now = after[path];
+        StoreResult<void> written = now ? writeDocument(path, segmentsOf[path], *now, version, timeMs)
+                                        : (before[path] ? eraseDocument(path) : StoreResult<void>());
+        if (!written)
+            return {false, written};
+        if (now || before[path])
+            changed.insert(path);
+    }
+    auto bump = m_db->prepare("UPDATE store_meta SET value = ? WHERE name = 'version'", {version});
+    if (!bump)
+        return {false, bump.error()};
+    if (auto ran = bump.value()->run(); !ran)
+        return {false, ran};
+    if (auto committed = transaction.commit(); !committed)
+        return {false, committed};
+    notifyWritten(changed);
+    return {false, {}};
+}
+
+QCoro::Task<StoreResult<QVariant>> LocalStoreEngine::runTransaction(ActingUser user, TransactionFunction function,
+                                                                    TransactionOptions options)
+{
+    auto self = shared_from_this();
+    const qint64 started = m_clock->monotonicMs();
+    const auto timedOut = [&] {
+        return options.timeout.count() > 0 && self->m_clock->monotonicMs() - started > options.timeout.count();
+    };
+    const int attempts = std::max(1, options.maxAttempts);
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        LocalTransaction transaction(self, user);
+        StoreResult<QVariant> outcome = co_await function(transaction);
+        if (!outcome)
+            co_return outcome.error();
+        QStringList paths = transaction.reads().keys();
+        for (const WriteOperation& write : transaction.writes())
+            paths.append(write.documentPath);
+        auto fault = co_await self->takeFault(StoreOperation::Transaction, paths);
+        if (!fault) {
+            if (fault.error().code == StoreErrorCode::Aborted)
+                continue;
+            co_return fault.error();
+        }
+        if (timedOut())
+            co_return StoreError{StoreErrorCode::DeadlineExceeded,
+                                 QStringLiteral("The transaction ran longer than %1 ms.").arg(options.timeout.count())};
+        CommitResult committed = self->commitWrites(user, transaction.writes(), &transaction.reads());
+        if (committed.conflict)
+            continue;
+        if (!committed.result)
+            co_return committed.result.error();
+        co_return outcome.value();
+    }
+    co_return StoreError{StoreErrorCode::Aborted,
+                         QStringLiteral("The transaction met a conflicting write in each of %1 attempts.").arg(attempts)};
+}
+
+QCoro::Task<StoreResult<void>> LocalStoreEngine::takeFault(StoreOperation operation, QStringList paths)
+{
+    auto self = shared_from_this();
+    std::optional<StoreFault> fault;
+    for (qsizetype i = 0; i < m_faults.size(); ++i) {
+        if (!matchesFault(m_faults.at(i), operation, paths))
+            continue;
+        fault = m_faults.at(i);
+        if (--m_faults[i].times <= 0)
+            m_faults.removeAt(i);
+        break;
+    }
+    if (!fault)
+        co_return StoreResult<void>();
+    if (fault->delay.count() > 0) {
+        ClockDelay wait{self->clock(), fault->delay, {}}; // named: see write() in local_document_backend.cpp
+        co_await wait;
+    }
+    if (fault->code)
+        co_return StoreError{*fault->code, QStringLiteral("Injected fault: %1.").arg(storeErrorCodeText(*fault->code))};
+    co_return StoreResult<void>();
+}
+
+// Listeners ---------------------------------------------------------------
+
+std::unique_ptr<ListenerRegistration> LocalStoreEngine::addDocumentListener(ActorSource user,
+                                                                            const QString& documentPath,
+                                                                            DocumentListener listener,
+                                                                            QObject* context)
+{
+    auto state = std::make_shared<Listener>();
+    state->documentPath = documentPath;
+    state->user = std::move(user);
+    state->onDocument = std::move(listener);
+    state->context = context;
+    state->hasContext = context != nullptr;
+    return addListener(std::move(state));
+}
+
+std::unique_ptr<ListenerRegistration> LocalStoreEngine::addQueryListener(ActorSource user, const Query& query,
+                                                                         QueryListener listener, QObject* context)
+{
+    auto state = std::make_shared<Listener>();
+    state->isQuery = true;
+    state->query = query;
+    state->user = std::move(user);
+    state->onQuery = std::move(listener);
+    state->context = context;
+    state->hasContext = context != nullptr;
+    return addListener(std::move(state));
+}
+
+std::unique_ptr<ListenerRegistration> LocalStoreEngine::addListener(std::shared_ptr<Listener> listener)
+{
+    listener->id = m_nextListenerId++;
+    const quint64 id = listener->id;
+    m_listeners.emplace(id, std::move(listener));
+    scheduleListeners({id});
+    updatePolling();
+    return std::make_unique<EngineListenerRegistration>(weak_from_this(), id);
+}
+
+void LocalStoreEngine::removeListener(quint64 id)
+{
+    m_listeners.erase(id);
+    m_pending.remove(id);
+    updatePolling();
+}
+
+void LocalStoreEngine::scheduleListeners(const QSet<quint64>& ids)
+{
+    m_pending.unite(ids);
+    if (m_flushQueued || m_pending.isEmpty())
+        return;
+    m_flushQueued = true;
+    std::weak_ptr<LocalStoreEngine> weak = weak_from_this();
+    QObject* target = QCoreApplication::instance();
+    auto flush = [weak] {
+        if (auto engine = weak.lock())
+            engine->flushListeners();
+    };
+    if (target)
+        QMetaObject::invokeMethod(target, flush, Qt::QueuedConnection);
+    else
+        flush();
+}
+
+void LocalStoreEngine::notifyWritten(const QSet<QString>& documentPaths)
+{
+    if (documentPaths.isEmpty() || m_listeners.empty())
+        return;
+    QSet<QString> collections;
+    for (const QString& path : documentPaths)
+        collections.insert(parentOf(path));
+    QSet<quint64> affected;
+    for (const auto& [id, listener] : m_listeners) {
+        if (listener->isQuery ? collections.contains(listener->query.collectionPath)
+                              : documentPaths.contains(listener->documentPath))
+            affected.insert(id);
+    }
+    scheduleListeners(affected);
+}
+
+void LocalStoreEngine::flushListeners()
+{
+    m_flushQueued = false;
+    QList<quint64> ids = m_pending.values();
+    m_pending.clear();
+    std::sort(ids.begin(), ids.end());
+    for (quint64 id : ids) {
+        auto it = m_listeners.find(id);
+        if (it == m_listeners.end())
+            continue;
+        std::shared_ptr<Listener> listener = it->second; // stays alive while its callback runs
+        if (!listener->alive()) {
+            removeListener(id);
+            continue;
+        }
+        evaluate(listener);
+    }
+}
+
+void LocalStoreEngine::evaluate(const std::shared_ptr<Listener>& listener)
+{
+    const ActingUser user = listener->user();
+    if (listener->isQuery) {
+        auto result = readQuery(user, listener->query);
+        if (!result) {
+            removeListener(listener->id); // an error ends the listening
+            listener->onQuery(result);
+            return;
+        }
+        QByteArray signature;
+        for (const DocumentSnapshot& document : result.value().documents)
+            signature += document.path.toUtf8() + '\0' + QByteArray::number(document.version) + '\n';
+        if (listener->delivered && signature == listener->signature)
+            return;
+        listener->delivered = true;
+        listener->signature = signature;
+        listener->onQuery(result);
+        return;
+    }
+    auto result = readDocument(user, listener->documentPath);
+    if (!result) {
+        removeListener(listener->id);
+        listener->onDocument(result);
+        return;
+    }
+    const QByteArray signature = QByteArray::number(result.value().version);
+    if (listener->delivered && signature == listener->signature)
+        return;
+    listener->delivered = true;
+    listener->signature = signature;
+    listener->onDocument(result);
+}
+
+StoreResult<qint64> LocalStoreEngine::dataVersion()
+{
+    auto statement = m_db->prepare("PRAGMA data_version");
+    if (!statement)
+        return statement.error();
+    auto row = statement.value()->step();
+    if (!row)
+        return row.error();
+    const qint64 version = row.value() ? statement.value()->integer(0) : 0;
+    (void)statement.value()->reset({});
+    return version;
+}
+
+void LocalStoreEngine::pollForExternalChanges()
+{
+    auto version = dataVersion();
+    if (!version)
+        return; // the next poll tries again
+    if (version.value() == m_lastDataVersion)
+        return;
+    m_lastDataVersion = version.value();
+    QSet<quint64> all;
+    for (const auto& [id, listener] : m_listeners)
+        all.insert(id);
+    scheduleListeners(all);
+}
+
+void LocalStoreEngine::updatePolling()
+{
+    if (m_listeners.empty()) {
+        m_pollTimer.reset();
+        return;
+    }
+    if (m_pollTimer)
+        return;
+    if (m_lastDataVersion < 0) {
+        if (auto version = dataVersion())
+            m_lastDataVersion = version.value();
+    }
+    std::weak_ptr<LocalStoreEngine> weak = weak_from_this();
+    m_pollTimer = m_clock->schedule(LocalDocumentBackend::pollInterval, [weak] {
+        auto engine = weak.lock();
+        if (!engine)
+            return;
+        engine->m_pollTimer.reset();
+        engine->pollForExternalChanges();
+        engine->updatePolling();
+    });
+}
+
+} // namespace orvane::platform::firebase

@@ -1,0 +1,104 @@
+#pragma once
+// The working part of the local document store, shared by every DocumentStore
+// object of one backend: the SQLite connection, the commit path (rules, write
+// values, field index), listeners and their polling, and injected faults.
+//
+// Invariants: a document's row and its field-index rows change in the same
+// SQLite transaction; every commit gives the documents it writes one new
+// version from a store-wide counter, so a version never repeats for a path.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "firebase/store/local_document_backend.h"
+#include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/firebase/store_clock.h"
+
+namespace orvane::platform::firebase {
+
+namespace store {
+class SqliteDatabase;
+}
+
+class LocalStoreEngine : public std::enable_shared_from_this<LocalStoreEngine> {
+public:
+    using ActorSource = std::function<ActingUser()>;
+
+    static StoreResult<std::shared_ptr<LocalStoreEngine>> open(const QString& filePath,
+                                                                std::shared_ptr<StoreClock> clock);
+    ~LocalStoreEngine();
+
+    const QString& filePath() const { return m_filePath; }
+    StoreClock& clock() { return *m_clock; }
+
+    void setSignedInUid(const QString& uid);
+    const QString& signedInUid() const { return m_signedInUid; }
+
+    StoreResult<DocumentSnapshot> readDocument(const ActingUser& user, const QString& documentPath);
+    StoreResult<QuerySnapshot> readQuery(const ActingUser& user, const Query& query);
+
+    struct CommitResult {
+        bool conflict = false; // a document read by the transaction was written meanwhile
+        StoreResult<void> result;
+    };
+    // Applies the writes in one SQLite transaction; with `readVersions`, only
+    // when every listed document still has the version that was read.
+    CommitResult commitWrites(const ActingUser& user, const QList<WriteOperation>& writes,
+                              const QHash<QString, qint64>* readVersions = nullptr);
+
+    QCoro::Task<StoreResult<QVariant>> runTransaction(ActingUser user, TransactionFunction function,
+                                                      TransactionOptions options);
+
+    // Waits and fails as an injected fault for the operation says; succeeds at
+    // once when none matches.
+    QCoro::Task<StoreResult<void>> takeFault(StoreOperation operation, QStringList paths);
+    void injectFault(const StoreFault& fault) { m_faults.append(fault); }
+    void clearFaults() { m_faults.clear(); }
+
+    std::unique_ptr<ListenerRegistration> addDocumentListener(ActorSource user, const QString& documentPath,
+                                                              DocumentListener listener, QObject* context);
+    std::unique_ptr<ListenerRegistration> addQueryListener(ActorSource user, const Query& query,
+                                                           QueryListener listener, QObject* context);
+    void removeListener(quint64 id);
+    void pollForExternalChanges();
+
+private:
+    struct Listener;
+    LocalStoreEngine() = default;
+
+    StoreResult<void> createSchema();
+    StoreResult<std::optional<std::pair<QVariantMap, qint64>>> loadStored(const QString& path);
+    StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
+                                    qint64 version, qint64 timeMs);
+    StoreResult<void> eraseDocument(const QString& path);
+    StoreResult<qint64> dataVersion();
+
+    std::unique_ptr<ListenerRegistration> addListener(std::shared_ptr<Listener> listener);
+    void scheduleListeners(const QSet<quint64>& ids);
+    void notifyWritten(const QSet<QString>& documentPaths);
+    void flushListeners();
+    void evaluate(const std::shared_ptr<Listener>& listener);
+    void updatePolling();
+
+    QString m_filePath;
+    std::shared_ptr<StoreClock> m_clock;
+    std::unique_ptr<store::SqliteDatabase> m_db;
+    QString m_signedInUid;
+    QList<StoreFault> m_faults;
+
+    std::map<quint64, std::shared_ptr<Listener>> m_listeners;
+    quint64 m_nextListenerId = 1;
+    QSet<quint64> m_pending;
+    bool m_flushQueued = false;
+    std::shared_ptr<void> m_pollTimer;
+    qint64 m_lastDataVersion = -1;
+};
+
+} // namespace orvane::platform::firebase

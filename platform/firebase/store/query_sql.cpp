@@ -1,0 +1,257 @@
+#include "firebase/store/query_sql.h"
+
+#include "firebase/store/value_codec.h"
+
+namespace orvane::platform::firebase::store {
+
+namespace {
+
+struct Ordering {
+    std::string column; // "oN.value_key" or "d.id"
+    bool descending = false;
+    QStringList field;  // empty for the document id
+};
+
+StoreResult<QVariantList> listValues(const QueryFilter& filter)
+{
+    if (!isListValue(filter.value))
+        return invalidArgument(QStringLiteral("The filter on \"%1\" needs a list of values.").arg(filter.field));
+    const QVariantList values = filter.value.toList();
+    if (values.isEmpty() || values.size() > maxDisjunctionValues)
+        return invalidArgument(QStringLiteral("The filter on \"%1\" needs 1 to %2 values.")
+                                   .arg(filter.field)
+                                   .arg(maxDisjunctionValues));
+    return values;
+}
+
+std::string placeholders(qsizetype count)
+{
+    std::string text;
+    for (qsizetype i = 0; i < count; ++i)
+        text += i ? ", ?" : "?";
+    return text;
+}
+
+// Appends "(k0 = c0 AND ... AND ki >/< ci) OR ..." for a cursor over the
+// leading `keys.size()` orderings: rows after (or before) the cursor, and the
+// cursor's own position when inclusive.
+void appendCursor(std::string& where, std::vector<SqlValue>& params, const std::vector<Ordering>& orderings,
+                  const std::vector<SqlValue>& keys, bool isStart, bool inclusive)
+{
+    std::string condition;
+    const std::size_t count = keys.size();
+    for (std::size_t i = 0; i <= count; ++i) {
+        if (i == count && !inclusive)
+            break;
+        std::string term;
+        for (std::size_t j = 0; j < i; ++j) {
+            term += (term.empty() ? "" : " AND ") + orderings[j].column + " = ?";
+            params.push_back(keys[j]);
+        }
+        if (i < count) {
+            const bool greater = isStart != orderings[i].descending;
+            term += (term.empty() ? "" : " AND ") + orderings[i].column + (greater ? " > ?" : " < ?");
+            params.push_back(keys[i]);
+        }
+        if (term.empty())
+            term = "1";
+        condition += (condition.empty() ? "(" : " OR (") + term + ")";
+    }
+    if (condition.empty())
+        condition = "0";
+    where += " AND (" + condition + ")";
+}
+
+StoreResult<std::vector<SqlValue>> cursorKeys(const QueryCursor& cursor, const std::vector<Ordering>& orderings)
+{
+    std::vector<SqlValue> keys;
+    if (cursor.document) {
+        // A document's position: its value of every ordering, then its id.
+        for (const Ordering& ordering : orderings) {
+            if (ordering.field.isEmpty()) {
+                keys.push_back(sqlText(cursor.document->id));
+                continue;
+            }
+            const auto value = valueAtPath(cursor.document->data, ordering.field);
+            if (!value)
+                return invalidArgument(QStringLiteral("The cursor document lacks the ordered field \"%1\".")
+                                           .arg(formatFieldPath(ordering.field)));
+            auto normalised = normaliseValue(*value);
+            if (!normalised)
+                return normalised.error();
+            keys.push_back(valueKey(normalised.value(), true));
+        }
+        return keys;
+    }
+    if (cursor.values.size() > qsizetype(orderings.size()))
+        return invalidArgument(QStringLiteral("A cursor has more values than the query has orderings."));
+    for (qsizetype i = 0; i < cursor.values.size(); ++i) {
+        if (orderings[std::size_t(i)].field.isEmpty()) {
+            keys.push_back(sqlText(cursor.values.at(i).toString()));
+            continue;
+        }
+        auto normalised = normaliseValue(cursor.values.at(i));
+        if (!normalised)
+            return normalised.error();
+        keys.push_back(valueKey(normalised.value(), true));
+    }
+    return keys;
+}
+
+} // namespace
+
+StoreResult<QuerySql> buildQuerySql(const Query& query)
+{
+    auto collection = parseCollectionPath(query.collectionPath);
+    if (!collection)
+        return collection.error();
+    if (query.limit && *query.limit < 0)
+        return invalidArgument(QStringLiteral("A query limit cannot be negative."));
+
+    QuerySql out;
+    out.collectionSegments = collection.value();
+    const SqlValue parent = sqlText(query.collectionPath);
+    std::string joins;
+    std::vector<SqlValue> joinParams;
+    std::string where = " WHERE d.parent = ?";
+    std::vector<SqlValue> whereParams{parent};
+
+    // Orderings join the field's index row, which also drops documents that
+    // lack the field. The document id always orders last.
+    std::vector<Ordering> orderings;
+    int alias = 0;
+    for (const QueryOrder& order : query.orderings) {
+        auto field = parseFieldPath(order.field);
+        if (!field)
+            return field.error();
+        const std::string name = "o" + std::to_string(alias++);
+        joins += " JOIN document_fields AS " + name + " ON " + name + ".parent = ? AND " + name + ".path = d.path AND "
+                 + name + ".field = ? AND " + name + ".element = 0";
+        joinParams.push_back(parent);
+        joinParams.push_back(sqlText(formatFieldPath(field.value())));
+        orderings.push_back(Ordering{name + ".value_key", order.descending, field.value()});
+    }
+    orderings.push_back(Ordering{"d.id", false, {}});
+
+    alias = 0;
+    for (const QueryFilter& filter : query.filters) {
+        if (filter.op == FilterOperator::DocumentIdIn) {
+            auto ids = listValues(filter);
+            if (!ids)
+                return ids.error();
+            for (const QVariant& id : ids.value()) {
+                const QString text = id.toString();
+                if (id.typeId() != QMetaType::QString || text.isEmpty() || text.contains(QLatin1Char('/')))
+                    return invalidArgument(QStringLiteral("A document id filter holds an invalid id."));
+                whereParams.push_back(sqlText(text));
+            }
+            where += " AND d.id IN (" + placeholders(ids.value().size()) + ")";
+            continue;
+        }
+        auto field = parseFieldPath(filter.field);
+        if (!field)
+            return field.error();
+        const SqlValue fieldName = sqlText(formatFieldPath(field.value()));
+
+        if (filter.op == FilterOperator::ArrayContainsAny) {
+            auto values = listValues(filter);
+            if (!values)
+                return values.error();
+            where += " AND EXISTS (SELECT 1 FROM document_fields AS e WHERE e.path = d.path AND e.field = ? AND "
+                     "e.element = 1 AND e.value_key IN ("
+                     + placeholders(values.value().size()) + "))";
+            whereParams.push_back(fieldName);
+            for (const QVariant& value : values.value()) {
+                auto normalised = normaliseValue(value);
+                if (!normalised)
+                    return normalised.error();
+                whereParams.push_back(valueKey(normalised.value(), true));
+            }
+            continue;
+        }
+
+        const std::string name = "f" + std::to_string(alias++);
+        const bool element = filter.op == FilterOperator::ArrayContains;
+        joins += " JOIN document_fields AS " + name + " ON " + name + ".parent = ? AND " + name + ".path = d.path AND "
+                 + name + ".field = ? AND " + name + ".element = " + (element ? "1" : "0");
+        joinParams.push_back(parent);
+        joinParams.push_back(fieldName);
+        const std::string column = name + ".value_key";
+
+        if (filter.op == FilterOperator::In) {
+            auto values = listValues(filter);
+            if (!values)
+                return values.error();
+            where += " AND " + column + " IN (" + placeholders(values.value().size()) + ")";
+            for (const QVariant& value : values.value()) {
+                auto normalised = normaliseValue(value);
+                if (!normalised)
+                    return normalised.error();
+                whereParams.push_back(valueKey(normalised.value(), true));
+            }
+            continue;
+        }
+        auto normalised = normaliseValue(filter.value);
+        if (!normalised)
+            return normalised.error();
+        const QByteArray key = valueKey(normalised.value(), true);
+        const char kind = valueRank(normalised.value());
+        switch (filter.op) {
+        case FilterOperator::Equal:
+        case FilterOperator::ArrayContains:
+            where += " AND " + column + " = ?";
+            whereParams.push_back(key);
+            break;
+        case FilterOperator::NotEqual:
+            where += " AND " + column + " <> ? AND " + column + " <> ?";
+            whereParams.push_back(key);
+            whereParams.push_back(valueKey(QVariant()));
+            break;
+        case FilterOperator::GreaterOrEqual:
+            // Only values of the same kind: below the next kind's rank byte.
+            where += " AND " + column + " >= ? AND " + column + " < ?";
+            whereParams.push_back(key);
+            whereParams.push_back(QByteArray(1, char(kind + 1)));
+            break;
+        case FilterOperator::LessOrEqual:
+            where += " AND " + column + " <= ? AND " + column + " > ?";
+            whereParams.push_back(key);
+            whereParams.push_back(QByteArray(1, kind));
+            break;
+        default:
+            return invalidArgument(QStringLiteral("Unknown filter operator."));
+        }
+    }
+
+    std::vector<SqlValue> cursorParams;
+    if (query.start) {
+        auto keys = cursorKeys(*query.start, orderings);
+        if (!keys)
+            return keys.error();
+        if (!keys.value().empty())
+            appendCursor(where, cursorParams, orderings, keys.value(), true, query.start->inclusive);
+    }
+    if (query.end) {
+        auto keys = cursorKeys(*query.end, orderings);
+        if (!keys)
+            return keys.error();
+        if (!keys.value().empty())
+            appendCursor(where, cursorParams, orderings, keys.value(), false, query.end->inclusive);
+    }
+
+    std::string order = " ORDER BY ";
+    for (std::size_t i = 0; i < orderings.size(); ++i)
+        order += (i ? ", " : "") + orderings[i].column + (orderings[i].descending ? " DESC" : " ASC");
+
+    out.sql = "SELECT d.path, d.data, d.version, d.update_time FROM documents AS d" + joins + where + order;
+    out.params = std::move(joinParams);
+    out.params.insert(out.params.end(), whereParams.begin(), whereParams.end());
+    out.params.insert(out.params.end(), cursorParams.begin(), cursorParams.end());
+    if (query.limit) {
+        out.sql += " LIMIT ?";
+        out.params.push_back(qint64(*query.limit));
+    }
+    return out;
+}
+
+} // namespace orvane::platform::firebase::store

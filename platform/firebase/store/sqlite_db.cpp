@@ -1,0 +1,158 @@
+#include "firebase/store/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace orvane::platform::firebase::store {
+
+namespace {
+
+// How long a write waits for another process that holds the file's write lock.
+constexpr int busyTimeoutMs = 5000;
+// Statements are cached by their text; query shapes vary with the number of
+// values in an "in" filter, so the cache is emptied when it grows past this.
+constexpr std::size_t maxCachedStatements = 128;
+
+StoreError sqliteError(sqlite3* db, int code, const QString& what)
+{
+    const QString message = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+    return StoreError{StoreErrorCode::Unavailable, message};
+}
+
+} // namespace
+
+StoreResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const QString& filePath)
+{
+    const QFileInfo info(filePath);
+    if (!QDir().mkpath(info.absolutePath()))
+        return StoreError{StoreErrorCode::Unavailable,
+                          QStringLiteral("Cannot create the folder of the document store %1.").arg(filePath)};
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        StoreError error = sqliteError(handle, rc, QStringLiteral("Cannot open the document store %1").arg(filePath));
+        sqlite3_close(handle);
+        return error;
+    }
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
+    sqlite3_extended_result_codes(handle, 1);
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(handle));
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    m_statements.clear();
+    sqlite3_close(m_handle);
+}
+
+StoreResult<void> SqliteDatabase::exec(const char* sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_handle, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK)
+        return {};
+    const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    return StoreError{StoreErrorCode::Unavailable, text};
+}
+
+StoreResult<SqliteStatement*> SqliteDatabase::prepare(const std::string& sql, const std::vector<SqlValue>& params)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        if (m_statements.size() >= maxCachedStatements)
+            m_statements.clear();
+        sqlite3_stmt* statement = nullptr;
+        const int rc = sqlite3_prepare_v3(m_handle, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &statement, nullptr);
+        if (rc != SQLITE_OK)
+            return sqliteError(m_handle, rc, QStringLiteral("Cannot prepare a statement"));
+        it = m_statements.emplace(sql, std::make_unique<SqliteStatement>(m_handle, statement)).first;
+    }
+    auto reset = it->second->reset(params);
+    if (!reset)
+        return reset.error();
+    return it->second.get();
+}
+
+StoreError SqliteDatabase::lastError(const QString& what) const
+{
+    return sqliteError(m_handle, sqlite3_errcode(m_handle), what);
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+StoreResult<void> SqliteStatement::reset(const std::vector<SqlValue>& params)
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    int index = 1;
+    for (const SqlValue& value : params) {
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::nullptr_t>(value)) {
+            rc = sqlite3_bind_null(m_statement, index);
+        } else if (const auto* integer = std::get_if<qint64>(&value)) {
+            rc = sqlite3_bind_int64(m_statement, index, *integer);
+        } else if (const auto* text = std::get_if<SqlText>(&value)) {
+            rc = sqlite3_bind_text(m_statement, index, text->utf8.constData(), int(text->utf8.size()),
+                                   SQLITE_TRANSIENT);
+        } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
+            // A zero-length blob must still be a blob, not null.
+            rc = sqlite3_bind_blob(m_statement, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()),
+                                   SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            return sqliteError(m_db, rc, QStringLiteral("Cannot bind a value"));
+        ++index;
+    }
+    return {};
+}
+
+StoreResult<bool> SqliteStatement::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_statement);
+        return false;
+    }
+    StoreError error = sqliteError(m_db, rc, QStringLiteral("The document store failed"));
+    sqlite3_reset(m_statement);
+    return error;
+}
+
+StoreResult<void> SqliteStatement::run()
+{
+    auto stepped = step();
+    if (!stepped)
+        return stepped.error();
+    sqlite3_reset(m_statement);
+    return {};
+}
+
+qint64 SqliteStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QString SqliteStatement::text(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column));
+}
+
+QByteArray SqliteStatement::blob(int column) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return QByteArray(data, sqlite3_column_bytes(m_statement, column));
+}
+
+} // namespace orvane::platform::firebase::store

@@ -1,0 +1,75 @@
+#pragma once
+// A thin owner of one SQLite connection with cached prepared statements. Every
+// statement is parameterised: callers bind values, never splice them into SQL.
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "orvane/platform/firebase/store_error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orvane::platform::firebase::store {
+
+struct SqlText {
+    QByteArray utf8;
+};
+using SqlValue = std::variant<std::nullptr_t, qint64, SqlText, QByteArray>;
+
+inline SqlValue sqlText(const QString& text)
+{
+    return SqlText{text.toUtf8()};
+}
+
+class SqliteStatement;
+
+class SqliteDatabase {
+public:
+    static StoreResult<std::unique_ptr<SqliteDatabase>> open(const QString& filePath);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Runs fixed SQL without parameters (schema, pragmas, BEGIN/COMMIT).
+    StoreResult<void> exec(const char* sql);
+    // A prepared statement for `sql`, reset and with fresh bindings.
+    StoreResult<SqliteStatement*> prepare(const std::string& sql, const std::vector<SqlValue>& params = {});
+    StoreError lastError(const QString& what) const;
+
+private:
+    explicit SqliteDatabase(sqlite3* handle) : m_handle(handle) {}
+    sqlite3* m_handle;
+    std::map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
+};
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // True while a row is available; an error ends the steps.
+    StoreResult<bool> step();
+    // Runs a statement that returns no rows.
+    StoreResult<void> run();
+
+    qint64 integer(int column) const;
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+
+    StoreResult<void> reset(const std::vector<SqlValue>& params);
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement;
+};
+
+} // namespace orvane::platform::firebase::store

@@ -1,0 +1,377 @@
+#include "firebase/store/value_codec.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orvane::platform::firebase::store {
+
+namespace {
+
+constexpr char endMarker = 0x01;
+constexpr char keyMarker = 0x02; // before each map key, so a map sorts after its prefixes
+constexpr quint64 signBit = quint64(1) << 63;
+
+void appendBigEndian(QByteArray& out, quint64 value)
+{
+    char bytes[8];
+    for (int i = 7; i >= 0; --i) {
+        bytes[i] = char(value & 0xff);
+        value >>= 8;
+    }
+    out.append(bytes, 8);
+}
+
+// Escapes NUL as 00 FF and ends with 00 01, so a shorter text sorts first and
+// the text can be followed by further parts of a key.
+void appendEscaped(QByteArray& out, const QByteArray& raw)
+{
+    for (char c : raw) {
+        out.append(c);
+        if (c == 0)
+            out.append(char(0xff));
+    }
+    out.append(char(0));
+    out.append(endMarker);
+}
+
+void appendNumber(QByteArray& out, bool isInteger, qint64 integer, double real)
+{
+    double value = isInteger ? double(integer) : real;
+    quint64 bits = 0;
+    if (!std::isnan(value)) { // NaN sorts before every other number
+        if (value == 0)
+            value = 0.0; // -0 equals 0
+        std::memcpy(&bits, &value, sizeof bits);
+        bits = (bits & signBit) ? ~bits : (bits | signBit);
+    }
+    appendBigEndian(out, bits);
+    // Integers beyond 2^53 share their double with neighbours: the exact
+    // distance from that double keeps them apart and in order.
+    qint64 delta = 0;
+    if (isInteger && !std::isnan(value))
+        delta = qint64(__int128(integer) - __int128(value));
+    appendBigEndian(out, quint64(delta) ^ signBit);
+}
+
+void appendKey(QByteArray& out, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out.append(rank::boolean);
+        out.append(value.toBool() ? char(1) : char(0));
+        return;
+    case QMetaType::LongLong:
+        out.append(rank::number);
+        appendNumber(out, true, value.toLongLong(), 0);
+        return;
+    case QMetaType::Double:
+        out.append(rank::number);
+        appendNumber(out, false, 0, value.toDouble());
+        return;
+    case QMetaType::QDateTime:
+        out.append(rank::timestamp);
+        appendBigEndian(out, quint64(value.toDateTime().toMSecsSinceEpoch()) ^ signBit);
+        return;
+    case QMetaType::QString:
+        out.append(rank::text);
+        appendEscaped(out, value.toString().toUtf8());
+        return;
+    case QMetaType::QByteArray:
+        out.append(rank::bytes);
+        appendEscaped(out, value.toByteArray());
+        return;
+    case QMetaType::QVariantList: {
+        out.append(rank::list);
+        for (const QVariant& element : value.toList())
+            appendKey(out, element);
+        out.append(endMarker);
+        return;
+    }
+    case QMetaType::QVariantMap: {
+        out.append(rank::map);
+        const QVariantMap map = value.toMap();
+        QList<QPair<QByteArray, QString>> keys;
+        keys.reserve(map.size());
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            keys.append({it.key().toUtf8(), it.key()});
+        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [utf8, key] : keys) {
+            out.append(keyMarker);
+            appendEscaped(out, utf8);
+            appendKey(out, map.value(key));
+        }
+        out.append(endMarker);
+        return;
+    }
+    default:
+        out.append(rank::null);
+        return;
+    }
+}
+
+bool isPlainSegment(const QString& segment)
+{
+    return !segment.isEmpty() && !segment.contains(QLatin1Char('.')) && !segment.contains(QLatin1Char('`'))
+           && !segment.contains(QLatin1Char('\\'));
+}
+
+StoreResult<QStringList> parsePath(const QString& path, bool document)
+{
+    const QString what = document ? QStringLiteral("document") : QStringLiteral("collection");
+    if (path.isEmpty())
+        return invalidArgument(QStringLiteral("The %1 path is empty.").arg(what));
+    const QStringList segments = path.split(QLatin1Char('/'));
+    for (const QString& segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return invalidArgument(QStringLiteral("Invalid %1 path \"%2\".").arg(what, path));
+        if (segment.size() > 1500)
+            return invalidArgument(QStringLiteral("A segment of the %1 path is too long.").arg(what));
+    }
+    if ((segments.size() % 2 == 0) != document)
+        return invalidArgument(QStringLiteral("\"%1\" is not a %2 path.").arg(path, what));
+    return segments;
+}
+
+} // namespace
+
+StoreError invalidArgument(const QString& message)
+{
+    return StoreError{StoreErrorCode::InvalidArgument, message};
+}
+
+StoreResult<QStringList> parseDocumentPath(const QString& path)
+{
+    return parsePath(path, true);
+}
+
+StoreResult<QStringList> parseCollectionPath(const QString& path)
+{
+    return parsePath(path, false);
+}
+
+StoreResult<QStringList> parseFieldPath(const QString& text)
+{
+    QStringList segments;
+    QString current;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+                current.append(text.at(++i));
+            } else if (c == QLatin1Char('`')) {
+                quoted = false;
+            } else {
+                current.append(c);
+            }
+            continue;
+        }
+        if (c == QLatin1Char('`') && current.isEmpty() && !wasQuoted) {
+            quoted = true;
+            wasQuoted = true;
+        } else if (c == QLatin1Char('.')) {
+            if (current.isEmpty())
+                return invalidArgument(QStringLiteral("Invalid field path \"%1\".").arg(text));
+            segments.append(current);
+            current.clear();
+            wasQuoted = false;
+        } else if (c == QLatin1Char('`') || wasQuoted) {
+            return invalidArgument(QStringLiteral("Invalid field path \"%1\".").arg(text));
+        } else {
+            current.append(c);
+        }
+    }
+    if (quoted || current.isEmpty())
+        return invalidArgument(QStringLiteral("Invalid field path \"%1\".").arg(text));
+    segments.append(current);
+    return segments;
+}
+
+QString formatFieldPath(const QStringList& segments)
+{
+    QStringList parts;
+    parts.reserve(segments.size());
+    for (const QString& segment : segments) {
+        if (isPlainSegment(segment)) {
+            parts.append(segment);
+            continue;
+        }
+        QString quoted = segment;
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('`'), QLatin1String("\\`"));
+        parts.append(QLatin1Char('`') + quoted + QLatin1Char('`'));
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+StoreResult<QVariant> normaliseValue(const QVariant& value, int depth)
+{
+    if (depth > maxValueDepth)
+        return invalidArgument(QStringLiteral("A value is nested more than %1 levels deep.").arg(maxValueDepth));
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return QVariant();
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value;
+    case QMetaType::LongLong:
+        return value;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return QVariant(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong unsignedValue = value.toULongLong();
+        if (unsignedValue > qulonglong(std::numeric_limits<qint64>::max()))
+            return invalidArgument(QStringLiteral("The integer %1 is too large.").arg(unsignedValue));
+        return QVariant(qint64(unsignedValue));
+    }
+    case QMetaType::Float:
+        return QVariant(double(value.toFloat()));
+    case QMetaType::QDateTime: {
+        const QDateTime time = value.toDateTime();
+        if (!time.isValid())
+            return invalidArgument(QStringLiteral("An invalid date-time cannot be stored."));
+        return QVariant(time.toUTC());
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        const QVariantList source = value.toList();
+        list.reserve(source.size());
+        for (const QVariant& element : source) {
+            auto normalised = normaliseValue(element, depth + 1);
+            if (!normalised)
+                return normalised.error();
+            list.append(std::move(normalised).value());
+        }
+        return QVariant(list);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QVariantMap map;
+        const QVariantMap source = value.toMap();
+        for (auto it = source.cbegin(); it != source.cend(); ++it) {
+            if (it.key().isEmpty())
+                return invalidArgument(QStringLiteral("A field name is empty."));
+            auto normalised = normaliseValue(it.value(), depth + 1);
+            if (!normalised)
+                return normalised.error();
+            map.insert(it.key(), std::move(normalised).value());
+        }
+        return QVariant(map);
+    }
+    default:
+        break;
+    }
+    return invalidArgument(QStringLiteral("A value of type %1 cannot be stored here.")
+                               .arg(QString::fromLatin1(value.typeName() ? value.typeName() : "unknown")));
+}
+
+bool isMapValue(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash;
+}
+
+bool isListValue(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
+}
+
+bool isNumberValue(const QVariant& value)
+{
+    return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
+}
+
+std::optional<QVariant> valueAtPath(const QVariantMap& data, const QStringList& segments)
+{
+    const QVariantMap* current = &data;
+    QVariantMap nested;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        auto it = current->constFind(segments.at(i));
+        if (it == current->cend())
+            return std::nullopt;
+        if (i + 1 == segments.size())
+            return it.value();
+        if (!isMapValue(it.value()))
+            return std::nullopt;
+        nested = it.value().toMap();
+        current = &nested;
+    }
+    return std::nullopt;
+}
+
+char valueRank(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return rank::boolean;
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return rank::number;
+    case QMetaType::QDateTime:
+        return rank::timestamp;
+    case QMetaType::QString:
+        return rank::text;
+    case QMetaType::QByteArray:
+        return rank::bytes;
+    case QMetaType::QVariantList:
+        return rank::list;
+    case QMetaType::QVariantMap:
+        return rank::map;
+    default:
+        return rank::null;
+    }
+}
+
+QByteArray valueKey(const QVariant& value, bool capComposite)
+{
+    QByteArray key;
+    appendKey(key, value);
+    const char kind = key.isEmpty() ? rank::null : key.at(0);
+    if (capComposite && (kind == rank::list || kind == rank::map) && key.size() > maxCompositeKeyBytes)
+        key.truncate(maxCompositeKeyBytes);
+    return key;
+}
+
+bool valuesEqual(const QVariant& a, const QVariant& b)
+{
+    return valueKey(a) == valueKey(b);
+}
+
+QByteArray encodeDocument(const QVariantMap& data)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << data;
+    return bytes;
+}
+
+std::optional<QVariantMap> decodeDocument(const QByteArray& bytes)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_4);
+    QVariantMap data;
+    stream >> data;
+    if (stream.status() != QDataStream::Ok)
+        return std::nullopt;
+    return data;
+}
+
+} // namespace orvane::platform::firebase::store

@@ -1,0 +1,31 @@
+#pragma once
+// The one bridge between JSON text (nlohmann::ordered_json, which keeps member
+// order as written) and Qt's plain values (QVariant, QVariantMap, QVariantList).
+// JSON null becomes an invalid QVariant and back; integers become qint64 (or
+// quint64 above its range), other numbers double.
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+
+#include "orvane/platform/export.h"
+
+namespace orvane::platform {
+
+ORVANE_PLATFORM_EXPORT QVariant jsonToVariant(const nlohmann::ordered_json& value);
+
+// Maps become objects (in the map's key order), lists arrays; strings, booleans,
+// integers and doubles keep their kind; byte arrays become text (UTF-8); other
+// values are written as their text form, invalid and null values as null.
+ORVANE_PLATFORM_EXPORT nlohmann::ordered_json variantToJson(const QVariant& value);
+
+// Parses JSON text; none when the text is not one complete JSON value.
+ORVANE_PLATFORM_EXPORT std::optional<nlohmann::ordered_json> parseJsonText(const QByteArray& text);
+
+// Compact UTF-8 JSON text; invalid UTF-8 inside strings is replaced, never thrown.
+ORVANE_PLATFORM_EXPORT QByteArray jsonText(const nlohmann::ordered_json& value);
+
+} // namespace orvane::platform

@@ -1,0 +1,236 @@
+// The rope against a plain std::u32string: random edit sequences from a few
+// starting documents, every read compared after each edit, through the engine
+// and through the bridge handle at once.
+
+#include "core_test_support.h"
+
+#include "scrivel/native/editor_core_bridge.h"
+#include "scrivel/native/scalar_rope.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using scrivel_native::ScalarRope;
+
+constexpr char32_t kEmoji = U'\U0001F600'; // outside the Basic Multilingual Plane
+
+QString toQ(std::u32string_view text)
+{
+    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::vector<std::uint64_t> lineStarts(const std::u32string& text)
+{
+    std::vector<std::uint64_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\n')
+            starts.push_back(i + 1);
+    }
+    return starts;
+}
+
+std::u32string lineText(const std::u32string& text, const std::vector<std::uint64_t>& starts, std::size_t line)
+{
+    const std::uint64_t end = line + 1 < starts.size() ? starts[line + 1] - 1 : text.size();
+    return text.substr(starts[line], end - starts[line]);
+}
+
+std::u32string randomText(std::mt19937& random, std::size_t size)
+{
+    static constexpr char32_t kAlphabet[] = {U'a', U'b', U'c', U'x', U'\n', U'\n', U' ', U'\u00E9', kEmoji, U'{'};
+    std::u32string text;
+    for (std::size_t i = 0; i < size; ++i)
+        text.push_back(kAlphabet[random() % std::size(kAlphabet)]);
+    return text;
+}
+
+std::size_t randomSize(std::mt19937& random)
+{
+    const unsigned roll = random() % 100;
+    if (roll < 70)
+        return random() % 6; // typing
+    if (roll < 95)
+        return random() % 200;
+    return random() % 1500; // a paste that spans several leaves
+}
+
+void expectSameText(const ScalarRope& rope, const RopeBridge& bridge, const std::u32string& reference,
+    std::mt19937& random)
+{
+    ASSERT_NO_THROW(rope.checkInvariants());
+    const auto starts = lineStarts(reference);
+    ASSERT_EQ(rope.length(), reference.size());
+    ASSERT_EQ(rope.lineCount(), starts.size());
+    ASSERT_EQ(bridge.lenChars(), reference.size());
+    ASSERT_EQ(bridge.lenLines(), starts.size());
+    ASSERT_EQ(bridge.getText(), toQ(reference));
+
+    for (std::size_t line = 0; line < starts.size(); ++line) {
+        ASSERT_EQ(rope.lineToChar(line), starts[line]) << "line " << line;
+        ASSERT_EQ(bridge.lineToChar(line), starts[line]) << "line " << line;
+        ASSERT_EQ(bridge.line(line), toQ(lineText(reference, starts, line))) << "line " << line;
+    }
+    ASSERT_EQ(rope.lineToChar(starts.size()), reference.size());
+
+    std::vector<std::uint64_t> offsets{0, reference.size()};
+    for (int i = 0; i < 40; ++i)
+        offsets.push_back(random() % (reference.size() + 1));
+    for (std::uint64_t offset : offsets) {
+        const auto expectedLine = static_cast<std::uint64_t>(
+            std::count(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(offset), U'\n'));
+        ASSERT_EQ(bridge.charToLine(offset), expectedLine) << "offset " << offset;
+        if (offset < reference.size()) {
+            ASSERT_EQ(rope.charAt(offset), reference[offset]) << "offset " << offset;
+            ASSERT_EQ(bridge.charAt(offset), toQ(reference.substr(offset, 1))) << "offset " << offset;
+        }
+    }
+
+    for (int i = 0; i < 4; ++i) {
+        std::uint64_t start = random() % (reference.size() + 1);
+        std::uint64_t end = random() % (reference.size() + 1);
+        if (start > end)
+            std::swap(start, end);
+        ASSERT_EQ(bridge.slice(start, end), toQ(reference.substr(start, end - start))) << start << ".." << end;
+    }
+
+    const std::uint64_t first = random() % starts.size();
+    const std::uint64_t last = first + random() % 8;
+    QStringList expectedLines;
+    for (std::uint64_t line = first; line < std::min<std::uint64_t>(last, starts.size()); ++line)
+        expectedLines.append(toQ(lineText(reference, starts, line)));
+    ASSERT_EQ(bridge.cachedLinesRange(first, last), expectedLines) << first << ".." << last;
+}
+
+struct StartCase {
+    const char* name;
+    std::u32string text;
+};
+
+TEST(ScalarRopeTest, MatchesPlainStringOverRandomEdits)
+{
+    ensureEditorCoreStarted();
+    std::mt19937 generator(20240611);
+    const std::vector<StartCase> starts = {
+        {"empty", U""},
+        {"single line feed", U"\n"},
+        {"letter and trailing line feed", U"a\n"},
+        {"lines of one character", U"x\ny\nz\n1"},
+        {"outside the BMP", std::u32string{kEmoji, U'\n', kEmoji, U'x'}},
+        {"several leaves", randomText(generator, 3000)},
+    };
+    for (const StartCase& start : starts) {
+        for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::string("start: ") + start.name + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            std::u32string reference = start.text;
+            ScalarRope rope = ScalarRope::fromText(reference);
+            RopeBridge bridge = RopeBridge::create(toQ(reference));
+            expectSameText(rope, bridge, reference, random);
+            if (HasFatalFailure())
+                return;
+            for (int step = 0; step < 150; ++step) {
+                SCOPED_TRACE("step " + std::to_string(step));
+                std::uint64_t from = random() % (reference.size() + 1);
+                std::uint64_t to = std::min<std::uint64_t>(from + randomSize(random), reference.size());
+                // Keep documents bounded: grow less once they are large.
+                std::u32string text = randomText(random, reference.size() > 6000 ? 0 : randomSize(random));
+                const unsigned kind = random() % 3;
+                if (kind == 0)
+                    to = from;
+                else if (kind == 1)
+                    text.clear();
+
+                const ScalarRope before = rope;
+                const std::u32string previous = reference;
+                reference.replace(from, to - from, text);
+                rope.replace(from, to, text);
+                if (kind == 0)
+                    bridge.insert(from, toQ(text));
+                else if (kind == 1)
+                    bridge.remove(from, to);
+                else
+                    bridge.replaceRangeAndUpdateSelection(from, to, toQ(text), false, 0, 0);
+
+                // The copy taken before the edit still reads the old text.
+                ASSERT_EQ(before.text(), previous);
+                expectSameText(rope, bridge, reference, random);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
+TEST(ScalarRopeTest, BorderCasesOfTheLineIndex)
+{
+    ensureEditorCoreStarted();
+    struct Case {
+        const char* name;
+        QString text;
+        std::uint64_t chars;
+        std::uint64_t lines;
+        std::uint64_t offset;
+        std::uint64_t lineOfOffset;
+        QString lastLine;
+    };
+    const QString emoji = QString::fromUcs4(&kEmoji, 1);
+    const Case cases[] = {
+        {"empty", "", 0, 1, 0, 0, ""},
+        {"letter and line feed", "a\n", 2, 2, 2, 1, ""},
+        {"outside the BMP", emoji + "b", 2, 1, 1, 0, emoji + "b"},
+        // A lone surrogate is no scalar value and is stored as U+FFFD.
+        {"lone surrogate", QString(QChar(0xD800)) + "b", 2, 1, 2, 0, QString(QChar(0xFFFD)) + "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RopeBridge rope = RopeBridge::create(c.text);
+        EXPECT_EQ(rope.lenChars(), c.chars);
+        EXPECT_EQ(rope.lenLines(), c.lines);
+        EXPECT_EQ(rope.lineToChar(0), 0u);
+        EXPECT_EQ(rope.charToLine(c.offset), c.lineOfOffset);
+        EXPECT_EQ(rope.line(c.lines - 1), c.lastLine);
+        EXPECT_EQ(rope.slice(0, 0), QString());
+    }
+    const RopeBridge rope = RopeBridge::create(emoji + "b");
+    EXPECT_EQ(rope.charAt(0), emoji);
+    EXPECT_EQ(rope.charAt(0).size(), 2);
+    EXPECT_EQ(rope.charAt(1), "b");
+
+    // Large texts are taken in blocks of 65,536 UTF-16 units; a pair across a
+    // block border stays one scalar.
+    const QString large = QString(65535, 'a') + emoji + "b";
+    const RopeBridge split = RopeBridge::create(large);
+    EXPECT_EQ(split.lenChars(), 65537u);
+    EXPECT_EQ(split.charAt(65535), emoji);
+    EXPECT_EQ(split.getText(), large);
+}
+
+TEST(ScalarRopeTest, ArgumentsOutsideTheTextFailAndChangeNothing)
+{
+    ensureEditorCoreStarted();
+    RopeBridge rope = RopeBridge::create("ab\ncd");
+    const std::function<void()> calls[] = {
+        [&] { rope.line(2); },
+        [&] { rope.lineToChar(3); },
+        [&] { rope.charToLine(6); },
+        [&] { rope.charAt(5); },
+        [&] { rope.slice(4, 6); },
+        [&] { rope.slice(3, 2); },
+        [&] { rope.insert(6, "x"); },
+        [&] { rope.remove(2, 9); },
+        [&] { rope.replaceRangeAndUpdateSelection(1, 7, "x", true, 0, 0); },
+    };
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        EXPECT_THROW(calls[i](), std::out_of_range) << "call " << i;
+        EXPECT_EQ(rope.getText(), "ab\ncd") << "call " << i;
+    }
+    EXPECT_EQ(rope.lineToChar(2), 5u); // the line count itself gives the length
+    EXPECT_TRUE(rope.cachedLinesRange(5, 9).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "diff_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+using difftest::kinds;
+using difftest::tableOps;
+
+namespace {
+
+const DiffOpStrategy kStrategies[] = {DiffOpStrategy::automatic, DiffOpStrategy::distanceLayers,
+                                      DiffOpStrategy::bitParallel};
+
+const char* nameOf(DiffOpStrategy strategy)
+{
+    switch (strategy) {
+    case DiffOpStrategy::automatic:
+        return "automatic";
+    case DiffOpStrategy::distanceLayers:
+        return "distanceLayers";
+    case DiffOpStrategy::bitParallel:
+        return "bitParallel";
+    }
+    return "?";
+}
+
+std::vector<int> idsOf(const std::string& letters)
+{
+    std::vector<int> ids;
+    for (const char c : letters)
+        ids.push_back(c - 'a');
+    return ids;
+}
+
+unsigned baseSeed()
+{
+    return static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+} // namespace
+
+// Scripts worth knowing by heart; each strategy must give them.
+TEST(DiffOps, KnownScripts)
+{
+    struct Case {
+        const char* oldLines;
+        const char* newLines;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"abc", "abc", "==="},
+        {"", "ab", "++"},
+        {"ab", "", "--"},
+        // A replaced line: removal before insertion.
+        {"a", "b", "-+"},
+        {"ab", "cd", "--++"},
+        // The walk keeps the first equal line it meets, not the last: trimming
+        // the common suffix first would give "-++=".
+        {"xa", "yaa", "-+=+"},
+        {"abcab", "cbab", "--=+==" },
+        {"aab", "ab", "=-="},
+    };
+    for (const Case& c : cases) {
+        for (const DiffOpStrategy strategy : kStrategies) {
+            SCOPED_TRACE(std::string(c.oldLines) + " -> " + c.newLines + " with " + nameOf(strategy));
+            const auto ops = diffOps(idsOf(c.oldLines), idsOf(c.newLines), strategy);
+            EXPECT_EQ(kinds(ops), kinds(tableOps(idsOf(c.oldLines), idsOf(c.newLines))));
+            EXPECT_EQ(kinds(ops), c.script);
+        }
+    }
+}
+
+// Every strategy gives exactly the table walk's script, ties included, on
+// random pairs of texts over a few line values.
+TEST(DiffOps, EqualsTableWalkOnRandomTexts)
+{
+    const unsigned seed = baseSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 3000; ++round) {
+        const int alphabet = std::uniform_int_distribution<int>(1, 5)(random);
+        const int maxLength = round % 10 == 0 ? 200 : 30; // long ones cross 64-bit words
+        auto oldIds = difftest::randomIds(random, std::uniform_int_distribution<int>(0, maxLength)(random), alphabet);
+        if (round % 10 == 5) {
+            // Long runs of old lines that the new text lacks: carries of the
+            // bit-parallel columns then run across whole words.
+            oldIds = difftest::randomIds(random, std::uniform_int_distribution<int>(100, 400)(random), 40);
+            for (int& id : oldIds)
+                id = id < alphabet ? id : alphabet;
+        }
+        // Half of the pairs are near copies, half unrelated texts.
+        const auto newIds = round % 2 == 0
+            ? difftest::mutated(random, oldIds, std::uniform_int_distribution<int>(0, 8)(random), alphabet)
+            : difftest::randomIds(random, std::uniform_int_distribution<int>(0, maxLength)(random), alphabet);
+        const auto expected = tableOps(oldIds, newIds);
+        for (const DiffOpStrategy strategy : kStrategies) {
+            const auto ops = diffOps(oldIds, newIds, strategy);
+            ASSERT_EQ(ops, expected) << "round " << round << " with " << nameOf(strategy) << "\n  got      "
+                                     << kinds(ops) << "\n  expected " << kinds(expected);
+        }
+    }
+}
+
+// Long distances: the distance-layer walk then keeps fewer layers and
+// recomputes longer stretches; the bit-parallel walk spans many words.
+TEST(DiffOps, EqualsTableWalkOnLargeDistances)
+{
+    const unsigned seed = baseSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const int alphabet : {2, 4}) {
+        const auto oldIds = difftest::randomIds(random, 2500, alphabet);
+        const auto newIds = difftest::randomIds(random, 2300, alphabet);
+        const auto expected = tableOps(oldIds, newIds);
+        for (const DiffOpStrategy strategy : kStrategies) {
+            const auto ops = diffOps(oldIds, newIds, strategy);
+            EXPECT_TRUE(ops == expected) << "alphabet " << alphabet << " with " << nameOf(strategy);
+        }
+    }
+}
+
+// Too large for the table: the two walks hold each other to the same script,
+// and the script turns the old text into the new one.
+TEST(DiffOps, WalksAgreeOnLargeTexts)
+{
+    const unsigned seed = baseSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto oldIds = difftest::randomIds(random, 20000, 6);
+    const auto newIds = difftest::mutated(random, oldIds, 3000, 6);
+    const auto layers = diffOps(oldIds, newIds, DiffOpStrategy::distanceLayers);
+    const auto bits = diffOps(oldIds, newIds, DiffOpStrategy::bitParallel);
+    ASSERT_TRUE(layers == bits);
+    std::vector<int> rebuilt;
+    for (const DiffOp& op : layers) {
+        if (op.kind == DiffOpKind::equal)
+            rebuilt.push_back(oldIds[static_cast<std::size_t>(op.oldIndex)]);
+        else if (op.kind == DiffOpKind::insert)
+            rebuilt.push_back(newIds[static_cast<std::size_t>(op.newIndex)]);
+    }
+    EXPECT_EQ(rebuilt, newIds);
+}

@@ -1,0 +1,278 @@
+#include "store_fixture.h"
+
+#include <QFile>
+#include <QPoint>
+#include <QTimeZone>
+
+#include <limits>
+
+using namespace store_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QVariantMap nested(int levels)
+{
+    QVariantMap map{{QStringLiteral("leaf"), 1}};
+    for (int i = 0; i < levels; ++i)
+        map = QVariantMap{{QStringLiteral("n"), map}};
+    return map;
+}
+
+} // namespace
+
+using DocumentStoreValues = StoreFixture;
+
+TEST_F(DocumentStoreValues, ValuesComeBackWithTheirKinds)
+{
+    const QDateTime berlin(QDate(2026, 3, 1), QTime(10, 30, 0, 125), QTimeZone("Europe/Berlin"));
+    const QVariantMap written{
+        {"none", QVariant()},
+        {"nullptr", QVariant::fromValue(nullptr)},
+        {"flag", true},
+        {"count", 42},
+        {"big", qint64(1) << 60},
+        {"ratio", 0.5},
+        {"text", QString::fromUtf8("a\0b \xF0\x9F\x98\x80", 8)},
+        {"bytes", QByteArray("\x00\xff\x01", 3)},
+        {"at", berlin},
+        {"tags", QStringList{"x", "y"}},
+        {"map", QVariantMap{{"inner", QVariantList{1, "two", QVariantMap{{"deep", false}}}}}},
+    };
+    put("Things/t1", written);
+    const QVariantMap back = read("Things/t1");
+
+    EXPECT_FALSE(back.value("none").isValid());
+    EXPECT_FALSE(back.value("nullptr").isValid());
+    EXPECT_TRUE(back.contains("nullptr"));
+    EXPECT_EQ(back.value("flag").typeId(), QMetaType::Bool);
+    EXPECT_EQ(back.value("count").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(back.value("count").toLongLong(), 42);
+    EXPECT_EQ(back.value("big").toLongLong(), qint64(1) << 60);
+    EXPECT_EQ(back.value("ratio").typeId(), QMetaType::Double);
+    EXPECT_EQ(back.value("text").toString(), written.value("text").toString());
+    EXPECT_EQ(back.value("bytes").toByteArray(), QByteArray("\x00\xff\x01", 3));
+    EXPECT_EQ(back.value("at").toDateTime(), berlin);
+    EXPECT_EQ(back.value("at").toDateTime().timeSpec(), Qt::UTC);
+    EXPECT_EQ(back.value("tags").typeId(), QMetaType::QVariantList);
+    EXPECT_EQ(back.value("tags").toList(), (QVariantList{"x", "y"}));
+    EXPECT_EQ(back.value("map").toMap().value("inner").toList().at(2).toMap().value("deep"), QVariant(false));
+}
+
+TEST_F(DocumentStoreValues, WriteValuesResolveAgainstTheStoredDocument)
+{
+    put("Things/t1", {{"n", 5}, {"r", 1.5}, {"list", QVariantList{1, "a", 2}}, {"keep", "k"},
+                      {"profile", QVariantMap{{"city", "Oslo"}, {"job", "dev"}}}});
+    auto updated = runTask(service->updateDocument(
+        "Things/t1", {{"n", FieldValue::increment(qint64(3))},
+                      {"r", FieldValue::increment(qint64(1))},
+                      {"fresh", FieldValue::increment(2.5)},
+                      {"list", FieldValue::arrayUnion({1.0, "b", "b"})},
+                      {"keep", FieldValue::deleteField()},
+                      {"profile.city", "Bergen"},
+                      {"at", FieldValue::serverTimestamp()}}));
+    ASSERT_TRUE(updated.ok()) << qPrintable(updated.error().toString());
+    QVariantMap doc = read("Things/t1");
+    EXPECT_EQ(doc.value("n"), QVariant(qint64(8)));
+    EXPECT_EQ(doc.value("r").toDouble(), 2.5);
+    EXPECT_EQ(doc.value("fresh").toDouble(), 2.5);
+    // 1.0 equals the stored 1, "b" is added once.
+    EXPECT_EQ(doc.value("list").toList(), (QVariantList{qint64(1), "a", qint64(2), "b"}));
+    EXPECT_FALSE(doc.contains("keep"));
+    EXPECT_EQ(doc.value("profile").toMap(), (QVariantMap{{"city", "Bergen"}, {"job", "dev"}}));
+    EXPECT_EQ(doc.value("at").toDateTime(), clock.nowUtc());
+
+    // A merging set merges nested maps; list removal drops every equal element.
+    auto merged = runTask(service->setDocument(
+        "Things/t1", {{"profile", QVariantMap{{"job", "lead"}}}, {"list", FieldValue::arrayRemove({qint64(1), "a"})}},
+        true));
+    ASSERT_TRUE(merged.ok());
+    doc = read("Things/t1");
+    EXPECT_EQ(doc.value("profile").toMap(), (QVariantMap{{"city", "Bergen"}, {"job", "lead"}}));
+    EXPECT_EQ(doc.value("list").toList(), (QVariantList{qint64(2), "b"}));
+
+    // A full set replaces the document.
+    put("Things/t1", {{"only", 1}});
+    EXPECT_EQ(read("Things/t1"), (QVariantMap{{"only", qint64(1)}}));
+}
+
+TEST_F(DocumentStoreValues, BadInputIsRefusedAndLeavesTheDocumentAlone)
+{
+    put("Things/t1", {{"a", 1}});
+    struct Row {
+        const char* name;
+        std::function<QCoro::Task<StoreResult<void>>()> write;
+        StoreErrorCode code;
+    };
+    const Row rows[] = {
+        {"odd document path", [&] { return service->setDocument("Things", {{"a", 2}}); }, StoreErrorCode::InvalidArgument},
+        {"empty segment", [&] { return service->setDocument("Things//t1", {{"a", 2}}); }, StoreErrorCode::InvalidArgument},
+        {"dot-dot segment", [&] { return service->setDocument("Things/..", {{"a", 2}}); }, StoreErrorCode::InvalidArgument},
+        {"unsupported type", [&] { return service->setDocument("Things/t1", {{"a", QPoint(1, 2)}}); },
+         StoreErrorCode::InvalidArgument},
+        {"delete in a full set", [&] { return service->setDocument("Things/t1", {{"a", FieldValue::deleteField()}}); },
+         StoreErrorCode::InvalidArgument},
+        {"write value in a list",
+         [&] { return service->setDocument("Things/t1", {{"a", QVariantList{FieldValue::serverTimestamp()}}}); },
+         StoreErrorCode::InvalidArgument},
+        {"overlapping field paths", [&] { return service->updateDocument("Things/t1", {{"a", 1}, {"a.b", 2}}); },
+         StoreErrorCode::InvalidArgument},
+        {"malformed field path", [&] { return service->updateDocument("Things/t1", {{"a..b", 1}}); },
+         StoreErrorCode::InvalidArgument},
+        {"too deep", [&] { return service->setDocument("Things/t1", nested(25)); }, StoreErrorCode::InvalidArgument},
+        {"empty field name", [&] { return service->setDocument("Things/t1", {{"", 1}}); },
+         StoreErrorCode::InvalidArgument},
+        {"update of a missing document", [&] { return service->updateDocument("Things/none", {{"a", 1}}); },
+         StoreErrorCode::NotFound},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto result = runTask(row.write());
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().code, row.code);
+        EXPECT_EQ(read("Things/t1"), (QVariantMap{{"a", qint64(1)}}));
+    }
+    EXPECT_FALSE(runTask(service->getDocument("Things/none")).value().exists);
+}
+
+TEST_F(DocumentStoreValues, AFileThatIsNoStoreIsUnavailable)
+{
+    const QString path = dir.filePath("not-a-store.sqlite");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    auto opened = LocalDocumentBackend::open(path, appStoreClock());
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().code, StoreErrorCode::Unavailable);
+    EXPECT_EQ(file.size(), 4096); // left as it was
+}
+
+class DocumentStoreQueries : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        put("Items/a", {{"n", 1}, {"s", "apple"}, {"tags", QVariantList{"red", "fruit"}}, {"at", t0},
+                        {"p", QVariantMap{{"city", "Oslo"}}}, {"dotted.key", "x"}});
+        put("Items/b", {{"n", 2.0}, {"s", "banana"}, {"tags", QVariantList{"yellow", "fruit"}}, {"at", t0.addDays(1)},
+                        {"p", QVariantMap{{"city", "Bergen"}}}});
+        put("Items/c", {{"n", "3"}, {"s", "cherry"}, {"tags", QVariantList{"red"}}, {"p", QVariantMap{{"city", "Oslo"}}}});
+        put("Items/d", {{"n", QVariant()}, {"s", "date"}});
+        put("Items/e", {{"s", "elder"}, {"n", 1.0}});
+        put("Other/x", {{"n", 1}});
+        put("Items/a/Sub/s1", {{"n", 1}});
+    }
+};
+
+TEST_F(DocumentStoreQueries, FiltersMatchAsTheStoreComparesValues)
+{
+    struct Row {
+        const char* name;
+        Query query;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"== treats 1 and 1.0 alike", Query("Items").where("n", FilterOperator::Equal, 1), {"a", "e"}},
+        {"== null", Query("Items").where("n", FilterOperator::Equal, QVariant()), {"d"}},
+        {"!= skips null and missing", Query("Items").where("n", FilterOperator::NotEqual, 1), {"b", "c"}},
+        {">= keeps to numbers", Query("Items").where("n", FilterOperator::GreaterOrEqual, 1.5), {"b"}},
+        {"<= keeps to numbers", Query("Items").where("n", FilterOperator::LessOrEqual, 2), {"a", "b", "e"}},
+        {">= on texts", Query("Items").where("s", FilterOperator::GreaterOrEqual, "c"), {"c", "d", "e"}},
+        {"in", Query("Items").where("s", FilterOperator::In, QVariantList{"apple", "date", "fig"}), {"a", "d"}},
+        {"array-contains", Query("Items").where("tags", FilterOperator::ArrayContains, "red"), {"a", "c"}},
+        {"array-contains-any, each document once",
+         Query("Items").where("tags", FilterOperator::ArrayContainsAny, QVariantList{"red", "fruit"}), {"a", "b", "c"}},
+        {"document id in", Query("Items").whereDocumentIdIn({"e", "b", "zz"}), {"b", "e"}},
+        {"nested field path", Query("Items").where("p.city", FilterOperator::Equal, "Oslo"), {"a", "c"}},
+        {"quoted field path", Query("Items").where("`dotted.key`", FilterOperator::Equal, "x"), {"a"}},
+        {"two filters", Query("Items").where("tags", FilterOperator::ArrayContains, "red").where("p.city",
+                        FilterOperator::Equal, "Oslo").where("n", FilterOperator::Equal, 1), {"a"}},
+        {"timestamps", Query("Items").where("at", FilterOperator::GreaterOrEqual,
+                       QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)), {"b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ids(runTask(service->runQuery(row.query))), row.expected);
+    }
+}
+
+TEST_F(DocumentStoreQueries, OrderingsCursorsAndLimits)
+{
+    // Documents without the ordered field drop out; ties order by id.
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items").orderBy("n")))), (QStringList{"d", "a", "e", "b", "c"}));
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items").orderBy("at", true)))), (QStringList{"b", "a"}));
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items").orderBy("p.city").orderBy("s", true)))),
+              (QStringList{"b", "c", "a"}));
+
+    // Paging with a document cursor walks every document once.
+    QStringList walked;
+    Query page = Query("Items").orderBy("n", true).limitTo(2);
+    for (int guard = 0; guard < 5; ++guard) {
+        auto result = runTask(service->runQuery(page));
+        ASSERT_TRUE(result.ok());
+        if (result.value().documents.isEmpty())
+            break;
+        walked += ids(result);
+        page.startAfter(result.value().documents.last());
+    }
+    EXPECT_EQ(walked, (QStringList{"c", "b", "a", "e", "d"}));
+
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items").orderBy("s").startAt({"banana"}).endAt({"date"})))),
+              (QStringList{"b", "c", "d"}));
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items").limitTo(2)))), (QStringList{"a", "b"}));
+
+    Query missingField = Query("Items").orderBy("at");
+    missingField.startAfter(runTask(service->getDocument("Items/c")).value());
+    EXPECT_EQ(ids(runTask(service->runQuery(missingField))), QStringList{"error: invalid-argument"});
+}
+
+TEST_F(DocumentStoreQueries, PrefixRangeEndsAtF8ff)
+{
+    const QString prefix = "ab";
+    const QChar end(char16_t(0xF8FF));
+    put("Names/1", {{"k", "ab"}});
+    put("Names/2", {{"k", "abc"}});
+    put("Names/3", {{"k", QString("ab") + QChar(char16_t(0xF8FE))}});
+    put("Names/4", {{"k", QString("ab") + QChar(char16_t(0xFF21))}}); // above U+F8FF
+    put("Names/5", {{"k", QString::fromUtf8("ab\xF0\x9F\x98\x80")}});   // a code point above U+FFFF
+    put("Names/6", {{"k", "xab"}});
+    put("Names/7", {{"k", "aa"}});
+    const auto result =
+        runTask(service->runQuery(Query("Names").orderBy("k").startAt({prefix}).endAt({prefix + end})));
+    EXPECT_EQ(ids(result), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(DocumentStoreQueries, LargeIntegersStayExact)
+{
+    const qint64 big = (qint64(1) << 53) + 1;
+    put("Big/a", {{"v", big}});
+    put("Big/b", {{"v", big - 1}});
+    put("Big/c", {{"v", std::numeric_limits<qint64>::max()}});
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Big").where("v", FilterOperator::Equal, big)))), QStringList{"a"});
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Big").orderBy("v", true)))), (QStringList{"c", "a", "b"}));
+}
+
+TEST_F(DocumentStoreQueries, PathsAndFieldNamesAreDataNotSql)
+{
+    const QString collection = "x'); DROP TABLE documents; --";
+    const QString field = "f\" OR 1=1 --";
+    put(collection + "/d1", {{field, "v"}, {"n", 1}});
+    put(collection + "/d2", {{field, "w"}});
+    Query query(collection);
+    query.where("`" + field + "`", FilterOperator::Equal, "v");
+    EXPECT_EQ(ids(runTask(service->runQuery(query))), QStringList{"d1"});
+    // Everything else is still there.
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items").where("s", FilterOperator::Equal, "apple")))),
+              QStringList{"a"});
+
+    // Refused queries: a document path as collection, too many "in" values.
+    QVariantList many;
+    for (int i = 0; i < 31; ++i)
+        many << i;
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items/a")))), QStringList{"error: invalid-argument"});
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items").where("n", FilterOperator::In, many)))),
+              QStringList{"error: invalid-argument"});
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Items/a/Sub")))), QStringList{"s1"});
+}

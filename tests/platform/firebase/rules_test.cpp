@@ -1,0 +1,159 @@
+#include "store_fixture.h"
+
+#include "firebase/rules/local_rules.h"
+#include "utils/app_constant/app_constant.h"
+
+using namespace store_test;
+
+namespace {
+
+// A user document as the account code writes it at sign-up.
+QVariantMap signUpDocument()
+{
+    return {{"userProvider", QVariantMap{{"uid", "u1"}, {"displayName", "Ann"}}},
+            {"provider", "google"},
+            {"userRole", "member"},
+            {"tokenBalance", 0},
+            {"marketplaceEarningsUsd", 0.0},
+            {"aiModelDiscountPercent", 0},
+            {"profileComplete", false},
+            {"createdAt", QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)}};
+}
+
+} // namespace
+
+class DocumentStoreRules : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        backend->setSignedInUid("u1");
+        user = backend->signedInStore();
+        signedOut = backend->storeActingAs(ActingUser::signedOut());
+    }
+
+    std::shared_ptr<DocumentStore> user;
+    std::shared_ptr<DocumentStore> signedOut;
+};
+
+TEST_F(DocumentStoreRules, UserCreatesOwnDocumentOnlyWithDefaultPrivileges)
+{
+    struct Row {
+        const char* name;
+        QString path;
+        QVariantMap changes;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"sign-up defaults", "Users/u1", {}, true},
+        {"absent and null privileges", "Users/u1", {{"userRole", QVariant()}, {"tokenBalance", QVariant()}}, true},
+        {"default sales figures", "Users/u1",
+         {{"salesMonthDailyVolumeUsd", QVariantMap()}, {"salesRepCommissionPercent", 5}, {"isBanned", false}}, true},
+        {"a starting balance", "Users/u1", {{"tokenBalance", 100}}, false},
+        {"a raised role", "Users/u1", {{"userRole", "admin"}}, false},
+        {"AI access", "Users/u1", {{"aiAccessExpiresAt", QDateTime::currentDateTimeUtc()}}, false},
+        {"a personal agent key", "Users/u1", {{"personalCursorApiKey", "secret"}}, false},
+        {"a sales referral code", "Users/u1", {{"salesReferralCode", "CODE"}}, false},
+        {"someone else's document", "Users/u2", {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QVariantMap document = signUpDocument();
+        for (auto it = row.changes.cbegin(); it != row.changes.cend(); ++it)
+            document.insert(it.key(), it.value());
+        auto written = runTask(user->setDocument(row.path, document));
+        EXPECT_EQ(written.ok(), row.allowed);
+        if (!written.ok()) {
+            EXPECT_EQ(written.error().code, StoreErrorCode::PermissionDenied);
+        }
+        EXPECT_EQ(runTask(service->getDocument(row.path)).value().exists, row.allowed);
+        ASSERT_TRUE(runTask(service->deleteDocument(row.path)).ok());
+    }
+}
+
+TEST_F(DocumentStoreRules, UserChangesProfileButNotPrivilegedFields)
+{
+    QVariantMap stored = signUpDocument();
+    stored.insert("tokenBalance", 250);
+    stored.insert("salesMonthlyVolumeUsd", QVariantMap{{"2026-01", 12.5}});
+    put("Users/u1", stored);
+
+    struct Row {
+        const char* name;
+        QVariantMap merge;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"profile fields", {{"city", "Oslo"}, {"companyName", "Acme"}, {"updatedAt", FieldValue::serverTimestamp()}},
+         true},
+        {"privileged fields written back unchanged",
+         {{"tokenBalance", 250.0}, {"userRole", "member"}, {"salesMonthlyVolumeUsd", QVariantMap{{"2026-01", 12.5}}},
+          {"jobTitle", "Dev"}},
+         true},
+        {"a raised balance", {{"tokenBalance", 1000000}}, false},
+        {"an incremented balance", {{"tokenBalance", FieldValue::increment(qint64(1))}}, false},
+        {"a raised role", {{"userRole", "superadmin"}}, false},
+        {"a cleared ban flag that was absent", {{"isBanned", false}}, false},
+        {"a removed balance", {{"tokenBalance", FieldValue::deleteField()}}, false},
+        {"a changed sales figure", {{"salesMonthlyVolumeUsd", QVariantMap{{"2026-01", 99.0}}}}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QVariantMap before = read("Users/u1");
+        auto written = runTask(user->setDocument("Users/u1", row.merge, true));
+        EXPECT_EQ(written.ok(), row.allowed);
+        if (!row.allowed) {
+            EXPECT_EQ(read("Users/u1"), before);
+        }
+    }
+    EXPECT_EQ(read("Users/u1").value("city"), QVariant("Oslo"));
+    EXPECT_EQ(read("Users/u1").value("tokenBalance"), QVariant(250.0).toDouble());
+}
+
+TEST_F(DocumentStoreRules, ReadsAndQueriesReachOnlyTheUsersOwnDocument)
+{
+    put("Users/u1", signUpDocument());
+    put("Users/u2", {{"displayName", "Bob"}});
+    put("Projects/p1", {{"name", "P"}});
+
+    EXPECT_TRUE(runTask(user->getDocument("Users/u1")).ok());
+    EXPECT_EQ(runTask(user->getDocument("Users/u2")).error().code, StoreErrorCode::PermissionDenied);
+    EXPECT_EQ(runTask(signedOut->getDocument("Users/u1")).error().code, StoreErrorCode::PermissionDenied);
+    EXPECT_EQ(runTask(user->getDocument("Projects/p1")).error().code, StoreErrorCode::PermissionDenied);
+
+    EXPECT_EQ(ids(runTask(user->runQuery(Query("Users").whereDocumentIdIn({"u1"})))), QStringList{"u1"});
+    EXPECT_EQ(ids(runTask(user->runQuery(Query("Users")))), QStringList{"error: permission-denied"});
+    EXPECT_EQ(ids(runTask(user->runQuery(Query("Errors")))), QStringList{"error: permission-denied"});
+
+    EXPECT_TRUE(runTask(user->deleteDocument("Users/u1")).ok());
+    EXPECT_FALSE(runTask(user->deleteDocument("Users/u2")).ok());
+}
+
+TEST_F(DocumentStoreRules, ErrorLogAcceptsOnlyNewRecordsInItsTwoPlaces)
+{
+    const QVariantMap record{{"errorCode", "44994"}, {"uid", QVariant()}};
+    EXPECT_TRUE(runTask(signedOut->setDocument("Errors/e1", record)).ok());
+    EXPECT_TRUE(runTask(user->setDocument("Errors/e2", record)).ok());
+    EXPECT_TRUE(runTask(user->setDocument("Users/u1/Errors/e2", record)).ok());
+
+    EXPECT_FALSE(runTask(user->setDocument("Errors/e1", record)).ok());          // no overwrite
+    EXPECT_FALSE(runTask(user->deleteDocument("Errors/e1")).ok());
+    EXPECT_FALSE(runTask(user->getDocument("Errors/e1")).ok());
+    EXPECT_FALSE(runTask(user->setDocument("Users/u2/Errors/e3", record)).ok()); // another user's log
+    EXPECT_FALSE(runTask(signedOut->setDocument("Users/u1/Errors/e4", record)).ok());
+    EXPECT_FALSE(runTask(user->setDocument("Users/u1/Other/e5", record)).ok());
+}
+
+TEST(LocalRules, PrivilegedFieldsCoverTheUserDocumentConstants)
+{
+    QStringList names;
+    for (const auto& field : orvane::platform::firebase::rules::userPrivilegedFields())
+        names << field.name;
+    QStringList expected = AppConstant::userSalesFields;
+    expected << "userRole" << "tokenBalance" << AppConstant::fieldAiAccessExpiresAt
+             << AppConstant::fieldAiModelDiscountPercent << AppConstant::fieldIsBanned
+             << AppConstant::fieldMarketplaceEarningsUsd << AppConstant::fieldPersonalCursorApiKey;
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}

@@ -1,0 +1,117 @@
+#include "store_fixture.h"
+
+using namespace store_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class T>
+std::shared_ptr<std::optional<T>> startTask(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<void> {
+        result->emplace(co_await running);
+    }(std::move(task), out);
+    return out;
+}
+
+} // namespace
+
+using DocumentStoreWrites = StoreFixture;
+
+TEST_F(DocumentStoreWrites, ABatchWritesAllOrNothing)
+{
+    put("Things/keep", {{"v", 1}});
+    WriteBatch failing;
+    failing.set("Things/new", {{"v", 1}}).remove("Things/keep").update("Things/missing", {{"v", 2}});
+    auto result = runTask(service->commitBatch(failing));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, StoreErrorCode::NotFound);
+    EXPECT_FALSE(runTask(service->getDocument("Things/new")).value().exists);
+    EXPECT_TRUE(runTask(service->getDocument("Things/keep")).value().exists);
+
+    // One write the rules refuse stops the whole batch.
+    backend->setSignedInUid("u1");
+    WriteBatch mixed;
+    mixed.set("Users/u1", {{"city", "Oslo"}}).set("Users/u2", {{"city", "Rome"}});
+    result = runTask(backend->signedInStore()->commitBatch(mixed));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, StoreErrorCode::PermissionDenied);
+    EXPECT_FALSE(runTask(service->getDocument("Users/u1")).value().exists);
+
+    EXPECT_TRUE(runTask(service->commitBatch(WriteBatch())).ok());
+}
+
+TEST_F(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
+{
+    put("Counters/c", {{"v", 1}});
+    int attempts = 0;
+    auto other = backend->storeActingAs(ActingUser::service());
+    const QVariantMap overtaking{{"v", 10}};
+    auto transaction = [&](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
+        ++attempts;
+        auto current = co_await tx.get("Counters/c");
+        if (!current)
+            co_return current.error();
+        if (attempts == 1) // someone else writes between our read and our commit
+            (void)co_await other->setDocument("Counters/c", overtaking);
+        const qint64 next = current.value().data.value("v").toLongLong() + 1;
+        QVariantMap data;
+        data.insert("v", next);
+        tx.set("Counters/c", data);
+        co_return QVariant(next);
+    };
+    auto result = runTask(service->runTransaction(transaction, TransactionOptions{2, 0ms}));
+    ASSERT_TRUE(result.ok()) << qPrintable(result.error().toString());
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(result.value().toLongLong(), 11);
+    EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(11)));
+
+    // With a single attempt the conflict ends the transaction with nothing written.
+    attempts = 0;
+    result = runTask(service->runTransaction(transaction, TransactionOptions{1, 0ms}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, StoreErrorCode::Aborted);
+    EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(10)));
+}
+
+TEST_F(DocumentStoreWrites, TransactionPastItsTimeLimitWritesNothing)
+{
+    backend->injectFault({StoreOperation::Transaction, "Counters/", std::nullopt, 16s, 1});
+    auto done = startTask(service->runTransaction(
+        [](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
+            (void)co_await tx.get("Counters/c");
+            tx.set("Counters/c", QVariantMap{{"v", 1}});
+            co_return QVariant(true);
+        },
+        TransactionOptions{2, 15s}));
+    clock.advance(15s);
+    EXPECT_FALSE(done->has_value());
+    clock.advance(1s);
+    ASSERT_TRUE(done->has_value());
+    ASSERT_FALSE((*done)->ok());
+    EXPECT_EQ((*done)->error().code, StoreErrorCode::DeadlineExceeded);
+    EXPECT_FALSE(runTask(service->getDocument("Counters/c")).value().exists);
+}
+
+TEST_F(DocumentStoreWrites, InjectedFaultsMatchOperationAndPathAndRunOut)
+{
+    put("Things/t1", {{"v", 1}});
+    backend->injectFault({StoreOperation::Get, "Things/", StoreErrorCode::Unavailable, 0ms, 1});
+    EXPECT_TRUE(runTask(service->runQuery(Query("Things"))).ok()); // another operation
+    EXPECT_TRUE(runTask(service->getDocument("Other/t1")).ok());   // another path
+    auto failed = runTask(service->getDocument("Things/t1"));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code, StoreErrorCode::Unavailable);
+    EXPECT_TRUE(runTask(service->getDocument("Things/t1")).ok()); // used up
+
+    backend->injectFault({StoreOperation::Write, {}, std::nullopt, 500ms, 1});
+    auto written = startTask(service->setDocument("Things/t1", {{"v", 2}}));
+    clock.advance(499ms);
+    EXPECT_FALSE(written->has_value());
+    EXPECT_EQ(read("Things/t1").value("v"), QVariant(qint64(1)));
+    clock.advance(1ms);
+    ASSERT_TRUE(written->has_value());
+    EXPECT_TRUE((*written)->ok());
+    EXPECT_EQ(read("Things/t1").value("v"), QVariant(qint64(2)));
+}
