@@ -17,14 +17,17 @@
 #include "utils/helper/runtime/scrivel_bootstrap_helper.h"
 #include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
+#include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/ui/window/desktop_window_helper.h"
 #include "utils/ui/window/qt_window_manager.h"
 #include "view/first_view/first_view.h"
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
+#include "widgets/common/kit_gallery/kit_gallery_view.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
 #include <QCoreApplication>

@@ -12,6 +12,7 @@
 #include "widgets/common/orvane_scaffold_messenger.h"
 #include "widgets/desktop_window/orvane_desktop_chrome.h"
 
+#include <QLocale>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@ OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(p
 {
     setObjectName(QStringLiteral("OrvaneBuilderApp"));
     setLayoutDirection(Qt::LeftToRight);
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates)); // the one supported locale
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ThemeHelper::surface);
     palette.setColor(QPalette::WindowText, ThemeHelper::text);

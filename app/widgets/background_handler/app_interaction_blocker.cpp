@@ -66,8 +66,10 @@ public:
         auto* body = new QLabel(QStringLiteral("Orvane Rezidez requires an internet connection.\nReconnect to continue."), frame);
         body->setObjectName(QStringLiteral("body"));
         body->setWordWrap(true);
-        body->setContentsMargins(20, 16, 20, 20);
-        column->addWidget(body);
+        auto* bodyBox = new QVBoxLayout();
+        bodyBox->setContentsMargins(20, 16, 20, 20);
+        bodyBox->addWidget(body);
+        column->addLayout(bodyBox);
 
         auto* outer = new QVBoxLayout(this);
         outer->addStretch(1);

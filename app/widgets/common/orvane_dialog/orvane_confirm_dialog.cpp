@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
+#include <coroutine>
 
 namespace {
 
@@ -39,7 +39,6 @@ QDialog* buildDialog(QWidget* parent, const OrvaneConfirmDialogRequest& request)
     dialog->setObjectName(QStringLiteral("OrvaneConfirmDialog"));
     dialog->setWindowTitle(request.title);
     dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedWidth(400);
     dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; }"
                                          "QLabel#title { color: %2; font-family: Inter; font-size: 16px; font-weight: 700; }"
@@ -83,6 +82,29 @@ QDialog* buildDialog(QWidget* parent, const OrvaneConfirmDialogRequest& request)
     return dialog;
 }
 
+// Waits for the dialog's answer; a dialog destroyed unanswered counts as
+// declined.
+struct DialogAnswer {
+    QPointer<QDialog> dialog;
+    int result = QDialog::Rejected;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection destroyed;
+
+    bool await_ready() const noexcept { return !dialog; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resume = [this, handle](int code) {
+            QObject::disconnect(finished);
+            QObject::disconnect(destroyed);
+            result = code;
+            handle.resume();
+        };
+        finished = QObject::connect(dialog, &QDialog::finished, resume);
+        destroyed = QObject::connect(dialog, &QObject::destroyed, [resume] { resume(QDialog::Rejected); });
+    }
+    int await_resume() const noexcept { return result; }
+};
+
 } // namespace
 
 QCoro::Task<bool> showOrvaneConfirmDialog(QWidget* context, OrvaneConfirmDialogRequest request)
@@ -95,7 +117,12 @@ QCoro::Task<bool> showOrvaneConfirmDialog(QWidget* context, OrvaneConfirmDialogR
     const quint64 routeId = navigator ? navigator->pushPopup(request.routeName) : 0;
 
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    // A named awaiter: it holds a QPointer, and a temporary one in the co_await
+    // expression is not reliably destroyed exactly once by every compiler.
+    DialogAnswer answer{dialog};
+    const int result = co_await answer;
+    if (dialog)
+        dialog->deleteLater();
 
     if (navigator && navigatorObject)
         navigator->removePopup(routeId);
