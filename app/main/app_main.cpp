@@ -1,8 +1,10 @@
 #include "main/app_main.h"
 
 #include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -24,7 +26,18 @@ void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
-    registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
+    KitGalleryView::registerScreenshotViews();
+
+    // Every snack bar of the window goes through its messenger; the disk-space
+    // notice is one of them.
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(window);
+    DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
+        if (!messenger)
+            return;
+        OrvaneSnackBar notice;
+        notice.content = message;
+        messenger->showSnackBar(notice);
+    });
 
     if (!window->centralWidget())
         window->setCentralWidget(new QWidget(window));
