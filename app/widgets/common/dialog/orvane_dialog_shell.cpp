@@ -24,11 +24,20 @@
 
 namespace {
 
-QLabel* textLabel(const QString& text, double pixelSize, int weight, PaletteColor color)
+// A wrapping label; a line height (a multiple of the size) needs rich text.
+QLabel* textLabel(const QString& text, double pixelSize, int weight, PaletteColor color, double lineHeight = 0.0)
 {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel;
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
+    if (lineHeight > 0.0) {
+        label->setTextFormat(Qt::RichText);
+        label->setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
+                           .arg(qRound(lineHeight * 100))
+                           .arg(text.toHtmlEscaped()));
+    } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+    }
     TextStyleSpec style;
     style.pixelSize = qMax(1.0, pixelSize);
     style.weight = weight;
@@ -179,7 +188,7 @@ QWidget* OrvaneDialogShell::buildHeader()
     texts->addWidget(m_title);
     if (!m_config.subtitle.isEmpty()) {
         texts->addSpacing(4);
-        QLabel* subtitle = textLabel(m_config.subtitle, CustomTextSize::size12(), 400, ThemeHelper::textMuted);
+        QLabel* subtitle = textLabel(m_config.subtitle, CustomTextSize::size12(), 400, ThemeHelper::textMuted, 1.4);
         subtitle->setObjectName(QStringLiteral("orvane.dialogSubtitle"));
         texts->addWidget(subtitle);
     }

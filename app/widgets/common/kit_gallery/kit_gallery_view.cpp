@@ -201,7 +201,9 @@ QWidget* fieldSwatch(const FieldDecoration& decoration, WidgetStates states, con
         const bool isHint = text.startsWith(QLatin1Char('~'));
         painter.setPen((isHint || (states & Disabled) ? T::textMuted : T::text).toQColor());
         painter.setFont(ThemeHelper::font(ThemeHelper::instance().darkTheme().textTheme.style(TextRole::BodyMedium)));
-        painter.drawText(rect.marginsRemoved(QMarginsF(14, 0, 14, 0)), Qt::AlignVCenter | Qt::AlignLeft,
+        // Text starts after the decoration's leading icon, if it has one.
+        const double left = decoration.prefixIcon ? decoration.prefixIconMinimumSize.width() : 14.0;
+        painter.drawText(rect.marginsRemoved(QMarginsF(left, 0, 14, 0)), Qt::AlignVCenter | Qt::AlignLeft,
                          isHint ? text.mid(1) : text);
     });
 }

@@ -141,7 +141,6 @@ void OrvaneTextField::applyLook()
         m_lineEdit->setAlignment(Qt::AlignLeft | (m_options.textAlignVertical & Qt::AlignVertical_Mask));
         if (m_options.decoration) {
             m_lineEdit->setFrame(true);
-            OrvaneApplicationTheme::setFieldDecoration(m_lineEdit, *m_options.decoration);
             m_lineEdit->setPlaceholderText(m_options.decoration->hintText);
             applyTextMargins();
         } else {
@@ -168,16 +167,22 @@ void OrvaneTextField::applyTextMargins()
         m_lineEdit->setTextMargins(0, 0, 0, 0);
         return;
     }
-    const FieldDecoration& decoration = *m_options.decoration;
-    const QMarginsF padding = decoration.contentPadding;
-    double left = padding.left();
+    // The style sets a framed line edit's text margins from its decoration's
+    // padding whenever it polishes it, so the room for the icons goes there.
+    FieldDecoration decoration = *m_options.decoration;
+    QMarginsF padding = decoration.contentPadding;
     if (decoration.prefixIcon)
-        left += qMax(decoration.prefixIconMinimumSize.width(),
-                     decoration.prefixIconPadding.left() + decoration.prefixIcon->size + decoration.prefixIconPadding.right());
-    double right = padding.right() + m_trailingReserve;
+        padding.setLeft(padding.left()
+                        + qMax(decoration.prefixIconMinimumSize.width(), decoration.prefixIconPadding.left()
+                                                                             + decoration.prefixIcon->size
+                                                                             + decoration.prefixIconPadding.right()));
+    padding.setRight(padding.right() + m_trailingReserve);
     if (!decoration.suffixIcon.isNull())
-        right += decoration.suffixIconMinimumSize.width();
-    m_lineEdit->setTextMargins(qRound(left), qRound(padding.top()), qRound(right), qRound(padding.bottom()));
+        padding.setRight(padding.right() + decoration.suffixIconMinimumSize.width());
+    decoration.contentPadding = padding;
+    OrvaneApplicationTheme::setFieldDecoration(m_lineEdit, decoration);
+    m_lineEdit->setTextMargins(qRound(padding.left()), qRound(padding.top()), qRound(padding.right()),
+                               qRound(padding.bottom()));
 }
 
 void OrvaneTextField::setTrailingReserve(int pixels)
@@ -410,11 +415,6 @@ bool OrvaneTextField::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Enter:
         case QEvent::Leave:
             update();
-            break;
-        case QEvent::Polish:
-            // The style sets its own text margins when it polishes the editor.
-            if (onEditor)
-                applyTextMargins();
             break;
         default:
             break;

@@ -1,11 +1,13 @@
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/common/text_input/orvane_selectable_text.h"
+#include "widgets/common/text_input/orvane_selection_area.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 
 #include "support/fake_clock.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -251,6 +253,24 @@ TEST(OrvaneSelectableText, NewTextDropsTheSelection)
     EXPECT_EQ(value.text, QStringLiteral("second text"));
     EXPECT_EQ(value.selectionBase, 0);
     EXPECT_EQ(value.selectionExtent, 0);
+}
+
+TEST(OrvaneSelectionArea, SelectableFromTheSecondFrameWhileEnabled)
+{
+    Window window;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* label = new QLabel(QStringLiteral("Build log"));
+    column->addWidget(label);
+    auto* area = new OrvaneSelectionArea(content);
+    window.layout->addWidget(area);
+    window.widget.show();
+    EXPECT_FALSE(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    drainEvents();
+    EXPECT_TRUE(area->isSelectable());
+    EXPECT_TRUE(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    area->setSelectionEnabled(false);
+    EXPECT_FALSE(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
 }
 
 } // namespace
