@@ -38,6 +38,16 @@ void run(QMainWindow* window)
         notice.content = message;
         messenger->showSnackBar(notice);
     });
+    // Without the window's messenger the notice is printed again (unless a
+    // later window's messenger took over meanwhile).
+    static const QObject* noticeOwner = nullptr;
+    noticeOwner = messenger;
+    QObject::connect(messenger, &QObject::destroyed, [owner = static_cast<const QObject*>(messenger)] {
+        if (noticeOwner != owner)
+            return;
+        noticeOwner = nullptr;
+        DiskSpaceNoticeHelper::setNoticeSink({});
+    });
 
     if (!window->centralWidget())
         window->setCentralWidget(new QWidget(window));
