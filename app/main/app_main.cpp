@@ -4,6 +4,8 @@
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
@@ -89,7 +91,7 @@ QWidget* rootViewAt(const QString& route, QMainWindow* window)
 void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
-    registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
+    KitGalleryView::registerScreenshotViews();
     registerScreenshotView(QStringLiteral("first-view"), [](QMainWindow*) -> QWidget* {
         ControllerFirstView& controller = appContainer().read(firstViewController);
         controller.setLoadingValue(0.55);
@@ -107,6 +109,30 @@ void registerOwnScreenshotViews()
         QWidget* root = rootViewAt(AppRoutes::signInView, window);
         appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);
         return root;
+    });
+}
+
+
+// Every snack bar of the window goes through its messenger; the disk-space
+// notice is one of them. Without the window's messenger the notice is printed
+// again (unless a later window's messenger took over meanwhile).
+void installSnackBarMessenger(QMainWindow* window)
+{
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(window);
+    DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
+        if (!messenger)
+            return;
+        OrvaneSnackBar notice;
+        notice.content = message;
+        messenger->showSnackBar(notice);
+    });
+    static const QObject* noticeOwner = nullptr;
+    noticeOwner = messenger;
+    QObject::connect(messenger, &QObject::destroyed, [owner = static_cast<const QObject*>(messenger)] {
+        if (noticeOwner != owner)
+            return;
+        noticeOwner = nullptr;
+        DiskSpaceNoticeHelper::setNoticeSink({});
     });
 }
 
@@ -169,6 +195,7 @@ void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
+    installSnackBarMessenger(window);
     registerOwnScreenshotViews();
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });

@@ -3,7 +3,7 @@
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
-#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -70,8 +70,10 @@ protected:
 
 TEST_F(LoadingNoInternetViewTest, PressingTwiceChecksOnceThenStartsOver)
 {
+    QWidget window;
     auto* view = new LoadingNoInternetView(actions());
-    OrvaneScaffoldMessenger messenger(view);
+    view->setParent(&window);
+    OrvaneScaffoldMessenger::install(&window);
     view->reconnectButton()->click();
     view->reconnectButton()->click();
     EXPECT_EQ(check.calls(), 1);
@@ -87,17 +89,20 @@ TEST_F(LoadingNoInternetViewTest, PressingTwiceChecksOnceThenStartsOver)
 
 TEST_F(LoadingNoInternetViewTest, StillOfflineShowsTheSnackBarForFiveSeconds)
 {
+    QWidget window;
+    window.resize(1024, 680);
     auto* view = new LoadingNoInternetView(actions());
-    OrvaneScaffoldMessenger messenger(view);
-    messenger.resize(1024, 680);
-    messenger.show();
+    view->setParent(&window);
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(&window);
+    window.show();
+    const auto shownText = [messenger] { return messenger->current() ? messenger->current()->snackBar().content : QString(); };
     check.complete(false);
     runTask(view->reconnect());
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(messenger.currentText(), "Still no internet connection. Check your network and try again.");
+    EXPECT_EQ(shownText(), "Still no internet connection. Check your network and try again.");
     EXPECT_FALSE(view->isReconnecting());
     clock.advance(5s);
-    EXPECT_TRUE(messenger.currentText().isEmpty());
+    EXPECT_TRUE(shownText().isEmpty());
 }
 
 TEST_F(LoadingNoInternetViewTest, CheckEndingAfterTheScreenWentDoesNothingMore)
