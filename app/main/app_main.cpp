@@ -1,5 +1,6 @@
 #include "main/app_main.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
@@ -24,7 +25,9 @@
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
+#include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
+#include "widgets/common/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
 #include <QCoreApplication>
@@ -91,8 +94,20 @@ void registerOwnScreenshotViews()
         controller.setLoadingValue(0.55);
         return new FirstView(controller, nullptr);
     });
-    registerScreenshotView(QStringLiteral("sign-in"),
-                           [](QMainWindow* window) { return rootViewAt(AppRoutes::signInView, window); });
+    // The account screens, shown at rest (their entrance animations would
+    // still run when the picture is taken).
+    registerScreenshotView(QStringLiteral("sign-in"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::signInView, window);
+    });
+    registerScreenshotView(QStringLiteral("account-banned"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::accountBannedView, window);
+    });
+    registerScreenshotView(QStringLiteral("multi-account"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::multiAccountView, window);
+    });
     registerScreenshotView(QStringLiteral("maintenance"),
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::maintenanceView, window); });
     registerScreenshotView(QStringLiteral("no-internet"),
@@ -169,6 +184,10 @@ void prepare(QMainWindow* window)
     registerOwnScreenshotViews();
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
+    ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)))
+            messenger->showSnackBar(text);
+    });
 }
 
 void run(QMainWindow* window)

@@ -1,6 +1,8 @@
 #include "firebase/local_backend.h"
 
 #include "firebase/auth/local_account_registry.h"
+#include "firebase/auth/local_firebase_auth.h"
+#include "firebase/auth/local_google_sign_in.h"
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_functions_client.h"
 #include "firebase/functions/handlers/account_mail_handlers.h"
@@ -9,6 +11,7 @@
 #include "firebase/functions/mail_outbox.h"
 #include "firebase/store/local_document_backend.h"
 
+#include "orvane/platform/firebase/id_token_source.h"
 #include "orvane/platform/plugin_registry.h"
 
 #include <QDir>
@@ -32,6 +35,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
 
     std::shared_ptr<LocalBackend> backend(new LocalBackend());
     backend->m_folder = options.folder;
+    backend->m_clock = clock;
     backend->m_documents = opened.value();
     const auto now = [clock] { return clock->nowUtc(); };
     backend->m_accounts = std::make_shared<LocalAccountRegistry>(options.folder, now);
@@ -61,6 +65,17 @@ void LocalBackend::registerPlugins() const
     platform::firebase::registerLocalDocumentBackend(m_documents);
     platform::PluginRegistry::instance().registerService<platform::firebase::FirebaseFunctions>(
         std::make_shared<CallableFunctionsClient>());
+}
+
+void LocalBackend::registerAuthPlugins(const QString& sessionFile, platform::GoogleAccountChooser chooser) const
+{
+    auto& registry = platform::PluginRegistry::instance();
+    const auto now = [clock = m_clock] { return clock->nowUtc(); };
+    auto auth = std::make_shared<LocalFirebaseAuth>(m_accounts, m_documents, sessionFile, now);
+    registry.registerService<platform::firebase::FirebaseAuth>(auth);
+    registry.registerService<platform::firebase::FirebaseIdTokenSource>(auth);
+    registry.registerService<platform::GoogleSignInPlatform>(
+        std::make_shared<LocalGoogleSignIn>(m_accounts, std::move(chooser)));
 }
 
 } // namespace orvane::firebase

@@ -8,6 +8,8 @@
 
 #include "firebase/local_result.h"
 
+#include "orvane/platform/google_sign_in.h"
+
 #include <QString>
 
 #include <memory>
@@ -51,10 +53,16 @@ public:
     // Registers the document store (acting as the signed-in user) and the
     // callable client with the PluginRegistry.
     void registerPlugins() const;
+    // Registers the authentication over the local accounts (FirebaseAuth and the
+    // callable client's ID-token source; this installation's signed-in user is
+    // kept in `sessionFile`) and the Google sign-in plug-in, which lets the user
+    // pick a local account through `chooser`.
+    void registerAuthPlugins(const QString& sessionFile, platform::GoogleAccountChooser chooser) const;
 
 private:
     LocalBackend() = default;
     QString m_folder;
+    std::shared_ptr<platform::firebase::StoreClock> m_clock;
     std::shared_ptr<platform::firebase::LocalDocumentBackend> m_documents;
     std::shared_ptr<LocalAccountRegistry> m_accounts;
     std::shared_ptr<MailOutbox> m_outbox;
