@@ -7,7 +7,6 @@
 #include "controller/network_controller/controller_network.h"
 #include "locale/get_storage_helper.h"
 #include "main/orvane_builder_app.h"
-#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/account/google_sign_in_helper.h"
 #include "utils/helper/analytics/analytics_helper.h"
 #include "utils/helper/crash/app_crash_report_helper.h"
@@ -16,6 +15,7 @@
 #include "utils/helper/runtime/scrivel_bootstrap_helper.h"
 #include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
 #include "utils/ui/theme/orvane_application_theme.h"
@@ -176,7 +176,7 @@ QCoro::Task<void> runEntry(EntrySteps steps)
     startWarmup(steps);
 }
 
-void prepare(QMainWindow* window)
+void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
@@ -188,11 +188,6 @@ void prepare(QMainWindow* window)
         if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)))
             messenger->showSnackBar(text);
     });
-}
-
-void run(QMainWindow* window)
-{
-    prepare(window);
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.
