@@ -1,5 +1,6 @@
 #include "firebase/local_backend.h"
 
+#include "firebase/analytics/local_analytics.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/auth/local_firebase_auth.h"
 #include "firebase/auth/local_google_sign_in.h"
@@ -9,6 +10,7 @@
 #include "firebase/functions/handlers/endpoint_context.h"
 #include "firebase/functions/handlers/sales_referral_handlers.h"
 #include "firebase/functions/mail_outbox.h"
+#include "firebase/remote_config/local_remote_config.h"
 #include "firebase/store/local_document_backend.h"
 
 #include "orvane/platform/firebase/id_token_source.h"
@@ -42,6 +44,10 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_outbox =
         std::make_shared<MailOutbox>(QDir(options.folder).filePath(MailOutbox::folderName), options.mailFrom, now);
     backend->m_server = std::make_unique<CallableEndpointServer>(backend->m_accounts);
+    backend->m_remoteConfig = std::make_shared<platform::firebase::LocalRemoteConfig>(
+        QDir(options.folder).filePath(platform::firebase::LocalRemoteConfig::defaultFileName));
+    backend->m_analytics = std::make_shared<platform::firebase::LocalAnalytics>(
+        QDir(options.folder).filePath(platform::firebase::LocalAnalytics::defaultFileName), now);
 
     const EndpointContext context{backend->m_documents->storeActingAs(ActingUser::service()), backend->m_accounts,
                                   backend->m_outbox, clock};
@@ -65,6 +71,8 @@ void LocalBackend::registerPlugins() const
     platform::firebase::registerLocalDocumentBackend(m_documents);
     platform::PluginRegistry::instance().registerService<platform::firebase::FirebaseFunctions>(
         std::make_shared<CallableFunctionsClient>());
+    platform::PluginRegistry::instance().registerService<platform::firebase::RemoteConfig>(m_remoteConfig);
+    platform::PluginRegistry::instance().registerService<platform::firebase::Analytics>(m_analytics);
 }
 
 void LocalBackend::registerAuthPlugins(const QString& sessionFile, platform::GoogleAccountChooser chooser) const

@@ -1,7 +1,8 @@
 #pragma once
 // The embedded local backend as one object: in its data folder the document
-// store file, the accounts file and the mail outbox; on 127.0.0.1 the callable
-// endpoints, whose handlers act with service rights over the document store.
+// store file, the accounts file, the mail outbox, the remote configuration file
+// and the analytics log; on 127.0.0.1 the callable endpoints, whose handlers
+// act with service rights over the document store.
 //
 // The host starts it when the embedded backend is selected, registers its
 // plugins and points the endpoint template setting at endpointTemplate().
@@ -15,7 +16,9 @@
 #include <memory>
 
 namespace orvane::platform::firebase {
+class LocalAnalytics;
 class LocalDocumentBackend;
+class LocalRemoteConfig;
 class StoreClock;
 } // namespace orvane::platform::firebase
 
@@ -48,10 +51,13 @@ public:
     const std::shared_ptr<platform::firebase::LocalDocumentBackend>& documents() const { return m_documents; }
     const std::shared_ptr<LocalAccountRegistry>& accounts() const { return m_accounts; }
     const std::shared_ptr<MailOutbox>& outbox() const { return m_outbox; }
+    const std::shared_ptr<platform::firebase::LocalRemoteConfig>& remoteConfig() const { return m_remoteConfig; }
+    const std::shared_ptr<platform::firebase::LocalAnalytics>& analytics() const { return m_analytics; }
     CallableEndpointServer& endpoints() const { return *m_server; }
 
-    // Registers the document store (acting as the signed-in user) and the
-    // callable client with the PluginRegistry.
+    // Registers the document store (acting as the signed-in user), the
+    // callable client, the remote configuration and the analytics log with the
+    // PluginRegistry.
     void registerPlugins() const;
     // Registers the authentication over the local accounts (FirebaseAuth and the
     // callable client's ID-token source; this installation's signed-in user is
@@ -66,6 +72,8 @@ private:
     std::shared_ptr<platform::firebase::LocalDocumentBackend> m_documents;
     std::shared_ptr<LocalAccountRegistry> m_accounts;
     std::shared_ptr<MailOutbox> m_outbox;
+    std::shared_ptr<platform::firebase::LocalRemoteConfig> m_remoteConfig;
+    std::shared_ptr<platform::firebase::LocalAnalytics> m_analytics;
     std::unique_ptr<CallableEndpointServer> m_server;
 };
 
