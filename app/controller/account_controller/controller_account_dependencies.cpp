@@ -23,6 +23,8 @@
 #include "utils/helper/account/account_profile_setup_helper.h"
 #include "utils/helper/account/account_sign_in_platform_helper.h"
 #include "utils/helper/account/google_sign_in_helper.h"
+#include "utils/helper/analytics/analytics_helper.h"
+#include "utils/helper/analytics/product_analytics_helper.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/download/download_helper.h"
 #include "utils/helper/network_time/network_time_helper.h"
@@ -94,8 +96,10 @@ ControllerAccount::Dependencies ControllerAccount::applicationDependencies()
     d.newSessionId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
 
     d.reconcileSkills = [] { appContainer().read(aiAssistantController).reconcileSkillForAccount(); };
-    d.setAnalyticsUserId = [](const std::optional<QString>&) {};
-    d.logLogin = [](bool) {};
+    d.setAnalyticsUserId = [](const std::optional<QString>& uid) {
+        AnalyticsHelper::instance().setUserId(uid); // not waited for; never fails
+    };
+    d.logLogin = [](bool isNewUser) { ProductAnalyticsHelper::login(isNewUser); };
     d.cancelDashboardSearch = [] { appContainer().read(dashboardController).cancelStream(); };
     d.cancelInvitationListener = [] { appContainer().read(projectCollaborationController).cancelStreams(); };
     d.watchSupportBadge = [](const QString& uid) { appContainer().read(supportController).watchSupportUnreadBadge(uid); };
