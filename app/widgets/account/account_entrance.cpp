@@ -1,11 +1,9 @@
 #include "widgets/account/account_entrance.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QSequentialAnimationGroup>
 #include <QVariantAnimation>
-
-#include <cstdlib>
 
 namespace {
 bool& enabledFlag()
@@ -16,11 +14,12 @@ bool& enabledFlag()
 } // namespace
 
 AccountEntrance::AccountEntrance(QWidget* child, QPoint from, int delayMs, int durationMs, QWidget* parent)
-    : QWidget(parent), m_child(child), m_layout(new QHBoxLayout(this)), m_from(from), m_delayMs(delayMs),
-      m_durationMs(durationMs)
+    : QWidget(parent), m_child(child), m_from(from), m_delayMs(delayMs), m_durationMs(durationMs)
 {
-    m_layout->addWidget(child);
-    setProgress(1.0);
+    child->setParent(this);
+    setSizePolicy(child->sizePolicy());
+    // The child's size hint changes with its fonts; this widget follows it.
+    child->installEventFilter(this);
 }
 
 void AccountEntrance::setAnimationsEnabled(bool enabled)
@@ -33,16 +32,53 @@ bool AccountEntrance::animationsEnabled()
     return enabledFlag();
 }
 
+// The child's hints within its own fixed limits (a card of fixed width).
+QSize AccountEntrance::sizeHint() const
+{
+    return m_child->sizeHint().expandedTo(m_child->minimumSize()).boundedTo(m_child->maximumSize());
+}
+
+QSize AccountEntrance::minimumSizeHint() const
+{
+    return m_child->minimumSizeHint().expandedTo(m_child->minimumSize()).boundedTo(m_child->maximumSize());
+}
+
+bool AccountEntrance::hasHeightForWidth() const
+{
+    return m_child->hasHeightForWidth();
+}
+
+int AccountEntrance::heightForWidth(int width) const
+{
+    return m_child->heightForWidth(width);
+}
+
+bool AccountEntrance::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_child && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AccountEntrance::place()
+{
+    const int dx = int(m_from.x() * (1.0 - m_progress));
+    const int dy = int(m_from.y() * (1.0 - m_progress));
+    m_child->setGeometry(QRect(QPoint(dx, dy), size()));
+}
+
 void AccountEntrance::setProgress(double t)
 {
-    // The slide moves the child inside margins that keep this widget's size.
-    const int dx = int(m_from.x() * (1.0 - t));
-    const int dy = int(m_from.y() * (1.0 - t));
-    const int slackX = std::abs(m_from.x());
-    const int slackY = std::abs(m_from.y());
-    m_layout->setContentsMargins(slackX + dx, slackY + dy, slackX - dx, slackY - dy);
+    m_progress = t;
+    place();
     if (m_effect)
         m_effect->setOpacity(t);
+}
+
+void AccountEntrance::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
 }
 
 void AccountEntrance::showEvent(QShowEvent* event)

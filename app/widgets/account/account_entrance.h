@@ -1,14 +1,14 @@
 #pragma once
 // The entrance of a part of the account screens: when first shown, after an
 // optional delay, the child fades in while it slides from an offset to its
-// place. Purely visual; screenshots and tests may switch it off.
+// place (drawn clipped to this widget on the way). Purely visual; screenshots
+// may switch it off.
 
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
-class QHBoxLayout;
 
 class AccountEntrance : public QWidget {
     Q_OBJECT
@@ -23,17 +23,25 @@ public:
 
     QWidget* child() const { return m_child; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setProgress(double t);
+    void place();
 
     QWidget* m_child;
-    QHBoxLayout* m_layout;
     QPoint m_from;
     int m_delayMs;
     int m_durationMs;
+    double m_progress = 1.0;
     bool m_played = false;
     QPointer<QGraphicsOpacityEffect> m_effect;
 };

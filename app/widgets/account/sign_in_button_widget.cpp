@@ -64,9 +64,8 @@ void SignInButtonWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = QColor(ThemeHelper::surface);
-    if (isDown())
-        fill = QColor(ThemeHelper::pressedFill);
+    // Transparent at rest: the card shows through; pressed, the kit's pressed fill.
+    const QColor fill = isDown() ? QColor(ThemeHelper::pressedFill) : QColor(Qt::transparent);
     painter.setPen(QPen(QColor(ThemeHelper::outline), 1.0));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, cornerRadius, cornerRadius);
