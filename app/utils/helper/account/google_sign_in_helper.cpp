@@ -79,9 +79,12 @@ QCoro::Task<void> runInitialization(std::shared_ptr<GoogleSignInPlatform> platfo
 {
     std::exception_ptr failure;
     try {
-        if (!platform)
-            throw GoogleSignInException(GoogleSignInErrorCode::unavailable,
-                                        QStringLiteral("no Google sign-in plug-in is registered"));
+        // Without a plug-in there is nothing to prepare (the cloud mode on this
+        // machine); choosing an account then fails as unavailable.
+        if (!platform) {
+            state->finish(nullptr);
+            co_return;
+        }
         const AppSettings& settings = AppSettings::instance();
         const QString clientId = settings.value(QString::fromLatin1(SettingKey::googleOAuthClientId));
         const QString serverClientId = settings.value(QString::fromLatin1(SettingKey::googleServerClientId));
@@ -110,7 +113,8 @@ QCoro::Task<void> GoogleSignInHelper::ensureInitialized()
 
 QCoro::Task<orvane::platform::GoogleSignInAccount> GoogleSignInHelper::authenticate(QObject* context)
 {
-    co_await ensureInitialized();
+    QCoro::Task<void> initializing = ensureInitialized();
+    co_await initializing;
     const std::shared_ptr<GoogleSignInPlatform> platform = plugin();
     if (!platform)
         throw GoogleSignInException(GoogleSignInErrorCode::unavailable,
@@ -124,7 +128,8 @@ QCoro::Task<void> GoogleSignInHelper::signOutSilently()
     if (!isNativePluginAvailable())
         co_return;
     try {
-        co_await ensureInitialized();
+        QCoro::Task<void> initializing = ensureInitialized();
+        co_await initializing;
         if (const std::shared_ptr<GoogleSignInPlatform> platform = plugin()) {
             QCoro::Task<void> signingOut = platform->signOut();
             co_await signingOut;

@@ -23,8 +23,9 @@ public:
     // and Linux, where the embedded backend's account chooser stands in for it.
     static bool isNativePluginAvailable();
 
-    // Initialises the plug-in once where it is available; elsewhere completes at
-    // once. A failed initialisation is raised to every caller.
+    // Initialises the plug-in once where it is available; elsewhere, and when no
+    // plug-in is registered, completes at once. A failed initialisation is
+    // raised to every caller.
     QCoro::Task<void> ensureInitialized();
     // ensureInitialized, then the interactive choice of an account. Throws
     // GoogleSignInException (unavailable when no plug-in is registered).

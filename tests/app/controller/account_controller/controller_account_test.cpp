@@ -37,6 +37,7 @@ TEST_F(AccountFixture, ANewAccountIsCreatedOnlyWhenItsDocumentIsConfirmedMissing
     EXPECT_EQ(a->route, AppRoutes::dashboardView);
     EXPECT_TRUE(a->controller->isSessionConfirmed());
     EXPECT_FALSE(a->storage->getUserModel()->contains("personalCursorApiKey"));
+    EXPECT_EQ(console.startingWith("CRUDFirestore."), QStringList()) << "no write was refused";
 }
 
 TEST_F(AccountFixture, AnExistingAccountKeepsWhatOnlyTheBackendChanges)
@@ -46,7 +47,9 @@ TEST_F(AccountFixture, AnExistingAccountKeepsWhatOnlyTheBackendChanges)
                           {"provider", "google"},
                           {"userRole", "admin"},
                           {"tokenBalance", 500},
-                          {"personalCursorApiKey", "secret-key"},
+                          // Values the client reads leniently; writing them back would change them.
+                          {"personalCursorApiKey", " secret-key "},
+                          {"marketplaceEarningsUsd", "12.5"},
                           {"salesRepCommissionPercent", 9},
                           {"city", "Lyon"},
                           {"createdAt", QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC)}});
@@ -63,12 +66,15 @@ TEST_F(AccountFixture, AnExistingAccountKeepsWhatOnlyTheBackendChanges)
     const QVariantMap stored = a->document(uid);
     EXPECT_EQ(stored.value("userRole"), "admin");
     EXPECT_EQ(stored.value("tokenBalance"), 500);
-    EXPECT_EQ(stored.value("personalCursorApiKey"), "secret-key");
+    EXPECT_EQ(stored.value("personalCursorApiKey"), " secret-key ");
+    EXPECT_EQ(stored.value("marketplaceEarningsUsd"), "12.5");
+    EXPECT_DOUBLE_EQ(model.marketplaceEarningsUsd, 12.5);
     EXPECT_EQ(stored.value("salesRepCommissionPercent"), 9);
     EXPECT_EQ(stored.value("city"), "Lyon");
     EXPECT_EQ(stored.value("userProvider").toMap().value("lastAutoSignInTime").toDateTime(), clock.nowUtc());
     const QString console = this->console.messages().join('\n');
     EXPECT_FALSE(console.contains("secret-key"));
+    EXPECT_FALSE(console.contains("CRUDFirestore.")) << "no write was refused";
 }
 
 TEST_F(AccountFixture, AFailedReadLeavesTheStoredAccountUntouched)
@@ -174,6 +180,10 @@ protected:
 
 TEST_F(AccountRestore, LoadsTheAccountWhenOnline)
 {
+    // A copy written before the key was kept out of it: read, but never printed.
+    QVariantMap old = *a->storage->getUserModel();
+    old.insert("personalCursorApiKey", "old-secret");
+    a->storage->setUserModel(old);
     int changes = 0;
     QObject::connect(a->controller.get(), &ControllerAccount::changed, [&] { ++changes; });
     EXPECT_TRUE(runTask(a->controller->initSignIn()));
@@ -183,6 +193,8 @@ TEST_F(AccountRestore, LoadsTheAccountWhenOnline)
     EXPECT_EQ(console.startingWith("json: ").size(), 1);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(a->controller->isListening()) << "start-up starts the session itself";
+    EXPECT_FALSE(console.messages().join('\n').contains("old-secret"));
+    EXPECT_FALSE(a->storage->getUserModel()->contains("personalCursorApiKey")) << "rewritten without it";
 }
 
 TEST_F(AccountRestore, OfflineTheLocalCopyIsNotUsed)
@@ -212,7 +224,8 @@ TEST_F(AccountRestore, TimeOutsOfTheReloadAndOfTheRead)
     bool done = false;
     bool result = true;
     [](ControllerAccount& controller, bool& done, bool& result) -> QCoro::Task<void> {
-        result = co_await controller.initSignIn();
+        QCoro::Task<bool> restoring = controller.initSignIn();
+        result = co_await restoring;
         done = true;
     }(*a->controller, done, result);
     drainEvents();
@@ -231,7 +244,8 @@ TEST_F(AccountRestore, TimeOutsOfTheReloadAndOfTheRead)
     a->documents->injectFault({StoreOperation::Get, "Users/", std::nullopt, 20s, 1});
     done = false;
     [](ControllerAccount& controller, bool& done, bool& result) -> QCoro::Task<void> {
-        result = co_await controller.initSignIn();
+        QCoro::Task<bool> restoring = controller.initSignIn();
+        result = co_await restoring;
         done = true;
     }(*a->controller, done, result);
     drainEvents();
