@@ -4,6 +4,7 @@
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/auth/local_firebase_auth.h"
 #include "firebase/auth/local_google_sign_in.h"
+#include "firebase/files/local_file_backend.h"
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_functions_client.h"
 #include "firebase/functions/handlers/account_mail_handlers.h"
@@ -17,11 +18,31 @@
 #include "orvane/platform/plugin_registry.h"
 
 #include <QDir>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 
 namespace orvane::firebase {
 
 using platform::firebase::ActingUser;
 using platform::firebase::LocalDocumentBackend;
+using platform::firebase::LocalFileBackend;
+
+namespace {
+
+// Answers one request of the download route from the file store.
+void serveFileDownload(LocalFileBackend& files, const QHttpServerRequest& request, QHttpServerResponder& responder)
+{
+    const QByteArray method = request.method() == QHttpServerRequest::Method::Get ? QByteArrayLiteral("GET")
+                                                                                  : QByteArrayLiteral("OTHER");
+    platform::firebase::FileDownloadReply reply =
+        files.serveDownload(method, request.url().path(QUrl::FullyEncoded), request.url().query(QUrl::FullyEncoded));
+    const auto status = QHttpServerResponder::StatusCode(reply.status);
+    if (reply.stream) // the responder streams the file and then deletes it
+        return responder.write(reply.stream.release(), {{QByteArrayLiteral("Content-Type"), reply.contentType}}, status);
+    responder.write(reply.body, {{QByteArrayLiteral("Content-Type"), reply.contentType}}, status);
+}
+
+} // namespace
 
 LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBackendOptions& options)
 {
@@ -35,10 +56,15 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     if (!opened)
         return Result::failure(opened.error().toString());
 
+    auto files = LocalFileBackend::open(QDir(options.folder).filePath(filesFolderName), clock);
+    if (!files.ok())
+        return Result::failure(files.error().toString());
+
     std::shared_ptr<LocalBackend> backend(new LocalBackend());
     backend->m_folder = options.folder;
     backend->m_clock = clock;
     backend->m_documents = opened.value();
+    backend->m_files = files.value();
     const auto now = [clock] { return clock->nowUtc(); };
     backend->m_accounts = std::make_shared<LocalAccountRegistry>(options.folder, now);
     backend->m_outbox =
@@ -54,8 +80,18 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
 
+    std::weak_ptr<LocalFileBackend> weakFiles = backend->m_files;
+    backend->m_server->setRouteHandler(LocalFileBackend::downloadRoutePrefix,
+                                       [weakFiles](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                                           if (auto files = weakFiles.lock())
+                                               serveFileDownload(*files, request, responder);
+                                           else
+                                               responder.write(QHttpServerResponder::StatusCode::ServiceUnavailable);
+                                       });
+
     if (!backend->m_server->listen(options.port))
         return Result::failure(QStringLiteral("cannot listen on 127.0.0.1"));
+    backend->m_files->setDownloadBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(backend->m_server->port()));
     return Result::success(std::move(backend));
 }
 
@@ -69,6 +105,11 @@ QString LocalBackend::endpointTemplate() const
 void LocalBackend::registerPlugins() const
 {
     platform::firebase::registerLocalDocumentBackend(m_documents);
+    std::weak_ptr<LocalDocumentBackend> documents = m_documents;
+    platform::firebase::registerLocalFileBackend(m_files, [documents] {
+        auto current = documents.lock();
+        return current ? ActingUser::user(current->signedInUid()) : ActingUser::signedOut();
+    });
     platform::PluginRegistry::instance().registerService<platform::firebase::FirebaseFunctions>(
         std::make_shared<CallableFunctionsClient>());
     platform::PluginRegistry::instance().registerService<platform::firebase::RemoteConfig>(m_remoteConfig);
