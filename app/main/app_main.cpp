@@ -1,5 +1,6 @@
 #include "main/app_main.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/ui/theme/orvane_application_theme.h"
@@ -29,6 +30,7 @@
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
+#include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
@@ -97,8 +99,20 @@ void registerOwnScreenshotViews()
         controller.setLoadingValue(0.55);
         return new FirstView(controller, nullptr);
     });
-    registerScreenshotView(QStringLiteral("sign-in"),
-                           [](QMainWindow* window) { return rootViewAt(AppRoutes::signInView, window); });
+    // The account screens, shown at rest (their entrance animations would
+    // still run when the picture is taken).
+    registerScreenshotView(QStringLiteral("sign-in"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::signInView, window);
+    });
+    registerScreenshotView(QStringLiteral("account-banned"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::accountBannedView, window);
+    });
+    registerScreenshotView(QStringLiteral("multi-account"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::multiAccountView, window);
+    });
     registerScreenshotView(QStringLiteral("maintenance"),
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::maintenanceView, window); });
     registerScreenshotView(QStringLiteral("no-internet"),
@@ -199,6 +213,13 @@ void run(QMainWindow* window)
     registerOwnScreenshotViews();
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
+    ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context))) {
+            OrvaneSnackBar notice;
+            notice.content = text;
+            messenger->showSnackBar(notice);
+        }
+    });
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.
