@@ -1,8 +1,11 @@
 #include "main/app_main.h"
 
 #include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/pickers/native_chooser.h"
+#include "utils/ui/pickers/file_dialog_chooser.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
+#include "widgets/common/kit_gallery/kit_toolbar_view.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -24,7 +27,9 @@ void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
+    NativeChooser::install(std::make_shared<FileDialogChooser>());
     registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
+    registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
 
     if (!window->centralWidget())
         window->setCentralWidget(new QWidget(window));
