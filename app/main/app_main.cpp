@@ -1,12 +1,37 @@
 #include "main/app_main.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/first_view_controller/controller_first_view.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "controller/network_controller/controller_network.h"
+#include "locale/get_storage_helper.h"
+#include "main/orvane_builder_app.h"
+#include "utils/helper/account/google_sign_in_helper.h"
+#include "utils/helper/analytics/analytics_helper.h"
+#include "utils/helper/crash/app_crash_report_helper.h"
+#include "utils/helper/error/error_text.h"
+#include "utils/helper/firebase/firebase_core_helper.h"
+#include "utils/helper/runtime/scrivel_bootstrap_helper.h"
+#include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
+#include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/pickers/native_chooser.h"
+#include "utils/helper/window/launch_screen_holder.h"
+#include "utils/navigation_service/app_routes.h"
 #include "utils/ui/pickers/file_dialog_chooser.h"
 #include "utils/ui/theme/orvane_application_theme.h"
+#include "utils/ui/window/desktop_window_helper.h"
+#include "utils/ui/window/qt_window_manager.h"
+#include "view/first_view/first_view.h"
+#include "view/loading/loading_maintenance_view.h"
+#include "view/loading/loading_no_internet_view.h"
+#include "view/loading/loading_old_app_version_view.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
 #include "widgets/common/kit_gallery/kit_toolbar_view.h"
+#include "widgets/popup/support_access_mode_dialog.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -14,14 +39,130 @@
 #include <QWidget>
 
 namespace {
+
 QMap<QString, AppMain::ViewFactory>& screenshotViews()
 {
     static QMap<QString, AppMain::ViewFactory> views;
     return views;
 }
+
+QString errorText(const std::exception_ptr& error)
+{
+    return ErrorText::of(error);
+}
+
+// A started step: its error goes to the zone's handler and stops nothing.
+QCoro::Task<void> startGuarded(std::function<QCoro::Task<void>()> step,
+                               std::function<void(const QString&, const QString&)> report)
+{
+    try {
+        if (step)
+            co_await step();
+    } catch (...) {
+        if (report)
+            report(errorText(std::current_exception()), QString());
+    }
+}
+
+QCoro::Task<void> startWarmup(AppMain::EntrySteps steps)
+{
+    try {
+        if (steps.warmupEditor)
+            co_await steps.warmupEditor();
+        if (steps.editorCoreInitialized && !steps.editorCoreInitialized()) {
+            const std::optional<QString> lastError =
+                steps.editorCoreLastError ? steps.editorCoreLastError() : std::nullopt;
+            qWarning().noquote() << QStringLiteral("Orvane Rezidez: Scrivel failed to initialize — ")
+                                        + lastError.value_or(QStringLiteral("unknown error"));
+        }
+    } catch (...) {
+        if (steps.reportZoneError)
+            steps.reportZoneError(errorText(std::current_exception()), QString());
+    }
+}
+
+QWidget* rootViewAt(const QString& route, QMainWindow* window)
+{
+    return new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(nullptr, route), window);
+}
+
+void registerOwnScreenshotViews()
+{
+    using AppMain::registerScreenshotView;
+    registerScreenshotView(QStringLiteral("first-view"), [](QMainWindow*) -> QWidget* {
+        ControllerFirstView& controller = appContainer().read(firstViewController);
+        controller.setLoadingValue(0.55);
+        return new FirstView(controller, nullptr);
+    });
+    registerScreenshotView(QStringLiteral("sign-in"),
+                           [](QMainWindow* window) { return rootViewAt(AppRoutes::signInView, window); });
+    registerScreenshotView(QStringLiteral("maintenance"),
+                           [](QMainWindow* window) { return rootViewAt(AppRoutes::maintenanceView, window); });
+    registerScreenshotView(QStringLiteral("no-internet"),
+                           [](QMainWindow* window) { return rootViewAt(AppRoutes::noInternetView, window); });
+    registerScreenshotView(QStringLiteral("update-required"),
+                           [](QMainWindow* window) { return rootViewAt(AppRoutes::oldAppVersionView, window); });
+    registerScreenshotView(QStringLiteral("offline"), [](QMainWindow* window) {
+        QWidget* root = rootViewAt(AppRoutes::signInView, window);
+        appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);
+        return root;
+    });
+}
+
 } // namespace
 
 namespace AppMain {
+
+EntrySteps applicationEntrySteps(QMainWindow* window)
+{
+    auto* manager = new QtWindowManager(window, window);
+    WindowManager::setInstance(manager);
+    auto* screens = new QtScreenGeometry(); // lives as long as the process
+
+    EntrySteps steps;
+    steps.holdFirstFrame = [] { LaunchScreenHolder::instance().hold(); };
+    steps.initWindow = [manager, screens] { return DesktopWindowHelper::init(*manager, *screens); };
+    // The host registers the platform plugins (the web view among them) before
+    // it starts the library.
+    steps.initFirebase = [] { return FirebaseCoreHelper::initializeApp(DefaultFirebaseOptions::currentPlatform()); };
+    steps.installCrashHooks = [] { AppCrashReportHelper::install(); };
+    steps.initGoogleSignIn = [] { return GoogleSignInHelper::instance().ensureInitialized(); };
+    steps.initStorage = [] { return GetStorageHelper::instance().init(); };
+    steps.initAnalytics = [] { return AnalyticsHelper::instance().initGoogleAnalytics(); };
+    steps.preloadFonts = [] { return ThemeHelper::instance().preloadFonts(); };
+    steps.showRootView = [window, manager] {
+        window->setCentralWidget(
+            new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(manager, AppRoutes::firstView), window));
+    };
+    steps.warmupEditor = [] { return ScrivelEditorWarmupHelper::warmup(); };
+    steps.editorCoreInitialized = [] { return ScrivelBootstrapHelper::isInitialized(); };
+    steps.editorCoreLastError = [] { return ScrivelBootstrapHelper::lastError(); };
+    steps.reportZoneError = [](const QString& error, const QString& stack) {
+        AppCrashReportHelper::reportZoneError(error, stack);
+    };
+    return steps;
+}
+
+QCoro::Task<void> runEntry(EntrySteps steps)
+{
+    try {
+        steps.holdFirstFrame();
+        co_await steps.initWindow();
+        co_await steps.initFirebase();
+        steps.installCrashHooks();
+        co_await steps.initGoogleSignIn();
+        co_await steps.initStorage();
+        startGuarded(steps.initAnalytics, steps.reportZoneError);
+        startGuarded(steps.preloadFonts, steps.reportZoneError);
+        steps.showRootView();
+    } catch (...) {
+        if (steps.reportZoneError)
+            steps.reportZoneError(errorText(std::current_exception()), QString());
+        co_return;
+    }
+    // Not awaited: the start-up work waits for the same warm-up.
+    startWarmup(steps);
+}
 
 void run(QMainWindow* window)
 {
@@ -30,9 +171,13 @@ void run(QMainWindow* window)
     NativeChooser::install(std::make_shared<FileDialogChooser>());
     registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
-
-    if (!window->centralWidget())
-        window->setCentralWidget(new QWidget(window));
+    registerOwnScreenshotViews();
+    ControllerNavigator::setSupportAccessModeDialog(
+        [](QObject* context) { return showSupportAccessModeDialog(context); });
+    if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
+        return;
+    // Runs on its own; the window shows its progress.
+    runEntry(applicationEntrySteps(window));
 }
 
 void registerScreenshotView(const QString& name, ViewFactory factory)

@@ -4,15 +4,45 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <optional>
 
 class QMainWindow;
 class QWidget;
 
 namespace AppMain {
 
-// Sets the library up inside the host's main window.
+// Sets the library up inside the host's main window: runs the entry sequence
+// (without waiting for it) that prepares the services, shows the root view and
+// starts the editor's warm-up. With --screenshot among the program's arguments
+// only the screenshot views are registered: the host shows the one it asks for.
 void run(QMainWindow* window);
+
+// The entry sequence's steps, in their order. The awaited ones run strictly one
+// after another; analytics, the font preload and the editor warm-up are only
+// started. Every error of the sequence, started steps included, goes to
+// `reportZoneError`; an error of an awaited step ends the sequence there.
+struct EntrySteps {
+    std::function<void()> holdFirstFrame;
+    std::function<QCoro::Task<void>()> initWindow;
+    std::function<QCoro::Task<void>()> initFirebase;
+    std::function<void()> installCrashHooks;
+    std::function<QCoro::Task<void>()> initGoogleSignIn;
+    std::function<QCoro::Task<void>()> initStorage;
+    std::function<QCoro::Task<void>()> initAnalytics;
+    std::function<QCoro::Task<void>()> preloadFonts;
+    std::function<void()> showRootView;
+    std::function<QCoro::Task<void>()> warmupEditor;
+    std::function<bool()> editorCoreInitialized;
+    std::function<std::optional<QString>()> editorCoreLastError;
+    std::function<void(const QString& error, const QString& stack)> reportZoneError;
+};
+EntrySteps applicationEntrySteps(QMainWindow* window);
+// Completes once the awaited steps are done and the root view is shown (or an
+// awaited step failed).
+QCoro::Task<void> runEntry(EntrySteps steps);
 
 // Views that `./dev screenshot NAME` can render. Screens and galleries register
 // themselves; the host shows the one asked for and saves a PNG.

@@ -9,3 +9,17 @@
 // Read them through appContainer(): appContainer().read(navigatorController).
 
 #include "controller/app_controllers/provider_container.h"
+
+inline constexpr ChangeNotifierProvider<class ControllerNavigator> navigatorController{"navigatorController"};
+inline constexpr ChangeNotifierProvider<class ControllerFirstView> firstViewController{"firstViewController"};
+inline constexpr ChangeNotifierProvider<class ControllerConfig> configController{"configController"};
+inline constexpr ChangeNotifierProvider<class ControllerNetwork> networkController{"networkController"};
+inline constexpr ChangeNotifierProvider<class ControllerAccount> controllerAccount{"controllerAccount"};
+inline constexpr ChangeNotifierProvider<class ControllerProject> projectController{"projectController"};
+inline constexpr ChangeNotifierProvider<class ControllerDashboard> dashboardController{"dashboardController"};
+inline constexpr ChangeNotifierProvider<class ControllerProjectEditorPresence> projectEditorPresenceController{"projectEditorPresenceController"};
+inline constexpr ChangeNotifierProvider<class ControllerProjectEditorLock> projectEditorLockController{"projectEditorLockController"};
+inline constexpr ChangeNotifierProvider<class ControllerIdeSettings> ideSettingsController{"ideSettingsController"};
+inline constexpr ChangeNotifierProvider<class ControllerAiAssistant> aiAssistantController{"aiAssistantController"};
+inline constexpr ChangeNotifierProvider<class ControllerSupport> supportController{"supportController"};
+inline constexpr ChangeNotifierProvider<class ControllerAppUpdate> appUpdateController{"appUpdateController"};

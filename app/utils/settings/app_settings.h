@@ -34,6 +34,12 @@ inline constexpr const char* aiTurnRunSecret = "aiTurnRunSecret";
 inline constexpr const char* internetProbeHost = "internetProbeHost";
 inline constexpr const char* networkTimeUrl = "networkTimeUrl";
 inline constexpr const char* bundleIdentifier = "bundleIdentifier";
+// The cloud options the backend is initialised with (with storageBucket,
+// googleOAuthClientId and bundleIdentifier). The API key is a secret.
+inline constexpr const char* firebaseApiKey = "firebaseApiKey";
+inline constexpr const char* firebaseAppId = "firebaseAppId";
+inline constexpr const char* firebaseMessagingSenderId = "firebaseMessagingSenderId";
+inline constexpr const char* firebaseProjectId = "firebaseProjectId";
 inline constexpr const char* modelEndpointBaseUrl = "modelEndpointBaseUrl";
 inline constexpr const char* modelName = "modelName";
 inline constexpr const char* modelApiKey = "modelApiKey";

@@ -1,15 +1,31 @@
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/navigator_controller/controller_navigator.h"
 #include "main/app_main.h"
+#include "main/app_routes.h"
+#include "main/orvane_builder_app.h"
 #include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/navigation/navigation_modal_observer.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/helper/window/launch_screen_holder.h"
+#include "utils/navigation_service/app_routes.h"
+#include "utils/ui/navigation/orvane_navigator.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
 
+#include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/fake_window_manager.h"
+#include "support/message_capture.h"
+#include "support/pending_result.h"
+#include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -40,6 +56,147 @@ TEST(AppMain, RunPutsTheThemeOnTheApplicationAndRegistersTheKitGallery)
     ASSERT_FALSE(buttons.isEmpty());
     for (QPushButton* button : buttons)
         EXPECT_EQ(button->cursor().shape(), button->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+
+using namespace std::chrono_literals;
+
+class EntryTest : public ::testing::Test {
+protected:
+    AppMain::EntrySteps steps()
+    {
+        AppMain::EntrySteps s;
+        s.holdFirstFrame = [this] { calls << "hold first frame"; };
+        s.initWindow = awaited("window");
+        s.initFirebase = awaited("firebase");
+        s.installCrashHooks = [this] { calls << "crash hooks"; };
+        s.initGoogleSignIn = awaited("google sign-in");
+        s.initStorage = awaited("storage");
+        s.initAnalytics = [this]() -> QCoro::Task<void> {
+            calls << "analytics started";
+            co_await analytics.get();
+            if (analyticsFails)
+                throw std::runtime_error("analytics down");
+        };
+        s.preloadFonts = [this]() -> QCoro::Task<void> {
+            calls << "fonts started";
+            co_await fonts.get();
+        };
+        s.showRootView = [this] { calls << "root view"; };
+        s.warmupEditor = [this]() -> QCoro::Task<void> {
+            calls << "warm-up started";
+            co_await warmup.get();
+        };
+        s.editorCoreInitialized = [this] { return editorUp; };
+        s.editorCoreLastError = [this] { return editorError; };
+        s.reportZoneError = [this](const QString& error, const QString&) { reports << error; };
+        return s;
+    }
+
+    std::function<QCoro::Task<void>()> awaited(const QString& name)
+    {
+        return [this, name]() -> QCoro::Task<void> {
+            calls << name;
+            if (name == failingStep)
+                throw std::runtime_error((name + " failed").toStdString());
+            co_return;
+        };
+    }
+
+    QStringList calls, reports;
+    QString failingStep;
+    PendingVoid analytics, fonts, warmup;
+    bool analyticsFails = false, editorUp = true;
+    std::optional<QString> editorError;
+};
+
+TEST_F(EntryTest, StepsRunInOrderAndStartedOnesAreNotAwaited)
+{
+    runTask(AppMain::runEntry(steps()));
+    EXPECT_EQ(calls, (QStringList{"hold first frame", "window", "firebase", "crash hooks", "google sign-in", "storage",
+                                  "analytics started", "fonts started", "root view", "warm-up started"}));
+    analyticsFails = true;
+    analytics.complete(); // its error reaches the zone and stops nothing
+    fonts.complete();
+    warmup.complete();
+    EXPECT_EQ(reports, QStringList{"analytics down"});
+}
+
+TEST_F(EntryTest, FailingAwaitedStepEndsTheEntryThere)
+{
+    failingStep = "firebase";
+    runTask(AppMain::runEntry(steps()));
+    EXPECT_EQ(calls, (QStringList{"hold first frame", "window", "firebase"}));
+    EXPECT_EQ(reports, QStringList{"firebase failed"});
+}
+
+TEST_F(EntryTest, EditorCoreFailureIsOnlyPrinted)
+{
+    MessageCapture messages;
+    editorUp = false;
+    runTask(AppMain::runEntry(steps()));
+    warmup.complete();
+    EXPECT_EQ(messages.startingWith("Orvane Rezidez: Scrivel"),
+              QStringList{"Orvane Rezidez: Scrivel failed to initialize — unknown error"});
+    editorError = QStringLiteral("libscrivel.so: cannot open shared object file");
+    PendingVoid again;
+    auto s = steps();
+    s.warmupEditor = [&] { return again.get(); };
+    runTask(AppMain::runEntry(s));
+    again.complete();
+    EXPECT_EQ(messages.startingWith("Orvane Rezidez: Scrivel").last(),
+              "Orvane Rezidez: Scrivel failed to initialize — libscrivel.so: cannot open shared object file");
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST(AppRouteTable, ProjectEditorIsGeneratedWithoutTransitionAndOtherNamesGetNone)
+{
+    const auto editor = AppRouteTable::onGenerateRoute(AppRoutes::projectEditorView, QVariant(QStringLiteral("x")));
+    ASSERT_TRUE(editor.has_value());
+    EXPECT_EQ(editor->transitionDuration, std::chrono::milliseconds(0));
+    EXPECT_FALSE(AppRouteTable::onGenerateRoute(QStringLiteral("/NoSuchView"), {}).has_value());
+    EXPECT_FALSE(AppRouteTable::onGenerateRoute(AppRoutes::marketplaceView, {}).has_value());
+
+    const auto routes = AppRouteTable::routes();
+    for (const QString& name : {AppRoutes::firstView, AppRoutes::signInView, AppRoutes::dashboardView,
+                                AppRoutes::maintenanceView, AppRoutes::noInternetView, AppRoutes::oldAppVersionView})
+        EXPECT_TRUE(routes.contains(name)) << name.toStdString();
+}
+
+// The root view with the application's start-up behind it: with nobody signed
+// in, the start view runs the start-up work and the sign-in screen follows.
+TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    LaunchScreenHolder::instance().hold();
+    FakeWindowManager manager;
+    QMainWindow window;
+    auto* root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::firstView), &window);
+    window.setCentralWidget(root);
+    EXPECT_TRUE(root->isLaunchScreenShown());
+    window.resize(1280, 800);
+    window.show();
+    for (int i = 0; i < 10 && root->navigator()->pageNames() != QStringList{AppRoutes::signInView}; ++i)
+        clock.advance(100ms);
+
+    EXPECT_FALSE(root->isLaunchScreenShown());
+    EXPECT_EQ(root->navigator()->pageNames(), QStringList{AppRoutes::signInView});
+    EXPECT_EQ(appContainer().read(navigatorController).routeStack(), QStringList{AppRoutes::signInView});
+    EXPECT_EQ(root->navigator()->topPage()->objectName(), "SignInView");
+
+    // The window's close request reaches the close gate, which asks first.
+    manager.preventClose = true;
+    manager.requestClose();
+    drainEvents();
+    EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 1);
+    QDialog* dialog = window.findChild<QDialog*>(QStringLiteral("OrvaneConfirmDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Close Orvane Rezidez?");
+    dialog->reject();
+    drainEvents();
+    EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 0);
+    EXPECT_TRUE(manager.preventClose);
 }
 
 } // namespace

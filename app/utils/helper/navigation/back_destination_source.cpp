@@ -2,16 +2,6 @@
 
 #include "utils/helper/navigation/orvane_back_destination_helper.h"
 
-#include <QPointer>
-
-namespace {
-QPointer<BackDestinationSource>& installedSource()
-{
-    static QPointer<BackDestinationSource> source;
-    return source;
-}
-} // namespace
-
 QString BackDestinationSource::label() const
 {
     return OrvaneBackDestinationHelper::labelForRoute(selectedProjectName(),
@@ -21,14 +11,4 @@ QString BackDestinationSource::label() const
 QString BackDestinationSource::tooltip() const
 {
     return OrvaneBackDestinationHelper::tooltipFor(label());
-}
-
-BackDestinationSource* BackDestinationSource::application()
-{
-    return installedSource();
-}
-
-void BackDestinationSource::setApplication(BackDestinationSource* source)
-{
-    installedSource() = source;
 }

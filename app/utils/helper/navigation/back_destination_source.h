@@ -22,10 +22,6 @@ public:
     QString label() const;
     QString tooltip() const;
 
-    // The running application's source; none until the application installs it.
-    static BackDestinationSource* application();
-    static void setApplication(BackDestinationSource* source);
-
 Q_SIGNALS:
     void changed();
 };

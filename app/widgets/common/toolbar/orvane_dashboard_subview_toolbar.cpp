@@ -1,6 +1,6 @@
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 
-#include "utils/helper/navigation/back_destination_source.h"
+#include "controller/navigator_controller/navigator_back_destination_source.h"
 #include "utils/helper/navigation/orvane_back_destination_helper.h"
 #include "widgets/common/effective_size_hint.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
@@ -64,22 +64,23 @@ private:
 OrvaneDashboardSubviewToolbar::OrvaneDashboardSubviewToolbar(std::function<void()> onBack, QWidget* centre,
                                                              const QList<QWidget*>& trailing, PaletteColor background,
                                                              BackDestinationSource* source, QWidget* parent)
-    : QWidget(parent), m_background(background), m_source(source ? source : BackDestinationSource::application())
+    : QWidget(parent), m_background(background),
+      m_source(source ? source : &NavigatorBackDestinationSource::application())
 {
     m_back = new OrvaneToolbarBackButton(QString(), std::move(onBack));
     m_main = new SubviewMainRow(centre, trailing);
     m_split = new OrvaneMacOsSplitToolbar(m_back, m_main, nullptr, /*singleRow=*/false, this);
     setFixedHeight(toolbarHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (m_source)
-        connect(m_source, &BackDestinationSource::changed, this, &OrvaneDashboardSubviewToolbar::refreshBackLabel);
+    connect(m_source, &BackDestinationSource::changed, this, &OrvaneDashboardSubviewToolbar::refreshBackLabel);
     refreshBackLabel();
 }
 
 void OrvaneDashboardSubviewToolbar::refreshBackLabel()
 {
-    // Without navigation state the destination is the dashboard.
-    const QString label = m_source ? m_source->label() : OrvaneBackDestinationHelper::labelForRoute({}, {});
+    if (!m_source)
+        return; // keeps the last label
+    const QString label = m_source->label();
     m_back->setLabel(label, OrvaneBackDestinationHelper::tooltipFor(label));
 }
 

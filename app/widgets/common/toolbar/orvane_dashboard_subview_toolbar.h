@@ -30,7 +30,7 @@ public:
     static constexpr int rightInset = 24;
     static constexpr int centreShift = 39;
 
-    // `source` none: the application's (BackDestinationSource::application()).
+    // `source` none: the application's navigator and project controllers.
     OrvaneDashboardSubviewToolbar(std::function<void()> onBack, QWidget* centre = nullptr,
                                   const QList<QWidget*>& trailing = {},
                                   PaletteColor background = ThemeHelper::surface, BackDestinationSource* source = nullptr,

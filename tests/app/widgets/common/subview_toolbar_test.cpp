@@ -4,6 +4,10 @@
 
 #include "kit_widget_test_support.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "controller/navigator_controller/navigator_back_destination_source.h"
+#include "controller/project_controller/controller_project.h"
 #include "utils/helper/navigation/back_destination_source.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
@@ -124,9 +128,46 @@ TEST(OrvaneDashboardSubviewToolbar, BackButtonFollowsTheMirror)
     QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(backs, 1);
 
-    // Without any navigation state the wizard's back bar leads to the projects.
+}
+
+TEST(OrvaneDashboardSubviewToolbar, BackLabelsFromTheNavigatorsMirror)
+{
+    TextHeightScope text;
+    ControllerNavigator::Neighbours neighbours;
+    neighbours.isUserBanned = [] { return false; };
+    neighbours.needsProfileSetup = [] { return false; };
+    neighbours.selectedProjectTypeId = [] { return std::optional<QString>(); };
+    neighbours.logProjectOpened = [](const QString&) {};
+    neighbours.logBillingViewed = [] {};
+    neighbours.logPublishOpened = [](const QString&) {};
+    ControllerNavigator navigator(neighbours);
+    ControllerProject project; // no project selected
+    NavigatorBackDestinationSource source(navigator, project);
+    OrvaneDashboardSubviewToolbar toolbar([] {}, nullptr, {}, ThemeHelper::surface, &source);
+    auto tooltip = [&] { return toolbar.backButton()->toolTip(); };
+
+    EXPECT_EQ(tooltip(), "Back to Projects") << "only the start view is mirrored";
+    navigator.goToDashboardView(nullptr);
+    navigator.goToBillingView(nullptr);
+    EXPECT_EQ(tooltip(), "Back to Projects");
+    navigator.goToProjectEditorView(nullptr);
+    EXPECT_EQ(tooltip(), "Back to Projects") << "the editor's own toolbar";
+    navigator.goToSupportView(nullptr);
+    EXPECT_EQ(tooltip(), "Back to Editor") << "a screen above the editor, no project selected";
+    navigator.goToPublishView(nullptr);
+    EXPECT_EQ(tooltip(), "Back to Support");
+    navigator.goToSalesTeamView(nullptr);
+    navigator.goToFeedbackView(nullptr);
+    EXPECT_EQ(tooltip(), "Back to Projects") << "a route without a label of its own";
+
+    // Without a source of its own, the wizard's back bar reads the application's navigator.
+    ControllerNavigator& appNavigator = appContainer().read(navigatorController);
     OrvaneToolbarBackBar bar([] {});
-    EXPECT_EQ(bar.backButton()->toolTip(), QStringLiteral("Back to Projects"));
+    appNavigator.goToProjectEditorView(nullptr);
+    appNavigator.goToCreateProjectView(nullptr);
+    EXPECT_EQ(bar.backButton()->toolTip(), "Back to Editor");
+    appNavigator.goToFirstView(nullptr);
+    EXPECT_EQ(bar.backButton()->toolTip(), "Back to Projects");
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#include "controller/account_controller/controller_account.h"
+
+bool ControllerAccount::isUserSignedIn() const
+{
+    return m_userModel.has_value();
+}
+
+QCoro::Task<bool> ControllerAccount::initSignIn(bool)
+{
+    co_return false;
+}
+
+QCoro::Task<void> ControllerAccount::initSession()
+{
+    co_return;
+}

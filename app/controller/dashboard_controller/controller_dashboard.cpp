@@ -1,0 +1,3 @@
+#include "controller/dashboard_controller/controller_dashboard.h"
+
+void ControllerDashboard::loadProjects() {}

@@ -1,0 +1,279 @@
+#include "controller/navigator_controller/controller_navigator.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/project_controller/controller_project.h"
+#include "utils/helper/account/account_profile_setup_helper.h"
+#include "utils/helper/analytics/product_analytics_helper.h"
+#include "utils/navigation_service/app_navigator.h"
+#include "utils/navigation_service/app_routes.h"
+#include "utils/navigation_service/navigation_service.h"
+
+#include <utility>
+
+namespace {
+
+using AccessModeDialog = std::function<QCoro::Task<std::optional<SupportAccessMode>>(QObject* context)>;
+
+AccessModeDialog& accessModeDialog()
+{
+    static AccessModeDialog dialog;
+    return dialog;
+}
+
+bool isStaffRole(UserRole role)
+{
+    return role == UserRole::dev || role == UserRole::admin || role == UserRole::superAdmin;
+}
+
+} // namespace
+
+ControllerNavigator::Neighbours ControllerNavigator::applicationNeighbours()
+{
+    Neighbours n;
+    n.isUserBanned = [] {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user && user->isBanned;
+    };
+    n.needsProfileSetup = [] {
+        return AccountProfileSetupHelper::needsProfileSetup(appContainer().read(controllerAccount).userModel());
+    };
+    n.userRole = []() -> std::optional<UserRole> {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        if (!user)
+            return std::nullopt;
+        return user->role;
+    };
+    n.chooseSupportAccessMode = [](QObject* context) -> QCoro::Task<std::optional<SupportAccessMode>> {
+        if (const AccessModeDialog& dialog = accessModeDialog())
+            co_return co_await dialog(context);
+        co_return SupportAccessMode::client;
+    };
+    n.setSupportAccessMode = [](SupportAccessMode mode) { appContainer().read(supportController).setAccessMode(mode); };
+    n.selectedProjectTypeId = []() -> std::optional<QString> {
+        const auto& project = appContainer().read(projectController).selectedProject();
+        if (!project)
+            return std::nullopt;
+        return project->typeId;
+    };
+    n.logProjectOpened = [](const QString& typeId) { ProductAnalyticsHelper::projectOpened(typeId); };
+    n.logBillingViewed = [] { ProductAnalyticsHelper::billingViewed(); };
+    n.logPublishOpened = [](const QString& action) { ProductAnalyticsHelper::publishOpened(action); };
+    return n;
+}
+
+void ControllerNavigator::setSupportAccessModeDialog(AccessModeDialog dialog)
+{
+    accessModeDialog() = std::move(dialog);
+}
+
+ControllerNavigator::ControllerNavigator() : ControllerNavigator(applicationNeighbours()) {}
+
+ControllerNavigator::ControllerNavigator(Neighbours neighbours)
+    : m_neighbours(std::move(neighbours)), m_routeStack{AppRoutes::firstView}
+{
+}
+
+QString ControllerNavigator::currentRoute() const
+{
+    return m_routeStack.isEmpty() ? AppRoutes::firstView : m_routeStack.last();
+}
+
+AppNavigator* ControllerNavigator::navigator()
+{
+    return NavigationService::navigatorKey().currentState();
+}
+
+void ControllerNavigator::replaceStack(const QString& name)
+{
+    m_routeStack = {name};
+    Q_EMIT changed();
+}
+
+void ControllerNavigator::pushRoute(const QString& name)
+{
+    m_routeStack.append(name);
+    Q_EMIT changed();
+}
+
+void ControllerNavigator::popRoute()
+{
+    if (m_routeStack.size() <= 1)
+        m_routeStack = {AppRoutes::dashboardView};
+    else
+        m_routeStack.removeLast();
+    Q_EMIT changed();
+}
+
+void ControllerNavigator::navigate(const QString& name)
+{
+    replaceStack(name);
+    if (AppNavigator* nav = navigator())
+        nav->pushNamedAndRemoveUntil(name, nullptr);
+}
+
+void ControllerNavigator::push(const QString& name, const QVariant& arguments)
+{
+    pushRoute(name);
+    if (AppNavigator* nav = navigator())
+        nav->pushNamed(name, arguments);
+}
+
+void ControllerNavigator::goToFirstView(QObject*)
+{
+    navigate(AppRoutes::firstView);
+}
+
+void ControllerNavigator::goToSignInView(QObject*)
+{
+    navigate(AppRoutes::signInView);
+}
+
+void ControllerNavigator::goToMultiAccountView(QObject*)
+{
+    navigate(AppRoutes::multiAccountView);
+}
+
+void ControllerNavigator::goToMaintenanceView(QObject*)
+{
+    navigate(AppRoutes::maintenanceView);
+}
+
+void ControllerNavigator::goToOldAppVersionView(QObject*)
+{
+    navigate(AppRoutes::oldAppVersionView);
+}
+
+void ControllerNavigator::goToAccountBannedView(QObject*)
+{
+    navigate(AppRoutes::accountBannedView);
+}
+
+void ControllerNavigator::goToDashboardView(QObject* context)
+{
+    if (m_neighbours.isUserBanned()) {
+        goToAccountBannedView(context);
+        return;
+    }
+    if (m_neighbours.needsProfileSetup()) {
+        goToCompleteProfileView(context);
+        return;
+    }
+    navigate(AppRoutes::dashboardView);
+}
+
+void ControllerNavigator::goToCompleteProfileView(QObject*, const QVariant& args)
+{
+    if (!args.isValid()) {
+        navigate(AppRoutes::completeProfileView);
+        return;
+    }
+    push(AppRoutes::completeProfileView, args);
+}
+
+void ControllerNavigator::goToProjectEditorView(QObject*)
+{
+    m_routeStack = {AppRoutes::dashboardView, AppRoutes::projectEditorView};
+    Q_EMIT changed();
+    m_neighbours.logProjectOpened(m_neighbours.selectedProjectTypeId().value_or(QStringLiteral("unknown")));
+    if (AppNavigator* nav = navigator()) {
+        nav->pushNamedAndRemoveUntil(AppRoutes::projectEditorView, [](const RouteInfo& route) {
+            return route.name == AppRoutes::dashboardView || route.name == AppRoutes::projectEditorView;
+        });
+    }
+}
+
+void ControllerNavigator::goToCreateProjectView(QObject*, const QVariant& resume)
+{
+    push(AppRoutes::createProjectView, resume);
+}
+
+void ControllerNavigator::goToBillingView(QObject*)
+{
+    pushRoute(AppRoutes::billingView);
+    m_neighbours.logBillingViewed();
+    if (AppNavigator* nav = navigator())
+        nav->pushNamed(AppRoutes::billingView);
+}
+
+void ControllerNavigator::goToBillingSubscriptionsView(QObject*)
+{
+    push(AppRoutes::billingSubscriptionsView);
+}
+
+void ControllerNavigator::goToAccountingView(QObject*)
+{
+    push(AppRoutes::accountingView);
+}
+
+void ControllerNavigator::goToSalesView(QObject*)
+{
+    push(AppRoutes::salesView);
+}
+
+void ControllerNavigator::goToSalesTeamView(QObject*)
+{
+    push(AppRoutes::salesTeamView);
+}
+
+void ControllerNavigator::goToSalesAdminView(QObject*)
+{
+    push(AppRoutes::salesAdminView);
+}
+
+void ControllerNavigator::goToUserAdminView(QObject*)
+{
+    push(AppRoutes::userAdminView);
+}
+
+void ControllerNavigator::goToFeedbackView(QObject*)
+{
+    push(AppRoutes::feedbackView);
+}
+
+void ControllerNavigator::goToPublishView(QObject*)
+{
+    pushRoute(AppRoutes::publishView);
+    m_neighbours.logPublishOpened(QStringLiteral("page"));
+    if (AppNavigator* nav = navigator())
+        nav->pushNamed(AppRoutes::publishView);
+}
+
+void ControllerNavigator::goToSupportView(QObject*, const std::optional<QString>& projectId)
+{
+    push(AppRoutes::supportView, projectId ? QVariant(*projectId) : QVariant());
+}
+
+QCoro::Task<void> ControllerNavigator::openSupportView(QObject* context, std::optional<SupportAccessMode> accessMode,
+                                                       std::optional<QString> projectId)
+{
+    QPointer<QObject> mounted = context;
+    const UserRole role = m_neighbours.userRole().value_or(UserRole::member);
+    SupportAccessMode mode = accessMode.value_or(SupportAccessMode::client);
+    if (!accessMode && isStaffRole(role)) {
+        const std::optional<SupportAccessMode> chosen = co_await m_neighbours.chooseSupportAccessMode(context);
+        if (!chosen || !mounted)
+            co_return;
+        mode = *chosen;
+    }
+    m_neighbours.setSupportAccessMode(mode);
+    if (mounted)
+        goToSupportView(mounted, projectId);
+}
+
+void ControllerNavigator::popView(QObject* context)
+{
+    AppNavigator* nav = navigator();
+    const std::optional<RouteInfo> route = nav ? nav->routeOf(context) : std::nullopt;
+    if (!route || !nav->allowsPop(route->id) || (nav->isFirst(route->id) && !nav->canPop())) {
+        goToDashboardView(context);
+        return;
+    }
+    nav->pop();
+    popRoute();
+}
+
+bool ControllerNavigator::popNoInternetOverlay()
+{
+    return false;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The editor's edit lock. Stand-in until the editor screen issue lands: no
+// session, so stopping completes at once.
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+class ControllerProjectEditorLock : public QObject {
+    Q_OBJECT
+public:
+    ControllerProjectEditorLock() = default;
+
+    QCoro::Task<void> stopSession();
+
+Q_SIGNALS:
+    void changed();
+};

@@ -1,0 +1,9 @@
+#include "controller/support_controller/controller_support.h"
+
+void ControllerSupport::setAccessMode(SupportAccessMode mode)
+{
+    if (mode == m_accessMode)
+        return;
+    m_accessMode = mode;
+    Q_EMIT changed();
+}

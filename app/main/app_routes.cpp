@@ -1,0 +1,35 @@
+#include "main/app_routes.h"
+
+#include "utils/navigation_service/app_routes.h"
+#include "view/dashboard_view/dashboard_view.h"
+#include "view/first_view/first_view.h"
+#include "view/loading/loading_maintenance_view.h"
+#include "view/loading/loading_no_internet_view.h"
+#include "view/loading/loading_old_app_version_view.h"
+#include "view/project_editor_view/project_editor_view.h"
+#include "view/sign_in_view/sign_in_view.h"
+
+namespace AppRouteTable {
+
+QMap<QString, OrvaneNavigator::PageBuilder> routes()
+{
+    QMap<QString, OrvaneNavigator::PageBuilder> table;
+    table.insert(AppRoutes::firstView, [](const QVariant&) -> QWidget* { return FirstView::create(); });
+    table.insert(AppRoutes::signInView, [](const QVariant&) -> QWidget* { return SignInView::create(); });
+    table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });
+    table.insert(AppRoutes::maintenanceView, [](const QVariant&) -> QWidget* { return LoadingMaintenanceView::create(); });
+    table.insert(AppRoutes::noInternetView, [](const QVariant&) -> QWidget* { return LoadingNoInternetView::create(); });
+    table.insert(AppRoutes::oldAppVersionView,
+                 [](const QVariant&) -> QWidget* { return LoadingOldAppVersionView::create(); });
+    return table;
+}
+
+std::optional<OrvaneNavigator::PageRoute> onGenerateRoute(const QString& name, const QVariant&)
+{
+    if (name != AppRoutes::projectEditorView)
+        return std::nullopt;
+    return OrvaneNavigator::PageRoute{[](const QVariant&) -> QWidget* { return ProjectEditorView::create(); },
+                                      std::chrono::milliseconds(0)};
+}
+
+} // namespace AppRouteTable

@@ -1,0 +1,79 @@
+#include "main/orvane_builder_app.h"
+
+#include "main/app_routes.h"
+#include "utils/helper/analytics/analytics_route_observer.h"
+#include "utils/helper/navigation/navigation_modal_observer.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/helper/window/launch_screen_holder.h"
+#include "utils/navigation_service/app_routes.h"
+#include "utils/navigation_service/navigation_service.h"
+#include "utils/ui/navigation/orvane_navigator.h"
+#include "widgets/app_update/app_update_gate.h"
+#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/desktop_window/orvane_desktop_chrome.h"
+
+#include <QLocale>
+#include <QPalette>
+#include <QVBoxLayout>
+
+OrvaneBuilderApp::Options OrvaneBuilderApp::applicationOptions(WindowManager* manager, const QString& initialRoute)
+{
+    Options options;
+    options.initialRoute = initialRoute;
+    options.windowManager = manager;
+    options.closeGateHooks = OrvaneDesktopWindowCloseGate::applicationHooks(manager);
+    options.blockerSources = AppInteractionBlocker::applicationSources();
+    return options;
+}
+
+OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OrvaneBuilderApp"));
+    setLayoutDirection(Qt::LeftToRight);
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates)); // the one supported locale
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ThemeHelper::surface);
+    palette.setColor(QPalette::WindowText, ThemeHelper::text);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    OrvaneNavigator::Options navigatorOptions;
+    navigatorOptions.routes = AppRouteTable::routes();
+    navigatorOptions.initialRoute = options.initialRoute;
+    navigatorOptions.onGenerateRoute = &AppRouteTable::onGenerateRoute;
+    navigatorOptions.observers = {&AnalyticsRouteObserver::instance(), &NavigationModalObserver::instance()};
+    navigatorOptions.key = &NavigationService::navigatorKey();
+    m_navigator = new OrvaneNavigator(std::move(navigatorOptions));
+
+    auto* shell = new OrvaneDesktopChrome(new OrvaneScaffoldMessenger(m_navigator));
+    auto* updateGate = new AppUpdateGate(shell);
+    m_blocker = new AppInteractionBlocker(updateGate, options.blockerSources);
+    m_closeGate = new OrvaneDesktopWindowCloseGate(m_blocker, options.windowManager, options.closeGateHooks);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_closeGate);
+
+    m_launchCover = new QWidget(this);
+    m_launchCover->setObjectName(QStringLiteral("launchScreen"));
+    m_launchCover->setAutoFillBackground(true);
+    m_launchCover->setPalette(palette);
+    m_launchCover->setVisible(LaunchScreenHolder::instance().isHeld());
+    m_launchCover->raise();
+    connect(&LaunchScreenHolder::instance(), &LaunchScreenHolder::heldChanged, this, [this](bool held) {
+        m_launchCover->setVisible(held);
+        if (held)
+            m_launchCover->raise();
+    });
+}
+
+bool OrvaneBuilderApp::isLaunchScreenShown() const
+{
+    return m_launchCover->isVisibleTo(this);
+}
+
+void OrvaneBuilderApp::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_launchCover->setGeometry(rect());
+}

@@ -1,0 +1,3 @@
+#include "utils/helper/ai/ai_runtime_launch_helper.h"
+
+void AiRuntimeLaunchHelper::reconcileAfterAppStart() {}

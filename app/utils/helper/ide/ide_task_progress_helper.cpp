@@ -1,0 +1,3 @@
+#include "utils/helper/ide/ide_task_progress_helper.h"
+
+void IdeTaskProgressHelper::dismissSafely() {}

@@ -1,0 +1,89 @@
+#pragma once
+// The start-up work and the routing by application state. A run checks the
+// connection, restores the sign-in, warms the editor up, loads the remote
+// configuration, starts the signed-in user's session, loads the IDE settings
+// and the project list and checks the clock, reporting progress to the start
+// view; then it routes: forced update, maintenance, the signed-in home, or
+// sign-in, each replacing the whole stack.
+//
+// The start view runs it (fromStartView); RestartApp runs it again later. While
+// a start-view run is in progress every other call is dropped. A run carries an
+// id that grows with every run (the start time in milliseconds, or one more
+// than the last id when the clock has not moved on); a newer run makes the older
+// one stop at its next checkpoint without routing or further progress. The
+// navigation lock keeps two start-view runs from routing at once.
+//
+// When a start-view run ends with the maintenance screen on top but maintenance
+// switched off, the restart that screen asked for may have been dropped during
+// the run: the run then restarts itself, so the user is not left there.
+
+#include <QDateTime>
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+class ControllerFirstView;
+class ControllerNavigator;
+
+class InitAppHelper {
+public:
+    static constexpr std::chrono::milliseconds videoPollInterval{100};
+    static constexpr qint64 maxClockSkewSeconds = 120;
+
+    // What a run calls of other features.
+    struct Dependencies {
+        std::function<void()> checkAppLifeCycle;
+        std::function<QCoro::Task<void>()> initConnectivity;
+        std::function<QCoro::Task<void>()> initSignIn;
+        std::function<QCoro::Task<void>()> warmupEditor;
+        std::function<QCoro::Task<bool>()> checkInternetConnection;
+        std::function<QCoro::Task<void>()> initConfig;
+        std::function<void()> reconcileAiRuntime;
+        std::function<bool()> isUserSignedIn;
+        std::function<bool()> isNetworkConnected;
+        std::function<QCoro::Task<void>()> initSession;
+        std::function<QCoro::Task<void>()> hydrateIdeSettings;
+        std::function<void()> loadProjects;
+        std::function<QCoro::Task<QDateTime>()> networkNowUtc;
+        std::function<QCoro::Task<bool>()> shouldUpdate;
+        std::function<bool()> isMaintenance;
+        std::function<QCoro::Task<void>()> syncUserModelFromAuth;
+        std::function<void(QObject* context)> routeSignedInHome;
+        std::function<ControllerFirstView&()> firstView;
+        std::function<ControllerNavigator&()> navigator;
+    };
+    // The running application's features (the provider container's controllers
+    // and the helpers).
+    static Dependencies applicationDependencies();
+
+    static InitAppHelper& instance();
+
+    explicit InitAppHelper(Dependencies dependencies);
+
+    // Runs the start-up work and routes; never throws.
+    QCoro::Task<void> initApp(bool fromStartView);
+
+    qint64 currentRunId() const { return m_currentRunId; }
+    bool navigationLocked() const { return m_navigationLocked; }
+    bool startViewRunActive() const { return m_startViewRunActive; }
+
+private:
+    QCoro::Task<void> init(qint64 runId, bool fromStartView);
+    QCoro::Task<void> runStartUp(qint64 runId, bool fromStartView);
+    QCoro::Task<void> routeByAppState(QObject* context, qint64 runId);
+    QCoro::Task<void> checkClock();
+    bool isCurrent(qint64 runId) const { return m_currentRunId == runId; }
+    bool lockNavigationIfCurrent(qint64 runId);
+    void unlockNavigation(qint64 runId);
+    void setProgress(bool fromStartView, double value);
+    void restartIfLeftOnMaintenance();
+
+    Dependencies m_deps;
+    qint64 m_currentRunId = 0;
+    bool m_navigationLocked = false;
+    qint64 m_lockOwner = 0;
+    bool m_startViewRunActive = false;
+};

@@ -1,0 +1,110 @@
+#include "view/first_view/first_view.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/first_view_controller/controller_first_view.h"
+#include "utils/helper/init/init_app_helper.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/helper/window/launch_screen_holder.h"
+#include "utils/ui/navigation/orvane_navigator.h"
+#include "widgets/first_view/first_view_brand_widget.h"
+#include "widgets/first_view/first_view_progress_panel.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int panelWidth = 360;
+constexpr int introSlide = 24;
+} // namespace
+
+FirstView::FirstView(ControllerFirstView& controller, StartUp startUp, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_startUp(std::move(startUp)), m_content(new QWidget(this)),
+      m_panel(new FirstViewProgressPanel(controller, m_content))
+{
+    setObjectName(QStringLiteral("FirstView"));
+    OrvaneNavigator::setPopScope(this, false);
+
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(48);
+    column->addWidget(new FirstViewBrandWidget(m_content));
+    m_panel->setFixedWidth(panelWidth);
+    column->addWidget(m_panel, 0, Qt::AlignHCenter);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 0, 24, 0);
+    outer->addStretch(1);
+    outer->addWidget(m_content, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+}
+
+FirstView* FirstView::create()
+{
+    return new FirstView(appContainer().read(firstViewController),
+                         [] { return InitAppHelper::instance().initApp(true); });
+}
+
+void FirstView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(ThemeHelper::surface));
+}
+
+void FirstView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    playIntro();
+    if (m_started || !m_startUp)
+        return;
+    m_started = true;
+    // After the first frame.
+    QPointer<FirstView> self = this;
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->start();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> FirstView::start()
+{
+    // The run goes on when the view is replaced: it is what replaces it.
+    StartUp startUp = m_startUp;
+    m_controller.initFirstView();
+    m_controller.onVideoFinished();
+    LaunchScreenHolder::instance().release();
+    co_await startUp();
+}
+
+void FirstView::playIntro()
+{
+    if (m_introPlayed)
+        return;
+    m_introPlayed = true;
+    auto* effect = new QGraphicsOpacityEffect(m_content);
+    effect->setOpacity(0.0);
+    m_content->setGraphicsEffect(effect);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(introMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QGraphicsOpacityEffect> guard = effect;
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, guard, layout](const QVariant& value) {
+        const double t = value.toDouble();
+        if (guard)
+            guard->setOpacity(t);
+        layout->setContentsMargins(24, int(introSlide * (1.0 - t)), 24, 0);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, guard] {
+        if (guard && m_content->graphicsEffect() == guard)
+            m_content->setGraphicsEffect(nullptr);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The start view, the initial route. After its first frame it starts the slow
+// connection notice, lets routing proceed, releases the launch screen and runs
+// the start-up work, whose progress its panel shows. It blocks the back action.
+
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class ControllerFirstView;
+class FirstViewProgressPanel;
+
+class FirstView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int introMs = 800;
+
+    using StartUp = std::function<QCoro::Task<void>()>;
+
+    // `startUp` none: the view only shows the controller's state.
+    FirstView(ControllerFirstView& controller, StartUp startUp, QWidget* parent = nullptr);
+    // The application's start view: the provider's controller and a start-view
+    // run of the start-up work.
+    static FirstView* create();
+
+    FirstViewProgressPanel* progressPanel() const { return m_panel; }
+    bool hasStarted() const { return m_started; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QCoro::Task<void> start();
+    void playIntro();
+
+    ControllerFirstView& m_controller;
+    StartUp m_startUp;
+    QWidget* m_content;
+    FirstViewProgressPanel* m_panel;
+    bool m_started = false;
+    bool m_introPlayed = false;
+};

@@ -1,0 +1,175 @@
+#include "view/loading/loading_no_internet_view.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "remote/services/services.h"
+#include "utils/helper/error/error_text.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/restart_app/restart_app.h"
+#include "utils/ui/navigation/orvane_navigator.h"
+#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/first_view/first_view_brand_widget.h"
+#include "widgets/loading/orvane_spinner.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+namespace {
+
+QString css(const QColor& color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+// The logo over a soft accent glow.
+class GlowingLogo final : public QWidget {
+public:
+    explicit GlowingLogo(QWidget* parent) : QWidget(parent), m_image(FirstViewBrandWidget::logoPath)
+    {
+        setFixedSize(160, 160);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient glow(rect().center(), width() / 2.0);
+        glow.setColorAt(0.0, ThemeHelper::primary.at(0.25));
+        glow.setColorAt(1.0, ThemeHelper::primary.at(0.0));
+        painter.fillRect(rect(), glow);
+        if (!m_image.isNull()) {
+            const QPixmap scaled = m_image.scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            painter.drawPixmap(rect().center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
+            return;
+        }
+        QFont icons(QStringLiteral("Material Icons"));
+        icons.setPixelSize(72);
+        painter.setFont(icons);
+        painter.setPen(QColor(ThemeHelper::primary));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("architecture"));
+    }
+
+private:
+    QPixmap m_image;
+};
+
+} // namespace
+
+LoadingNoInternetView::Actions LoadingNoInternetView::applicationActions()
+{
+    Actions actions;
+    actions.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
+    actions.popNoInternetOverlay = [] { return appContainer().read(navigatorController).popNoInternetOverlay(); };
+    actions.restart = [] { return RestartApp::restart(); };
+    return actions;
+}
+
+LoadingNoInternetView::LoadingNoInternetView(Actions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_button(new QPushButton(this)),
+      m_buttonSpinner(new OrvaneSpinner(18, m_button))
+{
+    setObjectName(QStringLiteral("LoadingNoInternetView"));
+    OrvaneNavigator::setPopScope(this, false);
+
+    auto* icon = new QLabel(QStringLiteral("wifi_off"), this);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: 40px;")
+                            .arg(css(ThemeHelper::primary)));
+    auto* title = new QLabel(QStringLiteral("No Internet Connection"), this);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 22px; font-weight: 700;")
+                             .arg(css(ThemeHelper::text)));
+    auto* text = new QLabel(QStringLiteral("Orvane Rezidez requires an internet connection.\nReconnect to continue."), this);
+    text->setAlignment(Qt::AlignCenter);
+    text->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 14px;")
+                            .arg(css(ThemeHelper::textSecondary)));
+
+    m_button->setObjectName(QStringLiteral("reconnectButton"));
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_button->setFixedSize(180, 40);
+    m_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
+                                           " font-family: Inter; font-size: 13px; font-weight: 600; }"
+                                           "QPushButton:disabled { background: %3; }")
+                                .arg(css(ThemeHelper::text), css(ThemeHelper::primary), css(ThemeHelper::primary.at(0.35))));
+    auto* buttonLayout = new QHBoxLayout(m_button);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->addWidget(m_buttonSpinner, 0, Qt::AlignCenter);
+    m_buttonSpinner->setColor(ThemeHelper::text);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        // The check's own failure has cleared the busy state; say what it was.
+        [](QPointer<LoadingNoInternetView> self) -> QCoro::Task<void> {
+            try {
+                if (self)
+                    co_await self->reconnect();
+            } catch (...) {
+                qWarning().noquote() << QStringLiteral("LoadingNoInternetView._reconnect: ")
+                                            + ErrorText::of(std::current_exception());
+            }
+        }(this);
+    });
+
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(12);
+    column->addStretch(1);
+    column->addWidget(new GlowingLogo(this), 0, Qt::AlignHCenter);
+    column->addWidget(icon);
+    column->addWidget(title);
+    column->addWidget(text);
+    column->addSpacing(12);
+    column->addWidget(m_button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    setReconnecting(false);
+}
+
+LoadingNoInternetView* LoadingNoInternetView::create()
+{
+    return new LoadingNoInternetView(applicationActions());
+}
+
+void LoadingNoInternetView::setReconnecting(bool reconnecting)
+{
+    m_isReconnecting = reconnecting;
+    m_button->setEnabled(!reconnecting);
+    m_button->setText(reconnecting ? QString() : QStringLiteral("Reconnect"));
+    m_buttonSpinner->setVisible(reconnecting);
+}
+
+QCoro::Task<void> LoadingNoInternetView::reconnect()
+{
+    if (m_isReconnecting)
+        co_return;
+    setReconnecting(true);
+    QPointer<LoadingNoInternetView> self = this;
+    const Actions actions = m_actions; // the screen may go while the check runs
+    try {
+        const bool connected = co_await actions.checkInternetConnection();
+        if (!self)
+            co_return;
+        if (connected) {
+            actions.popNoInternetOverlay();
+            co_await actions.restart();
+        } else if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
+            messenger->showSnackBar(QStringLiteral("Still no internet connection. Check your network and try again."));
+        }
+    } catch (...) {
+        if (self)
+            self->setReconnecting(false);
+        throw;
+    }
+    if (self)
+        self->setReconnecting(false);
+}
+
+void LoadingNoInternetView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(ThemeHelper::surface));
+}

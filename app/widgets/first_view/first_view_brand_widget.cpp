@@ -1,0 +1,63 @@
+#include "widgets/first_view/first_view_brand_widget.h"
+
+#include "utils/helper/theme_helper/theme_helper.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+QString css(const QColor& color)
+{
+    return color.name(QColor::HexArgb);
+}
+} // namespace
+
+FirstViewBrandWidget::FirstViewBrandWidget(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("brandLogo"));
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap image(logoPath);
+    m_showsLogoImage = !image.isNull();
+    if (m_showsLogoImage) {
+        logo->setPixmap(image.scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        logo->setText(QStringLiteral("architecture"));
+        logo->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: 72px;")
+                                .arg(css(ThemeHelper::primary)));
+    }
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+
+    auto* nameRow = new QHBoxLayout();
+    nameRow->setSpacing(8);
+    nameRow->addStretch(1);
+    auto* first = new QLabel(QStringLiteral("Orvane"), this);
+    first->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 34px; font-weight: 700;")
+                             .arg(css(ThemeHelper::text)));
+    auto* second = new QLabel(QStringLiteral("Rezidez"), this);
+    second->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 34px; font-weight: 300;")
+                              .arg(css(ThemeHelper::text)));
+    auto* badge = new QLabel(QStringLiteral("BETA"), this);
+    badge->setObjectName(QStringLiteral("betaBadge"));
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                                        " padding: 2px 6px; font-family: Inter; font-size: 11px; font-weight: 700;")
+                             .arg(css(ThemeHelper::primary), css(ThemeHelper::primary.at(0.12)),
+                                  css(ThemeHelper::primary.at(0.35))));
+    nameRow->addWidget(first, 0, Qt::AlignVCenter);
+    nameRow->addWidget(second, 0, Qt::AlignVCenter);
+    nameRow->addWidget(badge, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
+    column->addLayout(nameRow);
+
+    auto* tagline = new QLabel(QStringLiteral("Build complete products with AI"), this);
+    tagline->setAlignment(Qt::AlignCenter);
+    tagline->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 15px;")
+                               .arg(css(ThemeHelper::textSecondary)));
+    column->addWidget(tagline);
+}

@@ -1,0 +1,72 @@
+#include "controller/first_view_controller/controller_first_view.h"
+#include "utils/helper/window/launch_screen_holder.h"
+#include "view/first_view/first_view.h"
+#include "widgets/first_view/first_view_progress_panel.h"
+
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FirstViewProgressPanel, StatusFollowsTheFirstMatchingRule)
+{
+    struct Row {
+        double value;
+        bool slow;
+        const char* status;
+        const char* percent;
+    };
+    const Row rows[] = {
+        {0.0, false, "Starting up", "0%"},
+        {0.15, false, "Checking connectivity…", "15%"},
+        {0.549, false, "Checking connectivity…", "55%"},
+        {0.55, false, "Loading configuration…", "55%"},
+        {0.85, false, "Restoring session…", "85%"},
+        {0.999, false, "Restoring session…", "100%"},
+        {1.0, false, "Ready", "100%"},
+        {0.55, true, "Slow connection…", "55%"},
+        {0.0, true, "Slow connection…", "0%"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(FirstViewProgressPanel::statusText(row.value, row.slow), QString::fromUtf8(row.status)) << row.value;
+        EXPECT_EQ(FirstViewProgressPanel::percentText(row.value), QString::fromUtf8(row.percent)) << row.value;
+    }
+    EXPECT_EQ(FirstViewProgressPanel::percentText(1.5), "100%");
+}
+
+TEST(FirstView, FirstFrameStartsTheWorkOnceAndReleasesTheLaunchScreen)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    LaunchScreenHolder::instance().hold();
+    ControllerFirstView controller;
+    controller.setLoadingValue(0.7); // left from an earlier visit
+    int runs = 0;
+    bool videoFinishedWhenRun = false;
+    FirstView view(controller, [&]() -> QCoro::Task<void> {
+        ++runs;
+        videoFinishedWhenRun = controller.isVideoFinished();
+        controller.setLoadingValue(0.55);
+        co_return;
+    });
+    view.resize(1024, 680);
+    EXPECT_EQ(runs, 0);
+    view.show();
+    EXPECT_EQ(runs, 0); // after the first frame, not during it
+    drainEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(videoFinishedWhenRun);
+    EXPECT_FALSE(LaunchScreenHolder::instance().isHeld());
+    EXPECT_TRUE(controller.isSlowTimerActive());
+    EXPECT_EQ(view.progressPanel()->shownStatus(), QString::fromUtf8("Loading configuration…"));
+    EXPECT_EQ(view.progressPanel()->shownPercent(), "55%");
+
+    view.hide();
+    view.show();
+    drainEvents();
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace
