@@ -5,6 +5,7 @@
 #include "widgets/common/effective_size_hint.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
+#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,10 +21,7 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        auto* dragRegion = new QWidget;
-        dragRegion->setObjectName(QStringLiteral("titleBarDragRegion"));
-        dragRegion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        layout->addWidget(dragRegion, 1);
+        layout->addWidget(new OrvaneDesktopTitleBarDragRegion(nullptr, /*expand=*/true), 1);
         for (QWidget* action : trailing)
             if (action)
                 layout->addWidget(action, 0, Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 
+#include "utils/ui/window/desktop_window_helper.h"
 #include "widgets/common/effective_size_hint.h"
 
 #include <QEvent>
@@ -7,7 +8,7 @@
 int OrvaneMacOsSplitToolbar::platformWindowButtonsReserve()
 {
 #ifdef Q_OS_MACOS
-    return macWindowButtonsReserve; // the window's buttons float over the content
+    return DesktopWindowHelper::trafficLightReserve; // the window's buttons float over the content
 #else
     return 0; // the window has a title bar of its own
 #endif

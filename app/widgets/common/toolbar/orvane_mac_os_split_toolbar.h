@@ -1,6 +1,7 @@
 #pragma once
 // Lays a toolbar out around the window buttons in the top-left corner, which
-// take `windowButtonsReserve` pixels from the left edge: 78 on a window whose
+// take `windowButtonsReserve` pixels from the left edge: the window buttons'
+// reserve (DesktopWindowHelper::trafficLightReserve, 78) on a window whose
 // buttons float over its content, 0 on a window with a title bar of its own.
 //
 // Two lines (singleRow false): the main content spans from the reserve to the
@@ -17,7 +18,6 @@
 class OrvaneMacOsSplitToolbar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int macWindowButtonsReserve = 78;
     static constexpr int rowTop = 12;
     static constexpr int rowBottom = 46;
     static constexpr int leadingTop = 32;

@@ -12,6 +12,7 @@
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
+#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
 
 #include "support/fake_clock.h"
 
@@ -100,6 +101,10 @@ TEST(OrvaneDashboardSubviewToolbar, FrameCentreAndTrailingActions)
     const QRect row = toolbar.mainRow()->geometry();
     EXPECT_EQ(row, QRect(0, 12, 976, 34));
     EXPECT_EQ(action->geometry().right(), row.width() - 1) << "trailing actions end the row";
+    // The free width before them moves the window.
+    auto* dragRegion = toolbar.mainRow()->findChild<OrvaneDesktopTitleBarDragRegion*>();
+    ASSERT_NE(dragRegion, nullptr);
+    EXPECT_EQ(dragRegion->geometry(), QRect(0, 0, action->geometry().left(), 34));
     EXPECT_EQ(centre->geometry(), QRect((976 - 200) / 2 - 39, 2, 200, 30)) << "centred, 39 px to the left";
     EXPECT_TRUE(sameColour(renderOn(&toolbar, ThemeHelper::surface).pixelColor(990, 5), ThemeHelper::panel.toQColor()));
 }
