@@ -15,6 +15,7 @@
 #include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "utils/helper/pickers/native_chooser.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
@@ -28,6 +29,7 @@
 #include "view/loading/loading_old_app_version_view.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
 #include "widgets/common/kit_gallery/kit_toolbar_view.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
 #include <QCoreApplication>
@@ -169,11 +171,33 @@ void run(QMainWindow* window)
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
     NativeChooser::install(std::make_shared<FileDialogChooser>());
-    registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
+    KitGalleryView::registerScreenshotViews();
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
     registerOwnScreenshotViews();
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
+
+    // Every snack bar of the window goes through its messenger; the disk-space
+    // notice is one of them.
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(window);
+    DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
+        if (!messenger)
+            return;
+        OrvaneSnackBar notice;
+        notice.content = message;
+        messenger->showSnackBar(notice);
+    });
+    // Without the window's messenger the notice is printed again (unless a
+    // later window's messenger took over meanwhile).
+    static const QObject* noticeOwner = nullptr;
+    noticeOwner = messenger;
+    QObject::connect(messenger, &QObject::destroyed, [owner = static_cast<const QObject*>(messenger)] {
+        if (noticeOwner != owner)
+            return;
+        noticeOwner = nullptr;
+        DiskSpaceNoticeHelper::setNoticeSink({});
+    });
+
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.

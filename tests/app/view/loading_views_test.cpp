@@ -3,7 +3,7 @@
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
-#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -63,8 +63,8 @@ protected:
 
 TEST_F(LoadingNoInternetViewTest, PressingTwiceChecksOnceThenStartsOver)
 {
-    auto* view = new LoadingNoInternetView(actions());
-    OrvaneScaffoldMessenger messenger(view);
+    QWidget window;
+    auto* view = new LoadingNoInternetView(actions(), &window);
     view->reconnectButton()->click();
     view->reconnectButton()->click();
     EXPECT_EQ(check.calls(), 1);
@@ -80,17 +80,19 @@ TEST_F(LoadingNoInternetViewTest, PressingTwiceChecksOnceThenStartsOver)
 
 TEST_F(LoadingNoInternetViewTest, StillOfflineShowsTheSnackBarForFiveSeconds)
 {
-    auto* view = new LoadingNoInternetView(actions());
-    OrvaneScaffoldMessenger messenger(view);
-    messenger.resize(1024, 680);
-    messenger.show();
+    QWidget window;
+    auto* view = new LoadingNoInternetView(actions(), &window);
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(&window);
+    window.resize(1024, 680);
+    window.show();
     check.complete(false);
     runTask(view->reconnect());
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(messenger.currentText(), "Still no internet connection. Check your network and try again.");
+    ASSERT_NE(messenger->current(), nullptr);
+    EXPECT_EQ(messenger->current()->snackBar().content, "Still no internet connection. Check your network and try again.");
     EXPECT_FALSE(view->isReconnecting());
     clock.advance(5s);
-    EXPECT_TRUE(messenger.currentText().isEmpty());
+    EXPECT_EQ(messenger->current(), nullptr);
 }
 
 TEST_F(LoadingNoInternetViewTest, CheckEndingAfterTheScreenWentDoesNothingMore)

@@ -2,8 +2,7 @@
 
 #include "utils/helper/navigation/back_destination_source.h"
 #include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/icons/orvane_material_icons.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
@@ -15,6 +14,7 @@
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/common/toolbar/orvane_toolbar_lone_chip.h"
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
+#include "widgets/popup/orvane_popup_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +65,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        OrvaneMaterialIcons::paint(&painter, QRectF(rect()), m_name, m_size, m_color.toQColor());
+        MaterialIcons::paint(&painter, QRectF(rect()), m_name, m_size, m_color.toQColor());
     }
 
 private:
@@ -84,26 +84,6 @@ QWidget* iconAndLabel(const QString& icon, const QString& text, PaletteColor col
     layout->addWidget(caption(text, 13, 600, color));
     return content;
 }
-
-// The look of an anchored popup: `panel` inside the theme's popup outline.
-class PopupPanel final : public QWidget {
-public:
-    PopupPanel()
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 6, 0, 6);
-        layout->setSpacing(0);
-    }
-    QVBoxLayout* rows() const { return static_cast<QVBoxLayout*>(layout()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const OrvanePopupMenuThemeData& popup = ThemeHelper::instance().darkTheme().popupMenu;
-        OrvaneProxyStyle::paintShape(&painter, QRectF(rect()), popup.shape, popup.color, popup.shape.side);
-    }
-};
 
 class Divider final : public QWidget {
 public:
@@ -178,10 +158,12 @@ QWidget* subviewToolbars(QObject* owner)
 
 QWidget* popupMenu()
 {
-    auto* popup = new PopupPanel;
-    popup->setFixedWidth(300);
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(0);
     using Row = OrvanePopupMenuRow;
-    auto add = [popup](Row::Options options) { popup->rows()->addWidget(new Row(std::move(options))); };
+    auto add = [column](Row::Options options) { column->addWidget(new Row(std::move(options))); };
     add({QStringLiteral("phone_iphone"), QStringLiteral("Flutter app"), QStringLiteral("Mobile, web and desktop"),
          true, true, [] {}, nullptr, false});
     add({QStringLiteral("inventory_2"), QStringLiteral("Dart package"), std::nullopt, false, true, [] {}, nullptr,
@@ -194,13 +176,13 @@ QWidget* popupMenu()
          more, false});
     add({QStringLiteral("description"), QStringLiteral("Static site"), QStringLiteral("Coming soon"), false, false,
          nullptr, nullptr, false});
-    popup->rows()->addWidget(new Divider);
-    popup->rows()->addWidget(new OrvanePopupMenuActionRow(QStringLiteral("settings"), QStringLiteral("Open settings"),
-                                                          [] {}));
-    popup->rows()->addWidget(new OrvanePopupMenuActionRow(
+    column->addWidget(new Divider);
+    column->addWidget(new OrvanePopupMenuActionRow(QStringLiteral("settings"), QStringLiteral("Open settings"), [] {}));
+    column->addWidget(new OrvanePopupMenuActionRow(
         QStringLiteral("logout"), QStringLiteral("Sign out of this device and close every open project window"),
         [] {}));
-    return popup;
+    // The anchored popup's surface, as the popup helper shows it.
+    return new OrvanePopupPanel(rows, 300.0);
 }
 
 QWidget* chipsColumn()

@@ -2,14 +2,16 @@
 
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/icons/orvane_material_icons.h"
+#include "utils/ui/material_icons/material_icons.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/orvane_tap.h"
+#include "widgets/common/painted_content.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -19,6 +21,12 @@ constexpr PaletteColor disabledFill{0xFF232630u};
 
 OrvaneOptionChip::OrvaneOptionChip(const QString& label, QWidget* parent) : QWidget(parent), m_label(label)
 {
+    // The ink (hover and splash) fills the pill under its content.
+    m_ink = new OrvaneInkWell(new PaintedContent([this](QPainter& painter, const QRectF& box) { paintContent(painter, box); }));
+    m_ink->setBorderRadius(cornerRadius);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_ink);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refresh();
 }
@@ -57,6 +65,7 @@ void OrvaneOptionChip::setSelected(bool selected)
 void OrvaneOptionChip::setOnTap(std::function<void()> onTap)
 {
     m_onTap = std::move(onTap);
+    refresh();
 }
 
 void OrvaneOptionChip::setLabel(const QString& label)
@@ -92,7 +101,12 @@ void OrvaneOptionChip::setIconSize(double iconSize)
 void OrvaneOptionChip::refresh()
 {
     setToolTip(m_tooltip && *m_tooltip != m_label ? *m_tooltip : QString());
-    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // The tap only while enabled; the cursor follows enablement, not the tap.
+    if (isEnabled() && m_onTap)
+        m_ink->setOnTap([this] { OrvaneTap::run(m_onTap); });
+    else
+        m_ink->setOnTap(nullptr);
+    m_ink->setMouseCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (isIconOnly()) {
         setFixedSize(sizeHint()); // whatever room the parent offers
     } else {
@@ -152,16 +166,17 @@ QSize OrvaneOptionChip::minimumSizeHint() const
 void OrvaneOptionChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
-    const QRectF box(rect());
     const BorderSide outline = ThemeHelper::orvaneControlBorder(outlineColor(enabled, m_selected));
-    OrvaneProxyStyle::paintShape(&painter, box, {ShapeKind::RoundedRectangle, cornerRadius, {}},
+    OrvaneProxyStyle::paintShape(&painter, QRectF(rect()), {ShapeKind::RoundedRectangle, cornerRadius, {}},
                                  backgroundColor(enabled, m_selected, m_hovered), outline);
+}
 
-    const QColor foreground = foregroundColor(enabled, m_selected).toQColor();
+void OrvaneOptionChip::paintContent(QPainter& painter, const QRectF& box) const
+{
+    const QColor foreground = foregroundColor(isEnabled(), m_selected).toQColor();
     if (isIconOnly()) {
-        OrvaneMaterialIcons::paint(&painter, box, m_icon, m_iconSize, foreground);
+        MaterialIcons::paint(&painter, box, m_icon, m_iconSize, foreground);
         return;
     }
     const double border = ThemeHelper::controlOutlineWidth;
@@ -179,8 +194,8 @@ void OrvaneOptionChip::paintEvent(QPaintEvent*)
     // The content is as wide as it needs and centred in the pill.
     double x = inner.left() + (inner.width() - (iconPart + textWidth)) / 2.0;
     if (hasIcon) {
-        OrvaneMaterialIcons::paint(&painter, QRectF(x, inner.top(), m_iconSize, inner.height()), m_icon, m_iconSize,
-                                   foreground);
+        MaterialIcons::paint(&painter, QRectF(x, inner.top(), m_iconSize, inner.height()), m_icon, m_iconSize,
+                             foreground);
         x += iconPart;
     }
     painter.setFont(font);
@@ -199,20 +214,6 @@ void OrvaneOptionChip::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     setHovered(false);
-    m_pressed = false;
-}
-
-void OrvaneOptionChip::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = OrvaneTap::pressed(event);
-}
-
-void OrvaneOptionChip::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool tap = OrvaneTap::released(this, event, m_pressed);
-    m_pressed = false;
-    if (tap && isEnabled())
-        OrvaneTap::run(m_onTap);
 }
 
 void OrvaneOptionChip::changeEvent(QEvent* event)
@@ -228,4 +229,5 @@ void OrvaneOptionChip::setHovered(bool hovered)
         return;
     m_hovered = hovered;
     update();
+    m_ink->child()->update();
 }

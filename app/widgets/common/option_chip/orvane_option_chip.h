@@ -4,7 +4,8 @@
 // own: the owner sets `selected` and changes it from the tap callback. Its one
 // piece of state is whether the pointer is over it (only tracked while enabled).
 //
-// The 2-px outline is always there (transparent when unselected), so selecting
+// The pill's content lies in an OrvaneInkWell (hover and splash ink inside the
+// 8-px corners) that taps only while the chip is enabled. The 2-px outline is always there (transparent when unselected), so selecting
 // a chip never changes its size. An icon-only chip is a square of side
 // (top padding + icon size + bottom padding) x 1.3; any other chip is as wide as
 // its content plus padding, and centres its content when given more width.
@@ -16,6 +17,9 @@
 
 #include <functional>
 #include <optional>
+
+class OrvaneInkWell;
+class QPainter;
 
 class OrvaneOptionChip : public QWidget {
     Q_OBJECT
@@ -46,6 +50,8 @@ public:
     void setIconSize(double iconSize);
 
     bool isHovered() const { return m_hovered; }
+    // The tap surface: clicks land here.
+    OrvaneInkWell* inkWell() const { return m_ink; }
     bool isIconOnly() const { return !m_icon.isEmpty() && m_label.isEmpty(); }
 
     QSize sizeHint() const override;
@@ -55,12 +61,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void setHovered(bool hovered);
+    void paintContent(QPainter& painter, const QRectF& box) const;
     void refresh();
     QFont labelFont() const;
     QSizeF contentSize() const;
@@ -73,5 +78,5 @@ private:
     QMarginsF m_padding{8, 8, 8, 8};
     double m_iconSize = 14.0;
     bool m_hovered = false;
-    bool m_pressed = false;
+    OrvaneInkWell* m_ink = nullptr;
 };

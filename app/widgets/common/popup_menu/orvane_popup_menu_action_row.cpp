@@ -2,8 +2,7 @@
 
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/icons/orvane_material_icons.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "utils/ui/material_icons/material_icons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -24,7 +23,7 @@ OrvanePopupMenuActionRow::OrvanePopupMenuActionRow(const QString& icon, const QS
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum); // a Fixed height would cap the wrapped label
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    refreshCursor();
+    refreshTap();
 }
 
 PaletteColor OrvanePopupMenuActionRow::backgroundColor(bool pressed, bool hovered)
@@ -32,6 +31,11 @@ PaletteColor OrvanePopupMenuActionRow::backgroundColor(bool pressed, bool hovere
     if (pressed)
         return pressedFill;
     return hovered ? hoveredFill : ThemeHelper::transparent;
+}
+
+PaletteColor OrvanePopupMenuActionRow::backgroundColor() const
+{
+    return backgroundColor(isPressed(), isHovered());
 }
 
 void OrvanePopupMenuActionRow::tap()
@@ -71,18 +75,14 @@ int OrvanePopupMenuActionRow::heightForWidth(int width) const
     return int(std::ceil(content + 2 * contentPaddingY)) + 2 * verticalInset;
 }
 
-void OrvanePopupMenuActionRow::paintEvent(QPaintEvent*)
+void OrvanePopupMenuActionRow::paintContent(QPainter& painter, const QRectF& ink) const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ink(inkRect());
-    OrvaneProxyStyle::paintShape(&painter, ink, {ShapeKind::RoundedRectangle, cornerRadius, {}},
-                                 backgroundColor(isPressed(), isHovered()), BorderSide::none());
     const QRectF content = ink.adjusted(contentPaddingX, contentPaddingY, -contentPaddingX, -contentPaddingY);
-    OrvaneMaterialIcons::paint(&painter, QRectF(content.left(), content.top(), iconSize, content.height()), m_icon,
-                               iconSize, ThemeHelper::textMuted.toQColor());
-    const QRectF box = labelBox(width());
+    MaterialIcons::paint(&painter, QRectF(content.left(), content.top(), iconSize, content.height()), m_icon,
+                         iconSize, ThemeHelper::textMuted.toQColor());
+    const double left = content.left() + iconSize + iconGap;
     painter.setFont(labelFont());
     painter.setPen(ThemeHelper::text.toQColor());
-    painter.drawText(QRectF(box.left(), content.top(), box.width(), content.height()), textFlags, m_label);
+    painter.drawText(QRectF(left, content.top(), qMax(0.0, content.right() - left), content.height()), textFlags,
+                     m_label);
 }

@@ -30,7 +30,8 @@ public:
 protected:
     bool isInteractive() const override { return bool(m_onTap); }
     void tap() override;
-    void paintEvent(QPaintEvent* event) override;
+    PaletteColor backgroundColor() const override;
+    void paintContent(QPainter& painter, const QRectF& ink) const override;
 
 private:
     QFont labelFont() const;

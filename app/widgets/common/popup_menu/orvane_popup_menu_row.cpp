@@ -2,8 +2,7 @@
 
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/icons/orvane_material_icons.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/effective_size_hint.h"
 
 #include <QFontMetricsF>
@@ -34,7 +33,7 @@ OrvanePopupMenuRow::OrvanePopupMenuRow(Options options, QWidget* parent)
 {
     if (m_options.trailing)
         m_options.trailing->setParent(this);
-    refreshCursor();
+    refreshTap();
 }
 
 PaletteColor OrvanePopupMenuRow::backgroundColor(bool pressed, bool selected, bool hovered, bool emphasized)
@@ -63,28 +62,30 @@ PaletteColor OrvanePopupMenuRow::iconColor(bool selected, bool emphasized)
 void OrvanePopupMenuRow::setSelected(bool selected)
 {
     m_options.selected = selected;
-    updateGeometry();
-    update();
+    relayout(); // the check mark comes and goes
 }
 
 void OrvanePopupMenuRow::setEmphasized(bool emphasized)
 {
     m_options.emphasized = emphasized;
-    updateGeometry();
-    update();
+    relayout();
 }
 
 void OrvanePopupMenuRow::setItemEnabled(bool enabled)
 {
     m_options.enabled = enabled;
-    refreshCursor();
-    update();
+    refreshTap();
 }
 
 void OrvanePopupMenuRow::setOnTap(std::function<void()> onTap)
 {
     m_options.onTap = std::move(onTap);
-    refreshCursor();
+    refreshTap();
+}
+
+PaletteColor OrvanePopupMenuRow::backgroundColor() const
+{
+    return backgroundColor(isPressed(), m_options.selected, isHovered(), m_options.emphasized);
 }
 
 void OrvanePopupMenuRow::tap()
@@ -150,13 +151,16 @@ QSize OrvanePopupMenuRow::minimumSizeHint() const
     return {int(std::ceil(width)), sizeHint().height()};
 }
 
+QRectF OrvanePopupMenuRow::checkMarkBox(const QRectF& ink)
+{
+    return {ink.right() - contentPaddingX - iconSize, ink.center().y() - iconSize / 2, iconSize, iconSize};
+}
+
 QRect OrvanePopupMenuRow::checkMarkRect() const
 {
     if (!showsCheckMark())
         return {};
-    const QRectF ink(inkRect());
-    return QRectF(ink.right() - contentPaddingX - iconSize, ink.center().y() - iconSize / 2, iconSize, iconSize)
-        .toAlignedRect();
+    return checkMarkBox(QRectF(inkRect())).toAlignedRect();
 }
 
 void OrvanePopupMenuRow::resizeEvent(QResizeEvent* event)
@@ -177,19 +181,11 @@ void OrvanePopupMenuRow::placeTrailing()
                           hint.width(), h);
 }
 
-void OrvanePopupMenuRow::paintEvent(QPaintEvent*)
+void OrvanePopupMenuRow::paintContent(QPainter& painter, const QRectF& ink) const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ink(inkRect());
-    OrvaneProxyStyle::paintShape(&painter, ink, {ShapeKind::RoundedRectangle, cornerRadius, {}},
-                                 backgroundColor(isPressed(), m_options.selected, isHovered(), m_options.emphasized),
-                                 BorderSide::none());
-
     const QRectF content = ink.adjusted(contentPaddingX, paddingY(), -contentPaddingX, -paddingY());
-    OrvaneMaterialIcons::paint(&painter, QRectF(content.left(), content.top(), iconSize, content.height()),
-                               m_options.icon, iconSize,
-                               iconColor(m_options.selected, m_options.emphasized).toQColor());
+    MaterialIcons::paint(&painter, QRectF(content.left(), content.top(), iconSize, content.height()), m_options.icon,
+                         iconSize, iconColor(m_options.selected, m_options.emphasized).toQColor());
     const double textLeft = content.left() + iconSize + iconGap;
     const double textRight = content.right() - (showsCheckMark() ? checkGap + iconSize : 0.0);
     const double textWidth = qMax(0.0, textRight - textLeft);
@@ -211,6 +207,5 @@ void OrvanePopupMenuRow::paintEvent(QPaintEvent*)
                          QFontMetricsF(subtitle).elidedText(*m_options.subtitle, Qt::ElideRight, textWidth));
     }
     if (showsCheckMark())
-        OrvaneMaterialIcons::paint(&painter, QRectF(checkMarkRect()), checkIcon, iconSize,
-                                   ThemeHelper::primary.toQColor());
+        MaterialIcons::paint(&painter, checkMarkBox(ink), checkIcon, iconSize, ThemeHelper::primary.toQColor());
 }

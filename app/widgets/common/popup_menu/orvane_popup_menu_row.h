@@ -61,11 +61,13 @@ public:
 protected:
     bool isInteractive() const override { return m_options.enabled && bool(m_options.onTap); }
     void tap() override;
+    PaletteColor backgroundColor() const override;
+    void paintContent(QPainter& painter, const QRectF& ink) const override;
     int trailingWidth() const override;
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static QRectF checkMarkBox(const QRectF& ink);
     QFont labelFont() const;
     QFont subtitleFont() const;
     double textColumnHeight() const;

@@ -1,10 +1,21 @@
 #include "widgets/common/popup_menu/popup_menu_row_frame.h"
 
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/ui/theme/orvane_proxy_style.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/painted_content.h"
+
 #include <QEnterEvent>
-#include <QMouseEvent>
+#include <QPainter>
 
 OrvanePopupMenuRowFrame::OrvanePopupMenuRowFrame(QWidget* parent) : QWidget(parent)
 {
+    m_ink = new OrvaneInkWell(
+        new PaintedContent([this](QPainter& painter, const QRectF& rect) { paintContent(painter, rect); }), this);
+    m_ink->setBorderRadius(cornerRadius);
+    m_ink->setHoverColor(ThemeHelper::transparent);
+    m_ink->setSplashColor(splashColor);
+    m_ink->setOnHighlightChanged([this](bool pressed) { setPressed(pressed); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -14,9 +25,34 @@ QRect OrvanePopupMenuRowFrame::inkRect() const
     return inner.adjusted(0, 0, -trailingWidth(), 0);
 }
 
-void OrvanePopupMenuRowFrame::refreshCursor()
+void OrvanePopupMenuRowFrame::refreshTap()
 {
-    setCursor(isInteractive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (isInteractive())
+        m_ink->setOnTap([this] { tap(); });
+    else
+        m_ink->setOnTap(nullptr);
+    m_ink->child()->update();
+    update();
+}
+
+void OrvanePopupMenuRowFrame::relayout()
+{
+    m_ink->setGeometry(inkRect());
+    updateGeometry();
+    update();
+}
+
+void OrvanePopupMenuRowFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    OrvaneProxyStyle::paintShape(&painter, QRectF(inkRect()), {ShapeKind::RoundedRectangle, cornerRadius, {}},
+                                 backgroundColor(), BorderSide::none());
+}
+
+void OrvanePopupMenuRowFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_ink->setGeometry(inkRect());
 }
 
 void OrvanePopupMenuRowFrame::enterEvent(QEnterEvent* event)
@@ -32,23 +68,6 @@ void OrvanePopupMenuRowFrame::leaveEvent(QEvent* event)
     m_hovered = false;
     m_pressed = false;
     update();
-}
-
-void OrvanePopupMenuRowFrame::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton && isInteractive() && inkRect().contains(event->position().toPoint()))
-        setPressed(true);
-}
-
-void OrvanePopupMenuRowFrame::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->accept();
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton
-                        && inkRect().contains(event->position().toPoint());
-    setPressed(false);
-    if (tapped && isInteractive())
-        tap();
 }
 
 void OrvanePopupMenuRowFrame::setPressed(bool pressed)

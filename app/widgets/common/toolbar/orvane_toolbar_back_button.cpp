@@ -2,7 +2,7 @@
 
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/icons/orvane_material_icons.h"
+#include "utils/ui/material_icons/material_icons.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
 
@@ -83,7 +83,7 @@ void OrvaneToolbarBackButton::paintEvent(QPaintEvent*)
                                  style.side.resolve(states));
     const QColor foreground = style.foreground.resolve(states).toQColor();
     const QRectF inner = box.marginsRemoved(style.padding);
-    OrvaneMaterialIcons::paint(&painter, QRectF(inner.left(), inner.top(), iconSize, inner.height()), chevronIcon,
+    MaterialIcons::paint(&painter, QRectF(inner.left(), inner.top(), iconSize, inner.height()), chevronIcon,
                                iconSize, foreground);
     const double textLeft = inner.left() + iconSize + iconGap;
     const QRectF textBox(textLeft, inner.top(), qMax(0.0, inner.right() - textLeft), inner.height());

@@ -2,11 +2,12 @@
 
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/orvane_tap.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -15,22 +16,33 @@ OrvaneToolbarLoneChip::OrvaneToolbarLoneChip(QWidget* child, std::function<void(
                                              std::optional<PaletteColor> borderColor, QWidget* parent)
     : QWidget(parent), m_child(child), m_onTap(std::move(onTap)), m_borderColor(borderColor)
 {
+    // The padded content inside the outline, on the ink well that fills the chip.
+    auto* content = new QWidget;
+    auto* contentLayout = new QHBoxLayout(content);
     const double outline = ThemeHelper::controlOutlineWidth;
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(int(std::lround(padding.left() + outline)), int(std::lround(padding.top() + outline)),
-                               int(std::lround(padding.right() + outline)),
-                               int(std::lround(padding.bottom() + outline)));
-    layout->setSpacing(0);
+    contentLayout->setContentsMargins(
+        int(std::lround(padding.left() + outline)), int(std::lround(padding.top() + outline)),
+        int(std::lround(padding.right() + outline)), int(std::lround(padding.bottom() + outline)));
+    contentLayout->setSpacing(0);
     if (child) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(child, 0, Qt::AlignCenter);
+        contentLayout->addWidget(child, 0, Qt::AlignCenter);
     }
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ink = new OrvaneInkWell(content);
+    m_ink->setBorderRadius(cornerRadius);
+    m_ink->setMouseCursor(Qt::PointingHandCursor);
+    m_ink->setOnTap([this] { OrvaneTap::run(m_onTap); });
+    m_ink->setOnHover([this](bool hovered) { setHovered(hovered); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_ink);
+
     setFixedHeight(chipHeight);
     if (width)
         setFixedWidth(*width);
     else
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
     setToolTip(tooltip);
 }
 
@@ -50,32 +62,6 @@ void OrvaneToolbarLoneChip::paintEvent(QPaintEvent*)
     OrvaneProxyStyle::paintShape(&painter, QRectF(rect()), {ShapeKind::RoundedRectangle, cornerRadius, {}},
                                  backgroundColor(m_hovered),
                                  ThemeHelper::orvaneControlBorder(outlineColor(m_hovered, m_borderColor)));
-}
-
-void OrvaneToolbarLoneChip::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    setHovered(true);
-}
-
-void OrvaneToolbarLoneChip::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    setHovered(false);
-    m_pressed = false;
-}
-
-void OrvaneToolbarLoneChip::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = OrvaneTap::pressed(event);
-}
-
-void OrvaneToolbarLoneChip::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool tap = OrvaneTap::released(this, event, m_pressed);
-    m_pressed = false;
-    if (tap)
-        OrvaneTap::run(m_onTap);
 }
 
 void OrvaneToolbarLoneChip::setHovered(bool hovered)

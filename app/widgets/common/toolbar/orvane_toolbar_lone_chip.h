@@ -1,8 +1,8 @@
 #pragma once
 // A free-standing outlined toolbar button, 34 px high: `panel` with a 2-px
 // outline and 8-px corners, the child centred inside `padding`. The pointer
-// over it lightens the outline and the fill. The child only shows: clicks go to
-// the chip.
+// over it (reported by the chip's ink well) lightens the outline and the fill.
+// The child only shows: clicks go to the ink well.
 
 #include "utils/helper/theme_helper/palette_color.h"
 
@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+
+class OrvaneInkWell;
 
 class OrvaneToolbarLoneChip : public QWidget {
     Q_OBJECT
@@ -28,13 +30,10 @@ public:
 
     bool isHovered() const { return m_hovered; }
     QWidget* child() const { return m_child; }
+    OrvaneInkWell* inkWell() const { return m_ink; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setHovered(bool hovered);
@@ -43,5 +42,5 @@ private:
     std::function<void()> m_onTap;
     std::optional<PaletteColor> m_borderColor;
     bool m_hovered = false;
-    bool m_pressed = false;
+    OrvaneInkWell* m_ink;
 };

@@ -2,10 +2,12 @@
 
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/orvane_tap.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -15,18 +17,31 @@ OrvaneToolbarSegmentButton::OrvaneToolbarSegmentButton(QWidget* content, std::fu
                                                        QWidget* parent)
     : QWidget(parent), m_onTap(std::move(onTap)), m_fade(new QVariantAnimation(this))
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(int(std::lround(padding.left())), int(std::lround(padding.top())),
-                               int(std::lround(padding.right())), int(std::lround(padding.bottom())));
-    layout->setSpacing(0);
+    // The padded content on an ink well that fills the button; without a tap
+    // the ink well neither reacts nor reports hover.
+    auto* padded = new QWidget;
+    auto* paddedLayout = new QHBoxLayout(padded);
+    paddedLayout->setContentsMargins(int(std::lround(padding.left())), int(std::lround(padding.top())),
+                                     int(std::lround(padding.right())), int(std::lround(padding.bottom())));
+    paddedLayout->setSpacing(0);
     if (content) {
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(content, 0, Qt::AlignCenter);
+        paddedLayout->addWidget(content, 0, Qt::AlignCenter);
     }
+    padded->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ink = new OrvaneInkWell(padded);
+    m_ink->setBorderRadius(cornerRadius);
+    m_ink->setMouseCursor(isInteractive() ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+    if (isInteractive()) {
+        m_ink->setOnTap([this] { OrvaneTap::run(m_onTap); });
+        m_ink->setOnHover([this](bool hovered) { setHovered(hovered); });
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_ink);
     // 34 px high; a cluster squeezed by its toolbar may make it lower.
     setMaximumHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
-    setCursor(isInteractive() ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
     setToolTip(tooltip);
 
     m_fade->setDuration(fadeMs);
@@ -53,34 +68,6 @@ void OrvaneToolbarSegmentButton::paintEvent(QPaintEvent*)
                                                                         : targetBackground().toQColor();
     OrvaneProxyStyle::paintShape(&painter, QRectF(rect()), {ShapeKind::RoundedRectangle, cornerRadius, {}},
                                  PaletteColor(fill.rgba()), BorderSide::none());
-}
-
-void OrvaneToolbarSegmentButton::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    if (isInteractive()) // a disabled button takes no hover
-        setHovered(true);
-}
-
-void OrvaneToolbarSegmentButton::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    if (isInteractive())
-        setHovered(false);
-    m_pressed = false;
-}
-
-void OrvaneToolbarSegmentButton::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = OrvaneTap::pressed(event);
-}
-
-void OrvaneToolbarSegmentButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool tap = OrvaneTap::released(this, event, m_pressed);
-    m_pressed = false;
-    if (tap)
-        OrvaneTap::run(m_onTap);
 }
 
 void OrvaneToolbarSegmentButton::setHovered(bool hovered)

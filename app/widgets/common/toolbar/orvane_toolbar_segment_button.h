@@ -1,8 +1,9 @@
 #pragma once
 // A borderless toolbar button meant for a cluster: 34 px high, as wide as its
 // content plus padding. Enabled means it has a tap callback; only then does the
-// pointer over it bring up the `panel` fill (faded in over 150 ms). Disabled it
-// shows the forbidden cursor and ignores clicks. The content only shows.
+// pointer over it (reported by its ink well) bring up the `panel` fill, faded
+// in over 150 ms. Disabled it shows the forbidden cursor and ignores clicks.
+// The content only shows: clicks go to the ink well.
 
 #include "utils/helper/theme_helper/palette_color.h"
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+class OrvaneInkWell;
 class QVariantAnimation;
 
 class OrvaneToolbarSegmentButton : public QWidget {
@@ -27,6 +29,7 @@ public:
 
     bool isInteractive() const { return bool(m_onTap); }
     bool isHovered() const { return m_hovered; }
+    OrvaneInkWell* inkWell() const { return m_ink; }
     // The fill the button is fading towards (or shows).
     PaletteColor targetBackground() const { return backgroundColor(isInteractive(), m_hovered); }
 
@@ -34,16 +37,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setHovered(bool hovered);
 
     std::function<void()> m_onTap;
     bool m_hovered = false;
-    bool m_pressed = false;
     QVariantAnimation* m_fade;
+    OrvaneInkWell* m_ink = nullptr;
 };

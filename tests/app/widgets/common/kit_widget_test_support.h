@@ -10,11 +10,13 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 // Text sizes of a 900-px window for the test's duration.
 struct TextHeightScope {
@@ -22,17 +24,59 @@ struct TextHeightScope {
     ~TextHeightScope() { CustomTextSize::setHeightSource({}); }
 };
 
-inline void pointerEnters(QWidget* widget)
+// The widgets under `pos` of `root`, outermost first, as the pointer there
+// would reach them.
+inline QList<QWidget*> widgetsAt(QWidget* root, QPoint pos)
 {
-    const QPointF inside(1, 1);
-    QEnterEvent event(inside, inside, widget->mapToGlobal(inside));
-    QCoreApplication::sendEvent(widget, &event);
+    QList<QWidget*> chain = {root};
+    if (QWidget* deepest = root->childAt(pos)) {
+        QList<QWidget*> inner;
+        for (QWidget* w = deepest; w && w != root; w = w->parentWidget())
+            inner.prepend(w);
+        chain += inner;
+    }
+    return chain;
 }
 
-inline void pointerLeaves(QWidget* widget)
+// The pointer moves onto `root` at `pos` (its centre by default): every widget
+// under it gets the enter event, as Qt sends it.
+inline void pointerEnters(QWidget* root, std::optional<QPoint> at = std::nullopt)
 {
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(widget, &event);
+    const QPoint pos = at.value_or(root->rect().center());
+    for (QWidget* widget : widgetsAt(root, pos)) {
+        const QPointF local = widget->mapFrom(root, QPointF(pos));
+        QEnterEvent event(local, local, widget->mapToGlobal(local));
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
+inline void pointerLeaves(QWidget* root, std::optional<QPoint> at = std::nullopt)
+{
+    const QPoint pos = at.value_or(root->rect().center());
+    const QList<QWidget*> chain = widgetsAt(root, pos);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(*it, &event);
+    }
+}
+
+// A click at `pos` of `root`, delivered to the widget there that takes it.
+inline void clickAt(QWidget* root, QPoint pos)
+{
+    QWidget* target = root->childAt(pos) ? root->childAt(pos) : root;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(root, pos));
+}
+
+inline void pressAt(QWidget* root, QPoint pos)
+{
+    QWidget* target = root->childAt(pos) ? root->childAt(pos) : root;
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(root, pos));
+}
+
+inline void releaseAt(QWidget* root, QPoint pos)
+{
+    QWidget* target = root->childAt(pos) ? root->childAt(pos) : root;
+    QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(root, pos));
 }
 
 // The widget (and its children) painted over an opaque ground.

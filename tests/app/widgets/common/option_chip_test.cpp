@@ -4,6 +4,7 @@
 #include "kit_widget_test_support.h"
 
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
@@ -50,21 +51,22 @@ TEST(OrvaneOptionChip, HoverAndClicksOnlyWhileEnabled)
     drainEvents();
     const QPoint inside(chip.width() - 5, chip.height() / 2); // clear of the label
 
-    EXPECT_EQ(chip.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(chip.inkWell()->cursor().shape(), Qt::PointingHandCursor);
     pointerEnters(&chip);
     EXPECT_TRUE(chip.isHovered());
-    EXPECT_TRUE(sameColour(renderOn(&chip, T::surface).pixelColor(inside), T::hoverFill.toQColor()));
-    QTest::mouseClick(&chip, Qt::LeftButton, {}, inside);
+    // The hover fill, under the ink well's hover tint.
+    EXPECT_TRUE(sameColour(renderOn(&chip, T::surface).pixelColor(inside), blended(T::globalHover, T::hoverFill)));
+    clickAt(&chip, inside);
     EXPECT_EQ(taps, 1);
     pointerLeaves(&chip);
     EXPECT_TRUE(sameColour(renderOn(&chip, T::surface).pixelColor(inside), T::pressedFill.toQColor()));
 
     chip.setEnabled(false);
     chip.setSelected(true);
-    EXPECT_EQ(chip.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(chip.inkWell()->cursor().shape(), Qt::ArrowCursor);
     pointerEnters(&chip);
     EXPECT_FALSE(chip.isHovered());
-    QTest::mouseClick(&chip, Qt::LeftButton, {}, inside);
+    clickAt(&chip, inside);
     EXPECT_EQ(taps, 1);
     // A disabled selected chip keeps its translucent accent.
     EXPECT_TRUE(sameColour(renderOn(&chip, T::surface).pixelColor(inside), blended(T::primary.at(0.16), T::surface)));
@@ -152,8 +154,8 @@ TEST(OrvaneBooleanChipRow, ReportsTheClickedSideEvenWhenAlreadySelected)
     EXPECT_FALSE(row.onChip()->isSelected());
     EXPECT_EQ(row.offChip()->width(), row.onChip()->width());
 
-    QTest::mouseClick(row.offChip(), Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::mouseClick(row.onChip(), Qt::LeftButton, {}, QPoint(4, 4));
+    clickAt(row.offChip(), QPoint(4, 4));
+    clickAt(row.onChip(), QPoint(4, 4));
     EXPECT_EQ(reported, (QList<bool>{false, true}));
     EXPECT_TRUE(row.offChip()->isSelected()) << "the owner decides the value";
     row.setValue(true);
@@ -164,7 +166,7 @@ TEST(OrvaneBooleanChipRow, ReportsTheClickedSideEvenWhenAlreadySelected)
     locked.resize(300, 60);
     locked.show();
     drainEvents();
-    QTest::mouseClick(locked.offChip(), Qt::LeftButton, {}, QPoint(4, 4));
+    clickAt(locked.offChip(), QPoint(4, 4));
     EXPECT_EQ(reported.size(), 2);
 }
 

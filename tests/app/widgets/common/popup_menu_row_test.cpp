@@ -4,6 +4,7 @@
 #include "kit_widget_test_support.h"
 
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_row.h"
 
@@ -100,18 +101,18 @@ TEST(OrvanePopupMenuRow, OnlyEnabledRowsWithATapTakeClicks)
     ShownRow noTap({QStringLiteral("description"), QStringLiteral("Read only"), std::nullopt, false, true, nullptr});
 
     for (ShownRow* shown : {&enabled, &disabled, &noTap})
-        QTest::mouseClick(&shown->row, Qt::LeftButton, {}, shown->blankInk());
+        clickAt(&shown->row, shown->blankInk());
     EXPECT_EQ(taps, 1);
-    EXPECT_EQ(enabled.row.cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(disabled.row.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(noTap.row.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(enabled.row.inkWell()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(disabled.row.inkWell()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(noTap.row.inkWell()->cursor().shape(), Qt::ArrowCursor);
     // Disabled dims the label only; a row without a tap keeps the bright label.
     EXPECT_EQ(Row::textColor(false).argb(), 0xB3D5D2D0u);
     EXPECT_EQ(Row::textColor(true), T::text);
     EXPECT_EQ(Row::iconColor(false, false), T::textMuted);
 
     // A click in the 6-px inset, outside the tap area, does nothing.
-    QTest::mouseClick(&enabled.row, Qt::LeftButton, {}, QPoint(2, enabled.row.height() / 2));
+    clickAt(&enabled.row, QPoint(2, enabled.row.height() / 2));
     EXPECT_EQ(taps, 1);
 }
 
@@ -121,15 +122,18 @@ TEST(OrvanePopupMenuRow, LeavingClearsHoverAndPress)
     int taps = 0;
     ShownRow shown({QStringLiteral("language"), QStringLiteral("Web app"), std::nullopt, false, true, [&] { ++taps; }});
     pointerEnters(&shown.row);
-    QTest::mousePress(&shown.row, Qt::LeftButton, {}, shown.blankInk());
+    pressAt(&shown.row, shown.blankInk());
     EXPECT_TRUE(shown.row.isHovered());
     EXPECT_TRUE(shown.row.isPressed());
+    // The pressed fill with the ink well's splash over it.
+    const PaletteColor pressedFill(blended(PaletteColor(0x14FFFFFFu), T::panel).rgba());
     EXPECT_TRUE(sameColour(renderOn(&shown.row, T::panel).pixelColor(shown.blankInk()),
-                           blended(PaletteColor(0x14FFFFFFu), T::panel)));
+                           blended(PaletteColor(0x0AFFFFFFu), pressedFill)));
     pointerLeaves(&shown.row);
     EXPECT_FALSE(shown.row.isHovered());
     EXPECT_FALSE(shown.row.isPressed());
-    QTest::mouseRelease(&shown.row, Qt::LeftButton, {}, shown.blankInk());
+    // The button comes up outside the row: the ink well that took the press gets it there.
+    QTest::mouseRelease(shown.row.inkWell(), Qt::LeftButton, {}, QPoint(-20, -20));
     EXPECT_EQ(taps, 0) << "the press ended after leaving the row";
     EXPECT_TRUE(sameColour(renderOn(&shown.row, T::panel).pixelColor(shown.blankInk()), T::panel.toQColor()));
 }
@@ -160,7 +164,7 @@ TEST(OrvanePopupMenuActionRow, LabelWrapsAndHoverAndPressShow)
     const QPoint blank(row->inkRect().right() - 3, row->inkRect().top() + 3);
     pointerEnters(row);
     EXPECT_TRUE(sameColour(renderOn(row, T::panel).pixelColor(blank), blended(PaletteColor(0x0AFFFFFFu), T::panel)));
-    QTest::mouseClick(row, Qt::LeftButton, {}, blank);
+    clickAt(row, blank);
     EXPECT_EQ(taps, 1);
 }
 

@@ -5,6 +5,7 @@
 #include "kit_widget_test_support.h"
 
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/toolbar/orvane_toolbar_action_cluster.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/common/toolbar/orvane_toolbar_lone_chip.h"
@@ -79,19 +80,22 @@ TEST(OrvaneToolbarLoneChip, SquareWithoutPaddingAndTooltipOnlyWhenGiven)
     drainEvents();
     EXPECT_EQ(square.size(), QSize(34, 34));
     EXPECT_TRUE(square.toolTip().isEmpty());
-    EXPECT_EQ(square.cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseClick(&square, Qt::LeftButton, {}, QPoint(17, 17));
-    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(square.inkWell()->cursor().shape(), Qt::PointingHandCursor);
 
     // Rest: `panel` with the given outline (`hairline` by default); hovered: lighter fill, `outline`.
+    pointerLeaves(&square); // wherever an earlier test left the pointer
     const QColor rest = renderOn(&square, T::surface).pixelColor(17, 17);
     pointerEnters(&square);
     const QImage hovered = renderOn(&square, T::surface);
     EXPECT_TRUE(sameColour(rest, T::panel.toQColor()));
-    EXPECT_TRUE(sameColour(hovered.pixelColor(17, 17), blended(T::panel.at(0.9), T::surface)));
+    const PaletteColor hoverFill(blended(T::panel.at(0.9), T::surface).rgba());
+    EXPECT_TRUE(sameColour(hovered.pixelColor(17, 17), blended(T::globalHover, hoverFill))) << "under the ink's hover tint";
+    EXPECT_TRUE(square.isHovered());
     EXPECT_EQ(OrvaneToolbarLoneChip::outlineColor(false, std::nullopt), T::hairline);
     EXPECT_EQ(OrvaneToolbarLoneChip::outlineColor(false, T::danger), T::danger);
     EXPECT_EQ(OrvaneToolbarLoneChip::outlineColor(true, T::danger), T::outline);
+    clickAt(&square, QPoint(17, 17));
+    EXPECT_EQ(taps, 1);
 
     OrvaneToolbarLoneChip wallet(blankButton(60), [] {}, QStringLiteral("Token balance"), QMarginsF(10, 0, 10, 0));
     EXPECT_EQ(wallet.toolTip(), QStringLiteral("Token balance"));
@@ -109,8 +113,8 @@ TEST(OrvaneToolbarSegmentButton, WithoutATapItIsDisabled)
     }
     drainEvents();
     EXPECT_EQ(enabled.sizeHint().height(), 34);
-    EXPECT_EQ(enabled.cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(disabled.cursor().shape(), Qt::ForbiddenCursor);
+    EXPECT_EQ(enabled.inkWell()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(disabled.inkWell()->cursor().shape(), Qt::ForbiddenCursor);
 
     pointerEnters(&enabled);
     pointerEnters(&disabled);
@@ -118,8 +122,8 @@ TEST(OrvaneToolbarSegmentButton, WithoutATapItIsDisabled)
     EXPECT_FALSE(disabled.isHovered());
     EXPECT_EQ(disabled.targetBackground(), T::transparent);
 
-    QTest::mouseClick(&enabled, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(&disabled, Qt::LeftButton, {}, QPoint(5, 5));
+    clickAt(&enabled, QPoint(5, 5));
+    clickAt(&disabled, QPoint(5, 5));
     EXPECT_EQ(taps, 1);
 }
 
@@ -135,7 +139,7 @@ TEST(OrvaneToolbarBackButton, TooltipDefaultsToTheLabel)
     plain.resize(plain.sizeHint());
     plain.show();
     drainEvents();
-    QTest::mouseClick(&plain, Qt::LeftButton, {}, QPoint(4, 4));
+    clickAt(&plain, QPoint(4, 4));
     EXPECT_EQ(presses, 1);
 }
 
