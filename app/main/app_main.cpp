@@ -1,6 +1,9 @@
 #include "main/app_main.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "utils/custom_text_size/custom_text_size.h"
+#include "utils/ui/theme/orvane_application_theme.h"
+#include "widgets/common/kit_gallery/kit_gallery_view.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
@@ -35,8 +38,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMainWindow>
-#include <QMap>
 #include <QPointer>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 

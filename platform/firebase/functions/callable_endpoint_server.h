@@ -3,6 +3,9 @@
 // callable wire form: POST /<endpoint-name> with {"data": …} answers
 // {"result": …}, or {"error": {"status", "message"}} with a matching HTTP status.
 //
+// Other routes of the backend (file downloads) are mounted by path prefix and
+// get their requests as they come.
+//
 // A bearer token, when sent, must be a valid ID token of the local accounts
 // (else 401 UNAUTHENTICATED); the handler then runs for that uid. Without one the
 // handler runs for nobody and decides itself whether that is allowed. An
@@ -52,6 +55,10 @@ public:
 
     void setHandler(const QString& endpoint, CallableHandler handler);
 
+    // Requests whose encoded path starts with `pathPrefix` go to `handler`.
+    using RouteHandler = std::function<void(const QHttpServerRequest& request, QHttpServerResponder&& responder)>;
+    void setRouteHandler(const QString& pathPrefix, RouteHandler handler);
+
     // Requests received so far (any path, any outcome).
     int requestCount() const { return m_requestCount; }
 
@@ -61,6 +68,7 @@ private:
     std::shared_ptr<LocalAccountRegistry> m_accounts;
     std::unique_ptr<QHttpServer> m_server;
     QHash<QString, CallableHandler> m_handlers;
+    QHash<QString, RouteHandler> m_routes;
     quint16 m_port = 0;
     int m_requestCount = 0;
 };
