@@ -5,6 +5,9 @@
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
+#include "widgets/common/kit_gallery/kit_toolbar_view.h"
+#include "utils/helper/pickers/native_chooser.h"
+#include "utils/ui/pickers/file_dialog_chooser.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "controller/first_view_controller/controller_first_view.h"
@@ -210,7 +213,9 @@ void run(QMainWindow* window)
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
     installSnackBarMessenger(window);
+    NativeChooser::install(std::make_shared<FileDialogChooser>());
     registerOwnScreenshotViews();
+    registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
     ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
