@@ -178,6 +178,19 @@ bool isChannelValue(const QVariant& value)
     }
 }
 
+std::optional<qint64> channelInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
 MethodChannel::MethodChannel(QString name) : m_name(std::move(name)) {}
 
 void MethodChannel::setMethodCallHandler(MethodHandler handler) const

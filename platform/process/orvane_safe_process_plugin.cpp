@@ -22,6 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace orvane::process {
 
+using orvane::platform::channelInteger;
 using orvane::platform::EventChannel;
 using orvane::platform::EventSink;
 using orvane::platform::MethodCall;
@@ -43,19 +44,6 @@ using TreeSnapshot = std::shared_ptr<std::vector<PidHandle>>;
 PlatformException badArgs(const char* message)
 {
     return PlatformException(u"bad_args"_s, QString::fromLatin1(message));
-}
-
-std::optional<qint64> channelInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
 }
 
 // A promise fulfilled on another thread, awaited on the UI thread.

@@ -1,14 +1,11 @@
 #pragma once
 // The dashboard. Stand-in until the projects issue lands: an empty screen with its title.
 
-#include <QWidget>
+#include "widgets/common/placeholder/titled_placeholder_screen.h"
 
-class DashboardView : public QWidget {
+class DashboardView : public TitledPlaceholderScreen {
     Q_OBJECT
 public:
     explicit DashboardView(QWidget* parent = nullptr);
     static DashboardView* create();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };

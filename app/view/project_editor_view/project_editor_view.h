@@ -1,14 +1,11 @@
 #pragma once
 // The project editor. Stand-in until the editor screen issue lands: an empty screen with its title.
 
-#include <QWidget>
+#include "widgets/common/placeholder/titled_placeholder_screen.h"
 
-class ProjectEditorView : public QWidget {
+class ProjectEditorView : public TitledPlaceholderScreen {
     Q_OBJECT
 public:
     explicit ProjectEditorView(QWidget* parent = nullptr);
     static ProjectEditorView* create();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };

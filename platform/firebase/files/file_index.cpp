@@ -7,6 +7,7 @@
 namespace orvane::platform::firebase::files {
 
 using store::SqliteDatabase;
+using store::SqliteTransaction;
 using store::sqlText;
 using store::SqlValue;
 
@@ -66,34 +67,6 @@ QString endOfFolder(const QString& base)
     return base.isEmpty() ? QString() : base.left(base.size() - 1) + QLatin1Char('0');
 }
 
-// Rolls back unless committed.
-class IndexTransaction {
-public:
-    explicit IndexTransaction(SqliteDatabase& db) : m_db(db) {}
-    ~IndexTransaction()
-    {
-        if (m_open)
-            (void)m_db.exec("ROLLBACK");
-    }
-    StoreResult<void> begin()
-    {
-        auto begun = m_db.exec("BEGIN IMMEDIATE");
-        m_open = begun.ok();
-        return begun;
-    }
-    StoreResult<void> commit()
-    {
-        auto committed = m_db.exec("COMMIT");
-        if (committed)
-            m_open = false;
-        return committed;
-    }
-
-private:
-    SqliteDatabase& m_db;
-    bool m_open = false;
-};
-
 } // namespace
 
 FileIndex::FileIndex(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db)) {}
@@ -135,7 +108,7 @@ FileStoreResult<void> FileIndex::createSchema()
         return FileStoreError{FileStoreErrorCode::Unknown, QStringLiteral("The file was written by a newer version.")};
     if (current == schemaVersion)
         return {};
-    IndexTransaction transaction(*m_db);
+    SqliteTransaction transaction(*m_db);
     if (auto begun = transaction.begin(); !begun)
         return indexError(begun.error());
     auto created = m_db->exec("CREATE TABLE IF NOT EXISTS objects ("
@@ -177,7 +150,7 @@ FileStoreResult<std::optional<IndexedObject>> FileIndex::find(const QString& pat
 
 FileStoreResult<FileIndex::PutOutcome> FileIndex::put(const IndexedObject& object)
 {
-    IndexTransaction transaction(*m_db);
+    SqliteTransaction transaction(*m_db);
     if (auto begun = transaction.begin(); !begun)
         return indexError(begun.error());
     auto previous = find(object.path);
@@ -206,7 +179,7 @@ FileStoreResult<FileIndex::PutOutcome> FileIndex::put(const IndexedObject& objec
 
 FileStoreResult<std::optional<QString>> FileIndex::remove(const QString& path)
 {
-    IndexTransaction transaction(*m_db);
+    SqliteTransaction transaction(*m_db);
     if (auto begun = transaction.begin(); !begun)
         return indexError(begun.error());
     auto previous = find(path);

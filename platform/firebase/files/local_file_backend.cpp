@@ -62,18 +62,6 @@ FileStoreError tooLarge(const QString& path, qint64 size, qint64 maxBytes)
                        .arg(size));
 }
 
-struct ClockDelay {
-    StoreClock& clock;
-    std::chrono::milliseconds delay;
-    std::shared_ptr<void> timer;
-    bool await_ready() const noexcept { return delay.count() <= 0; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        timer = clock.schedule(delay, [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
 rules::FileAccess accessOf(FileOperation operation)
 {
     switch (operation) {

@@ -86,19 +86,6 @@ void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<
     }
 }
 
-// Suspends the awaiting coroutine for `delay` on the store clock.
-struct ClockDelay {
-    StoreClock& clock;
-    std::chrono::milliseconds delay;
-    std::shared_ptr<void> timer;
-    bool await_ready() const noexcept { return delay.count() <= 0; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        timer = clock.schedule(delay, [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
 bool matchesFault(const StoreFault& fault, StoreOperation operation, const QStringList& paths)
 {
     if (fault.operation != operation || fault.times <= 0)
@@ -108,34 +95,6 @@ bool matchesFault(const StoreFault& fault, StoreOperation operation, const QStri
     return std::any_of(paths.cbegin(), paths.cend(),
                        [&](const QString& path) { return path.startsWith(fault.pathPrefix); });
 }
-
-// Ends the surrounding SQLite transaction unless committed.
-class TransactionGuard {
-public:
-    explicit TransactionGuard(SqliteDatabase& db) : m_db(db) {}
-    ~TransactionGuard()
-    {
-        if (m_open)
-            (void)m_db.exec("ROLLBACK");
-    }
-    StoreResult<void> begin()
-    {
-        auto begun = m_db.exec("BEGIN IMMEDIATE");
-        m_open = begun.ok();
-        return begun;
-    }
-    StoreResult<void> commit()
-    {
-        auto committed = m_db.exec("COMMIT");
-        if (committed)
-            m_open = false;
-        return committed;
-    }
-
-private:
-    SqliteDatabase& m_db;
-    bool m_open = false;
-};
 
 // The reads and buffered writes of one transaction attempt.
 class LocalTransaction final : public Transaction {
@@ -259,7 +218,7 @@ StoreResult<void> LocalStoreEngine::createSchema()
         return StoreError{StoreErrorCode::Unavailable, QStringLiteral("The file was written by a newer version.")};
     if (current == schemaVersion)
         return {};
-    TransactionGuard transaction(*m_db);
+    SqliteTransaction transaction(*m_db);
     if (auto begun = transaction.begin(); !begun)
         return begun;
     if (auto created = m_db->exec(schemaSql); !created)
@@ -429,7 +388,7 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         segmentsOf.insert(write.documentPath, segments.value());
     }
 
-    TransactionGuard transaction(*m_db);
+    SqliteTransaction transaction(*m_db);
     if (auto begun = transaction.begin(); !begun)
         return {false, begun};
 

@@ -72,4 +72,35 @@ private:
     sqlite3_stmt* m_statement;
 };
 
+// One IMMEDIATE transaction: rolled back when it goes out of scope uncommitted.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase& db) : m_db(db) {}
+    ~SqliteTransaction()
+    {
+        if (m_open)
+            (void)m_db.exec("ROLLBACK");
+    }
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    StoreResult<void> begin()
+    {
+        auto begun = m_db.exec("BEGIN IMMEDIATE");
+        m_open = begun.ok();
+        return begun;
+    }
+    StoreResult<void> commit()
+    {
+        auto committed = m_db.exec("COMMIT");
+        if (committed)
+            m_open = false;
+        return committed;
+    }
+
+private:
+    SqliteDatabase& m_db;
+    bool m_open = false;
+};
+
 } // namespace orvane::platform::firebase::store

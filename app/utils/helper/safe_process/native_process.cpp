@@ -6,6 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
+using orvane::platform::channelInteger;
 using orvane::platform::EventChannel;
 using orvane::platform::EventSubscription;
 using orvane::platform::MethodChannel;
@@ -29,19 +30,6 @@ Registry& registry()
 {
     static Registry instance;
     return instance;
-}
-
-std::optional<qint64> channelInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
 }
 
 // The chunk of a data event: a byte array, or a list of integers (each taken

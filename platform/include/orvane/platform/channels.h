@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <QCoro/QCoroTask>
@@ -45,6 +46,10 @@ struct MethodCall {
 
 // True when the value (recursively) is one of the plain channel types.
 ORVANE_PLATFORM_EXPORT bool isChannelValue(const QVariant& value);
+
+// The value as an integer when it is one of the channel's integer types
+// (a double or a numeric string is not), else none.
+ORVANE_PLATFORM_EXPORT std::optional<qint64> channelInteger(const QVariant& value);
 
 using MethodHandler = std::function<QCoro::Task<QVariant>(MethodCall call)>;
 

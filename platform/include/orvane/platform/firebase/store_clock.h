@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,20 @@ public:
     // unless the returned handle is destroyed first.
     [[nodiscard]] virtual std::shared_ptr<void> schedule(std::chrono::milliseconds delay,
                                                          std::function<void()> callback) = 0;
+};
+
+// Suspends the awaiting coroutine for `delay` on `clock`. Keep it in a named
+// local before co_await (some compilers destroy awaiter temporaries twice).
+struct ClockDelay {
+    StoreClock& clock;
+    std::chrono::milliseconds delay;
+    std::shared_ptr<void> timer;
+    bool await_ready() const noexcept { return delay.count() <= 0; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        timer = clock.schedule(delay, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
 };
 
 // The system clock with Qt timers.
