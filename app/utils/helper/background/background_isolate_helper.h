@@ -48,9 +48,10 @@ public:
     {
         using Result = std::invoke_result_t<Callback&, const Message&>;
         if (shouldOffload(options.payloadBytes, options.force)) {
-            auto outcome = co_await QtConcurrent::run(&workerPool(), [callback, message]() mutable {
-                return runCaught<Result>(callback, message);
-            });
+            // Named, not a lambda temporary inside the co_await: GCC 12 destroys
+            // such temporaries (and their captures) twice.
+            auto work = [callback, message]() mutable { return runCaught<Result>(callback, message); };
+            auto outcome = co_await QtConcurrent::run(&workerPool(), std::move(work));
             if (!outcome.error) {
                 if constexpr (std::is_void_v<Result>)
                     co_return;

@@ -6,7 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -83,19 +85,22 @@ QCoro::Task<QDateTime> NetworkTimeHelper::nowUtc(QUrl site)
     QUrl root = site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     root.setPath(QStringLiteral("/"));
 
-    QNetworkAccessManager manager;
+    // The manager owns the reply. Both go later, never here: the reply resumes
+    // this coroutine from inside its own finished() or abort().
+    auto* manager = new QNetworkAccessManager();
+    auto cleanUp = qScopeGuard([manager] { manager->deleteLater(); });
     QNetworkRequest request(root);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.head(request));
+    QPointer<QNetworkReply> reply = manager->head(request);
 
     bool timedOut = false;
     std::unique_ptr<AppTimer> timer = AppClock::instance().createTimer();
-    QNetworkReply* pending = reply.get();
-    timer->start(requestTimeout, false, [&timedOut, pending] {
+    timer->start(requestTimeout, false, [&timedOut, reply] {
         timedOut = true;
-        pending->abort();
+        if (reply)
+            reply->abort();
     });
-    co_await pending;
+    co_await reply.data();
     timer->stop();
 
     if (timedOut)
