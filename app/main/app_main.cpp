@@ -20,6 +20,7 @@
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/ui/window/desktop_window_helper.h"
 #include "utils/ui/window/qt_window_manager.h"
+#include "view/complete_profile_view/complete_profile_screenshots.h"
 #include "view/first_view/first_view.h"
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
@@ -99,6 +100,12 @@ void registerOwnScreenshotViews()
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::noInternetView, window); });
     registerScreenshotView(QStringLiteral("update-required"),
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::oldAppVersionView, window); });
+    for (const QString& name : CompleteProfileScreenshots::names()) {
+        registerScreenshotView(name, [name](QMainWindow* window) {
+            CompleteProfileScreenshots::installSampleUser(name);
+            return rootViewAt(AppRoutes::completeProfileView, window);
+        });
+    }
     registerScreenshotView(QStringLiteral("offline"), [](QMainWindow* window) {
         QWidget* root = rootViewAt(AppRoutes::signInView, window);
         appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);

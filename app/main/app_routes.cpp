@@ -1,6 +1,7 @@
 #include "main/app_routes.h"
 
 #include "utils/navigation_service/app_routes.h"
+#include "view/complete_profile_view/complete_profile_view.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/first_view/first_view.h"
 #include "view/loading/loading_maintenance_view.h"
@@ -16,6 +17,9 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
     QMap<QString, OrvaneNavigator::PageBuilder> table;
     table.insert(AppRoutes::firstView, [](const QVariant&) -> QWidget* { return FirstView::create(); });
     table.insert(AppRoutes::signInView, [](const QVariant&) -> QWidget* { return SignInView::create(); });
+    // The profile wizard: edit mode only when the arguments are a CompleteProfileArgs.
+    table.insert(AppRoutes::completeProfileView,
+                 [](const QVariant& arguments) -> QWidget* { return CompleteProfileView::create(arguments); });
     table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });
     table.insert(AppRoutes::maintenanceView, [](const QVariant&) -> QWidget* { return LoadingMaintenanceView::create(); });
     table.insert(AppRoutes::noInternetView, [](const QVariant&) -> QWidget* { return LoadingNoInternetView::create(); });

@@ -38,6 +38,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_outbox =
         std::make_shared<MailOutbox>(QDir(options.folder).filePath(MailOutbox::folderName), options.mailFrom, now);
     backend->m_server = std::make_unique<CallableEndpointServer>(backend->m_accounts);
+    backend->m_server->setClock(now);
 
     const EndpointContext context{backend->m_documents->storeActingAs(ActingUser::service()), backend->m_accounts,
                                   backend->m_outbox, clock};
@@ -54,6 +55,11 @@ LocalBackend::~LocalBackend() = default;
 QString LocalBackend::endpointTemplate() const
 {
     return m_server->endpointTemplate();
+}
+
+QString LocalBackend::serverRootUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_server->port());
 }
 
 void LocalBackend::registerPlugins() const

@@ -14,3 +14,13 @@ QCoro::Task<void> ControllerAccount::initSession()
 {
     co_return;
 }
+
+QCoro::Task<void> ControllerAccount::reloadAuthAccount()
+{
+    co_return;
+}
+
+QCoro::Task<void> ControllerAccount::updateAuthDisplayName(QString)
+{
+    co_return;
+}

@@ -6,8 +6,11 @@
 // A bearer token, when sent, must be a valid ID token of the local accounts
 // (else 401 UNAUTHENTICATED); the handler then runs for that uid. Without one the
 // handler runs for nobody and decides itself whether that is allowed. An
-// endpoint without a handler answers UNIMPLEMENTED.
+// endpoint without a handler answers UNIMPLEMENTED. Every reply carries the
+// server's clock in a Date header; a HEAD request of any path gets just that
+// (204, no body), so clients can read the backend's time.
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -51,6 +54,8 @@ public:
     QString endpointTemplate() const;
 
     void setHandler(const QString& endpoint, CallableHandler handler);
+    // The clock of the Date headers (UTC); the system clock until set.
+    void setClock(std::function<QDateTime()> now);
 
     // Requests received so far (any path, any outcome).
     int requestCount() const { return m_requestCount; }
@@ -61,6 +66,7 @@ private:
     std::shared_ptr<LocalAccountRegistry> m_accounts;
     std::unique_ptr<QHttpServer> m_server;
     QHash<QString, CallableHandler> m_handlers;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     quint16 m_port = 0;
     int m_requestCount = 0;
 };

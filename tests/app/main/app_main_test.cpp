@@ -3,11 +3,14 @@
 #include "main/app_main.h"
 #include "main/app_routes.h"
 #include "main/orvane_builder_app.h"
+#include "remote/services/internet_probe.h"
+#include "remote/services/services.h"
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/navigation/navigation_modal_observer.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
+#include "utils/settings/app_settings.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
 
@@ -20,8 +23,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHostAddress>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +145,15 @@ TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
     FakeClock clock;
     FakeClockScope scope(clock);
     MessageCapture messages;
+    // Online, so the start-up work reaches its clock check.
+    AppSettings::instance().set(SettingKey::internetProbeHost, QStringLiteral("probe.test"));
+    Services::instance().internetProbe().setLookup([](const QString&, QObject*, InternetProbe::Done done) {
+        done({QHostAddress(QHostAddress::LocalHost)}, QString());
+    });
+    auto online = qScopeGuard([] {
+        Services::instance().internetProbe().setLookup({});
+        AppSettings::instance().set(SettingKey::internetProbeHost, QString());
+    });
     LaunchScreenHolder::instance().hold();
     FakeWindowManager manager;
     QMainWindow window;
