@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "main/app_main.h"
+#include "utils/ui/crash/orvane_application.h"
 #include "process/orvane_safe_process_plugin.h"
 
 #include <QApplication>
@@ -47,9 +48,11 @@ int main(int argc, char** argv)
     // A write into a pipe whose reader has gone (a child's input) then fails
     // with an error instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
-    QApplication app(argc, argv);
+    // Exceptions escaping event delivery are reported, not fatal.
+    OrvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANE_APP_VERSION));
 
     host::MainWindow window;
     window.setUp();

@@ -80,7 +80,7 @@ constexpr PlatformPlugin kPlatformPlugins[] = {
     {"cloud core", nullptr},
     {"push messaging", nullptr},
     {"remote configuration", nullptr},
-    {"file storage", nullptr},
+    {"file storage", nullptr}, // served by the local backend with the documents
     {"secure storage", registerSecureStorage},
     {"device identifier", nullptr},
     {"Google sign-in", nullptr},

@@ -15,6 +15,7 @@
 #include "utils/helper/runtime/scrivel_bootstrap_helper.h"
 #include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
 #include "utils/ui/theme/orvane_application_theme.h"
@@ -31,8 +32,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMainWindow>
-#include <QMap>
 #include <QPointer>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -87,6 +88,7 @@ QWidget* rootViewAt(const QString& route, QMainWindow* window)
 void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
+    registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
     registerScreenshotView(QStringLiteral("first-view"), [](QMainWindow*) -> QWidget* {
         ControllerFirstView& controller = appContainer().read(firstViewController);
         controller.setLoadingValue(0.55);
@@ -172,7 +174,6 @@ void prepare(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
-    registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
     registerOwnScreenshotViews();
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });

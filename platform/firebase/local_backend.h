@@ -1,7 +1,9 @@
 #pragma once
 // The embedded local backend as one object: in its data folder the document
-// store file, the accounts file and the mail outbox; on 127.0.0.1 the callable
-// endpoints, whose handlers act with service rights over the document store.
+// store file, the file store's folder, the accounts file, the mail outbox, the
+// remote configuration file and the analytics log; on 127.0.0.1 the callable
+// endpoints, whose handlers act with service rights over the document store,
+// and the file store's download route.
 //
 // The host starts it when the embedded backend is selected, registers its
 // plugins and points the endpoint template setting at endpointTemplate().
@@ -13,7 +15,10 @@
 #include <memory>
 
 namespace orvane::platform::firebase {
+class LocalAnalytics;
 class LocalDocumentBackend;
+class LocalFileBackend;
+class LocalRemoteConfig;
 class StoreClock;
 } // namespace orvane::platform::firebase
 
@@ -34,8 +39,10 @@ class LocalBackend {
 public:
     static inline const QString defaultFolderName = QStringLiteral("local_backend");
     static inline const QString storeFileName = QStringLiteral("documents.sqlite");
+    static inline const QString filesFolderName = QStringLiteral("files");
 
-    // Opens the store and the accounts and starts serving the endpoints.
+    // Opens the stores and the accounts and starts serving the endpoints and
+    // file downloads.
     static LocalResult<std::shared_ptr<LocalBackend>> start(const LocalBackendOptions& options);
     ~LocalBackend();
 
@@ -46,20 +53,27 @@ public:
     const QString& folder() const { return m_folder; }
 
     const std::shared_ptr<platform::firebase::LocalDocumentBackend>& documents() const { return m_documents; }
+    const std::shared_ptr<platform::firebase::LocalFileBackend>& files() const { return m_files; }
     const std::shared_ptr<LocalAccountRegistry>& accounts() const { return m_accounts; }
     const std::shared_ptr<MailOutbox>& outbox() const { return m_outbox; }
+    const std::shared_ptr<platform::firebase::LocalRemoteConfig>& remoteConfig() const { return m_remoteConfig; }
+    const std::shared_ptr<platform::firebase::LocalAnalytics>& analytics() const { return m_analytics; }
     CallableEndpointServer& endpoints() const { return *m_server; }
 
-    // Registers the document store (acting as the signed-in user) and the
-    // callable client with the PluginRegistry.
+    // Registers the document and file stores (acting as the signed-in user),
+    // the callable client, the remote configuration and the analytics log with
+    // the PluginRegistry.
     void registerPlugins() const;
 
 private:
     LocalBackend() = default;
     QString m_folder;
     std::shared_ptr<platform::firebase::LocalDocumentBackend> m_documents;
+    std::shared_ptr<platform::firebase::LocalFileBackend> m_files;
     std::shared_ptr<LocalAccountRegistry> m_accounts;
     std::shared_ptr<MailOutbox> m_outbox;
+    std::shared_ptr<platform::firebase::LocalRemoteConfig> m_remoteConfig;
+    std::shared_ptr<platform::firebase::LocalAnalytics> m_analytics;
     std::unique_ptr<CallableEndpointServer> m_server;
 };
 

@@ -1,12 +1,234 @@
 #include "controller/config_controller/controller_config.h"
 
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "orvane/platform/firebase/remote_config.h"
+#include "orvane/platform/plugin_registry.h"
+#include "utils/app_constant/app_constant.h"
+#include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
+#include "utils/helper/clock/app_clock.h"
+#include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/error/error_text.h"
+#include "utils/navigation_service/navigation_service.h"
+
+#include <QDebug>
+#include <QPointer>
+
+using orvane::platform::firebase::RemoteConfigSettings;
+using orvane::platform::firebase::RemoteConfigValue;
+
+namespace {
+
+void printFailure(const QString& place, const std::exception_ptr& error)
+{
+    qWarning().noquote() << place + ErrorText::of(error);
+}
+
+void printModel(const RemoteConfigModel& model)
+{
+    qInfo().noquote() << model.toText();
+}
+
+} // namespace
+
+ControllerConfig::Neighbours ControllerConfig::applicationNeighbours()
+{
+    Neighbours n;
+    n.remoteConfig = []() -> std::shared_ptr<RemoteConfig> {
+        auto client = orvane::platform::PluginRegistry::instance().service<RemoteConfig>();
+        if (!client)
+            throw orvane::platform::firebase::RemoteConfigError("no remote configuration service is registered");
+        return client;
+    };
+    n.addResumeListener = [](std::function<void()> listener) {
+        AppLifecycleHelper::instance().addOnResumeListener(std::move(listener));
+    };
+    // A queued call runs after the events already waiting, the paint of the
+    // current frame among them.
+    n.afterNextFrame = [](std::function<void()> callback) { GuardedScope::post(nullptr, std::move(callback)); };
+    n.currentRoute = [] { return appContainer().read(navigatorController).currentRoute(); };
+    n.navigatorContext = [] { return NavigationService::navigatorKey().currentContext(); };
+    n.goToMaintenanceView = [](QObject* context) { appContainer().read(navigatorController).goToMaintenanceView(context); };
+    return n;
+}
+
+ControllerConfig::ControllerConfig() : ControllerConfig(applicationNeighbours()) {}
+
+ControllerConfig::ControllerConfig(Neighbours neighbours) : m_neighbours(std::move(neighbours)) {}
+
+ControllerConfig::~ControllerConfig() = default;
+
+QVariantMap ControllerConfig::defaultValues()
+{
+    return {
+        {RemoteConfigModel::keyBillingMarginPercent, AppConstant::defaultBillingMarginPercent},
+        {RemoteConfigModel::keyBillingSecurityPercent, AppConstant::defaultBillingSecurityPercent},
+        {RemoteConfigModel::keyBillingAssumedOutputRatioPercent, AppConstant::defaultAssumedOutputRatioPercent},
+        {RemoteConfigModel::keyIsMaintenance, false},
+        {RemoteConfigModel::keyAppVersionAndroid, AppConstant::defaultPlatformVersion},
+        {RemoteConfigModel::keyAppVersionIos, AppConstant::defaultPlatformVersion},
+        {RemoteConfigModel::keyAppVersionWeb, AppConstant::defaultPlatformVersion},
+        {RemoteConfigModel::keyAppVersionWindows, AppConstant::defaultPlatformVersion},
+        {RemoteConfigModel::keyAppVersionMacOS, AppConstant::defaultPlatformVersion},
+        {RemoteConfigModel::keyAppDownloadUrlMacOS, AppConstant::appDownloadMacUrl()},
+        {RemoteConfigModel::keyAppDownloadUrlWindows, AppConstant::appDownloadWindowsUrl()},
+        {RemoteConfigModel::keyMarketplaceCommissionPercent, AppConstant::defaultMarketplaceCommissionPercent},
+    };
+}
+
+RemoteConfigModel ControllerConfig::parse(const RemoteConfig* client)
+{
+    if (!client)
+        return RemoteConfigModel();
+    return RemoteConfigModel::parse([client](const QString& key) -> std::optional<QString> {
+        const RemoteConfigValue value = client->getValue(key);
+        return value.hasValue() ? std::optional<QString>(value.text) : std::nullopt;
+    });
+}
+
 QCoro::Task<void> ControllerConfig::initConfig()
 {
-    co_return;
+    QPointer<ControllerConfig> self = this;
+    m_model = RemoteConfigModel();
+    try {
+        std::shared_ptr<RemoteConfig> client = m_neighbours.remoteConfig();
+        m_client = client;
+        // Named locals: g++ 12 mishandles brace-built temporaries inside co_await.
+        RemoteConfigSettings settings;
+        settings.fetchTimeout = fetchTimeout;
+        settings.minimumFetchInterval = std::chrono::milliseconds(0);
+        co_await client->setConfigSettings(settings);
+        const QVariantMap defaults = defaultValues();
+        co_await client->setDefaults(defaults);
+        co_await client->fetchAndActivate();
+        if (!self)
+            co_return;
+        applyFromClient();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self)
+            co_return;
+        printFailure(QStringLiteral("ControllerConfig.initConfig: "), error);
+        qWarning().noquote() << QStringLiteral("ControllerConfig: using local defaults (") + m_model.toText()
+                                    + QStringLiteral("). The remote configuration plugin is missing from this build: "
+                                                     "do a full rebuild of the application.");
+    }
+    initStreamConfig();
+    ensureResumeListener();
+    Q_EMIT changed();
+}
+
+void ControllerConfig::cancelStreamConfig()
+{
+    m_subscription.reset();
+}
+
+void ControllerConfig::initStreamConfig()
+{
+    cancelStreamConfig();
+    try {
+        if (!m_client)
+            throw orvane::platform::firebase::RemoteConfigError("no remote configuration client");
+        QPointer<ControllerConfig> self = this;
+        m_subscription = m_client->onConfigUpdated(
+            [self](const QSet<QString>&) {
+                if (self)
+                    GuardedScope::start(self->onConfigUpdated());
+            },
+            [](const QString& error) { qWarning().noquote() << QStringLiteral("ControllerConfig.onConfigUpdated: ") + error; });
+    } catch (...) {
+        printFailure(QStringLiteral("ControllerConfig._initStreamConfig: "), std::current_exception());
+    }
+}
+
+QCoro::Task<void> ControllerConfig::onConfigUpdated()
+{
+    QPointer<ControllerConfig> self = this;
+    try {
+        const std::shared_ptr<RemoteConfig> client = m_client;
+        co_await client->activate();
+        if (self)
+            applyFromClient();
+    } catch (...) {
+        printFailure(QStringLiteral("ControllerConfig.onConfigUpdated: "), std::current_exception());
+    }
+}
+
+void ControllerConfig::ensureResumeListener()
+{
+    if (m_resumeListenerRegistered || !m_neighbours.addResumeListener)
+        return;
+    m_resumeListenerRegistered = true;
+    QPointer<ControllerConfig> self = this;
+    m_neighbours.addResumeListener([self] {
+        if (self)
+            self->onResume();
+    });
+}
+
+void ControllerConfig::onResume()
+{
+    if (!m_client)
+        return;
+    const qint64 now = AppClock::instance().monotonicMs();
+    const qint64 interval = std::chrono::milliseconds(resumeRefreshInterval).count();
+    if (m_lastResumeRefreshMs && now - *m_lastResumeRefreshMs < interval)
+        return;
+    m_lastResumeRefreshMs = now;
+    GuardedScope::start(refreshRemoteConfigFromNetwork());
+}
+
+QCoro::Task<void> ControllerConfig::refreshRemoteConfigFromNetwork()
+{
+    QPointer<ControllerConfig> self = this;
+    try {
+        const std::shared_ptr<RemoteConfig> client = m_client;
+        co_await client->fetchAndActivate();
+        if (self)
+            applyFromClient();
+    } catch (...) {
+        printFailure(QStringLiteral("ControllerConfig._refreshRemoteConfigFromNetwork: "), std::current_exception());
+    }
+}
+
+void ControllerConfig::applyFromClient()
+{
+    apply(parse(m_client.get()));
+    printModel(m_model);
 }
 
 void ControllerConfig::apply(const RemoteConfigModel& model)
 {
+    const bool turnedOn = model.isMaintenance && !m_lastMaintenance;
+    m_lastMaintenance = model.isMaintenance;
     m_model = model;
     Q_EMIT changed();
+    if (turnedOn)
+        scheduleMaintenanceNavigation();
+}
+
+void ControllerConfig::scheduleMaintenanceNavigation()
+{
+    if (m_maintenanceNavigationScheduled || !m_neighbours.afterNextFrame)
+        return;
+    m_maintenanceNavigationScheduled = true;
+    QPointer<ControllerConfig> self = this;
+    m_neighbours.afterNextFrame([self] {
+        if (self)
+            self->runMaintenanceNavigation();
+    });
+}
+
+void ControllerConfig::runMaintenanceNavigation()
+{
+    m_maintenanceNavigationScheduled = false;
+    if (!m_model.isMaintenance)
+        return;
+    const QString top = m_neighbours.currentRoute ? m_neighbours.currentRoute() : QString();
+    if (top == AppRoutes::maintenanceView)
+        return;
+    QObject* context = m_neighbours.navigatorContext ? m_neighbours.navigatorContext() : nullptr;
+    if (!context || !m_neighbours.goToMaintenanceView)
+        return;
+    m_neighbours.goToMaintenanceView(context);
 }

@@ -1,17 +1,42 @@
 #pragma once
-// Whether the computer is online. Stand-in until the connectivity issue lands:
-// it keeps the status and the checked flag and takes status events, but starts
-// no checker, so the status stays unknown (and nothing is blocked) until an
-// event or successful traffic reports one.
+// Whether the computer is online. The status is unknown until the first check
+// (and blocks nothing then); status events of the connectivity checker switch
+// it between connected and disconnected, and traffic that visibly succeeded
+// marks it connected at once. Coming back online after a loss reloads the
+// remote configuration.
+//
+// While the self-update is busy (anything but idle or failed) a lost network
+// is not shown: the update's own traffic tells whether it gets through.
+//
+// UI thread only.
+
+#include "utils/helper/network/connectivity_checker.h"
 
 #include <QObject>
 
-enum class ConnectivityStatus { connected, disconnected };
+#include <functional>
+#include <memory>
+
+#include <QCoro/QCoroTask>
 
 class ControllerNetwork : public QObject {
     Q_OBJECT
 public:
-    ControllerNetwork() = default;
+    // What the controller reads from and tells to other features.
+    struct Neighbours {
+        // True while the self-update is in a phase other than idle or failed.
+        std::function<bool()> isUpdateBusy;
+        // The backend client's internet probe (a name lookup bounded by 10 s).
+        std::function<QCoro::Task<bool>()> checkInternetConnection;
+        // Reloads the remote configuration.
+        std::function<QCoro::Task<void>()> reloadConfig;
+    };
+    static Neighbours applicationNeighbours();
+
+    // The application's controller: a TCP checker of the application's probe targets.
+    ControllerNetwork();
+    ControllerNetwork(std::unique_ptr<ConnectivityChecker> checker, Neighbours neighbours);
+    ~ControllerNetwork() override;
 
     ConnectivityStatus status() const { return m_status; }
     bool isChecked() const { return m_checked; }
@@ -19,7 +44,12 @@ public:
     // A status is known and it is not connected.
     bool blocksPointer() const { return m_checked && m_status != ConnectivityStatus::connected; }
 
-    void initConnectivity();
+    // Starts monitoring: one check now, then the checker's status events. Later
+    // calls do nothing. The returned task ends after the first check; nothing
+    // needs to wait for it.
+    QCoro::Task<void> initConnectivity();
+    void cancelStreamNetwork();
+    // Traffic of our own just got through: connected, known.
     void markOnlineFromTraffic();
     // One status event of the connectivity checker.
     void onStatusChanged(ConnectivityStatus status);
@@ -28,6 +58,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<void> refreshAfterReconnect();
+
+    std::unique_ptr<ConnectivityChecker> m_checker;
+    Neighbours m_neighbours;
+    std::unique_ptr<ConnectivitySubscription> m_subscription;
     ConnectivityStatus m_status = ConnectivityStatus::disconnected;
     bool m_checked = false;
+    bool m_monitoring = false;
+    bool m_nextEventIsFirst = true;
 };

@@ -1,7 +1,61 @@
 #pragma once
-// The values that can change without a new build. Stand-in until the remote
-// configuration issue lands: only the maintenance switch.
+// The values that can change without a new build: the maintenance switch, the
+// lowest version allowed to run per platform, the installer addresses and the
+// billing and marketplace percentages. An immutable value; a default-made
+// model holds the defaults of the constants table.
 
-struct RemoteConfigModel {
-    bool isMaintenance = false;
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class RemoteConfigModel {
+public:
+    // The configuration keys, in the order of the text form.
+    static inline const QString keyBillingMarginPercent = QStringLiteral("billingMarginPercent");
+    static inline const QString keyBillingSecurityPercent = QStringLiteral("billingSecurityPercent");
+    static inline const QString keyBillingAssumedOutputRatioPercent = QStringLiteral("billingAssumedOutputRatioPercent");
+    static inline const QString keyIsMaintenance = QStringLiteral("isMaintenance");
+    static inline const QString keyAppVersionAndroid = QStringLiteral("appVersionAndroid");
+    static inline const QString keyAppVersionIos = QStringLiteral("appVersionIos");
+    static inline const QString keyAppVersionWeb = QStringLiteral("appVersionWeb");
+    static inline const QString keyAppVersionWindows = QStringLiteral("appVersionWindows");
+    static inline const QString keyAppVersionMacOS = QStringLiteral("appVersionMacOS");
+    static inline const QString keyAppDownloadUrlMacOS = QStringLiteral("appDownloadUrlMacOS");
+    static inline const QString keyAppDownloadUrlWindows = QStringLiteral("appDownloadUrlWindows");
+    static inline const QString keyMarketplaceCommissionPercent = QStringLiteral("marketplaceCommissionPercent");
+
+    // One value as the configuration holds it: its text, or none when the key
+    // has no value at all (neither fetched nor a default).
+    using ValueLookup = std::function<std::optional<QString>(const QString& key)>;
+
+    RemoteConfigModel();
+
+    // Reads every field from `lookup`, keeping each within its limits:
+    //   billing margin and assumed output ratio: above 0, else the default;
+    //   billing security: 0 or more (0 is kept), else the default;
+    //   maintenance: on only for the texts "true" and "1" (trimmed, any case);
+    //   versions and addresses: trimmed, the default when blank;
+    //   marketplace commission: 0 to 100, else the default.
+    // A key without any value, or whose number does not read as a whole
+    // number, takes its default.
+    static RemoteConfigModel parse(const ValueLookup& lookup);
+
+    // One line of JSON, the fields in key order, versions and addresses quoted.
+    QString toText() const;
+
+    bool operator==(const RemoteConfigModel&) const = default;
+
+    int billingMarginPercent;
+    int billingSecurityPercent;
+    int billingAssumedOutputRatioPercent;
+    bool isMaintenance;
+    QString appVersionAndroid;
+    QString appVersionIos;
+    QString appVersionWeb;
+    QString appVersionWindows;
+    QString appVersionMacOS;
+    QString appDownloadUrlMacOS;
+    QString appDownloadUrlWindows;
+    int marketplaceCommissionPercent;
 };

@@ -1,11 +1,35 @@
 #pragma once
-// The installed version against the one remote configuration requires.
-// Stand-in until the remote configuration issue lands: no update is required.
+// The installed application's version against the lowest version remote
+// configuration allows. Versions are three whole numbers compared in order:
+// 1.4.2 is older than 1.4.10.
+
+#include <QString>
+
+#include <array>
 
 #include <QCoro/QCoroTask>
 
 class AppVersion {
 public:
+    using Numbers = std::array<int, 3>;
+
     static AppVersion& instance();
+
+    // The installed version, from the application's package information.
+    QString currentVersion() const;
+    // The version the current remote configuration requires on this desktop.
+    QString requiredVersionFromRemote() const;
+    // The installer address of the current remote configuration.
+    QString downloadUrlFromRemote() const;
+
+    // Whether `current` is older than `required`.
+    static bool isUpdateRequired(const QString& current, const QString& required);
     QCoro::Task<bool> shouldUpdate();
+
+    // Blank gives 1.0.0; missing parts are 0, parts past the third are
+    // dropped; any part that is not a whole number gives 1.0.0 ("1.5.0-beta").
+    static Numbers parseVersion(const QString& version);
+
+private:
+    AppVersion() = default;
 };

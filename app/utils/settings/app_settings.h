@@ -33,6 +33,10 @@ inline constexpr const char* installerTokenWindows = "installerTokenWindows";
 inline constexpr const char* aiTurnRunSecret = "aiTurnRunSecret";
 inline constexpr const char* internetProbeHost = "internetProbeHost";
 inline constexpr const char* networkTimeUrl = "networkTimeUrl";
+// Where a cloud deployment checks that the computer is online: "host:port"
+// addresses separated by commas, each tried with a TCP connection. The embedded
+// backend checks its own endpoint address instead.
+inline constexpr const char* connectivityProbeTargets = "connectivityProbeTargets";
 inline constexpr const char* bundleIdentifier = "bundleIdentifier";
 // The cloud options the backend is initialised with (with storageBucket,
 // googleOAuthClientId and bundleIdentifier). The API key is a secret.

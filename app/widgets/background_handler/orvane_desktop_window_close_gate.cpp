@@ -68,16 +68,17 @@ OrvaneDesktopWindowCloseGate::Hooks OrvaneDesktopWindowCloseGate::applicationHoo
     steps.stopEditorPresenceSession = [] {
         return appContainer().read(projectEditorPresenceController).stopSession();
     };
-    steps.liftClosePrevention = [manager] {
-        if (manager)
+    const std::weak_ptr<const void> alive = manager ? manager->lifetime() : std::weak_ptr<const void>();
+    steps.liftClosePrevention = [manager, alive] {
+        if (!alive.expired())
             manager->setPreventClose(false);
     };
     // quit() asks every window to close and then ends the event loop; the
     // host's main returns the loop's exit code, so the process ends once the
     // host has stopped its child processes.
     steps.exitApplication = [] { QCoreApplication::quit(); };
-    steps.destroyWindow = [manager] {
-        if (manager)
+    steps.destroyWindow = [manager, alive] {
+        if (!alive.expired())
             manager->destroy();
     };
     steps.endProcess = [](int exitCode) { QCoreApplication::exit(exitCode); };
@@ -88,6 +89,8 @@ OrvaneDesktopWindowCloseGate::OrvaneDesktopWindowCloseGate(QWidget* child, Windo
                                                            QWidget* parent)
     : QWidget(parent), m_manager(manager), m_hooks(std::move(hooks))
 {
+    if (m_manager)
+        m_managerLifetime = m_manager->lifetime();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)
@@ -98,7 +101,7 @@ OrvaneDesktopWindowCloseGate::OrvaneDesktopWindowCloseGate(QWidget* child, Windo
 
 OrvaneDesktopWindowCloseGate::~OrvaneDesktopWindowCloseGate()
 {
-    if (m_manager)
+    if (m_manager && !m_managerLifetime.expired())
         m_manager->removeListener(this);
 }
 

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class OrvaneDesktopWindowCloseGate : public QWidget, public WindowManagerListener {
     Q_OBJECT
@@ -63,5 +64,6 @@ public:
 
 private:
     WindowManager* m_manager;
+    std::weak_ptr<const void> m_managerLifetime;
     Hooks m_hooks;
 };

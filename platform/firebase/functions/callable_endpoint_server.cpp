@@ -145,11 +145,23 @@ void CallableEndpointServer::setHandler(const QString& endpoint, CallableHandler
         m_handlers.remove(endpoint);
 }
 
+void CallableEndpointServer::setRouteHandler(const QString& pathPrefix, RouteHandler handler)
+{
+    if (handler)
+        m_routes.insert(pathPrefix, std::move(handler));
+    else
+        m_routes.remove(pathPrefix);
+}
+
 void CallableEndpointServer::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder)
 {
     ++m_requestCount;
+    const QString encodedPath = request.url().path(QUrl::FullyEncoded);
+    for (auto route = m_routes.cbegin(); route != m_routes.cend(); ++route)
+        if (encodedPath.startsWith(route.key()))
+            return route.value()(request, std::move(responder));
     const QDateTime now = m_now();
-    // A HEAD request of any path asks for the clock only.
+    // A HEAD request of any other path asks for the clock only.
     if (request.method() == QHttpServerRequest::Method::Head)
         return responder.write({{QByteArrayLiteral("Date"), httpDate(now)}}, QHttpServerResponder::StatusCode::NoContent);
     static const QRegularExpression endpointPath(QStringLiteral("^/([a-z0-9][a-z0-9-]{0,99})$"));

@@ -3,6 +3,9 @@
 // callable wire form: POST /<endpoint-name> with {"data": …} answers
 // {"result": …}, or {"error": {"status", "message"}} with a matching HTTP status.
 //
+// Other routes of the backend (file downloads) are mounted by path prefix and
+// get their requests as they come.
+//
 // A bearer token, when sent, must be a valid ID token of the local accounts
 // (else 401 UNAUTHENTICATED); the handler then runs for that uid. Without one the
 // handler runs for nobody and decides itself whether that is allowed. An
@@ -57,6 +60,10 @@ public:
     // The clock of the Date headers (UTC); the system clock until set.
     void setClock(std::function<QDateTime()> now);
 
+    // Requests whose encoded path starts with `pathPrefix` go to `handler`.
+    using RouteHandler = std::function<void(const QHttpServerRequest& request, QHttpServerResponder&& responder)>;
+    void setRouteHandler(const QString& pathPrefix, RouteHandler handler);
+
     // Requests received so far (any path, any outcome).
     int requestCount() const { return m_requestCount; }
 
@@ -66,6 +73,7 @@ private:
     std::shared_ptr<LocalAccountRegistry> m_accounts;
     std::unique_ptr<QHttpServer> m_server;
     QHash<QString, CallableHandler> m_handlers;
+    QHash<QString, RouteHandler> m_routes;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     quint16 m_port = 0;
     int m_requestCount = 0;

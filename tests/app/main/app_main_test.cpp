@@ -3,14 +3,11 @@
 #include "main/app_main.h"
 #include "main/app_routes.h"
 #include "main/orvane_builder_app.h"
-#include "remote/services/internet_probe.h"
-#include "remote/services/services.h"
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/navigation/navigation_modal_observer.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
-#include "utils/settings/app_settings.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
 
@@ -23,16 +20,44 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QHostAddress>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 namespace {
+
+TEST(AppMain, RunPutsTheThemeOnTheApplicationAndRegistersTheKitGallery)
+{
+    QMainWindow window;
+    AppMain::run(&window);
+
+    EXPECT_NE(qobject_cast<OrvaneProxyStyle*>(QApplication::style()), nullptr);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ThemeHelper::surface.toQColor());
+    EXPECT_EQ(QApplication::font().families().value(0), QStringLiteral("Inter"));
+
+    // Text sizes follow the main window's height.
+    window.resize(900, 700);
+    EXPECT_EQ(CustomTextSize::heightOf(), 700.0);
+    EXPECT_NEAR(CustomTextSize::size10(), 8.4, 1e-9);
+
+    AppMain::ViewFactory gallery = AppMain::screenshotView(QStringLiteral("kit-gallery"));
+    ASSERT_TRUE(gallery);
+    window.setCentralWidget(gallery(&window));
+    window.resize(1440, 900);
+    window.show();
+    drainEvents();
+    EXPECT_FALSE(window.grab().isNull());
+
+    // Every push button in the gallery got the clickable cursor from the style.
+    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (QPushButton* button : buttons)
+        EXPECT_EQ(button->cursor().shape(), button->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 
 using namespace std::chrono_literals;
 
@@ -144,16 +169,6 @@ TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
 {
     FakeClock clock;
     FakeClockScope scope(clock);
-    MessageCapture messages;
-    // Online, so the start-up work reaches its clock check.
-    AppSettings::instance().set(SettingKey::internetProbeHost, QStringLiteral("probe.test"));
-    Services::instance().internetProbe().setLookup([](const QString&, QObject*, InternetProbe::Done done) {
-        done({QHostAddress(QHostAddress::LocalHost)}, QString());
-    });
-    auto online = qScopeGuard([] {
-        Services::instance().internetProbe().setLookup({});
-        AppSettings::instance().set(SettingKey::internetProbeHost, QString());
-    });
     LaunchScreenHolder::instance().hold();
     FakeWindowManager manager;
     QMainWindow window;
@@ -169,8 +184,6 @@ TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
     EXPECT_EQ(root->navigator()->pageNames(), QStringList{AppRoutes::signInView});
     EXPECT_EQ(appContainer().read(navigatorController).routeStack(), QStringList{AppRoutes::signInView});
     EXPECT_EQ(root->navigator()->topPage()->objectName(), "SignInView");
-    // Without a time-source setting the clock check is skipped, and says so.
-    EXPECT_EQ(messages.startingWith("InitAppHelper: NTP check skipped — ").size(), 1);
 
     // The window's close request reaches the close gate, which asks first.
     manager.preventClose = true;
@@ -184,35 +197,6 @@ TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
     drainEvents();
     EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 0);
     EXPECT_TRUE(manager.preventClose);
-}
-
-TEST(AppMain, PreparePutsTheThemeOnTheApplicationAndRegistersTheKitGallery)
-{
-    QMainWindow window;
-    AppMain::prepare(&window);
-
-    EXPECT_NE(qobject_cast<OrvaneProxyStyle*>(QApplication::style()), nullptr);
-    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ThemeHelper::surface.toQColor());
-    EXPECT_EQ(QApplication::font().families().value(0), QStringLiteral("Inter"));
-
-    // Text sizes follow the main window's height.
-    window.resize(900, 700);
-    EXPECT_EQ(CustomTextSize::heightOf(), 700.0);
-    EXPECT_NEAR(CustomTextSize::size10(), 8.4, 1e-9);
-
-    AppMain::ViewFactory gallery = AppMain::screenshotView(QStringLiteral("kit-gallery"));
-    ASSERT_TRUE(gallery);
-    window.setCentralWidget(gallery(&window));
-    window.resize(1440, 900);
-    window.show();
-    drainEvents();
-    EXPECT_FALSE(window.grab().isNull());
-
-    // Every push button in the gallery got the clickable cursor from the style.
-    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
-    ASSERT_FALSE(buttons.isEmpty());
-    for (QPushButton* button : buttons)
-        EXPECT_EQ(button->cursor().shape(), button->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 } // namespace

@@ -40,10 +40,12 @@ TEST(FakeClock, DelayResumesCoroutineOnlyWhenTimeArrives)
     FakeClock clock;
     FakeClockScope scope(clock);
     bool resumed = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The lambda outlives its coroutine: a coroutine reads its captures through the closure.
+    auto body = [&]() -> QCoro::Task<void> {
         co_await AppClock::instance().delay(2s);
         resumed = true;
-    }();
+    };
+    auto task = body();
     clock.advance(1999ms);
     EXPECT_FALSE(resumed);
     clock.advance(1ms);

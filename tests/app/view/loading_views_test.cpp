@@ -19,22 +19,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
+RemoteConfigModel maintenance(bool on)
+{
+    RemoteConfigModel model;
+    model.isMaintenance = on;
+    return model;
+}
+
 TEST(LoadingMaintenanceView, RestartsOnceWhenMaintenanceEnds)
 {
     ControllerConfig config;
-    config.apply(RemoteConfigModel{true});
+    config.apply(maintenance(true));
     int restarts = 0;
     LoadingMaintenanceView view(config, [&]() -> QCoro::Task<void> {
         ++restarts;
         co_return;
     });
-    config.apply(RemoteConfigModel{true}); // no change
+    config.apply(maintenance(true)); // no change
     EXPECT_EQ(restarts, 0);
-    config.apply(RemoteConfigModel{false});
+    config.apply(maintenance(false));
     EXPECT_EQ(restarts, 1);
     EXPECT_TRUE(view.restartRequested());
-    config.apply(RemoteConfigModel{true});
-    config.apply(RemoteConfigModel{false});
+    config.apply(maintenance(true));
+    config.apply(maintenance(false));
     EXPECT_EQ(restarts, 1);
 }
 

@@ -1,12 +1,43 @@
 #pragma once
-// The gateway to the analytics service. Stand-in until the analytics issue
-// lands: setting up completes at once and nothing is sent.
+// The single gateway to the analytics service. Every event carries the
+// parameter "platform" naming the platform the program runs on ("linux",
+// "macos", "windows"); names and parameters are sanitised first
+// (Ga4AnalyticsHelper). Analytics never changes what the program does: every
+// failure is printed and swallowed, and no caller needs to wait.
+// UI thread only.
+
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
 
 #include <QCoro/QCoroTask>
+
+namespace orvane::platform::firebase {
+class Analytics;
+}
 
 class AnalyticsHelper {
 public:
     static AnalyticsHelper& instance();
 
+    // The value of the "platform" parameter.
+    static QString platformName();
+
+    // Enables collection, registers {"platform": platformName()} as default
+    // parameters and logs "app_start".
     QCoro::Task<void> initGoogleAnalytics();
+    // A name that sanitises to nothing logs nothing.
+    QCoro::Task<void> logEvent(QString name, QVariantMap parameters = {});
+    // logEvent, not waited for.
+    void logProductEvent(const QString& name, const QVariantMap& parameters);
+    // The trimmed name; a blank one logs nothing.
+    QCoro::Task<void> sendAnalyticsScreen(QString screenName);
+    QCoro::Task<void> setUserId(std::optional<QString> userId);
+
+private:
+    AnalyticsHelper() = default;
+    // The service registered for the default app; throws when there is none.
+    static std::shared_ptr<orvane::platform::firebase::Analytics> client();
 };

@@ -57,10 +57,7 @@ InitAppHelper::Dependencies InitAppHelper::applicationDependencies()
 {
     Dependencies d;
     d.checkAppLifeCycle = [] { AppLifecycleHelper::instance().checkAppLifeCycle(); };
-    d.initConnectivity = []() -> QCoro::Task<void> {
-        appContainer().read(networkController).initConnectivity();
-        co_return;
-    };
+    d.initConnectivity = [] { return appContainer().read(networkController).initConnectivity(); };
     d.initSignIn = []() -> QCoro::Task<void> { co_await appContainer().read(controllerAccount).initSignIn(); };
     d.warmupEditor = [] { return ScrivelEditorWarmupHelper::warmup(); };
     d.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };

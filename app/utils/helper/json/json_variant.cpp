@@ -1,5 +1,7 @@
 #include "utils/helper/json/json_variant.h"
 
+#include "orvane/platform/json_value.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QStringList>
@@ -76,41 +78,7 @@ ordered_json toJson(const QVariant& value)
 
 QVariant fromJson(const ordered_json& value)
 {
-    switch (value.type()) {
-    case ordered_json::value_t::null:
-    case ordered_json::value_t::discarded:
-        return {};
-    case ordered_json::value_t::boolean:
-        return value.get<bool>();
-    case ordered_json::value_t::number_integer:
-        return qlonglong(value.get<std::int64_t>());
-    case ordered_json::value_t::number_unsigned: {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= std::uint64_t(std::numeric_limits<qlonglong>::max()))
-            return qlonglong(number);
-        return qulonglong(number);
-    }
-    case ordered_json::value_t::number_float:
-        return value.get<double>();
-    case ordered_json::value_t::string:
-        return QString::fromStdString(value.get_ref<const std::string&>());
-    case ordered_json::value_t::array: {
-        QVariantList list;
-        list.reserve(qsizetype(value.size()));
-        for (const auto& item : value)
-            list.append(fromJson(item));
-        return list;
-    }
-    case ordered_json::value_t::object: {
-        QVariantMap map;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            map.insert(QString::fromStdString(it.key()), fromJson(it.value()));
-        return map;
-    }
-    case ordered_json::value_t::binary:
-        break;
-    }
-    return {};
+    return orvane::platform::jsonToVariant(value);
 }
 
 } // namespace JsonVariant

@@ -1,6 +1,7 @@
 #include "utils/ui/navigation/orvane_navigator.h"
 
 #include "utils/navigation_service/navigation_service.h"
+#include "utils/ui/crash/failed_part_view.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -72,7 +73,11 @@ std::optional<OrvaneNavigator::PageRoute> OrvaneNavigator::resolve(const QString
 bool OrvaneNavigator::pushPage(const QString& name, const QVariant& arguments)
 {
     const std::optional<PageRoute> route = resolve(name, arguments);
-    QWidget* widget = route && route->builder ? route->builder(arguments) : nullptr;
+    // A page whose construction fails shows the failed-part notice instead.
+    QWidget* widget = route && route->builder
+                          ? FailedPartView::guardedBuild([&] { return route->builder(arguments); }, nullptr,
+                                                         QStringLiteral("the page ") + name)
+                          : nullptr;
     if (!widget) {
         qWarning().noquote() << QStringLiteral("OrvaneNavigator: no route named \"%1\"").arg(name);
         return false;

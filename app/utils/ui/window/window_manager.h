@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -60,11 +61,16 @@ public:
     void addListener(WindowManagerListener* listener);
     void removeListener(WindowManagerListener* listener);
 
+    // Expires when the manager is destroyed: holders of a raw pointer check it
+    // first (the manager may go before they do, as children of one window).
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+
 protected:
     void notifyWindowClose();
 
 private:
     std::vector<WindowManagerListener*> m_listeners;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
 };
 
 // One display as the screen service reports it.

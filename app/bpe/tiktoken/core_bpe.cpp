@@ -1,0 +1,219 @@
+#include "bpe/tiktoken/core_bpe.h"
+
+#include "bpe/tiktoken/byte_pair_encode.h"
+#include "bpe/tiktoken/mergeable_ranks.h"
+#include "bpe/tiktoken/special_tokens_set.h"
+#include "bpe/tiktoken/tiktoken_error.h"
+#include "bpe/tiktoken/utf8_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+CoreBPE::CoreBPE(std::shared_ptr<const MergeableRanks> ranks, QList<SpecialToken> specialTokens, SplitPattern pattern)
+    : encoder_(std::move(ranks))
+    , splitPattern_(pattern)
+    , specialTokens_(std::move(specialTokens))
+{
+    for (const SpecialToken& token : specialTokens_) {
+        specialEncoder_.insert(token.text, token.id);
+        specialUtf8_.push_back(token.text.toStdString());
+    }
+    if (!specialUtf8_.empty()) {
+        sharedFirstByte_ = static_cast<unsigned char>(specialUtf8_.front().front());
+        for (const std::string& text : specialUtf8_) {
+            if (static_cast<unsigned char>(text.front()) != sharedFirstByte_) {
+                sharedFirstByte_ = -1;
+                break;
+            }
+        }
+    }
+}
+
+CoreBPE CoreBPE::create(std::shared_ptr<const MergeableRanks> ranks, const QList<SpecialToken>& specialTokens,
+                        const QString& pattern)
+{
+    std::optional<SplitPattern> split = SplitPattern::forPattern(pattern);
+    if (!split) {
+        throw TiktokenError(QStringLiteral("Unsupported split pattern: %1").arg(pattern));
+    }
+    for (const SpecialToken& token : specialTokens) {
+        if (token.text.isEmpty()) {
+            throw TiktokenError(QStringLiteral("A special token has no text."));
+        }
+    }
+    return CoreBPE(std::move(ranks), specialTokens, *split);
+}
+
+std::optional<CoreBPE::SpecialMatch> CoreBPE::findSpecialToken(std::string_view text, std::size_t from) const
+{
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    auto matchAt = [&](std::size_t at) -> std::optional<SpecialMatch> {
+        for (qsizetype k = 0; k < specialTokens_.size(); ++k) {
+            const std::string& special = specialUtf8_[static_cast<std::size_t>(k)];
+            if (n - at >= special.size() && std::memcmp(s + at, special.data(), special.size()) == 0) {
+                return SpecialMatch{at, at + special.size(), &specialTokens_[k]};
+            }
+        }
+        return std::nullopt;
+    };
+    if (sharedFirstByte_ >= 0) {
+        for (std::size_t at = from; at < n; ++at) {
+            const void* found = std::memchr(s + at, sharedFirstByte_, n - at);
+            if (!found) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - s);
+            if (auto match = matchAt(at)) {
+                return match;
+            }
+        }
+        return std::nullopt;
+    }
+    for (std::size_t at = from; at < n; ++at) {
+        if (auto match = matchAt(at)) {
+            return match;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Remembers, within one call, where the tokens of each merged piece went, so a
+// piece that comes again (a repeated word or identifier) is copied instead of
+// merged again. Entries point into the text and the output; nothing outlives
+// the call.
+class RepeatedPieces {
+public:
+    static constexpr std::size_t kMinTextBytes = 1024;
+    static constexpr std::size_t kMaxPieceBytes = bpe_merge::kScanLimit;
+
+    explicit RepeatedPieces(std::size_t textBytes)
+        : entries_(std::clamp<std::size_t>(std::bit_ceil(textBytes / 16), 256, 16384))
+        , mask_(entries_.size() - 1)
+    {
+    }
+
+    static std::uint64_t hash(const std::uint8_t* piece, std::size_t length)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull * (length + 1);
+        std::size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, piece + i, 8);
+            h = (h ^ v) * 0xbf58476d1ce4e5b9ull;
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, piece + i, length - i);
+        h = (h ^ tail) * 0x94d049bb133111ebull;
+        return h ^ (h >> 31);
+    }
+
+    // Appends the tokens of an earlier equal piece and returns true, if any.
+    bool copy(const std::uint8_t* text, std::size_t begin, std::size_t length, std::uint64_t h,
+              std::vector<std::uint32_t>& out) const
+    {
+        const Entry& entry = entries_[h & mask_];
+        if (entry.hash != h || entry.length != length ||
+            std::memcmp(text + entry.begin, text + begin, length) != 0) {
+            return false;
+        }
+        out.insert(out.end(), out.begin() + entry.tokenBegin, out.begin() + entry.tokenBegin + entry.tokenCount);
+        return true;
+    }
+
+    void remember(std::size_t begin, std::size_t length, std::uint64_t h, std::size_t tokenBegin, std::size_t tokenEnd)
+    {
+        entries_[h & mask_] = Entry{h, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length),
+                                    static_cast<std::uint32_t>(tokenBegin), static_cast<std::uint32_t>(tokenEnd - tokenBegin)};
+    }
+
+private:
+    struct Entry {
+        std::uint64_t hash = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t length = 0; // 0: empty (no piece is empty)
+        std::uint32_t tokenBegin = 0;
+        std::uint32_t tokenCount = 0;
+    };
+    std::vector<Entry> entries_;
+    std::size_t mask_;
+};
+
+} // namespace
+
+qsizetype CoreBPE::encodeOrdinary(std::string_view text, std::vector<std::uint32_t>& out) const
+{
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const MergeableRanks& ranks = *encoder_;
+    std::size_t lastPieceStart = out.size();
+    const bool remembering = text.size() >= RepeatedPieces::kMinTextBytes && out.size() + text.size() < 0xFFFFFFFFu;
+    std::optional<RepeatedPieces> repeated;
+    if (remembering) {
+        repeated.emplace(text.size());
+    }
+    splitPattern_.split(s, text.size(), [&](std::size_t begin, std::size_t end) {
+        lastPieceStart = out.size();
+        const std::size_t length = end - begin;
+        const std::uint32_t whole = ranks.find(s + begin, length);
+        if (whole != MergeableRanks::kNoRank) {
+            out.push_back(whole);
+            return;
+        }
+        if (!remembering || length > RepeatedPieces::kMaxPieceBytes) {
+            bpe_merge::merge(s + begin, length, ranks, out);
+            return;
+        }
+        const std::uint64_t h = RepeatedPieces::hash(s + begin, length);
+        if (!repeated->copy(s, begin, length, h, out)) {
+            bpe_merge::merge(s + begin, length, ranks, out);
+            repeated->remember(begin, length, h, lastPieceStart, out.size());
+        }
+    });
+    return static_cast<qsizetype>(out.size() - lastPieceStart);
+}
+
+EncodeNativeResult CoreBPE::encodeNativeValidUtf8(std::string_view text, const SpecialTokensSet& allowedSpecial) const
+{
+    EncodeNativeResult result;
+    result.tokens.reserve(text.size() / 3 + 8);
+    std::size_t start = 0;
+    while (true) {
+        std::optional<SpecialMatch> allowed;
+        if (!allowedSpecial.isEmpty()) {
+            for (std::size_t from = start; (allowed = findSpecialToken(text, from)); from = allowed->begin + 1) {
+                if (allowedSpecial.includes(allowed->token->text)) {
+                    break;
+                }
+            }
+        }
+        const std::size_t end = allowed ? allowed->begin : text.size();
+        result.lastPieceTokenLen = encodeOrdinary(text.substr(start, end - start), result.tokens);
+        if (!allowed) {
+            break;
+        }
+        result.tokens.push_back(static_cast<std::uint32_t>(allowed->token->id));
+        result.lastPieceTokenLen = 0;
+        start = allowed->end;
+    }
+    return result;
+}
+
+EncodeNativeResult CoreBPE::encodeNative(QStringView text, const SpecialTokensSet& allowedSpecial) const
+{
+    std::string utf8;
+    utf8_text::fromUtf16(text, utf8);
+    return encodeNativeValidUtf8(utf8, allowedSpecial);
+}
+
+EncodeNativeResult CoreBPE::encodeNativeUtf8(std::string_view text, const SpecialTokensSet& allowedSpecial) const
+{
+    if (utf8_text::isValid(text)) {
+        return encodeNativeValidUtf8(text, allowedSpecial);
+    }
+    std::string sanitized;
+    utf8_text::sanitize(text, sanitized);
+    return encodeNativeValidUtf8(sanitized, allowedSpecial);
+}

@@ -1,0 +1,88 @@
+#include "model/config/remote_config_model.h"
+
+#include "utils/app_constant/app_constant.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::optional<int> integerOf(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+RemoteConfigModel::RemoteConfigModel()
+    : billingMarginPercent(AppConstant::defaultBillingMarginPercent),
+      billingSecurityPercent(AppConstant::defaultBillingSecurityPercent),
+      billingAssumedOutputRatioPercent(AppConstant::defaultAssumedOutputRatioPercent),
+      isMaintenance(false),
+      appVersionAndroid(AppConstant::defaultPlatformVersion),
+      appVersionIos(AppConstant::defaultPlatformVersion),
+      appVersionWeb(AppConstant::defaultPlatformVersion),
+      appVersionWindows(AppConstant::defaultPlatformVersion),
+      appVersionMacOS(AppConstant::defaultPlatformVersion),
+      appDownloadUrlMacOS(AppConstant::appDownloadMacUrl()),
+      appDownloadUrlWindows(AppConstant::appDownloadWindowsUrl()),
+      marketplaceCommissionPercent(AppConstant::defaultMarketplaceCommissionPercent)
+{
+}
+
+RemoteConfigModel RemoteConfigModel::parse(const ValueLookup& lookup)
+{
+    RemoteConfigModel model;
+    const auto integer = [&](const QString& key, int fallback, auto accept) {
+        const std::optional<QString> text = lookup(key);
+        const std::optional<int> value = text ? integerOf(*text) : std::nullopt;
+        return value && accept(*value) ? *value : fallback;
+    };
+    const auto text = [&](const QString& key, const QString& fallback) {
+        const QString value = lookup(key).value_or(QString()).trimmed();
+        return value.isEmpty() ? fallback : value;
+    };
+
+    model.billingMarginPercent = integer(keyBillingMarginPercent, model.billingMarginPercent, [](int v) { return v > 0; });
+    model.billingSecurityPercent =
+        integer(keyBillingSecurityPercent, model.billingSecurityPercent, [](int v) { return v >= 0; });
+    model.billingAssumedOutputRatioPercent = integer(keyBillingAssumedOutputRatioPercent,
+                                                     model.billingAssumedOutputRatioPercent, [](int v) { return v > 0; });
+    if (const std::optional<QString> maintenance = lookup(keyIsMaintenance)) {
+        const QString normalised = maintenance->trimmed().toLower();
+        model.isMaintenance = normalised == QLatin1String("true") || normalised == QLatin1String("1");
+    }
+    model.appVersionAndroid = text(keyAppVersionAndroid, model.appVersionAndroid);
+    model.appVersionIos = text(keyAppVersionIos, model.appVersionIos);
+    model.appVersionWeb = text(keyAppVersionWeb, model.appVersionWeb);
+    model.appVersionWindows = text(keyAppVersionWindows, model.appVersionWindows);
+    model.appVersionMacOS = text(keyAppVersionMacOS, model.appVersionMacOS);
+    model.appDownloadUrlMacOS = text(keyAppDownloadUrlMacOS, model.appDownloadUrlMacOS);
+    model.appDownloadUrlWindows = text(keyAppDownloadUrlWindows, model.appDownloadUrlWindows);
+    model.marketplaceCommissionPercent = integer(keyMarketplaceCommissionPercent, model.marketplaceCommissionPercent,
+                                                 [](int v) { return v >= 0 && v <= 100; });
+    return model;
+}
+
+QString RemoteConfigModel::toText() const
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    const auto put = [&json](const QString& key, auto value) { json[key.toStdString()] = value; };
+    const auto putText = [&json](const QString& key, const QString& value) {
+        json[key.toStdString()] = value.toStdString();
+    };
+    put(keyBillingMarginPercent, billingMarginPercent);
+    put(keyBillingSecurityPercent, billingSecurityPercent);
+    put(keyBillingAssumedOutputRatioPercent, billingAssumedOutputRatioPercent);
+    put(keyIsMaintenance, isMaintenance);
+    putText(keyAppVersionAndroid, appVersionAndroid);
+    putText(keyAppVersionIos, appVersionIos);
+    putText(keyAppVersionWeb, appVersionWeb);
+    putText(keyAppVersionWindows, appVersionWindows);
+    putText(keyAppVersionMacOS, appVersionMacOS);
+    putText(keyAppDownloadUrlMacOS, appDownloadUrlMacOS);
+    putText(keyAppDownloadUrlWindows, appDownloadUrlWindows);
+    put(keyMarketplaceCommissionPercent, marketplaceCommissionPercent);
+    return QString::fromStdString(json.dump());
+}

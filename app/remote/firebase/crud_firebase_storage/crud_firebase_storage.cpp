@@ -1,0 +1,413 @@
+#include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
+
+#include "orvane/platform/firebase/file_store.h"
+#include "orvane/platform/plugin_registry.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+using namespace orvane::platform::firebase;
+
+namespace {
+
+const QString noStoreText = QStringLiteral("No file store is registered.");
+
+void print(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+// The folder of the skill assets, where the store answers some reads of
+// missing objects with a server error instead of "object-not-found".
+bool isSkillsPath(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path == QLatin1String("Skills") || path.startsWith(QLatin1String("Skills/"));
+}
+
+// Failed fetches left out of the error log.
+bool isQuietFetchFailure(const FileStoreError& error, const QString& path)
+{
+    if (error.code == FileStoreErrorCode::ObjectNotFound)
+        return true;
+    return error.code == FileStoreErrorCode::Unknown && error.message.contains(QLatin1String("500")) &&
+           isSkillsPath(path);
+}
+
+QString timeoutLine(const QString& operation, const QString& path)
+{
+    return QStringLiteral("CRUDFirebaseStorage.") + operation + QLatin1Char('(') + path +
+           QStringLiteral("): timeout (native fetch may still finish; retries will coalesce)");
+}
+
+// What an upload ends with: the download address, or the error.
+struct UploadOutcome {
+    std::optional<QString> address;
+    QString error;
+};
+
+QCoro::Task<UploadOutcome> putAndGetAddress(std::shared_ptr<FileStore> files, QString path, QByteArray bytes,
+                                            QString contentType)
+{
+    auto put = files->putData(path, std::move(bytes), std::move(contentType), QMap<QString, QString>());
+    auto stored = co_await put;
+    if (!stored)
+        co_return UploadOutcome{std::nullopt, stored.error().toString()};
+    auto addressing = files->getDownloadUrl(path);
+    auto address = co_await addressing;
+    if (!address)
+        co_return UploadOutcome{std::nullopt, address.error().toString()};
+    co_return UploadOutcome{address.value(), QString()};
+}
+
+// Reads a whole local file off the UI thread: its bytes, or the error.
+std::variant<QByteArray, QString> readLocalFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+    return bytes;
+}
+
+} // namespace
+
+struct CRUDFirebaseStorage::WalkOutcome {
+    QMap<QString, CloudStorageFileEntry> entries;
+    QSet<QString> legacyNamed; // relative paths whose entry came from a flat legacy name
+};
+
+CRUDFirebaseStorage& CRUDFirebaseStorage::instance()
+{
+    if (!_singleton)
+        _singleton = new CRUDFirebaseStorage; // lives for the whole process
+    return *_singleton;
+}
+
+std::shared_ptr<FileStore> CRUDFirebaseStorage::store()
+{
+    return orvane::platform::PluginRegistry::instance().service<FileStore>();
+}
+
+void CRUDFirebaseStorage::reportFailure(const QString& context, const QString& error)
+{
+    print(context + QStringLiteral(": ") + error);
+    // The error log runs on its own; nobody waits for it.
+    auto reporting = CRUDFirestore::instance().exception(errorLogCode, context, error, std::nullopt);
+    Q_UNUSED(reporting);
+}
+
+// Downloads -------------------------------------------------------------------
+
+QCoro::Task<std::optional<QByteArray>> CRUDFirebaseStorage::fetchBytes(QString path, qint64 maxBytes)
+{
+    const QString context = QStringLiteral("CRUDFirebaseStorage.downloadBytes(") + path + QLatin1Char(')');
+    auto files = store();
+    if (!files) {
+        reportFailure(context, noStoreText);
+        co_return std::nullopt;
+    }
+    auto reading = files->getData(path, maxBytes);
+    auto data = co_await reading;
+    if (!data) {
+        if (!isQuietFetchFailure(data.error(), path))
+            reportFailure(context, data.error().toString());
+        co_return std::nullopt;
+    }
+    co_return std::move(data).value();
+}
+
+QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path, QString localFilePath,
+                                                                   qint64 maxBytes)
+{
+    const QString context = QStringLiteral("CRUDFirebaseStorage.downloadToFile(") + path + QLatin1Char(')');
+    auto files = store();
+    if (!files) {
+        reportFailure(context, noStoreText);
+        co_return std::nullopt;
+    }
+    auto writing = files->writeToFile(path, localFilePath, maxBytes);
+    auto written = co_await writing;
+    if (!written) {
+        if (!isQuietFetchFailure(written.error(), path))
+            reportFailure(context, written.error().toString());
+        co_return std::nullopt;
+    }
+    co_return written.value();
+}
+
+CRUDFirebaseStorage::BytesFetch CRUDFirebaseStorage::sharedBytesFetch(const QString& path, qint64 maxBytes)
+{
+    const auto key = qMakePair(path, maxBytes);
+    if (auto pending = _downloadInFlightByPath.constFind(key); pending != _downloadInFlightByPath.cend())
+        return *pending;
+    auto task = fetchBytes(path, maxBytes);
+    BytesFetch fetch = startShared(std::move(task));
+    if (fetch.isSettled())
+        return fetch;
+    _downloadInFlightByPath.insert(key, fetch);
+    // Leaves the map when done, unless a newer fetch of the path took its place.
+    [](BytesFetch done, QPair<QString, qint64> entry) -> QCoro::Task<void> {
+        auto waiter = done.wait();
+        co_await waiter;
+        if (auto it = _downloadInFlightByPath.find(entry); it != _downloadInFlightByPath.end() && *it == done)
+            _downloadInFlightByPath.erase(it);
+    }(fetch, key);
+    return fetch;
+}
+
+CRUDFirebaseStorage::FileFetch CRUDFirebaseStorage::sharedFileFetch(const QString& path, const QString& localFilePath,
+                                                                    qint64 maxBytes)
+{
+    const auto key = qMakePair(path, qMakePair(localFilePath, maxBytes));
+    if (auto pending = _fileDownloadInFlightByPath.constFind(key); pending != _fileDownloadInFlightByPath.cend())
+        return *pending;
+    auto task = fetchToFile(path, localFilePath, maxBytes);
+    FileFetch fetch = startShared(std::move(task));
+    if (fetch.isSettled())
+        return fetch;
+    _fileDownloadInFlightByPath.insert(key, fetch);
+    [](FileFetch done, QPair<QString, QPair<QString, qint64>> entry) -> QCoro::Task<void> {
+        auto waiter = done.wait();
+        co_await waiter;
+        if (auto it = _fileDownloadInFlightByPath.find(entry); it != _fileDownloadInFlightByPath.end() && *it == done)
+            _fileDownloadInFlightByPath.erase(it);
+    }(fetch, key);
+    return fetch;
+}
+
+QCoro::Task<std::optional<QByteArray>> CRUDFirebaseStorage::downloadBytes(QString storagePath,
+                                                                          CloudDownloadOptions options)
+{
+    QStringList candidates{storagePath};
+    candidates += options.fallbackStoragePaths;
+    for (const QString& path : candidates) {
+        BytesFetch fetch = sharedBytesFetch(path, options.maxBytes);
+        auto waiter = fetch.wait(options.timeout);
+        std::optional<std::optional<QByteArray>> outcome = co_await waiter;
+        if (!outcome) {
+            print(timeoutLine(QStringLiteral("downloadBytes"), path));
+            continue;
+        }
+        if (*outcome)
+            co_return std::move(*outcome);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::downloadToFile(QString storagePath, QString localFilePath,
+                                                                       CloudDownloadOptions options)
+{
+    const QString target = QFileInfo(localFilePath).absoluteFilePath();
+    QStringList candidates{storagePath};
+    candidates += options.fallbackStoragePaths;
+    for (const QString& path : candidates) {
+        FileFetch fetch = sharedFileFetch(path, target, options.maxBytes);
+        auto waiter = fetch.wait(options.timeout);
+        std::optional<std::optional<qint64>> outcome = co_await waiter;
+        if (!outcome) {
+            print(timeoutLine(QStringLiteral("downloadToFile"), path));
+            continue;
+        }
+        if (*outcome)
+            co_return *outcome;
+    }
+    co_return std::nullopt;
+}
+
+// Uploads ---------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::uploadBytes(QByteArray bytes, QString contentType,
+                                                                     QString storagePath,
+                                                                     std::optional<std::chrono::milliseconds> timeout)
+{
+    const QString context = QStringLiteral("CRUDFirebaseStorage.uploadBytes");
+    const std::chrono::milliseconds limit =
+        timeout ? *timeout : std::chrono::milliseconds(AppConstant::projectCloudUploadTimeoutForBytes(bytes.size()));
+    auto files = store();
+    if (!files) {
+        reportFailure(context, noStoreText);
+        co_return std::nullopt;
+    }
+    // The transfer goes on when the wait for it ends.
+    auto task = putAndGetAddress(files, storagePath, std::move(bytes), contentType);
+    SharedFuture<UploadOutcome> upload = startShared(std::move(task));
+    auto waiter = upload.wait(limit);
+    std::optional<UploadOutcome> outcome = co_await waiter;
+    if (!outcome) {
+        reportFailure(context, QStringLiteral("The upload of %1 did not complete within %2 ms.")
+                                   .arg(storagePath)
+                                   .arg(limit.count()));
+        co_return std::nullopt;
+    }
+    if (!outcome->address) {
+        reportFailure(context, outcome->error);
+        co_return std::nullopt;
+    }
+    co_return outcome->address;
+}
+
+QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::uploadFile(QString localFilePath, QString contentType,
+                                                                    QString storagePath,
+                                                                    std::optional<std::chrono::milliseconds> timeout)
+{
+    const QString absolute = QFileInfo(localFilePath).absoluteFilePath();
+    if (!QFileInfo(absolute).isFile()) {
+        print(QStringLiteral("CRUDFirebaseStorage.uploadFile: missing file ") + absolute);
+        co_return std::nullopt;
+    }
+    QFuture<std::variant<QByteArray, QString>> reading = QtConcurrent::run(readLocalFile, absolute);
+    std::variant<QByteArray, QString> read = co_await reading;
+    if (const auto* error = std::get_if<QString>(&read)) {
+        reportFailure(QStringLiteral("CRUDFirebaseStorage.uploadFile"), *error);
+        co_return std::nullopt;
+    }
+    auto upload = uploadBytes(std::get<QByteArray>(std::move(read)), contentType, storagePath, timeout);
+    co_return co_await upload;
+}
+
+// Listing ---------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::walkFolder(std::shared_ptr<FileStore> files, QString folder,
+                                                                    QString topBase,
+                                                                    std::shared_ptr<WalkOutcome> outcome)
+{
+    QString pageToken;
+    do {
+        auto listing = files->list(folder, listPageSize, pageToken);
+        auto page = co_await listing;
+        if (!page)
+            co_return page.error().toString();
+        for (const QString& fullPath : page.value().items) {
+            if (!fullPath.startsWith(topBase))
+                continue;
+            const QString rest = fullPath.mid(topBase.size());
+            if (rest.isEmpty())
+                continue;
+            const bool legacy = !rest.contains(QLatin1Char('/')) && rest.contains(QLatin1String("__"));
+            const QString relative = legacy ? AppConstant::decodeCloudStoragePath(rest) : rest;
+            const auto existing = outcome->entries.constFind(relative);
+            // The folder form wins over the flat legacy name, whichever comes first.
+            if (existing != outcome->entries.cend() && !(outcome->legacyNamed.contains(relative) && !legacy))
+                continue;
+            outcome->entries.insert(relative, CloudStorageFileEntry{fullPath});
+            if (legacy)
+                outcome->legacyNamed.insert(relative);
+            else
+                outcome->legacyNamed.remove(relative);
+        }
+        for (const QString& subFolder : page.value().prefixes) {
+            auto walk = walkFolder(files, subFolder + QLatin1Char('/'), topBase, outcome);
+            if (auto error = co_await walk)
+                co_return error;
+        }
+        pageToken = page.value().nextPageToken;
+    } while (!pageToken.isEmpty());
+    co_return std::nullopt;
+}
+
+QCoro::Task<QMap<QString, CloudStorageFileEntry>> CRUDFirebaseStorage::listProjectFiles(QString prefix)
+{
+    const QString base = prefix.endsWith(QLatin1Char('/')) ? prefix : prefix + QLatin1Char('/');
+    // One listing per folder at a time: wait until none runs, then hold it.
+    for (auto running = _listLocksByPrefix.constFind(base); running != _listLocksByPrefix.cend();
+         running = _listLocksByPrefix.constFind(base)) {
+        SharedFuture<bool> other = *running;
+        auto waiter = other.wait();
+        co_await waiter;
+    }
+    SharedFuture<bool> mine;
+    _listLocksByPrefix.insert(base, mine);
+
+    auto outcome = std::make_shared<WalkOutcome>();
+    std::optional<QString> error;
+    if (auto files = store()) {
+        auto walk = walkFolder(files, base, base, outcome);
+        error = co_await walk;
+    } else {
+        error = noStoreText;
+    }
+
+    if (auto it = _listLocksByPrefix.find(base); it != _listLocksByPrefix.end() && *it == mine)
+        _listLocksByPrefix.erase(it);
+    mine.settle(true);
+    if (error) {
+        reportFailure(QStringLiteral("CRUDFirebaseStorage.listProjectFiles"), *error);
+        co_return QMap<QString, CloudStorageFileEntry>();
+    }
+    co_return outcome->entries;
+}
+
+QCoro::Task<std::optional<CloudStorageFileEntry>> CRUDFirebaseStorage::getFileMetadata(QString storagePath)
+{
+    auto files = store();
+    if (!files)
+        co_return std::nullopt;
+    auto reading = files->getMetadata(storagePath);
+    auto metadata = co_await reading;
+    if (!metadata)
+        co_return std::nullopt;
+    co_return CloudStorageFileEntry{metadata.value().fullPath};
+}
+
+// Deletes ---------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::deleteFolder(std::shared_ptr<FileStore> files, QString folder)
+{
+    QString pageToken;
+    do {
+        auto listing = files->list(folder, listPageSize, pageToken);
+        auto page = co_await listing;
+        if (!page)
+            co_return page.error().toString();
+        for (const QString& fullPath : page.value().items) {
+            auto deleting = files->deleteObject(fullPath);
+            auto deleted = co_await deleting;
+            // Gone already is as good as deleted.
+            if (!deleted && deleted.error().code != FileStoreErrorCode::ObjectNotFound)
+                co_return deleted.error().toString();
+        }
+        for (const QString& subFolder : page.value().prefixes) {
+            auto walk = deleteFolder(files, subFolder + QLatin1Char('/'));
+            if (auto error = co_await walk)
+                co_return error;
+        }
+        pageToken = page.value().nextPageToken;
+    } while (!pageToken.isEmpty());
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> CRUDFirebaseStorage::deletePrefix(QString prefix)
+{
+    const QString context = QStringLiteral("CRUDFirebaseStorage.deletePrefix(") + prefix + QLatin1Char(')');
+    auto files = store();
+    if (!files) {
+        reportFailure(context, noStoreText);
+        co_return;
+    }
+    auto walk = deleteFolder(files, prefix);
+    if (auto error = co_await walk)
+        reportFailure(context, *error);
+}
+
+QCoro::Task<void> CRUDFirebaseStorage::deleteFile(QString storagePath)
+{
+    const QString context = QStringLiteral("CRUDFirebaseStorage.deleteFile");
+    auto files = store();
+    if (!files) {
+        reportFailure(context, noStoreText);
+        co_return;
+    }
+    auto deleting = files->deleteObject(storagePath);
+    auto deleted = co_await deleting;
+    if (!deleted && deleted.error().code != FileStoreErrorCode::ObjectNotFound)
+        reportFailure(context, deleted.error().toString());
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The only way the application reads and writes the cloud file store: object
+// downloads with fallback paths, shared fetches per path and time-outs,
+// uploads with a size-dependent time-out, listings of a project's folder with
+// the older flat names folded in, existence checks and deletes.
+//
+// No operation throws. A failure is printed as "<context>: <error>", reported
+// to the remote error log with code "44994" and turned into the operation's
+// empty result. Missing objects are never reported; download time-outs are
+// printed only. The store is the FileStore registered in the plugin registry,
+// acting as the signed-in user.
+//
+// A download is bounded by a byte limit, 10 MiB unless the caller passes its
+// own: the callers of large objects (git bundles, project snapshots, hosting
+// archives) pass theirs and stream to a file with downloadToFile() instead of
+// holding the bytes in memory.
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include <QCoro/QCoroTask>
+
+#include "utils/app_constant/app_constant.h"
+#include "utils/helper/async/shared_future.h"
+
+namespace orvane::platform::firebase {
+class FileStore;
+}
+
+// One listed object, or one found by an existence check.
+struct CloudStorageFileEntry {
+    QString storagePath; // the object's full path in the store
+    bool operator==(const CloudStorageFileEntry&) const = default;
+};
+
+// Named arguments of the downloads.
+struct CloudDownloadOptions {
+    // Tried in order after the storage path.
+    QStringList fallbackStoragePaths;
+    // How long to wait for each candidate.
+    std::chrono::milliseconds timeout = AppConstant::cloudFileDownloadTimeout;
+    // Objects larger than this fail; 10 MiB unless the caller passes its own.
+    static constexpr qint64 defaultMaxBytes = 10485760;
+    qint64 maxBytes = defaultMaxBytes;
+};
+
+class CRUDFirebaseStorage {
+public:
+    // The default download limit (10 MiB).
+    static constexpr qint64 defaultMaxDownloadBytes = CloudDownloadOptions::defaultMaxBytes;
+    // The limits the callers of large objects pass.
+    static constexpr qint64 gitBundleMaxDownloadBytes = AppConstant::maxHostingArchiveBytes;
+    static constexpr qint64 projectSnapshotMaxDownloadBytes = AppConstant::maxHostingArchiveBytes;
+    static constexpr qint64 hostingArchiveMaxDownloadBytes = AppConstant::maxHostingArchiveBytes;
+    static constexpr int listPageSize = 1000;
+    static inline const QString errorLogCode = QStringLiteral("44994");
+
+    static CRUDFirebaseStorage& instance();
+
+    // The bytes of the first of the storage path and the fallback paths that
+    // yields them, or none.
+    QCoro::Task<std::optional<QByteArray>> downloadBytes(QString storagePath, CloudDownloadOptions options = {});
+    // Streams the first candidate that yields bytes into `localFilePath`
+    // (replaced whole, or untouched when nothing is written) and gives the
+    // byte count, or none.
+    QCoro::Task<std::optional<qint64>> downloadToFile(QString storagePath, QString localFilePath,
+                                                      CloudDownloadOptions options = {});
+    // The stored object's download address, or none. Without a time-out, the
+    // upload time-out of the byte count applies.
+    QCoro::Task<std::optional<QString>> uploadBytes(QByteArray bytes, QString contentType, QString storagePath,
+                                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    QCoro::Task<std::optional<QString>> uploadFile(QString localFilePath, QString contentType, QString storagePath,
+                                                   std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    // Project-relative path -> entry for everything below the prefix; empty on failure.
+    QCoro::Task<QMap<QString, CloudStorageFileEntry>> listProjectFiles(QString prefix);
+    // An entry when the object exists and its metadata can be read.
+    QCoro::Task<std::optional<CloudStorageFileEntry>> getFileMetadata(QString storagePath);
+    QCoro::Task<void> deletePrefix(QString prefix);
+    QCoro::Task<void> deleteFile(QString storagePath);
+
+    // Fetches and listings under way (tests).
+    static int downloadsInFlight() { return int(_downloadInFlightByPath.size() + _fileDownloadInFlightByPath.size()); }
+    static int listingsInFlight() { return int(_listLocksByPrefix.size()); }
+
+private:
+    CRUDFirebaseStorage() = default;
+    static inline CRUDFirebaseStorage* _singleton = nullptr;
+
+    using BytesFetch = SharedFuture<std::optional<QByteArray>>;
+    using FileFetch = SharedFuture<std::optional<qint64>>;
+
+    // Storage path and byte limit -> the pending fetch of that path.
+    static inline QHash<QPair<QString, qint64>, BytesFetch> _downloadInFlightByPath;
+    // Storage path, local file and byte limit -> the pending fetch into that file.
+    static inline QHash<QPair<QString, QPair<QString, qint64>>, FileFetch> _fileDownloadInFlightByPath;
+    // Listed folder (with its trailing "/") -> the completion of the listing that runs for it.
+    static inline QHash<QString, SharedFuture<bool>> _listLocksByPrefix;
+
+    static std::shared_ptr<orvane::platform::firebase::FileStore> store();
+    BytesFetch sharedBytesFetch(const QString& path, qint64 maxBytes);
+    FileFetch sharedFileFetch(const QString& path, const QString& localFilePath, qint64 maxBytes);
+    static QCoro::Task<std::optional<QByteArray>> fetchBytes(QString path, qint64 maxBytes);
+    static QCoro::Task<std::optional<qint64>> fetchToFile(QString path, QString localFilePath, qint64 maxBytes);
+
+    struct WalkOutcome;
+    QCoro::Task<std::optional<QString>> walkFolder(std::shared_ptr<orvane::platform::firebase::FileStore> files,
+                                                   QString folder, QString topBase,
+                                                   std::shared_ptr<WalkOutcome> outcome);
+    QCoro::Task<std::optional<QString>> deleteFolder(std::shared_ptr<orvane::platform::firebase::FileStore> files,
+                                                     QString folder);
+
+    // Prints "<context>: <error>" and hands the failure to the error log.
+    static void reportFailure(const QString& context, const QString& error);
+};

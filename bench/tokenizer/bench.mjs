@@ -1,0 +1,143 @@
+// Side-by-side benchmark of the tokenizer (tokenizer_bench, C++) and two npm
+// peers, npm "tiktoken" and npm "gpt-tokenizer", all single-threaded on the
+// same corpus; checks that all three give the same token counts.
+//
+//   cd bench/tokenizer && npm ci && node bench.mjs [--bench PATH] [--corpus PATH] [--runs ROUNDS]
+//
+// The corpus is made by make_corpus.mjs when missing; tokenizer_bench comes
+// from the normal build (../../build/bench/tokenizer/tokenizer_bench).
+// Not part of CI.
+
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import os from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, '..', '..');
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : fallback;
+};
+const benchProgram = option('--bench', join(root, 'build', 'bench', 'tokenizer', 'tokenizer_bench'));
+const corpusPath = option('--corpus', join(root, 'build', 'bench-tokenizer', 'corpus.json'));
+const runs = Number(option('--runs', '5'));
+const encodings = ['cl100k_base', 'o200k_base'];
+
+if (!existsSync(benchProgram)) {
+  console.error(`${benchProgram} is missing: build first (./dev build)`);
+  process.exit(2);
+}
+if (!existsSync(corpusPath)) execFileSync(process.execPath, [join(here, 'make_corpus.mjs'), corpusPath], { stdio: 'inherit' });
+
+const documents = JSON.parse(readFileSync(corpusPath, 'utf8'));
+const bytes = documents.reduce((sum, d) => sum + Buffer.byteLength(d, 'utf8'), 0);
+const run = (...args) => JSON.parse(execFileSync(benchProgram, args, { encoding: 'utf8', maxBuffer: 1 << 30 }));
+
+function timeCorpus(encode) {
+  const start = performance.now();
+  let tokens = 0;
+  for (const document of documents) tokens += encode(document).length;
+  return { tokens, seconds: (performance.now() - start) / 1000 };
+}
+
+// Loads the peers once per encoding, timing the first load.
+async function loadPeers(name) {
+  let start = performance.now();
+  const { get_encoding } = await import('tiktoken');
+  const tiktoken = get_encoding(name);
+  const tiktokenLoad = performance.now() - start;
+  start = performance.now();
+  const gpt = await import(`gpt-tokenizer/encoding/${name}`);
+  gpt.encode('warm');
+  const gptLoad = performance.now() - start;
+  return {
+    tiktoken: { loadMs: tiktokenLoad, encode: (text) => tiktoken.encode(text) },
+    'gpt-tokenizer': { loadMs: gptLoad, encode: (text) => gpt.encode(text) },
+  };
+}
+
+// Rounds alternate between the encoders, so that a busy machine slows all of
+// them alike; each keeps its best round.
+async function measure() {
+  const peers = {};
+  for (const name of encodings) peers[name] = await loadPeers(name);
+  const results = Object.fromEntries(encodings.map((name) => [name, {}]));
+  const keep = (name, who, r) => {
+    const best = results[name][who];
+    if (!best || r.seconds < best.seconds) results[name][who] = { ...best, ...r };
+  };
+  for (let round = 0; round < runs; ++round) {
+    const ours = run('corpus', corpusPath, '1');
+    for (const name of encodings) {
+      keep(name, 'orvane (C++)', { tokens: ours[name].tokens, seconds: ours[name].seconds });
+      for (const [who, peer] of Object.entries(peers[name])) {
+        if (round === 0) timeCorpus(peer.encode); // warm-up
+        keep(name, who, { ...timeCorpus(peer.encode), loadMs: peer.loadMs });
+      }
+    }
+  }
+  for (const name of encodings) {
+    // A fresh process for each: the true first load.
+    const loads = [0, 1, 2].map(() => run('load', name).loadMs);
+    results[name]['orvane (C++)'].loadMs = Math.min(...loads);
+  }
+  return results;
+}
+
+const mbps = (seconds) => bytes / 1e6 / seconds;
+const pad = (text, width) => String(text).padEnd(width);
+const lpad = (text, width) => String(text).padStart(width);
+
+console.log(`corpus: ${documents.length} documents, ${(bytes / 1e6).toFixed(2)} MB UTF-8 (${corpusPath})`);
+console.log(`node ${process.version}; ${runs} alternating rounds, best round counts; single thread; load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}\n`);
+
+const measured = await measure();
+let mismatch = false;
+for (const name of encodings) {
+  const results = measured[name];
+  console.log(name);
+  console.log(`  ${pad('encoder', 16)}${lpad('tokens', 10)}${lpad('seconds', 10)}${lpad('MB/s', 9)}${lpad('first load ms', 15)}`);
+  for (const [who, r] of Object.entries(results)) {
+    console.log(`  ${pad(who, 16)}${lpad(r.tokens, 10)}${lpad(r.seconds.toFixed(3), 10)}${lpad(mbps(r.seconds).toFixed(1), 9)}${lpad(r.loadMs.toFixed(1), 15)}`);
+  }
+  const counts = new Set(Object.values(results).map((r) => r.tokens));
+  const fastestPeer = Math.min(results.tiktoken.seconds, results['gpt-tokenizer'].seconds);
+  console.log(`  same token counts: ${counts.size === 1 ? 'yes' : 'NO'}; speed-up over the faster peer: ${(fastestPeer / results['orvane (C++)'].seconds).toFixed(1)}x\n`);
+  if (counts.size !== 1) mismatch = true;
+}
+
+// One single piece of growing length: time should grow linearly.
+const long = run('long').long;
+console.log('one single piece (ms; cl100k_base / o200k_base)');
+console.log(`  ${pad('kind', 16)}${['10 KB', '100 KB', '1 MB'].map((s) => lpad(s, 18)).join('')}`);
+for (const kind of [...new Set(long.map((r) => r.kind))]) {
+  const cells = long.filter((r) => r.kind === kind)
+    .map((r) => lpad(`${r.cl100k_base.ms.toFixed(1)} / ${r.o200k_base.ms.toFixed(1)}`, 18));
+  console.log(`  ${pad(kind, 16)}${cells.join('')}`);
+}
+
+// The peers on one piece of random letters, for comparison (cl100k_base).
+const letters = (n) => {
+  let state = 7;
+  let text = '';
+  for (let i = 0; i < n; ++i) {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    text += String.fromCharCode(97 + (state % 26));
+  }
+  return text;
+};
+const peers = await loadPeers('cl100k_base');
+console.log('\nthe peers on one piece of random letters (ms, cl100k_base)');
+console.log(`  ${pad('encoder', 16)}${['10 KB', '30 KB', '100 KB'].map((s) => lpad(s, 10)).join('')}`);
+for (const [who, peer] of Object.entries(peers)) {
+  const cells = [10000, 30000, 100000].map((n) => {
+    const text = letters(n);
+    const start = performance.now();
+    peer.encode(text);
+    return lpad((performance.now() - start).toFixed(1), 10);
+  });
+  console.log(`  ${pad(who, 16)}${cells.join('')}`);
+}
+process.exit(mismatch ? 1 : 0);

@@ -1,0 +1,104 @@
+#include "firebase/analytics/local_analytics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::platform::firebase {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json jsonOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return value.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return value.toULongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    default:
+        return value.toString().toStdString();
+    }
+}
+
+} // namespace
+
+LocalAnalytics::LocalAnalytics(QString filePath, Now now) : m_filePath(std::move(filePath)), m_now(std::move(now))
+{
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+QCoro::Task<void> LocalAnalytics::setAnalyticsCollectionEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    co_return;
+}
+
+QCoro::Task<void> LocalAnalytics::setDefaultEventParameters(QVariantMap parameters)
+{
+    m_defaults = std::move(parameters);
+    co_return;
+}
+
+QCoro::Task<void> LocalAnalytics::logEvent(QString name, std::optional<QVariantMap> parameters)
+{
+    if (name.isEmpty())
+        throw AnalyticsError("an event needs a name");
+    append(name, parameters.value_or(QVariantMap()));
+    co_return;
+}
+
+QCoro::Task<void> LocalAnalytics::logScreenView(QString screenName)
+{
+    append(QStringLiteral("screen_view"), {{QStringLiteral("screen_name"), screenName}});
+    co_return;
+}
+
+QCoro::Task<void> LocalAnalytics::setUserId(std::optional<QString> userId)
+{
+    m_userId = std::move(userId);
+    co_return;
+}
+
+void LocalAnalytics::append(const QString& name, const QVariantMap& parameters)
+{
+    if (!m_enabled)
+        return;
+    QVariantMap merged = m_defaults;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        merged.insert(it.key(), it.value());
+
+    Json line = Json::object();
+    line["at"] = m_now().toUTC().toString(Qt::ISODateWithMs).toStdString();
+    line["event"] = name.toStdString();
+    Json params = Json::object();
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        if (!it.value().isNull())
+            params[it.key().toStdString()] = jsonOf(it.value());
+    line["parameters"] = std::move(params);
+    if (m_userId)
+        line["userId"] = m_userId->toStdString();
+    const QByteArray bytes = QByteArray::fromStdString(line.dump() + "\n");
+
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw AnalyticsError(("cannot open " + m_filePath + ": " + file.errorString()).toStdString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw AnalyticsError(("cannot write " + m_filePath + ": " + file.errorString()).toStdString());
+}
+
+} // namespace orvane::platform::firebase

@@ -1,0 +1,303 @@
+#include "firebase/files/file_index.h"
+
+#include "firebase/store/sqlite_db.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::platform::firebase::files {
+
+using store::SqliteDatabase;
+using store::sqlText;
+using store::SqlValue;
+
+namespace {
+
+constexpr qint64 schemaVersion = 1;
+
+FileStoreError indexError(const StoreError& error)
+{
+    return FileStoreError{FileStoreErrorCode::Unknown, QStringLiteral("The file index failed: ") + error.message};
+}
+
+QString metadataText(const QMap<QString, QString>& metadata)
+{
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
+        object[it.key().toStdString()] = it.value().toStdString();
+    return QString::fromStdString(object.dump());
+}
+
+QMap<QString, QString> metadataFromText(const QString& text)
+{
+    QMap<QString, QString> metadata;
+    const auto parsed = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (!parsed.is_object())
+        return metadata;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it)
+        if (it.value().is_string())
+            metadata.insert(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
+    return metadata;
+}
+
+// Page tokens say where the next page starts: "a" + a path (start after it) or
+// "f" + a path (start at it, used to step past a whole sub-folder).
+QString encodeToken(bool after, const QString& from)
+{
+    const QByteArray raw = (after ? QByteArrayLiteral("a") : QByteArrayLiteral("f")) + from.toUtf8();
+    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+std::optional<std::pair<bool, QString>> decodeToken(const QString& token)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(token.toLatin1(), QByteArray::Base64UrlEncoding |
+                                                                              QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    const char kind = decoded.decoded.at(0);
+    if (kind != 'a' && kind != 'f')
+        return std::nullopt;
+    return std::make_pair(kind == 'a', QString::fromUtf8(decoded.decoded.mid(1)));
+}
+
+// Every path that begins with `base` (a folder ending in "/") sorts below the
+// base with its "/" replaced by "0", the next byte.
+QString endOfFolder(const QString& base)
+{
+    return base.isEmpty() ? QString() : base.left(base.size() - 1) + QLatin1Char('0');
+}
+
+// Rolls back unless committed.
+class IndexTransaction {
+public:
+    explicit IndexTransaction(SqliteDatabase& db) : m_db(db) {}
+    ~IndexTransaction()
+    {
+        if (m_open)
+            (void)m_db.exec("ROLLBACK");
+    }
+    StoreResult<void> begin()
+    {
+        auto begun = m_db.exec("BEGIN IMMEDIATE");
+        m_open = begun.ok();
+        return begun;
+    }
+    StoreResult<void> commit()
+    {
+        auto committed = m_db.exec("COMMIT");
+        if (committed)
+            m_open = false;
+        return committed;
+    }
+
+private:
+    SqliteDatabase& m_db;
+    bool m_open = false;
+};
+
+} // namespace
+
+FileIndex::FileIndex(std::unique_ptr<SqliteDatabase> db) : m_db(std::move(db)) {}
+
+FileIndex::~FileIndex() = default;
+
+FileStoreResult<std::unique_ptr<FileIndex>> FileIndex::open(const QString& filePath)
+{
+    auto db = SqliteDatabase::open(filePath);
+    if (!db)
+        return indexError(db.error());
+    std::unique_ptr<FileIndex> index(new FileIndex(std::move(db).value()));
+    if (auto schema = index->createSchema(); !schema)
+        return FileStoreError{FileStoreErrorCode::Unknown,
+                              QStringLiteral("%1 is not a usable file index: %2").arg(filePath, schema.error().message)};
+    return index;
+}
+
+FileStoreResult<void> FileIndex::createSchema()
+{
+    auto mode = m_db->prepare("PRAGMA journal_mode=WAL");
+    if (!mode)
+        return indexError(mode.error());
+    if (auto stepped = mode.value()->step(); !stepped)
+        return indexError(stepped.error());
+    (void)mode.value()->reset({});
+    if (auto sync = m_db->exec("PRAGMA synchronous=NORMAL"); !sync)
+        return indexError(sync.error());
+
+    auto version = m_db->prepare("PRAGMA user_version");
+    if (!version)
+        return indexError(version.error());
+    auto row = version.value()->step();
+    if (!row)
+        return indexError(row.error());
+    const qint64 current = row.value() ? version.value()->integer(0) : 0;
+    (void)version.value()->reset({});
+    if (current > schemaVersion)
+        return FileStoreError{FileStoreErrorCode::Unknown, QStringLiteral("The file was written by a newer version.")};
+    if (current == schemaVersion)
+        return {};
+    IndexTransaction transaction(*m_db);
+    if (auto begun = transaction.begin(); !begun)
+        return indexError(begun.error());
+    auto created = m_db->exec("CREATE TABLE IF NOT EXISTS objects ("
+                              " path TEXT PRIMARY KEY NOT NULL,"
+                              " blob TEXT NOT NULL,"
+                              " size INTEGER NOT NULL,"
+                              " content_type TEXT NOT NULL,"
+                              " updated_ms INTEGER NOT NULL,"
+                              " custom_metadata TEXT NOT NULL,"
+                              " download_token TEXT NOT NULL"
+                              ") WITHOUT ROWID;"
+                              "CREATE INDEX IF NOT EXISTS objects_blob ON objects(blob);"
+                              "PRAGMA user_version = 1;");
+    if (!created)
+        return indexError(created.error());
+    if (auto committed = transaction.commit(); !committed)
+        return indexError(committed.error());
+    return {};
+}
+
+FileStoreResult<std::optional<IndexedObject>> FileIndex::find(const QString& path)
+{
+    auto statement = m_db->prepare("SELECT blob, size, content_type, updated_ms, custom_metadata, download_token"
+                                   " FROM objects WHERE path = ?1",
+                                   {sqlText(path)});
+    if (!statement)
+        return indexError(statement.error());
+    auto row = statement.value()->step();
+    if (!row)
+        return indexError(row.error());
+    if (!row.value())
+        return std::optional<IndexedObject>();
+    auto* s = statement.value();
+    IndexedObject object{path,       s->text(0), s->integer(1), s->text(2), s->integer(3), metadataFromText(s->text(4)),
+                         s->text(5)};
+    (void)s->reset({});
+    return std::optional<IndexedObject>(std::move(object));
+}
+
+FileStoreResult<FileIndex::PutOutcome> FileIndex::put(const IndexedObject& object)
+{
+    IndexTransaction transaction(*m_db);
+    if (auto begun = transaction.begin(); !begun)
+        return indexError(begun.error());
+    auto previous = find(object.path);
+    if (!previous)
+        return previous.error();
+    PutOutcome outcome;
+    outcome.downloadToken = object.downloadToken;
+    if (previous.value()) {
+        outcome.replacedBlob = previous.value()->blob;
+        outcome.downloadToken = previous.value()->downloadToken;
+    }
+    auto statement = m_db->prepare("INSERT OR REPLACE INTO objects"
+                                   " (path, blob, size, content_type, updated_ms, custom_metadata, download_token)"
+                                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                                   {sqlText(object.path), sqlText(object.blob), object.size, sqlText(object.contentType),
+                                    object.updatedMs, sqlText(metadataText(object.customMetadata)),
+                                    sqlText(outcome.downloadToken)});
+    if (!statement)
+        return indexError(statement.error());
+    if (auto ran = statement.value()->run(); !ran)
+        return indexError(ran.error());
+    if (auto committed = transaction.commit(); !committed)
+        return indexError(committed.error());
+    return outcome;
+}
+
+FileStoreResult<std::optional<QString>> FileIndex::remove(const QString& path)
+{
+    IndexTransaction transaction(*m_db);
+    if (auto begun = transaction.begin(); !begun)
+        return indexError(begun.error());
+    auto previous = find(path);
+    if (!previous)
+        return previous.error();
+    if (!previous.value())
+        return std::optional<QString>();
+    auto statement = m_db->prepare("DELETE FROM objects WHERE path = ?1", {sqlText(path)});
+    if (!statement)
+        return indexError(statement.error());
+    if (auto ran = statement.value()->run(); !ran)
+        return indexError(ran.error());
+    if (auto committed = transaction.commit(); !committed)
+        return indexError(committed.error());
+    return std::optional<QString>(previous.value()->blob);
+}
+
+FileStoreResult<bool> FileIndex::blobInUse(const QString& blob)
+{
+    auto statement = m_db->prepare("SELECT 1 FROM objects WHERE blob = ?1 LIMIT 1", {sqlText(blob)});
+    if (!statement)
+        return indexError(statement.error());
+    auto row = statement.value()->step();
+    if (!row)
+        return indexError(row.error());
+    (void)statement.value()->reset({});
+    return row.value();
+}
+
+FileStoreResult<std::optional<QString>> FileIndex::nextPath(const QString& from, bool after, const QString& end)
+{
+    std::string sql = after ? "SELECT path FROM objects WHERE path > ?1" : "SELECT path FROM objects WHERE path >= ?1";
+    std::vector<SqlValue> params{sqlText(from)};
+    if (!end.isEmpty()) {
+        sql += " AND path < ?2";
+        params.push_back(sqlText(end));
+    }
+    sql += " ORDER BY path LIMIT 1";
+    auto statement = m_db->prepare(sql, params);
+    if (!statement)
+        return indexError(statement.error());
+    auto row = statement.value()->step();
+    if (!row)
+        return indexError(row.error());
+    if (!row.value())
+        return std::optional<QString>();
+    QString path = statement.value()->text(0);
+    (void)statement.value()->reset({});
+    return std::optional<QString>(std::move(path));
+}
+
+FileStoreResult<FileListPage> FileIndex::list(const QString& base, int maxResults, const QString& pageToken)
+{
+    bool after = false;
+    QString from = base;
+    if (!pageToken.isEmpty()) {
+        const auto decoded = decodeToken(pageToken);
+        if (!decoded || !decoded->second.startsWith(base) || decoded->second.size() <= base.size())
+            return FileStoreError{FileStoreErrorCode::InvalidArgument,
+                                  QStringLiteral("The page token does not belong to this listing.")};
+        after = decoded->first;
+        from = decoded->second;
+    }
+    const QString end = endOfFolder(base);
+
+    FileListPage page;
+    int entries = 0;
+    for (;;) {
+        auto next = nextPath(from, after, end);
+        if (!next)
+            return next.error();
+        if (!next.value())
+            return page; // the folder is done: no token
+        if (entries == maxResults) {
+            page.nextPageToken = encodeToken(after, from);
+            return page;
+        }
+        const QString& path = *next.value();
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), base.size());
+        if (slash < 0) {
+            page.items.append(path);
+            from = path;
+            after = true;
+        } else {
+            // A sub-folder: list it once and step past everything below it.
+            page.prefixes.append(path.left(slash));
+            from = path.left(slash) + QLatin1Char('0');
+            after = false;
+        }
+        ++entries;
+    }
+}
+
+} // namespace orvane::platform::firebase::files

@@ -1,0 +1,583 @@
+#include "firebase/files/local_file_backend.h"
+
+#include "firebase/files/file_index.h"
+#include "firebase/files/object_path.h"
+#include "firebase/rules/local_file_rules.h"
+#include "orvane/platform/plugin_registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <coroutine>
+#include <variant>
+
+namespace orvane::platform::firebase {
+
+using files::IndexedObject;
+
+namespace {
+
+constexpr qint64 copyChunkBytes = 1024 * 1024;
+const QString defaultContentType = QStringLiteral("application/octet-stream");
+
+// What a worker hands back: a value or the failure (default-constructible, as
+// a future's result must be).
+template <class T>
+using Outcome = std::variant<T, FileStoreError>;
+
+template <class T>
+FileStoreResult<T> resultOf(Outcome<T> outcome)
+{
+    if (auto* error = std::get_if<FileStoreError>(&outcome))
+        return std::move(*error);
+    return std::get<T>(std::move(outcome));
+}
+
+FileStoreError failure(FileStoreErrorCode code, const QString& message)
+{
+    return FileStoreError{code, message};
+}
+
+FileStoreError notFound(const QString& path)
+{
+    return failure(FileStoreErrorCode::ObjectNotFound, QStringLiteral("No object exists at %1.").arg(path));
+}
+
+FileStoreError tooLarge(const QString& path, qint64 size, qint64 maxBytes)
+{
+    return failure(FileStoreErrorCode::DownloadSizeExceeded,
+                   QStringLiteral("The object %1 is larger than the limit of %2 bytes (%3 bytes).")
+                       .arg(path)
+                       .arg(maxBytes)
+                       .arg(size));
+}
+
+struct ClockDelay {
+    StoreClock& clock;
+    std::chrono::milliseconds delay;
+    std::shared_ptr<void> timer;
+    bool await_ready() const noexcept { return delay.count() <= 0; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        timer = clock.schedule(delay, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+rules::FileAccess accessOf(FileOperation operation)
+{
+    switch (operation) {
+    case FileOperation::Read:
+    case FileOperation::Metadata:
+    case FileOperation::DownloadUrl:
+        return rules::FileAccess::Read;
+    case FileOperation::Write:
+        return rules::FileAccess::Write;
+    case FileOperation::List:
+        return rules::FileAccess::List;
+    case FileOperation::Delete:
+        return rules::FileAccess::Delete;
+    }
+    return rules::FileAccess::Read;
+}
+
+QString accessWords(rules::FileAccess access)
+{
+    switch (access) {
+    case rules::FileAccess::Read:
+        return QStringLiteral("read");
+    case rules::FileAccess::List:
+        return QStringLiteral("list");
+    case rules::FileAccess::Write:
+        return QStringLiteral("write");
+    case rules::FileAccess::Delete:
+        return QStringLiteral("delete");
+    }
+    return QStringLiteral("access");
+}
+
+FileStoreError unauthorized(rules::FileAccess access, const QString& path)
+{
+    return failure(FileStoreErrorCode::Unauthorized,
+                   QStringLiteral("The access rules do not let this user %1 %2.")
+                       .arg(accessWords(access), path.isEmpty() ? QStringLiteral("the top folder") : path));
+}
+
+QByteArray systemRandomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (int i = 0; i < count; i += 4) {
+        const quint32 word = QRandomGenerator::system()->generate();
+        for (int k = 0; k < 4 && i + k < count; ++k)
+            bytes[i + k] = char((word >> (8 * k)) & 0xFF);
+    }
+    return bytes;
+}
+
+QString newBlobName()
+{
+    return QString::fromLatin1(systemRandomBytes(16).toHex());
+}
+
+// A random version-4 UUID, the form of a download token.
+QString newDownloadToken()
+{
+    QByteArray raw = systemRandomBytes(16);
+    raw[6] = char((raw[6] & 0x0F) | 0x40);
+    raw[8] = char((raw[8] & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(raw).toString(QUuid::WithoutBraces);
+}
+
+// Compares without stopping at the first difference.
+bool sameToken(const QString& given, const QString& stored)
+{
+    const QByteArray a = given.toUtf8();
+    const QByteArray b = stored.toUtf8();
+    if (a.size() != b.size() || b.isEmpty())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
+// --- Workers (plain data in, plain data out) ---------------------------------
+
+// ObjectNotFound means the blob went away (replaced or deleted meanwhile).
+Outcome<QByteArray> readBlob(const QString& file, qint64 maxBytes, const QString& path)
+{
+    QFile blob(file);
+    if (!blob.open(QIODevice::ReadOnly))
+        return blob.exists() ? failure(FileStoreErrorCode::Unknown,
+                                       QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()))
+                             : notFound(path);
+    if (blob.size() > maxBytes)
+        return tooLarge(path, blob.size(), maxBytes);
+    QByteArray bytes = blob.readAll();
+    if (blob.error() != QFileDevice::NoError)
+        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()));
+    return bytes;
+}
+
+Outcome<qint64> copyBlob(const QString& file, const QString& destination, qint64 maxBytes, const QString& path)
+{
+    QFile blob(file);
+    if (!blob.open(QIODevice::ReadOnly))
+        return blob.exists() ? failure(FileStoreErrorCode::Unknown,
+                                       QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()))
+                             : notFound(path);
+    if (blob.size() > maxBytes)
+        return tooLarge(path, blob.size(), maxBytes);
+    QSaveFile target(destination);
+    if (!target.open(QIODevice::WriteOnly))
+        return failure(FileStoreErrorCode::Unknown,
+                       QStringLiteral("Cannot write %1: %2").arg(destination, target.errorString()));
+    qint64 copied = 0;
+    QByteArray chunk;
+    while (!(chunk = blob.read(copyChunkBytes)).isEmpty()) {
+        copied += chunk.size();
+        if (copied > maxBytes) {
+            target.cancelWriting();
+            return tooLarge(path, copied, maxBytes);
+        }
+        if (target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            return failure(FileStoreErrorCode::Unknown,
+                           QStringLiteral("Cannot write %1: %2").arg(destination, target.errorString()));
+        }
+    }
+    if (blob.error() != QFileDevice::NoError) {
+        target.cancelWriting();
+        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()));
+    }
+    if (!target.commit())
+        return failure(FileStoreErrorCode::Unknown,
+                       QStringLiteral("Cannot write %1: %2").arg(destination, target.errorString()));
+    return copied;
+}
+
+Outcome<std::monostate> writeBlob(const QString& file, const QByteArray& data)
+{
+    QSaveFile blob(file);
+    if (!blob.open(QIODevice::WriteOnly) || blob.write(data) != data.size() || !blob.commit())
+        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot store the bytes: %1").arg(blob.errorString()));
+    return std::monostate();
+}
+
+} // namespace
+
+// A FileStore bound to one acting user: a fixed one, or whoever a callback
+// names at the moment of each call.
+class LocalFileStore final : public FileStore {
+public:
+    LocalFileStore(std::shared_ptr<LocalFileBackend> backend, std::function<ActingUser()> actor)
+        : m_backend(std::move(backend)), m_actor(std::move(actor))
+    {
+    }
+
+    ActingUser actingUser() const override { return m_actor ? m_actor() : ActingUser::signedOut(); }
+
+    QCoro::Task<FileStoreResult<QByteArray>> getData(QString path, qint64 maxBytes) override
+    {
+        return m_backend->getData(actingUser(), std::move(path), maxBytes);
+    }
+    QCoro::Task<FileStoreResult<qint64>> writeToFile(QString path, QString localFilePath, qint64 maxBytes) override
+    {
+        return m_backend->writeToFile(actingUser(), std::move(path), std::move(localFilePath), maxBytes);
+    }
+    QCoro::Task<FileStoreResult<FileMetadata>> putData(QString path, QByteArray data, QString contentType,
+                                                       QMap<QString, QString> customMetadata) override
+    {
+        return m_backend->putData(actingUser(), std::move(path), std::move(data), std::move(contentType),
+                                  std::move(customMetadata));
+    }
+    QCoro::Task<FileStoreResult<FileMetadata>> getMetadata(QString path) override
+    {
+        return m_backend->getMetadata(actingUser(), std::move(path));
+    }
+    QCoro::Task<FileStoreResult<QString>> getDownloadUrl(QString path) override
+    {
+        return m_backend->getDownloadUrl(actingUser(), std::move(path));
+    }
+    QCoro::Task<FileStoreResult<FileListPage>> list(QString folderPath, int maxResults, QString pageToken) override
+    {
+        return m_backend->list(actingUser(), std::move(folderPath), maxResults, std::move(pageToken));
+    }
+    QCoro::Task<FileStoreResult<void>> deleteObject(QString path) override
+    {
+        return m_backend->deleteObject(actingUser(), std::move(path));
+    }
+
+private:
+    std::shared_ptr<LocalFileBackend> m_backend;
+    std::function<ActingUser()> m_actor;
+};
+
+FileStoreResult<std::shared_ptr<LocalFileBackend>> LocalFileBackend::open(const QString& folder,
+                                                                          std::shared_ptr<StoreClock> clock)
+{
+    const QString absolute = QDir(folder).absolutePath();
+    const QString blobs = QDir(absolute).filePath(blobFolderName);
+    if (folder.isEmpty() || !QDir().mkpath(blobs))
+        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot create the file store folder %1.").arg(folder));
+    auto index = files::FileIndex::open(QDir(absolute).filePath(indexFileName));
+    if (!index)
+        return index.error();
+    std::shared_ptr<LocalFileBackend> backend(new LocalFileBackend);
+    backend->m_folder = absolute;
+    backend->m_blobFolder = blobs;
+    backend->m_clock = clock ? std::move(clock) : systemStoreClock();
+    backend->m_index = std::move(index).value();
+    return backend;
+}
+
+LocalFileBackend::~LocalFileBackend() = default;
+
+std::shared_ptr<FileStore> LocalFileBackend::storeActingAs(const ActingUser& user)
+{
+    return std::make_shared<LocalFileStore>(shared_from_this(), [user] { return user; });
+}
+
+std::shared_ptr<FileStore> LocalFileBackend::storeFollowing(std::function<ActingUser()> currentUser)
+{
+    return std::make_shared<LocalFileStore>(shared_from_this(), std::move(currentUser));
+}
+
+QString LocalFileBackend::blobPath(const QString& blob) const
+{
+    return m_blobFolder + QLatin1Char('/') + blob;
+}
+
+std::optional<QString> LocalFileBackend::containedBlobFile(const QString& blob) const
+{
+    static const QRegularExpression blobName(QStringLiteral("^[0-9a-f]{32}$"));
+    if (!blobName.match(blob).hasMatch())
+        return std::nullopt;
+    const QString root = QFileInfo(m_blobFolder).canonicalFilePath();
+    const QString file = QFileInfo(blobPath(blob)).canonicalFilePath();
+    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + QLatin1Char('/')))
+        return std::nullopt;
+    return file;
+}
+
+FileMetadata LocalFileBackend::metadataOf(const IndexedObject& object) const
+{
+    return FileMetadata{object.path,
+                        files::objectName(object.path),
+                        object.size,
+                        object.contentType,
+                        QDateTime::fromMSecsSinceEpoch(object.updatedMs, Qt::UTC),
+                        object.customMetadata};
+}
+
+void LocalFileBackend::removeBlobIfUnused(const QString& blob)
+{
+    auto used = m_index->blobInUse(blob);
+    if (used.ok() && !used.value())
+        QFile::remove(blobPath(blob));
+}
+
+QCoro::Task<FileStoreResult<void>> LocalFileBackend::takeFault(FileOperation operation, QString path)
+{
+    auto self = shared_from_this();
+    std::optional<FileFault> fault;
+    for (qsizetype i = 0; i < m_faults.size(); ++i) {
+        const FileFault& candidate = m_faults.at(i);
+        if (candidate.operation != operation || candidate.times <= 0 || !path.startsWith(candidate.pathPrefix))
+            continue;
+        fault = candidate;
+        if (--m_faults[i].times <= 0)
+            m_faults.removeAt(i);
+        break;
+    }
+    if (!fault)
+        co_return FileStoreResult<void>();
+    if (fault->delay.count() > 0) {
+        ClockDelay wait{*self->m_clock, fault->delay, {}};
+        co_await wait;
+    }
+    if (fault->code)
+        co_return failure(*fault->code, fault->message.isEmpty()
+                                            ? QStringLiteral("Injected fault: %1.").arg(fileStoreErrorCodeText(*fault->code))
+                                            : fault->message);
+    co_return FileStoreResult<void>();
+}
+
+QCoro::Task<FileStoreResult<IndexedObject>> LocalFileBackend::findForRead(ActingUser user, QString path,
+                                                                          FileOperation operation)
+{
+    auto self = shared_from_this();
+    if (const auto problem = files::objectPathProblem(path))
+        co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
+    const rules::FileAccess access = accessOf(operation);
+    if (!rules::allowsFile(user, access, path.split(QLatin1Char('/'))))
+        co_return unauthorized(access, path);
+    auto fault = co_await self->takeFault(operation, path);
+    if (!fault)
+        co_return fault.error();
+    auto found = self->m_index->find(path);
+    if (!found)
+        co_return found.error();
+    if (!found.value())
+        co_return notFound(path);
+    co_return std::move(*found.value());
+}
+
+QCoro::Task<FileStoreResult<QByteArray>> LocalFileBackend::getData(ActingUser user, QString path, qint64 maxBytes)
+{
+    auto self = shared_from_this();
+    auto lookup = self->findForRead(user, path, FileOperation::Read);
+    auto found = co_await lookup;
+    if (!found)
+        co_return found.error();
+    IndexedObject object = std::move(found).value();
+    // A writer in another process may swap the blob between the lookup and the
+    // read: look again once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (object.size > maxBytes)
+            co_return tooLarge(path, object.size, maxBytes);
+        if (const auto file = self->containedBlobFile(object.blob)) {
+            QFuture<Outcome<QByteArray>> work = QtConcurrent::run(readBlob, *file, maxBytes, path);
+            Outcome<QByteArray> outcome = co_await work;
+            auto read = resultOf(std::move(outcome));
+            if (read || read.error().code != FileStoreErrorCode::ObjectNotFound)
+                co_return read;
+        }
+        auto again = self->m_index->find(path);
+        if (!again)
+            co_return again.error();
+        if (!again.value())
+            co_return notFound(path);
+        object = std::move(*again.value());
+    }
+    co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("The bytes of %1 cannot be found.").arg(path));
+}
+
+QCoro::Task<FileStoreResult<qint64>> LocalFileBackend::writeToFile(ActingUser user, QString path,
+                                                                   QString localFilePath, qint64 maxBytes)
+{
+    auto self = shared_from_this();
+    auto lookup = self->findForRead(user, path, FileOperation::Read);
+    auto found = co_await lookup;
+    if (!found)
+        co_return found.error();
+    IndexedObject object = std::move(found).value();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (object.size > maxBytes)
+            co_return tooLarge(path, object.size, maxBytes);
+        if (const auto file = self->containedBlobFile(object.blob)) {
+            QFuture<Outcome<qint64>> work = QtConcurrent::run(copyBlob, *file, localFilePath, maxBytes, path);
+            Outcome<qint64> outcome = co_await work;
+            auto copied = resultOf(std::move(outcome));
+            if (copied || copied.error().code != FileStoreErrorCode::ObjectNotFound)
+                co_return copied;
+        }
+        auto again = self->m_index->find(path);
+        if (!again)
+            co_return again.error();
+        if (!again.value())
+            co_return notFound(path);
+        object = std::move(*again.value());
+    }
+    co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("The bytes of %1 cannot be found.").arg(path));
+}
+
+QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::putData(ActingUser user, QString path, QByteArray data,
+                                                                     QString contentType,
+                                                                     QMap<QString, QString> customMetadata)
+{
+    auto self = shared_from_this();
+    if (const auto problem = files::objectPathProblem(path))
+        co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
+    if (!rules::allowsFile(user, rules::FileAccess::Write, path.split(QLatin1Char('/'))))
+        co_return unauthorized(rules::FileAccess::Write, path);
+    auto fault = co_await self->takeFault(FileOperation::Write, path);
+    if (!fault)
+        co_return fault.error();
+
+    const QString blob = newBlobName();
+    QFuture<Outcome<std::monostate>> work = QtConcurrent::run(writeBlob, self->blobPath(blob), data);
+    Outcome<std::monostate> outcome = co_await work;
+    if (auto written = resultOf(std::move(outcome)); !written)
+        co_return written.error();
+
+    IndexedObject object{path,
+                         blob,
+                         data.size(),
+                         contentType.isEmpty() ? defaultContentType : contentType,
+                         self->m_clock->nowUtc().toMSecsSinceEpoch(),
+                         customMetadata,
+                         newDownloadToken()};
+    auto stored = self->m_index->put(object);
+    if (!stored) {
+        QFile::remove(self->blobPath(blob));
+        co_return stored.error();
+    }
+    if (stored.value().replacedBlob)
+        self->removeBlobIfUnused(*stored.value().replacedBlob);
+    co_return self->metadataOf(object);
+}
+
+QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::getMetadata(ActingUser user, QString path)
+{
+    auto self = shared_from_this();
+    auto lookup = self->findForRead(user, path, FileOperation::Metadata);
+    auto found = co_await lookup;
+    if (!found)
+        co_return found.error();
+    co_return self->metadataOf(found.value());
+}
+
+QCoro::Task<FileStoreResult<QString>> LocalFileBackend::getDownloadUrl(ActingUser user, QString path)
+{
+    auto self = shared_from_this();
+    auto lookup = self->findForRead(user, path, FileOperation::DownloadUrl);
+    auto found = co_await lookup;
+    if (!found)
+        co_return found.error();
+    if (self->m_downloadBaseUrl.isEmpty())
+        co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("No server gives out download addresses."));
+    const QString encodedPath = QString::fromLatin1(QUrl::toPercentEncoding(path));
+    const QString token = QString::fromLatin1(QUrl::toPercentEncoding(found.value().downloadToken));
+    co_return self->m_downloadBaseUrl + downloadRoutePrefix + encodedPath + QStringLiteral("?token=") + token;
+}
+
+QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser user, QString folderPath, int maxResults,
+                                                                  QString pageToken)
+{
+    auto self = shared_from_this();
+    const files::FolderBase folder = files::folderBaseOf(folderPath);
+    if (folder.problem)
+        co_return failure(FileStoreErrorCode::InvalidArgument, *folder.problem);
+    if (maxResults < 1 || maxResults > FileStore::maxListResults)
+        co_return failure(FileStoreErrorCode::InvalidArgument,
+                          QStringLiteral("A page holds 1 to %1 entries, not %2.").arg(FileStore::maxListResults).arg(maxResults));
+    const QString folderName = folder.base.left(folder.base.size() - 1);
+    const QStringList segments = folderName.isEmpty() ? QStringList() : folderName.split(QLatin1Char('/'));
+    if (!rules::allowsFile(user, rules::FileAccess::List, segments))
+        co_return unauthorized(rules::FileAccess::List, folderName);
+    auto fault = co_await self->takeFault(FileOperation::List, folder.base);
+    if (!fault)
+        co_return fault.error();
+    co_return self->m_index->list(folder.base, maxResults, pageToken);
+}
+
+QCoro::Task<FileStoreResult<void>> LocalFileBackend::deleteObject(ActingUser user, QString path)
+{
+    auto self = shared_from_this();
+    if (const auto problem = files::objectPathProblem(path))
+        co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
+    if (!rules::allowsFile(user, rules::FileAccess::Delete, path.split(QLatin1Char('/'))))
+        co_return unauthorized(rules::FileAccess::Delete, path);
+    auto fault = co_await self->takeFault(FileOperation::Delete, path);
+    if (!fault)
+        co_return fault.error();
+    auto removed = self->m_index->remove(path);
+    if (!removed)
+        co_return removed.error();
+    if (!removed.value())
+        co_return notFound(path);
+    self->removeBlobIfUnused(*removed.value());
+    co_return FileStoreResult<void>();
+}
+
+FileDownloadReply LocalFileBackend::serveDownload(const QByteArray& method, const QString& encodedPath,
+                                                  const QString& encodedQuery)
+{
+    const auto refuse = [](int status, const QString& text) {
+        FileDownloadReply reply;
+        reply.status = status;
+        reply.contentType = QByteArrayLiteral("text/plain; charset=utf-8");
+        reply.body = text.toUtf8();
+        return reply;
+    };
+    if (!encodedPath.startsWith(downloadRoutePrefix))
+        return refuse(404, QStringLiteral("No such route."));
+    if (method != "GET")
+        return refuse(405, QStringLiteral("Downloads take GET requests."));
+    const QString path = QUrl::fromPercentEncoding(encodedPath.mid(downloadRoutePrefix.size()).toUtf8());
+    if (const auto problem = files::objectPathProblem(path))
+        return refuse(400, *problem);
+    const QString token = QUrlQuery(encodedQuery).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto found = m_index->find(path);
+        if (!found)
+            return refuse(500, QStringLiteral("The file index cannot be read."));
+        if (!found.value())
+            return refuse(404, QStringLiteral("No such object."));
+        const IndexedObject& object = *found.value();
+        if (!sameToken(token, object.downloadToken))
+            return refuse(403, QStringLiteral("The address does not carry the object's token."));
+        const auto file = containedBlobFile(object.blob);
+        if (!file)
+            continue; // replaced meanwhile, or not a blob of this store
+        auto device = std::make_unique<QFile>(*file);
+        if (!device->open(QIODevice::ReadOnly))
+            continue;
+        FileDownloadReply reply;
+        reply.contentType = object.contentType.toUtf8();
+        reply.stream = std::move(device);
+        return reply;
+    }
+    return refuse(500, QStringLiteral("The object's bytes are not available."));
+}
+
+void registerLocalFileBackend(const std::shared_ptr<LocalFileBackend>& backend, std::function<ActingUser()> currentUser)
+{
+    PluginRegistry::instance().registerService<FileStore>(backend->storeFollowing(std::move(currentUser)),
+                                                          QStringLiteral("file store"));
+    PluginRegistry::instance().registerService<LocalFileBackend>(backend, QStringLiteral("local file backend"));
+}
+
+} // namespace orvane::platform::firebase

@@ -1,0 +1,132 @@
+#pragma once
+// The embedded local backend's file store: a folder (beside the document
+// store) holding an index file and a blob folder. Each object is one blob file,
+// named at random and written whole before the index points at it; the index
+// row carries the object's path, size, content type, update time, custom
+// metadata and download token. Objects may sit both at "a/b" and below
+// "a/b/", as in the cloud, since paths never become file names.
+//
+// The backend hands out FileStore objects bound to an ActingUser (a fixed one,
+// or whoever a callback names at each call); all of them share the index, the
+// blob folder and the fault injector. It also answers the download route: an
+// HTTP server on 127.0.0.1 mounts serveDownload() under downloadRoutePrefix and
+// tells the backend its address with setDownloadBaseUrl().
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "orvane/platform/firebase/file_store.h"
+#include "orvane/platform/firebase/store_clock.h"
+
+namespace orvane::platform::firebase {
+
+namespace files {
+class FileIndex;
+struct IndexedObject;
+} // namespace files
+
+// Operations the fault injector can match.
+enum class FileOperation { Read, Write, Metadata, DownloadUrl, List, Delete };
+
+// A test-only fault: the next `times` operations of the kind whose path starts
+// with `pathPrefix` (empty: any path) wait `delay` on the store clock, then fail
+// with `code` and `message` when a code is given.
+struct FileFault {
+    FileOperation operation = FileOperation::Read;
+    QString pathPrefix;
+    std::optional<FileStoreErrorCode> code;
+    QString message;
+    std::chrono::milliseconds delay{0};
+    int times = 1;
+};
+
+// The answer of the download route to one request.
+struct FileDownloadReply {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;                   // the error text when status is not 200
+    std::unique_ptr<QIODevice> stream; // status 200: the object's bytes, open for reading
+};
+
+class LocalFileBackend : public std::enable_shared_from_this<LocalFileBackend> {
+public:
+    static inline const QString indexFileName = QStringLiteral("index.sqlite");
+    static inline const QString blobFolderName = QStringLiteral("blobs");
+    // Download addresses are "<base>/files/<object path as one encoded segment>?token=<token>".
+    static inline const QString downloadRoutePrefix = QStringLiteral("/files/");
+
+    // Opens (creating when missing) the store in `folder`. A folder that cannot
+    // be created or an index that cannot be opened gives "unknown".
+    static FileStoreResult<std::shared_ptr<LocalFileBackend>> open(const QString& folder,
+                                                                   std::shared_ptr<StoreClock> clock = {});
+    ~LocalFileBackend();
+
+    const QString& folder() const { return m_folder; }
+
+    std::shared_ptr<FileStore> storeActingAs(const ActingUser& user);
+    // A store acting for whoever `currentUser` names at the time of each call.
+    std::shared_ptr<FileStore> storeFollowing(std::function<ActingUser()> currentUser);
+
+    // "http://127.0.0.1:<port>", where serveDownload() is mounted; download
+    // addresses cannot be given while it is empty.
+    void setDownloadBaseUrl(const QString& baseUrl) { m_downloadBaseUrl = baseUrl; }
+    const QString& downloadBaseUrl() const { return m_downloadBaseUrl; }
+
+    // The download route: a GET of downloadRoutePrefix + the percent-encoded
+    // object path, with the object's token in the query, answers its bytes.
+    // Paths that are not valid object paths are refused before anything is
+    // looked up, and the blob served must lie inside the blob folder.
+    FileDownloadReply serveDownload(const QByteArray& method, const QString& encodedPath,
+                                    const QString& encodedQuery);
+
+    // Test-only fault injection.
+    void injectFault(const FileFault& fault) { m_faults.append(fault); }
+    void clearFaults() { m_faults.clear(); }
+
+private:
+    friend class LocalFileStore;
+    LocalFileBackend() = default;
+
+    QCoro::Task<FileStoreResult<void>> takeFault(FileOperation operation, QString path);
+    QString blobPath(const QString& blob) const;
+    // The blob's file when it is a name this store gives and lies inside the
+    // blob folder once links are resolved.
+    std::optional<QString> containedBlobFile(const QString& blob) const;
+    FileMetadata metadataOf(const files::IndexedObject& object) const;
+    void removeBlobIfUnused(const QString& blob);
+
+    QCoro::Task<FileStoreResult<QByteArray>> getData(ActingUser user, QString path, qint64 maxBytes);
+    QCoro::Task<FileStoreResult<qint64>> writeToFile(ActingUser user, QString path, QString localFilePath,
+                                                     qint64 maxBytes);
+    QCoro::Task<FileStoreResult<FileMetadata>> putData(ActingUser user, QString path, QByteArray data,
+                                                       QString contentType, QMap<QString, QString> customMetadata);
+    QCoro::Task<FileStoreResult<FileMetadata>> getMetadata(ActingUser user, QString path);
+    QCoro::Task<FileStoreResult<QString>> getDownloadUrl(ActingUser user, QString path);
+    QCoro::Task<FileStoreResult<FileListPage>> list(ActingUser user, QString folderPath, int maxResults,
+                                                    QString pageToken);
+    QCoro::Task<FileStoreResult<void>> deleteObject(ActingUser user, QString path);
+
+    // The object at a valid path that the user may access, after any fault.
+    QCoro::Task<FileStoreResult<files::IndexedObject>> findForRead(ActingUser user, QString path,
+                                                                   FileOperation operation);
+
+    QString m_folder;
+    QString m_blobFolder;
+    QString m_downloadBaseUrl;
+    std::shared_ptr<StoreClock> m_clock;
+    std::unique_ptr<files::FileIndex> m_index;
+    QList<FileFault> m_faults;
+};
+
+// Registers a store acting as `currentUser` as the FileStore, and the backend
+// itself, in the plugin registry.
+void registerLocalFileBackend(const std::shared_ptr<LocalFileBackend>& backend,
+                              std::function<ActingUser()> currentUser);
+
+} // namespace orvane::platform::firebase

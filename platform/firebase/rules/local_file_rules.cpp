@@ -1,0 +1,87 @@
+// The file rules, collected in one place. Each match names an object path
+// pattern ("{name}" binds one segment, a final "**" one or more segments) and
+// decides an access; the first pattern that matches decides alone.
+
+#include "firebase/rules/local_file_rules.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace orvane::platform::firebase::rules {
+
+namespace {
+
+using Bindings = QHash<QString, QString>;
+using Decide = std::function<bool(const ActingUser& user, FileAccess access, const Bindings& bound)>;
+
+struct FileMatch {
+    QStringList pattern;
+    Decide decide;
+};
+
+const QString anyRest = QStringLiteral("**");
+
+bool matchPattern(const QStringList& pattern, const QStringList& path, Bindings& bound)
+{
+    const bool open = !pattern.isEmpty() && pattern.last() == anyRest;
+    const qsizetype fixed = open ? pattern.size() - 1 : pattern.size();
+    if (open ? path.size() <= fixed : path.size() != fixed)
+        return false;
+    for (qsizetype i = 0; i < fixed; ++i) {
+        const QString& part = pattern.at(i);
+        if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}')))
+            bound.insert(part.mid(1, part.size() - 2), path.at(i));
+        else if (part != path.at(i))
+            return false;
+    }
+    return true;
+}
+
+bool signedInReads(const ActingUser& user, FileAccess access)
+{
+    return user.isSignedIn() && (access == FileAccess::Read || access == FileAccess::List);
+}
+
+const QList<FileMatch>& fileMatches()
+{
+    static const QList<FileMatch> all = {
+        // Skill assets: read by every signed-in user; written by the backend.
+        {{QStringLiteral("Skills"), anyRest},
+         [](const ActingUser& user, FileAccess access, const Bindings&) { return signedInReads(user, access); }},
+        // The public installers: read by every signed-in user; published by the backend.
+        {{QStringLiteral("AppReleases"), QStringLiteral("public"), anyRest},
+         [](const ActingUser& user, FileAccess access, const Bindings&) { return signedInReads(user, access); }},
+        // A project's objects (files, snapshots, git bundles, chat attachments,
+        // hosting archives) belong to its members. Membership is decided by the
+        // projects feature, which is not part of the local backend yet: until
+        // it is, only the backend itself reaches them.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), anyRest},
+         [](const ActingUser&, FileAccess, const Bindings&) { return false; }},
+        // Support ticket attachments, below the ticket's folder: for the
+        // ticket's owner and the support staff once the support feature
+        // decides who they are; until then only the backend.
+        {{QStringLiteral("Support"), QStringLiteral("tickets"), QStringLiteral("SupportTickets"),
+          QStringLiteral("{ticketId}"), anyRest},
+         [](const ActingUser&, FileAccess, const Bindings&) { return false; }},
+    };
+    return all;
+}
+
+} // namespace
+
+bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& path)
+{
+    if (user.isService())
+        return true;
+    // A folder is listed where a rule could grant listing an object in it.
+    const QStringList probe = access == FileAccess::List ? path + QStringList{QStringLiteral("-")} : path;
+    for (const FileMatch& match : fileMatches()) {
+        Bindings bound;
+        if (matchPattern(match.pattern, probe, bound))
+            return match.decide(user, access, bound);
+    }
+    return false;
+}
+
+} // namespace orvane::platform::firebase::rules

@@ -1,0 +1,24 @@
+#pragma once
+// The access rules of the local backend's file store. The store asks them
+// before every operation, for the ActingUser of the operation; whatever no rule
+// grants is refused. Service rights pass every rule. Download addresses do not
+// pass through here: holding an object's token is what grants its bytes.
+
+#include <QStringList>
+
+#include "orvane/platform/firebase/acting_user.h"
+
+namespace orvane::platform::firebase::rules {
+
+enum class FileAccess {
+    Read,   // bytes, metadata, download address
+    List,   // the entries of a folder
+    Write,  // create or replace an object
+    Delete,
+};
+
+// Whether the user may do `access` on the object with these path segments
+// (for List: the folder's segments; the top folder has none).
+bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& path);
+
+} // namespace orvane::platform::firebase::rules

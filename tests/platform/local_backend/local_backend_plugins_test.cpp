@@ -1,0 +1,90 @@
+// The local backend's remote configuration file and analytics log, used the
+// way the running application uses them.
+
+#include "firebase/analytics/local_analytics.h"
+#include "firebase/local_backend.h"
+#include "firebase/remote_config/local_remote_config.h"
+
+#include "controller/config_controller/controller_config.h"
+#include "orvane/platform/plugin_registry.h"
+#include "support/coro_test.h"
+#include "utils/helper/analytics/analytics_helper.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using orvane::firebase::LocalBackend;
+
+namespace {
+
+class LocalBackendPluginsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto started = LocalBackend::start({folder.path(), {}});
+        ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        backend = started.value();
+        backend->registerPlugins();
+    }
+    void TearDown() override { orvane::platform::PluginRegistry::instance().clear(); }
+
+    QTemporaryDir folder;
+    std::shared_ptr<LocalBackend> backend;
+};
+
+void save(const QString& path, const QByteArray& text)
+{
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    ASSERT_TRUE(file.commit());
+}
+
+// Waits for the file watcher's notice (an event from the system, not a timer).
+template <class Condition>
+bool waitFor(Condition condition)
+{
+    QDeadlineTimer deadline(5000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+} // namespace
+
+TEST_F(LocalBackendPluginsTest, EditingTheConfigurationFileSwitchesMaintenanceInTheRunningApplication)
+{
+    ControllerConfig config;
+    runTask(config.initConfig());
+    const QString file = backend->remoteConfig()->filePath();
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+    ASSERT_TRUE(QFileInfo::exists(file)); // created with the defaults
+    EXPECT_FALSE(config.remoteConfig().isMaintenance);
+
+    save(file, R"({"isMaintenance": true, "appVersionMacOS": "2.0.0"})");
+    ASSERT_TRUE(waitFor([&] { return config.remoteConfig().isMaintenance; }));
+    EXPECT_EQ(config.remoteConfig().appVersionMacOS, "2.0.0");
+
+    save(file, R"({"isMaintenance": false})");
+    ASSERT_TRUE(waitFor([&] { return !config.remoteConfig().isMaintenance; }));
+    EXPECT_EQ(config.remoteConfig().appVersionMacOS, "1.0.0"); // back to the default
+}
+
+TEST_F(LocalBackendPluginsTest, AnalyticsEventsReachTheLogSanitised)
+{
+    runTask(AnalyticsHelper::instance().initGoogleAnalytics());
+    runTask(AnalyticsHelper::instance().logEvent("Project Opened", {{"Type Id", "flutter"}}));
+    QFile log(backend->analytics()->filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3); // two events and the end of the last line
+    EXPECT_TRUE(lines[0].contains("\"event\":\"app_start\""));
+    EXPECT_TRUE(lines[1].contains("\"event\":\"project_opened\""));
+    EXPECT_TRUE(lines[1].contains("\"type_id\":\"flutter\""));
+    EXPECT_TRUE(lines[1].contains("\"platform\":\"" + AnalyticsHelper::platformName().toUtf8() + '"'));
+}
