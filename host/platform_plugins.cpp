@@ -9,6 +9,7 @@
 #include "utils/helper/clock/app_store_clock.h"
 #include "utils/settings/app_paths.h"
 #include "utils/settings/app_settings.h"
+#include "widgets/popup/local_account_chooser_dialog.h"
 
 #include <QDir>
 #include <QtDebug>
@@ -62,6 +63,18 @@ void registerSecureStorage(orvane::platform::PluginRegistry& registry)
         orvane::secure_storage::createSecureStorage(AppConstant::appName, fallback));
 }
 
+// Authentication and Google sign-in over the local accounts. This
+// installation's signed-in user is kept in the application-data folder. In the
+// cloud mode neither is registered: the desktop OAuth flow of a configured
+// deployment is not built on this machine.
+void registerLocalAuthentication(orvane::platform::PluginRegistry&)
+{
+    if (!localBackend())
+        return;
+    localBackend()->registerAuthPlugins(QDir(AppPaths::dataDir()).filePath(QStringLiteral("auth_session.json")),
+                                        &LocalAccountChooserDialog::choose);
+}
+
 struct PlatformPlugin {
     const char* kind;
     // Registers the plugin's services and channels; null while the plugin has
@@ -76,14 +89,14 @@ constexpr PlatformPlugin kPlatformPlugins[] = {
     {"callable functions", nullptr}, // served by the local backend with the documents
     {"file drop", nullptr},
     {"analytics", nullptr},
-    {"authentication", nullptr},
+    {"authentication", registerLocalAuthentication},
     {"cloud core", nullptr},
     {"push messaging", nullptr},
     {"remote configuration", nullptr},
     {"file storage", nullptr}, // served by the local backend with the documents
     {"secure storage", registerSecureStorage},
     {"device identifier", nullptr},
-    {"Google sign-in", nullptr},
+    {"Google sign-in", nullptr}, // registered with the authentication
     {"package information", nullptr},
     {"printing", nullptr},
     {"screen geometry", nullptr},

@@ -1,12 +1,12 @@
 #include "main/app_main.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
 #include "locale/get_storage_helper.h"
 #include "main/orvane_builder_app.h"
-#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/account/google_sign_in_helper.h"
 #include "utils/helper/analytics/analytics_helper.h"
 #include "utils/helper/crash/app_crash_report_helper.h"
@@ -26,7 +26,9 @@
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
+#include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
+#include "widgets/common/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
 #include <QCoreApplication>
@@ -94,8 +96,20 @@ void registerOwnScreenshotViews()
         controller.setLoadingValue(0.55);
         return new FirstView(controller, nullptr);
     });
-    registerScreenshotView(QStringLiteral("sign-in"),
-                           [](QMainWindow* window) { return rootViewAt(AppRoutes::signInView, window); });
+    // The account screens, shown at rest (their entrance animations would
+    // still run when the picture is taken).
+    registerScreenshotView(QStringLiteral("sign-in"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::signInView, window);
+    });
+    registerScreenshotView(QStringLiteral("account-banned"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::accountBannedView, window);
+    });
+    registerScreenshotView(QStringLiteral("multi-account"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        return rootViewAt(AppRoutes::multiAccountView, window);
+    });
     registerScreenshotView(QStringLiteral("maintenance"),
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::maintenanceView, window); });
     registerScreenshotView(QStringLiteral("no-internet"),
@@ -170,18 +184,17 @@ QCoro::Task<void> runEntry(EntrySteps steps)
     startWarmup(steps);
 }
 
-void prepare(QMainWindow* window)
+void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
     registerOwnScreenshotViews();
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
-}
-
-void run(QMainWindow* window)
-{
-    prepare(window);
+    ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)))
+            messenger->showSnackBar(text);
+    });
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.

@@ -19,10 +19,6 @@ namespace AppMain {
 // starts the editor's warm-up. With --screenshot among the program's arguments
 // only the screenshot views are registered: the host shows the one it asks for.
 void run(QMainWindow* window);
-// What run() does before the entry sequence: the theme on the application, the
-// window height behind the text scale, the screenshot views and the navigator's
-// dialogs.
-void prepare(QMainWindow* window);
 
 // The entry sequence's steps, in their order. The awaited ones run strictly one
 // after another; analytics, the font preload and the editor warm-up are only

@@ -1,12 +1,14 @@
 #include "main/app_routes.h"
 
 #include "utils/navigation_service/app_routes.h"
+#include "view/account_banned_view/account_banned_view.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/first_view/first_view.h"
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
+#include "view/multi_account_view/multi_account_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "view/sign_in_view/sign_in_view.h"
 
@@ -17,6 +19,8 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
     QMap<QString, OrvaneNavigator::PageBuilder> table;
     table.insert(AppRoutes::firstView, [](const QVariant&) -> QWidget* { return FirstView::create(); });
     table.insert(AppRoutes::signInView, [](const QVariant&) -> QWidget* { return SignInView::create(); });
+    table.insert(AppRoutes::multiAccountView, [](const QVariant&) -> QWidget* { return MultiAccountView::create(); });
+    table.insert(AppRoutes::accountBannedView, [](const QVariant&) -> QWidget* { return AccountBannedView::create(); });
     // The profile wizard: edit mode only when the arguments are a CompleteProfileArgs.
     table.insert(AppRoutes::completeProfileView,
                  [](const QVariant& arguments) -> QWidget* { return CompleteProfileView::create(arguments); });

@@ -2,6 +2,8 @@
 
 #include "firebase/analytics/local_analytics.h"
 #include "firebase/auth/local_account_registry.h"
+#include "firebase/auth/local_firebase_auth.h"
+#include "firebase/auth/local_google_sign_in.h"
 #include "firebase/files/local_file_backend.h"
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_functions_client.h"
@@ -12,6 +14,7 @@
 #include "firebase/remote_config/local_remote_config.h"
 #include "firebase/store/local_document_backend.h"
 
+#include "orvane/platform/firebase/id_token_source.h"
 #include "orvane/platform/plugin_registry.h"
 
 #include <QDir>
@@ -59,6 +62,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
 
     std::shared_ptr<LocalBackend> backend(new LocalBackend());
     backend->m_folder = options.folder;
+    backend->m_clock = clock;
     backend->m_documents = opened.value();
     backend->m_files = files.value();
     const auto now = [clock] { return clock->nowUtc(); };
@@ -116,6 +120,17 @@ void LocalBackend::registerPlugins() const
         std::make_shared<CallableFunctionsClient>());
     platform::PluginRegistry::instance().registerService<platform::firebase::RemoteConfig>(m_remoteConfig);
     platform::PluginRegistry::instance().registerService<platform::firebase::Analytics>(m_analytics);
+}
+
+void LocalBackend::registerAuthPlugins(const QString& sessionFile, platform::GoogleAccountChooser chooser) const
+{
+    auto& registry = platform::PluginRegistry::instance();
+    const auto now = [clock = m_clock] { return clock->nowUtc(); };
+    auto auth = std::make_shared<LocalFirebaseAuth>(m_accounts, m_documents, sessionFile, now);
+    registry.registerService<platform::firebase::FirebaseAuth>(auth);
+    registry.registerService<platform::firebase::FirebaseIdTokenSource>(auth);
+    registry.registerService<platform::GoogleSignInPlatform>(
+        std::make_shared<LocalGoogleSignIn>(m_accounts, std::move(chooser)));
 }
 
 } // namespace orvane::firebase

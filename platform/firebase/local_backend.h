@@ -10,6 +10,8 @@
 
 #include "firebase/local_result.h"
 
+#include "orvane/platform/google_sign_in.h"
+
 #include <QString>
 
 #include <memory>
@@ -64,10 +66,16 @@ public:
     // the callable client, the remote configuration and the analytics log with
     // the PluginRegistry.
     void registerPlugins() const;
+    // Registers the authentication over the local accounts (FirebaseAuth and the
+    // callable client's ID-token source; this installation's signed-in user is
+    // kept in `sessionFile`) and the Google sign-in plug-in, which lets the user
+    // pick a local account through `chooser`.
+    void registerAuthPlugins(const QString& sessionFile, platform::GoogleAccountChooser chooser) const;
 
 private:
     LocalBackend() = default;
     QString m_folder;
+    std::shared_ptr<platform::firebase::StoreClock> m_clock;
     std::shared_ptr<platform::firebase::LocalDocumentBackend> m_documents;
     std::shared_ptr<platform::firebase::LocalFileBackend> m_files;
     std::shared_ptr<LocalAccountRegistry> m_accounts;

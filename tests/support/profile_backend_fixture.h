@@ -141,7 +141,7 @@ protected:
         user.updatedAt = clock.nowUtc();
         held = user;
         auto store = backend->documents()->signedInStore();
-        const auto written = runTask(store->setDocument("Users/" + uid, user.toMap(false)));
+        const auto written = runTask(store->setDocument("Users/" + uid, user.toMap(UserMapForm::document)));
         EXPECT_TRUE(written.ok()) << (written.ok() ? std::string() : written.error().toString().toStdString());
         return uid;
     }

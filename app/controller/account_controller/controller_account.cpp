@@ -1,26 +1,679 @@
 #include "controller/account_controller/controller_account.h"
 
-bool ControllerAccount::isUserSignedIn() const
+#include "orvane/platform/firebase/firebase_auth.h"
+#include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/google_sign_in.h"
+#include "utils/helper/clock/app_clock.h"
+#include "utils/helper/clock/app_timeout.h"
+#include "utils/helper/error/error_text.h"
+#include "utils/navigation_service/app_routes.h"
+
+#include <QPointer>
+#include <QtDebug>
+
+#include <exception>
+#include <stdexcept>
+
+using orvane::platform::GoogleSignInAccount;
+using orvane::platform::GoogleSignInErrorCode;
+using orvane::platform::GoogleSignInException;
+using orvane::platform::firebase::AuthUser;
+using orvane::platform::firebase::FirebaseAuth;
+using orvane::platform::firebase::FirebaseAuthException;
+
+namespace {
+
+void print(const QString& line)
 {
-    return m_userModel.has_value();
+    qInfo().noquote() << line;
 }
 
-QCoro::Task<bool> ControllerAccount::initSignIn(bool)
+const QString guestProvider = QStringLiteral("guest");
+
+template <class T>
+QCoro::Task<void> storeResult(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out)
 {
+    out->emplace(co_await task);
+}
+
+// The task's result, or TimeoutException once `limit` passed first.
+template <class T>
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    QCoro::Task<void> waiting = awaitWithTimeout(storeResult(std::move(task), out), limit);
+    co_await waiting;
+    co_return std::move(**out);
+}
+
+// The local copy as printed at start-up: without the personal key.
+QString printableLocalCopy(const std::optional<QVariantMap>& map)
+{
+    if (!map)
+        return QStringLiteral("null");
+    QVariantMap shown = *map;
+    shown.remove(QStringLiteral("personalCursorApiKey"));
+    return UserMapReaders::diagnosticText(shown);
+}
+
+// The photo address of a document's identity; empty when none.
+QString photoUrlOf(const QVariantMap& document)
+{
+    const QVariant identity = document.value(QStringLiteral("userProvider"));
+    if (identity.typeId() != QMetaType::QVariantMap)
+        return QString();
+    return UserMapReaders::readText(identity.toMap().value(QStringLiteral("photoURL"))).value_or(QString());
+}
+
+bool identityHasPhotoKey(const QVariantMap& document)
+{
+    const QVariant identity = document.value(QStringLiteral("userProvider"));
+    return identity.typeId() == QMetaType::QVariantMap && identity.toMap().contains(QStringLiteral("photoURL"));
+}
+
+QString trimmedKey(const std::optional<QString>& key)
+{
+    return key ? key->trimmed() : QString();
+}
+
+} // namespace
+
+ControllerAccount::ControllerAccount() : ControllerAccount(applicationDependencies()) {}
+
+ControllerAccount::ControllerAccount(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+
+ControllerAccount::~ControllerAccount()
+{
+    dispose();
+}
+
+void ControllerAccount::dispose()
+{
+    cancelStreamUser();
+}
+
+// --- State ---------------------------------------------------------------------
+
+std::optional<AuthUser> ControllerAccount::authUser() const
+{
+    const std::shared_ptr<FirebaseAuth> auth = m_deps.auth ? m_deps.auth() : nullptr;
+    if (!auth)
+        return std::nullopt;
+    return auth->currentUser();
+}
+
+bool ControllerAccount::isUserSignedIn() const
+{
+    return authUser().has_value() && m_userModel && m_userModel->userProvider
+           && !m_userModel->userProvider->isAnonymous;
+}
+
+bool ControllerAccount::isUserGuest() const
+{
+    return m_userModel && m_userModel->provider == guestProvider;
+}
+
+bool ControllerAccount::isUserNotSignedIn() const
+{
+    return !isUserSignedIn() || isUserGuest();
+}
+
+bool ControllerAccount::isUserSignedInOrGuest() const
+{
+    return isUserSignedIn() || isUserGuest();
+}
+
+bool ControllerAccount::hasPendingLocalStore() const
+{
+    return m_persistTimer && m_persistTimer->isActive();
+}
+
+void ControllerAccount::storeLocalCopy()
+{
+    if (m_userModel)
+        m_deps.storeLocalUser(m_userModel->toMap(UserMapForm::local));
+}
+
+void ControllerAccount::show(const QPointer<QObject>& context, const QString& text) const
+{
+    if (context && m_deps.showMessage)
+        m_deps.showMessage(context, text);
+}
+
+bool ControllerAccount::isUiEquivalent(const UserModel& a, const UserModel& b)
+{
+    const auto name = [](const UserModel& m) { return m.userProvider ? m.userProvider->displayName : QString(); };
+    const auto photoUrl = [](const UserModel& m) {
+        return m.userProvider ? m.userProvider->photoURL : std::optional<QString>();
+    };
+    const auto photoPath = [](const UserModel& m) {
+        return m.userProvider ? m.userProvider->photoPath : std::optional<QString>();
+    };
+    return a.tokenBalance == b.tokenBalance && a.userRole == b.userRole && name(a) == name(b)
+           && photoUrl(a) == photoUrl(b) && photoPath(a) == photoPath(b)
+           && a.personalCursorApiKey == b.personalCursorApiKey && a.isBanned == b.isBanned
+           // As reals: a value that is not a number equals nothing.
+           && a.marketplaceEarningsUsd == b.marketplaceEarningsUsd && a.aiAccessExpiresAt == b.aiAccessExpiresAt
+           && a.profileComplete == b.profileComplete;
+}
+
+// --- Restore and account load ------------------------------------------------
+
+QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
+{
+    if (isFirstSignIn) {
+        QCoro::Task<bool> loading = loadAccount(true);
+        co_return co_await loading;
+    }
+
+    QPointer<ControllerAccount> self(this);
+    const std::optional<QVariantMap> stored = m_deps.loadLocalUser();
+    print(QStringLiteral("json: ") + printableLocalCopy(stored));
+
+    std::optional<UserModel> local;
+    if (stored) {
+        bool clockAnswered = false;
+        QDateTime now;
+        try {
+            QCoro::Task<QDateTime> asking = m_deps.networkNowUtc();
+            now = co_await asking;
+            clockAnswered = true;
+        } catch (const std::exception& error) {
+            print(QStringLiteral("ControllerAccount.initSignIn: ") + ErrorText::of(error));
+        }
+        if (!self)
+            co_return false;
+        if (clockAnswered) {
+            try {
+                const QVariant identity = stored->value(QStringLiteral("userProvider"));
+                const std::optional<QString> photoPath =
+                    UserMapReaders::readText(identity.toMap().value(QStringLiteral("photoPath")));
+                local = UserModel::fromMap(*stored, UserMapForm::local, nullptr, now, photoPath);
+            } catch (const std::exception& error) {
+                print(QStringLiteral("ControllerAccount.initSignIn: ") + ErrorText::of(error));
+            }
+        }
+    }
+    if (!local) {
+        print(QStringLiteral("Not getStorage found"));
+        co_return false;
+    }
+    m_userModel = local;
+    m_deps.reconcileSkills();
+
+    if (local->userProvider && local->userProvider->isAnonymous) {
+        print(QStringLiteral("Is Anonymous"));
+        co_return true;
+    }
+    if (authUser()) {
+        QCoro::Task<bool> probing = m_deps.checkInternetConnection();
+        const bool online = co_await probing;
+        if (!self)
+            co_return false;
+        if (!online) {
+            print(QStringLiteral("No Internet"));
+            co_return true;
+        }
+    }
+    QCoro::Task<bool> loading = loadAccount(false);
+    co_return co_await loading;
+}
+
+QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
+{
+    QPointer<ControllerAccount> self(this);
+
+    // 1. The authentication user, reloaded.
+    const std::shared_ptr<FirebaseAuth> auth = m_deps.auth ? m_deps.auth() : nullptr;
+    try {
+        if (!auth || !auth->currentUser())
+            throw FirebaseAuthException(QStringLiteral("no-current-user"), QString());
+        QCoro::Task<void> reloading = awaitWithTimeout(auth->reloadCurrentUser(), authReloadTimeout);
+        co_await reloading;
+    } catch (const TimeoutException&) {
+        print(QStringLiteral("Sign In Failed: auth reload timed out"));
+        co_return false;
+    } catch (...) {
+        print(QStringLiteral("Sign In Failed"));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+
+    std::exception_ptr failure;
+    try {
+        // 2. Nobody after the reload.
+        const std::optional<AuthUser> user = auth->currentUser();
+        if (!user) {
+            print(QStringLiteral("User do not exists"));
+            co_return false;
+        }
+
+        // 3. The document, within 15 s.
+        QCoro::Task<FirestoreDocumentRead> reading = withTimeout(m_deps.readUser(user->uid), userReadTimeout);
+        const FirestoreDocumentRead read = co_await reading;
+        if (!self)
+            co_return false;
+        if (read.failed())
+            throw std::runtime_error(("the user document could not be read: "
+                                      + (read.error ? read.error->toString() : QStringLiteral("unknown error")))
+                                         .toStdString());
+        if (!read.exists()) {
+            m_userModel.reset();
+            print(QStringLiteral("User do not exists"));
+            co_return false;
+        }
+
+        // 4. The photo.
+        std::optional<QString> photoPath;
+        if (identityHasPhotoKey(read.document)) {
+            const QString url = photoUrlOf(read.document);
+            if (!url.isEmpty()) {
+                QCoro::Task<std::optional<QString>> downloading = m_deps.downloadPhoto(url);
+                photoPath = co_await downloading;
+                if (!self)
+                    co_return false;
+                m_lastPhotoUrl = url;
+            }
+        }
+
+        // 5. The model.
+        QCoro::Task<QDateTime> asking = m_deps.networkNowUtc();
+        const QDateTime now = co_await asking;
+        if (!self)
+            co_return false;
+        const UserModel model = UserModel::fromMap(read.document, UserMapForm::document, &*user, now, photoPath);
+        m_userModel = model;
+
+        // 6. After an interactive sign-in the caller goes on.
+        if (isFirstSignIn) {
+            QCoro::Task<bool> writing = m_deps.writeUser(user->uid, model.toClientWriteMap(), true);
+            co_await writing;
+            co_return true;
+        }
+
+        // 7. At start-up.
+        if (model.provider != guestProvider) {
+            QCoro::Task<bool> writing = m_deps.writeUser(user->uid, model.toClientWriteMap(), true);
+            co_await writing;
+            if (!self)
+                co_return false;
+            m_deps.storeLocalUser(model.toMap(UserMapForm::local));
+        }
+        print(QStringLiteral("Sign In Success"));
+        if (model.provider != guestProvider && (!model.userProvider || !model.userProvider->isAnonymous)) {
+            QCoro::Task<void> syncing = m_deps.syncUserModelFromAuth();
+            co_await syncing;
+            if (!self)
+                co_return false;
+        }
+        m_deps.reconcileSkills();
+        Q_EMIT changed();
+        co_return true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // 8. Any other failure.
+    if (self) {
+        m_userModel.reset();
+        m_deps.clearLocalUser();
+    }
+    print(QStringLiteral("Sign In failed ") + ErrorText::of(failure));
     co_return false;
 }
 
+// --- Interactive sign-in -----------------------------------------------------
+
+QCoro::Task<void> ControllerAccount::signInWithGoogle(QObject* context)
+{
+    QPointer<ControllerAccount> self(this);
+    QPointer<QObject> mounted(context);
+    m_isSigningIn = true;
+    Q_EMIT changed();
+
+    std::optional<QString> shown;
+    try {
+        if (!m_deps.offersGoogleSignIn()) {
+            shown = googleUnavailableMessage;
+        } else {
+            std::optional<GoogleSignInAccount> account;
+            try {
+                QCoro::Task<GoogleSignInAccount> choosing = m_deps.authenticateWithGoogle(context);
+                account = co_await choosing;
+            } catch (const GoogleSignInException& error) {
+                if (error.code() == GoogleSignInErrorCode::canceled) {
+                    print(QStringLiteral("Google sign-in cancelled."));
+                } else {
+                    shown = googleFailedMessage;
+                    print(QStringLiteral("GoogleSignInException: ") + ErrorText::of(error));
+                }
+            }
+            if (account && self) {
+                if (account->idToken.isEmpty()) {
+                    shown = missingIdTokenMessage;
+                } else {
+                    const std::shared_ptr<FirebaseAuth> auth = m_deps.auth ? m_deps.auth() : nullptr;
+                    if (!auth)
+                        throw FirebaseAuthException(QStringLiteral("unavailable"), QString());
+                    QCoro::Task<AuthUser> signingIn = auth->signInWithGoogleIdToken(account->idToken);
+                    co_await signingIn;
+                    if (self && mounted) {
+                        QCoro::Task<void> finishing = afterSignIn(context);
+                        co_await finishing;
+                    }
+                }
+            }
+        }
+    } catch (const FirebaseAuthException& error) {
+        const QString message = m_deps.sanitizeMessage ? m_deps.sanitizeMessage(error.message()) : error.message();
+        shown = message.trimmed().isEmpty() ? signInFailedMessage : message;
+        print(QStringLiteral("FirebaseAuthException: ") + ErrorText::of(error));
+    } catch (const std::exception& error) {
+        shown = signInFailedMessage;
+        print(ErrorText::of(error));
+    }
+    if (!self)
+        co_return;
+    if (shown)
+        show(mounted, *shown);
+    m_isSigningIn = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
+{
+    QPointer<ControllerAccount> self(this);
+    QPointer<QObject> mounted(context);
+    try {
+        m_deps.clearLocalUser();
+        print(QStringLiteral("Not Guest"));
+        const std::optional<AuthUser> user = authUser();
+        if (!user) {
+            print(QStringLiteral("Sign In failed"));
+            co_return;
+        }
+
+        QCoro::Task<FirestoreDocumentRead> reading = m_deps.readUser(user->uid);
+        const FirestoreDocumentRead read = co_await reading;
+        if (!self)
+            co_return;
+        if (read.status == FirestoreDocumentRead::Status::missing) {
+            // Only a document confirmed missing makes a new account.
+            print(QStringLiteral("SIGNUP"));
+            m_deps.logLogin(true);
+            std::optional<QString> photoPath;
+            if (user->photoURL && !user->photoURL->trimmed().isEmpty()) {
+                QCoro::Task<std::optional<QString>> downloading = m_deps.downloadPhoto(*user->photoURL);
+                photoPath = co_await downloading;
+            }
+            QCoro::Task<QDateTime> asking = m_deps.networkNowUtc();
+            const QDateTime now = co_await asking;
+            if (!self)
+                co_return;
+            const UserModel model = UserModel::signUp(*user, now, photoPath);
+            m_userModel = model;
+            QCoro::Task<bool> creating = m_deps.writeUser(user->uid, model.toMap(UserMapForm::document), false);
+            const bool created = co_await creating;
+            if (!self)
+                co_return;
+            if (!created) {
+                m_userModel.reset();
+                throw std::runtime_error("the new user document could not be written");
+            }
+            m_deps.storeLocalUser(model.toMap(UserMapForm::local));
+        } else if (read.exists()) {
+            print(QStringLiteral("SIGN IN"));
+            m_deps.logLogin(false);
+            QCoro::Task<bool> loading = initSignIn(true);
+            co_await loading;
+            if (!self)
+                co_return;
+        } else {
+            // A failed read says nothing about the account: nothing is written.
+            throw std::runtime_error(("the user document could not be read: "
+                                      + (read.error ? read.error->toString() : QStringLiteral("unknown error")))
+                                         .toStdString());
+        }
+
+        if (!mounted)
+            co_return;
+        print(QStringLiteral("After Sign In Success"));
+        QCoro::Task<void> syncing = m_deps.syncUserModelFromAuth();
+        co_await syncing;
+        if (!self || !mounted)
+            co_return;
+        m_deps.routeSignedInHome(context);
+        QCoro::Task<void> starting = initSession();
+        co_await starting;
+        if (!self)
+            co_return;
+        m_deps.loadIdeSettings(); // not waited for
+    } catch (const std::exception& error) {
+        print(QStringLiteral("ControllerAccount.afterSignIn: ") + ErrorText::of(error));
+        if (self)
+            show(mounted, afterSignInFailedMessage);
+    }
+}
+
+// --- Session and live document -------------------------------------------------
+
 QCoro::Task<void> ControllerAccount::initSession()
 {
-    co_return;
+    QPointer<ControllerAccount> self(this);
+    const std::optional<AuthUser> user = authUser();
+    if (!user)
+        co_return;
+    const QString sessionId = m_deps.newSessionId();
+    m_sessionConfirmed = false;
+    m_deps.setAnalyticsUserId(user->uid);
+
+    // The old listener stops before the new id is written, so it never sees it.
+    cancelStreamUser();
+    const QVariantMap session{{QStringLiteral("sessionId"), sessionId}};
+    QCoro::Task<bool> writing = m_deps.writeUser(user->uid, session, true);
+    co_await writing;
+    if (!self)
+        co_return;
+
+    streamUser(user->uid, sessionId);
+    m_deps.watchSupportBadge(user->uid);
+    m_deps.watchFeedbackBadge(user->uid);
 }
 
-QCoro::Task<void> ControllerAccount::reloadAuthAccount()
+void ControllerAccount::cancelStreamUser()
 {
-    co_return;
+    ++m_userStreamGeneration;
+    if (m_persistTimer)
+        m_persistTimer->stop();
+    m_persistTimer.reset();
+    m_userSubscription.reset();
 }
 
-QCoro::Task<void> ControllerAccount::updateAuthDisplayName(QString)
+void ControllerAccount::streamUser(const QString& uid, const QString& sessionId)
 {
-    co_return;
+    cancelStreamUser();
+    QPointer<ControllerAccount> self(this);
+    m_userSubscription = m_deps.streamUser(
+        uid,
+        [self, sessionId](const QVariantMap& document) {
+            if (self)
+                self->handleUserEvent(document, sessionId); // runs on; guarded inside
+        },
+        [](const QString& error) { print(QStringLiteral("ControllerAccount._streamUser: ") + error); }, this);
+}
+
+QCoro::Task<void> ControllerAccount::handleUserEvent(QVariantMap document, QString sessionId)
+{
+    QPointer<ControllerAccount> self(this);
+    try {
+        const quint64 generation = ++m_userStreamGeneration;
+        if (document.isEmpty())
+            co_return;
+
+        const QVariant storedSession = document.value(QStringLiteral("sessionId"));
+        const QString documentSessionId = UserMapReaders::isText(storedSession) ? storedSession.toString() : QString();
+        if (documentSessionId == sessionId)
+            m_sessionConfirmed = true;
+        if (!m_sessionConfirmed) {
+            applyUnconfirmedBan(document);
+            co_return;
+        }
+
+        print(QStringLiteral("sessionId: ") + documentSessionId);
+        print(QStringLiteral("newSessionId: ") + sessionId);
+        if (!documentSessionId.isEmpty() && documentSessionId != sessionId) {
+            QCoro::Task<void> signingOut = signOut(true);
+            co_await signingOut;
+            co_return;
+        }
+
+        std::optional<QString> photoPath =
+            m_userModel && m_userModel->userProvider ? m_userModel->userProvider->photoPath : std::nullopt;
+        const QString photoUrl = photoUrlOf(document);
+        if (!photoUrl.isEmpty() && photoUrl != m_lastPhotoUrl) {
+            // Also after a failed download: the same address is not tried again.
+            m_lastPhotoUrl = photoUrl;
+            QCoro::Task<std::optional<QString>> downloading = m_deps.downloadPhoto(photoUrl);
+            photoPath = co_await downloading;
+            if (!self)
+                co_return;
+        } else if (photoUrl.isEmpty()) {
+            m_lastPhotoUrl.reset();
+        }
+
+        const QDateTime now = AppClock::instance().nowUtc();
+        if (generation != m_userStreamGeneration)
+            co_return; // a newer event or a cancellation came meanwhile
+        const std::optional<AuthUser> user = authUser();
+        if (!user)
+            co_return;
+
+        const UserModel candidate = UserModel::fromMap(document, UserMapForm::document, &*user, now, photoPath);
+        if (m_userModel && isUiEquivalent(*m_userModel, candidate))
+            co_return;
+        m_userModel = candidate;
+        schedulePersist();
+        m_deps.reconcileSkills();
+        Q_EMIT changed();
+        applyBanGate();
+    } catch (const std::exception& error) {
+        print(QStringLiteral("ControllerAccount._streamUser: ") + ErrorText::of(error));
+    }
+}
+
+void ControllerAccount::applyUnconfirmedBan(const QVariantMap& document)
+{
+    // Without this a session whose id never showed (its write failed, or the
+    // account is busy elsewhere) would keep a banned user in the application.
+    if (!m_userModel)
+        return;
+    const bool banned = UserMapReaders::isTrue(document.value(QStringLiteral("isBanned")));
+    if (banned == m_userModel->isBanned)
+        return;
+    m_userModel->isBanned = banned;
+    storeLocalCopy();
+    Q_EMIT changed();
+    applyBanGate();
+}
+
+void ControllerAccount::schedulePersist()
+{
+    if (!m_persistTimer)
+        m_persistTimer = AppClock::instance().createTimer();
+    QPointer<ControllerAccount> self(this);
+    m_persistTimer->start(persistDebounce, false, [self] {
+        if (self)
+            self->storeLocalCopy();
+    });
+}
+
+void ControllerAccount::applyBanGate()
+{
+    QObject* context = m_deps.navigatorContext ? m_deps.navigatorContext() : nullptr;
+    if (!context)
+        return;
+    const QString route = m_deps.currentRoute();
+    if (m_userModel && m_userModel->isBanned) {
+        if (route != AppRoutes::accountBannedView)
+            m_deps.goToAccountBannedView(context);
+    } else if (route == AppRoutes::accountBannedView) {
+        m_deps.goToDashboardView(context);
+    }
+}
+
+// --- Sign-out -----------------------------------------------------------------
+
+QCoro::Task<void> ControllerAccount::signOut(bool navigateToMultiAccount)
+{
+    QPointer<ControllerAccount> self(this);
+    cancelStreamUser();
+    m_deps.cancelDashboardSearch();
+    m_deps.cancelInvitationListener();
+    m_deps.cancelSupportBadge();
+    m_deps.cancelFeedbackBadge();
+    try {
+        m_deps.stopProjectSync();
+    } catch (...) {
+        // Ignored: signing out goes on.
+    }
+
+    if (const std::shared_ptr<FirebaseAuth> auth = m_deps.auth ? m_deps.auth() : nullptr) {
+        QCoro::Task<void> signingOut = auth->signOut();
+        co_await signingOut;
+    }
+    QCoro::Task<void> pluginSignOut = m_deps.googleSignOutSilently();
+    co_await pluginSignOut;
+    if (!self)
+        co_return;
+
+    m_sessionConfirmed = false;
+    m_userModel.reset();
+    m_deps.clearLocalUser();
+    m_deps.setAnalyticsUserId(std::nullopt);
+    m_deps.reconcileSkills();
+    Q_EMIT changed();
+
+    if (QObject* context = m_deps.navigatorContext ? m_deps.navigatorContext() : nullptr) {
+        if (navigateToMultiAccount)
+            m_deps.goToMultiAccountView(context);
+        else
+            m_deps.goToSignInView(context);
+    }
+}
+
+// --- Changes from staff tools --------------------------------------------------
+
+void ControllerAccount::applyTokenBalance(qint64 balance)
+{
+    if (!m_userModel || m_userModel->tokenBalance == balance)
+        return;
+    m_userModel->tokenBalance = balance;
+    storeLocalCopy();
+    Q_EMIT changed();
+}
+
+void ControllerAccount::applyBannedFromAdmin(bool banned)
+{
+    if (!m_userModel || m_userModel->isBanned == banned)
+        return;
+    m_userModel->isBanned = banned;
+    storeLocalCopy();
+    Q_EMIT changed();
+    applyBanGate();
+}
+
+void ControllerAccount::applyCursorApiKeyFromAdmin(const QString& key)
+{
+    if (!m_userModel)
+        return;
+    const QString trimmed = key.trimmed();
+    const std::optional<QString> next = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    const QString old = trimmedKey(m_userModel->personalCursorApiKey);
+    m_userModel->personalCursorApiKey = next;
+    storeLocalCopy();
+    Q_EMIT changed();
+    if (old != trimmed) {
+        m_deps.personalKeyChanged();
+        m_deps.restartAgentSidecar(); // runs on its own
+    }
 }

@@ -23,3 +23,6 @@ inline constexpr ChangeNotifierProvider<class ControllerIdeSettings> ideSettings
 inline constexpr ChangeNotifierProvider<class ControllerAiAssistant> aiAssistantController{"aiAssistantController"};
 inline constexpr ChangeNotifierProvider<class ControllerSupport> supportController{"supportController"};
 inline constexpr ChangeNotifierProvider<class ControllerAppUpdate> appUpdateController{"appUpdateController"};
+inline constexpr ChangeNotifierProvider<class ControllerProjectCollaboration> projectCollaborationController{"projectCollaborationController"};
+inline constexpr ChangeNotifierProvider<class ControllerRoadmap> feedbackController{"feedbackController"};
+inline constexpr ChangeNotifierProvider<class ControllerProjectSync> projectSyncController{"projectSyncController"};

@@ -1,6 +1,6 @@
 #pragma once
 // The dashboard's project list. Stand-in until the projects issue lands:
-// loading does nothing.
+// loading does nothing and there are no search timers to cancel.
 
 #include <QObject>
 
@@ -10,6 +10,8 @@ public:
     ControllerDashboard() = default;
 
     void loadProjects();
+    // Cancels the pending search timers.
+    void cancelStream() {}
 
 Q_SIGNALS:
     void changed();

@@ -42,7 +42,7 @@ ControllerNavigator::Neighbours ControllerNavigator::applicationNeighbours()
         const auto& user = appContainer().read(controllerAccount).userModel();
         if (!user)
             return std::nullopt;
-        return user->role;
+        return user->userRole;
     };
     n.chooseSupportAccessMode = [](QObject* context) -> QCoro::Task<std::optional<SupportAccessMode>> {
         if (const AccessModeDialog& dialog = accessModeDialog())

@@ -1,8 +1,10 @@
 #pragma once
 // The support desk's controller. Stand-in until the support issue lands: it
-// keeps the access mode and notifies when it changes.
+// keeps the access mode and notifies when it changes; the unread badge is
+// never on, so watching it only remembers whose it is.
 
 #include <QObject>
+#include <QString>
 
 enum class SupportAccessMode { client, staff };
 
@@ -14,9 +16,14 @@ public:
     SupportAccessMode accessMode() const { return m_accessMode; }
     void setAccessMode(SupportAccessMode mode);
 
+    void watchSupportUnreadBadge(const QString& uid) { m_badgeUid = uid; }
+    void cancelSupportUnreadBadgeWatch() { m_badgeUid.clear(); }
+    const QString& watchedBadgeUid() const { return m_badgeUid; }
+
 Q_SIGNALS:
     void changed();
 
 private:
     SupportAccessMode m_accessMode = SupportAccessMode::client;
+    QString m_badgeUid;
 };

@@ -1,5 +1,16 @@
 #pragma once
-// The role of a user. Stand-in until the account issue lands: the values only,
-// in their order; the stored texts and conversions come with the user document.
+// The role of a user, in this order; each is stored in the user document as
+// its lower-case text ("superadmin", "admin", "accountant", "dev",
+// "salesmanager", "sales", "member").
+
+#include <QString>
+
+#include <optional>
 
 enum class UserRole { superAdmin, admin, accountant, dev, salesManager, sales, member };
+
+// The stored text of a role.
+QString userRoleText(UserRole role);
+// The role whose stored text equals `text` without regard to case; no text and
+// every other text give `member`.
+UserRole userRoleFromString(const std::optional<QString>& text);

@@ -1,26 +1,161 @@
 #include "view/sign_in_view/sign_in_view.h"
 
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/account/account_sign_in_platform_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/account/account_card.h"
+#include "widgets/account/account_entrance.h"
+#include "widgets/account/account_icons.h"
+#include "widgets/account/sign_in_button_widget.h"
+#include "widgets/loading/orvane_spinner.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
-SignInView::SignInView(QWidget* parent) : QWidget(parent)
+#include <algorithm>
+
+namespace {
+
+constexpr int slideDistance = 24;
+
+QLabel* label(const QString& text, PaletteColor color, QWidget* parent)
+{
+    auto* created = new QLabel(text, parent);
+    QPalette palette = created->palette();
+    palette.setColor(QPalette::WindowText, color);
+    created->setPalette(palette);
+    return created;
+}
+
+QFont sized(double pixelSize, int weight, const QFont& base)
+{
+    TextStyleSpec style;
+    style.pixelSize = pixelSize;
+    style.weight = weight;
+    return ThemeHelper::font(style, base);
+}
+
+// A gap whose height is a fraction of the window height.
+QWidget* gap(double fraction, QList<QWidget*>& gaps)
+{
+    auto* spacer = new QWidget;
+    spacer->setProperty("heightFraction", fraction);
+    gaps.append(spacer);
+    return spacer;
+}
+
+} // namespace
+
+SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_offersGoogleSignIn(offersGoogleSignIn)
 {
     setObjectName(QStringLiteral("SignInView"));
-    auto* title = new QLabel(QStringLiteral("Sign in"), this);
-    title->setObjectName(QStringLiteral("screenTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 22px; font-weight: 700;")
-                             .arg(QColor(ThemeHelper::text).name(QColor::HexArgb)));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
+
+    // Left: brand and tagline.
+    m_leftArea = new QWidget(this);
+    m_brand = label(QStringLiteral("Orvane"), ThemeHelper::text, nullptr);
+    m_brandAccent = label(QStringLiteral("Rezidez"), ThemeHelper::primary, nullptr);
+    m_tagline = label(QStringLiteral("<div style=\"line-height: 160%;\">Build complete products with AI.<br>"
+                                     "Design, develop, and deploy — all in one place.</div>"),
+                      ThemeHelper::textMuted, nullptr);
+    m_tagline->setObjectName(QStringLiteral("tagline"));
+    auto* left = new QVBoxLayout(m_leftArea);
+    left->addStretch(1);
+    left->addWidget(new AccountEntrance(m_brand, QPoint(-slideDistance, 0), 0, 600), 0, Qt::AlignLeft);
+    left->addWidget(new AccountEntrance(m_brandAccent, QPoint(-slideDistance, 0), 100, 600), 0, Qt::AlignLeft);
+    left->addWidget(gap(0.03, m_gaps));
+    left->addWidget(new AccountEntrance(m_tagline, QPoint(0, 0), 200, 600), 0, Qt::AlignLeft);
+    left->addStretch(1);
+    left->setSpacing(0);
+
+    // Right: the card.
+    auto* card = new AccountCard(cardWidth);
+    m_heading = label(QStringLiteral("Welcome back"), ThemeHelper::text, card);
+    m_heading->setAlignment(Qt::AlignCenter);
+    m_subtitle = label(QStringLiteral("Sign in to continue building"), ThemeHelper::textMuted, card);
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    m_spinner = new OrvaneSpinner(32, card);
+    QVBoxLayout* content = card->contentLayout();
+    content->addWidget(m_heading);
+    content->addWidget(gap(0.008, m_gaps));
+    content->addWidget(m_subtitle);
+    content->addWidget(gap(0.04, m_gaps));
+    content->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    if (m_offersGoogleSignIn) {
+        QPointer<SignInView> self(this);
+        m_googleButton = new SignInButtonWidget(
+            QStringLiteral("Continue with Google"),
+            [](QPainter& painter, const QRectF& box, const QColor& color) {
+                AccountIcons::paintLetterG(painter, box, box.height() * 0.9, color);
+            },
+            [self] {
+                if (self)
+                    self->m_controller.signInWithGoogle(self); // runs on its own
+            },
+            card);
+        content->addWidget(m_googleButton);
+    }
+    content->addWidget(gap(0.016, m_gaps));
+
+    auto* rightArea = new QWidget(this);
+    auto* right = new QVBoxLayout(rightArea);
+    right->addStretch(1);
+    right->addWidget(new AccountEntrance(card, QPoint(0, slideDistance), 300, 600), 0, Qt::AlignHCenter);
+    right->addStretch(1);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_leftArea, 5);
+    row->addWidget(rightArea, 4);
+
+    connect(&m_controller, &ControllerAccount::changed, this, &SignInView::refresh);
+    refresh();
+    applySizes();
 }
 
 SignInView* SignInView::create()
 {
-    return new SignInView();
+    return new SignInView(appContainer().read(controllerAccount), AccountSignInPlatformHelper::offersGoogleSignIn());
+}
+
+void SignInView::refresh()
+{
+    const bool signingIn = m_controller.isSigningIn();
+    m_spinner->setVisible(signingIn);
+    if (m_googleButton)
+        m_googleButton->setVisible(!signingIn);
+}
+
+void SignInView::applySizes()
+{
+    const double windowHeight = std::max(1.0, CustomTextSize::heightOf());
+    const double largest = std::max(28.0, CustomTextSize::size40());
+    QFont brandFont = sized(largest, 900, m_brand->font());
+    brandFont.setLetterSpacing(QFont::PercentageSpacing, 96);
+    m_brand->setFont(brandFont);
+    QFont accentFont = sized(largest, 100, m_brandAccent->font());
+    accentFont.setLetterSpacing(QFont::PercentageSpacing, 96);
+    m_brandAccent->setFont(accentFont);
+    const double taglineSize = std::max(13.0, CustomTextSize::size16());
+    m_tagline->setFont(sized(taglineSize, 400, m_tagline->font()));
+    m_heading->setFont(sized(std::max(20.0, CustomTextSize::size24()), 700, m_heading->font()));
+    m_subtitle->setFont(sized(std::max(12.0, CustomTextSize::size14()), 400, m_subtitle->font()));
+    const int padding = int(windowHeight * 0.06);
+    m_leftArea->layout()->setContentsMargins(padding, 0, padding, 0);
+    for (QWidget* spacer : m_gaps)
+        spacer->setFixedHeight(int(windowHeight * spacer->property("heightFraction").toDouble()));
+}
+
+void SignInView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applySizes();
 }
 
 void SignInView::paintEvent(QPaintEvent*)

@@ -1,14 +1,45 @@
 #pragma once
-// The sign-in screen. Stand-in until the account issue lands: an empty screen with its title.
+// The sign-in screen at "/SignInView": the brand and tagline on the left, and
+// on the right a card that welcomes the user back and offers "Continue with
+// Google" (where Google sign-in is offered), or a progress indicator while a
+// sign-in runs. It follows the account controller and keeps no state of its own.
 
 #include <QWidget>
+
+class ControllerAccount;
+class OrvaneSpinner;
+class QLabel;
+class SignInButtonWidget;
 
 class SignInView : public QWidget {
     Q_OBJECT
 public:
-    explicit SignInView(QWidget* parent = nullptr);
+    static constexpr int cardWidth = 400;
+
+    SignInView(ControllerAccount& controller, bool offersGoogleSignIn, QWidget* parent = nullptr);
+    // The application's sign-in screen: the provider's controller.
     static SignInView* create();
+
+    SignInButtonWidget* googleButton() const { return m_googleButton; }
+    OrvaneSpinner* progressIndicator() const { return m_spinner; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void applySizes();
+
+    ControllerAccount& m_controller;
+    bool m_offersGoogleSignIn;
+    QLabel* m_brand;
+    QLabel* m_brandAccent;
+    QLabel* m_tagline;
+    QLabel* m_heading;
+    QLabel* m_subtitle;
+    QWidget* m_leftArea;
+    SignInButtonWidget* m_googleButton = nullptr;
+    OrvaneSpinner* m_spinner;
+    QList<QWidget*> m_gaps;
 };

@@ -14,11 +14,21 @@
 #include "utils/helper/network_time/network_time_helper.h"
 #include "utils/navigation_service/navigation_service.h"
 
+#include "orvane/platform/firebase/firebase_auth.h"
+#include "orvane/platform/plugin_registry.h"
+
 #include <QRegularExpression>
 
 namespace {
 
 using Neighbours = AccountProfileSetupHelper::Neighbours;
+using orvane::platform::firebase::AuthUser;
+using orvane::platform::firebase::FirebaseAuth;
+
+std::shared_ptr<FirebaseAuth> firebaseAuth()
+{
+    return orvane::platform::PluginRegistry::instance().service<FirebaseAuth>();
+}
 
 std::optional<Neighbours>& installedNeighbours()
 {
@@ -97,10 +107,11 @@ QCoro::Task<bool> changeAndPersist(Change change)
     const QString uid = saved.uid();
     if (uid.isEmpty())
         co_return true;
+    // The client's own fields only; what the backend alone changes is never written.
     QCoro::Task<std::optional<QString>> writing =
-        CRUDFirestore::instance().setDocument(AppConstant::usersCollection, saved.toMap(false), uid, /*isMerge=*/true);
+        CRUDFirestore::instance().setDocument(AppConstant::usersCollection, saved.toClientWriteMap(), uid, /*isMerge=*/true);
     co_await writing;
-    GetStorageHelper::instance().setUserModel(saved.toMap(true));
+    GetStorageHelper::instance().setUserModel(saved.toMap(UserMapForm::local));
     co_return true;
 }
 
@@ -122,10 +133,22 @@ AccountProfileSetupHelper::Neighbours AccountProfileSetupHelper::applicationNeig
 {
     Neighbours n;
     n.userModel = [] { return appContainer().read(controllerAccount).mutableUserModel(); };
-    n.authAccount = [] { return appContainer().read(controllerAccount).authAccount(); };
-    n.reloadAuthAccount = [] { return appContainer().read(controllerAccount).reloadAuthAccount(); };
-    n.updateAuthDisplayName = [](QString displayName) {
-        return appContainer().read(controllerAccount).updateAuthDisplayName(std::move(displayName));
+    n.authAccount = []() -> std::optional<ProfileAuthAccount> {
+        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
+        const std::optional<AuthUser> user = auth ? auth->currentUser() : std::nullopt;
+        if (!user)
+            return std::nullopt;
+        return ProfileAuthAccount{user->uid, user->displayName.value_or(QString()), user->email.value_or(QString())};
+    };
+    n.reloadAuthAccount = []() -> QCoro::Task<void> {
+        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
+        if (auth)
+            co_await auth->reloadCurrentUser();
+    };
+    n.updateAuthDisplayName = [](QString displayName) -> QCoro::Task<void> {
+        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
+        if (auth)
+            co_await auth->updateDisplayName(displayName);
     };
     n.notifyAccountListeners = [] { appContainer().read(controllerAccount).notifyListeners(); };
     return n;

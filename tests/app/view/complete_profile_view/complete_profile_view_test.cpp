@@ -120,7 +120,7 @@ protected:
         if (missing && *missing <= Step::phone)
             held->userProvider->phoneNumber.reset();
         // Stored as the backend would hold it (a verified address is its mark).
-        ASSERT_TRUE(runTask(service->setDocument("Users/" + auth->uid, held->toMap(false))).ok());
+        ASSERT_TRUE(runTask(service->setDocument("Users/" + auth->uid, held->toMap(UserMapForm::document))).ok());
     }
 
     OrvaneNavigator* navigator = nullptr;

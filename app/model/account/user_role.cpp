@@ -1,0 +1,37 @@
+#include "model/account/user_role.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<UserRole, const char*>, 7> kRoles = {{
+    {UserRole::superAdmin, "superadmin"},
+    {UserRole::admin, "admin"},
+    {UserRole::accountant, "accountant"},
+    {UserRole::dev, "dev"},
+    {UserRole::salesManager, "salesmanager"},
+    {UserRole::sales, "sales"},
+    {UserRole::member, "member"},
+}};
+
+} // namespace
+
+QString userRoleText(UserRole role)
+{
+    for (const auto& [value, text] : kRoles)
+        if (value == role)
+            return QString::fromLatin1(text);
+    return QStringLiteral("member");
+}
+
+UserRole userRoleFromString(const std::optional<QString>& text)
+{
+    if (!text)
+        return UserRole::member;
+    const QString folded = text->toLower();
+    for (const auto& [value, stored] : kRoles)
+        if (folded == QLatin1String(stored))
+            return value;
+    return UserRole::member;
+}

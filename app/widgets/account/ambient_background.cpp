@@ -1,0 +1,31 @@
+#include "widgets/account/ambient_background.h"
+
+#include "utils/helper/theme_helper/theme_helper.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+AmbientBackground::AmbientBackground(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QRectF AmbientBackground::glowCircle(const QSize& size)
+{
+    const double right = size.width() + glowBeyondRight;
+    return QRectF(right - glowDiameter, -glowAbove, glowDiameter, glowDiameter);
+}
+
+void AmbientBackground::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(ThemeHelper::surface));
+    const QRectF circle = glowCircle(size());
+    QRadialGradient gradient(circle.center(), glowDiameter / 2.0);
+    gradient.setColorAt(0.0, QColor(ThemeHelper::primary.at(glowOpacity)));
+    gradient.setColorAt(1.0, QColor(ThemeHelper::primary.at(0.0)));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(circle);
+}

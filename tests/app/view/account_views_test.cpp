@@ -1,0 +1,170 @@
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "main/orvane_builder_app.h"
+#include "orvane/platform/google_sign_in.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/helper/window/launch_screen_holder.h"
+#include "utils/navigation_service/app_routes.h"
+#include "utils/ui/navigation/orvane_navigator.h"
+#include "view/account_banned_view/account_banned_view.h"
+#include "view/multi_account_view/multi_account_view.h"
+#include "view/sign_in_view/sign_in_view.h"
+#include "widgets/account/account_entrance.h"
+#include "widgets/account/ambient_background.h"
+#include "widgets/account/sign_in_button_widget.h"
+#include "widgets/loading/orvane_spinner.h"
+
+#include "support/fake_clock.h"
+#include "support/fake_window_manager.h"
+#include "support/message_capture.h"
+#include "support/pending_result.h"
+#include "support/qt_printers.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::platform::GoogleSignInAccount;
+using orvane::platform::GoogleSignInErrorCode;
+using orvane::platform::GoogleSignInException;
+
+// Every neighbour answers at once and does nothing; tests replace what they watch.
+ControllerAccount::Dependencies quietDependencies(QStringList& events)
+{
+    ControllerAccount::Dependencies d;
+    d.auth = [] { return nullptr; };
+    d.offersGoogleSignIn = [] { return true; };
+    d.googleSignOutSilently = []() -> QCoro::Task<void> { co_return; };
+    d.clearLocalUser = [] {};
+    d.setAnalyticsUserId = [](const std::optional<QString>&) {};
+    d.reconcileSkills = [] {};
+    d.cancelDashboardSearch = [] {};
+    d.cancelInvitationListener = [] {};
+    d.cancelSupportBadge = [] {};
+    d.cancelFeedbackBadge = [] {};
+    d.stopProjectSync = [] {};
+    d.navigatorContext = []() -> QObject* { return QCoreApplication::instance(); };
+    d.goToSignInView = [&events](QObject*) { events << "go sign-in"; };
+    d.goToMultiAccountView = [&events](QObject*) { events << "go multi-account"; };
+    d.showMessage = [&events](QObject*, const QString& text) { events << "message " + text; };
+    return d;
+}
+
+class AccountViews : public ::testing::Test {
+protected:
+    void SetUp() override { AccountEntrance::setAnimationsEnabled(false); }
+    void TearDown() override { AccountEntrance::setAnimationsEnabled(true); }
+
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    QStringList events;
+};
+
+TEST_F(AccountViews, SignInShowsTheGoogleButtonOnlyWhereOfferedAndNotWhileSigningIn)
+{
+    PendingResult<GoogleSignInAccount> chooser;
+    ControllerAccount::Dependencies d = quietDependencies(events);
+    d.authenticateWithGoogle = [&](QObject*) { return chooser.get(); };
+    ControllerAccount controller(d);
+
+    SignInView hidden(controller, false);
+    EXPECT_EQ(hidden.googleButton(), nullptr);
+    const QStringList texts = [&] {
+        QStringList found;
+        for (QLabel* label : hidden.findChildren<QLabel*>())
+            found << label->text();
+        return found;
+    }();
+    EXPECT_TRUE(texts.contains("Welcome back"));
+    EXPECT_TRUE(texts.contains("Sign in to continue building"));
+
+    SignInView view(controller, true);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_NE(view.googleButton(), nullptr);
+    EXPECT_EQ(view.googleButton()->text(), "Continue with Google");
+    EXPECT_TRUE(view.googleButton()->isVisible());
+    EXPECT_FALSE(view.progressIndicator()->isVisible());
+
+    QTest::mouseClick(view.googleButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_TRUE(controller.isSigningIn());
+    EXPECT_FALSE(view.googleButton()->isVisible()) << "no second sign-in can start";
+    EXPECT_TRUE(view.progressIndicator()->isVisible());
+
+    // Closing the chooser shows nothing and gives the button back.
+    chooser.fail(GoogleSignInException(GoogleSignInErrorCode::canceled, "closed"));
+    drainEvents();
+    EXPECT_FALSE(controller.isSigningIn());
+    EXPECT_TRUE(view.googleButton()->isVisible());
+    EXPECT_FALSE(view.progressIndicator()->isVisible());
+    EXPECT_TRUE(events.isEmpty()) << events.join("; ").toStdString();
+}
+
+TEST_F(AccountViews, TheBannedScreenCannotBePoppedAndSignsOut)
+{
+    ControllerAccount controller(quietDependencies(events));
+    OrvaneNavigator::Options options;
+    options.routes.insert(AppRoutes::dashboardView, [](const QVariant&) { return new QWidget; });
+    options.routes.insert(AppRoutes::accountBannedView,
+                          [&](const QVariant&) -> QWidget* { return new AccountBannedView(controller); });
+    options.initialRoute = AppRoutes::dashboardView;
+    OrvaneNavigator navigator(options);
+    ASSERT_TRUE(navigator.pushNamed(AppRoutes::accountBannedView));
+    const std::optional<RouteInfo> banned = navigator.topRoute();
+    ASSERT_TRUE(banned);
+    EXPECT_FALSE(navigator.allowsPop(banned->id));
+
+    auto* view = qobject_cast<AccountBannedView*>(navigator.topPage());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->signOutButton()->text(), "Sign out");
+    view->signOutButton()->click();
+    drainEvents();
+    EXPECT_EQ(events, QStringList{"go sign-in"});
+}
+
+TEST_F(AccountViews, TryAgainRunsTheStartUpWhichEndsOnSignIn)
+{
+    MessageCapture messages;
+    LaunchScreenHolder::instance().hold();
+    FakeWindowManager manager;
+    QMainWindow window;
+    auto* root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::multiAccountView),
+                                      &window);
+    window.setCentralWidget(root);
+    window.resize(1280, 800);
+    window.show();
+    drainEvents();
+    auto* view = qobject_cast<MultiAccountView*>(root->navigator()->topPage());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->tryAgainButton()->text(), "Try Again");
+
+    QTest::mouseClick(view->tryAgainButton(), Qt::LeftButton);
+    for (int i = 0; i < 20 && root->navigator()->pageNames() != QStringList{AppRoutes::signInView}; ++i)
+        clock.advance(100ms);
+    EXPECT_EQ(root->navigator()->pageNames(), QStringList{AppRoutes::signInView});
+    EXPECT_FALSE(appContainer().read(controllerAccount).isUserSignedIn());
+}
+
+TEST(AmbientBackground, GlowsInTheTopRightCornerAndLetsThePointerThrough)
+{
+    AmbientBackground background;
+    EXPECT_TRUE(background.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(AmbientBackground::glowCircle(QSize(1000, 700)), QRectF(720, -120, 360, 360));
+
+    background.resize(400, 300);
+    const QImage image = background.grab().toImage();
+    const QColor corner = image.pixelColor(image.width() - 2, 2);
+    const QColor far = image.pixelColor(2, image.height() - 2);
+    EXPECT_EQ(far, QColor(ThemeHelper::surface));
+    EXPECT_GT(corner.red(), far.red()) << "the primary glow shows in the corner";
+}
+
+} // namespace
