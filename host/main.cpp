@@ -1,5 +1,6 @@
 // orvane_builder: the program the user starts.
 
+#include "macos_control_click_monitor.h"
 #include "main_window.h"
 
 #include "main/app_main.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     host::MainWindow window;
     window.setUp();
     // The control-click monitor is installed here, once launching has finished.
+    MacosControlClickMonitor::install();
 
     // The empty main window, as the host shows it before any screen of the library.
     if (!AppMain::screenshotView(QStringLiteral("main")))

@@ -16,6 +16,7 @@
 #include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
 #include "utils/ui/theme/orvane_application_theme.h"
@@ -28,7 +29,7 @@
 #include "view/loading/loading_old_app_version_view.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
-#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,6 @@ QWidget* rootViewAt(const QString& route, QMainWindow* window)
 void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
-    registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
     registerScreenshotView(QStringLiteral("first-view"), [](QMainWindow*) -> QWidget* {
         ControllerFirstView& controller = appContainer().read(firstViewController);
         controller.setLoadingValue(0.55);
@@ -188,12 +188,38 @@ void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
+    KitGalleryView::registerScreenshotViews();
     registerOwnScreenshotViews();
+
+    // Every snack bar of the window goes through its messenger; the disk-space
+    // notice is one of them.
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(window);
+    DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
+        if (!messenger)
+            return;
+        OrvaneSnackBar notice;
+        notice.content = message;
+        messenger->showSnackBar(notice);
+    });
+    // Without the window's messenger the notice is printed again (unless a
+    // later window's messenger took over meanwhile).
+    static const QObject* noticeOwner = nullptr;
+    noticeOwner = messenger;
+    QObject::connect(messenger, &QObject::destroyed, [owner = static_cast<const QObject*>(messenger)] {
+        if (noticeOwner != owner)
+            return;
+        noticeOwner = nullptr;
+        DiskSpaceNoticeHelper::setNoticeSink({});
+    });
+
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
     ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
-        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)))
-            messenger->showSnackBar(text);
+        if (OrvaneScaffoldMessenger* shown = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context))) {
+            OrvaneSnackBar snackBar;
+            snackBar.content = text;
+            shown->showSnackBar(snackBar);
+        }
     });
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;

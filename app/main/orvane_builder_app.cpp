@@ -9,7 +9,6 @@
 #include "utils/navigation_service/navigation_service.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "widgets/app_update/app_update_gate.h"
-#include "widgets/common/orvane_scaffold_messenger.h"
 #include "widgets/desktop_window/orvane_desktop_chrome.h"
 
 #include <QLocale>
@@ -45,7 +44,8 @@ OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(p
     navigatorOptions.key = &NavigationService::navigatorKey();
     m_navigator = new OrvaneNavigator(std::move(navigatorOptions));
 
-    auto* shell = new OrvaneDesktopChrome(new OrvaneScaffoldMessenger(m_navigator));
+    // Snack bars float over the whole window: its messenger (AppMain::run) places them.
+    auto* shell = new OrvaneDesktopChrome(m_navigator);
     auto* updateGate = new AppUpdateGate(shell);
     m_blocker = new AppInteractionBlocker(updateGate, options.blockerSources);
     m_closeGate = new OrvaneDesktopWindowCloseGate(m_blocker, options.windowManager, options.closeGateHooks);

@@ -12,7 +12,7 @@
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/navigation/orvane_navigator.h"
-#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/orvane_toolbar_back_bar.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
@@ -439,9 +439,11 @@ void CompleteProfileView::setIsoCode(const QString& isoCode)
 
 void CompleteProfileView::showSnackBar(const QString& text)
 {
-    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this))
-        messenger->showSnackBar(text);
-    else
+    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
+        OrvaneSnackBar snackBar;
+        snackBar.content = text;
+        messenger->showSnackBar(snackBar);
+    } else
         qWarning().noquote() << "CompleteProfileView: no snack-bar messenger for:" << text;
 }
 

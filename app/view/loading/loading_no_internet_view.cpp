@@ -7,7 +7,7 @@
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/restart_app/restart_app.h"
 #include "utils/ui/navigation/orvane_navigator.h"
-#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/first_view/first_view_brand_widget.h"
 #include "widgets/loading/orvane_spinner.h"
 
@@ -157,7 +157,9 @@ QCoro::Task<void> LoadingNoInternetView::reconnect()
             actions.popNoInternetOverlay();
             co_await actions.restart();
         } else if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
-            messenger->showSnackBar(QStringLiteral("Still no internet connection. Check your network and try again."));
+            OrvaneSnackBar snackBar;
+            snackBar.content = QStringLiteral("Still no internet connection. Check your network and try again.");
+            messenger->showSnackBar(snackBar);
         }
     } catch (...) {
         if (self)

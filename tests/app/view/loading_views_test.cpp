@@ -3,7 +3,7 @@
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
-#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -71,7 +71,7 @@ protected:
 TEST_F(LoadingNoInternetViewTest, PressingTwiceChecksOnceThenStartsOver)
 {
     auto* view = new LoadingNoInternetView(actions());
-    OrvaneScaffoldMessenger messenger(view);
+    std::unique_ptr<LoadingNoInternetView> owner(view);
     view->reconnectButton()->click();
     view->reconnectButton()->click();
     EXPECT_EQ(check.calls(), 1);
@@ -88,16 +88,18 @@ TEST_F(LoadingNoInternetViewTest, PressingTwiceChecksOnceThenStartsOver)
 TEST_F(LoadingNoInternetViewTest, StillOfflineShowsTheSnackBarForFiveSeconds)
 {
     auto* view = new LoadingNoInternetView(actions());
-    OrvaneScaffoldMessenger messenger(view);
-    messenger.resize(1024, 680);
-    messenger.show();
+    std::unique_ptr<LoadingNoInternetView> window(view);
+    view->resize(1024, 680);
+    view->show();
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(view);
     check.complete(false);
     runTask(view->reconnect());
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(messenger.currentText(), "Still no internet connection. Check your network and try again.");
+    ASSERT_NE(messenger->current(), nullptr);
+    EXPECT_EQ(messenger->current()->snackBar().content, "Still no internet connection. Check your network and try again.");
     EXPECT_FALSE(view->isReconnecting());
     clock.advance(5s);
-    EXPECT_TRUE(messenger.currentText().isEmpty());
+    EXPECT_EQ(messenger->current(), nullptr);
 }
 
 TEST_F(LoadingNoInternetViewTest, CheckEndingAfterTheScreenWentDoesNothingMore)

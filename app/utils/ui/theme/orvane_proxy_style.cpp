@@ -3,6 +3,7 @@
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/theme_helper/orvane_scrollbar_theme.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/ui/material_icons/material_icons.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 
@@ -299,6 +300,8 @@ int OrvaneProxyStyle::styleHint(StyleHint hint, const QStyleOption* option, cons
         return ThemeHelper::instance().darkTheme().tooltip.waitDurationMs;
     case SH_DialogButtonBox_ButtonsHaveIcons:
         return 0;
+    case SH_LineEdit_PasswordCharacter:
+        return 0x2022; // "•"
     default:
         break;
     }
@@ -624,6 +627,15 @@ void OrvaneProxyStyle::paintFieldFrame(QPainter* painter, const QRectF& rect, co
     const ShapeSpec shape{ShapeKind::RoundedRectangle, decoration.borderRadius, {}};
     paintShape(painter, rect, shape, decoration.filled ? decoration.fillColor : ThemeHelper::transparent,
                decoration.resolveOutline(states));
+    if (const std::optional<IconSpec>& icon = decoration.prefixIcon) {
+        // The icon sits in its padding box at the left, centred vertically.
+        const QMarginsF& padding = decoration.prefixIconPadding;
+        const double boxWidth = qMax(decoration.prefixIconMinimumSize.width(),
+                                     padding.left() + icon->size + padding.right());
+        const QRectF box(rect.left() + padding.left(), rect.top(), boxWidth - padding.left() - padding.right(),
+                         rect.height());
+        MaterialIcons::paint(painter, box, icon->name, icon->size, icon->color.toQColor());
+    }
 }
 
 void OrvaneProxyStyle::paintScrollbarThumb(QPainter* painter, const QRectF& thumb, WidgetStates states)

@@ -6,7 +6,25 @@
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
+#include "main/app_main.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/ide/flutter_sdk_badge_icon.h"
+#include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
+#include "widgets/common/ide/ide_rounded_divider.h"
+#include "widgets/common/ide/ide_sidebar_toggle.h"
+#include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight.h"
+#include "widgets/common/interactive/guarded_buttons.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/text_input/orvane_inline_rename_field.h"
+#include "widgets/common/text_input/orvane_search_text_field.h"
+#include "widgets/common/text_input/orvane_selectable_text.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/popup/anchored_popup_helper.h"
+#include "widgets/popup/orvane_popup_panel.h"
+#include "widgets/popup/popup_search_field.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight_painter.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/orvane_scrollable_overflow_hint.h"
@@ -16,8 +34,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -180,7 +201,9 @@ QWidget* fieldSwatch(const FieldDecoration& decoration, WidgetStates states, con
         const bool isHint = text.startsWith(QLatin1Char('~'));
         painter.setPen((isHint || (states & Disabled) ? T::textMuted : T::text).toQColor());
         painter.setFont(ThemeHelper::font(ThemeHelper::instance().darkTheme().textTheme.style(TextRole::BodyMedium)));
-        painter.drawText(rect.marginsRemoved(QMarginsF(14, 0, 14, 0)), Qt::AlignVCenter | Qt::AlignLeft,
+        // Text starts after the decoration's leading icon, if it has one.
+        const double left = decoration.prefixIcon ? decoration.prefixIconMinimumSize.width() : 14.0;
+        painter.drawText(rect.marginsRemoved(QMarginsF(left, 0, 14, 0)), Qt::AlignVCenter | Qt::AlignLeft,
                          isHint ? text.mid(1) : text);
     });
 }
@@ -291,6 +314,105 @@ QScrollArea* rowsArea(int rows, const QString& label)
     return area;
 }
 
+// A tab of the strip: a file name on an ink well.
+QWidget* stripTab(const QString& name, bool active)
+{
+    auto* label = caption(name, 12, active ? 600 : 500, active ? T::text : T::textSecondary);
+    label->setContentsMargins(12, 6, 12, 6);
+    auto* tab = new OrvaneInkWell(label);
+    tab->setBorderRadius(T::radius);
+    tab->setOnTap([] {});
+    if (active)
+        tab->setHoverColor(T::primary.at(0.16));
+    tab->setAutoFillBackground(false);
+    return tab;
+}
+
+QWidget* controlsCard(QWidget** popupAnchor)
+{
+    auto* card = new Card(QStringLiteral("Primitives, panel buttons and inputs"));
+    auto* icons = new QHBoxLayout;
+    icons->setSpacing(8);
+    icons->addWidget(new IdePanelHeaderIconButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), [] {}));
+    icons->addWidget(new IdePanelHeaderIconButton(QStringLiteral("New file"), QStringLiteral("add"), [] {}));
+    icons->addWidget(new IdePanelHeaderIconButton(QStringLiteral("More (disabled)"), QStringLiteral("more_horiz")));
+    icons->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Left, QStringLiteral("Hide project explorer"), [] {}));
+    icons->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Right, QStringLiteral("Show AI assistant"), [] {}));
+    icons->addSpacing(8);
+    icons->addWidget(new FlutterSdkBadgeIcon(20, true, T::textMuted), 0, Qt::AlignVCenter);
+    icons->addWidget(new FlutterSdkBadgeIcon(20, false, PaletteColor(0xFF3FB950u)), 0, Qt::AlignVCenter);
+    icons->addWidget(new OrvaneLogoPlaceholder(28), 0, Qt::AlignVCenter);
+    icons->addSpacing(8);
+    auto* elevated = new GuardedElevatedButton(QStringLiteral("Continue"));
+    elevated->setOnPressed([]() -> QCoro::Task<void> { co_return; });
+    auto* outlined = new GuardedOutlinedButton(QStringLiteral("Retry"));
+    outlined->setOnPressed([]() -> QCoro::Task<void> { co_return; });
+    auto* model = new QPushButton(QStringLiteral("Model"));
+    OrvaneApplicationTheme::setButtonStyle(model, T::orvaneToolbarChipButtonStyle(QMarginsF(10, 6, 10, 6)));
+    *popupAnchor = model;
+    icons->addWidget(elevated);
+    icons->addWidget(outlined);
+    icons->addWidget(model);
+    icons->addStretch(1);
+    card->body()->addLayout(icons);
+
+    auto* strip = new IdeReorderableHorizontalStrip;
+    const QStringList files = {QStringLiteral("main.dart"), QStringLiteral("home_page.dart"),
+                               QStringLiteral("orders_view.dart"), QStringLiteral("pubspec.yaml"),
+                               QStringLiteral("theme.dart"), QStringLiteral("README.md")};
+    auto order = std::make_shared<QStringList>(files);
+    auto rebuild = std::make_shared<std::function<void()>>();
+    *rebuild = [strip, order] {
+        strip->setItems(int(order->size()), [order](int i) { return order->at(i); },
+                        [order](int i) { return stripTab(order->at(i), i == 0); });
+    };
+    strip->setOnReorder([order, rebuild](int from, int to) {
+        order->move(from, to);
+        QTimer::singleShot(0, [rebuild] { (*rebuild)(); });
+    });
+    (*rebuild)();
+    strip->setFixedWidth(420);
+    card->body()->addWidget(strip);
+    card->body()->addWidget(new IdeRoundedDivider(T::hairline, 2, 10));
+
+    auto* inputs = new QGridLayout;
+    inputs->setHorizontalSpacing(12);
+    inputs->setVerticalSpacing(8);
+    OrvaneSearchTextField::Options search;
+    search.hintText = QStringLiteral("Search files");
+    search.width = 200;
+    auto* searchField = new OrvaneSearchTextField(search);
+    searchField->setText(QStringLiteral("orders"));
+    inputs->addWidget(searchField, 0, 0);
+    TextStyleSpec renameStyle;
+    renameStyle.pixelSize = 13;
+    auto* rename = new OrvaneInlineRenameField(QStringLiteral("orders_view.dart"), renameStyle, [](const QString&) {},
+                                               [] {}, true);
+    rename->setFixedWidth(200);
+    inputs->addWidget(rename, 0, 1);
+    OrvaneTextField::Options prompt;
+    prompt.maxLines = 4;
+    prompt.minLines = 2;
+    TextStyleSpec promptStyle;
+    promptStyle.pixelSize = 13;
+    prompt.style = promptStyle;
+    FieldDecoration promptDecoration = ThemeHelper::instance().darkTheme().inputDecoration;
+    promptDecoration.hintText = QStringLiteral("Ask Orvane AI (Enter sends, Shift+Enter breaks the line)");
+    prompt.decoration = promptDecoration;
+    prompt.onSubmitted = [](const QString&) {};
+    auto* promptField = new OrvaneTextField(prompt);
+    inputs->addWidget(promptField, 1, 0, 1, 2);
+    TextStyleSpec selectableStyle;
+    selectableStyle.pixelSize = 12;
+    selectableStyle.color = T::textSecondary;
+    auto* selectable = new OrvaneSelectableText(QStringLiteral("Selectable text: build finished in 12.4 s"),
+                                                selectableStyle);
+    selectable->setObjectName(QStringLiteral("kitGallery.selectable"));
+    inputs->addWidget(selectable, 2, 0, 1, 2);
+    card->body()->addLayout(inputs);
+    return card;
+}
+
 } // namespace
 
 KitGalleryView::KitGalleryView(QWidget* parent) : QWidget(parent)
@@ -303,6 +425,7 @@ KitGalleryView::KitGalleryView(QWidget* parent) : QWidget(parent)
     auto* left = new QVBoxLayout;
     left->setSpacing(16);
     left->addWidget(buttonsCard());
+    left->addWidget(controlsCard(&m_popupAnchor));
     left->addStretch(1);
     outer->addLayout(left);
 
@@ -416,4 +539,77 @@ void KitGalleryView::showEvent(QShowEvent* event)
         cursor.setPosition(third.position() + 11, QTextCursor::KeepAnchor);
         m_selectionField->setTextCursor(cursor);
     });
+}
+
+void KitGalleryView::openSample(Sample sample, QMainWindow* window)
+{
+    switch (sample) {
+    case Sample::Dialog: {
+        ConfirmDialogOptions ask;
+        ask.title = QStringLiteral("AI is still working");
+        ask.message = QStringLiteral("Orvane AI is still responding. Quit now — you can retry the message later.");
+        ask.confirmLabel = QStringLiteral("Quit anyway");
+        ask.tone = OrvaneDialogTone::Warning;
+        ask.routeName = OrvaneModalRoute::workspaceExitRouteName;
+        openOrvaneConfirmDialog(window, ask);
+        break;
+    }
+    case Sample::Popup: {
+        AnchoredPopupOptions options;
+        options.width = 320;
+        options.maxHeight = 360;
+        AnchoredPopupHelper::open(m_popupAnchor, [](OrvaneModalRoute& route) -> QWidget* {
+            auto* list = new QWidget;
+            auto* column = new QVBoxLayout(list);
+            column->setContentsMargins(8, 8, 8, 8);
+            column->setSpacing(2);
+            column->addWidget(new PopupSearchField(QStringLiteral("Search models"), [](const QString&) {}));
+            column->addSpacing(4);
+            const QStringList models = {QStringLiteral("Orvane Swift"), QStringLiteral("Orvane Balanced"),
+                                        QStringLiteral("Orvane Deep"), QStringLiteral("Orvane Vision")};
+            for (const QString& model : models) {
+                auto* label = caption(model, 13, 500, T::text);
+                label->setContentsMargins(10, 8, 10, 8);
+                auto* row = new OrvaneInkWell(label);
+                row->setBorderRadius(T::radius);
+                const QPointer<OrvaneModalRoute> target(&route);
+                row->setOnTap([target, model] {
+                    if (target)
+                        target->pop(model);
+                });
+                if (model == models.first())
+                    row->setHoverColor(T::primary.at(0.16));
+                column->addWidget(row);
+            }
+            return new OrvanePopupPanel(list, 320, 12, 10);
+        }, options);
+        break;
+    }
+    case Sample::SnackBar: {
+        OrvaneSnackBar bar;
+        bar.content = QStringLiteral("Saved 3 files to orders_app");
+        OrvaneScaffoldMessenger::install(window)->showSnackBar(bar);
+        break;
+    }
+    }
+}
+
+void KitGalleryView::registerScreenshotViews()
+{
+    AppMain::registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
+    const QList<QPair<QString, Sample>> samples = {{QStringLiteral("kit-dialog"), Sample::Dialog},
+                                                   {QStringLiteral("kit-popup"), Sample::Popup},
+                                                   {QStringLiteral("kit-snackbar"), Sample::SnackBar}};
+    for (const auto& [name, sample] : samples) {
+        const Sample which = sample;
+        AppMain::registerScreenshotView(name, [which](QMainWindow* window) -> QWidget* {
+            auto* gallery = new KitGalleryView;
+            // Once the window is shown and laid out.
+            QTimer::singleShot(300, gallery, [gallery, which, guard = QPointer<QMainWindow>(window)] {
+                if (guard)
+                    gallery->openSample(which, guard);
+            });
+            return gallery;
+        });
+    }
 }

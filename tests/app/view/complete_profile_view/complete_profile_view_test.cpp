@@ -13,7 +13,7 @@
 #include "utils/navigation_service/app_routes.h"
 #include "utils/navigation_service/navigation_service.h"
 #include "utils/ui/navigation/orvane_navigator.h"
-#include "widgets/common/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/orvane_toolbar_back_bar.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,21 @@ protected:
         options.initialRoute = AppRoutes::dashboardView;
         options.key = &NavigationService::navigatorKey();
         navigator = new OrvaneNavigator(options);
-        messenger = std::make_unique<OrvaneScaffoldMessenger>(navigator);
-        messenger->resize(1100, 800);
-        messenger->show();
-        QApplication::setActiveWindow(messenger.get());
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        window->resize(1100, 800);
+        window->show();
+        messenger = OrvaneScaffoldMessenger::install(window.get());
+        QApplication::setActiveWindow(window.get());
         // The view watches the account controller, as in the application.
         onNotify = [] { appContainer().read(controllerAccount).notifyListeners(); };
     }
 
     void TearDown() override
     {
-        messenger.reset();
+        window.reset();
         ProfileBackendFixture::TearDown();
     }
 
@@ -93,7 +98,11 @@ protected:
     QPushButton* primary(CompleteProfileView* view, Step step) const { return find<QPushButton>(view, "primaryButton", step); }
     QPushButton* back(CompleteProfileView* view, Step step) const { return find<QPushButton>(view, "backButton", step); }
     QLineEdit* input(CompleteProfileView* view, const char* name) const { return view->findChild<QLineEdit*>(name); }
-    QString snackBar() const { return messenger->currentText(); }
+    // The snack bar shown now, or empty text.
+    QString snackBar() const
+    {
+        return messenger && messenger->current() ? messenger->current()->snackBar().content : QString();
+    }
 
     void typeInto(QLineEdit* field, const QString& text)
     {
@@ -124,7 +133,8 @@ protected:
     }
 
     OrvaneNavigator* navigator = nullptr;
-    std::unique_ptr<OrvaneScaffoldMessenger> messenger;
+    std::unique_ptr<QWidget> window;
+    QPointer<OrvaneScaffoldMessenger> messenger;
 };
 
 } // namespace
@@ -242,6 +252,7 @@ TEST_F(CompleteProfileViewTest, RunsOneStepActionAtATimeAndShowsItsFailures)
     EXPECT_EQ(view->currentStep(), Step::profile);
 
     // A refusal shows its own message.
+    messenger->clearSnackBars();
     view->goToStep(Step::email);
     typeInto(input(view, "emailInput"), "ada@example");
     QTest::mouseClick(view->findChild<QPushButton*>("sendCodeButton"), Qt::LeftButton);
@@ -377,6 +388,7 @@ TEST_F(CompleteProfileViewTest, ReferralIsNormalisedRefusedLocallyOrByTheBackend
     EXPECT_EQ(snackBar(), "Enter a valid 8-character referral code, or leave it blank.");
     EXPECT_EQ(backend->endpoints().requestCount(), requests) << "refused locally: nothing sent";
 
+    messenger->clearSnackBars();
     typeInto(referral, "nn23-nn45");
     QTest::mouseClick(primary(view, Step::referral), Qt::LeftButton);
     waitIdle(view);

@@ -1,0 +1,111 @@
+#include "utils/ui/material_icons/material_icons.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+#include <QStringList>
+
+namespace MaterialIcons {
+
+namespace {
+
+// Code points from the font's own name list (its scss variables file).
+const QHash<QString, char32_t>& codepoints()
+{
+    static const QHash<QString, char32_t> table = {
+        {QStringLiteral("add"), 0xe145},
+        {QStringLiteral("architecture"), 0xea3b},
+        {QStringLiteral("chat_bubble_outline"), 0xe0cb},
+        {QStringLiteral("check_circle_outline"), 0xe92d},
+        {QStringLiteral("close"), 0xe5cd},
+        {QStringLiteral("content_copy"), 0xe14d},
+        {QStringLiteral("delete_outline"), 0xe92e},
+        {QStringLiteral("download"), 0xf090},
+        {QStringLiteral("edit"), 0xe3c9},
+        {QStringLiteral("folder_open"), 0xe2c8},
+        {QStringLiteral("help_outline"), 0xe8fd},
+        {QStringLiteral("info_outline"), 0xe88f},
+        {QStringLiteral("more_horiz"), 0xe5d3},
+        {QStringLiteral("refresh"), 0xe5d5},
+        {QStringLiteral("search"), 0xe8b6},
+        {QStringLiteral("settings"), 0xe8b8},
+        {QStringLiteral("warning_amber"), 0xf083},
+    };
+    return table;
+}
+
+QString loadFamily()
+{
+    const QStringList candidates = {
+        QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+        QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
+    };
+    for (const QString& path : candidates) {
+        if (!QFile::exists(path))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty())
+            return families.first();
+    }
+    qWarning("MaterialIcons.family: the Material Icons font is not installed; icons are not drawn");
+    return {};
+}
+
+} // namespace
+
+QString family()
+{
+    static const QString loaded = loadFamily();
+    return loaded;
+}
+
+QFont font(double pixelSize)
+{
+    QFont result(family());
+    result.setPixelSize(qMax(1, qRound(pixelSize)));
+    result.setStyleStrategy(QFont::NoFontMerging);
+    result.setHintingPreference(QFont::PreferNoHinting);
+    return result;
+}
+
+QString glyph(const QString& name)
+{
+    const char32_t codepoint = codepoints().value(name, 0);
+    if (!codepoint)
+        return {};
+    return QString::fromUcs4(&codepoint, 1);
+}
+
+void paint(QPainter* painter, const QRectF& box, const QString& name, double size, const QColor& color)
+{
+    const QString text = glyph(name);
+    if (text.isEmpty() || family().isEmpty())
+        return;
+    painter->save();
+    painter->setFont(font(size));
+    painter->setPen(color);
+    const QRectF square(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
+    painter->drawText(square, Qt::AlignCenter, text);
+    painter->restore();
+}
+
+QIcon icon(const QString& name, double size, const QColor& color)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const int side = qMax(1, qRound(size));
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint(&painter, QRectF(0, 0, side, side), name, size, color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace MaterialIcons

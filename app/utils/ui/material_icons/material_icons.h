@@ -1,0 +1,29 @@
+#pragma once
+// The kit's icons: glyphs of the Material Icons font (Debian's
+// fonts-material-design-icons-iconfont), named as the font names them and drawn
+// in one colour. The font has one style; rounded and outlined names of the
+// design use its regular glyph of the same name.
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace MaterialIcons {
+
+// The font's family, loading the font file on first use (empty when missing).
+QString family();
+QFont font(double pixelSize);
+
+// The glyph of a name the kit uses; an empty string for an unknown name.
+QString glyph(const QString& name);
+
+// Draws icon `name` of `size` px centred in `box`.
+void paint(QPainter* painter, const QRectF& box, const QString& name, double size, const QColor& color);
+// The same as an icon (a square pixmap of `size` px, at the screen's resolution).
+QIcon icon(const QString& name, double size, const QColor& color);
+
+} // namespace MaterialIcons

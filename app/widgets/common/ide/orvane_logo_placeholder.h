@@ -1,0 +1,29 @@
+#pragma once
+// The application's logo image, `size` square, scaled to cover and clipped to
+// `borderRadius` (corners of size x 0.22 when absent). When the image cannot
+// be loaded an architecture icon of size x 0.72 in `primary` stands in.
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+
+class OrvaneLogoPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString defaultAsset = QStringLiteral(":/assets/logo/app_icon.png");
+
+    explicit OrvaneLogoPlaceholder(double size, std::optional<double> borderRadius = std::nullopt,
+                                   const QString& asset = defaultAsset, QWidget* parent = nullptr);
+
+    bool showsFallback() const { return m_image.isNull(); }
+    double cornerRadius() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_size;
+    std::optional<double> m_borderRadius;
+    QPixmap m_image;
+};

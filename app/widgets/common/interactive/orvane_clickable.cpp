@@ -1,0 +1,3 @@
+#include "widgets/common/interactive/orvane_clickable.h"
+
+OrvaneClickable::OrvaneClickable(QWidget* child, QWidget* parent) : OrvaneTapRegion(child, parent) {}

@@ -1,0 +1,33 @@
+#pragma once
+// The surface of an anchored popup: the child (fixed to `width` when given)
+// on `color` with the popup shape (corners of `borderRadius`, the 2-px
+// outline) and a shadow in 0x8A1A1A26 as deep as `elevation`. Callers use
+// radius 8 with elevation 8, or radius 12 with elevation 10, on `panel`.
+
+#include "utils/helper/theme_helper/palette_color.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class OrvanePopupPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr PaletteColor shadowColor{0x8A1A1A26u};
+
+    OrvanePopupPanel(QWidget* child, std::optional<double> width = std::nullopt, double borderRadius = 8.0,
+                     double elevation = 8.0, PaletteColor color = PaletteColor(0xFF242736u), QWidget* parent = nullptr);
+
+    QWidget* child() const { return m_child; }
+    double borderRadius() const { return m_borderRadius; }
+    double elevation() const { return m_elevation; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_child;
+    double m_borderRadius;
+    double m_elevation;
+    PaletteColor m_color;
+};

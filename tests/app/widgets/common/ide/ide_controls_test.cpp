@@ -1,0 +1,161 @@
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/ide/flutter_sdk_badge_icon.h"
+#include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
+#include "widgets/common/ide/ide_sidebar_toggle.h"
+#include "widgets/common/ide/orvane_logo_placeholder.h"
+
+#include "support/fake_clock.h"
+
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(IdePanelHeaderIconButton, WithoutAnActionItIsDimmedAndInertButKeepsItsTooltip)
+{
+    QWidget window;
+    int presses = 0;
+    auto* live = new IdePanelHeaderIconButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), [&] { ++presses; },
+                                              &window);
+    auto* idle = new IdePanelHeaderIconButton(QStringLiteral("More"), QStringLiteral("more_horiz"), {}, &window);
+    idle->move(40, 0);
+    window.show();
+    drainEvents();
+
+    EXPECT_EQ(live->size(), QSize(28, 28));
+    EXPECT_EQ(live->effectiveIconColor(), ThemeHelper::textSecondary);
+    EXPECT_EQ(idle->effectiveIconColor(), PaletteColor(0x61D5D2D0u));
+    QTest::mouseClick(live, Qt::LeftButton);
+    QTest::mouseClick(idle, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+
+    // Qt shows no tooltip for a disabled widget; this one stays enabled.
+    EXPECT_TRUE(idle->isEnabled());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), idle->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(idle, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("More"));
+    QToolTip::hideText();
+}
+
+TEST(IdeIcons, GeometryFollowsTheSize)
+{
+    const IdeSidebarToggleIcon::Geometry left = IdeSidebarToggleIcon::geometry(IdeSidebarToggleSide::Left, {14, 14});
+    EXPECT_DOUBLE_EQ(left.strokeWidth, 1.26);
+    EXPECT_DOUBLE_EQ(left.window.left(), 1.68);
+    EXPECT_DOUBLE_EQ(left.window.right(), 14 - 1.68);
+    EXPECT_DOUBLE_EQ(left.windowRadius, 1.96);
+    EXPECT_DOUBLE_EQ(left.panel.width(), 2.52);
+    EXPECT_NEAR(left.panel.top(), 3.64, 1e-9);
+    EXPECT_NEAR(left.panel.bottom(), 10.36, 1e-9);
+    EXPECT_DOUBLE_EQ(left.panelRadius, 0.63);
+    EXPECT_NEAR(left.panel.left(), 2.52, 1e-9);
+    EXPECT_NEAR(IdeSidebarToggleIcon::geometry(IdeSidebarToggleSide::Right, {14, 14}).panel.left(), 8.96, 1e-9);
+
+    const FlutterSdkBadgeIcon::Metrics badged = FlutterSdkBadgeIcon::metrics(20, true);
+    EXPECT_NEAR(badged.box, 25.72, 1e-9);
+    EXPECT_NEAR(badged.logo, 15.6, 1e-9);
+    EXPECT_NEAR(badged.badge, 10.4, 1e-9);
+    EXPECT_NEAR(badged.overhang, 1.872, 1e-9);
+    // The badge circle reaches past the box by the overhang.
+    EXPECT_NEAR(badged.badgeCircle.right(), 25.72 + 1.872, 1e-9);
+    EXPECT_NEAR(FlutterSdkBadgeIcon::metrics(40, true).badge, 20.0, 1e-9); // clamped to 20
+    EXPECT_DOUBLE_EQ(FlutterSdkBadgeIcon::metrics(18, false).box, 18.0);
+}
+
+TEST(OrvaneLogoPlaceholder, MissingImageShowsTheFallbackIcon)
+{
+    OrvaneLogoPlaceholder missing(32, std::nullopt, QStringLiteral(":/no/such/logo.png"));
+    EXPECT_TRUE(missing.showsFallback());
+    EXPECT_DOUBLE_EQ(missing.cornerRadius(), 32 * 0.22);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+    OrvaneLogoPlaceholder logo(32, 4.0, path);
+    EXPECT_FALSE(logo.showsFallback());
+    EXPECT_DOUBLE_EQ(logo.cornerRadius(), 4.0);
+}
+
+// Five 60-px tabs in a strip, reordered the way the callers do it.
+struct Strip {
+    Strip()
+    {
+        window.resize(400, 60);
+        strip = new IdeReorderableHorizontalStrip(&window);
+        strip->setGeometry(0, 0, 200, 30);
+        strip->setOnReorder([this](int from, int to) {
+            reports.append({from, to});
+            names.move(from, to);
+            rebuild();
+        });
+        rebuild();
+        window.show();
+        drainEvents();
+    }
+    void rebuild()
+    {
+        strip->setItems(
+            int(names.size()), [this](int i) { return names[i]; },
+            [this](int i) {
+                auto* tab = new QLabel(names[i]);
+                tab->setFixedSize(60, 24);
+                return tab;
+            });
+    }
+    void drag(int index, int dx)
+    {
+        QWidget* item = strip->itemAt(index);
+        const QPoint start(30, 12);
+        QTest::mousePress(item, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), item->mapToGlobal(QPointF(start + QPoint(dx, 0))),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(item, &move);
+        QTest::mouseRelease(item, Qt::LeftButton, {}, start + QPoint(dx, 0));
+        drainEvents();
+    }
+
+    QWidget window;
+    IdeReorderableHorizontalStrip* strip = nullptr;
+    QStringList names = {"a", "b", "c", "d", "e"};
+    QList<QPair<int, int>> reports;
+};
+
+TEST(IdeReorderableHorizontalStrip, DropsReportTheFinalIndex)
+{
+    Strip s;
+    EXPECT_EQ(s.strip->itemAt(1)->mapTo(s.strip, QPoint(0, 0)).x(), 64); // 60 + 4 spacing
+    s.drag(0, 70); // the first tab's middle passes the second's
+    EXPECT_EQ(s.reports, (QList<QPair<int, int>>{{0, 1}}));
+    EXPECT_EQ(s.names, (QStringList{"b", "a", "c", "d", "e"}));
+
+    s.drag(3, -250); // "d" to the front
+    EXPECT_EQ(s.reports.last(), (QPair<int, int>{3, 0}));
+    s.drag(2, 10); // not past a neighbour: nothing
+    EXPECT_EQ(s.reports.size(), 2);
+    EXPECT_EQ(s.names, (QStringList{"d", "b", "a", "c", "e"}));
+}
+
+TEST(IdeReorderableHorizontalStrip, RemovingItemsPullsTheOffsetBackIntoRange)
+{
+    Strip s;
+    QScrollBar* bar = s.strip->scrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    s.names = {"a", "b"};
+    s.rebuild();
+    drainEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "main/app_main.h"
+#include "utils/helper/disk_space/disk_space_exception_helper.h"
+#include "utils/helper/disk_space/disk_space_notice_helper.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar_view.h"
+
+#include "support/fake_clock.h"
+
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(OrvaneSnackBars, EverySnackBarTakesTheOneForm)
+{
+    OrvaneSnackBar requested;
+    requested.key = QStringLiteral("saved");
+    requested.content = QStringLiteral("Saved");
+    requested.margin = QMarginsF(1, 2, 3, 4);
+    requested.duration = 10s;
+    requested.action = SnackBarAction{QStringLiteral("Undo"), [] {}};
+    requested.backgroundColor = PaletteColor(0xFFFF0000u);
+    requested.width = 300;
+    requested.padding = QMarginsF(9, 9, 9, 9);
+    requested.showCloseIcon = true;
+    requested.persist = true;
+    const OrvaneSnackBar shown = OrvaneSnackBars::normalize(requested);
+    EXPECT_EQ(shown.key, requested.key);
+    EXPECT_EQ(shown.content, requested.content);
+    EXPECT_EQ(shown.margin, requested.margin);
+    EXPECT_EQ(shown.behavior, SnackBarBehavior::Floating);
+    EXPECT_EQ(shown.duration, 5000ms);
+    EXPECT_FALSE(shown.action.has_value());
+    EXPECT_FALSE(shown.backgroundColor || shown.width || shown.padding);
+    EXPECT_FALSE(shown.showCloseIcon || shown.persist);
+
+    requested.behavior = SnackBarBehavior::Fixed;
+    EXPECT_EQ(OrvaneSnackBars::normalize(requested).behavior, SnackBarBehavior::Fixed);
+}
+
+struct Messenger {
+    Messenger()
+    {
+        window.resize(800, 600);
+        window.show();
+        drainEvents();
+        messenger = OrvaneScaffoldMessenger::install(&window);
+    }
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    QWidget window;
+    OrvaneScaffoldMessenger* messenger = nullptr;
+};
+
+OrvaneSnackBar bar(const QString& text)
+{
+    OrvaneSnackBar snackBar;
+    snackBar.content = text;
+    return snackBar;
+}
+
+TEST(OrvaneScaffoldMessenger, OneAtATimeForFiveSecondsEach)
+{
+    Messenger m;
+    QList<SnackBarClosedReason> reasons;
+    SnackBarController* first = m.messenger->showSnackBar(bar(QStringLiteral("first")));
+    SnackBarController* second = m.messenger->showSnackBar(bar(QStringLiteral("second")));
+    QObject::connect(first, &SnackBarController::closed, [&](SnackBarClosedReason reason) { reasons.append(reason); });
+    EXPECT_TRUE(first->isShowing());
+    EXPECT_FALSE(second->isShowing());
+    EXPECT_EQ(first->view()->text(), QStringLiteral("first"));
+    // Floating: 15 px in from the sides, 10 px over the bottom.
+    const QRect frame = first->view()->geometry();
+    EXPECT_EQ(frame.left(), 15);
+    EXPECT_EQ(frame.width(), 800 - 30);
+    EXPECT_EQ(frame.bottom() + 1, 600 - 10);
+
+    m.clock.advance(4999ms);
+    EXPECT_TRUE(first->isShowing());
+    m.clock.advance(1ms);
+    EXPECT_EQ(reasons, QList<SnackBarClosedReason>{SnackBarClosedReason::Timeout});
+    EXPECT_EQ(m.messenger->current(), second);
+    EXPECT_TRUE(second->isShowing());
+    m.clock.advance(5s);
+    EXPECT_EQ(m.messenger->current(), nullptr);
+    drainEvents();
+}
+
+TEST(OrvaneScaffoldMessenger, FixedSpansTheBottomAndStaysUnderDialogs)
+{
+    Messenger m;
+    OrvaneModalRoute* dialog = openOrvaneConfirmDialog(&m.window, {QStringLiteral("Sure?"), QString(),
+                                                                   QStringLiteral("Yes")});
+    drainEvents();
+    OrvaneSnackBar fixed = bar(QStringLiteral("Disk is full"));
+    fixed.behavior = SnackBarBehavior::Fixed;
+    SnackBarController* shown = m.messenger->showSnackBar(fixed);
+    drainEvents();
+    EXPECT_EQ(shown->view()->geometry().width(), 800);
+    EXPECT_EQ(shown->view()->geometry().bottom() + 1, 600);
+    // The dialog stays the window's top-most child.
+    EXPECT_EQ(m.window.children().last(), dialog);
+    dialog->pop();
+    m.messenger->clearSnackBars();
+    drainEvents();
+}
+
+TEST(OrvaneScaffoldMessenger, TheDiskSpaceNoticeShowsAsASnackBar)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    DiskSpaceNoticeHelper::reset();
+    QMainWindow window;
+    AppMain::run(&window);
+    window.show();
+    drainEvents();
+    DiskSpaceNoticeHelper::maybeNotifyUser();
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(&window);
+    ASSERT_NE(messenger, nullptr);
+    ASSERT_NE(messenger->current(), nullptr);
+    EXPECT_EQ(messenger->current()->snackBar().content, QString::fromLatin1(DiskSpaceExceptionHelper::diskFullMessage));
+    messenger->clearSnackBars();
+    DiskSpaceNoticeHelper::setNoticeSink({});
+    drainEvents();
+}
+
+} // namespace
