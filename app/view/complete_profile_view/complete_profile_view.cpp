@@ -12,7 +12,10 @@
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/navigation/orvane_navigator.h"
+#include "widgets/account/ambient_background.h"
+#include "widgets/common/interactive/guarded_buttons.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/orvane_toolbar_back_bar.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
@@ -23,10 +26,7 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -129,6 +129,10 @@ bool CompleteProfileView::canContinueCompany() const
 
 void CompleteProfileView::buildFrame()
 {
+    // The ambient background lies behind the content and ignores the pointer.
+    auto* background = new AmbientBackground(this);
+    background->lower();
+    m_background = background;
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -174,9 +178,10 @@ void CompleteProfileView::buildFrame()
     // "Continue" on the e-mail step saves nothing: it only moves on.
     m_stepWidgets[int(Step::email)] = buildStep(Step::email, QStringLiteral("Verify your email"),
                                                 QStringLiteral("Email address"), buildEmailStep(), Step::company, {});
-    connect(m_stepWidgets[int(Step::email)].primary, &QPushButton::clicked, this, [this] {
+    m_stepWidgets[int(Step::email)].primary->setOnPressed([this]() -> QCoro::Task<void> {
         if (!m_busy && isEmailVerified())
             goToStep(CompleteProfileStep::phone);
+        co_return;
     });
 
     m_stepWidgets[int(Step::phone)] =
@@ -256,13 +261,11 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
         footer->addWidget(widgets.back);
     }
     footer->addStretch(1);
-    widgets.primary = new QPushButton(QStringLiteral("Continue"), widgets.body);
+    widgets.primary = new GuardedElevatedButton(QStringLiteral("Continue"), widgets.body);
     widgets.primary->setObjectName(QStringLiteral("primaryButton"));
-    widgets.primary->setDefault(true);
     widgets.primary->setMinimumWidth(132);
     if (primaryAction)
-        connect(widgets.primary, &QPushButton::clicked, this,
-                [this, primaryAction] { startStepAction(primaryAction); });
+        widgets.primary->setOnPressed([this, primaryAction] { return runStepAction(primaryAction); });
     widgets.spinner = new OrvaneSpinner(kSpinnerSize, widgets.primary);
     widgets.spinner->setColor(ThemeHelper::text.toQColor());
     widgets.spinner->hide();
@@ -273,22 +276,29 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
     return widgets;
 }
 
-QLineEdit* CompleteProfileView::createInput(QVBoxLayout* layout, const QString& objectName, const QString& label,
-                                            const QString& hint)
+OrvaneTextField* CompleteProfileView::createInput(QVBoxLayout* layout, const QString& objectName, const QString& label,
+                                                  const QString& hint, Qt::InputMethodHints keyboard)
 {
+    // The label sits over the field (the kit's fields draw no label of their own).
     auto* caption = new QLabel(label);
     caption->setFont(interFont(12, 500));
     setTextColor(caption, ThemeHelper::textSecondary);
-    auto* input = new QLineEdit();
+    OrvaneTextField::Options options;
+    FieldDecoration decoration = ThemeHelper::instance().darkTheme().inputDecoration;
+    decoration.labelText = label;
+    decoration.hintText = hint;
+    options.decoration = decoration;
+    if (keyboard != Qt::ImhNone)
+        options.keyboardType = keyboard;
+    // Every change rebuilds, so the primary button follows its rule while typing.
+    options.onChanged = [this](const QString&) { refresh(); };
+    auto* input = new OrvaneTextField(options);
     input->setObjectName(objectName);
-    input->setPlaceholderText(hint);
-    input->setAccessibleName(label);
-    caption->setBuddy(input);
+    input->editor()->setAccessibleName(label);
+    caption->setBuddy(input->editor());
     layout->addWidget(caption);
     layout->addSpacing(4);
     layout->addWidget(input);
-    // Every change rebuilds, so the primary button follows its rule while typing.
-    connect(input, &QLineEdit::textEdited, this, [this] { refresh(); });
     return input;
 }
 
@@ -341,22 +351,10 @@ QWidget* CompleteProfileView::buildCompanyStep()
     return content;
 }
 
-void CompleteProfileView::paintEvent(QPaintEvent*)
+void CompleteProfileView::resizeEvent(QResizeEvent* event)
 {
-    // The ambient background: the surface, and a circle 360 px across with a
-    // radial glow of the primary colour (12 % at its centre, clear at the rim),
-    // 120 px above the top edge and 80 px beyond the right edge, so only its
-    // lower left shows in the top right corner.
-    QPainter painter(this);
-    painter.fillRect(rect(), ThemeHelper::surface.toQColor());
-    const QRectF circle(width() + 80 - 360, -120, 360, 360);
-    QRadialGradient glow(circle.center(), 180);
-    glow.setColorAt(0.0, ThemeHelper::primary.at(0.12).toQColor());
-    glow.setColorAt(1.0, ThemeHelper::primary.at(0.0).toQColor());
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(glow);
-    painter.drawEllipse(circle);
+    QWidget::resizeEvent(event);
+    m_background->setGeometry(rect());
 }
 
 // --- Rebuild ----------------------------------------------------------------------
@@ -402,7 +400,7 @@ void CompleteProfileView::refresh()
 
     refreshEmailStep(user);
     refreshPhoneStep();
-    m_referral->setEnabled(!m_busy);
+    m_referral->setFieldEnabled(!m_busy);
 }
 
 void CompleteProfileView::goToStep(CompleteProfileStep step)
@@ -416,13 +414,13 @@ void CompleteProfileView::focusStepInput()
 {
     switch (m_step) {
     case CompleteProfileStep::profile:
-        m_fullName->setFocus(Qt::OtherFocusReason);
+        m_fullName->editor()->setFocus(Qt::OtherFocusReason);
         break;
     case CompleteProfileStep::company:
-        m_company->setFocus(Qt::OtherFocusReason);
+        m_company->editor()->setFocus(Qt::OtherFocusReason);
         break;
     case CompleteProfileStep::referral:
-        m_referral->setFocus(Qt::OtherFocusReason);
+        m_referral->editor()->setFocus(Qt::OtherFocusReason);
         break;
     case CompleteProfileStep::email:
     case CompleteProfileStep::phone:
@@ -465,7 +463,7 @@ void CompleteProfileView::seedFromAccount()
         m_phone->setText(split.nationalNumber);
     } else {
         m_isoCode = CountryDialCodes::resolveIsoCode(std::nullopt, user->country);
-        m_phone->clear();
+        m_phone->setText(QString());
     }
     m_company->setText(trimmed(user->companyName));
     m_city->setText(trimmed(user->city));

@@ -28,10 +28,11 @@ class AppTimer;
 class CountryDialCodePicker;
 class CreateProjectStepRailWidget;
 class CreateProjectWizardPanel;
+class GuardedButton;
 class OneTimeCodeField;
 class OrvaneSpinner;
+class OrvaneTextField;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -87,7 +88,7 @@ public:
     void goToStep(CompleteProfileStep step);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     using Action = std::function<QCoro::Task<void>()>;
@@ -98,7 +99,7 @@ private:
         QLabel* subtitle = nullptr;
         CreateProjectWizardPanel* panel = nullptr;
         QPushButton* back = nullptr;
-        QPushButton* primary = nullptr;
+        GuardedButton* primary = nullptr;
         QString primaryLabel = QStringLiteral("Continue");
         OrvaneSpinner* spinner = nullptr;
     };
@@ -112,7 +113,8 @@ private:
     QWidget* buildEmailStep();
     QWidget* buildPhoneStep();
     QWidget* buildReferralStep();
-    QLineEdit* createInput(QVBoxLayout* layout, const QString& objectName, const QString& label, const QString& hint);
+    OrvaneTextField* createInput(QVBoxLayout* layout, const QString& objectName, const QString& label,
+                                 const QString& hint, Qt::InputMethodHints keyboard = Qt::ImhNone);
 
     // The rebuild: every shown text and enabled state from the state.
     void refresh();
@@ -157,16 +159,17 @@ private:
     int m_secondsLeft = 0;
 
     // Inputs.
-    QLineEdit* m_fullName = nullptr;
-    QLineEdit* m_city = nullptr;
-    QLineEdit* m_company = nullptr;
-    QLineEdit* m_jobTitle = nullptr;
-    QLineEdit* m_email = nullptr;
+    OrvaneTextField* m_fullName = nullptr;
+    OrvaneTextField* m_city = nullptr;
+    OrvaneTextField* m_company = nullptr;
+    OrvaneTextField* m_jobTitle = nullptr;
+    OrvaneTextField* m_email = nullptr;
     OneTimeCodeField* m_code = nullptr;
-    QLineEdit* m_phone = nullptr;
-    QLineEdit* m_referral = nullptr;
+    OrvaneTextField* m_phone = nullptr;
+    OrvaneTextField* m_referral = nullptr;
 
     // Frame.
+    QWidget* m_background = nullptr;
     CreateProjectStepRailWidget* m_rail = nullptr;
     QStackedWidget* m_steps = nullptr;
     StepWidgets m_stepWidgets[5];
@@ -177,7 +180,7 @@ private:
     QLabel* m_emailCheck = nullptr;
     QLabel* m_emailStatus = nullptr;
     QWidget* m_codeSection = nullptr;
-    QPushButton* m_sendButton = nullptr;
+    GuardedButton* m_sendButton = nullptr;
     // Phone step parts.
     QLabel* m_phoneError = nullptr;
     QLabel* m_phoneHint = nullptr;

@@ -12,6 +12,8 @@
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/sales/sales_referral_code_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/interactive/guarded_buttons.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
 #include "widgets/create_project/create_project_wizard_panel.h"
@@ -19,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,22 +45,29 @@ QLabel* mutedLine(const QString& objectName, int gapAbove, QWidget* parent = nul
     return label;
 }
 
-// Only the digits of a text; the caret keeps its place among them.
-void keepDigitsOnly(QLineEdit* input, const QString& text)
+// Keeps only what `keep` accepts of an edited text (mapped by `map`); the
+// caret keeps its place among the kept characters.
+void filterEdit(OrvaneTextField* input, const QString& text, const std::function<bool(QChar)>& keep,
+                const std::function<QChar(QChar)>& map)
 {
-    QString digits;
+    const int cursor = input->lineEdit() ? input->lineEdit()->cursorPosition() : int(text.size());
+    QString kept;
     int caret = 0;
     for (int i = 0; i < text.size(); ++i) {
-        if (!text.at(i).isDigit() || text.at(i).unicode() > 0x7F)
+        if (!keep(text.at(i)))
             continue;
-        digits.append(text.at(i));
-        if (i < input->cursorPosition())
+        kept.append(map(text.at(i)));
+        if (i < cursor)
             ++caret;
     }
-    if (digits == text)
+    if (kept == text)
         return;
-    input->setText(digits);
-    input->setCursorPosition(caret);
+    input->setValue(TextEditingValue{kept, caret, caret});
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 } // namespace
@@ -106,8 +114,7 @@ QWidget* CompleteProfileView::buildEmailStep()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_email = createInput(layout, QStringLiteral("emailInput"), QStringLiteral("Email"),
-                          QStringLiteral("you@yourcompany.com"));
-    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+                          QStringLiteral("you@yourcompany.com"), Qt::ImhEmailCharactersOnly);
     m_emailCheck = new QLabel(QStringLiteral("check_circle"), m_email);
     m_emailCheck->setObjectName(QStringLiteral("emailVerifiedCheck"));
     QFont icons(QStringLiteral("Material Icons"));
@@ -141,10 +148,9 @@ QWidget* CompleteProfileView::buildEmailStep()
     layout->addWidget(m_codeSection);
 
     layout->addSpacing(10);
-    m_sendButton = new QPushButton(QStringLiteral("Send verification code"), content);
+    m_sendButton = new GuardedOutlinedButton(QStringLiteral("Send verification code"), content);
     m_sendButton->setObjectName(QStringLiteral("sendCodeButton"));
-    connect(m_sendButton, &QPushButton::clicked, this,
-            [this] { startStepAction([this] { return sendEmailVerification(); }); });
+    m_sendButton->setOnPressed([this] { return runStepAction([this] { return sendEmailVerification(); }); });
     auto* sendRow = new QHBoxLayout();
     sendRow->addWidget(m_sendButton);
     sendRow->addStretch(1);
@@ -163,10 +169,9 @@ void CompleteProfileView::refreshEmailStep(const UserModel*)
                                : QStringLiteral("Confirm your work email so we can reach you about billing and security."));
     step.panel->setSubtitle(verified ? QStringLiteral("Verified") : QStringLiteral("We will email you a 5-digit code"));
 
-    m_email->setEnabled(!verified);
+    m_email->setFieldEnabled(!verified);
     // Room for the check mark at the field's end.
-    const QMarginsF padding = ThemeHelper::instance().darkTheme().inputDecoration.contentPadding;
-    m_email->setTextMargins(qRound(padding.left()), 0, qRound(padding.right()) + (verified ? 26 : 0), 0);
+    m_email->setTrailingReserve(verified ? 26 : 0);
     m_emailCheck->setVisible(verified);
     m_emailCheck->move(m_email->width() - m_emailCheck->width() - 8, (m_email->height() - m_emailCheck->height()) / 2);
 
@@ -250,16 +255,19 @@ QWidget* CompleteProfileView::buildPhoneStep()
     m_dialCodePicker = new CountryDialCodePicker(picker, content);
     m_dialCodePicker->setObjectName(QStringLiteral("dialCodePicker"));
     row->addWidget(m_dialCodePicker);
-    m_phone = new QLineEdit(content);
-    m_phone->setObjectName(QStringLiteral("phoneInput"));
-    m_phone->setPlaceholderText(QStringLiteral("Mobile number"));
-    m_phone->setAccessibleName(QStringLiteral("Mobile number"));
-    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    OrvaneTextField::Options phone;
+    FieldDecoration decoration = ThemeHelper::instance().darkTheme().inputDecoration;
+    decoration.hintText = QStringLiteral("Mobile number");
+    phone.decoration = decoration;
+    phone.keyboardType = Qt::ImhDialableCharactersOnly;
     // Only digits stay, whether typed or pasted.
-    connect(m_phone, &QLineEdit::textEdited, this, [this](const QString& text) {
-        keepDigitsOnly(m_phone, text);
+    phone.onChanged = [this](const QString& text) {
+        filterEdit(m_phone, text, isAsciiDigit, [](QChar c) { return c; });
         refresh();
-    });
+    };
+    m_phone = new OrvaneTextField(phone, content);
+    m_phone->setObjectName(QStringLiteral("phoneInput"));
+    m_phone->editor()->setAccessibleName(QStringLiteral("Mobile number"));
     row->addWidget(m_phone, 1);
     layout->addLayout(row);
 
@@ -331,13 +339,9 @@ QWidget* CompleteProfileView::buildReferralStep()
     m_referral = createInput(layout, QStringLiteral("referralInput"), QStringLiteral("Referral code (optional)"),
                              QStringLiteral("AB12CD34"));
     // Every character is capitalised as it is typed.
-    connect(m_referral, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int caret = m_referral->cursorPosition();
-        m_referral->setText(upper);
-        m_referral->setCursorPosition(caret);
+    m_referral->setOnChanged([this](const QString& text) {
+        filterEdit(m_referral, text, [](QChar) { return true; }, [](QChar c) { return c.toUpper(); });
+        refresh();
     });
     QLabel* note = mutedLine(QStringLiteral("referralNote"), 8, content);
     note->setText(QStringLiteral("You can leave this empty and tap Finish setup."));

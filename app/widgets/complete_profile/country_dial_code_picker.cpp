@@ -2,7 +2,7 @@
 
 #include "utils/helper/account/country_dial_codes.h"
 #include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/theme/orvane_application_theme.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -233,11 +233,6 @@ CountryDialCodePicker::CountryDialCodePicker(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_filtered(CountryDialCodes::countries())
 {
     setObjectName(QStringLiteral("countryDialCodePicker"));
-    m_field = new QLineEdit(this);
-    m_field->setObjectName(QStringLiteral("countryField"));
-    m_field->setReadOnly(true);
-    m_field->setCursor(Qt::PointingHandCursor);
-    m_field->setContextMenuPolicy(Qt::NoContextMenu);
     // The theme's field look, with the given label and hint; the text keeps
     // clear of the flag and the arrow unless the decoration pads it itself.
     FieldDecoration decoration = ThemeHelper::instance().darkTheme().inputDecoration;
@@ -248,10 +243,16 @@ CountryDialCodePicker::CountryDialCodePicker(Options options, QWidget* parent)
         if (!m_options.decoration->contentPadding.isNull())
             decoration.contentPadding = m_options.decoration->contentPadding;
     }
-    OrvaneApplicationTheme::setFieldDecoration(m_field, decoration);
-    m_field->setPlaceholderText(decoration.hintText);
-    m_field->setTextMargins(qRound(decoration.contentPadding.left()), 0, qRound(decoration.contentPadding.right()), 0);
-    m_field->setEnabled(m_options.enabled);
+    OrvaneTextField::Options field;
+    field.readOnly = true;
+    field.showCursor = false;
+    field.enabled = m_options.enabled;
+    field.decoration = decoration;
+    m_textField = new OrvaneTextField(field, this);
+    m_textField->setObjectName(QStringLiteral("countryField"));
+    m_field = m_textField->lineEdit();
+    m_field->setCursor(Qt::PointingHandCursor);
+    m_field->setContextMenuPolicy(Qt::NoContextMenu);
 
     m_flag = new CountryFlag(selectedCountry().isoCode, fieldFlagSize, this);
     m_flag->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -268,7 +269,7 @@ CountryDialCodePicker::CountryDialCodePicker(Options options, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_field);
+    layout->addWidget(m_textField);
     if (m_options.width)
         setFixedWidth(*m_options.width);
 
@@ -318,13 +319,14 @@ void CountryDialCodePicker::setDisplayMode(CountryPickerDisplayMode mode)
 void CountryDialCodePicker::setPickerEnabled(bool enabled)
 {
     m_options.enabled = enabled;
-    m_field->setEnabled(enabled);
+    m_textField->setFieldEnabled(enabled);
 }
 
 void CountryDialCodePicker::syncDisplayText()
 {
     const CountryDialCode country = selectedCountry();
-    m_field->setText(m_options.displayMode == CountryPickerDisplayMode::countryName ? country.name : country.dialCode);
+    m_textField->setText(m_options.displayMode == CountryPickerDisplayMode::countryName ? country.name
+                                                                                         : country.dialCode);
     m_flag->setIsoCode(country.isoCode);
     placeOverlays();
 }
@@ -512,7 +514,7 @@ void CountryDialCodePicker::placeOverlays()
 {
     if (!m_flag || !m_arrow)
         return;
-    const QRect field = m_field->geometry();
+    const QRect field = m_textField->geometry();
     m_flag->adjustSize();
     m_flag->move(field.left() + kFlagLeft, field.top() + (field.height() - m_flag->height()) / 2);
     m_arrow->move(field.right() + 1 - kArrowRight - kArrowSize, field.top() + (field.height() - kArrowSize) / 2);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+class OrvaneTextField;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -105,6 +106,7 @@ public:
     const QString& typeAhead() const { return m_typeAhead; }
     const QList<CountryDialCode>& filteredCountries() const { return m_filtered; }
     int highlightedIndex() const { return m_highlighted; }
+    // The read-only field's editor.
     QLineEdit* field() const { return m_field; }
     CountryDialCodePopup* popup() const { return m_popup; }
 
@@ -131,7 +133,8 @@ private:
     bool isInside(const QWidget* widget, const QPoint& globalPos) const;
 
     Options m_options;
-    QLineEdit* m_field = nullptr;
+    OrvaneTextField* m_textField = nullptr;
+    QLineEdit* m_field = nullptr; // the text field's editor: focus, taps and keys
     CountryFlag* m_flag = nullptr;
     QLabel* m_arrow = nullptr;
     QPointer<CountryDialCodePopup> m_popup;

@@ -14,6 +14,7 @@
 #include "utils/navigation_service/navigation_service.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/orvane_toolbar_back_bar.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
@@ -97,7 +98,10 @@ protected:
     }
     QPushButton* primary(CompleteProfileView* view, Step step) const { return find<QPushButton>(view, "primaryButton", step); }
     QPushButton* back(CompleteProfileView* view, Step step) const { return find<QPushButton>(view, "backButton", step); }
-    QLineEdit* input(CompleteProfileView* view, const char* name) const { return view->findChild<QLineEdit*>(name); }
+    QLineEdit* input(CompleteProfileView* view, const char* name) const
+    {
+        return view->findChild<OrvaneTextField*>(name)->lineEdit();
+    }
     // The snack bar shown now, or empty text.
     QString snackBar() const
     {
