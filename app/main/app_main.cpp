@@ -119,7 +119,9 @@ void registerOwnScreenshotViews()
     for (const QString& name : CompleteProfileScreenshots::names()) {
         registerScreenshotView(name, [name](QMainWindow* window) {
             CompleteProfileScreenshots::installSampleUser(name);
-            return rootViewAt(AppRoutes::completeProfileView, window);
+            QWidget* root = rootViewAt(AppRoutes::completeProfileView, window);
+            CompleteProfileScreenshots::finishSetUp(name, root);
+            return root;
         });
     }
     registerScreenshotView(QStringLiteral("offline"), [](QMainWindow* window) {

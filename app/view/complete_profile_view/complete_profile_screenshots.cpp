@@ -2,10 +2,18 @@
 
 #include "model/account/user_model.h"
 #include "utils/helper/account/account_profile_setup_helper.h"
+#include "view/complete_profile_view/complete_profile_view.h"
+#include "widgets/complete_profile/country_dial_code_picker.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
 namespace {
+
+const QString pickerName = QStringLiteral("profile-step-phone-picker");
 
 UserModel sampleUser(int completeSteps)
 {
@@ -35,16 +43,33 @@ UserModel sampleUser(int completeSteps)
 
 namespace CompleteProfileScreenshots {
 
-QStringList names()
+QStringList stepNames()
 {
     return {QStringLiteral("profile-step-profile"), QStringLiteral("profile-step-company"),
             QStringLiteral("profile-step-email"), QStringLiteral("profile-step-phone"),
             QStringLiteral("profile-step-referral")};
 }
 
+QStringList names()
+{
+    return stepNames() << pickerName;
+}
+
+void finishSetUp(const QString& name, QWidget* root)
+{
+    if (name != pickerName)
+        return;
+    // After the wizard has seeded itself.
+    QTimer::singleShot(300, root, [root = QPointer<QWidget>(root)] {
+        auto* view = root ? root->findChild<CompleteProfileView*>() : nullptr;
+        if (auto* picker = view ? view->findChild<CountryDialCodePicker*>(QStringLiteral("dialCodePicker")) : nullptr)
+            picker->open();
+    });
+}
+
 bool installSampleUser(const QString& name)
 {
-    const int steps = int(names().indexOf(name));
+    const int steps = name == pickerName ? 3 : int(stepNames().indexOf(name));
     if (steps < 0)
         return false;
     // Lives for the rest of the screenshot run.

@@ -182,8 +182,10 @@ void CountryDialCodePopup::scrollToHighlighted()
     // The highlighted row stays in view as the highlight moves.
     if (m_highlighted < 0 || m_highlighted >= m_rows.size())
         return;
+    m_listLayout->activate();
     m_list->adjustSize();
-    m_scroll->ensureVisible(0, m_highlighted * kRowHeight + kRowHeight / 2, 0, kRowHeight / 2 + 1);
+    // Two rows of room around it keep it clear of the list's edge fades.
+    m_scroll->ensureVisible(0, m_highlighted * kRowHeight + kRowHeight / 2, 0, kRowHeight * 2 + kRowHeight / 2);
 }
 
 void CountryDialCodePopup::rebuildRows()
@@ -213,6 +215,13 @@ void CountryDialCodePopup::updateHeight()
     const QMargins margins = layout()->contentsMargins();
     const int content = m_countries.isEmpty() ? m_noMatches->sizeHint().height() : int(m_countries.size()) * kRowHeight;
     setFixedHeight(qMin(maxPopupHeight, content + margins.top() + margins.bottom()));
+}
+
+void CountryDialCodePopup::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Once the list has its size, the highlighted row comes into view.
+    QMetaObject::invokeMethod(this, [this] { scrollToHighlighted(); }, Qt::QueuedConnection);
 }
 
 void CountryDialCodePopup::paintEvent(QPaintEvent*)
