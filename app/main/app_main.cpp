@@ -2,6 +2,14 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "utils/custom_text_size/custom_text_size.h"
+#include "utils/ui/theme/orvane_application_theme.h"
+#include "widgets/common/kit_gallery/kit_gallery_view.h"
+#include "widgets/common/kit_gallery/kit_toolbar_view.h"
+#include "utils/helper/pickers/native_chooser.h"
+#include "utils/ui/pickers/file_dialog_chooser.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
@@ -16,7 +24,6 @@
 #include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/custom_text_size/custom_text_size.h"
-#include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
 #include "utils/ui/theme/orvane_application_theme.h"
@@ -29,7 +36,6 @@
 #include "view/loading/loading_old_app_version_view.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
-#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
 #include <QCoreApplication>
@@ -91,6 +97,7 @@ QWidget* rootViewAt(const QString& route, QMainWindow* window)
 void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
+    KitGalleryView::registerScreenshotViews();
     registerScreenshotView(QStringLiteral("first-view"), [](QMainWindow*) -> QWidget* {
         ControllerFirstView& controller = appContainer().read(firstViewController);
         controller.setLoadingValue(0.55);
@@ -116,6 +123,7 @@ void registerOwnScreenshotViews()
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::noInternetView, window); });
     registerScreenshotView(QStringLiteral("update-required"),
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::oldAppVersionView, window); });
+    // The profile wizard on each of its steps, over a sample user.
     for (const QString& name : CompleteProfileScreenshots::names()) {
         registerScreenshotView(name, [name](QMainWindow* window) {
             CompleteProfileScreenshots::installSampleUser(name);
@@ -128,6 +136,30 @@ void registerOwnScreenshotViews()
         QWidget* root = rootViewAt(AppRoutes::signInView, window);
         appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);
         return root;
+    });
+}
+
+
+// Every snack bar of the window goes through its messenger; the disk-space
+// notice is one of them. Without the window's messenger the notice is printed
+// again (unless a later window's messenger took over meanwhile).
+void installSnackBarMessenger(QMainWindow* window)
+{
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(window);
+    DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
+        if (!messenger)
+            return;
+        OrvaneSnackBar notice;
+        notice.content = message;
+        messenger->showSnackBar(notice);
+    });
+    static const QObject* noticeOwner = nullptr;
+    noticeOwner = messenger;
+    QObject::connect(messenger, &QObject::destroyed, [owner = static_cast<const QObject*>(messenger)] {
+        if (noticeOwner != owner)
+            return;
+        noticeOwner = nullptr;
+        DiskSpaceNoticeHelper::setNoticeSink({});
     });
 }
 
@@ -190,37 +222,17 @@ void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
-    KitGalleryView::registerScreenshotViews();
+    installSnackBarMessenger(window);
+    NativeChooser::install(std::make_shared<FileDialogChooser>());
     registerOwnScreenshotViews();
-
-    // Every snack bar of the window goes through its messenger; the disk-space
-    // notice is one of them.
-    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(window);
-    DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
-        if (!messenger)
-            return;
-        OrvaneSnackBar notice;
-        notice.content = message;
-        messenger->showSnackBar(notice);
-    });
-    // Without the window's messenger the notice is printed again (unless a
-    // later window's messenger took over meanwhile).
-    static const QObject* noticeOwner = nullptr;
-    noticeOwner = messenger;
-    QObject::connect(messenger, &QObject::destroyed, [owner = static_cast<const QObject*>(messenger)] {
-        if (noticeOwner != owner)
-            return;
-        noticeOwner = nullptr;
-        DiskSpaceNoticeHelper::setNoticeSink({});
-    });
-
+    registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
     ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
-        if (OrvaneScaffoldMessenger* shown = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context))) {
-            OrvaneSnackBar snackBar;
-            snackBar.content = text;
-            shown->showSnackBar(snackBar);
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context))) {
+            OrvaneSnackBar notice;
+            notice.content = text;
+            messenger->showSnackBar(notice);
         }
     });
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))

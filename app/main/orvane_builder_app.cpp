@@ -44,7 +44,6 @@ OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(p
     navigatorOptions.key = &NavigationService::navigatorKey();
     m_navigator = new OrvaneNavigator(std::move(navigatorOptions));
 
-    // Snack bars float over the whole window: its messenger (AppMain::run) places them.
     auto* shell = new OrvaneDesktopChrome(m_navigator);
     auto* updateGate = new AppUpdateGate(shell);
     m_blocker = new AppInteractionBlocker(updateGate, options.blockerSources);

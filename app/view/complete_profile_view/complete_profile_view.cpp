@@ -16,7 +16,7 @@
 #include "widgets/common/interactive/guarded_buttons.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/text_input/orvane_text_field.h"
-#include "widgets/common/orvane_toolbar_back_bar.h"
+#include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
 #include "widgets/create_project/create_project_step_rail_widget.h"

@@ -157,9 +157,9 @@ QCoro::Task<void> LoadingNoInternetView::reconnect()
             actions.popNoInternetOverlay();
             co_await actions.restart();
         } else if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
-            OrvaneSnackBar snackBar;
-            snackBar.content = QStringLiteral("Still no internet connection. Check your network and try again.");
-            messenger->showSnackBar(snackBar);
+            OrvaneSnackBar notice;
+            notice.content = QStringLiteral("Still no internet connection. Check your network and try again.");
+            messenger->showSnackBar(notice);
         }
     } catch (...) {
         if (self)

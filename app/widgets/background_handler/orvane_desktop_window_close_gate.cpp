@@ -59,7 +59,7 @@ OrvaneDesktopWindowCloseGate::Hooks OrvaneDesktopWindowCloseGate::applicationHoo
         return appContainer().read(aiAssistantController).abortActiveTurnForWorkspaceLeave();
     };
     hooks.confirm = [](QWidget* context, OrvaneConfirmDialogRequest request) {
-        return showOrvaneConfirmDialog(context, std::move(request));
+        return showNavigatorConfirmDialog(context, std::move(request));
     };
     TerminateSteps& steps = hooks.terminate;
     steps.dismissTaskProgress = [] { IdeTaskProgressHelper::dismissSafely(); };
@@ -111,6 +111,10 @@ void OrvaneDesktopWindowCloseGate::onWindowClose()
     handleWindowClose();
 }
 
+namespace {
+const QString quitDialogKind = QStringLiteral("quit");
+} // namespace
+
 QCoro::Task<void> OrvaneDesktopWindowCloseGate::handleWindowClose()
 {
     if (const CloseHandler& editorHandler = onWindowCloseRequested()) {
@@ -130,8 +134,9 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::handleWindowClose()
         request.title = QStringLiteral("AI is still working");
         request.message = QStringLiteral("Orvane AI is still responding. Quit now — you can retry the message later.");
         request.confirmLabel = QStringLiteral("Quit anyway");
-        request.tone = OrvaneDialogTone::warning;
+        request.tone = OrvaneDialogTone::Warning;
         request.routeName = AppRoutes::workspaceExitModal;
+        request.kindKey = quitDialogKind; // a second close request opens no second dialog
         if (!co_await hooks.confirm(context, request))
             co_return;
         try {
@@ -147,6 +152,7 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::handleWindowClose()
         request.confirmLabel = QStringLiteral("Yes");
         request.cancelLabel = QStringLiteral("No");
         request.routeName = AppRoutes::workspaceExitModal;
+        request.kindKey = quitDialogKind; // a second close request opens no second dialog
         if (!co_await hooks.confirm(context, request))
             co_return;
     }

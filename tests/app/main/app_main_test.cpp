@@ -23,6 +23,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 
+#include "widgets/common/dialog/orvane_modal_route.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -190,10 +192,14 @@ TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
     manager.requestClose();
     drainEvents();
     EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 1);
-    QDialog* dialog = window.findChild<QDialog*>(QStringLiteral("OrvaneConfirmDialog"));
+    OrvaneModalRoute* dialog = OrvaneModalRoute::topOf(&window);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), "Close Orvane Rezidez?");
-    dialog->reject();
+    EXPECT_EQ(dialog->routeName(), OrvaneModalRoute::workspaceExitRouteName);
+    // A second close request while the question is open asks nothing more.
+    manager.requestClose();
+    drainEvents();
+    EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 1);
+    dialog->pop();
     drainEvents();
     EXPECT_EQ(NavigationModalObserver::instance().workspaceExitCount(), 0);
     EXPECT_TRUE(manager.preventClose);

@@ -70,8 +70,10 @@ protected:
 
 TEST_F(LoadingNoInternetViewTest, PressingTwiceChecksOnceThenStartsOver)
 {
+    QWidget window;
     auto* view = new LoadingNoInternetView(actions());
-    std::unique_ptr<LoadingNoInternetView> owner(view);
+    view->setParent(&window);
+    OrvaneScaffoldMessenger::install(&window);
     view->reconnectButton()->click();
     view->reconnectButton()->click();
     EXPECT_EQ(check.calls(), 1);
@@ -87,19 +89,20 @@ TEST_F(LoadingNoInternetViewTest, PressingTwiceChecksOnceThenStartsOver)
 
 TEST_F(LoadingNoInternetViewTest, StillOfflineShowsTheSnackBarForFiveSeconds)
 {
+    QWidget window;
+    window.resize(1024, 680);
     auto* view = new LoadingNoInternetView(actions());
-    std::unique_ptr<LoadingNoInternetView> window(view);
-    view->resize(1024, 680);
-    view->show();
-    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(view);
+    view->setParent(&window);
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(&window);
+    window.show();
+    const auto shownText = [messenger] { return messenger->current() ? messenger->current()->snackBar().content : QString(); };
     check.complete(false);
     runTask(view->reconnect());
     EXPECT_TRUE(calls.isEmpty());
-    ASSERT_NE(messenger->current(), nullptr);
-    EXPECT_EQ(messenger->current()->snackBar().content, "Still no internet connection. Check your network and try again.");
+    EXPECT_EQ(shownText(), "Still no internet connection. Check your network and try again.");
     EXPECT_FALSE(view->isReconnecting());
     clock.advance(5s);
-    EXPECT_EQ(messenger->current(), nullptr);
+    EXPECT_TRUE(shownText().isEmpty());
 }
 
 TEST_F(LoadingNoInternetViewTest, CheckEndingAfterTheScreenWentDoesNothingMore)

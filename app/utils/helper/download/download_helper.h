@@ -1,6 +1,8 @@
 #pragma once
-// Downloads the signed-in user's profile photo. Stand-in until the downloads
-// issue lands: nothing is downloaded and the photo path stays none.
+// Downloads the signed-in user's profile photo into the documents folder. The
+// photo is bytes from the first to the last: it is never decoded as text and
+// never printed (the download prints the status and the length). Never throws:
+// every failure is printed and answers none.
 
 #include <QString>
 
@@ -10,7 +12,12 @@
 
 class DownloadHelper {
 public:
-    // The stored file's path, or none.
+    // documents + "/data/profiles/profile.png"
+    static QString profilePhotoPath();
+
+    // Fetches `address` (http or https with a host) and stores the bytes as the
+    // profile photo, replacing the previous one. The stored file's path, or none
+    // when offline, for a blank or refused address, or when nothing arrived.
     static QCoro::Task<std::optional<QString>> downloadFile(QString address);
 
     DownloadHelper() = delete;

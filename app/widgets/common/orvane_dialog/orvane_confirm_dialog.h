@@ -1,28 +1,15 @@
 #pragma once
-// A confirmation question in a modal dialog: true only when its confirm button
-// was pressed; Cancel, Escape and closing the dialog give false. Enter does
-// nothing. The dialog opens as a popup route of the navigator under the given
-// route name, so navigator observers see it while it is open.
-//
-// A plain form of the dialog kit's confirmation; the kit's own dialog takes
-// its place behind this function.
+// The dialog kit's confirmation, registered with the navigator as a popup route
+// under the request's route name while it is open, so navigator observers (the
+// interaction blocker's workspace-exit count) see it. True only when its
+// confirm button was pressed.
 
-#include <QString>
+#include "widgets/common/dialog/orvane_dialogs.h"
 
 #include <QCoro/QCoroTask>
 
 class QWidget;
 
-enum class OrvaneDialogTone { neutral, warning, destructive };
+using OrvaneConfirmDialogRequest = ConfirmDialogOptions;
 
-struct OrvaneConfirmDialogRequest {
-    QString title;
-    QString message;
-    QString confirmLabel;
-    QString cancelLabel = QStringLiteral("Cancel");
-    OrvaneDialogTone tone = OrvaneDialogTone::neutral;
-    bool barrierDismissible = true;
-    QString routeName;
-};
-
-QCoro::Task<bool> showOrvaneConfirmDialog(QWidget* context, OrvaneConfirmDialogRequest request);
+QCoro::Task<bool> showNavigatorConfirmDialog(QWidget* context, OrvaneConfirmDialogRequest request);

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "widgets/common/dialog/orvane_modal_route.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,7 +111,7 @@ TEST_F(AppInteractionBlockerTest, AnOpenQuitConfirmationKeepsTheLayerAway)
     request.confirmLabel = QStringLiteral("Yes");
     request.routeName = AppRoutes::workspaceExitModal;
     std::optional<bool> answer;
-    const auto ask = [&]() -> QCoro::Task<void> { answer = co_await showOrvaneConfirmDialog(field, request); };
+    const auto ask = [&]() -> QCoro::Task<void> { answer = co_await showNavigatorConfirmDialog(field, request); };
     auto task = ask();
     drainEvents();
     EXPECT_EQ(modals.workspaceExitCount(), 1);
@@ -117,10 +119,10 @@ TEST_F(AppInteractionBlockerTest, AnOpenQuitConfirmationKeepsTheLayerAway)
     network.onStatusChanged(ConnectivityStatus::disconnected);
     EXPECT_FALSE(blocker->isBlocking());
 
-    QDialog* dialog = window.findChild<QDialog*>(QStringLiteral("OrvaneConfirmDialog"));
+    OrvaneModalRoute* dialog = OrvaneModalRoute::topOf(field->window());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isEnabled());
-    dialog->reject();
+    dialog->pop();
     runTask(std::move(task));
     EXPECT_EQ(answer, false);
     EXPECT_EQ(modals.workspaceExitCount(), 0);

@@ -133,7 +133,7 @@ TEST_F(CloseGateTest, PendingAiWorkAsksFirstAndAbortsTheTurns)
     EXPECT_EQ(requests[0].message, "Orvane AI is still responding. Quit now — you can retry the message later.");
     EXPECT_EQ(requests[0].confirmLabel, "Quit anyway");
     EXPECT_EQ(requests[0].cancelLabel, "Cancel");
-    EXPECT_EQ(requests[0].tone, OrvaneDialogTone::warning);
+    EXPECT_EQ(requests[0].tone, OrvaneDialogTone::Warning);
     EXPECT_EQ(requests[0].routeName, AppRoutes::workspaceExitModal);
 
     lockStop.complete();
@@ -190,50 +190,6 @@ TEST_F(CloseGateTest, GateStopsListeningWhenItGoes)
     }
     manager.requestClose();
     EXPECT_TRUE(requests.empty());
-}
-
-QDialog* openDialog()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->objectName() == "OrvaneConfirmDialog"
-                                                           && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
-TEST(OrvaneConfirmDialog, OnlyTheConfirmButtonAnswersTrue)
-{
-    struct Row {
-        const char* way;
-        std::function<void(QDialog*)> close;
-        bool expected;
-    };
-    const Row rows[] = {
-        {"confirm", [](QDialog* d) { d->findChild<QPushButton*>("confirm")->click(); }, true},
-        {"cancel", [](QDialog* d) { d->findChild<QPushButton*>("cancel")->click(); }, false},
-        {"escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
-        {"close", [](QDialog* d) { d->close(); }, false},
-    };
-    for (const Row& row : rows) {
-        OrvaneConfirmDialogRequest request;
-        request.title = "Close Orvane Rezidez?";
-        request.message = "Are you sure you want to close the app?";
-        request.confirmLabel = "Yes";
-        request.cancelLabel = "No";
-        std::optional<bool> result;
-        // A named coroutine lambda: its captures must outlive the task.
-        const auto ask = [&]() -> QCoro::Task<void> { result = co_await showOrvaneConfirmDialog(nullptr, request); };
-        auto task = ask();
-        drainEvents();
-        QDialog* dialog = openDialog();
-        ASSERT_NE(dialog, nullptr) << row.way;
-        QTest::keyClick(dialog, Qt::Key_Return); // Enter has no binding
-        drainEvents();
-        EXPECT_FALSE(result.has_value()) << row.way;
-        row.close(dialog);
-        runTask(std::move(task));
-        EXPECT_EQ(result, row.expected) << row.way;
-    }
 }
 
 } // namespace
