@@ -139,7 +139,7 @@ void CompleteProfileView::buildFrame()
     if (isEditMode()) {
         // Leaves without saving the step on screen; saved steps stay saved.
         root->addWidget(new OrvaneToolbarBackBar(
-            [this] { appContainer().read(navigatorController).popView(this); }, this));
+            [this] { appContainer().read(navigatorController).popView(this); }, nullptr, this));
     }
 
     auto* row = new QHBoxLayout();

@@ -22,7 +22,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <tuple>
 
 #include <QCoro/QCoroTask>
 
