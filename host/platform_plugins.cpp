@@ -2,6 +2,10 @@
 
 #include "firebase/local_backend.h"
 #include "orvane/platform/plugin_registry.h"
+#include "orvane/platform/secure_storage.h"
+#include "secure_storage/file_secure_storage.h"
+#include "secure_storage/keychain_secure_storage.h"
+#include "utils/app_constant/app_constant.h"
 #include "utils/helper/clock/app_store_clock.h"
 #include "utils/settings/app_paths.h"
 #include "utils/settings/app_settings.h"
@@ -43,6 +47,20 @@ void registerLocalBackend(orvane::platform::PluginRegistry&)
     localBackend() = started.value();
     localBackend()->registerPlugins();
     settings.set(QString::fromLatin1(SettingKey::endpointTemplate), localBackend()->endpointTemplate());
+    // The network clock reads the Date header of a web site; unless one is
+    // configured, the embedded backend's endpoint server states its clock.
+    if (settings.value(QString::fromLatin1(SettingKey::networkTimeUrl)).trimmed().isEmpty())
+        settings.set(QString::fromLatin1(SettingKey::networkTimeUrl), localBackend()->serverRootUrl());
+}
+
+// The keychain where a secret service runs, else an owner-only file in the
+// application-config folder.
+void registerSecureStorage(orvane::platform::PluginRegistry& registry)
+{
+    const QString fallback =
+        QDir(AppPaths::configDir()).filePath(orvane::secure_storage::FileSecureStorage::defaultFileName);
+    registry.registerService<orvane::platform::SecureStorage>(
+        orvane::secure_storage::createSecureStorage(AppConstant::appName, fallback));
 }
 
 // Authentication and Google sign-in over the local accounts. This
@@ -76,7 +94,7 @@ constexpr PlatformPlugin kPlatformPlugins[] = {
     {"push messaging", nullptr},
     {"remote configuration", nullptr},
     {"file storage", nullptr}, // served by the local backend with the documents
-    {"secure storage", nullptr},
+    {"secure storage", registerSecureStorage},
     {"device identifier", nullptr},
     {"Google sign-in", nullptr}, // registered with the authentication
     {"package information", nullptr},

@@ -29,6 +29,7 @@
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/ui/window/desktop_window_helper.h"
 #include "utils/ui/window/qt_window_manager.h"
+#include "view/complete_profile_view/complete_profile_screenshots.h"
 #include "view/first_view/first_view.h"
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
@@ -122,6 +123,15 @@ void registerOwnScreenshotViews()
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::noInternetView, window); });
     registerScreenshotView(QStringLiteral("update-required"),
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::oldAppVersionView, window); });
+    // The profile wizard on each of its steps, over a sample user.
+    for (const QString& name : CompleteProfileScreenshots::names()) {
+        registerScreenshotView(name, [name](QMainWindow* window) {
+            CompleteProfileScreenshots::installSampleUser(name);
+            QWidget* root = rootViewAt(AppRoutes::completeProfileView, window);
+            CompleteProfileScreenshots::finishSetUp(name, root);
+            return root;
+        });
+    }
     registerScreenshotView(QStringLiteral("offline"), [](QMainWindow* window) {
         QWidget* root = rootViewAt(AppRoutes::signInView, window);
         appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);

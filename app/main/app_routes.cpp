@@ -2,6 +2,7 @@
 
 #include "utils/navigation_service/app_routes.h"
 #include "view/account_banned_view/account_banned_view.h"
+#include "view/complete_profile_view/complete_profile_view.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/first_view/first_view.h"
 #include "view/loading/loading_maintenance_view.h"
@@ -20,6 +21,9 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
     table.insert(AppRoutes::signInView, [](const QVariant&) -> QWidget* { return SignInView::create(); });
     table.insert(AppRoutes::multiAccountView, [](const QVariant&) -> QWidget* { return MultiAccountView::create(); });
     table.insert(AppRoutes::accountBannedView, [](const QVariant&) -> QWidget* { return AccountBannedView::create(); });
+    // The profile wizard: edit mode only when the arguments are a CompleteProfileArgs.
+    table.insert(AppRoutes::completeProfileView,
+                 [](const QVariant& arguments) -> QWidget* { return CompleteProfileView::create(arguments); });
     table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });
     table.insert(AppRoutes::maintenanceView, [](const QVariant&) -> QWidget* { return LoadingMaintenanceView::create(); });
     table.insert(AppRoutes::noInternetView, [](const QVariant&) -> QWidget* { return LoadingNoInternetView::create(); });

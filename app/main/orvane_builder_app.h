@@ -2,7 +2,7 @@
 // The root view: the application's one navigator inside the layers that
 // outlive every screen. From the outside in: the window close gate, the
 // interaction blocker, the update gate, then the shell: the desktop chrome
-// around the snack-bar messenger around the navigator. While the launch screen
+// around the navigator (snack bars go through the window's messenger). While the launch screen
 // is held, a plain cover in the window colour hides the first frames.
 
 #include "widgets/background_handler/app_interaction_blocker.h"

@@ -70,6 +70,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_outbox =
         std::make_shared<MailOutbox>(QDir(options.folder).filePath(MailOutbox::folderName), options.mailFrom, now);
     backend->m_server = std::make_unique<CallableEndpointServer>(backend->m_accounts);
+    backend->m_server->setClock(now);
     backend->m_remoteConfig = std::make_shared<platform::firebase::LocalRemoteConfig>(
         QDir(options.folder).filePath(platform::firebase::LocalRemoteConfig::defaultFileName));
     backend->m_analytics = std::make_shared<platform::firebase::LocalAnalytics>(
@@ -100,6 +101,11 @@ LocalBackend::~LocalBackend() = default;
 QString LocalBackend::endpointTemplate() const
 {
     return m_server->endpointTemplate();
+}
+
+QString LocalBackend::serverRootUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_server->port());
 }
 
 void LocalBackend::registerPlugins() const

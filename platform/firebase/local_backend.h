@@ -50,6 +50,8 @@ public:
 
     // "http://127.0.0.1:<port>/{name}".
     QString endpointTemplate() const;
+    // "http://127.0.0.1:<port>/": its replies carry the backend's clock in their Date header.
+    QString serverRootUrl() const;
     const QString& folder() const { return m_folder; }
 
     const std::shared_ptr<platform::firebase::LocalDocumentBackend>& documents() const { return m_documents; }

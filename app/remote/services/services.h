@@ -89,6 +89,10 @@ public:
     // --- Mail (P): a present result counts as sent ---
     QCoro::Task<std::optional<OrvaneCallableResult>> sendVerificationEmail(QString mailto, QString code);
     QCoro::Task<std::optional<OrvaneCallableResult>> sendWelcomeEmail(QString mailto, QString displayName = {});
+    // (F) The backend checks the code it mailed to the address and, when it
+    // matches, records the address as the caller's verified e-mail:
+    // {"verified": true}; a code that does not match: {"verified": false}.
+    QCoro::Task<Map> verifyEmailCode(QString mailto, QString code);
 
     // --- Sales and back office (F) ---
     QCoro::Task<Map> applySalesReferralCode(QString code);

@@ -260,6 +260,13 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendVerificationEmail
     co_return co_await callResult(QStringLiteral("sendVerificationEmail"), request);
 }
 
+QCoro::Task<Services::Map> Services::verifyEmailCode(QString mailto, QString code)
+{
+    CallableRequest request;
+    request.text("mailto", mailto).trimmedText("code", code);
+    co_return co_await callMap(QStringLiteral("verifyEmailCode"), request);
+}
+
 QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendWelcomeEmail(QString mailto, QString displayName)
 {
     CallableRequest request;

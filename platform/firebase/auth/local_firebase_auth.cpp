@@ -48,8 +48,10 @@ AuthUser LocalFirebaseAuth::userOf(const LocalAccount& account) const
     user.uid = account.uid;
     user.displayName = nonEmpty(account.displayName);
     user.email = nonEmpty(account.email);
-    // Addresses of the local accounts come from their own owner's sign-in.
-    user.emailVerified = !account.email.isEmpty();
+    // The local account chooser takes any address without proof, so no
+    // address counts as verified here: the profile verifies it with a mailed
+    // code, and only the backend marks it verified in the user document.
+    user.emailVerified = false;
     user.photoURL = nonEmpty(account.photoUrl);
     for (const QString& provider : account.providers)
         user.providerData.append(AuthUserInfo{provider, account.uid, user.email, user.displayName, user.photoURL});
@@ -156,6 +158,18 @@ QCoro::Task<void> LocalFirebaseAuth::signOut()
         m_user.reset();
         setSession(std::nullopt);
     }
+    co_return;
+}
+
+QCoro::Task<void> LocalFirebaseAuth::updateDisplayName(QString displayName)
+{
+    if (!m_session || !m_user)
+        throw FirebaseAuthException(QStringLiteral("no-current-user"), QStringLiteral("No user is signed in."));
+    const LocalResult<LocalAccount> updated =
+        m_accounts->updateProfile(m_session->uid, displayName, m_user->photoURL.value_or(QString()));
+    if (!updated.ok())
+        throw FirebaseAuthException(QStringLiteral("internal-error"), QStringLiteral("The name could not be changed."));
+    m_user = userOf(updated.value());
     co_return;
 }
 

@@ -48,6 +48,7 @@ public:
     QCoro::Task<void> reloadCurrentUser() override;
     QCoro::Task<platform::firebase::AuthUser> signInWithGoogleIdToken(QString idToken) override;
     QCoro::Task<void> signOut() override;
+    QCoro::Task<void> updateDisplayName(QString displayName) override;
 
     bool hasCurrentUser() const override;
     QCoro::Task<QString> idToken(bool forceRefresh) override;

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QLocale>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -57,10 +58,19 @@ Reply errorReply(const QString& status, const QString& message)
                  Json{{"error", Json{{"status", status.toStdString()}, {"message", message.toStdString()}}}}};
 }
 
-void send(QHttpServerResponder& responder, const Reply& reply)
+// An HTTP date (IMF-fixdate): "Sun, 06 Nov 1994 08:49:37 GMT".
+QByteArray httpDate(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+// Every reply states the backend's clock in its Date header: the application's
+// network clock reads it there.
+void send(QHttpServerResponder& responder, const Reply& reply, const QDateTime& now)
 {
     responder.write(platform::jsonText(reply.body),
-                    {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")}},
+                    {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")},
+                     {QByteArrayLiteral("Date"), httpDate(now)}},
                     QHttpServerResponder::StatusCode(reply.status));
 }
 
@@ -74,7 +84,8 @@ QByteArray header(const QHttpServerRequest& request, const QByteArray& name)
 
 // Runs one handler to its end and answers, unless the connection went away.
 QCoro::Task<void> runHandler(CallableHandler handler, CallableCall call,
-                             std::shared_ptr<QHttpServerResponder> responder, QPointer<QTcpSocket> socket)
+                             std::shared_ptr<QHttpServerResponder> responder, QPointer<QTcpSocket> socket,
+                             std::function<QDateTime()> now)
 {
     const QString endpoint = call.endpoint;
     Reply reply;
@@ -88,7 +99,7 @@ QCoro::Task<void> runHandler(CallableHandler handler, CallableCall call,
         reply = errorReply(QStringLiteral("INTERNAL"), QStringLiteral("Internal error"));
     }
     if (socket)
-        send(*responder, reply);
+        send(*responder, reply, now());
 }
 
 } // namespace
@@ -99,6 +110,11 @@ CallableEndpointServer::CallableEndpointServer(std::shared_ptr<LocalAccountRegis
     m_server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         handle(request, std::move(responder));
     });
+}
+
+void CallableEndpointServer::setClock(std::function<QDateTime()> now)
+{
+    m_now = now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); };
 }
 
 CallableEndpointServer::~CallableEndpointServer() = default;
@@ -144,23 +160,28 @@ void CallableEndpointServer::handle(const QHttpServerRequest& request, QHttpServ
     for (auto route = m_routes.cbegin(); route != m_routes.cend(); ++route)
         if (encodedPath.startsWith(route.key()))
             return route.value()(request, std::move(responder));
+    const QDateTime now = m_now();
+    // A HEAD request of any other path asks for the clock only.
+    if (request.method() == QHttpServerRequest::Method::Head)
+        return responder.write({{QByteArrayLiteral("Date"), httpDate(now)}}, QHttpServerResponder::StatusCode::NoContent);
     static const QRegularExpression endpointPath(QStringLiteral("^/([a-z0-9][a-z0-9-]{0,99})$"));
     const QRegularExpressionMatch match = endpointPath.match(request.url().path());
     if (!match.hasMatch())
-        return send(responder, errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("No such endpoint")));
+        return send(responder, errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("No such endpoint")), now);
     if (request.method() != QHttpServerRequest::Method::Post)
         return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"),
-                                          QStringLiteral("Callable endpoints take POST requests")));
+                                          QStringLiteral("Callable endpoints take POST requests")), now);
     if (!header(request, "content-type").trimmed().toLower().startsWith("application/json"))
         return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"),
-                                          QStringLiteral("The request must be JSON")));
+                                          QStringLiteral("The request must be JSON")), now);
     const QByteArray body = request.body();
     if (body.size() > maxRequestBytes)
-        return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request is too large")));
+        return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request is too large")),
+                    now);
     const std::optional<Json> parsed = platform::parseJsonText(body);
     if (!parsed || !parsed->is_object() || !parsed->contains("data"))
         return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"),
-                                          QStringLiteral("The request must be an object with a data member")));
+                                          QStringLiteral("The request must be an object with a data member")), now);
 
     CallableCall call;
     call.endpoint = match.captured(1);
@@ -176,7 +197,7 @@ void CallableEndpointServer::handle(const QHttpServerRequest& request, QHttpServ
                 : LocalResult<QString>::failure(QStringLiteral("not a bearer token"));
         if (!verified.ok())
             return send(responder, errorReply(QStringLiteral("UNAUTHENTICATED"),
-                                              QStringLiteral("The ID token is not valid")));
+                                              QStringLiteral("The ID token is not valid")), now);
         call.callerUid = verified.value();
     }
 
@@ -184,11 +205,11 @@ void CallableEndpointServer::handle(const QHttpServerRequest& request, QHttpServ
     if (!handler)
         return send(responder, errorReply(QStringLiteral("UNIMPLEMENTED"),
                                           QStringLiteral("The endpoint ") + call.endpoint +
-                                              QStringLiteral(" is not available on the local backend")));
+                                              QStringLiteral(" is not available on the local backend")), now);
 
     auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
     QPointer<QTcpSocket> socket = shared->socket();
-    runHandler(handler, std::move(call), std::move(shared), std::move(socket));
+    runHandler(handler, std::move(call), std::move(shared), std::move(socket), m_now);
 }
 
 } // namespace orvane::firebase

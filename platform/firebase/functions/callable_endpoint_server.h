@@ -9,8 +9,11 @@
 // A bearer token, when sent, must be a valid ID token of the local accounts
 // (else 401 UNAUTHENTICATED); the handler then runs for that uid. Without one the
 // handler runs for nobody and decides itself whether that is allowed. An
-// endpoint without a handler answers UNIMPLEMENTED.
+// endpoint without a handler answers UNIMPLEMENTED. Every reply carries the
+// server's clock in a Date header; a HEAD request of any path gets just that
+// (204, no body), so clients can read the backend's time.
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -54,6 +57,8 @@ public:
     QString endpointTemplate() const;
 
     void setHandler(const QString& endpoint, CallableHandler handler);
+    // The clock of the Date headers (UTC); the system clock until set.
+    void setClock(std::function<QDateTime()> now);
 
     // Requests whose encoded path starts with `pathPrefix` go to `handler`.
     using RouteHandler = std::function<void(const QHttpServerRequest& request, QHttpServerResponder&& responder)>;
@@ -69,6 +74,7 @@ private:
     std::unique_ptr<QHttpServer> m_server;
     QHash<QString, CallableHandler> m_handlers;
     QHash<QString, RouteHandler> m_routes;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     quint16 m_port = 0;
     int m_requestCount = 0;
 };

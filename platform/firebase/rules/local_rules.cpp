@@ -81,6 +81,31 @@ bool privilegedFieldsUnchanged(const QVariantMap& before, const QVariantMap& aft
     return true;
 }
 
+// The verified e-mail of a user document: the address of "userProvider" when
+// its "emailVerified" is true, else none.
+std::optional<QString> verifiedEmailOf(const QVariantMap* document)
+{
+    const auto identity = fieldOf(document, QStringLiteral("userProvider"));
+    if (!identity)
+        return std::nullopt;
+    const QVariantMap provider = identity->toMap();
+    // Readers count only the boolean true as verified.
+    const QVariant flag = provider.value(QStringLiteral("emailVerified"));
+    if (flag.typeId() != QMetaType::Bool || !flag.toBool())
+        return std::nullopt;
+    return provider.value(QStringLiteral("email")).toString().trimmed().toLower();
+}
+
+// Only the backend marks an address verified (the verify-email-code endpoint,
+// after the mailed code was typed): a client write may keep the verified
+// address as it was, or drop the mark, but never set it or move it to another
+// address.
+bool verifiedEmailKept(const QVariantMap* before, const QVariantMap& after)
+{
+    const std::optional<QString> now = verifiedEmailOf(&after);
+    return !now || now == verifiedEmailOf(before);
+}
+
 const QList<Match>& matches()
 {
     static const QList<Match> all = {
@@ -96,9 +121,11 @@ const QList<Match>& matches()
              case Access::Delete:
                  return true;
              case Access::Create:
-                 return request.after && privilegedFieldsAtDefaults(*request.after);
+                 return request.after && privilegedFieldsAtDefaults(*request.after) &&
+                        verifiedEmailKept(nullptr, *request.after);
              case Access::Update:
-                 return request.before && request.after && privilegedFieldsUnchanged(*request.before, *request.after);
+                 return request.before && request.after && privilegedFieldsUnchanged(*request.before, *request.after) &&
+                        verifiedEmailKept(request.before, *request.after);
              }
              return false;
          }},

@@ -157,3 +157,35 @@ TEST(LocalRules, PrivilegedFieldsCoverTheUserDocumentConstants)
     expected.sort();
     EXPECT_EQ(names, expected);
 }
+
+TEST_F(DocumentStoreRules, OnlyTheBackendMarksAnAddressVerified)
+{
+    auto withIdentity = [](const QVariantMap& identity) {
+        QVariantMap document = signUpDocument();
+        QVariantMap provider = document.value("userProvider").toMap();
+        for (auto it = identity.cbegin(); it != identity.cend(); ++it)
+            provider.insert(it.key(), it.value());
+        document.insert("userProvider", provider);
+        return document;
+    };
+    const QVariantMap verifiedAda{{"email", "ada@work.example"}, {"emailVerified", true}};
+
+    // At sign-up, and on an unverified document, a client cannot claim it.
+    EXPECT_FALSE(runTask(user->setDocument("Users/u1", withIdentity(verifiedAda))).ok());
+    put("Users/u1", withIdentity({{"email", "ada@work.example"}, {"emailVerified", false}}));
+    EXPECT_FALSE(runTask(user->setDocument("Users/u1", withIdentity(verifiedAda))).ok());
+    EXPECT_FALSE(runTask(user->setDocument(
+                             "Users/u1", QVariantMap{{"userProvider", QVariantMap{{"emailVerified", true}}}}, true))
+                     .ok());
+
+    // Once the backend marked it, the client's own writes may keep it or drop it,
+    // but not move it to another address.
+    put("Users/u1", withIdentity(verifiedAda));
+    QVariantMap kept = withIdentity(verifiedAda);
+    kept.insert("companyName", "Analytical Engines");
+    EXPECT_TRUE(runTask(user->setDocument("Users/u1", kept)).ok());
+    EXPECT_FALSE(runTask(user->setDocument("Users/u1", withIdentity({{"email", "eve@evil.example"}, {"emailVerified", true}})))
+                     .ok());
+    EXPECT_TRUE(runTask(user->setDocument("Users/u1", withIdentity({{"email", "eve@evil.example"}, {"emailVerified", false}})))
+                    .ok());
+}

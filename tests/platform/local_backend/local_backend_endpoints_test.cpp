@@ -20,6 +20,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -229,6 +232,61 @@ TEST_F(BackendEndpointsTest, ReferralCodeJoinsThePortfolioOnce)
     tokens->signedIn = false;
     EXPECT_EQ(outcome(services.applySalesReferralCode("AB23CD45")), "unauthenticated");
     EXPECT_EQ(document("Users/rep").value("salesPortfolioMemberCount").toLongLong(), 1);
+}
+
+TEST_F(BackendEndpointsTest, VerifyingACodeMarksOnlyItsAddressAndUsesItUp)
+{
+    Services& services = Services::instance();
+    const QString uid = signIn("ada@example.com");
+    ASSERT_TRUE(runTask(service->setDocument("Users/" + uid,
+                                             {{"userProvider", QVariantMap{{"uid", uid}, {"email", "ada@example.com"}}}}))
+                    .ok());
+    ASSERT_TRUE(runTask(services.sendVerificationEmail("ada@work.example", "12345")).has_value());
+
+    auto verified = [&](const QString& mailto, const QString& code) {
+        const auto reply = runTask(services.verifyEmailCode(mailto, code));
+        return reply && reply->value("verified").toBool();
+    };
+    EXPECT_FALSE(verified("eve@evil.example", "12345")) << "the code was mailed to another address";
+    EXPECT_FALSE(verified("ada@work.example", "54321"));
+    QVariantMap identity = document("Users/" + uid).value("userProvider").toMap();
+    EXPECT_EQ(identity.value("email"), QVariant("ada@example.com"));
+    EXPECT_FALSE(identity.contains("emailVerified"));
+
+    EXPECT_TRUE(verified(" ADA@work.example ", " 12345 "));
+    identity = document("Users/" + uid).value("userProvider").toMap();
+    EXPECT_EQ(identity.value("email"), QVariant("ada@work.example"));
+    EXPECT_EQ(identity.value("emailVerified"), QVariant(true));
+    EXPECT_EQ(identity.value("uid"), QVariant(uid)) << "the rest of the identity stays";
+    EXPECT_FALSE(verified("ada@work.example", "12345")) << "a code verifies once";
+
+    // Five wrong codes void the pending one.
+    ASSERT_TRUE(runTask(services.sendVerificationEmail("ada@home.example", "67890")).has_value());
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_FALSE(verified("ada@home.example", QString::number(11111 + attempt)));
+    EXPECT_FALSE(verified("ada@home.example", "67890"));
+
+    tokens->signedIn = false;
+    EXPECT_EQ(outcome(services.verifyEmailCode("ada@work.example", "12345")), "unauthenticated");
+}
+
+TEST_F(BackendEndpointsTest, EveryReplyStatesTheBackendClock)
+{
+    clock.advance(3723s);
+    const QDateTime expected = clock.nowUtc();
+    const QString root = backend->serverRootUrl();
+    QNetworkAccessManager manager;
+    for (const QByteArray& verb : {QByteArray("HEAD"), QByteArray("GET")}) {
+        std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(QNetworkRequest(QUrl(root)), verb));
+        while (!reply->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        EXPECT_EQ(status, verb == "HEAD" ? 204 : 404) << verb.constData();
+        const QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(reply->rawHeader("Date")),
+                                                       QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+        EXPECT_EQ(QDateTime(date.date(), date.time(), Qt::UTC), expected.addMSecs(-expected.time().msec()))
+            << verb.constData() << " " << reply->rawHeader("Date").constData();
+    }
 }
 
 TEST_F(BackendEndpointsTest, OtherEndpointsAreUnimplemented)

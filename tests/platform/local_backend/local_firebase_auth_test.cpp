@@ -92,7 +92,7 @@ TEST_F(LocalAuthTest, ChoosingAnAccountSignsItInAndTheStoreActsForIt)
     const auto user = signIn(" Ada@Example.com ", "Ada");
     EXPECT_EQ(user.email, "ada@example.com");
     EXPECT_EQ(user.displayName, "Ada");
-    EXPECT_TRUE(user.emailVerified);
+    EXPECT_FALSE(user.emailVerified) << "the chooser proves nothing about the address";
     ASSERT_EQ(user.providerData.size(), 1);
     EXPECT_EQ(user.providerData.first().providerId, "google.com");
     EXPECT_EQ(user.lastSignInTime, clock.nowUtc());

@@ -6,6 +6,7 @@
 #include "firebase/functions/mail_outbox.h"
 
 #include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/firebase/field_value.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -96,7 +97,8 @@ QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCal
                                         {QStringLiteral("codeHash"), EmailVerificationRecord::codeHash(salt, uid, mailto, code)},
                                         {QStringLiteral("codeSalt"), salt},
                                         {QStringLiteral("sentAt"), now},
-                                        {QStringLiteral("sendTimes"), recent}},
+                                        {QStringLiteral("sendTimes"), recent},
+                                        {QStringLiteral("failedChecks"), 0}},
                             /*merge=*/true);
             co_return QVariant(true);
         };
@@ -113,6 +115,69 @@ QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCal
         throw CallableError(QStringLiteral("INTERNAL"), QStringLiteral("Could not send the verification email."));
     }
     co_return QVariantMap{{QStringLiteral("sent"), true}};
+}
+
+QCoro::Task<QVariant> verifyEmailCode(EndpointContext context, CallableCall call)
+{
+    const QString uid = requireCaller(call, QStringLiteral("Sign in to verify your email address."));
+    const QString mailto = normalizedEmail(textArgument(call.data, "mailto"));
+    if (!MailOutbox::isMailAddress(mailto))
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter a valid email address."));
+    const QString code = textArgument(call.data, "code").trimmed();
+
+    const QDateTime now = context.now();
+    const QString recordPath = documentPathOf(EmailVerificationRecord::collection, uid);
+    const QString userPath = documentPathOf(QStringLiteral("Users"), uid);
+    std::optional<CallableError> refusal;
+    bool verified = false;
+    const platform::firebase::TransactionFunction attempt =
+        [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+            verified = false;
+            const StoreResult<platform::firebase::DocumentSnapshot> record = co_await transaction.get(recordPath);
+            if (!record)
+                co_return record.error();
+            const StoreResult<platform::firebase::DocumentSnapshot> user = co_await transaction.get(userPath);
+            if (!user)
+                co_return user.error();
+            if (!user.value().exists) {
+                refusal = CallableError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("The user has no profile."));
+                co_return refusedInTransaction();
+            }
+            const QVariantMap data = record.value().data;
+            if (!EmailVerificationRecord::matches(data, uid, mailto, code)) {
+                // A wrong code counts against the code that is pending; after
+                // too many the code is void and a new one must be requested.
+                if (data.contains(QStringLiteral("codeHash"))) {
+                    const int failed = data.value(QStringLiteral("failedChecks")).toInt() + 1;
+                    QVariantMap change{{QStringLiteral("failedChecks"), failed}};
+                    if (failed >= EmailVerificationRecord::maxFailedChecks) {
+                        change.insert(QStringLiteral("codeHash"), platform::firebase::FieldValue::deleteField());
+                        change.insert(QStringLiteral("codeSalt"), platform::firebase::FieldValue::deleteField());
+                    }
+                    transaction.set(recordPath, change, /*merge=*/true);
+                }
+                co_return QVariant(false);
+            }
+            verified = true;
+            transaction.set(recordPath,
+                            QVariantMap{{QStringLiteral("codeHash"), platform::firebase::FieldValue::deleteField()},
+                                        {QStringLiteral("codeSalt"), platform::firebase::FieldValue::deleteField()},
+                                        {QStringLiteral("failedChecks"), platform::firebase::FieldValue::deleteField()},
+                                        {QStringLiteral("verifiedAt"), now}},
+                            /*merge=*/true);
+            transaction.set(userPath,
+                            QVariantMap{{QStringLiteral("userProvider"),
+                                         QVariantMap{{QStringLiteral("email"), mailto},
+                                                     {QStringLiteral("emailVerified"), true}}}},
+                            /*merge=*/true);
+            co_return QVariant(true);
+        };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    if (refusal)
+        throw *refusal;
+    if (!committed)
+        throw storeFailure("verifyEmailCode", committed.error());
+    co_return QVariantMap{{QStringLiteral("verified"), verified}};
 }
 
 QCoro::Task<QVariant> sendWelcomeEmail(EndpointContext context, CallableCall call)
@@ -191,6 +256,8 @@ void installAccountMailHandlers(CallableEndpointServer& server, const EndpointCo
 {
     server.setHandler(QStringLiteral("send-verification-email"),
                       [context](CallableCall call) { return sendVerificationEmail(context, std::move(call)); });
+    server.setHandler(QStringLiteral("verify-email-code"),
+                      [context](CallableCall call) { return verifyEmailCode(context, std::move(call)); });
     server.setHandler(QStringLiteral("send-welcome-email"),
                       [context](CallableCall call) { return sendWelcomeEmail(context, std::move(call)); });
 }

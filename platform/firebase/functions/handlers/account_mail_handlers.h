@@ -4,6 +4,13 @@
 //                            for a signed-in caller, at most 3 sends per user in
 //                            any 15 minutes, the code bound to that user and that
 //                            address in a record no client can read.
+//   verify-email-code        checks a typed code against the caller's record
+//                            and, when it is the last code mailed to that
+//                            address, marks the address as the caller's
+//                            verified e-mail in Users/{uid}. Only this
+//                            endpoint sets a verified e-mail (the store's
+//                            rules refuse it to clients); the code is used up
+//                            by the marking, and 5 wrong codes void it.
 //   send-welcome-email       mails the welcome once per account, only to the
 //                            account's own address or the address its last
 //                            verification code went to.
@@ -29,11 +36,14 @@ class CallableEndpointServer;
 //   "codeSalt"      random hex, new with every code
 //   "sentAt"        time of the last send
 //   "sendTimes"     times of the sends within the last 15 minutes
+//   "failedChecks"  wrong codes typed against the current code
+//   "verifiedAt"    time the last code was used to verify its address
 //   "welcomeSentAt" time the welcome mail went out (absent before)
 namespace EmailVerificationRecord {
 inline const QString collection = QStringLiteral("EmailVerifications");
 inline constexpr int maxSendsPerWindow = 3;
 inline constexpr std::chrono::minutes sendWindow{15};
+inline constexpr int maxFailedChecks = 5;
 
 QString codeHash(const QString& salt, const QString& uid, const QString& email, const QString& code);
 // True when `code` is the last code mailed to `email` (compared trimmed, lower case) for `uid`.

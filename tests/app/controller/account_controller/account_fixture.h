@@ -71,6 +71,10 @@ public:
         m_events << QStringLiteral("auth sign-out");
         return m_inner->signOut();
     }
+    QCoro::Task<void> updateDisplayName(QString displayName) override
+    {
+        return m_inner->updateDisplayName(std::move(displayName));
+    }
 
 private:
     std::shared_ptr<LocalFirebaseAuth> m_inner;

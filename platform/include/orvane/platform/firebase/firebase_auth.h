@@ -81,6 +81,9 @@ public:
     virtual QCoro::Task<AuthUser> signInWithGoogleIdToken(QString idToken) = 0;
     // Signs out; nothing happens when nobody is signed in.
     virtual QCoro::Task<void> signOut() = 0;
+    // Changes the signed-in user's display name. Throws FirebaseAuthException
+    // when nobody is signed in ("no-current-user") or the change is refused.
+    virtual QCoro::Task<void> updateDisplayName(QString displayName) = 0;
 };
 
 } // namespace orvane::platform::firebase

@@ -1,0 +1,101 @@
+#include "secure_storage/keychain_secure_storage.h"
+
+#include "secure_storage/file_secure_storage.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QStringList>
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoro/QCoroSignal>
+
+namespace orvane::secure_storage {
+
+using platform::SecureStorageError;
+
+namespace {
+
+// Bus names of the keychains QtKeychain speaks to on Linux.
+const QStringList kSecretServiceNames = {QStringLiteral("org.freedesktop.secrets"),
+                                         QStringLiteral("org.kde.kwalletd6"), QStringLiteral("org.kde.kwalletd5")};
+
+// Starts a job and waits for its end; its owner deletes it. QtKeychain runs a
+// started job from the event loop, so the wait is in place before it can end.
+QCoro::Task<void> finish(QKeychain::Job* job)
+{
+    job->setAutoDelete(false);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+[[noreturn]] void fail(const char* operation, const QKeychain::Job& job)
+{
+    throw SecureStorageError(std::string("keychain ") + operation + " failed: " + job.errorString().toStdString());
+}
+
+} // namespace
+
+KeychainSecureStorage::KeychainSecureStorage(QString service) : m_service(std::move(service)) {}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
+{
+    std::unique_ptr<QKeychain::ReadPasswordJob> job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    QKeychain::Job* started = job.get();
+    co_await finish(started);
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        fail("read", *job);
+    co_return job->textData();
+}
+
+QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value)
+{
+    std::unique_ptr<QKeychain::WritePasswordJob> job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setTextData(value);
+    QKeychain::Job* started = job.get();
+    co_await finish(started);
+    if (job->error() != QKeychain::NoError)
+        fail("write", *job);
+}
+
+QCoro::Task<void> KeychainSecureStorage::remove(QString key)
+{
+    std::unique_ptr<QKeychain::DeletePasswordJob> job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    QKeychain::Job* started = job.get();
+    co_await finish(started);
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        fail("remove", *job);
+}
+
+bool secretServiceRuns()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    for (const QString& name : kSecretServiceNames) {
+        if (bus.interface()->isServiceRegistered(name).value())
+            return true;
+        if (activatable.isValid() && activatable.value().contains(name))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<platform::SecureStorage> createSecureStorage(const QString& service, const QString& fallbackFilePath)
+{
+    if (secretServiceRuns())
+        return std::make_shared<KeychainSecureStorage>(service);
+    return std::make_shared<FileSecureStorage>(fallbackFilePath);
+}
+
+} // namespace orvane::secure_storage

@@ -1,0 +1,196 @@
+#pragma once
+// A signed-in user of the embedded local backend, wired the way the host wires
+// it, for the profile's helpers and screens: the document store, the callable
+// endpoints (their mail outbox in the backend folder), the network clock read
+// from the endpoint server's Date header, the owner-only file as secure
+// storage, and the profile helper's neighbours holding the user document in
+// `held`. The backend's clock is the test's FakeClock.
+
+#include "firebase/auth/local_account_registry.h"
+#include "firebase/functions/mail_outbox.h"
+#include "firebase/local_backend.h"
+#include "firebase/store/local_document_backend.h"
+#include "secure_storage/file_secure_storage.h"
+
+#include "locale/get_storage_helper.h"
+#include "model/account/user_model.h"
+#include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/firebase/id_token_source.h"
+#include "orvane/platform/plugin_registry.h"
+#include "orvane/platform/secure_storage.h"
+#include "remote/services/internet_probe.h"
+#include "remote/services/services.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/test_id_token_source.h"
+#include "utils/helper/account/account_profile_setup_helper.h"
+#include "utils/helper/clock/app_store_clock.h"
+#include "utils/settings/app_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Runs a task that talks to the backend over loopback to its end, waiting in
+// real time (bounded) for the socket traffic; timers stay on the FakeClock.
+template <class T>
+T runLoopbackTask(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        try {
+            result.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = wrapper();
+    if (!QTest::qWaitFor([&] { return done; }, 30000))
+        throw std::runtime_error("the task did not finish within 30 s");
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void runLoopbackTask(QCoro::Task<void> task)
+{
+    auto wrapped = [](QCoro::Task<void> inner) -> QCoro::Task<bool> {
+        co_await inner;
+        co_return true;
+    };
+    QCoro::Task<bool> running = wrapped(std::move(task));
+    runLoopbackTask(std::move(running));
+}
+
+class ProfileBackendFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        auto started = orvane::firebase::LocalBackend::start({folder.filePath("backend"), appStoreClock()});
+        ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        backend = started.value();
+        backend->registerPlugins();
+        auto& registry = orvane::platform::PluginRegistry::instance();
+        tokens = std::make_shared<TestIdTokenSource>();
+        registry.registerService<orvane::platform::firebase::FirebaseIdTokenSource>(tokens);
+        secureStorage = std::make_shared<orvane::secure_storage::FileSecureStorage>(folder.filePath("secure.json"));
+        registry.registerService<orvane::platform::SecureStorage>(secureStorage);
+        AppSettings::instance().set(SettingKey::endpointTemplate, backend->endpointTemplate());
+        AppSettings::instance().set(SettingKey::networkTimeUrl, backend->serverRootUrl());
+        setOnline(true);
+        runTask(GetStorageHelper::instance().init());
+        service = backend->documents()->storeActingAs(orvane::platform::firebase::ActingUser::service());
+
+        AccountProfileSetupHelper::Neighbours neighbours;
+        neighbours.userModel = [this]() -> UserModel* { return held ? &*held : nullptr; };
+        neighbours.authAccount = [this] { return auth; };
+        neighbours.reloadAuthAccount = [this]() -> QCoro::Task<void> {
+            ++authReloads;
+            co_return;
+        };
+        neighbours.updateAuthDisplayName = [this](QString name) -> QCoro::Task<void> {
+            if (auth)
+                auth->displayName = name;
+            co_return;
+        };
+        neighbours.notifyAccountListeners = [this] {
+            ++notifications;
+            if (onNotify)
+                onNotify();
+        };
+        AccountProfileSetupHelper::setNeighbours(neighbours);
+    }
+
+    void TearDown() override
+    {
+        AccountProfileSetupHelper::setNeighbours(std::nullopt);
+        AppSettings::instance().set(SettingKey::endpointTemplate, QString());
+        AppSettings::instance().set(SettingKey::networkTimeUrl, QString());
+        AppSettings::instance().set(SettingKey::internetProbeHost, QString());
+        Services::instance().internetProbe().setLookup({});
+        orvane::platform::PluginRegistry::instance().clear();
+    }
+
+    // Signs a local account in on this computer: ID token, acting user of the
+    // store, the authentication account and a new user document (written by
+    // the user, as at sign-up) held in `held`.
+    QString signIn(const QString& email, const QString& displayName = QStringLiteral("Ada Lovelace"))
+    {
+        const QString uid = backend->accounts()->signIn(email, displayName, {}, "google.com").value().uid;
+        tokens->signedIn = true;
+        tokens->token = backend->accounts()->issueIdToken(uid).value().token;
+        backend->documents()->setSignedInUid(uid);
+        auth = ProfileAuthAccount{uid, displayName, email};
+
+        UserModel user;
+        user.provider = QStringLiteral("google");
+        UserProvider identity;
+        identity.uid = uid;
+        identity.displayName = displayName;
+        identity.email = email;
+        user.userProvider = identity;
+        user.createdAt = clock.nowUtc();
+        user.updatedAt = clock.nowUtc();
+        held = user;
+        auto store = backend->documents()->signedInStore();
+        const auto written = runTask(store->setDocument("Users/" + uid, user.toMap(UserMapForm::document)));
+        EXPECT_TRUE(written.ok()) << (written.ok() ? std::string() : written.error().toString().toStdString());
+        return uid;
+    }
+
+    void setOnline(bool online)
+    {
+        AppSettings::instance().set(SettingKey::internetProbeHost, QStringLiteral("probe.test"));
+        Services::instance().internetProbe().setLookup([online](const QString&, QObject*, InternetProbe::Done done) {
+            if (online)
+                done({QHostAddress(QHostAddress::LocalHost)}, QString());
+            else
+                done({}, QStringLiteral("Host not found"));
+        });
+    }
+
+    QVariantMap storedUser()
+    {
+        return runTask(service->getDocument("Users/" + auth->uid)).value().data;
+    }
+
+    // The texts of the mails in the outbox, oldest first.
+    QStringList mails() const
+    {
+        QStringList texts;
+        QDir outbox(backend->outbox()->folder());
+        for (const QString& name : outbox.entryList({"*.eml"}, QDir::Files, QDir::Name)) {
+            QFile file(outbox.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                texts << QString::fromUtf8(file.readAll());
+        }
+        return texts;
+    }
+
+    std::optional<QString> secureValue(const QString& key)
+    {
+        return runTask(secureStorage->read(key));
+    }
+
+    QTemporaryDir folder;
+    FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    FakeClockScope clockScope{clock};
+    std::shared_ptr<orvane::firebase::LocalBackend> backend;
+    std::shared_ptr<TestIdTokenSource> tokens;
+    std::shared_ptr<orvane::secure_storage::FileSecureStorage> secureStorage;
+    std::shared_ptr<orvane::platform::firebase::DocumentStore> service;
+
+    std::optional<UserModel> held;
+    std::optional<ProfileAuthAccount> auth;
+    int notifications = 0;
+    int authReloads = 0;
+    std::function<void()> onNotify;
+};
