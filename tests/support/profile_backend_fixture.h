@@ -21,6 +21,7 @@
 #include "remote/services/internet_probe.h"
 #include "remote/services/services.h"
 #include "support/coro_test.h"
+#include "support/outbox_mails.h"
 #include "support/fake_clock.h"
 #include "support/test_id_token_source.h"
 #include "utils/helper/account/account_profile_setup_helper.h"
@@ -37,36 +38,20 @@
 
 // Runs a task that talks to the backend over loopback to its end, waiting in
 // real time (bounded) for the socket traffic; timers stay on the FakeClock.
+inline auto loopbackWait()
+{
+    return [](const bool& done) { return QTest::qWaitFor([&] { return done; }, 30000); };
+}
+
 template <class T>
 T runLoopbackTask(QCoro::Task<T> task)
 {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            result.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = wrapper();
-    if (!QTest::qWaitFor([&] { return done; }, 30000))
-        throw std::runtime_error("the task did not finish within 30 s");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    return runTaskWaiting(std::move(task), loopbackWait());
 }
 
 inline void runLoopbackTask(QCoro::Task<void> task)
 {
-    auto wrapped = [](QCoro::Task<void> inner) -> QCoro::Task<bool> {
-        co_await inner;
-        co_return true;
-    };
-    QCoro::Task<bool> running = wrapped(std::move(task));
-    runLoopbackTask(std::move(running));
+    runTaskWaiting(std::move(task), loopbackWait());
 }
 
 class ProfileBackendFixture : public ::testing::Test {
@@ -162,18 +147,7 @@ protected:
         return runTask(service->getDocument("Users/" + auth->uid)).value().data;
     }
 
-    // The texts of the mails in the outbox, oldest first.
-    QStringList mails() const
-    {
-        QStringList texts;
-        QDir outbox(backend->outbox()->folder());
-        for (const QString& name : outbox.entryList({"*.eml"}, QDir::Files, QDir::Name)) {
-            QFile file(outbox.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                texts << QString::fromUtf8(file.readAll());
-        }
-        return texts;
-    }
+    QStringList mails() const { return outboxMails(backend->outbox()->folder()); }
 
     std::optional<QString> secureValue(const QString& key)
     {

@@ -276,13 +276,29 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
     return widgets;
 }
 
+QVBoxLayout* CompleteProfileView::stepFieldsLayout(QWidget* content)
+{
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QLabel* CompleteProfileView::createCaption(QVBoxLayout* layout, const QString& label)
+{
+    auto* caption = new QLabel(label);
+    caption->setFont(interFont(12, 500));
+    setTextColor(caption, ThemeHelper::textSecondary);
+    layout->addWidget(caption);
+    layout->addSpacing(4);
+    return caption;
+}
+
 OrvaneTextField* CompleteProfileView::createInput(QVBoxLayout* layout, const QString& objectName, const QString& label,
                                                   const QString& hint, Qt::InputMethodHints keyboard)
 {
     // The label sits over the field (the kit's fields draw no label of their own).
-    auto* caption = new QLabel(label);
-    caption->setFont(interFont(12, 500));
-    setTextColor(caption, ThemeHelper::textSecondary);
+    QLabel* caption = createCaption(layout, label);
     OrvaneTextField::Options options;
     FieldDecoration decoration = ThemeHelper::instance().darkTheme().inputDecoration;
     decoration.labelText = label;
@@ -296,8 +312,6 @@ OrvaneTextField* CompleteProfileView::createInput(QVBoxLayout* layout, const QSt
     input->setObjectName(objectName);
     input->editor()->setAccessibleName(label);
     caption->setBuddy(input->editor());
-    layout->addWidget(caption);
-    layout->addSpacing(4);
     layout->addWidget(input);
     return input;
 }
@@ -305,18 +319,12 @@ OrvaneTextField* CompleteProfileView::createInput(QVBoxLayout* layout, const QSt
 QWidget* CompleteProfileView::buildProfileStep()
 {
     auto* content = new QWidget();
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stepFieldsLayout(content);
     m_fullName = createInput(layout, QStringLiteral("fullNameInput"), QStringLiteral("Full name"),
                              QStringLiteral("Jane Doe"));
     layout->addSpacing(kFieldGap);
 
-    auto* countryCaption = new QLabel(QStringLiteral("Country"));
-    countryCaption->setFont(interFont(12, 500));
-    setTextColor(countryCaption, ThemeHelper::textSecondary);
-    layout->addWidget(countryCaption);
-    layout->addSpacing(4);
+    createCaption(layout, QStringLiteral("Country"));
     CountryDialCodePicker::Options picker;
     picker.isoCode = m_isoCode;
     picker.displayMode = CountryPickerDisplayMode::countryName;
@@ -339,9 +347,7 @@ QWidget* CompleteProfileView::buildProfileStep()
 QWidget* CompleteProfileView::buildCompanyStep()
 {
     auto* content = new QWidget();
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stepFieldsLayout(content);
     m_company = createInput(layout, QStringLiteral("companyInput"), QStringLiteral("Company"),
                             QStringLiteral("Orvane Studio"));
     layout->addSpacing(kFieldGap);

@@ -113,6 +113,8 @@ private:
     QWidget* buildEmailStep();
     QWidget* buildPhoneStep();
     QWidget* buildReferralStep();
+    static QVBoxLayout* stepFieldsLayout(QWidget* content);
+    static QLabel* createCaption(QVBoxLayout* layout, const QString& label);
     OrvaneTextField* createInput(QVBoxLayout* layout, const QString& objectName, const QString& label,
                                  const QString& hint, Qt::InputMethodHints keyboard = Qt::ImhNone);
 

@@ -29,7 +29,8 @@ namespace {
 constexpr PaletteColor kVerifiedGreen{0xFF22C55Eu};
 
 // A line under an input; its gap above is part of it, so a hidden line leaves none.
-QLabel* mutedLine(const QString& objectName, int gapAbove, QWidget* parent = nullptr)
+QLabel* mutedLine(const QString& objectName, int gapAbove, QWidget* parent = nullptr,
+                  PaletteColor color = ThemeHelper::textMuted)
 {
     auto* label = new QLabel(parent);
     label->setContentsMargins(0, gapAbove, 0, 0);
@@ -39,7 +40,7 @@ QLabel* mutedLine(const QString& objectName, int gapAbove, QWidget* parent = nul
     font.setPixelSize(12);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeHelper::textMuted.toQColor());
+    palette.setColor(QPalette::WindowText, color.toQColor());
     label->setPalette(palette);
     label->hide();
     return label;
@@ -110,9 +111,7 @@ QString CompleteProfileView::sendButtonLabel() const
 QWidget* CompleteProfileView::buildEmailStep()
 {
     auto* content = new QWidget();
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stepFieldsLayout(content);
     m_email = createInput(layout, QStringLiteral("emailInput"), QStringLiteral("Email"),
                           QStringLiteral("you@yourcompany.com"), Qt::ImhEmailCharactersOnly);
     m_emailCheck = new QLabel(QStringLiteral("check_circle"), m_email);
@@ -241,9 +240,7 @@ QCoro::Task<void> CompleteProfileView::verifyEmailCode(QString code)
 QWidget* CompleteProfileView::buildPhoneStep()
 {
     auto* content = new QWidget();
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stepFieldsLayout(content);
 
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
@@ -271,17 +268,7 @@ QWidget* CompleteProfileView::buildPhoneStep()
     row->addWidget(m_phone, 1);
     layout->addLayout(row);
 
-    m_phoneError = new QLabel(content);
-    m_phoneError->setObjectName(QStringLiteral("phoneError"));
-    m_phoneError->setContentsMargins(0, 8, 0, 0);
-    m_phoneError->setWordWrap(true);
-    QFont errorFont(ThemeHelper::fontFamily);
-    errorFont.setPixelSize(12);
-    m_phoneError->setFont(errorFont);
-    QPalette danger = m_phoneError->palette();
-    danger.setColor(QPalette::WindowText, ThemeHelper::danger.toQColor());
-    m_phoneError->setPalette(danger);
-    m_phoneError->hide();
+    m_phoneError = mutedLine(QStringLiteral("phoneError"), 8, content, ThemeHelper::danger);
     layout->addWidget(m_phoneError);
     m_phoneHint = mutedLine(QStringLiteral("phoneHint"), 6, content);
     layout->addWidget(m_phoneHint);
@@ -333,9 +320,7 @@ QCoro::Task<void> CompleteProfileView::savePhoneAndContinue()
 QWidget* CompleteProfileView::buildReferralStep()
 {
     auto* content = new QWidget();
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stepFieldsLayout(content);
     m_referral = createInput(layout, QStringLiteral("referralInput"), QStringLiteral("Referral code (optional)"),
                              QStringLiteral("AB12CD34"));
     // Every character is capitalised as it is typed.

@@ -14,6 +14,7 @@
 #include "remote/services/services.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/outbox_mails.h"
 #include "support/test_id_token_source.h"
 #include "utils/helper/clock/app_store_clock.h"
 #include "utils/settings/app_settings.h"
@@ -69,17 +70,7 @@ protected:
         return uid;
     }
 
-    QStringList mails() const
-    {
-        QStringList texts;
-        QDir outbox(backend->outbox()->folder());
-        for (const QString& name : outbox.entryList({"*.eml"}, QDir::Files, QDir::Name)) {
-            QFile file(outbox.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                texts << QString::fromUtf8(file.readAll());
-        }
-        return texts;
-    }
+    QStringList mails() const { return outboxMails(backend->outbox()->folder()); }
 
     // The callable code of a failed call, or "ok".
     template <class T>
