@@ -4,9 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QTemporaryFile>
-
-#include <cstdio>
+#include <QSaveFile>
 
 namespace orvane::secure_storage {
 
@@ -47,22 +45,14 @@ void FileSecureStorage::save(const QJsonObject& values) const
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath()))
         fail(QStringLiteral("cannot create the folder of the secure storage file"));
-    // A temporary file is created owner-only, so the secrets are never readable
-    // by others, not even for a moment; the rename replaces the file at once.
-    QTemporaryFile temporary(info.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        fail(QStringLiteral("cannot write the secure storage file: ") + temporary.errorString());
+    // The new content goes to an owner-only temporary file, made so before
+    // anything is written to it, which then replaces the file in one step.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
+        fail(QStringLiteral("cannot write the secure storage file: ") + file.errorString());
     const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Compact);
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
-        fail(QStringLiteral("cannot write the secure storage file: ") + temporary.errorString());
-    if (!temporary.setPermissions(kOwnerOnly))
-        fail(QStringLiteral("cannot restrict the secure storage file to its owner"));
-    temporary.close();
-    // rename(2) replaces the old file in one step: a reader sees the old or the new file.
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-        fail(QStringLiteral("cannot replace the secure storage file"));
-    temporary.setAutoRemove(false);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        fail(QStringLiteral("cannot write the secure storage file: ") + file.errorString());
 }
 
 QCoro::Task<std::optional<QString>> FileSecureStorage::read(QString key)

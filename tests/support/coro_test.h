@@ -1,9 +1,11 @@
 #pragma once
 // Runs a coroutine task to completion from a test. `runTask` processes Qt
-// events (and advances nothing): for tasks that finish without timers.
-// `runTaskWaiting` lets the caller choose how to wait for the end.
+// events (and advances nothing): for tasks that finish without timers, also
+// when they wait for a worker thread (bounded in real time, so a loaded
+// machine is no failure). `runTaskWaiting` lets the caller choose how to wait.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <QCoro/QCoroTask>
@@ -46,23 +48,23 @@ void runTaskWaiting(QCoro::Task<void> task, Wait waitUntil)
     runTaskWaiting(std::move(running), std::move(waitUntil));
 }
 
-// Waits by processing events for at most `maxRounds` rounds.
-inline auto eventRounds(int maxRounds)
+// Waits by processing events, for at most 30 s.
+inline bool processEventsUntil(const bool& done)
 {
-    return [maxRounds](const bool& done) {
-        for (int i = 0; !done && i < maxRounds; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done;
-    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done && elapsed.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done;
 }
 
 template <class T>
-T runTask(QCoro::Task<T> task, int maxRounds = 100000)
+T runTask(QCoro::Task<T> task)
 {
-    return runTaskWaiting(std::move(task), eventRounds(maxRounds));
+    return runTaskWaiting(std::move(task), processEventsUntil);
 }
 
-inline void runTask(QCoro::Task<void> task, int maxRounds = 100000)
+inline void runTask(QCoro::Task<void> task)
 {
-    runTaskWaiting(std::move(task), eventRounds(maxRounds));
+    runTaskWaiting(std::move(task), processEventsUntil);
 }

@@ -36,14 +36,6 @@ namespace {
 constexpr int kFieldGap = 10;
 constexpr int kSpinnerSize = 18;
 
-QFont interFont(int pixelSize, int weight)
-{
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 void setTextColor(QWidget* widget, PaletteColor color)
 {
     QPalette palette = widget->palette();
@@ -206,18 +198,16 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
     StepWidgets widgets;
     widgets.body = new QWidget(m_steps);
     widgets.body->setObjectName(QStringLiteral("step%1").arg(int(step)));
-    auto* layout = new QVBoxLayout(widgets.body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = stepFieldsLayout(widgets.body);
 
     // Heading: a bold title and a subtitle line under it.
     widgets.title = new QLabel(title, widgets.body);
     widgets.title->setObjectName(QStringLiteral("headingTitle"));
-    widgets.title->setFont(interFont(24, 700));
+    widgets.title->setFont(ThemeHelper::font({24, 700}));
     setTextColor(widgets.title, ThemeHelper::text);
     widgets.subtitle = new QLabel(widgets.body);
     widgets.subtitle->setObjectName(QStringLiteral("headingSubtitle"));
-    widgets.subtitle->setFont(interFont(14, 400));
+    widgets.subtitle->setFont(ThemeHelper::font({14, 400}));
     widgets.subtitle->setWordWrap(true);
     setTextColor(widgets.subtitle, ThemeHelper::textSecondary);
     layout->addWidget(widgets.title);
@@ -287,7 +277,7 @@ QVBoxLayout* CompleteProfileView::stepFieldsLayout(QWidget* content)
 QLabel* CompleteProfileView::createCaption(QVBoxLayout* layout, const QString& label)
 {
     auto* caption = new QLabel(label);
-    caption->setFont(interFont(12, 500));
+    caption->setFont(ThemeHelper::font({12, 500}));
     setTextColor(caption, ThemeHelper::textSecondary);
     layout->addWidget(caption);
     layout->addSpacing(4);
@@ -367,7 +357,9 @@ void CompleteProfileView::resizeEvent(QResizeEvent* event)
 
 void CompleteProfileView::refresh()
 {
-    const UserModel* user = AccountProfileSetupHelper::currentUser();
+    // Each derived value once per rebuild: the phone check parses the number.
+    const bool emailVerified = isEmailVerified();
+    const PhoneNumberValidationResult phone = phoneValidation();
     m_rail->setSteps(stepLabels(), int(m_step));
     m_steps->setCurrentIndex(int(m_step));
 
@@ -377,8 +369,8 @@ void CompleteProfileView::refresh()
     const bool enabled[] = {
         canContinueProfile(),
         canContinueCompany(),
-        isEmailVerified(),
-        phoneValidation().isValid,
+        emailVerified,
+        phone.isValid,
         true,
     };
     for (int i = 0; i < 5; ++i) {
@@ -404,8 +396,8 @@ void CompleteProfileView::refresh()
     m_dialCodePicker->setIsoCode(m_isoCode);
     m_dialCodePicker->setPickerEnabled(!m_busy);
 
-    refreshEmailStep(user);
-    refreshPhoneStep();
+    refreshEmailStep(emailVerified);
+    refreshPhoneStep(phone);
     m_referral->setFieldEnabled(!m_busy);
 }
 

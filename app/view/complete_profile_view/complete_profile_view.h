@@ -120,8 +120,8 @@ private:
 
     // The rebuild: every shown text and enabled state from the state.
     void refresh();
-    void refreshEmailStep(const UserModel* user);
-    void refreshPhoneStep();
+    void refreshEmailStep(bool verified);
+    void refreshPhoneStep(const PhoneNumberValidationResult& validation);
     void focusStepInput();
 
     void seedFromAccount();

@@ -12,6 +12,7 @@
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/sales/sales_referral_code_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/interactive/guarded_buttons.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
@@ -36,9 +37,7 @@ QLabel* mutedLine(const QString& objectName, int gapAbove, QWidget* parent = nul
     label->setContentsMargins(0, gapAbove, 0, 0);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(12);
-    label->setFont(font);
+    label->setFont(ThemeHelper::font({12}));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color.toQColor());
     label->setPalette(palette);
@@ -114,11 +113,9 @@ QWidget* CompleteProfileView::buildEmailStep()
     QVBoxLayout* layout = stepFieldsLayout(content);
     m_email = createInput(layout, QStringLiteral("emailInput"), QStringLiteral("Email"),
                           QStringLiteral("you@yourcompany.com"), Qt::ImhEmailCharactersOnly);
-    m_emailCheck = new QLabel(QStringLiteral("check_circle"), m_email);
+    m_emailCheck = new QLabel(MaterialIcons::glyph(QStringLiteral("check_circle")), m_email);
     m_emailCheck->setObjectName(QStringLiteral("emailVerifiedCheck"));
-    QFont icons(QStringLiteral("Material Icons"));
-    icons.setPixelSize(20);
-    m_emailCheck->setFont(icons);
+    m_emailCheck->setFont(MaterialIcons::font(20));
     QPalette green = m_emailCheck->palette();
     green.setColor(QPalette::WindowText, kVerifiedGreen.toQColor());
     m_emailCheck->setPalette(green);
@@ -133,10 +130,7 @@ QWidget* CompleteProfileView::buildEmailStep()
     codeLayout->setContentsMargins(0, 10, 0, 0);
     codeLayout->setSpacing(0);
     auto* codeLabel = new QLabel(QStringLiteral("Enter the code"), m_codeSection);
-    QFont labelFont(ThemeHelper::fontFamily);
-    labelFont.setPixelSize(13);
-    labelFont.setWeight(QFont::Medium);
-    codeLabel->setFont(labelFont);
+    codeLabel->setFont(ThemeHelper::font({13, 500}));
     codeLayout->addWidget(codeLabel);
     codeLayout->addSpacing(8);
     m_code = new OneTimeCodeField(codeLength, m_codeSection);
@@ -158,9 +152,8 @@ QWidget* CompleteProfileView::buildEmailStep()
     return content;
 }
 
-void CompleteProfileView::refreshEmailStep(const UserModel*)
+void CompleteProfileView::refreshEmailStep(bool verified)
 {
-    const bool verified = isEmailVerified();
     StepWidgets& step = m_stepWidgets[int(CompleteProfileStep::email)];
     step.subtitle->setText(isApplePrivateRelayUser()
                                ? QStringLiteral("Apple gave us a private relay address. Enter your real work email so "
@@ -278,9 +271,8 @@ QWidget* CompleteProfileView::buildPhoneStep()
     return content;
 }
 
-void CompleteProfileView::refreshPhoneStep()
+void CompleteProfileView::refreshPhoneStep(const PhoneNumberValidationResult& validation)
 {
-    const PhoneNumberValidationResult validation = phoneValidation();
     const bool empty = m_phone->text().trimmed().isEmpty();
     m_phoneError->setVisible(!empty && !validation.isValid);
     m_phoneError->setText(validation.message.isEmpty() ? AccountProfileSetupHelper::messageInvalidMobile

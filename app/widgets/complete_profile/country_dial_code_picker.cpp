@@ -2,6 +2,7 @@
 
 #include "utils/helper/account/country_dial_codes.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 
 #include <QAbstractButton>
@@ -32,14 +33,6 @@ constexpr int kArrowSize = 18;
 QColor color(PaletteColor value)
 {
     return value.toQColor();
-}
-
-QFont interFont(int pixelSize, int weight)
-{
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
 }
 
 // One row of the popup: an accessible button named "<name> <dial code>" that
@@ -84,7 +77,7 @@ protected:
         else if (underMouse())
             painter.fillRect(rect(), color(ThemeHelper::globalHover));
         const int weight = m_highlighted ? 600 : 400;
-        painter.setFont(interFont(13, weight));
+        painter.setFont(ThemeHelper::font({13, weight}));
         const int textLeft = kRowPaddingX + CountryDialCodePicker::rowFlagSize + 10;
         painter.setPen(color(ThemeHelper::textSecondary));
         painter.drawText(QRect(textLeft, 0, CountryDialCodePopup::dialCodeColumnWidth, height()),
@@ -108,10 +101,7 @@ private:
 
 CountryFlag::CountryFlag(const QString& isoCode, double size, QWidget* parent) : QLabel(parent)
 {
-    QFont font(QStringList{ThemeHelper::fontFamily, QStringLiteral("Segoe UI Emoji"),
-                           QStringLiteral("Apple Color Emoji"), QStringLiteral("Noto Color Emoji")});
-    font.setPixelSize(qRound(size));
-    setFont(font);
+    setFont(ThemeHelper::font({double(qRound(size))}));
     setAlignment(Qt::AlignCenter);
     // Line height 1.0: the label is exactly as tall as the glyph size.
     setFixedHeight(qRound(size) + 2);
@@ -137,7 +127,7 @@ CountryDialCodePopup::CountryDialCodePopup(std::function<void(const QString&)> o
     layout->setContentsMargins(1, 6, 1, 6);
     m_noMatches = new QLabel(QStringLiteral("No matches"), this);
     m_noMatches->setObjectName(QStringLiteral("noMatches"));
-    m_noMatches->setFont(interFont(13, 400));
+    m_noMatches->setFont(ThemeHelper::font({13, 400}));
     m_noMatches->setContentsMargins(kRowPaddingX, 8, kRowPaddingX, 8);
     QPalette muted = m_noMatches->palette();
     muted.setColor(QPalette::WindowText, color(ThemeHelper::textMuted));
@@ -265,12 +255,10 @@ CountryDialCodePicker::CountryDialCodePicker(Options options, QWidget* parent)
 
     m_flag = new CountryFlag(selectedCountry().isoCode, fieldFlagSize, this);
     m_flag->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_arrow = new QLabel(QStringLiteral("keyboard_arrow_down"), this);
+    m_arrow = new QLabel(MaterialIcons::glyph(QStringLiteral("keyboard_arrow_down")), this);
     m_arrow->setObjectName(QStringLiteral("arrow"));
     m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont icons(QStringLiteral("Material Icons"));
-    icons.setPixelSize(kArrowSize);
-    m_arrow->setFont(icons);
+    m_arrow->setFont(MaterialIcons::font(kArrowSize));
     m_arrow->setFixedSize(kArrowSize, kArrowSize);
     QPalette arrowPalette = m_arrow->palette();
     arrowPalette.setColor(QPalette::WindowText, color(ThemeHelper::textSecondary));
@@ -354,7 +342,7 @@ void CountryDialCodePicker::open()
     m_popup->show();
     m_popup->raise();
     m_open = true;
-    m_arrow->setText(QStringLiteral("keyboard_arrow_up"));
+    m_arrow->setText(MaterialIcons::glyph(QStringLiteral("keyboard_arrow_up")));
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
@@ -365,7 +353,7 @@ void CountryDialCodePicker::close()
     if (m_popup)
         m_popup->hide();
     m_open = false;
-    m_arrow->setText(QStringLiteral("keyboard_arrow_down"));
+    m_arrow->setText(MaterialIcons::glyph(QStringLiteral("keyboard_arrow_down")));
     resetSearch();
 }
 

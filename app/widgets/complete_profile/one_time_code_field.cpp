@@ -30,9 +30,7 @@ OneTimeCodeField::OneTimeCodeField(int length, QWidget* parent) : QWidget(parent
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kBoxGap);
-    QFont digitFont(ThemeHelper::fontFamily);
-    digitFont.setPixelSize(20);
-    digitFont.setWeight(QFont::DemiBold);
+    const QFont digitFont = ThemeHelper::font({20, 600});
     for (int i = 0; i < length; ++i) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("codeBox%1").arg(i));

@@ -1,6 +1,7 @@
 #include "widgets/create_project/create_project_step_rail_widget.h"
 
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/ui/material_icons/material_icons.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -15,14 +16,6 @@ constexpr int kWideHeight = 34;
 constexpr int kNarrowHeight = 52;
 
 enum class StepState { complete, active, upcoming };
-
-QFont railFont(int pixelSize, int weight)
-{
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 void paintDot(QPainter& painter, const QRectF& box, int number, StepState state)
 {
@@ -42,13 +35,9 @@ void paintDot(QPainter& painter, const QRectF& box, int number, StepState state)
         break;
     }
     painter.drawEllipse(box.adjusted(1, 1, -1, -1));
-    painter.setFont(railFont(12, 600));
+    painter.setFont(ThemeHelper::font({12, 600}));
     if (state == StepState::complete) {
-        painter.setPen(ThemeHelper::white.toQColor());
-        QFont icons(QStringLiteral("Material Icons"));
-        icons.setPixelSize(16);
-        painter.setFont(icons);
-        painter.drawText(box, Qt::AlignCenter, QStringLiteral("check"));
+        MaterialIcons::paint(&painter, box, QStringLiteral("check"), 16, ThemeHelper::white.toQColor());
     } else {
         painter.setPen((state == StepState::active ? ThemeHelper::text : ThemeHelper::textMuted).toQColor());
         painter.drawText(box, Qt::AlignCenter, QString::number(number));
@@ -117,7 +106,7 @@ void CreateProjectStepRailWidget::paintEvent(QPaintEvent*)
     };
 
     if (isWide()) {
-        const QFont labelFont = railFont(13, 600);
+        const QFont labelFont = ThemeHelper::font({13, 600});
         const QFontMetrics metrics(labelFont);
         QList<int> stepWidths;
         int total = 0;
@@ -160,7 +149,7 @@ void CreateProjectStepRailWidget::paintEvent(QPaintEvent*)
         paintDot(painter, QRectF(x, 0, kDot, kDot), i + 1, stateOf(i));
         x += kDot;
     }
-    painter.setFont(railFont(12, 600));
+    painter.setFont(ThemeHelper::font({12, 600}));
     painter.setPen(ThemeHelper::text.toQColor());
     painter.drawText(QRectF(0, kDot + 6, width(), height() - kDot - 6), Qt::AlignHCenter | Qt::AlignTop,
                      m_labels.at(current));

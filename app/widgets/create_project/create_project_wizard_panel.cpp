@@ -14,10 +14,7 @@ constexpr double kRadius = 12.0;
 QLabel* textLabel(const QString& text, int pixelSize, int weight, PaletteColor color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
+    label->setFont(ThemeHelper::font({double(pixelSize), weight}));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color.toQColor());
     label->setPalette(palette);

@@ -76,11 +76,6 @@ std::optional<QString> presentOrNone(const QString& text)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
-QString normalizedEmail(const QString& email)
-{
-    return email.trimmed().toLower();
-}
-
 [[noreturn]] void refuse(const QString& message)
 {
     throw AccountProfileSetupException(message);
@@ -220,7 +215,7 @@ bool AccountProfileSetupHelper::isApplePrivateRelayUser(const UserModel& user)
     if (user.provider != QLatin1String("apple"))
         return false;
     const std::optional<ProfileAuthAccount> account = authAccount();
-    if (account && UserProvider::isApplePrivateRelayEmail(account->email.trimmed().toLower()))
+    if (account && UserProvider::isApplePrivateRelayEmail(EmailSenderHelper::normalizedEmail(account->email)))
         return true;
     return user.userProvider && UserProvider::isApplePrivateRelayEmail(user.userProvider->email);
 }
@@ -320,7 +315,7 @@ QCoro::Task<void> AccountProfileSetupHelper::sendEmailVerificationCode(QString e
     const std::optional<ProfileAuthAccount> account = authAccount();
     if (!account)
         refuse(messageNotSignedIn);
-    const QString address = normalizedEmail(email);
+    const QString address = EmailSenderHelper::normalizedEmail(email);
     if (!isValidEmail(address))
         refuse(messageInvalidEmail);
     if (UserProvider::isApplePrivateRelayEmail(address))
@@ -347,7 +342,7 @@ QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QStri
     const std::optional<ProfileAuthAccount> account = authAccount();
     if (!account)
         refuse(messageNotSignedIn);
-    const QString address = normalizedEmail(email);
+    const QString address = EmailSenderHelper::normalizedEmail(email);
     if (!isValidEmail(address))
         refuse(messageInvalidEmail);
     const QString typed = code.trimmed();
@@ -409,13 +404,8 @@ SplitPhoneNumber AccountProfileSetupHelper::splitPhoneNumber(const std::optional
     if (const auto parsed = PhoneNumberValidationHelper::parseInternational(text))
         return {parsed->dialCode, parsed->isoCode, parsed->nationalNumber};
 
-    QString cleaned;
-    for (const QChar c : text)
-        if (c.isDigit() || c == QLatin1Char('+'))
-            cleaned.append(c);
-    if (!cleaned.startsWith(QLatin1Char('+')))
-        cleaned.prepend(QLatin1Char('+'));
-    const QString body = cleaned.mid(1);
+    // Digits and plus signs only, with one plus sign in front.
+    const QString body = CountryDialCodes::normalizeDialCode(text).mid(1);
     for (const int length : {3, 2, 1}) {
         if (body.size() <= length)
             continue;

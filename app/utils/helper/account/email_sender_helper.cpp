@@ -6,14 +6,10 @@
 
 #include <QRandomGenerator>
 
-namespace {
-
-QString normalizedEmail(const QString& email)
+QString EmailSenderHelper::normalizedEmail(const QString& email)
 {
     return email.trimmed().toLower();
 }
-
-} // namespace
 
 QString EmailSenderHelper::makeCode()
 {
@@ -29,8 +25,8 @@ QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmai
 
     const StoredEmailVerification stored = co_await EmailVerificationCodeStore::load(uid);
     int sendsLeft = stored.sendsLeft.value_or(sendsBeforePause);
+    const QDateTime now = co_await NetworkTimeHelper::nowUtc();
     if (sendsLeft < 1) {
-        const QDateTime now = co_await NetworkTimeHelper::nowUtc();
         // Whole minutes, truncated; no stored time counts as 0 minutes.
         const qint64 minutes = stored.sentAt ? stored.sentAt->msecsTo(now) * 1000 / 60'000'000 : 0;
         if (minutes < pause.count())
@@ -38,8 +34,7 @@ QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmai
         sendsLeft = sendsBeforePause;
     }
     // Stored before the send: a send that gets no reply still uses up one.
-    const QDateTime sentAt = co_await NetworkTimeHelper::nowUtc();
-    co_await EmailVerificationCodeStore::storeSend(uid, code, address, sendsLeft - 1, sentAt);
+    co_await EmailVerificationCodeStore::storeSend(uid, code, address, sendsLeft - 1, now);
 
     const std::optional<OrvaneCallableResult> reply = co_await Services::instance().sendVerificationEmail(address, code);
     co_return reply ? EmailVerificationSendResult::sent : EmailVerificationSendResult::failed;

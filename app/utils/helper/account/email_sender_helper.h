@@ -28,6 +28,8 @@ public:
 
     // Five decimal digits, 10000 to 99999, uniformly.
     static QString makeCode();
+    // An address as codes are bound to it: trimmed, in lower case.
+    static QString normalizedEmail(const QString& email);
 
     EmailSenderHelper() = delete;
 };

@@ -2,7 +2,9 @@
 
 #include "utils/helper/account/country_dial_codes.h"
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QStringList>
 
 #include <phonenumbers/phonenumber.pb.h>
@@ -47,7 +49,7 @@ QString nameForMessages(const QString& isoCode)
     return row ? row->name : isoCode.toUpper();
 }
 
-std::optional<QString> hintFor(const QString& isoCode)
+std::optional<QString> makeHint(const QString& isoCode)
 {
     if (!isKnownRegion(isoCode))
         return std::nullopt;
@@ -68,6 +70,26 @@ std::optional<QString> hintFor(const QString& isoCode)
     std::string formatted;
     util().Format(parsed, PhoneNumberUtil::NATIONAL, &formatted);
     return QStringLiteral("Example: ") + fromStd(formatted);
+}
+
+// What validation says of a country depends on the country alone: its hint
+// and its mobile lengths are worked out once per country and kept (the
+// wizard validates on every keystroke).
+struct RegionFacts {
+    std::optional<QString> hint;
+    QList<int> mobileLengths;
+};
+
+const RegionFacts& regionFacts(const QString& isoCode)
+{
+    static QMutex mutex;
+    static QHash<QString, RegionFacts> known;
+    const QMutexLocker lock(&mutex);
+    auto found = known.constFind(isoCode);
+    if (found == known.constEnd())
+        found = known.insert(isoCode, RegionFacts{makeHint(isoCode), PhoneNumberValidationHelper::mobileLengths(isoCode)});
+    // QHash keeps its values in place as long as nothing is removed.
+    return *found;
 }
 
 bool looksInternational(const QString& text)
@@ -193,23 +215,25 @@ PhoneNumberValidationResult PhoneNumberValidationHelper::validate(const QString&
     const QString name = nameForMessages(code);
     const QString text = phoneNumber.trimmed();
     if (text.isEmpty())
-        return PhoneNumberValidationResult::invalid(QStringLiteral("Enter your phone number."), hintFor(code));
+        return PhoneNumberValidationResult::invalid(QStringLiteral("Enter your phone number."), regionFacts(code).hint);
     if (!tryParseIsoCode(code))
         return PhoneNumberValidationResult::invalid(QStringLiteral("Select a valid country."));
-    const std::optional<QString> hint = hintFor(code);
+    const RegionFacts& facts = regionFacts(code);
+    const std::optional<QString>& hint = facts.hint;
     const std::string region = code.toStdString();
 
     PhoneNumber number;
-    if (looksInternational(text)) {
-        PhoneNumber international;
-        if (util().Parse(internationalForm(text), kUnknownRegion, &international) == PhoneNumberUtil::NO_PARSING_ERROR &&
-            belongsElsewhere(international, code)) {
+    const bool international = looksInternational(text);
+    if (international) {
+        PhoneNumber elsewhere;
+        if (util().Parse(internationalForm(text), kUnknownRegion, &elsewhere) == PhoneNumberUtil::NO_PARSING_ERROR &&
+            belongsElsewhere(elsewhere, code)) {
             return PhoneNumberValidationResult::invalid(QStringLiteral("That number belongs to another country. Use a ") +
                                                             name + QStringLiteral(" number, or change the country."),
                                                         hint);
         }
     }
-    const std::string typed = looksInternational(text) ? internationalForm(text) : text.toStdString();
+    const std::string typed = international ? internationalForm(text) : text.toStdString();
     if (util().Parse(typed, region, &number) != PhoneNumberUtil::NO_PARSING_ERROR)
         return PhoneNumberValidationResult::invalid(
             QStringLiteral("Enter a valid mobile number for ") + name + QLatin1Char('.'), hint);
@@ -227,8 +251,8 @@ PhoneNumberValidationResult PhoneNumberValidationHelper::validate(const QString&
         return PhoneNumberValidationResult::invalid(QStringLiteral("That number is not a valid ") + name +
                                                         QStringLiteral(" mobile prefix or pattern."),
                                                     hint);
-    if (const QList<int> lengths = mobileLengths(code); !lengths.isEmpty())
-        return PhoneNumberValidationResult::invalid(QStringLiteral("Enter a ") + joinLengths(lengths) +
+    if (!facts.mobileLengths.isEmpty())
+        return PhoneNumberValidationResult::invalid(QStringLiteral("Enter a ") + joinLengths(facts.mobileLengths) +
                                                         QStringLiteral("-digit mobile number for ") + name +
                                                         QLatin1Char('.'),
                                                     hint);
