@@ -101,7 +101,11 @@ private:
 
 CountryFlag::CountryFlag(const QString& isoCode, double size, QWidget* parent) : QLabel(parent)
 {
-    setFont(ThemeHelper::font({double(qRound(size))}));
+    // The flag is an emoji: the emoji fonts of the platforms stand behind the theme's.
+    QFont font(QStringList{ThemeHelper::fontFamily, QStringLiteral("Segoe UI Emoji"),
+                           QStringLiteral("Apple Color Emoji"), QStringLiteral("Noto Color Emoji")});
+    font.setPixelSize(qRound(size));
+    setFont(font);
     setAlignment(Qt::AlignCenter);
     // Line height 1.0: the label is exactly as tall as the glyph size.
     setFixedHeight(qRound(size) + 2);
