@@ -93,11 +93,11 @@ enum class Shape { EqualityOrdered, MemberOrdered, NamePrefix };
 
 void runQueries(benchmark::State& state, Shape shape)
 {
-    static Store* store = [] {
-        auto* created = new Store;
-        created->fill("Projects");
-        return created;
-    }();
+    // Filled once for every shape; a static (not leaked) so that its folder
+    // is removed at exit.
+    static Store store;
+    static const bool filled = (store.fill("Projects"), true);
+    (void)filled;
     qint64 found = 0;
     for (auto _ : state) {
         for (int i = 0; i < queryCount; ++i) {
@@ -123,7 +123,7 @@ void runQueries(benchmark::State& state, Shape shape)
                 break;
             }
             }
-            auto result = finished(store->service->runQuery(query));
+            auto result = finished(store.service->runQuery(query));
             if (!result) {
                 state.SkipWithError(result.error().toString().toStdString().c_str());
                 return;

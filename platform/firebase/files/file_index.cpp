@@ -15,6 +15,18 @@ namespace {
 
 constexpr qint64 schemaVersion = 1;
 
+constexpr const char* schemaSql = "CREATE TABLE IF NOT EXISTS objects ("
+                                  " path TEXT PRIMARY KEY NOT NULL,"
+                                  " blob TEXT NOT NULL,"
+                                  " size INTEGER NOT NULL,"
+                                  " content_type TEXT NOT NULL,"
+                                  " updated_ms INTEGER NOT NULL,"
+                                  " custom_metadata TEXT NOT NULL,"
+                                  " download_token TEXT NOT NULL"
+                                  ") WITHOUT ROWID;"
+                                  "CREATE INDEX IF NOT EXISTS objects_blob ON objects(blob);"
+                                  "PRAGMA user_version = 1;";
+
 FileStoreError indexError(const StoreError& error)
 {
     return FileStoreError{FileStoreErrorCode::Unknown, QStringLiteral("The file index failed: ") + error.message};
@@ -78,55 +90,10 @@ FileStoreResult<std::unique_ptr<FileIndex>> FileIndex::open(const QString& fileP
     auto db = SqliteDatabase::open(filePath);
     if (!db)
         return indexError(db.error());
-    std::unique_ptr<FileIndex> index(new FileIndex(std::move(db).value()));
-    if (auto schema = index->createSchema(); !schema)
+    if (auto schema = db.value()->ensureSchema(schemaSql, schemaVersion); !schema)
         return FileStoreError{FileStoreErrorCode::Unknown,
                               QStringLiteral("%1 is not a usable file index: %2").arg(filePath, schema.error().message)};
-    return index;
-}
-
-FileStoreResult<void> FileIndex::createSchema()
-{
-    auto mode = m_db->prepare("PRAGMA journal_mode=WAL");
-    if (!mode)
-        return indexError(mode.error());
-    if (auto stepped = mode.value()->step(); !stepped)
-        return indexError(stepped.error());
-    (void)mode.value()->reset({});
-    if (auto sync = m_db->exec("PRAGMA synchronous=NORMAL"); !sync)
-        return indexError(sync.error());
-
-    auto version = m_db->prepare("PRAGMA user_version");
-    if (!version)
-        return indexError(version.error());
-    auto row = version.value()->step();
-    if (!row)
-        return indexError(row.error());
-    const qint64 current = row.value() ? version.value()->integer(0) : 0;
-    (void)version.value()->reset({});
-    if (current > schemaVersion)
-        return FileStoreError{FileStoreErrorCode::Unknown, QStringLiteral("The file was written by a newer version.")};
-    if (current == schemaVersion)
-        return {};
-    SqliteTransaction transaction(*m_db);
-    if (auto begun = transaction.begin(); !begun)
-        return indexError(begun.error());
-    auto created = m_db->exec("CREATE TABLE IF NOT EXISTS objects ("
-                              " path TEXT PRIMARY KEY NOT NULL,"
-                              " blob TEXT NOT NULL,"
-                              " size INTEGER NOT NULL,"
-                              " content_type TEXT NOT NULL,"
-                              " updated_ms INTEGER NOT NULL,"
-                              " custom_metadata TEXT NOT NULL,"
-                              " download_token TEXT NOT NULL"
-                              ") WITHOUT ROWID;"
-                              "CREATE INDEX IF NOT EXISTS objects_blob ON objects(blob);"
-                              "PRAGMA user_version = 1;");
-    if (!created)
-        return indexError(created.error());
-    if (auto committed = transaction.commit(); !committed)
-        return indexError(committed.error());
-    return {};
+    return std::unique_ptr<FileIndex>(new FileIndex(std::move(db).value()));
 }
 
 FileStoreResult<std::optional<IndexedObject>> FileIndex::find(const QString& path)
@@ -199,14 +166,10 @@ FileStoreResult<std::optional<QString>> FileIndex::remove(const QString& path)
 
 FileStoreResult<bool> FileIndex::blobInUse(const QString& blob)
 {
-    auto statement = m_db->prepare("SELECT 1 FROM objects WHERE blob = ?1 LIMIT 1", {sqlText(blob)});
-    if (!statement)
-        return indexError(statement.error());
-    auto row = statement.value()->step();
-    if (!row)
-        return indexError(row.error());
-    (void)statement.value()->reset({});
-    return row.value();
+    auto used = m_db->queryInteger("SELECT 1 FROM objects WHERE blob = ?1 LIMIT 1", {sqlText(blob)});
+    if (!used)
+        return indexError(used.error());
+    return used.value() != 0;
 }
 
 FileStoreResult<std::optional<QString>> FileIndex::nextPath(const QString& from, bool after, const QString& end)

@@ -55,7 +55,6 @@ public:
 
 private:
     explicit FileIndex(std::unique_ptr<store::SqliteDatabase> db);
-    FileStoreResult<void> createSchema();
     // The first path at or after `from` (strictly after with `after`) and below `end`.
     FileStoreResult<std::optional<QString>> nextPath(const QString& from, bool after, const QString& end);
 

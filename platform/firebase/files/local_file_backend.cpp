@@ -141,35 +141,47 @@ bool sameToken(const QString& given, const QString& stored)
 
 // --- Workers (plain data in, plain data out) ---------------------------------
 
-// ObjectNotFound means the blob went away (replaced or deleted meanwhile).
+FileStoreError cannotRead(const QString& path, const QFileDevice& blob)
+{
+    return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()));
+}
+
+FileStoreError cannotWrite(const QString& destination, const QFileDevice& target)
+{
+    return failure(FileStoreErrorCode::Unknown,
+                   QStringLiteral("Cannot write %1: %2").arg(destination, target.errorString()));
+}
+
+// Opens the blob of `path` for reading. ObjectNotFound means the blob went away
+// (replaced or deleted meanwhile).
+std::optional<FileStoreError> openBlob(QFile& blob, qint64 maxBytes, const QString& path)
+{
+    if (!blob.open(QIODevice::ReadOnly))
+        return blob.exists() ? cannotRead(path, blob) : notFound(path);
+    if (blob.size() > maxBytes)
+        return tooLarge(path, blob.size(), maxBytes);
+    return std::nullopt;
+}
+
 Outcome<QByteArray> readBlob(const QString& file, qint64 maxBytes, const QString& path)
 {
     QFile blob(file);
-    if (!blob.open(QIODevice::ReadOnly))
-        return blob.exists() ? failure(FileStoreErrorCode::Unknown,
-                                       QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()))
-                             : notFound(path);
-    if (blob.size() > maxBytes)
-        return tooLarge(path, blob.size(), maxBytes);
+    if (auto refused = openBlob(blob, maxBytes, path))
+        return std::move(*refused);
     QByteArray bytes = blob.readAll();
     if (blob.error() != QFileDevice::NoError)
-        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()));
+        return cannotRead(path, blob);
     return bytes;
 }
 
 Outcome<qint64> copyBlob(const QString& file, const QString& destination, qint64 maxBytes, const QString& path)
 {
     QFile blob(file);
-    if (!blob.open(QIODevice::ReadOnly))
-        return blob.exists() ? failure(FileStoreErrorCode::Unknown,
-                                       QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()))
-                             : notFound(path);
-    if (blob.size() > maxBytes)
-        return tooLarge(path, blob.size(), maxBytes);
+    if (auto refused = openBlob(blob, maxBytes, path))
+        return std::move(*refused);
     QSaveFile target(destination);
     if (!target.open(QIODevice::WriteOnly))
-        return failure(FileStoreErrorCode::Unknown,
-                       QStringLiteral("Cannot write %1: %2").arg(destination, target.errorString()));
+        return cannotWrite(destination, target);
     qint64 copied = 0;
     QByteArray chunk;
     while (!(chunk = blob.read(copyChunkBytes)).isEmpty()) {
@@ -180,17 +192,15 @@ Outcome<qint64> copyBlob(const QString& file, const QString& destination, qint64
         }
         if (target.write(chunk) != chunk.size()) {
             target.cancelWriting();
-            return failure(FileStoreErrorCode::Unknown,
-                           QStringLiteral("Cannot write %1: %2").arg(destination, target.errorString()));
+            return cannotWrite(destination, target);
         }
     }
     if (blob.error() != QFileDevice::NoError) {
         target.cancelWriting();
-        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read %1: %2").arg(path, blob.errorString()));
+        return cannotRead(path, blob);
     }
     if (!target.commit())
-        return failure(FileStoreErrorCode::Unknown,
-                       QStringLiteral("Cannot write %1: %2").arg(destination, target.errorString()));
+        return cannotWrite(destination, target);
     return copied;
 }
 
@@ -341,8 +351,7 @@ QCoro::Task<FileStoreResult<void>> LocalFileBackend::takeFault(FileOperation ope
     co_return FileStoreResult<void>();
 }
 
-QCoro::Task<FileStoreResult<IndexedObject>> LocalFileBackend::findForRead(ActingUser user, QString path,
-                                                                          FileOperation operation)
+QCoro::Task<FileStoreResult<void>> LocalFileBackend::admit(ActingUser user, QString path, FileOperation operation)
 {
     auto self = shared_from_this();
     if (const auto problem = files::objectPathProblem(path))
@@ -350,9 +359,16 @@ QCoro::Task<FileStoreResult<IndexedObject>> LocalFileBackend::findForRead(Acting
     const rules::FileAccess access = accessOf(operation);
     if (!rules::allowsFile(user, access, path.split(QLatin1Char('/'))))
         co_return unauthorized(access, path);
-    auto fault = co_await self->takeFault(operation, path);
-    if (!fault)
-        co_return fault.error();
+    co_return co_await self->takeFault(operation, path);
+}
+
+QCoro::Task<FileStoreResult<IndexedObject>> LocalFileBackend::findForRead(ActingUser user, QString path,
+                                                                          FileOperation operation)
+{
+    auto self = shared_from_this();
+    auto admitted = co_await self->admit(user, path, operation);
+    if (!admitted)
+        co_return admitted.error();
     auto found = self->m_index->find(path);
     if (!found)
         co_return found.error();
@@ -361,7 +377,8 @@ QCoro::Task<FileStoreResult<IndexedObject>> LocalFileBackend::findForRead(Acting
     co_return std::move(*found.value());
 }
 
-QCoro::Task<FileStoreResult<QByteArray>> LocalFileBackend::getData(ActingUser user, QString path, qint64 maxBytes)
+template <class T, class Read>
+QCoro::Task<FileStoreResult<T>> LocalFileBackend::readObject(ActingUser user, QString path, qint64 maxBytes, Read read)
 {
     auto self = shared_from_this();
     auto lookup = self->findForRead(user, path, FileOperation::Read);
@@ -375,11 +392,11 @@ QCoro::Task<FileStoreResult<QByteArray>> LocalFileBackend::getData(ActingUser us
         if (object.size > maxBytes)
             co_return tooLarge(path, object.size, maxBytes);
         if (const auto file = self->containedBlobFile(object.blob)) {
-            QFuture<Outcome<QByteArray>> work = QtConcurrent::run(readBlob, *file, maxBytes, path);
-            Outcome<QByteArray> outcome = co_await work;
-            auto read = resultOf(std::move(outcome));
-            if (read || read.error().code != FileStoreErrorCode::ObjectNotFound)
-                co_return read;
+            QFuture<Outcome<T>> work = QtConcurrent::run(read, *file);
+            Outcome<T> outcome = co_await work;
+            auto result = resultOf(std::move(outcome));
+            if (result || result.error().code != FileStoreErrorCode::ObjectNotFound)
+                co_return result;
         }
         auto again = self->m_index->find(path);
         if (!again)
@@ -391,33 +408,19 @@ QCoro::Task<FileStoreResult<QByteArray>> LocalFileBackend::getData(ActingUser us
     co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("The bytes of %1 cannot be found.").arg(path));
 }
 
+QCoro::Task<FileStoreResult<QByteArray>> LocalFileBackend::getData(ActingUser user, QString path, qint64 maxBytes)
+{
+    auto read = [maxBytes, path](const QString& file) { return readBlob(file, maxBytes, path); };
+    return readObject<QByteArray>(std::move(user), path, maxBytes, std::move(read));
+}
+
 QCoro::Task<FileStoreResult<qint64>> LocalFileBackend::writeToFile(ActingUser user, QString path,
                                                                    QString localFilePath, qint64 maxBytes)
 {
-    auto self = shared_from_this();
-    auto lookup = self->findForRead(user, path, FileOperation::Read);
-    auto found = co_await lookup;
-    if (!found)
-        co_return found.error();
-    IndexedObject object = std::move(found).value();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (object.size > maxBytes)
-            co_return tooLarge(path, object.size, maxBytes);
-        if (const auto file = self->containedBlobFile(object.blob)) {
-            QFuture<Outcome<qint64>> work = QtConcurrent::run(copyBlob, *file, localFilePath, maxBytes, path);
-            Outcome<qint64> outcome = co_await work;
-            auto copied = resultOf(std::move(outcome));
-            if (copied || copied.error().code != FileStoreErrorCode::ObjectNotFound)
-                co_return copied;
-        }
-        auto again = self->m_index->find(path);
-        if (!again)
-            co_return again.error();
-        if (!again.value())
-            co_return notFound(path);
-        object = std::move(*again.value());
-    }
-    co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("The bytes of %1 cannot be found.").arg(path));
+    auto copy = [maxBytes, path, localFilePath](const QString& file) {
+        return copyBlob(file, localFilePath, maxBytes, path);
+    };
+    return readObject<qint64>(std::move(user), path, maxBytes, std::move(copy));
 }
 
 QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::putData(ActingUser user, QString path, QByteArray data,
@@ -425,13 +428,9 @@ QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::putData(ActingUser 
                                                                      QMap<QString, QString> customMetadata)
 {
     auto self = shared_from_this();
-    if (const auto problem = files::objectPathProblem(path))
-        co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
-    if (!rules::allowsFile(user, rules::FileAccess::Write, path.split(QLatin1Char('/'))))
-        co_return unauthorized(rules::FileAccess::Write, path);
-    auto fault = co_await self->takeFault(FileOperation::Write, path);
-    if (!fault)
-        co_return fault.error();
+    auto admitted = co_await self->admit(user, path, FileOperation::Write);
+    if (!admitted)
+        co_return admitted.error();
 
     const QString blob = newBlobName();
     QFuture<Outcome<std::monostate>> work = QtConcurrent::run(writeBlob, self->blobPath(blob), data);
@@ -503,13 +502,9 @@ QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser use
 QCoro::Task<FileStoreResult<void>> LocalFileBackend::deleteObject(ActingUser user, QString path)
 {
     auto self = shared_from_this();
-    if (const auto problem = files::objectPathProblem(path))
-        co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
-    if (!rules::allowsFile(user, rules::FileAccess::Delete, path.split(QLatin1Char('/'))))
-        co_return unauthorized(rules::FileAccess::Delete, path);
-    auto fault = co_await self->takeFault(FileOperation::Delete, path);
-    if (!fault)
-        co_return fault.error();
+    auto admitted = co_await self->admit(user, path, FileOperation::Delete);
+    if (!admitted)
+        co_return admitted.error();
     auto removed = self->m_index->remove(path);
     if (!removed)
         co_return removed.error();

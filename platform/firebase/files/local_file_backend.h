@@ -112,9 +112,16 @@ private:
                                                     QString pageToken);
     QCoro::Task<FileStoreResult<void>> deleteObject(ActingUser user, QString path);
 
+    // Whether the operation may run: a valid path that the user may access,
+    // after any injected fault.
+    QCoro::Task<FileStoreResult<void>> admit(ActingUser user, QString path, FileOperation operation);
     // The object at a valid path that the user may access, after any fault.
     QCoro::Task<FileStoreResult<files::IndexedObject>> findForRead(ActingUser user, QString path,
                                                                    FileOperation operation);
+    // Runs `read` (blob file -> T or failure) on a worker thread over the
+    // object's blob, within the byte limit.
+    template <class T, class Read>
+    QCoro::Task<FileStoreResult<T>> readObject(ActingUser user, QString path, qint64 maxBytes, Read read);
 
     QString m_folder;
     QString m_blobFolder;

@@ -1,10 +1,10 @@
 // The file rules, collected in one place. Each match names an object path
-// pattern ("{name}" binds one segment, a final "**" one or more segments) and
-// decides an access; the first pattern that matches decides alone.
+// pattern (see path_pattern.h) and decides an access; the first pattern that
+// matches decides alone.
 
 #include "firebase/rules/local_file_rules.h"
 
-#include <QHash>
+#include "firebase/rules/path_pattern.h"
 
 #include <functional>
 
@@ -12,31 +12,12 @@ namespace orvane::platform::firebase::rules {
 
 namespace {
 
-using Bindings = QHash<QString, QString>;
 using Decide = std::function<bool(const ActingUser& user, FileAccess access, const Bindings& bound)>;
 
 struct FileMatch {
     QStringList pattern;
     Decide decide;
 };
-
-const QString anyRest = QStringLiteral("**");
-
-bool matchPattern(const QStringList& pattern, const QStringList& path, Bindings& bound)
-{
-    const bool open = !pattern.isEmpty() && pattern.last() == anyRest;
-    const qsizetype fixed = open ? pattern.size() - 1 : pattern.size();
-    if (open ? path.size() <= fixed : path.size() != fixed)
-        return false;
-    for (qsizetype i = 0; i < fixed; ++i) {
-        const QString& part = pattern.at(i);
-        if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}')))
-            bound.insert(part.mid(1, part.size() - 2), path.at(i));
-        else if (part != path.at(i))
-            return false;
-    }
-    return true;
-}
 
 bool signedInReads(const ActingUser& user, FileAccess access)
 {

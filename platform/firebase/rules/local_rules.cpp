@@ -4,9 +4,8 @@
 
 #include "firebase/rules/local_rules.h"
 
+#include "firebase/rules/path_pattern.h"
 #include "firebase/store/value_codec.h"
-
-#include <QHash>
 
 #include <functional>
 
@@ -14,27 +13,12 @@ namespace orvane::platform::firebase::rules {
 
 namespace {
 
-using Bindings = QHash<QString, QString>;
 using Decide = std::function<bool(const RuleRequest& request, const Bindings& bound)>;
 
 struct Match {
     QStringList pattern;
     Decide decide;
 };
-
-bool matchPattern(const QStringList& pattern, const QStringList& path, Bindings& bound)
-{
-    if (pattern.size() != path.size())
-        return false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QString& part = pattern.at(i);
-        if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}')))
-            bound.insert(part.mid(1, part.size() - 2), path.at(i));
-        else if (part != path.at(i))
-            return false;
-    }
-    return true;
-}
 
 bool isOwner(const RuleRequest& request, const Bindings& bound)
 {

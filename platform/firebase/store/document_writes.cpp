@@ -30,18 +30,6 @@ StoreResult<QVariant> increment(const IncrementValue& change, const std::optiona
     return QVariant(current->toDouble() + by.value().toDouble());
 }
 
-StoreResult<QVariantList> plainElements(const QVariantList& elements, int depth)
-{
-    QVariantList result;
-    for (const QVariant& element : elements) {
-        auto normalised = normaliseValue(element, depth + 1);
-        if (!normalised)
-            return normalised.error();
-        result.append(std::move(normalised).value());
-    }
-    return result;
-}
-
 StoreResult<QVariantMap> resolveMap(const QVariantMap& data, const QDateTime& commitTime, int depth);
 
 // Resolves one value written at a field whose stored value is `current`.
@@ -64,14 +52,15 @@ Resolved resolveValue(const QVariant& value, const std::optional<QVariant>& curr
     }
     if (type == qMetaTypeId<ArrayUnionValue>() || type == qMetaTypeId<ArrayRemoveValue>()) {
         const bool isUnion = type == qMetaTypeId<ArrayUnionValue>();
-        auto elements = plainElements(isUnion ? value.value<ArrayUnionValue>().elements
-                                              : value.value<ArrayRemoveValue>().elements,
-                                      depth);
-        if (!elements)
-            return elements.error();
+        auto normalised = normaliseValue(isUnion ? value.value<ArrayUnionValue>().elements
+                                                 : value.value<ArrayRemoveValue>().elements,
+                                         depth);
+        if (!normalised)
+            return normalised.error();
+        const QVariantList elements = normalised.value().toList();
         QVariantList list = current && isListValue(*current) ? current->toList() : QVariantList();
         if (isUnion) {
-            for (const QVariant& element : elements.value()) {
+            for (const QVariant& element : elements) {
                 const bool present = std::any_of(list.cbegin(), list.cend(),
                                                  [&](const QVariant& held) { return valuesEqual(held, element); });
                 if (!present)
@@ -79,7 +68,7 @@ Resolved resolveValue(const QVariant& value, const std::optional<QVariant>& curr
             }
         } else {
             list.removeIf([&](const QVariant& held) {
-                return std::any_of(elements.value().cbegin(), elements.value().cend(),
+                return std::any_of(elements.cbegin(), elements.cend(),
                                    [&](const QVariant& element) { return valuesEqual(held, element); });
             });
         }
@@ -114,6 +103,22 @@ StoreResult<QVariantMap> resolveMap(const QVariantMap& data, const QDateTime& co
     return result;
 }
 
+// Resolves `value` against the field `key` of `target` and stores the result
+// there, or removes the field when the value deletes it.
+StoreResult<void> writeField(QVariantMap& target, const QString& key, const QVariant& value,
+                             const QDateTime& commitTime, int depth)
+{
+    const auto current = target.contains(key) ? std::optional<QVariant>(target.value(key)) : std::nullopt;
+    auto resolved = resolveValue(value, current, true, commitTime, depth);
+    if (!resolved)
+        return resolved.error();
+    if (resolved.value())
+        target.insert(key, *resolved.value());
+    else
+        target.remove(key);
+    return {};
+}
+
 // A merging set: nested maps merge into stored maps; everything else replaces.
 StoreResult<void> mergeInto(QVariantMap& target, const QVariantMap& data, const QDateTime& commitTime, int depth)
 {
@@ -133,14 +138,8 @@ StoreResult<void> mergeInto(QVariantMap& target, const QVariantMap& data, const 
             target.insert(key, nested);
             continue;
         }
-        const auto current = target.contains(key) ? std::optional<QVariant>(target.value(key)) : std::nullopt;
-        auto resolved = resolveValue(value, current, true, commitTime, depth);
-        if (!resolved)
-            return resolved.error();
-        if (resolved.value())
-            target.insert(key, *resolved.value());
-        else
-            target.remove(key);
+        if (auto written = writeField(target, key, value, commitTime, depth); !written)
+            return written;
     }
     return {};
 }
@@ -161,15 +160,7 @@ StoreResult<void> writeAtPath(QVariantMap& target, const QStringList& segments, 
         target.insert(key, nested);
         return {};
     }
-    const auto current = target.contains(key) ? std::optional<QVariant>(target.value(key)) : std::nullopt;
-    auto resolved = resolveValue(value, current, true, commitTime, int(index));
-    if (!resolved)
-        return resolved.error();
-    if (resolved.value())
-        target.insert(key, *resolved.value());
-    else
-        target.remove(key);
-    return {};
+    return writeField(target, key, value, commitTime, int(index));
 }
 
 bool isPrefix(const QStringList& shorter, const QStringList& longer)

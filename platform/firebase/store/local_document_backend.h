@@ -40,7 +40,7 @@ struct StoreFault {
     int times = 1;
 };
 
-class LocalDocumentBackend : public std::enable_shared_from_this<LocalDocumentBackend> {
+class LocalDocumentBackend {
 public:
     // How often the file is polled for writes of other processes while listeners exist.
     static constexpr std::chrono::milliseconds pollInterval{250};

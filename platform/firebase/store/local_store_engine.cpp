@@ -183,7 +183,7 @@ StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QStr
     engine->m_filePath = filePath;
     engine->m_clock = clock ? std::move(clock) : systemStoreClock();
     engine->m_db = std::move(db).value();
-    auto schema = engine->createSchema();
+    auto schema = engine->m_db->ensureSchema(schemaSql, schemaVersion);
     if (!schema)
         return StoreError{StoreErrorCode::Unavailable,
                           QStringLiteral("%1 is not a usable document store: %2").arg(filePath, schema.error().message)};
@@ -191,40 +191,6 @@ StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QStr
 }
 
 LocalStoreEngine::~LocalStoreEngine() = default;
-
-StoreResult<void> LocalStoreEngine::createSchema()
-{
-    // WAL lets other processes read while this one writes; NORMAL sync keeps
-    // the file consistent and skips a flush per commit.
-    auto mode = m_db->prepare("PRAGMA journal_mode=WAL");
-    if (!mode)
-        return mode.error();
-    auto stepped = mode.value()->step();
-    if (!stepped)
-        return stepped.error();
-    (void)mode.value()->reset({});
-    if (auto sync = m_db->exec("PRAGMA synchronous=NORMAL"); !sync)
-        return sync;
-
-    auto version = m_db->prepare("PRAGMA user_version");
-    if (!version)
-        return version.error();
-    auto row = version.value()->step();
-    if (!row)
-        return row.error();
-    const qint64 current = row.value() ? version.value()->integer(0) : 0;
-    (void)version.value()->reset({});
-    if (current > schemaVersion)
-        return StoreError{StoreErrorCode::Unavailable, QStringLiteral("The file was written by a newer version.")};
-    if (current == schemaVersion)
-        return {};
-    SqliteTransaction transaction(*m_db);
-    if (auto begun = transaction.begin(); !begun)
-        return begun;
-    if (auto created = m_db->exec(schemaSql); !created)
-        return created;
-    return transaction.commit();
-}
 
 void LocalStoreEngine::setSignedInUid(const QString& uid)
 {
@@ -454,14 +420,10 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
             return {false, permissionDenied(path)};
     }
 
-    auto counter = m_db->prepare("SELECT value FROM store_meta WHERE name = 'version'");
+    auto counter = m_db->queryInteger("SELECT value FROM store_meta WHERE name = 'version'");
     if (!counter)
         return {false, counter.error()};
-    auto counterRow = counter.value()->step();
-    if (!counterRow)
-        return {false, counterRow.error()};
-    const qint64 version = (counterRow.value() ? counter.value()->integer(0) : 0) + 1;
-    (void)counter.value()->reset({});
+    const qint64 version = counter.value() + 1;
 
     QSet<QString> changed;
     const qint64 timeMs = commitTime.toMSecsSinceEpoch();
@@ -537,7 +499,7 @@ QCoro::Task<StoreResult<void>> LocalStoreEngine::takeFault(StoreOperation operat
     if (!fault)
         co_return StoreResult<void>();
     if (fault->delay.count() > 0) {
-        ClockDelay wait{self->clock(), fault->delay, {}}; // named: see write() in local_document_backend.cpp
+        ClockDelay wait{self->clock(), fault->delay, {}}; // named: see ClockDelay
         co_await wait;
     }
     if (fault->code)
@@ -680,15 +642,7 @@ void LocalStoreEngine::evaluate(const std::shared_ptr<Listener>& listener)
 
 StoreResult<qint64> LocalStoreEngine::dataVersion()
 {
-    auto statement = m_db->prepare("PRAGMA data_version");
-    if (!statement)
-        return statement.error();
-    auto row = statement.value()->step();
-    if (!row)
-        return row.error();
-    const qint64 version = row.value() ? statement.value()->integer(0) : 0;
-    (void)statement.value()->reset({});
-    return version;
+    return m_db->queryInteger("PRAGMA data_version");
 }
 
 void LocalStoreEngine::pollForExternalChanges()

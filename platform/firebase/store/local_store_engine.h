@@ -73,7 +73,6 @@ private:
     struct Listener;
     LocalStoreEngine() = default;
 
-    StoreResult<void> createSchema();
     StoreResult<std::optional<std::pair<QVariantMap, qint64>>> loadStored(const QString& path);
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
                                     qint64 version, qint64 timeMs);

@@ -32,6 +32,29 @@ std::string placeholders(qsizetype count)
     return text;
 }
 
+// Joins the index rows of one field of the document as `name`: its plain value,
+// or with `element` one row per distinct list element.
+void appendFieldJoin(std::string& joins, std::vector<SqlValue>& params, const std::string& name,
+                     const SqlValue& parent, const SqlValue& field, bool element)
+{
+    joins += " JOIN document_fields AS " + name + " ON " + name + ".parent = ? AND " + name + ".path = d.path AND "
+             + name + ".field = ? AND " + name + ".element = " + (element ? "1" : "0");
+    params.push_back(parent);
+    params.push_back(field);
+}
+
+// Appends the index key of each value, in order.
+StoreResult<void> appendValueKeys(const QVariantList& values, std::vector<SqlValue>& params)
+{
+    for (const QVariant& value : values) {
+        auto normalised = normaliseValue(value);
+        if (!normalised)
+            return normalised.error();
+        params.push_back(valueKey(normalised.value(), true));
+    }
+    return {};
+}
+
 // Appends "(k0 = c0 AND ... AND ki >/< ci) OR ..." for a cursor over the
 // leading `keys.size()` orderings: rows after (or before) the cursor, and the
 // cursor's own position when inclusive.
@@ -125,10 +148,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query)
         if (!field)
             return field.error();
         const std::string name = "o" + std::to_string(alias++);
-        joins += " JOIN document_fields AS " + name + " ON " + name + ".parent = ? AND " + name + ".path = d.path AND "
-                 + name + ".field = ? AND " + name + ".element = 0";
-        joinParams.push_back(parent);
-        joinParams.push_back(sqlText(formatFieldPath(field.value())));
+        appendFieldJoin(joins, joinParams, name, parent, sqlText(formatFieldPath(field.value())), false);
         orderings.push_back(Ordering{name + ".value_key", order.descending, field.value()});
     }
     orderings.push_back(Ordering{"d.id", false, {}});
@@ -161,21 +181,14 @@ StoreResult<QuerySql> buildQuerySql(const Query& query)
                      "e.element = 1 AND e.value_key IN ("
                      + placeholders(values.value().size()) + "))";
             whereParams.push_back(fieldName);
-            for (const QVariant& value : values.value()) {
-                auto normalised = normaliseValue(value);
-                if (!normalised)
-                    return normalised.error();
-                whereParams.push_back(valueKey(normalised.value(), true));
-            }
+            if (auto keys = appendValueKeys(values.value(), whereParams); !keys)
+                return keys.error();
             continue;
         }
 
         const std::string name = "f" + std::to_string(alias++);
         const bool element = filter.op == FilterOperator::ArrayContains;
-        joins += " JOIN document_fields AS " + name + " ON " + name + ".parent = ? AND " + name + ".path = d.path AND "
-                 + name + ".field = ? AND " + name + ".element = " + (element ? "1" : "0");
-        joinParams.push_back(parent);
-        joinParams.push_back(fieldName);
+        appendFieldJoin(joins, joinParams, name, parent, fieldName, element);
         const std::string column = name + ".value_key";
 
         if (filter.op == FilterOperator::In) {
@@ -183,12 +196,8 @@ StoreResult<QuerySql> buildQuerySql(const Query& query)
             if (!values)
                 return values.error();
             where += " AND " + column + " IN (" + placeholders(values.value().size()) + ")";
-            for (const QVariant& value : values.value()) {
-                auto normalised = normaliseValue(value);
-                if (!normalised)
-                    return normalised.error();
-                whereParams.push_back(valueKey(normalised.value(), true));
-            }
+            if (auto keys = appendValueKeys(values.value(), whereParams); !keys)
+                return keys.error();
             continue;
         }
         auto normalised = normaliseValue(filter.value);

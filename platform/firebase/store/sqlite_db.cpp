@@ -79,9 +79,37 @@ StoreResult<SqliteStatement*> SqliteDatabase::prepare(const std::string& sql, co
     return it->second.get();
 }
 
-StoreError SqliteDatabase::lastError(const QString& what) const
+StoreResult<qint64> SqliteDatabase::queryInteger(const std::string& sql, const std::vector<SqlValue>& params,
+                                                 qint64 fallback)
 {
-    return sqliteError(m_handle, sqlite3_errcode(m_handle), what);
+    auto statement = prepare(sql, params);
+    if (!statement)
+        return statement.error();
+    auto row = statement.value()->step();
+    if (!row)
+        return row.error();
+    const qint64 value = row.value() ? statement.value()->integer(0) : fallback;
+    (void)statement.value()->reset({});
+    return value;
+}
+
+StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 version)
+{
+    if (auto mode = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"); !mode)
+        return mode;
+    auto current = queryInteger("PRAGMA user_version");
+    if (!current)
+        return current.error();
+    if (current.value() > version)
+        return StoreError{StoreErrorCode::Unavailable, QStringLiteral("The file was written by a newer version.")};
+    if (current.value() == version)
+        return {};
+    SqliteTransaction transaction(*this);
+    if (auto begun = transaction.begin(); !begun)
+        return begun;
+    if (auto created = exec(schemaSql); !created)
+        return created;
+    return transaction.commit();
 }
 
 SqliteStatement::~SqliteStatement()

@@ -37,11 +37,20 @@ public:
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-    // Runs fixed SQL without parameters (schema, pragmas, BEGIN/COMMIT).
+    // Runs fixed SQL without parameters (schema, pragmas, BEGIN/COMMIT); rows
+    // it answers with are dropped.
     StoreResult<void> exec(const char* sql);
     // A prepared statement for `sql`, reset and with fresh bindings.
     StoreResult<SqliteStatement*> prepare(const std::string& sql, const std::vector<SqlValue>& params = {});
-    StoreError lastError(const QString& what) const;
+    // The first column of the first row `sql` gives, or `fallback` when it
+    // gives no row. The statement is reset, so no read stays open.
+    StoreResult<qint64> queryInteger(const std::string& sql, const std::vector<SqlValue>& params = {},
+                                     qint64 fallback = 0);
+    // Puts the file in WAL mode (other processes read while this one writes;
+    // NORMAL sync keeps the file consistent and skips a flush per commit) and
+    // runs `schemaSql` in one transaction unless the file's user_version is
+    // already `version`. A file of a newer version is refused.
+    StoreResult<void> ensureSchema(const char* schemaSql, qint64 version);
 
 private:
     explicit SqliteDatabase(sqlite3* handle) : m_handle(handle) {}

@@ -1,21 +1,8 @@
 #include "store_fixture.h"
+#include "support/start_task.h"
 
 using namespace store_test;
 using namespace std::chrono_literals;
-
-namespace {
-
-template <class T>
-std::shared_ptr<std::optional<T>> startTask(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<std::optional<T>>();
-    [](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<void> {
-        result->emplace(co_await running);
-    }(std::move(task), out);
-    return out;
-}
-
-} // namespace
 
 using DocumentStoreWrites = StoreFixture;
 

@@ -46,6 +46,48 @@ QString timeoutLine(const QString& operation, const QString& path)
            QStringLiteral("): timeout (native fetch may still finish; retries will coalesce)");
 }
 
+// The pending fetch under `key`, or a new one `start()` begins, which stays in
+// `inFlight` until it is done (unless a newer fetch took its place meanwhile).
+template <class Key, class T, class Start>
+SharedFuture<T> sharedFetch(QHash<Key, SharedFuture<T>>& inFlight, const Key& key, Start start)
+{
+    if (auto pending = inFlight.constFind(key); pending != inFlight.cend())
+        return *pending;
+    auto task = start();
+    SharedFuture<T> fetch = startShared(std::move(task));
+    if (fetch.isSettled())
+        return fetch;
+    inFlight.insert(key, fetch);
+    [](QHash<Key, SharedFuture<T>>* map, SharedFuture<T> done, Key entry) -> QCoro::Task<void> {
+        auto waiter = done.wait();
+        co_await waiter;
+        if (auto it = map->find(entry); it != map->end() && *it == done)
+            map->erase(it);
+    }(&inFlight, fetch, key);
+    return fetch;
+}
+
+// Waits for the fetch `fetchOf` gives for each candidate path in turn, each for
+// at most `timeout`, and gives the first value one yields. A wait that times
+// out is printed; its fetch goes on for whoever asks again.
+template <class T, class FetchOf>
+QCoro::Task<std::optional<T>> firstFetched(QStringList candidates, std::chrono::milliseconds timeout,
+                                           QString operation, FetchOf fetchOf)
+{
+    for (const QString& path : std::as_const(candidates)) {
+        SharedFuture<std::optional<T>> fetch = fetchOf(path);
+        auto waiter = fetch.wait(timeout);
+        std::optional<std::optional<T>> outcome = co_await waiter;
+        if (!outcome) {
+            print(timeoutLine(operation, path));
+            continue;
+        }
+        if (*outcome)
+            co_return std::move(*outcome);
+    }
+    co_return std::nullopt;
+}
+
 // What an upload ends with: the download address, or the error.
 struct UploadOutcome {
     std::optional<QString> address;
@@ -146,81 +188,35 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
 
 CRUDFirebaseStorage::BytesFetch CRUDFirebaseStorage::sharedBytesFetch(const QString& path, qint64 maxBytes)
 {
-    const auto key = qMakePair(path, maxBytes);
-    if (auto pending = _downloadInFlightByPath.constFind(key); pending != _downloadInFlightByPath.cend())
-        return *pending;
-    auto task = fetchBytes(path, maxBytes);
-    BytesFetch fetch = startShared(std::move(task));
-    if (fetch.isSettled())
-        return fetch;
-    _downloadInFlightByPath.insert(key, fetch);
-    // Leaves the map when done, unless a newer fetch of the path took its place.
-    [](BytesFetch done, QPair<QString, qint64> entry) -> QCoro::Task<void> {
-        auto waiter = done.wait();
-        co_await waiter;
-        if (auto it = _downloadInFlightByPath.find(entry); it != _downloadInFlightByPath.end() && *it == done)
-            _downloadInFlightByPath.erase(it);
-    }(fetch, key);
-    return fetch;
+    return sharedFetch(_downloadInFlightByPath, qMakePair(path, maxBytes), [&] { return fetchBytes(path, maxBytes); });
 }
 
 CRUDFirebaseStorage::FileFetch CRUDFirebaseStorage::sharedFileFetch(const QString& path, const QString& localFilePath,
                                                                     qint64 maxBytes)
 {
-    const auto key = qMakePair(path, qMakePair(localFilePath, maxBytes));
-    if (auto pending = _fileDownloadInFlightByPath.constFind(key); pending != _fileDownloadInFlightByPath.cend())
-        return *pending;
-    auto task = fetchToFile(path, localFilePath, maxBytes);
-    FileFetch fetch = startShared(std::move(task));
-    if (fetch.isSettled())
-        return fetch;
-    _fileDownloadInFlightByPath.insert(key, fetch);
-    [](FileFetch done, QPair<QString, QPair<QString, qint64>> entry) -> QCoro::Task<void> {
-        auto waiter = done.wait();
-        co_await waiter;
-        if (auto it = _fileDownloadInFlightByPath.find(entry); it != _fileDownloadInFlightByPath.end() && *it == done)
-            _fileDownloadInFlightByPath.erase(it);
-    }(fetch, key);
-    return fetch;
+    return sharedFetch(_fileDownloadInFlightByPath, qMakePair(path, qMakePair(localFilePath, maxBytes)),
+                       [&] { return fetchToFile(path, localFilePath, maxBytes); });
 }
 
 QCoro::Task<std::optional<QByteArray>> CRUDFirebaseStorage::downloadBytes(QString storagePath,
                                                                           CloudDownloadOptions options)
 {
-    QStringList candidates{storagePath};
-    candidates += options.fallbackStoragePaths;
-    for (const QString& path : candidates) {
-        BytesFetch fetch = sharedBytesFetch(path, options.maxBytes);
-        auto waiter = fetch.wait(options.timeout);
-        std::optional<std::optional<QByteArray>> outcome = co_await waiter;
-        if (!outcome) {
-            print(timeoutLine(QStringLiteral("downloadBytes"), path));
-            continue;
-        }
-        if (*outcome)
-            co_return std::move(*outcome);
-    }
-    co_return std::nullopt;
+    auto fetchOf = [this, maxBytes = options.maxBytes](const QString& path) {
+        return sharedBytesFetch(path, maxBytes);
+    };
+    return firstFetched<QByteArray>(QStringList{storagePath} + options.fallbackStoragePaths, options.timeout,
+                                    QStringLiteral("downloadBytes"), std::move(fetchOf));
 }
 
 QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::downloadToFile(QString storagePath, QString localFilePath,
                                                                        CloudDownloadOptions options)
 {
-    const QString target = QFileInfo(localFilePath).absoluteFilePath();
-    QStringList candidates{storagePath};
-    candidates += options.fallbackStoragePaths;
-    for (const QString& path : candidates) {
-        FileFetch fetch = sharedFileFetch(path, target, options.maxBytes);
-        auto waiter = fetch.wait(options.timeout);
-        std::optional<std::optional<qint64>> outcome = co_await waiter;
-        if (!outcome) {
-            print(timeoutLine(QStringLiteral("downloadToFile"), path));
-            continue;
-        }
-        if (*outcome)
-            co_return *outcome;
-    }
-    co_return std::nullopt;
+    auto fetchOf = [this, target = QFileInfo(localFilePath).absoluteFilePath(),
+                    maxBytes = options.maxBytes](const QString& path) {
+        return sharedFileFetch(path, target, maxBytes);
+    };
+    return firstFetched<qint64>(QStringList{storagePath} + options.fallbackStoragePaths, options.timeout,
+                                QStringLiteral("downloadToFile"), std::move(fetchOf));
 }
 
 // Uploads ---------------------------------------------------------------------

@@ -56,6 +56,22 @@ StoreError noStore()
     return StoreError{StoreErrorCode::Unavailable, QStringLiteral("No document store is registered.")};
 }
 
+// A store listener that hands errors to `onError` (when given) and each
+// snapshot, converted by `onSnapshot`, to the stream's callback.
+template <class Snapshot, class OnSnapshot>
+std::function<void(const StoreResult<Snapshot>&)> forwardEvents(OnSnapshot onSnapshot,
+                                                                CRUDFirestore::ErrorCallback onError)
+{
+    return [onSnapshot = std::move(onSnapshot), onError = std::move(onError)](const StoreResult<Snapshot>& event) {
+        if (!event) {
+            if (onError)
+                onError(event.error());
+            return;
+        }
+        onSnapshot(event.value());
+    };
+}
+
 } // namespace
 
 QVariantMap readDocumentMap(const DocumentSnapshot& snapshot)
@@ -357,75 +373,55 @@ CRUDFirestore::Subscription CRUDFirestore::streamDocument(const QString& collect
                                                           std::function<void(const QVariantMap&)> onData,
                                                           ErrorCallback onError, QObject* context)
 {
-    auto documents = store(QStringLiteral("streamDocument"));
-    if (!documents) {
-        if (onError)
-            onError(noStore());
+    auto documents = streamStore(QStringLiteral("streamDocument"), onError);
+    if (!documents)
         return nullptr;
-    }
-    return documents->listenDocument(
-        documentPathOf(collectionPath, documentId),
-        [onData = std::move(onData), onError = std::move(onError)](const StoreResult<DocumentSnapshot>& event) {
-            if (!event) {
-                if (onError)
-                    onError(event.error());
-                return;
-            }
-            // A missing (or deleted) document is an empty map, not an error.
-            onData(event.value().exists ? readDocumentMap(event.value()) : QVariantMap());
-        },
-        context);
+    // A missing (or deleted) document is an empty map, not an error.
+    auto onSnapshot = [onData = std::move(onData)](const DocumentSnapshot& snapshot) {
+        onData(snapshot.exists ? readDocumentMap(snapshot) : QVariantMap());
+    };
+    return documents->listenDocument(documentPathOf(collectionPath, documentId),
+                                     forwardEvents<DocumentSnapshot>(std::move(onSnapshot), std::move(onError)),
+                                     context);
 }
 
 CRUDFirestore::Subscription CRUDFirestore::streamDocumentSnapshots(
     const QString& collectionPath, StreamOptions options, std::function<void(const FirestoreSnapshotEvent&)> onData,
     ErrorCallback onError, QObject* context)
 {
-    auto documents = store(QStringLiteral("streamDocumentSnapshots"));
-    if (!documents) {
-        if (onError)
-            onError(noStore());
+    auto documents = streamStore(QStringLiteral("streamDocumentSnapshots"), onError);
+    if (!documents)
         return nullptr;
-    }
     Query query(collectionPath);
     if (!options.orderByField.isEmpty())
         query.orderBy(options.orderByField, options.isDescending);
     if (options.limit)
         query.limitTo(*options.limit);
-    return documents->listenQuery(
-        query,
-        [onData = std::move(onData), onError = std::move(onError)](const StoreResult<QuerySnapshot>& event) {
-            if (!event) {
-                if (onError)
-                    onError(event.error());
-                return;
-            }
-            onData(FirestoreSnapshotEvent{readDocuments(event.value()), event.value().isFromCache});
-        },
-        context);
+    auto onSnapshot = [onData = std::move(onData)](const QuerySnapshot& snapshot) {
+        onData(FirestoreSnapshotEvent{readDocuments(snapshot), snapshot.isFromCache});
+    };
+    return documents->listenQuery(query, forwardEvents<QuerySnapshot>(std::move(onSnapshot), std::move(onError)),
+                                  context);
+}
+
+std::shared_ptr<DocumentStore> CRUDFirestore::streamStore(const QString& operation, const ErrorCallback& onError) const
+{
+    auto documents = store(operation);
+    if (!documents && onError)
+        onError(noStore());
+    return documents;
 }
 
 CRUDFirestore::Subscription CRUDFirestore::listenList(const QString& operation, const Query& query,
                                                       std::function<void(const QList<QVariantMap>&)> onData,
                                                       ErrorCallback onError, QObject* context)
 {
-    auto documents = store(operation);
-    if (!documents) {
-        if (onError)
-            onError(noStore());
+    auto documents = streamStore(operation, onError);
+    if (!documents)
         return nullptr;
-    }
-    return documents->listenQuery(
-        query,
-        [onData = std::move(onData), onError = std::move(onError)](const StoreResult<QuerySnapshot>& event) {
-            if (!event) {
-                if (onError)
-                    onError(event.error());
-                return;
-            }
-            onData(readDocuments(event.value()));
-        },
-        context);
+    auto onSnapshot = [onData = std::move(onData)](const QuerySnapshot& snapshot) { onData(readDocuments(snapshot)); };
+    return documents->listenQuery(query, forwardEvents<QuerySnapshot>(std::move(onSnapshot), std::move(onError)),
+                                  context);
 }
 
 CRUDFirestore::Subscription CRUDFirestore::streamDocuments(const QString& collectionPath, StreamOptions options,

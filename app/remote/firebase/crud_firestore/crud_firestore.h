@@ -126,6 +126,9 @@ private:
     static inline bool _exceptionWriting = false;
 
     std::shared_ptr<orvane::platform::firebase::DocumentStore> store(const QString& operation) const;
+    // The store for a stream; without one, `onError` hears of it.
+    std::shared_ptr<orvane::platform::firebase::DocumentStore> streamStore(const QString& operation,
+                                                                           const ErrorCallback& onError) const;
     static void print(const QString& operation, const QString& error);
 
     QCoro::Task<FirestoreDocumentRead> readAs(QString operation, QString collectionPath, QString documentId);

@@ -184,3 +184,50 @@ TEST_F(CrudFirestoreReads, StreamErrorsReachTheListener)
     EXPECT_EQ(events, 0);
     EXPECT_EQ(errors, QList<StoreErrorCode>{StoreErrorCode::PermissionDenied});
 }
+
+TEST_F(CrudFirestoreReads, SnapshotStreamAppliesItsOrderingAndLimit)
+{
+    put("Items/a", {{"n", 1}});
+    put("Items/b", {{"n", 3}});
+    put("Items/c", {{"n", 2}});
+    QList<QStringList> seen;
+    QList<bool> fromCache;
+    auto subscription = crud().streamDocumentSnapshots("Items", {"n", true, 2}, [&](const FirestoreSnapshotEvent& event) {
+        seen << uids(event.documents);
+        fromCache << event.isFromCache;
+    });
+    drainEvents();
+    put("Items/d", {{"n", 4}});
+    drainEvents();
+    EXPECT_EQ(seen, (QList<QStringList>{{"b", "c"}, {"d", "b"}}));
+    EXPECT_EQ(fromCache, (QList<bool>{false, false}));
+}
+
+TEST_F(CrudFirestoreReads, StreamsWithoutAStoreReportItToTheirErrorCallback)
+{
+    orvane::platform::PluginRegistry::instance().unregisterService<DocumentStore>();
+    using Open = std::function<CRUDFirestore::Subscription(CRUDFirestore::ErrorCallback)>;
+    const auto ignoreList = [](const QList<QVariantMap>&) {};
+    const QList<std::pair<QString, Open>> streams = {
+        {"streamDocument",
+         [&](auto onError) { return crud().streamDocument("Items", "a", [](const QVariantMap&) {}, onError); }},
+        {"streamDocumentSnapshots",
+         [&](auto onError) {
+             return crud().streamDocumentSnapshots("Items", {}, [](const FirestoreSnapshotEvent&) {}, onError);
+         }},
+        {"streamDocuments", [&](auto onError) { return crud().streamDocuments("Items", {}, ignoreList, onError); }},
+        {"streamDocumentsConditions",
+         [&](auto onError) { return crud().streamDocumentsConditions("Items", {}, {}, ignoreList, onError); }},
+        {"streamSubcollectionDocuments",
+         [&](auto onError) { return crud().streamSubcollectionDocuments("p1", ignoreList, onError); }},
+        {"streamDocumentsWhere", [&](auto onError) { return crud().streamDocumentsWhere("u1", ignoreList, onError); }},
+    };
+    for (const auto& [name, open] : streams) {
+        SCOPED_TRACE(name.toStdString());
+        QList<StoreErrorCode> errors;
+        auto subscription = open([&](const StoreError& error) { errors << error.code; });
+        EXPECT_EQ(subscription, nullptr);
+        EXPECT_EQ(errors, QList<StoreErrorCode>{StoreErrorCode::Unavailable});
+        EXPECT_EQ(linesStartingWith("CRUDFirestore." + name + ": [document-store/unavailable]").size(), 1);
+    }
+}

@@ -1,18 +1,12 @@
 #pragma once
-// CRUDFirestore over a local store in a temporary file: the store is
-// registered (through a recording wrapper that counts what reaches it), the
-// clock is manual and console lines are captured.
+// CRUDFirestore over the local store of StoreFixture (a temporary file, a
+// manual clock): the store is registered through a recording wrapper that
+// counts what reaches it, and console lines are captured.
 
-#include "firebase/store/local_document_backend.h"
 #include "orvane/platform/plugin_registry.h"
+#include "platform/firebase/store_fixture.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "support/coro_test.h"
-#include "support/fake_clock.h"
-#include "utils/helper/clock/app_store_clock.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include "support/start_task.h"
 
 namespace crud_test {
 
@@ -75,15 +69,13 @@ private:
     std::shared_ptr<DocumentStore> m_inner;
 };
 
-class CrudFixture : public ::testing::Test {
+class CrudFixture : public store_test::StoreFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        auto opened = LocalDocumentBackend::open(dir.filePath(QStringLiteral("documents.sqlite")), appStoreClock());
-        ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().toString());
-        backend = opened.value();
-        service = backend->storeActingAs(ActingUser::service());
+        StoreFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         useStore(service);
         CRUDFirestore::resetExceptionState();
         s_console = &console;
@@ -107,12 +99,6 @@ protected:
         orvane::platform::PluginRegistry::instance().registerService<DocumentStore>(recording);
     }
 
-    void put(const QString& path, const QVariantMap& data)
-    {
-        auto written = runTask(service->setDocument(path, data));
-        ASSERT_TRUE(written.ok()) << qPrintable(written.error().toString());
-    }
-
     bool exists(const QString& path) { return runTask(service->getDocument(path)).value().exists; }
 
     QStringList linesStartingWith(const QString& start) const
@@ -134,11 +120,6 @@ protected:
 
     CRUDFirestore& crud() { return CRUDFirestore::instance(); }
 
-    QTemporaryDir dir;
-    FakeClock clock;
-    FakeClockScope clockScope{clock};
-    std::shared_ptr<LocalDocumentBackend> backend;
-    std::shared_ptr<DocumentStore> service;
     std::shared_ptr<RecordingStore> recording;
     QStringList console;
 
@@ -146,26 +127,5 @@ private:
     static inline QStringList* s_console = nullptr;
     QtMessageHandler m_previousHandler = nullptr;
 };
-
-// Starts a task now and keeps its result for when it finishes (on the manual clock).
-template <class T>
-std::shared_ptr<std::optional<T>> startTask(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<std::optional<T>>();
-    [](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<void> {
-        result->emplace(co_await running);
-    }(std::move(task), out);
-    return out;
-}
-
-inline std::shared_ptr<bool> startTask(QCoro::Task<void> task)
-{
-    auto done = std::make_shared<bool>(false);
-    [](QCoro::Task<void> running, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
-        co_await running;
-        *finished = true;
-    }(std::move(task), done);
-    return done;
-}
 
 } // namespace crud_test
