@@ -1,5 +1,7 @@
 #include "widgets/common/orvane_scroll_edge_fade.h"
 
+#include "widgets/common/scroll_bar_metrics.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -50,16 +52,6 @@ OrvaneScrollEdgeFade::OrvaneScrollEdgeFade(QAbstractScrollArea* area, Qt::Orient
 OrvaneScrollEdgeFade::~OrvaneScrollEdgeFade()
 {
     detach();
-}
-
-ScrollPositionMetrics OrvaneScrollEdgeFade::metricsOf(const QScrollBar* bar)
-{
-    ScrollPositionMetrics metrics;
-    metrics.axis = bar->orientation();
-    metrics.pixels = double(bar->value()) - bar->minimum();
-    metrics.minScrollExtent = 0.0;
-    metrics.maxScrollExtent = double(bar->maximum()) - bar->minimum();
-    return metrics;
 }
 
 void OrvaneScrollEdgeFade::setScrollArea(QAbstractScrollArea* area)
@@ -184,10 +176,10 @@ void OrvaneScrollEdgeFade::sync(bool clamp)
     if (!m_bar)
         return;
     if (clamp) {
-        if (const std::optional<double> target = clampedScrollOffset(metricsOf(m_bar)))
+        if (const std::optional<double> target = clampedScrollOffset(scrollBarMetrics(m_bar)))
             m_bar->setValue(m_bar->minimum() + qRound(*target));
     }
-    const std::optional<EdgeFadeFlags> flags = edgeFadeFlagsFor(metricsOf(m_bar), m_axis);
+    const std::optional<EdgeFadeFlags> flags = edgeFadeFlagsFor(scrollBarMetrics(m_bar), m_axis);
     if (!flags || *flags == m_flags)
         return;
     m_flags = *flags;

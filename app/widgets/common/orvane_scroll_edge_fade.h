@@ -57,8 +57,6 @@ public:
     // The mask's stops for the viewport's current size (empty: no fade).
     QList<FadeStop> maskStops() const;
 
-    static ScrollPositionMetrics metricsOf(const QScrollBar* bar);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

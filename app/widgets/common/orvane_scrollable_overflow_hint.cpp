@@ -6,6 +6,7 @@
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
+#include "widgets/common/scroll_bar_metrics.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -192,7 +193,7 @@ void OrvaneScrollableOverflowHint::scheduleSync()
 
 void OrvaneScrollableOverflowHint::syncHint()
 {
-    const std::optional<bool> visible = overflowHintVisible(OrvaneScrollEdgeFade::metricsOf(m_area->verticalScrollBar()));
+    const std::optional<bool> visible = overflowHintVisible(scrollBarMetrics(m_area->verticalScrollBar()));
     if (!visible || *visible == m_showHint)
         return;
     m_showHint = *visible;

@@ -1,6 +1,6 @@
 #include "widgets/common/safe_scrollbar.h"
 
-#include "utils/helper/orvane_scroll_behavior/scroll_metrics.h"
+#include "widgets/common/scroll_bar_metrics.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -28,16 +28,7 @@ SafeScrollbar::~SafeScrollbar()
 
 bool SafeScrollbar::canPaint(const QScrollBar* bar)
 {
-    QList<ScrollPositionMetrics> attached;
-    if (bar) {
-        ScrollPositionMetrics metrics;
-        metrics.axis = bar->orientation();
-        metrics.pixels = double(bar->value()) - bar->minimum();
-        metrics.minScrollExtent = 0.0;
-        metrics.maxScrollExtent = double(bar->maximum()) - bar->minimum();
-        attached.append(metrics);
-    }
-    return canPaintScrollbar(attached);
+    return bar && canPaintScrollbar({scrollBarMetrics(bar)});
 }
 
 void SafeScrollbar::setScrollArea(QAbstractScrollArea* area)

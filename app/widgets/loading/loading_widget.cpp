@@ -1,19 +1,19 @@
 #include "widgets/loading/loading_widget.h"
 
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/loading/orvane_spinner.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 LoadingWidget::LoadingWidget(const QString& message, QWidget* parent)
-    : QWidget(parent), m_spinner(new OrvaneSpinner(48, this)), m_gap(new QWidget(this)), m_label(new QLabel(message, this))
+    : QWidget(parent), m_spinner(new OrvaneSpinner(48, this)), m_gap(new QWidget(this)),
+      m_label(themedLabel(message, {.pixelSize = 16, .weight = 700, .color = ThemeHelper::text}, this))
 {
     m_label->setObjectName(QStringLiteral("loadingMessage"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 700;")
-                               .arg(QColor(ThemeHelper::text).name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 0);
     layout->setSpacing(0);

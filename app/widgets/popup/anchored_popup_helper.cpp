@@ -1,7 +1,6 @@
 #include "widgets/popup/anchored_popup_helper.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "widgets/common/dialog/orvane_escape_scope.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
 
 namespace AnchoredPopupHelper {
 
@@ -26,20 +25,12 @@ OrvaneModalRoute* open(QWidget* anchor, const Builder& builder, const AnchoredPo
     const std::optional<AnchoredPopupPlacement> placement = placementFor(anchor, options);
     if (!placement)
         return nullptr;
-    ModalRouteOptions routeOptions;
-    routeOptions.barrierColor = ThemeHelper::barrier;
-    routeOptions.barrierDismissible = true;
-    OrvaneModalRoute* route = OrvaneModalRoute::open(anchor, routeOptions);
-    if (!route)
-        return nullptr;
-    QWidget* content = builder ? builder(*route) : nullptr;
-    auto* page = new OrvaneDialogEscapeScope(content, true);
-    route->setContent(page, [frame = *placement](const QSize& overlay, QWidget* child) {
+    // The barrier and Escape close it, as a dialog's defaults do.
+    return openAppDialog(anchor, builder, {}, [frame = *placement](const QSize& overlay, QWidget* child) {
         const int width = qRound(frame.width);
         const int height = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
         return frame.frame(height, overlay.height()).toAlignedRect();
     });
-    return route;
 }
 
 QCoro::Task<QVariant> show(QWidget* anchor, Builder builder, AnchoredPopupOptions options)

@@ -3,6 +3,7 @@
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/navigation_service/app_navigator.h"
 #include "utils/navigation_service/navigation_service.h"
+#include "widgets/common/themed_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,14 +28,7 @@ QString css(PaletteColor color)
 
 QLabel* caption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    TextStyleSpec style;
-    style.pixelSize = size;
-    style.weight = weight;
-    label->setFont(ThemeHelper::font(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    QLabel* label = themedLabel(text, {.pixelSize = size, .weight = weight, .color = color}, parent);
     label->setWordWrap(true);
     return label;
 }

@@ -82,7 +82,7 @@ bool OrvaneNavigator::pushPage(const QString& name, const QVariant& arguments)
         qWarning().noquote() << QStringLiteral("OrvaneNavigator: no route named \"%1\"").arg(name);
         return false;
     }
-    const std::optional<RouteInfo> previous = topInfo();
+    const std::optional<RouteInfo> previous = topRoute();
     Page page{RouteInfo{++m_nextId, name, arguments, false}, widget, route->transitionDuration};
     m_pages.push_back(page);
     m_stack->addWidget(widget);
@@ -116,16 +116,21 @@ void OrvaneNavigator::removePageAt(std::size_t index)
 {
     Page page = m_pages[index];
     m_pages.erase(m_pages.begin() + std::ptrdiff_t(index));
-    if (page.widget) {
-        m_stack->removeWidget(page.widget);
-        page.widget->hide();
-        // Later: the page may be the caller of the move that removes it.
-        page.widget->deleteLater();
-    }
+    discard(page);
     const std::optional<RouteInfo> below =
         index > 0 ? std::optional<RouteInfo>(m_pages[index - 1].info) : std::nullopt;
     for (NavigatorObserver* observer : m_options.observers)
         observer->didRemove(page.info, below);
+}
+
+void OrvaneNavigator::discard(const Page& page)
+{
+    if (!page.widget)
+        return;
+    m_stack->removeWidget(page.widget);
+    page.widget->hide();
+    // Later: the page may be the caller of the move that removes it.
+    page.widget->deleteLater();
 }
 
 bool OrvaneNavigator::canPop() const
@@ -139,14 +144,10 @@ void OrvaneNavigator::pop()
         return;
     Page page = m_pages.back();
     m_pages.pop_back();
-    if (page.widget) {
-        m_stack->removeWidget(page.widget);
-        page.widget->hide();
-        page.widget->deleteLater();
-    }
+    discard(page);
     showTop(page.transition);
     for (NavigatorObserver* observer : m_options.observers)
-        observer->didPop(page.info, topInfo());
+        observer->didPop(page.info, topRoute());
 }
 
 void OrvaneNavigator::showTop(std::chrono::milliseconds transition)
@@ -156,13 +157,6 @@ void OrvaneNavigator::showTop(std::chrono::milliseconds transition)
     QWidget* top = m_pages.back().widget;
     m_stack->setCurrentWidget(top);
     fadeIn(top, transition);
-}
-
-std::optional<RouteInfo> OrvaneNavigator::topInfo() const
-{
-    if (m_pages.empty())
-        return std::nullopt;
-    return m_pages.back().info;
 }
 
 const OrvaneNavigator::Page* OrvaneNavigator::findPage(quint64 routeId) const
@@ -202,7 +196,7 @@ bool OrvaneNavigator::allowsPop(quint64 routeId) const
 quint64 OrvaneNavigator::pushPopup(const QString& name)
 {
     const RouteInfo popup{++m_nextId, name, {}, true};
-    const std::optional<RouteInfo> previous = m_popups.empty() ? topInfo() : std::optional(m_popups.back());
+    const std::optional<RouteInfo> previous = m_popups.empty() ? topRoute() : std::optional(m_popups.back());
     m_popups.push_back(popup);
     for (NavigatorObserver* observer : m_options.observers)
         observer->didPush(popup, previous);
@@ -216,7 +210,7 @@ void OrvaneNavigator::removePopup(quint64 routeId)
         return;
     const RouteInfo popup = *it;
     m_popups.erase(it);
-    const std::optional<RouteInfo> below = m_popups.empty() ? topInfo() : std::optional(m_popups.back());
+    const std::optional<RouteInfo> below = m_popups.empty() ? topRoute() : std::optional(m_popups.back());
     for (NavigatorObserver* observer : m_options.observers)
         observer->didPop(popup, below);
 }
@@ -236,7 +230,9 @@ QWidget* OrvaneNavigator::topPage() const
 
 std::optional<RouteInfo> OrvaneNavigator::topRoute() const
 {
-    return topInfo();
+    if (m_pages.empty())
+        return std::nullopt;
+    return m_pages.back().info;
 }
 
 std::chrono::milliseconds OrvaneNavigator::transitionDurationOf(quint64 routeId) const

@@ -79,8 +79,9 @@ private:
     std::optional<PageRoute> resolve(const QString& name, const QVariant& arguments) const;
     bool pushPage(const QString& name, const QVariant& arguments);
     void removePageAt(std::size_t index);
+    // Takes a page that left the stack off the host and deletes its widget.
+    void discard(const Page& page);
     void showTop(std::chrono::milliseconds transition);
-    std::optional<RouteInfo> topInfo() const;
     const Page* findPage(quint64 routeId) const;
 
     Options m_options;

@@ -9,6 +9,7 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
+#include "widgets/common/themed_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,27 +25,12 @@
 
 namespace {
 
-// A wrapping label; a line height (a multiple of the size) needs rich text.
+// A wrapping label of the header.
 QLabel* textLabel(const QString& text, double pixelSize, int weight, PaletteColor color, double lineHeight = 0.0)
 {
-    auto* label = new QLabel;
+    QLabel* label = themedLabel(text, {.pixelSize = qMax(1.0, pixelSize), .weight = weight, .color = color,
+                                       .lineHeight = lineHeight});
     label->setWordWrap(true);
-    if (lineHeight > 0.0) {
-        label->setTextFormat(Qt::RichText);
-        label->setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
-                           .arg(qRound(lineHeight * 100))
-                           .arg(text.toHtmlEscaped()));
-    } else {
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
-    }
-    TextStyleSpec style;
-    style.pixelSize = qMax(1.0, pixelSize);
-    style.weight = weight;
-    label->setFont(ThemeHelper::font(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
     return label;
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_escape_scope.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,17 +22,9 @@ const QMarginsF readyMadePadding(20, 16, 20, 20);
 // Body text: a size and a colour, with a line height of 1.5.
 QLabel* messageLabel(const QString& message, PaletteColor color)
 {
-    auto* label = new QLabel;
+    QLabel* label = themedLabel(message, {.pixelSize = qMax(1.0, CustomTextSize::size13()), .color = color,
+                                          .lineHeight = 1.5});
     label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<div style=\"line-height:150%;\">%1</div>")
-                       .arg(message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"))));
-    TextStyleSpec style;
-    style.pixelSize = qMax(1.0, CustomTextSize::size13());
-    label->setFont(ThemeHelper::font(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
     label->setObjectName(QStringLiteral("orvane.dialogMessage"));
     return label;
 }
@@ -110,7 +103,8 @@ OrvaneDialogToneLook orvaneDialogToneLook(OrvaneDialogTone tone)
     return {QStringLiteral("help_outline"), ThemeHelper::primary};
 }
 
-OrvaneModalRoute* openAppDialog(QWidget* context, const DialogBuilder& builder, const AppDialogOptions& options)
+OrvaneModalRoute* openAppDialog(QWidget* context, const DialogBuilder& builder, const AppDialogOptions& options,
+                                OrvaneModalRoute::Placement placement)
 {
     ModalRouteOptions routeOptions;
     routeOptions.barrierColor = options.barrierColor;
@@ -121,7 +115,7 @@ OrvaneModalRoute* openAppDialog(QWidget* context, const DialogBuilder& builder, 
     if (!route)
         return nullptr;
     QWidget* content = builder ? builder(*route) : nullptr;
-    route->setContent(new OrvaneDialogEscapeScope(content, options.closeOnEscape));
+    route->setContent(new OrvaneDialogEscapeScope(content, options.closeOnEscape), std::move(placement));
     return route;
 }
 

@@ -49,9 +49,10 @@ struct AppDialogOptions {
 // Builds the dialog's content; buttons inside pop the route with their answer.
 using DialogBuilder = std::function<QWidget*(OrvaneModalRoute& route)>;
 
-// The builder's content inside an OrvaneDialogEscapeScope, centred over the
-// window on a barrier of `barrierColor`.
-OrvaneModalRoute* openAppDialog(QWidget* context, const DialogBuilder& builder, const AppDialogOptions& options = {});
+// The builder's content inside an OrvaneDialogEscapeScope on a barrier of
+// `barrierColor`, centred over the window unless `placement` places it.
+OrvaneModalRoute* openAppDialog(QWidget* context, const DialogBuilder& builder, const AppDialogOptions& options = {},
+                                OrvaneModalRoute::Placement placement = {});
 // The value the dialog was popped with; an invalid QVariant for none.
 QCoro::Task<QVariant> showAppDialog(QWidget* context, DialogBuilder builder, AppDialogOptions options = {});
 // showAppDialog with the default barrier colour.

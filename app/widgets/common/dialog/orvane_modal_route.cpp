@@ -1,5 +1,7 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 
+#include "widgets/common/effective_size_hint.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QHash>
@@ -250,7 +252,7 @@ QRect OrvaneModalRoute::centredPlacement(const QSize& overlay, QWidget* content)
 {
     const int availableWidth = qMax(0, overlay.width() - 2 * dialogHorizontalInset);
     const int availableHeight = qMax(0, overlay.height() - 2 * dialogVerticalInset);
-    const QSize hint = content->sizeHint().expandedTo(content->minimumSize()).boundedTo(content->maximumSize());
+    const QSize hint = effectiveSizeHint(content);
     const int width = qMin(hint.width(), availableWidth);
     int height = content->hasHeightForWidth() ? content->heightForWidth(width) : hint.height();
     height = qMin(height, availableHeight);

@@ -2,6 +2,7 @@
 
 #include "utils/helper/macos_control_click/macos_control_click_bridge.h"
 #include "utils/helper/macos_control_click/macos_control_click_tracker.h"
+#include "widgets/common/orvane_tap.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -132,15 +133,14 @@ void OrvaneTapRegion::mouseReleaseEvent(QMouseEvent* event)
         setPressed(false);
         if (!self || !inside)
             return;
+        // Copies run: a callback may replace or clear its own region's callback.
         if (doubleTap) {
-            if (m_onDoubleTap)
-                m_onDoubleTap();
+            OrvaneTap::run(m_onDoubleTap);
             return;
         }
         if (MacosControlClickTracker* tracker = controlClickTracker(); tracker && tracker->consumePrimaryTap())
             return;
-        if (m_onTap)
-            m_onTap();
+        OrvaneTap::run(m_onTap);
         return;
     }
     if (event->button() == Qt::RightButton && m_secondaryPressed) {

@@ -1,7 +1,6 @@
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
 
 #include "utils/custom_text_size/custom_text_size.h"
-#include "utils/helper/theme_helper/orvane_scrollbar_theme.h"
 #include "utils/helper/theme_helper/orvane_selection_theme.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/theme/orvane_application_theme.h"
@@ -28,6 +27,8 @@
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight_painter.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/orvane_scrollable_overflow_hint.h"
+#include "widgets/common/painted_content.h"
+#include "widgets/common/themed_label.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,37 +55,16 @@ using enum WidgetState;
 using T = ThemeHelper;
 
 // A fixed-size cell that paints one look with `paint`.
-class Swatch final : public QWidget {
-public:
-    Swatch(QSize size, std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent = nullptr)
-        : QWidget(parent), m_paint(std::move(paint))
-    {
-        setFixedSize(size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_paint(painter, QRectF(rect()));
-    }
-
-private:
-    std::function<void(QPainter&, const QRectF&)> m_paint;
-};
+QWidget* swatch(QSize size, PaintedContent::Paint paint)
+{
+    auto* cell = new PaintedContent(std::move(paint));
+    cell->setFixedSize(size);
+    return cell;
+}
 
 QLabel* caption(const QString& text, double size = 12, int weight = 600, PaletteColor color = T::textSecondary)
 {
-    auto* label = new QLabel(text);
-    TextStyleSpec style;
-    style.pixelSize = size;
-    style.weight = weight;
-    label->setFont(ThemeHelper::font(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return themedLabel(text, {.pixelSize = size, .weight = weight, .color = color});
 }
 
 // A card of the theme holding a titled section.
@@ -118,7 +98,7 @@ QWidget* buttonSwatch(const ButtonStyle& style, WidgetStates states, const QStri
 {
     const OrvaneProxyStyle::ButtonContent content{text, icon, QSize(18, 18)};
     const QSize hint = OrvaneProxyStyle::buttonSizeHint(style, content, QFont());
-    return new Swatch(QSize(qMax(hint.width(), 40), hint.height()), [=](QPainter& painter, const QRectF& rect) {
+    return swatch(QSize(qMax(hint.width(), 40), hint.height()), [=](QPainter& painter, const QRectF& rect) {
         OrvaneProxyStyle::paintButton(&painter, rect, style, states, content, QFont());
     });
 }
@@ -196,7 +176,7 @@ QWidget* buttonsCard()
 
 QWidget* fieldSwatch(const FieldDecoration& decoration, WidgetStates states, const QString& text)
 {
-    return new Swatch(QSize(118, 40), [=](QPainter& painter, const QRectF& rect) {
+    return swatch(QSize(118, 40), [=](QPainter& painter, const QRectF& rect) {
         OrvaneProxyStyle::paintFieldFrame(&painter, rect, decoration, states);
         const bool isHint = text.startsWith(QLatin1Char('~'));
         painter.setPen((isHint || (states & Disabled) ? T::textMuted : T::text).toQColor());
@@ -269,13 +249,13 @@ QWidget* fieldsCard()
     for (const auto& [name, stateSet] : thumbStates) {
         thumbs->addWidget(caption(name, 11, 500, T::textMuted));
         const WidgetStates thumbState = stateSet;
-        thumbs->addWidget(new Swatch(QSize(12, 56), [thumbState](QPainter& painter, const QRectF& rect) {
+        thumbs->addWidget(swatch(QSize(12, 56), [thumbState](QPainter& painter, const QRectF& rect) {
             OrvaneProxyStyle::paintScrollbarThumb(&painter, QRectF(rect.left() + 3, rect.top(), 6, rect.height()),
                                                   thumbState);
         }));
     }
     thumbs->addSpacing(12);
-    thumbs->addWidget(new Swatch(QSize(170, 30), [](QPainter& painter, const QRectF& rect) {
+    thumbs->addWidget(swatch(QSize(170, 30), [](QPainter& painter, const QRectF& rect) {
         const OrvaneTooltipThemeData& tooltip = ThemeHelper::instance().darkTheme().tooltip;
         OrvaneProxyStyle::paintShape(&painter, rect, {ShapeKind::RoundedRectangle, tooltip.radius, {}},
                                      tooltip.background, tooltip.border);
@@ -478,7 +458,7 @@ KitGalleryView::KitGalleryView(QWidget* parent) : QWidget(parent)
     highlight->setFixedSize(330, 100);
     selectionRow->addWidget(highlight);
 
-    selectionRow->addWidget(new Swatch(QSize(180, 100), [](QPainter& painter, const QRectF&) {
+    selectionRow->addWidget(swatch(QSize(180, 100), [](QPainter& painter, const QRectF&) {
         // Three lines (the middle one longest), a gap of more than 0.4 of the
         // pitch, then one more line: two shapes.
         const QList<TextBox> boxes = {{{40, 6, 120, 22}}, {{12, 24, 160, 40}}, {{12, 42, 90, 58}},

@@ -8,6 +8,7 @@
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_row.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/common/toolbar/orvane_toolbar_action_cluster.h"
@@ -42,15 +43,7 @@ private:
 
 QLabel* caption(const QString& text, double size = 12, int weight = 600, PaletteColor color = T::textSecondary)
 {
-    auto* label = new QLabel(text);
-    TextStyleSpec style;
-    style.pixelSize = size;
-    style.weight = weight;
-    label->setFont(ThemeHelper::font(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return themedLabel(text, {.pixelSize = size, .weight = weight, .color = color});
 }
 
 // A Material icon at a fixed size, for toolbar button contents.

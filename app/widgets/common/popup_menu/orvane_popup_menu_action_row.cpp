@@ -3,6 +3,7 @@
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/material_icons/material_icons.h"
+#include "widgets/common/orvane_tap.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -40,8 +41,7 @@ PaletteColor OrvanePopupMenuActionRow::backgroundColor() const
 
 void OrvanePopupMenuActionRow::tap()
 {
-    const std::function<void()> onTap = m_onTap;
-    onTap();
+    OrvaneTap::run(m_onTap);
 }
 
 QFont OrvanePopupMenuActionRow::labelFont() const

@@ -4,6 +4,7 @@
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/effective_size_hint.h"
+#include "widgets/common/orvane_tap.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -90,8 +91,7 @@ PaletteColor OrvanePopupMenuRow::backgroundColor() const
 
 void OrvanePopupMenuRow::tap()
 {
-    const std::function<void()> onTap = m_options.onTap; // the tap may close the popup and this row
-    onTap();
+    OrvaneTap::run(m_options.onTap); // the tap may close the popup and this row
 }
 
 int OrvanePopupMenuRow::trailingWidth() const

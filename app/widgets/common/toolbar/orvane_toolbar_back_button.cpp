@@ -5,6 +5,7 @@
 #include "utils/ui/material_icons/material_icons.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
+#include "widgets/common/orvane_tap.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -20,12 +21,7 @@ OrvaneToolbarBackButton::OrvaneToolbarBackButton(const QString& label, std::func
     setCursor(Qt::PointingHandCursor);
     OrvaneApplicationTheme::setButtonStyle(this, buttonStyle());
     setLabel(label, tooltip);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_onPressed) {
-            const std::function<void()> onPressed = m_onPressed;
-            onPressed();
-        }
-    });
+    connect(this, &QAbstractButton::clicked, this, [this] { OrvaneTap::run(m_onPressed); });
 }
 
 ButtonStyle OrvaneToolbarBackButton::buttonStyle()

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // A shown 100 x 40 control in a window, with counters for its callbacks.
@@ -166,6 +168,28 @@ TEST(OrvaneInkWell, CursorFollowsTheTap)
     well->setMouseCursor(std::nullopt);
     well->setOnTap({});
     EXPECT_EQ(well->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(OrvaneInkWell, ATapMayReplaceItsOwnCallback)
+{
+    // The callback clears itself (as a row does that closes its popup) and then
+    // still uses what it captured: the running callback must outlive the change.
+    struct Alive {
+        bool* destroyed;
+        ~Alive() { *destroyed = true; }
+    };
+    Fixture<OrvaneInkWell> f;
+    bool destroyed = false;
+    bool aliveAfterClear = false;
+    std::shared_ptr<Alive> alive(new Alive{&destroyed});
+    f.control->setOnTap([&f, &destroyed, &aliveAfterClear, alive] {
+        f.control->setOnTap(nullptr);
+        aliveAfterClear = !destroyed && alive->destroyed == &destroyed;
+    });
+    alive.reset();
+    f.click();
+    EXPECT_TRUE(aliveAfterClear);
+    EXPECT_TRUE(destroyed); // the copy went away after the tap
 }
 
 } // namespace
