@@ -15,6 +15,7 @@
 #include "widgets/account/ambient_background.h"
 #include "widgets/common/interactive/guarded_buttons.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
@@ -35,14 +36,6 @@ namespace {
 
 constexpr int kFieldGap = 10;
 constexpr int kSpinnerSize = 18;
-
-void setTextColor(QWidget* widget, PaletteColor color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    palette.setColor(QPalette::Text, color.toQColor());
-    widget->setPalette(palette);
-}
 
 QString trimmed(const std::optional<QString>& text)
 {
@@ -201,15 +194,11 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
     QVBoxLayout* layout = stepFieldsLayout(widgets.body);
 
     // Heading: a bold title and a subtitle line under it.
-    widgets.title = new QLabel(title, widgets.body);
+    widgets.title = themedLabel(title, {24, 700, ThemeHelper::text}, widgets.body);
     widgets.title->setObjectName(QStringLiteral("headingTitle"));
-    widgets.title->setFont(ThemeHelper::font({24, 700}));
-    setTextColor(widgets.title, ThemeHelper::text);
-    widgets.subtitle = new QLabel(widgets.body);
+    widgets.subtitle = themedLabel(QString(), {14, 400, ThemeHelper::textSecondary}, widgets.body);
     widgets.subtitle->setObjectName(QStringLiteral("headingSubtitle"));
-    widgets.subtitle->setFont(ThemeHelper::font({14, 400}));
     widgets.subtitle->setWordWrap(true);
-    setTextColor(widgets.subtitle, ThemeHelper::textSecondary);
     layout->addWidget(widgets.title);
     layout->addSpacing(4);
     layout->addWidget(widgets.subtitle);
@@ -276,9 +265,7 @@ QVBoxLayout* CompleteProfileView::stepFieldsLayout(QWidget* content)
 
 QLabel* CompleteProfileView::createCaption(QVBoxLayout* layout, const QString& label)
 {
-    auto* caption = new QLabel(label);
-    caption->setFont(ThemeHelper::font({12, 500}));
-    setTextColor(caption, ThemeHelper::textSecondary);
+    QLabel* caption = themedLabel(label, {12, 500, ThemeHelper::textSecondary});
     layout->addWidget(caption);
     layout->addSpacing(4);
     return caption;

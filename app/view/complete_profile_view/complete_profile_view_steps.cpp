@@ -15,6 +15,7 @@
 #include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/interactive/guarded_buttons.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
 #include "widgets/create_project/create_project_wizard_panel.h"
@@ -33,14 +34,10 @@ constexpr PaletteColor kVerifiedGreen{0xFF22C55Eu};
 QLabel* mutedLine(const QString& objectName, int gapAbove, QWidget* parent = nullptr,
                   PaletteColor color = ThemeHelper::textMuted)
 {
-    auto* label = new QLabel(parent);
+    QLabel* label = themedLabel(QString(), {12, 0, color}, parent);
     label->setContentsMargins(0, gapAbove, 0, 0);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setFont(ThemeHelper::font({12}));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
     label->hide();
     return label;
 }
@@ -129,8 +126,7 @@ QWidget* CompleteProfileView::buildEmailStep()
     auto* codeLayout = new QVBoxLayout(m_codeSection);
     codeLayout->setContentsMargins(0, 10, 0, 0);
     codeLayout->setSpacing(0);
-    auto* codeLabel = new QLabel(QStringLiteral("Enter the code"), m_codeSection);
-    codeLabel->setFont(ThemeHelper::font({13, 500}));
+    QLabel* codeLabel = themedLabel(QStringLiteral("Enter the code"), {13, 500}, m_codeSection);
     codeLayout->addWidget(codeLabel);
     codeLayout->addSpacing(8);
     m_code = new OneTimeCodeField(codeLength, m_codeSection);

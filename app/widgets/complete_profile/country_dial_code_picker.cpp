@@ -3,6 +3,7 @@
 #include "utils/helper/account/country_dial_codes.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/material_icons/material_icons.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 
 #include <QAbstractButton>
@@ -129,13 +130,9 @@ CountryDialCodePopup::CountryDialCodePopup(std::function<void(const QString&)> o
     setAttribute(Qt::WA_StyledBackground, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 6, 1, 6);
-    m_noMatches = new QLabel(QStringLiteral("No matches"), this);
+    m_noMatches = themedLabel(QStringLiteral("No matches"), {13, 400, ThemeHelper::textMuted}, this);
     m_noMatches->setObjectName(QStringLiteral("noMatches"));
-    m_noMatches->setFont(ThemeHelper::font({13, 400}));
     m_noMatches->setContentsMargins(kRowPaddingX, 8, kRowPaddingX, 8);
-    QPalette muted = m_noMatches->palette();
-    muted.setColor(QPalette::WindowText, color(ThemeHelper::textMuted));
-    m_noMatches->setPalette(muted);
     layout->addWidget(m_noMatches);
 
     m_scroll = new QScrollArea(this);

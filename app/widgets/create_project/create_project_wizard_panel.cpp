@@ -1,6 +1,7 @@
 #include "widgets/create_project/create_project_wizard_panel.h"
 
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/themed_label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -13,11 +14,7 @@ constexpr double kRadius = 12.0;
 
 QLabel* textLabel(const QString& text, int pixelSize, int weight, PaletteColor color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(ThemeHelper::font({double(pixelSize), weight}));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
+    QLabel* label = themedLabel(text, {double(pixelSize), weight, color}, parent);
     label->setWordWrap(true);
     return label;
 }
