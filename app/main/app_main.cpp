@@ -2,47 +2,41 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
-#include "utils/custom_text_size/custom_text_size.h"
-#include "utils/ui/theme/orvane_application_theme.h"
-#include "widgets/common/kit_gallery/kit_gallery_view.h"
-#include "widgets/common/kit_gallery/kit_toolbar_view.h"
-#include "utils/helper/pickers/native_chooser.h"
-#include "utils/ui/pickers/file_dialog_chooser.h"
-#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
-#include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
 #include "locale/get_storage_helper.h"
 #include "main/orvane_builder_app.h"
+#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/account/google_sign_in_helper.h"
 #include "utils/helper/analytics/analytics_helper.h"
 #include "utils/helper/crash/app_crash_report_helper.h"
+#include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "utils/helper/error/error_text.h"
 #include "utils/helper/firebase/firebase_core_helper.h"
+#include "utils/helper/pickers/native_chooser.h"
 #include "utils/helper/runtime/scrivel_bootstrap_helper.h"
 #include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
+#include "utils/ui/pickers/file_dialog_chooser.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/ui/window/desktop_window_helper.h"
 #include "utils/ui/window/qt_window_manager.h"
 #include "view/complete_profile_view/complete_profile_screenshots.h"
 #include "view/first_view/first_view.h"
-#include "view/loading/loading_maintenance_view.h"
-#include "view/loading/loading_no_internet_view.h"
-#include "view/loading/loading_old_app_version_view.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
+#include "widgets/common/kit_gallery/kit_toolbar_view.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMainWindow>
-#include <QPointer>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -54,11 +48,6 @@ QMap<QString, AppMain::ViewFactory>& screenshotViews()
     return views;
 }
 
-QString errorText(const std::exception_ptr& error)
-{
-    return ErrorText::of(error);
-}
-
 // A started step: its error goes to the zone's handler and stops nothing.
 QCoro::Task<void> startGuarded(std::function<QCoro::Task<void>()> step,
                                std::function<void(const QString&, const QString&)> report)
@@ -68,7 +57,7 @@ QCoro::Task<void> startGuarded(std::function<QCoro::Task<void>()> step,
             co_await step();
     } catch (...) {
         if (report)
-            report(errorText(std::current_exception()), QString());
+            report(ErrorText::of(std::current_exception()), QString());
     }
 }
 
@@ -85,7 +74,7 @@ QCoro::Task<void> startWarmup(AppMain::EntrySteps steps)
         }
     } catch (...) {
         if (steps.reportZoneError)
-            steps.reportZoneError(errorText(std::current_exception()), QString());
+            steps.reportZoneError(ErrorText::of(std::current_exception()), QString());
     }
 }
 
@@ -139,6 +128,15 @@ void registerOwnScreenshotViews()
     });
 }
 
+// A snack bar of plain text through `messenger`; nothing when it is gone.
+void showText(OrvaneScaffoldMessenger* messenger, const QString& text)
+{
+    if (!messenger)
+        return;
+    OrvaneSnackBar notice;
+    notice.content = text;
+    messenger->showSnackBar(notice);
+}
 
 // Every snack bar of the window goes through its messenger; the disk-space
 // notice is one of them. Without the window's messenger the notice is printed
@@ -147,11 +145,7 @@ void installSnackBarMessenger(QMainWindow* window)
 {
     OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(window);
     DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
-        if (!messenger)
-            return;
-        OrvaneSnackBar notice;
-        notice.content = message;
-        messenger->showSnackBar(notice);
+        showText(messenger, message);
     });
     static const QObject* noticeOwner = nullptr;
     noticeOwner = messenger;
@@ -211,7 +205,7 @@ QCoro::Task<void> runEntry(EntrySteps steps)
         steps.showRootView();
     } catch (...) {
         if (steps.reportZoneError)
-            steps.reportZoneError(errorText(std::current_exception()), QString());
+            steps.reportZoneError(ErrorText::of(std::current_exception()), QString());
         co_return;
     }
     // Not awaited: the start-up work waits for the same warm-up.
@@ -229,11 +223,7 @@ void run(QMainWindow* window)
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
     ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
-        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context))) {
-            OrvaneSnackBar notice;
-            notice.content = text;
-            messenger->showSnackBar(notice);
-        }
+        showText(OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)), text);
     });
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;

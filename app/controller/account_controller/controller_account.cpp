@@ -76,6 +76,14 @@ QString trimmedKey(const std::optional<QString>& key)
     return key ? key->trimmed() : QString();
 }
 
+// A read that failed says nothing about the account.
+std::runtime_error unreadableUser(const FirestoreDocumentRead& read)
+{
+    return std::runtime_error(("the user document could not be read: "
+                               + (read.error ? read.error->toString() : QStringLiteral("unknown error")))
+                                  .toStdString());
+}
+
 } // namespace
 
 ControllerAccount::ControllerAccount() : ControllerAccount(applicationDependencies()) {}
@@ -94,9 +102,14 @@ void ControllerAccount::dispose()
 
 // --- State ---------------------------------------------------------------------
 
+std::shared_ptr<FirebaseAuth> ControllerAccount::auth() const
+{
+    return m_deps.auth ? m_deps.auth() : nullptr;
+}
+
 std::optional<AuthUser> ControllerAccount::authUser() const
 {
-    const std::shared_ptr<FirebaseAuth> auth = m_deps.auth ? m_deps.auth() : nullptr;
+    const std::shared_ptr<FirebaseAuth> auth = this->auth();
     if (!auth)
         return std::nullopt;
     return auth->currentUser();
@@ -224,7 +237,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
     QPointer<ControllerAccount> self(this);
 
     // 1. The authentication user, reloaded.
-    const std::shared_ptr<FirebaseAuth> auth = m_deps.auth ? m_deps.auth() : nullptr;
+    const std::shared_ptr<FirebaseAuth> auth = this->auth();
     try {
         if (!auth || !auth->currentUser())
             throw FirebaseAuthException(QStringLiteral("no-current-user"), QString());
@@ -255,9 +268,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         if (!self)
             co_return false;
         if (read.failed())
-            throw std::runtime_error(("the user document could not be read: "
-                                      + (read.error ? read.error->toString() : QStringLiteral("unknown error")))
-                                         .toStdString());
+            throw unreadableUser(read);
         if (!read.exists()) {
             m_userModel.reset();
             print(QStringLiteral("User do not exists"));
@@ -352,7 +363,7 @@ QCoro::Task<void> ControllerAccount::signInWithGoogle(QObject* context)
                 if (account->idToken.isEmpty()) {
                     shown = missingIdTokenMessage;
                 } else {
-                    const std::shared_ptr<FirebaseAuth> auth = m_deps.auth ? m_deps.auth() : nullptr;
+                    const std::shared_ptr<FirebaseAuth> auth = this->auth();
                     if (!auth)
                         throw FirebaseAuthException(QStringLiteral("unavailable"), QString());
                     QCoro::Task<AuthUser> signingIn = auth->signInWithGoogleIdToken(account->idToken);
@@ -430,9 +441,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
                 co_return;
         } else {
             // A failed read says nothing about the account: nothing is written.
-            throw std::runtime_error(("the user document could not be read: "
-                                      + (read.error ? read.error->toString() : QStringLiteral("unknown error")))
-                                         .toStdString());
+            throw unreadableUser(read);
         }
 
         if (!mounted)
@@ -617,7 +626,7 @@ QCoro::Task<void> ControllerAccount::signOut(bool navigateToMultiAccount)
         // Ignored: signing out goes on.
     }
 
-    if (const std::shared_ptr<FirebaseAuth> auth = m_deps.auth ? m_deps.auth() : nullptr) {
+    if (const std::shared_ptr<FirebaseAuth> auth = this->auth()) {
         QCoro::Task<void> signingOut = auth->signOut();
         co_await signingOut;
     }

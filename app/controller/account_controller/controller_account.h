@@ -196,6 +196,7 @@ private:
     void applyBanGate();
     // While the session is unconfirmed only the document's ban flag is taken.
     void applyUnconfirmedBan(const QVariantMap& document);
+    std::shared_ptr<orvane::platform::firebase::FirebaseAuth> auth() const;
     std::optional<orvane::platform::firebase::AuthUser> authUser() const;
     void show(const QPointer<QObject>& context, const QString& text) const;
 

@@ -25,12 +25,10 @@
 #include "utils/helper/account/google_sign_in_helper.h"
 #include "utils/helper/analytics/analytics_helper.h"
 #include "utils/helper/analytics/product_analytics_helper.h"
-#include "utils/helper/clock/app_clock.h"
 #include "utils/helper/download/download_helper.h"
 #include "utils/helper/network_time/network_time_helper.h"
 #include "utils/helper/text_input/orvane_user_copy.h"
 #include "utils/navigation_service/navigation_service.h"
-#include "utils/settings/app_settings.h"
 
 #include <QUuid>
 #include <QtDebug>
@@ -43,18 +41,6 @@ MessagePresenter& messagePresenter()
 {
     static MessagePresenter presenter;
     return presenter;
-}
-
-// The network clock. With the embedded backend and no time source configured
-// the backend is this machine, so its clock is the server's clock.
-QCoro::Task<QDateTime> networkNowUtc()
-{
-    const AppSettings& settings = AppSettings::instance();
-    if (settings.usesEmbeddedBackend()
-        && settings.value(QString::fromLatin1(SettingKey::networkTimeUrl)).trimmed().isEmpty())
-        co_return AppClock::instance().nowUtc();
-    QCoro::Task<QDateTime> asking = NetworkTimeHelper::nowUtc();
-    co_return co_await asking;
 }
 
 } // namespace
@@ -90,7 +76,7 @@ ControllerAccount::Dependencies ControllerAccount::applicationDependencies()
     d.storeLocalUser = [](const QVariantMap& user) { GetStorageHelper::instance().setUserModel(user); };
     d.clearLocalUser = [] { GetStorageHelper::instance().clearUserModel(); };
 
-    d.networkNowUtc = [] { return networkNowUtc(); };
+    d.networkNowUtc = [] { return NetworkTimeHelper::nowUtc(); };
     d.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
     d.downloadPhoto = [](QString address) { return DownloadHelper::downloadFile(address); };
     d.newSessionId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };

@@ -4,11 +4,11 @@
 #include "controller/navigator_controller/controller_navigator.h"
 #include "orvane/platform/firebase/remote_config.h"
 #include "orvane/platform/plugin_registry.h"
-#include "utils/app_constant/app_constant.h"
 #include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/error/error_text.h"
+#include "utils/navigation_service/app_routes.h"
 #include "utils/navigation_service/navigation_service.h"
 
 #include <QDebug>
@@ -60,20 +60,10 @@ ControllerConfig::~ControllerConfig() = default;
 
 QVariantMap ControllerConfig::defaultValues()
 {
-    return {
-        {RemoteConfigModel::keyBillingMarginPercent, AppConstant::defaultBillingMarginPercent},
-        {RemoteConfigModel::keyBillingSecurityPercent, AppConstant::defaultBillingSecurityPercent},
-        {RemoteConfigModel::keyBillingAssumedOutputRatioPercent, AppConstant::defaultAssumedOutputRatioPercent},
-        {RemoteConfigModel::keyIsMaintenance, false},
-        {RemoteConfigModel::keyAppVersionAndroid, AppConstant::defaultPlatformVersion},
-        {RemoteConfigModel::keyAppVersionIos, AppConstant::defaultPlatformVersion},
-        {RemoteConfigModel::keyAppVersionWeb, AppConstant::defaultPlatformVersion},
-        {RemoteConfigModel::keyAppVersionWindows, AppConstant::defaultPlatformVersion},
-        {RemoteConfigModel::keyAppVersionMacOS, AppConstant::defaultPlatformVersion},
-        {RemoteConfigModel::keyAppDownloadUrlMacOS, AppConstant::appDownloadMacUrl()},
-        {RemoteConfigModel::keyAppDownloadUrlWindows, AppConstant::appDownloadWindowsUrl()},
-        {RemoteConfigModel::keyMarketplaceCommissionPercent, AppConstant::defaultMarketplaceCommissionPercent},
-    };
+    QVariantMap values;
+    for (const auto& [key, value] : RemoteConfigModel().fields())
+        values.insert(key, value);
+    return values;
 }
 
 RemoteConfigModel ControllerConfig::parse(const RemoteConfig* client)

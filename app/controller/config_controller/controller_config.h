@@ -11,7 +11,6 @@
 // UI thread only.
 
 #include "model/config/remote_config_model.h"
-#include "utils/navigation_service/app_routes.h"
 
 #include <QObject>
 #include <QString>

@@ -1,16 +1,10 @@
 #include "controller/first_view_controller/controller_first_view.h"
 
 #include "utils/helper/clock/app_clock.h"
+#include "utils/helper/theme_helper/palette_color.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-int lerpChannel(int from, int to, double t)
-{
-    return std::clamp(int(std::lround(from + (to - from) * t)), 0, 255);
-}
-} // namespace
 
 ControllerFirstView::ControllerFirstView() = default;
 
@@ -59,9 +53,5 @@ void ControllerFirstView::onVideoFinished()
 
 QColor ControllerFirstView::calculateProgressBarColor() const
 {
-    const QColor from = QColor::fromRgba(progressStartColor);
-    const QColor to = QColor::fromRgba(progressEndColor);
-    const double t = m_loadingValue;
-    return QColor(lerpChannel(from.red(), to.red(), t), lerpChannel(from.green(), to.green(), t),
-                  lerpChannel(from.blue(), to.blue(), t), lerpChannel(from.alpha(), to.alpha(), t));
+    return PaletteColor(progressStartColor).lerpTo(PaletteColor(progressEndColor), m_loadingValue);
 }

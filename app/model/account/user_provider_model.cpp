@@ -56,11 +56,6 @@ std::optional<QDateTime> localDate(const QVariantMap& map, const QString& key)
     wrongShape(key, "an ISO-8601 text, a timestamp or none");
 }
 
-std::optional<QString> nonBlank(const std::optional<QString>& text)
-{
-    return trimmedOrNone(text);
-}
-
 } // namespace
 
 std::optional<QString> UserProvider::normalizeEmail(const std::optional<QString>& email)
@@ -115,7 +110,7 @@ UserProvider UserProvider::fromMap(const QVariantMap& map, UserMapForm form, con
         throw std::invalid_argument("userProvider: the document form needs the authentication user");
     identity.uid = user->uid;
     identity.displayName = readText(map.value(QStringLiteral("displayName")))
-                               .value_or(nonBlank(user->displayName).value_or(defaultDisplayName));
+                               .value_or(trimmedOrNone(user->displayName).value_or(defaultDisplayName));
 
     std::optional<QString> email;
     if (map.contains(QStringLiteral("email")))
@@ -145,7 +140,7 @@ UserProvider UserProvider::signUp(const AuthUser& user, const std::optional<QStr
 {
     UserProvider identity;
     identity.uid = user.uid;
-    identity.displayName = nonBlank(user.displayName).value_or(defaultDisplayName);
+    identity.displayName = trimmedOrNone(user.displayName).value_or(defaultDisplayName);
     identity.email = contactEmail(user.email);
     identity.emailVerified = user.emailVerified && identity.email.has_value();
     identity.isAnonymous = user.isAnonymous;

@@ -65,24 +65,40 @@ RemoteConfigModel RemoteConfigModel::parse(const ValueLookup& lookup)
     return model;
 }
 
+std::vector<std::pair<QString, QVariant>> RemoteConfigModel::fields() const
+{
+    return {
+        {keyBillingMarginPercent, billingMarginPercent},
+        {keyBillingSecurityPercent, billingSecurityPercent},
+        {keyBillingAssumedOutputRatioPercent, billingAssumedOutputRatioPercent},
+        {keyIsMaintenance, isMaintenance},
+        {keyAppVersionAndroid, appVersionAndroid},
+        {keyAppVersionIos, appVersionIos},
+        {keyAppVersionWeb, appVersionWeb},
+        {keyAppVersionWindows, appVersionWindows},
+        {keyAppVersionMacOS, appVersionMacOS},
+        {keyAppDownloadUrlMacOS, appDownloadUrlMacOS},
+        {keyAppDownloadUrlWindows, appDownloadUrlWindows},
+        {keyMarketplaceCommissionPercent, marketplaceCommissionPercent},
+    };
+}
+
 QString RemoteConfigModel::toText() const
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    const auto put = [&json](const QString& key, auto value) { json[key.toStdString()] = value; };
-    const auto putText = [&json](const QString& key, const QString& value) {
-        json[key.toStdString()] = value.toStdString();
-    };
-    put(keyBillingMarginPercent, billingMarginPercent);
-    put(keyBillingSecurityPercent, billingSecurityPercent);
-    put(keyBillingAssumedOutputRatioPercent, billingAssumedOutputRatioPercent);
-    put(keyIsMaintenance, isMaintenance);
-    putText(keyAppVersionAndroid, appVersionAndroid);
-    putText(keyAppVersionIos, appVersionIos);
-    putText(keyAppVersionWeb, appVersionWeb);
-    putText(keyAppVersionWindows, appVersionWindows);
-    putText(keyAppVersionMacOS, appVersionMacOS);
-    putText(keyAppDownloadUrlMacOS, appDownloadUrlMacOS);
-    putText(keyAppDownloadUrlWindows, appDownloadUrlWindows);
-    put(keyMarketplaceCommissionPercent, marketplaceCommissionPercent);
+    for (const auto& [key, value] : fields()) {
+        nlohmann::ordered_json& entry = json[key.toStdString()];
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            entry = value.toBool();
+            break;
+        case QMetaType::Int:
+            entry = value.toInt();
+            break;
+        default:
+            entry = value.toString().toStdString();
+            break;
+        }
+    }
     return QString::fromStdString(json.dump());
 }

@@ -5,9 +5,12 @@
 // model holds the defaults of the constants table.
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class RemoteConfigModel {
 public:
@@ -40,6 +43,10 @@ public:
     // A key without any value, or whose number does not read as a whole
     // number, takes its default.
     static RemoteConfigModel parse(const ValueLookup& lookup);
+
+    // Every field under its key, in key order: numbers as int, the switch as
+    // bool, versions and addresses as text.
+    std::vector<std::pair<QString, QVariant>> fields() const;
 
     // One line of JSON, the fields in key order, versions and addresses quoted.
     QString toText() const;

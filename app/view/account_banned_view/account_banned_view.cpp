@@ -2,17 +2,15 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
-#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "widgets/account/account_icons.h"
+#include "widgets/account/account_text.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -35,25 +33,6 @@ protected:
     }
 };
 
-QLabel* label(const QString& text, PaletteColor color)
-{
-    auto* created = new QLabel(text);
-    QPalette palette = created->palette();
-    palette.setColor(QPalette::WindowText, color);
-    created->setPalette(palette);
-    created->setAlignment(Qt::AlignCenter);
-    created->setWordWrap(true);
-    return created;
-}
-
-QFont sized(double pixelSize, int weight, const QFont& base)
-{
-    TextStyleSpec style;
-    style.pixelSize = pixelSize;
-    style.weight = weight;
-    return ThemeHelper::font(style, base);
-}
-
 } // namespace
 
 AccountBannedView::AccountBannedView(ControllerAccount& controller, QWidget* parent)
@@ -69,12 +48,12 @@ AccountBannedView::AccountBannedView(ControllerAccount& controller, QWidget* par
     layout->setSpacing(0);
     layout->addWidget(new BannedBadge, 0, Qt::AlignHCenter);
     layout->addSpacing(20);
-    m_heading = label(QStringLiteral("Account banned"), ThemeHelper::text);
+    m_heading = AccountText::noticeLabel(QStringLiteral("Account banned"), ThemeHelper::text);
     layout->addWidget(m_heading);
     layout->addSpacing(10);
-    m_text = label(QStringLiteral("This account cannot use Orvane Rezidez. Sign out and contact support if you think "
-                                  "this is a mistake."),
-                   ThemeHelper::textSecondary);
+    m_text = AccountText::noticeLabel(QStringLiteral("This account cannot use Orvane Rezidez. Sign out and contact "
+                                                     "support if you think this is a mistake."),
+                                      ThemeHelper::textSecondary);
     layout->addWidget(m_text);
     layout->addSpacing(28);
     m_signOut = new QPushButton(QStringLiteral("Sign out"));
@@ -97,8 +76,7 @@ AccountBannedView* AccountBannedView::create()
 
 void AccountBannedView::applySizes()
 {
-    m_heading->setFont(sized(std::max(20.0, CustomTextSize::size24()), 700, m_heading->font()));
-    m_text->setFont(sized(std::max(13.0, CustomTextSize::size14()), 400, m_text->font()));
+    AccountText::sizeNotice(m_heading, m_text);
 }
 
 void AccountBannedView::resizeEvent(QResizeEvent* event)

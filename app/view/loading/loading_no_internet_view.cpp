@@ -31,9 +31,12 @@ QString css(const QColor& color)
 // The logo over a soft accent glow.
 class GlowingLogo final : public QWidget {
 public:
-    explicit GlowingLogo(QWidget* parent) : QWidget(parent), m_image(FirstViewBrandWidget::logoPath)
+    explicit GlowingLogo(QWidget* parent) : QWidget(parent)
     {
         setFixedSize(160, 160);
+        const QPixmap image(FirstViewBrandWidget::logoPath);
+        if (!image.isNull())
+            m_image = image.scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
 
 protected:
@@ -46,8 +49,7 @@ protected:
         glow.setColorAt(1.0, ThemeHelper::primary.at(0.0));
         painter.fillRect(rect(), glow);
         if (!m_image.isNull()) {
-            const QPixmap scaled = m_image.scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            painter.drawPixmap(rect().center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
+            painter.drawPixmap(rect().center() - QPoint(m_image.width() / 2, m_image.height() / 2), m_image);
             return;
         }
         QFont icons(QStringLiteral("Material Icons"));
@@ -58,7 +60,7 @@ protected:
     }
 
 private:
-    QPixmap m_image;
+    QPixmap m_image; // the logo at its drawn size
 };
 
 } // namespace

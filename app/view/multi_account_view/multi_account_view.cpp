@@ -2,19 +2,17 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
-#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "widgets/account/account_card.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/account/account_icons.h"
+#include "widgets/account/account_text.h"
 #include "widgets/account/sign_in_button_widget.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -37,25 +35,6 @@ protected:
     }
 };
 
-QLabel* label(const QString& text, PaletteColor color)
-{
-    auto* created = new QLabel(text);
-    QPalette palette = created->palette();
-    palette.setColor(QPalette::WindowText, color);
-    created->setPalette(palette);
-    created->setAlignment(Qt::AlignCenter);
-    created->setWordWrap(true);
-    return created;
-}
-
-QFont sized(double pixelSize, int weight, const QFont& base)
-{
-    TextStyleSpec style;
-    style.pixelSize = pixelSize;
-    style.weight = weight;
-    return ThemeHelper::font(style, base);
-}
-
 } // namespace
 
 MultiAccountView::MultiAccountView(std::function<void(QObject* context)> tryAgain, QWidget* parent) : QWidget(parent)
@@ -66,11 +45,12 @@ MultiAccountView::MultiAccountView(std::function<void(QObject* context)> tryAgai
     QVBoxLayout* content = card->contentLayout();
     content->addWidget(new DevicesBadge, 0, Qt::AlignHCenter);
     content->addSpacing(20);
-    m_heading = label(QStringLiteral("Multi-Account Detected"), ThemeHelper::text);
+    m_heading = AccountText::noticeLabel(QStringLiteral("Multi-Account Detected"), ThemeHelper::text);
     content->addWidget(m_heading);
     content->addSpacing(10);
-    m_text = label(QStringLiteral("You have been signed out because your account is active on another device."),
-                   ThemeHelper::textMuted);
+    m_text = AccountText::noticeLabel(
+        QStringLiteral("You have been signed out because your account is active on another device."),
+        ThemeHelper::textMuted);
     content->addWidget(m_text);
     content->addSpacing(28);
     QPointer<MultiAccountView> self(this);
@@ -101,8 +81,7 @@ MultiAccountView* MultiAccountView::create()
 
 void MultiAccountView::applySizes()
 {
-    m_heading->setFont(sized(std::max(20.0, CustomTextSize::size24()), 700, m_heading->font()));
-    m_text->setFont(sized(std::max(13.0, CustomTextSize::size14()), 400, m_text->font()));
+    AccountText::sizeNotice(m_heading, m_text);
 }
 
 void MultiAccountView::resizeEvent(QResizeEvent* event)

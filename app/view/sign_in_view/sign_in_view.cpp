@@ -8,6 +8,7 @@
 #include "widgets/account/account_card.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/account/account_icons.h"
+#include "widgets/account/account_text.h"
 #include "widgets/account/sign_in_button_widget.h"
 #include "widgets/loading/orvane_spinner.h"
 
@@ -22,23 +23,6 @@
 namespace {
 
 constexpr int slideDistance = 24;
-
-QLabel* label(const QString& text, PaletteColor color, QWidget* parent)
-{
-    auto* created = new QLabel(text, parent);
-    QPalette palette = created->palette();
-    palette.setColor(QPalette::WindowText, color);
-    created->setPalette(palette);
-    return created;
-}
-
-QFont sized(double pixelSize, int weight, const QFont& base)
-{
-    TextStyleSpec style;
-    style.pixelSize = pixelSize;
-    style.weight = weight;
-    return ThemeHelper::font(style, base);
-}
 
 // A gap whose height is a fraction of the window height.
 QWidget* gap(double fraction, QList<QWidget*>& gaps)
@@ -58,11 +42,11 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
 
     // Left: brand and tagline.
     m_leftArea = new QWidget(this);
-    m_brand = label(QStringLiteral("Orvane"), ThemeHelper::text, nullptr);
-    m_brandAccent = label(QStringLiteral("Rezidez"), ThemeHelper::primary, nullptr);
-    m_tagline = label(QStringLiteral("<div style=\"line-height: 160%;\">Build complete products with AI.<br>"
-                                     "Design, develop, and deploy — all in one place.</div>"),
-                      ThemeHelper::textMuted, nullptr);
+    m_brand = AccountText::label(QStringLiteral("Orvane"), ThemeHelper::text);
+    m_brandAccent = AccountText::label(QStringLiteral("Rezidez"), ThemeHelper::primary);
+    m_tagline = AccountText::label(QStringLiteral("<div style=\"line-height: 160%;\">Build complete products with AI.<br>"
+                                                  "Design, develop, and deploy — all in one place.</div>"),
+                                   ThemeHelper::textMuted);
     m_tagline->setObjectName(QStringLiteral("tagline"));
     auto* left = new QVBoxLayout(m_leftArea);
     left->addStretch(1);
@@ -75,9 +59,9 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
 
     // Right: the card.
     auto* card = new AccountCard(cardWidth);
-    m_heading = label(QStringLiteral("Welcome back"), ThemeHelper::text, card);
+    m_heading = AccountText::label(QStringLiteral("Welcome back"), ThemeHelper::text, card);
     m_heading->setAlignment(Qt::AlignCenter);
-    m_subtitle = label(QStringLiteral("Sign in to continue building"), ThemeHelper::textMuted, card);
+    m_subtitle = AccountText::label(QStringLiteral("Sign in to continue building"), ThemeHelper::textMuted, card);
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_spinner = new OrvaneSpinner(32, card);
     QVBoxLayout* content = card->contentLayout();
@@ -136,16 +120,16 @@ void SignInView::applySizes()
 {
     const double windowHeight = std::max(1.0, CustomTextSize::heightOf());
     const double largest = std::max(28.0, CustomTextSize::size40());
-    QFont brandFont = sized(largest, 900, m_brand->font());
+    QFont brandFont = AccountText::font(largest, 900, m_brand->font());
     brandFont.setLetterSpacing(QFont::PercentageSpacing, 96);
     m_brand->setFont(brandFont);
-    QFont accentFont = sized(largest, 100, m_brandAccent->font());
+    QFont accentFont = AccountText::font(largest, 100, m_brandAccent->font());
     accentFont.setLetterSpacing(QFont::PercentageSpacing, 96);
     m_brandAccent->setFont(accentFont);
     const double taglineSize = std::max(13.0, CustomTextSize::size16());
-    m_tagline->setFont(sized(taglineSize, 400, m_tagline->font()));
-    m_heading->setFont(sized(std::max(20.0, CustomTextSize::size24()), 700, m_heading->font()));
-    m_subtitle->setFont(sized(std::max(12.0, CustomTextSize::size14()), 400, m_subtitle->font()));
+    m_tagline->setFont(AccountText::font(taglineSize, 400, m_tagline->font()));
+    m_heading->setFont(AccountText::font(std::max(20.0, CustomTextSize::size24()), 700, m_heading->font()));
+    m_subtitle->setFont(AccountText::font(std::max(12.0, CustomTextSize::size14()), 400, m_subtitle->font()));
     const int padding = int(windowHeight * 0.06);
     m_leftArea->layout()->setContentsMargins(padding, 0, padding, 0);
     for (QWidget* spacer : m_gaps)

@@ -1,6 +1,6 @@
 #include "widgets/account/account_icons.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/account/account_text.h"
 
 #include <QFile>
 #include <QFont>
@@ -44,10 +44,7 @@ void paintGlyph(QPainter& painter, const QRectF& box, const QString& glyph, doub
 void paintLetterG(QPainter& painter, const QRectF& box, double size, const QColor& color)
 {
     painter.save();
-    TextStyleSpec style;
-    style.pixelSize = size;
-    style.weight = 800;
-    painter.setFont(ThemeHelper::font(style));
+    painter.setFont(AccountText::font(size, 800));
     painter.setPen(color);
     painter.drawText(box, Qt::AlignCenter, QStringLiteral("G"));
     painter.restore();

@@ -2,6 +2,7 @@
 
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/account/account_text.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -12,10 +13,7 @@ namespace {
 
 QFont labelFont(const QFont& base)
 {
-    TextStyleSpec style;
-    style.pixelSize = std::max(13.0, CustomTextSize::size14());
-    style.weight = 600;
-    return ThemeHelper::font(style, base);
+    return AccountText::font(std::max(13.0, CustomTextSize::size14()), 600, base);
 }
 
 } // namespace

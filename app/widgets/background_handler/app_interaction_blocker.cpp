@@ -42,7 +42,7 @@ public:
                                             "QFrame#divider { background: %6; border: none; }")
                                  .arg(css(ThemeHelper::panel), css(ThemeHelper::outline), css(ThemeHelper::text),
                                       css(ThemeHelper::primary), css(ThemeHelper::textSecondary),
-                                      css(QColor::fromRgba(0x33242736))));
+                                      css(ThemeHelper::searchFieldRestOutline)));
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);

@@ -107,6 +107,8 @@ FirstViewProgressPanel::FirstViewProgressPanel(ControllerFirstView& controller, 
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Wide enough for "100%", so the figure does not jump while it counts.
     m_percent->setMinimumWidth(m_percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 12);
+    m_percent->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 600;")
+                                 .arg(css(ThemeHelper::text)));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +163,5 @@ void FirstViewProgressPanel::refresh()
     m_status->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 500;")
                                 .arg(css(slow ? QColor(ThemeHelper::primary) : QColor(ThemeHelper::textSecondary))));
     m_percent->setText(percentText(value));
-    m_percent->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 600;")
-                                 .arg(css(ThemeHelper::text)));
     m_bar->setState(value, m_controller.calculateProgressBarColor());
 }

@@ -103,34 +103,22 @@ TEST_F(AccountFixture, InteractiveSignInFailures)
         QStringList messages;
         QString printed;
     };
+    // The Google step hands over `account` as it is, whatever it holds.
+    const auto choosing = [](GoogleSignInAccount account) {
+        return [account](Installation& i) {
+            auto d = i.dependencies(true);
+            d.authenticateWithGoogle = [account](QObject*) -> QCoro::Task<GoogleSignInAccount> { co_return account; };
+            i.controller = std::make_unique<ControllerAccount>(d);
+        };
+    };
     const Row rows[] = {
         {"not offered", [](Installation& i) { i.offersGoogle = false; },
          {ControllerAccount::googleUnavailableMessage}, {}},
         {"chooser closed", [](Installation& i) { i.choice.reset(); }, {}, "Google sign-in cancelled."},
         {"chooser failed", [](Installation& i) { i.choice = GoogleAccountChoice{"no address", "X"}; },
          {ControllerAccount::googleFailedMessage}, "GoogleSignInException: "},
-        {"no ID token",
-         [](Installation& i) {
-             i.google.reset();
-             auto d = i.dependencies(true);
-             d.authenticateWithGoogle = [](QObject*) -> QCoro::Task<GoogleSignInAccount> {
-                 GoogleSignInAccount account;
-                 account.email = "ann@example.com";
-                 co_return account;
-             };
-             i.controller = std::make_unique<ControllerAccount>(d);
-         },
-         {ControllerAccount::missingIdTokenMessage}, {}},
-        {"token refused",
-         [](Installation& i) {
-             auto d = i.dependencies(true);
-             d.authenticateWithGoogle = [](QObject*) -> QCoro::Task<GoogleSignInAccount> {
-                 GoogleSignInAccount account;
-                 account.idToken = "forged";
-                 co_return account;
-             };
-             i.controller = std::make_unique<ControllerAccount>(d);
-         },
+        {"no ID token", choosing({.email = "ann@example.com"}), {ControllerAccount::missingIdTokenMessage}, {}},
+        {"token refused", choosing({.idToken = "forged"}),
          {"The sign-in credential is not valid. Please try again."}, "FirebaseAuthException: "},
     };
     for (const Row& row : rows) {
