@@ -13,6 +13,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/outbox_mails.h"
+#include "support/process_wait.h"
 #include "support/test_id_token_source.h"
 
 #include <QDir>
@@ -250,8 +251,7 @@ TEST_F(BackendEndpointsTest, EveryReplyStatesTheBackendClock)
     QNetworkAccessManager manager;
     for (const QByteArray& verb : {QByteArray("HEAD"), QByteArray("GET")}) {
         std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(QNetworkRequest(QUrl(root)), verb));
-        while (!reply->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << verb.constData();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         EXPECT_EQ(status, verb == "HEAD" ? 204 : 404) << verb.constData();
         const QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(reply->rawHeader("Date")),
