@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <limits>
 
 namespace orvane::platform {
@@ -64,9 +65,19 @@ QVariant jsonToVariant(const Json& value)
     return {};
 }
 
-Json variantToJson(const QVariant& value)
+JsonConversionError::~JsonConversionError() = default;
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& what)
 {
-    if (!value.isValid() || value.isNull())
+    throw JsonConversionError(what + " has no JSON form");
+}
+
+// Strict: a value without a faithful JSON form throws; else it is written as text or null.
+Json toJson(const QVariant& value, bool strict)
+{
+    if (!value.isValid() || value.typeId() == QMetaType::Nullptr || (!strict && value.isNull()))
         return nullptr;
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -85,12 +96,14 @@ Json variantToJson(const QVariant& value)
     case QMetaType::UChar:
         return std::uint64_t(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (strict && !std::isfinite(number))
+            refuse("a non-finite number");
+        return number;
+    }
     case QMetaType::QString:
         return utf8(value.toString());
-    case QMetaType::QByteArray:
-        return value.toByteArray().toStdString();
     case QMetaType::QStringList: {
         Json array = Json::array();
         for (const QString& item : value.toStringList())
@@ -100,14 +113,14 @@ Json variantToJson(const QVariant& value)
     case QMetaType::QVariantList: {
         Json array = Json::array();
         for (const QVariant& item : value.toList())
-            array.push_back(variantToJson(item));
+            array.push_back(toJson(item, strict));
         return array;
     }
     case QMetaType::QVariantMap: {
         Json object = Json::object();
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
-            object[utf8(it.key())] = variantToJson(it.value());
+            object[utf8(it.key())] = toJson(it.value(), strict);
         return object;
     }
     case QMetaType::QVariantHash: {
@@ -116,14 +129,34 @@ Json variantToJson(const QVariant& value)
         QStringList keys = hash.keys();
         keys.sort();
         for (const QString& key : keys)
-            object[utf8(key)] = variantToJson(hash.value(key));
+            object[utf8(key)] = toJson(hash.value(key), strict);
         return object;
     }
+    default:
+        break;
+    }
+    if (strict)
+        refuse(std::string("a value of type ") + (value.typeName() ? value.typeName() : "unknown"));
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return value.toByteArray().toStdString();
     case QMetaType::QDateTime:
         return utf8(value.toDateTime().toUTC().toString(Qt::ISODateWithMs));
     default:
         return utf8(value.toString());
     }
+}
+
+} // namespace
+
+Json variantToJson(const QVariant& value)
+{
+    return toJson(value, false);
+}
+
+Json variantToJsonStrict(const QVariant& value)
+{
+    return toJson(value, true);
 }
 
 std::optional<Json> parseJsonText(const QByteArray& text)

@@ -43,10 +43,6 @@ public:
         m_data[key] = std::int64_t(value);
         return *this;
     }
-    CallableRequest& integerIfSet(const char* key, const std::optional<qint64>& value)
-    {
-        return value ? integer(key, *value) : *this;
-    }
     CallableRequest& number(const char* key, double value)
     {
         m_data[key] = value;

@@ -114,6 +114,14 @@ QCoro::Task<Services::Map> Services::callMap(QString name, const CallableRequest
     co_return co_await _callMapCallable(std::move(data), name, url, timeout, line);
 }
 
+QCoro::Task<Services::Map> Services::callWithText(QString name, const char* key, QString value,
+                                                  std::chrono::milliseconds timeout, FailureLine line)
+{
+    CallableRequest request;
+    request.text(key, value);
+    co_return co_await callMap(std::move(name), request, timeout, line);
+}
+
 QCoro::Task<std::optional<OrvaneCallableResult>> Services::callResult(QString name, const CallableRequest& request)
 {
     nlohmann::ordered_json data = request.data();
@@ -134,11 +142,9 @@ QCoro::Task<std::optional<HttpResponse>> Services::downloadFile(QString address)
         co_return std::nullopt;
     }
     RequestModel model;
-    model.url = trimmed;
     print(printableUrl(url));
     HttpHeaders headers;
     for (auto it = model.headers.cbegin(); it != model.headers.cend(); ++it)
         headers.append({it.key().toUtf8(), it.value().toUtf8()});
-    const QUrl target(model.url, QUrl::StrictMode);
-    co_return co_await sendHttpRequest(QByteArrayLiteral("GET"), target, headers, QByteArray(), downloadTimeout);
+    co_return co_await sendHttpRequest(QByteArrayLiteral("GET"), url, headers, QByteArray(), downloadTimeout);
 }

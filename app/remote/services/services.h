@@ -134,6 +134,10 @@ private:
     QCoro::Task<Map> callMap(QString name, const CallableRequest& request,
                              std::chrono::milliseconds timeout = defaultCallableTimeout,
                              FailureLine line = FailureLine::always);
+    // An endpoint whose request is one text member (a project, a user, a code).
+    QCoro::Task<Map> callWithText(QString name, const char* key, QString value,
+                                  std::chrono::milliseconds timeout = defaultCallableTimeout,
+                                  FailureLine line = FailureLine::always);
     QCoro::Task<std::optional<OrvaneCallableResult>> callResult(QString name, const CallableRequest& request);
     QCoro::Task<Message> renewalChange(QString name, QString subscriptionId, QString failureText);
 

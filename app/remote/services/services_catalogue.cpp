@@ -183,23 +183,17 @@ QCoro::Task<Services::Map> Services::publishProjectSite(QString projectId, QStri
 
 QCoro::Task<Services::Map> Services::unpublishProjectSite(QString projectId)
 {
-    CallableRequest request;
-    request.text("projectId", projectId);
-    co_return co_await callMap(QStringLiteral("unpublishProjectSite"), request);
+    co_return co_await callWithText(QStringLiteral("unpublishProjectSite"), "projectId", projectId);
 }
 
 QCoro::Task<Services::Map> Services::rollbackProjectSite(QString projectId)
 {
-    CallableRequest request;
-    request.text("projectId", projectId);
-    co_return co_await callMap(QStringLiteral("rollbackProjectSite"), request, kSiteStatusTimeout);
+    co_return co_await callWithText(QStringLiteral("rollbackProjectSite"), "projectId", projectId, kSiteStatusTimeout);
 }
 
 QCoro::Task<Services::Map> Services::getSiteHostingStatus(QString projectId)
 {
-    CallableRequest request;
-    request.text("projectId", projectId);
-    co_return co_await callMap(QStringLiteral("getSiteHostingStatus"), request, kSiteStatusTimeout);
+    co_return co_await callWithText(QStringLiteral("getSiteHostingStatus"), "projectId", projectId, kSiteStatusTimeout);
 }
 
 QCoro::Task<Services::Map> Services::setSiteDomain(QString projectId, QString hostname, QString edgeMode,
@@ -221,18 +215,15 @@ QCoro::Task<Services::Map> Services::searchDomains(QString query, QString domain
 
 QCoro::Task<Services::Map> Services::transferOwnedDomainOut(QString projectId)
 {
-    CallableRequest request;
-    request.text("projectId", projectId);
-    co_return co_await callMap(QStringLiteral("transferOwnedDomainOut"), request);
+    co_return co_await callWithText(QStringLiteral("transferOwnedDomainOut"), "projectId", projectId);
 }
 
 // --- Projects and releases ---
 
 QCoro::Task<Services::Map> Services::deleteProjectRemote(QString projectId)
 {
-    CallableRequest request;
-    request.text("projectId", projectId);
-    co_return co_await callMap(QStringLiteral("deleteProjectRemote"), request, kLongSiteTimeout, FailureLine::never);
+    co_return co_await callWithText(QStringLiteral("deleteProjectRemote"), "projectId", projectId, kLongSiteTimeout,
+                                    FailureLine::never);
 }
 
 QCoro::Task<Services::Map> Services::publishAppRelease(QString version, QString changelogTitle, QString changelogBody,
@@ -278,9 +269,7 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendWelcomeEmail(QStr
 
 QCoro::Task<Services::Map> Services::applySalesReferralCode(QString code)
 {
-    CallableRequest request;
-    request.trimmedText("code", code);
-    co_return co_await callMap(QStringLiteral("applySalesReferralCode"), request);
+    co_return co_await callWithText(QStringLiteral("applySalesReferralCode"), "code", code.trimmed());
 }
 
 QCoro::Task<Services::Map> Services::rotateSalesReferralCode()
@@ -313,23 +302,17 @@ QCoro::Task<Services::Map> Services::getSalesAdminOverview(QString periodScope, 
 
 QCoro::Task<Services::Map> Services::searchUsersForSales(QString email)
 {
-    CallableRequest request;
-    request.trimmedText("email", email);
-    co_return co_await callMap(QStringLiteral("searchUsersForSales"), request);
+    co_return co_await callWithText(QStringLiteral("searchUsersForSales"), "email", email.trimmed());
 }
 
 QCoro::Task<Services::Map> Services::promoteUserToSales(QString targetUid)
 {
-    CallableRequest request;
-    request.trimmedText("targetUid", targetUid);
-    co_return co_await callMap(QStringLiteral("promoteUserToSales"), request);
+    co_return co_await callWithText(QStringLiteral("promoteUserToSales"), "targetUid", targetUid.trimmed());
 }
 
 QCoro::Task<Services::Map> Services::promoteUserToSalesManager(QString targetUid)
 {
-    CallableRequest request;
-    request.trimmedText("targetUid", targetUid);
-    co_return co_await callMap(QStringLiteral("promoteUserToSalesManager"), request);
+    co_return co_await callWithText(QStringLiteral("promoteUserToSalesManager"), "targetUid", targetUid.trimmed());
 }
 
 QCoro::Task<Services::Map> Services::setSalesRepCommissionPercent(QString targetUid, int commissionPercent)

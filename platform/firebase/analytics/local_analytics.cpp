@@ -1,5 +1,7 @@
 #include "firebase/analytics/local_analytics.h"
 
+#include "orvane/platform/json_value.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,30 +11,7 @@
 namespace orvane::platform::firebase {
 
 namespace {
-
 using Json = nlohmann::ordered_json;
-
-Json jsonOf(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-        return value.toLongLong();
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-        return value.toULongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    default:
-        return value.toString().toStdString();
-    }
-}
-
 } // namespace
 
 LocalAnalytics::LocalAnalytics(QString filePath, Now now) : m_filePath(std::move(filePath)), m_now(std::move(now))
@@ -87,7 +66,7 @@ void LocalAnalytics::append(const QString& name, const QVariantMap& parameters)
     Json params = Json::object();
     for (auto it = merged.cbegin(); it != merged.cend(); ++it)
         if (!it.value().isNull())
-            params[it.key().toStdString()] = jsonOf(it.value());
+            params[it.key().toStdString()] = platform::variantToJson(it.value());
     line["parameters"] = std::move(params);
     if (m_userId)
         line["userId"] = m_userId->toStdString();

@@ -1,8 +1,8 @@
 #include "firebase/remote_config/local_remote_config.h"
 
 #include "support/coro_test.h"
+#include "support/process_wait.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -30,16 +30,6 @@ protected:
 
     QTemporaryDir dir;
 };
-
-// Waits for the file watcher's notice (an event from the system, not a timer).
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 } // namespace
 
@@ -102,7 +92,7 @@ TEST_F(LocalRemoteConfigTest, EditingTheFileReachesSubscribers)
                                                [&](const QString& error) { errors << error; });
 
     save(R"({"isMaintenance": true, "marketplaceCommissionPercent": 5})");
-    ASSERT_TRUE(waitFor([&] { return !updates.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !updates.empty(); }));
     EXPECT_EQ(updates.front(), QSet<QString>{"isMaintenance"});
     EXPECT_TRUE(runTask(config.activate()));
     EXPECT_EQ(config.getValue("isMaintenance").text, "true");
@@ -112,7 +102,7 @@ TEST_F(LocalRemoteConfigTest, EditingTheFileReachesSubscribers)
     EXPECT_EQ(updates.size(), 1u);
 
     save("not json");
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_TRUE(errors.first().contains("does not hold a JSON object"));
 
     subscription.reset();

@@ -4,34 +4,29 @@
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/handlers/account_mail_handlers.h"
 #include "firebase/functions/mail_outbox.h"
-#include "firebase/local_backend.h"
 #include "firebase/store/local_document_backend.h"
+#include "local_backend_fixture.h"
 
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/functions.h"
-#include "orvane/platform/plugin_registry.h"
-#include "remote/services/internet_probe.h"
 #include "remote/services/services.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/outbox_mails.h"
+#include "support/process_wait.h"
 #include "support/test_id_token_source.h"
-#include "utils/helper/clock/app_store_clock.h"
-#include "utils/settings/app_settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-using orvane::firebase::LocalBackend;
 using orvane::platform::PluginRegistry;
 using orvane::platform::firebase::ActingUser;
 using orvane::platform::firebase::DocumentStore;
@@ -40,26 +35,15 @@ using orvane::platform::firebase::FirebaseFunctionsException;
 using orvane::platform::firebase::FirebaseIdTokenSource;
 using orvane::platform::firebase::StoreErrorCode;
 
-class BackendEndpointsTest : public ::testing::Test {
+class BackendEndpointsTest : public LocalBackendFixture {
 protected:
     void SetUp() override
     {
-        auto started = LocalBackend::start({folder.path(), appStoreClock()});
-        ASSERT_TRUE(started.ok()) << started.error().toStdString();
-        backend = started.value();
-        backend->registerPlugins();
+        ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
         tokens = std::make_shared<TestIdTokenSource>();
         PluginRegistry::instance().registerService<FirebaseIdTokenSource>(tokens);
-        AppSettings::instance().set(SettingKey::endpointTemplate, backend->endpointTemplate());
-        Services::instance().internetProbe().setLookup({});
+        useBackendEndpoints();
         service = backend->documents()->storeActingAs(ActingUser::service());
-    }
-
-    void TearDown() override
-    {
-        AppSettings::instance().set(SettingKey::endpointTemplate, QString());
-        Services::instance().internetProbe().setLookup({});
-        PluginRegistry::instance().clear();
     }
 
     QString signIn(const QString& email)
@@ -89,10 +73,8 @@ protected:
         return runTask(service->getDocument(path)).value().data;
     }
 
-    QTemporaryDir folder;
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    std::shared_ptr<LocalBackend> backend;
     std::shared_ptr<TestIdTokenSource> tokens;
     std::shared_ptr<DocumentStore> service;
 };
@@ -269,8 +251,7 @@ TEST_F(BackendEndpointsTest, EveryReplyStatesTheBackendClock)
     QNetworkAccessManager manager;
     for (const QByteArray& verb : {QByteArray("HEAD"), QByteArray("GET")}) {
         std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(QNetworkRequest(QUrl(root)), verb));
-        while (!reply->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << verb.constData();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         EXPECT_EQ(status, verb == "HEAD" ? 204 : 404) << verb.constData();
         const QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(reply->rawHeader("Date")),

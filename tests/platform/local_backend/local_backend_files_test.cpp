@@ -3,26 +3,23 @@
 
 #include "firebase/files/local_file_backend.h"
 #include "firebase/functions/callable_endpoint_server.h"
-#include "firebase/local_backend.h"
 #include "firebase/store/local_document_backend.h"
+#include "local_backend_fixture.h"
 
 #include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/plugin_registry.h"
 #include "support/coro_test.h"
-#include "utils/helper/clock/app_store_clock.h"
+#include "support/process_wait.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using orvane::firebase::LocalBackend;
 using orvane::platform::PluginRegistry;
 using namespace orvane::platform::firebase;
 
@@ -32,21 +29,14 @@ struct HttpAnswer {
     QByteArray body;
 };
 
-// Runs the event loop (the server lives on this thread) until `done` holds.
-template <class Done>
-void processUntil(Done done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// How long a request may take: the server lives on this thread, so waiting runs the event loop.
+constexpr int kServerWaitMs = 20000;
 
 HttpAnswer httpGet(const QString& address)
 {
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(address)));
-    processUntil([&] { return reply->isFinished(); });
+    waitUntil([&] { return reply->isFinished(); }, kServerWaitMs);
     HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                       reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll()};
     reply->deleteLater();
@@ -58,28 +48,25 @@ QByteArray rawGet(quint16 port, const QByteArray& target)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    processUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, kServerWaitMs);
     socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     QByteArray received;
-    processUntil([&] {
-        received += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState || received.contains("\r\n\r\n");
-    });
+    waitUntil(
+        [&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState || received.contains("\r\n\r\n");
+        },
+        kServerWaitMs);
     return received.left(received.indexOf("\r\n"));
 }
 
-class LocalBackendFilesTest : public ::testing::Test {
+class LocalBackendFilesTest : public LocalBackendFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        auto started = LocalBackend::start({folder.path(), appStoreClock()});
-        ASSERT_TRUE(started.ok()) << started.error().toStdString();
-        backend = started.value();
-        backend->registerPlugins();
+        ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
         service = backend->files()->storeActingAs(ActingUser::service());
     }
-    void TearDown() override { PluginRegistry::instance().clear(); }
 
     QString upload(const QString& path, const QByteArray& bytes, const QString& contentType)
     {
@@ -90,8 +77,6 @@ protected:
         return address ? address.value() : QString();
     }
 
-    QTemporaryDir folder;
-    std::shared_ptr<LocalBackend> backend;
     std::shared_ptr<FileStore> service;
 };
 

@@ -2,40 +2,23 @@
 // way the running application uses them.
 
 #include "firebase/analytics/local_analytics.h"
-#include "firebase/local_backend.h"
 #include "firebase/remote_config/local_remote_config.h"
+#include "local_backend_fixture.h"
 
 #include "controller/config_controller/controller_config.h"
-#include "orvane/platform/plugin_registry.h"
 #include "support/coro_test.h"
+#include "support/process_wait.h"
 #include "utils/helper/analytics/analytics_helper.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-using orvane::firebase::LocalBackend;
-
 namespace {
 
-class LocalBackendPluginsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        auto started = LocalBackend::start({folder.path(), {}});
-        ASSERT_TRUE(started.ok()) << started.error().toStdString();
-        backend = started.value();
-        backend->registerPlugins();
-    }
-    void TearDown() override { orvane::platform::PluginRegistry::instance().clear(); }
-
-    QTemporaryDir folder;
-    std::shared_ptr<LocalBackend> backend;
-};
+class LocalBackendPluginsTest : public LocalBackendFixture {};
 
 void save(const QString& path, const QByteArray& text)
 {
@@ -43,16 +26,6 @@ void save(const QString& path, const QByteArray& text)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     ASSERT_TRUE(file.commit());
-}
-
-// Waits for the file watcher's notice (an event from the system, not a timer).
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 } // namespace
@@ -67,11 +40,11 @@ TEST_F(LocalBackendPluginsTest, EditingTheConfigurationFileSwitchesMaintenanceIn
     EXPECT_FALSE(config.remoteConfig().isMaintenance);
 
     save(file, R"({"isMaintenance": true, "appVersionMacOS": "2.0.0"})");
-    ASSERT_TRUE(waitFor([&] { return config.remoteConfig().isMaintenance; }));
+    ASSERT_TRUE(waitUntil([&] { return config.remoteConfig().isMaintenance; }));
     EXPECT_EQ(config.remoteConfig().appVersionMacOS, "2.0.0");
 
     save(file, R"({"isMaintenance": false})");
-    ASSERT_TRUE(waitFor([&] { return !config.remoteConfig().isMaintenance; }));
+    ASSERT_TRUE(waitUntil([&] { return !config.remoteConfig().isMaintenance; }));
     EXPECT_EQ(config.remoteConfig().appVersionMacOS, "1.0.0"); // back to the default
 }
 

@@ -5,30 +5,25 @@
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/auth/local_firebase_auth.h"
 #include "firebase/functions/mail_outbox.h"
-#include "firebase/local_backend.h"
 #include "firebase/store/local_document_backend.h"
+#include "local_backend_fixture.h"
 
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/firebase/functions.h"
 #include "orvane/platform/firebase/id_token_source.h"
 #include "orvane/platform/google_sign_in.h"
 #include "orvane/platform/plugin_registry.h"
-#include "remote/services/internet_probe.h"
 #include "remote/services/services.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "utils/helper/clock/app_store_clock.h"
-#include "utils/settings/app_settings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using orvane::firebase::LocalBackend;
 using orvane::firebase::LocalFirebaseAuth;
 using orvane::platform::GoogleAccountCandidate;
 using orvane::platform::GoogleAccountChoice;
@@ -40,27 +35,17 @@ using orvane::platform::firebase::FirebaseAuth;
 using orvane::platform::firebase::FirebaseAuthException;
 using orvane::platform::firebase::FirebaseIdTokenSource;
 
-class LocalAuthTest : public ::testing::Test {
+class LocalAuthTest : public LocalBackendFixture {
 protected:
     void SetUp() override
     {
-        auto started = LocalBackend::start({folder.path(), appStoreClock()});
-        ASSERT_TRUE(started.ok()) << started.error().toStdString();
-        backend = started.value();
-        backend->registerPlugins();
+        ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
         backend->registerAuthPlugins(sessionFile(), [this](QObject*, QList<GoogleAccountCandidate> known)
                                                         -> QCoro::Task<std::optional<GoogleAccountChoice>> {
             offered = known;
             co_return choice;
         });
-        AppSettings::instance().set(SettingKey::endpointTemplate, backend->endpointTemplate());
-        Services::instance().internetProbe().setLookup({});
-    }
-
-    void TearDown() override
-    {
-        AppSettings::instance().set(SettingKey::endpointTemplate, QString());
-        PluginRegistry::instance().clear();
+        useBackendEndpoints();
     }
 
     QString sessionFile() const { return folder.filePath(QStringLiteral("auth_session.json")); }
@@ -78,10 +63,8 @@ protected:
         return runTask(auth()->signInWithGoogleIdToken(account.idToken));
     }
 
-    QTemporaryDir folder;
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    std::shared_ptr<LocalBackend> backend;
     std::optional<GoogleAccountChoice> choice;
     QList<GoogleAccountCandidate> offered;
 };

@@ -16,8 +16,6 @@
 namespace orvane::firebase {
 
 using platform::firebase::documentPathOf;
-using platform::firebase::StoreError;
-using platform::firebase::StoreErrorCode;
 using platform::firebase::StoreResult;
 using platform::firebase::Transaction;
 
@@ -45,19 +43,6 @@ QString displayLine(const QString& text)
         line += control ? QChar(QLatin1Char(' ')) : c;
     }
     return line.simplified().left(kMaxDisplayNameChars);
-}
-
-// A refusal found inside a transaction ends it with this error; the handler
-// then throws the refusal itself.
-StoreError refusedInTransaction()
-{
-    return StoreError{StoreErrorCode::InvalidArgument, QStringLiteral("refused by the endpoint")};
-}
-
-CallableError storeFailure(const char* endpoint, const StoreError& error)
-{
-    qWarning().noquote() << endpoint << "store failure:" << error.toString();
-    return CallableError(QStringLiteral("UNAVAILABLE"), QStringLiteral("The backend store is unavailable. Try again."));
 }
 
 QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCall call)

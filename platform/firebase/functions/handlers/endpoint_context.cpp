@@ -4,7 +4,9 @@
 #include "firebase/functions/callable_error.h"
 
 #include "orvane/platform/firebase/store_clock.h"
+#include "orvane/platform/firebase/store_error.h"
 
+#include <QDebug>
 #include <QVariantMap>
 
 namespace orvane::firebase {
@@ -27,6 +29,17 @@ QString textArgument(const QVariant& data, const char* key)
         return {};
     const QVariant value = data.toMap().value(QString::fromLatin1(key));
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+platform::firebase::StoreError refusedInTransaction()
+{
+    return {platform::firebase::StoreErrorCode::InvalidArgument, QStringLiteral("refused by the endpoint")};
+}
+
+CallableError storeFailure(const char* endpoint, const platform::firebase::StoreError& error)
+{
+    qWarning().noquote() << endpoint << "store failure:" << error.toString();
+    return CallableError(QStringLiteral("UNAVAILABLE"), QStringLiteral("The backend store is unavailable. Try again."));
 }
 
 } // namespace orvane::firebase

@@ -12,10 +12,12 @@
 namespace orvane::platform::firebase {
 class DocumentStore;
 class StoreClock;
+struct StoreError;
 } // namespace orvane::platform::firebase
 
 namespace orvane::firebase {
 
+class CallableError;
 class LocalAccountRegistry;
 class MailOutbox;
 struct CallableCall;
@@ -33,5 +35,11 @@ struct EndpointContext {
 QString requireCaller(const CallableCall& call, const QString& message);
 // A text member of the request's data; empty when missing or not a text.
 QString textArgument(const QVariant& data, const char* key);
+
+// A refusal found inside a transaction ends it with this error; the handler
+// then throws the refusal itself.
+platform::firebase::StoreError refusedInTransaction();
+// The store failed: the failure is logged, the caller is told UNAVAILABLE.
+CallableError storeFailure(const char* endpoint, const platform::firebase::StoreError& error);
 
 } // namespace orvane::firebase

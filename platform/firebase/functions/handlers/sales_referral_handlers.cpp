@@ -16,8 +16,6 @@ using platform::firebase::FieldValue::increment;
 using platform::firebase::FieldValue::serverTimestamp;
 using platform::firebase::FilterOperator;
 using platform::firebase::Query;
-using platform::firebase::StoreError;
-using platform::firebase::StoreErrorCode;
 using platform::firebase::StoreResult;
 using platform::firebase::Transaction;
 
@@ -62,10 +60,8 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
     Query holders(kUsers);
     holders.where(kCodeField, FilterOperator::Equal, code).limitTo(2);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await context.serviceStore->runQuery(holders);
-    if (!found) {
-        qWarning().noquote() << "applySalesReferralCode store failure:" << found.error().toString();
-        throw refusal("UNAVAILABLE", "The backend store is unavailable. Try again.");
-    }
+    if (!found)
+        throw storeFailure("applySalesReferralCode", found.error());
     if (found.value().documents.isEmpty())
         throw notValid();
     if (found.value().documents.size() > 1)
@@ -89,7 +85,7 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
                 co_return owner.error();
             const auto end = [&](CallableError error) -> StoreResult<QVariant> {
                 refused = std::move(error);
-                return StoreError{StoreErrorCode::InvalidArgument, QStringLiteral("refused by the endpoint")};
+                return refusedInTransaction();
             };
             // The code may have been rotated since the lookup.
             if (!owner.value().exists || !isCurrentCodeOf(owner.value().data, code, now))
@@ -108,10 +104,8 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
     const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
     if (refused)
         throw *refused;
-    if (!committed) {
-        qWarning().noquote() << "applySalesReferralCode store failure:" << committed.error().toString();
-        throw refusal("UNAVAILABLE", "The backend store is unavailable. Try again.");
-    }
+    if (!committed)
+        throw storeFailure("applySalesReferralCode", committed.error());
     co_return QVariantMap{{QStringLiteral("ok"), true}};
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
+#include <stdexcept>
 
 #include "orvane/platform/export.h"
 
@@ -21,6 +22,19 @@ ORVANE_PLATFORM_EXPORT QVariant jsonToVariant(const nlohmann::ordered_json& valu
 // integers and doubles keep their kind; byte arrays become text (UTF-8); other
 // values are written as their text form, invalid and null values as null.
 ORVANE_PLATFORM_EXPORT nlohmann::ordered_json variantToJson(const QVariant& value);
+
+// A QVariant that has no faithful JSON form (a date, bytes, an object pointer,
+// a non-finite number). The message names the offending type.
+class ORVANE_PLATFORM_EXPORT JsonConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    ~JsonConversionError() override;
+};
+
+// As variantToJson, for values that must read back as they were written: a
+// value without a faithful JSON form, at any depth, throws JsonConversionError
+// instead of being written as text or null.
+ORVANE_PLATFORM_EXPORT nlohmann::ordered_json variantToJsonStrict(const QVariant& value);
 
 // Parses JSON text; none when the text is not one complete JSON value.
 ORVANE_PLATFORM_EXPORT std::optional<nlohmann::ordered_json> parseJsonText(const QByteArray& text);

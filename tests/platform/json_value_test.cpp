@@ -1,0 +1,63 @@
+#include "orvane/platform/json_value.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QVariantHash>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using orvane::platform::JsonConversionError;
+using orvane::platform::variantToJson;
+using orvane::platform::variantToJsonStrict;
+using Json = nlohmann::ordered_json;
+
+// Values with a faithful JSON form are written the same by both conversions;
+// the others are written as text (or null) by the lenient one and refused, at
+// any depth, by the strict one.
+TEST(JsonValue, LenientWritesEveryValueStrictRefusesThoseWithoutAFaithfulForm)
+{
+    const QDateTime moment(QDate(2026, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
+    struct Row {
+        const char* name;
+        QVariant value;
+        Json lenient;
+        bool strictRefuses;
+    };
+    const std::vector<Row> rows = {
+        {"invalid", QVariant(), nullptr, false},
+        {"nullptr", QVariant::fromValue(nullptr), nullptr, false},
+        {"bool", QVariant(true), true, false},
+        {"int", QVariant(-3), -3, false},
+        {"unsigned above qint64", QVariant(std::numeric_limits<quint64>::max()),
+         std::numeric_limits<std::uint64_t>::max(), false},
+        {"double", QVariant(2.5), 2.5, false},
+        {"text", QVariant(QStringLiteral("é")), "é", false},
+        {"text list", QVariant(QStringList{"a", "b"}), Json::array({"a", "b"}), false},
+        {"hash (sorted keys)", QVariant(QVariantHash{{"b", 1}, {"a", 2}}), Json::parse(R"({"a":2,"b":1})"), false},
+        {"nested map", QVariant(QVariantMap{{"l", QVariantList{1, QVariantMap{{"x", QVariant()}}}}}),
+         Json::parse(R"({"l":[1,{"x":null}]})"), false},
+        {"bytes", QVariant(QByteArray("raw")), "raw", true},
+        {"date", QVariant(moment), "2026-01-02T03:04:05.006Z", true},
+        {"date inside a list", QVariant(QVariantList{QVariantMap{{"d", moment}}}),
+         Json::parse(R"([{"d":"2026-01-02T03:04:05.006Z"}])"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(variantToJson(row.value), row.lenient);
+        if (row.strictRefuses)
+            EXPECT_THROW(variantToJsonStrict(row.value), JsonConversionError);
+        else
+            EXPECT_EQ(variantToJsonStrict(row.value), row.lenient);
+    }
+
+    // A non-finite number: the lenient form keeps it (written as null), the strict one refuses it.
+    const QVariant infinite(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(orvane::platform::jsonText(variantToJson(infinite)), "null");
+    EXPECT_THROW(variantToJsonStrict(infinite), JsonConversionError);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The embedded local backend started in a temporary folder on the
+// application's clock and registered as the application's plugins, the way the
+// host starts it. Fixtures that call its endpoints through the application's
+// Services call useBackendEndpoints().
+
+#include "firebase/local_backend.h"
+
+#include "orvane/platform/plugin_registry.h"
+#include "remote/services/internet_probe.h"
+#include "remote/services/services.h"
+#include "utils/helper/clock/app_store_clock.h"
+#include "utils/settings/app_settings.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class LocalBackendFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        auto started = orvane::firebase::LocalBackend::start({folder.path(), appStoreClock()});
+        ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        backend = started.value();
+        backend->registerPlugins();
+    }
+
+    // The backend goes here, while a fake clock of the derived fixture still
+    // stands: its timers were made on that clock.
+    void TearDown() override
+    {
+        AppSettings::instance().set(SettingKey::endpointTemplate, QString());
+        Services::instance().internetProbe().setLookup({});
+        orvane::platform::PluginRegistry::instance().clear();
+        backend.reset();
+    }
+
+    // Points the callable endpoint address at the backend; the probe asks the
+    // system resolver (about 127.0.0.1).
+    void useBackendEndpoints()
+    {
+        AppSettings::instance().set(SettingKey::endpointTemplate, backend->endpointTemplate());
+        Services::instance().internetProbe().setLookup({});
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<orvane::firebase::LocalBackend> backend;
+};
