@@ -144,6 +144,8 @@ struct ProcessIoLoop::Impl {
 
     // Touched only on the I/O thread.
     std::vector<std::unique_ptr<Entry>> entries;
+    // Every read lands here first; only what was read is copied on.
+    std::vector<char> readBuffer = std::vector<char>(kReadChunk);
 
     void post(std::function<void()> job)
     {
@@ -163,10 +165,10 @@ struct ProcessIoLoop::Impl {
         return nullptr;
     }
 
-    void deliver(Entry& entry, bool isStderr, QByteArray chunk)
+    void deliver(Entry& entry, bool isStderr, QByteArrayView chunk)
     {
         if (entry.streamed)
-            onData(entry.child->id(), isStderr, chunk);
+            onData(entry.child->id(), isStderr, chunk.toByteArray());
         else
             (isStderr ? entry.errBuffer : entry.outBuffer).append(chunk);
     }
@@ -177,14 +179,12 @@ struct ProcessIoLoop::Impl {
     {
         if (fd < 0)
             return false;
-        QByteArray chunk(kReadChunk, Qt::Uninitialized);
         ssize_t n;
         do {
-            n = ::read(fd, chunk.data(), chunk.size());
+            n = ::read(fd, readBuffer.data(), readBuffer.size());
         } while (n < 0 && errno == EINTR);
         if (n > 0) {
-            chunk.truncate(n);
-            deliver(entry, isStderr, std::move(chunk));
+            deliver(entry, isStderr, QByteArrayView(readBuffer.data(), n));
             return true;
         }
         if (n < 0 && errno == EAGAIN)

@@ -60,11 +60,14 @@ inline Char charAt(const std::uint8_t* s, std::size_t i)
     return {kClassBlocks[std::size_t(kClassIndex[cp >> 7]) * 128 + (cp & 127)], length};
 }
 
+// The end of the run from i of characters whose class has one of `bits`
+// (kInClass) or none of them (!kInClass).
+template <bool kInClass = true>
 inline std::size_t runEnd(const std::uint8_t* s, std::size_t n, std::size_t i, std::uint8_t bits)
 {
     while (i < n) {
         const Char c = charAt(s, i);
-        if (!(c.cls & bits)) {
+        if (bool(c.cls & bits) != kInClass) {
             break;
         }
         i += c.length;
@@ -75,14 +78,7 @@ inline std::size_t runEnd(const std::uint8_t* s, std::size_t n, std::size_t i, s
 // [^\s\p{L}\p{N}]+ from i
 inline std::size_t otherRunEnd(const std::uint8_t* s, std::size_t n, std::size_t i)
 {
-    while (i < n) {
-        const Char c = charAt(s, i);
-        if (c.cls & (kSpace | kLetter | kNumber)) {
-            break;
-        }
-        i += c.length;
-    }
-    return i;
+    return runEnd<false>(s, n, i, kSpace | kLetter | kNumber);
 }
 
 inline bool isLineBreak(std::uint8_t b) { return b == '\r' || b == '\n'; }
@@ -147,6 +143,27 @@ inline std::size_t spaceEnd(const std::uint8_t* s, std::size_t n, std::size_t i)
     return last; // \s+(?!\S): all but the character before the non-space
 }
 
+// ` ?[^\s\p{L}\p{N}]+` followed by the trailing characters, or
+// `\s*[\r\n]+|\s+(?!\S)|\s+`, from i, where c (the character at i) is neither
+// a letter nor a number. Line breaks trail the run; with kSlashTrails so does "/".
+template <bool kSlashTrails>
+inline std::size_t symbolOrSpaceEnd(const std::uint8_t* s, std::size_t n, std::size_t i, Char c)
+{
+    const std::size_t next = i + c.length;
+    std::size_t end = 0;
+    if (!(c.cls & kSpace)) {
+        end = otherRunEnd(s, n, next);
+    } else if (s[i] == ' ' && next < n && !(charAt(s, next).cls & (kSpace | kLetter | kNumber))) {
+        end = otherRunEnd(s, n, next);
+    } else {
+        return spaceEnd(s, n, i);
+    }
+    while (end < n && (isLineBreak(s[end]) || (kSlashTrails && s[end] == '/'))) {
+        ++end;
+    }
+    return end;
+}
+
 // The end of the piece that starts at i under cl100k_base:
 // (?i:'s|'t|'re|'ve|'m|'ll|'d)|[^\r\n\p{L}\p{N}]?\p{L}+|\p{N}{1,3}
 // | ?[^\s\p{L}\p{N}]+[\r\n]*|\s*[\r\n]+|\s+(?!\S)|\s+
@@ -172,18 +189,7 @@ inline std::size_t cl100kPieceEnd(const std::uint8_t* s, std::size_t n, std::siz
             return runEnd(s, n, next + d.length, kLetter);
         }
     }
-    std::size_t end = 0;
-    if (!(c.cls & kSpace)) {
-        end = otherRunEnd(s, n, next);
-    } else if (b == ' ' && next < n && !(charAt(s, next).cls & (kSpace | kLetter | kNumber))) {
-        end = otherRunEnd(s, n, next);
-    } else {
-        return spaceEnd(s, n, i);
-    }
-    while (end < n && isLineBreak(s[end])) {
-        ++end;
-    }
-    return end;
+    return symbolOrSpaceEnd<false>(s, n, i, c);
 }
 
 // [\p{Lu}\p{Lt}\p{Lm}\p{Lo}\p{M}]*[\p{Ll}\p{Lm}\p{Lo}\p{M}]+ from i; 0 when it does not match.
@@ -252,17 +258,7 @@ inline std::size_t o200kPieceEnd(const std::uint8_t* s, std::size_t n, std::size
     if (c.cls & kNumber) {
         return numberEnd(s, n, i);
     }
-    if (!(c.cls & kSpace)) {
-        end = otherRunEnd(s, n, next);
-    } else if (b == ' ' && next < n && !(charAt(s, next).cls & (kSpace | kLetter | kNumber))) {
-        end = otherRunEnd(s, n, next);
-    } else {
-        return spaceEnd(s, n, i);
-    }
-    while (end < n && (isLineBreak(s[end]) || s[end] == '/')) {
-        ++end;
-    }
-    return end;
+    return symbolOrSpaceEnd<true>(s, n, i, c);
 }
 
 } // namespace split_detail
@@ -283,22 +279,25 @@ public:
     void split(const std::uint8_t* s, std::size_t n, Sink&& sink) const
     {
         if (kind_ == Kind::Cl100k) {
-            for (std::size_t i = 0; i < n;) {
-                const std::size_t end = split_detail::cl100kPieceEnd(s, n, i);
-                sink(i, end);
-                i = end;
-            }
+            splitBy<split_detail::cl100kPieceEnd>(s, n, sink);
         } else {
-            for (std::size_t i = 0; i < n;) {
-                const std::size_t end = split_detail::o200kPieceEnd(s, n, i);
-                sink(i, end);
-                i = end;
-            }
+            splitBy<split_detail::o200kPieceEnd>(s, n, sink);
         }
     }
 
 private:
     explicit SplitPattern(Kind kind) : kind_(kind) {}
+
+    // The piece end is a template argument, so each loop calls it directly.
+    template <std::size_t (*PieceEnd)(const std::uint8_t*, std::size_t, std::size_t), typename Sink>
+    static void splitBy(const std::uint8_t* s, std::size_t n, Sink& sink)
+    {
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t end = PieceEnd(s, n, i);
+            sink(i, end);
+            i = end;
+        }
+    }
 
     Kind kind_;
 };

@@ -38,9 +38,17 @@ std::int32_t toLineNumber(std::uint64_t value)
     return static_cast<std::int32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
 
-QString toQString(const std::u32string& text)
+// The scalars [start, end) as UTF-16, converted straight from the leaves.
+QString textOf(const scrivel_native::ScalarRope& rope, std::uint64_t start, std::uint64_t end)
 {
-    return scrivel_native::fromScalars(text);
+    QString out;
+    if (start <= end && end <= rope.length())
+        out.reserve(static_cast<qsizetype>(end - start));
+    rope.forEachChunk(start, end, [&out](const char32_t* data, std::size_t size) {
+        scrivel_native::appendScalars(out, data, size);
+        return true;
+    });
+    return out;
 }
 
 } // namespace
@@ -77,13 +85,7 @@ QString RopeBridge::getText() const
 {
     requireRuntime();
     std::lock_guard lock(m_native->mutex);
-    QString out;
-    out.reserve(static_cast<qsizetype>(m_native->text.length()));
-    m_native->text.forEachChunk(0, m_native->text.length(), [&out](const char32_t* data, std::size_t size) {
-        scrivel_native::appendScalars(out, data, size);
-        return true;
-    });
-    return out;
+    return textOf(m_native->text, 0, m_native->text.length());
 }
 
 std::uint64_t RopeBridge::lenChars() const
@@ -106,7 +108,7 @@ QString RopeBridge::line(std::uint64_t lineIndex) const
     std::lock_guard lock(m_native->mutex);
     const auto& text = m_native->text;
     const std::uint64_t end = text.lineEnd(lineIndex);
-    return toQString(text.slice(text.lineToChar(lineIndex), end));
+    return textOf(text, text.lineToChar(lineIndex), end);
 }
 
 std::uint64_t RopeBridge::lineToChar(std::uint64_t lineIndex) const
@@ -137,7 +139,7 @@ QString RopeBridge::slice(std::uint64_t start, std::uint64_t end) const
 {
     requireRuntime();
     std::lock_guard lock(m_native->mutex);
-    return toQString(m_native->text.slice(start, end));
+    return textOf(m_native->text, start, end);
 }
 
 void RopeBridge::insert(std::uint64_t offset, const QString& text)

@@ -204,31 +204,41 @@ void ScalarRope::forEachLineReverse(std::uint64_t firstLine, Fn&& fn) const
     std::uint64_t line = firstLine;
     const std::uint64_t end = lineEnd(firstLine);
     std::uint64_t position = end; // offset just past the scalars taken so far
-    std::u32string reversed;
-    std::u32string forward;
+    // The parts of the current line met in earlier chunks, the last part first.
+    // They point into the leaves, which stay put while this walk reads them; a
+    // line inside one chunk is handed over as a view of it, without a copy.
+    std::vector<std::u32string_view> later;
+    std::u32string joined;
+    auto lineFrom = [&](std::u32string_view head) -> std::u32string_view {
+        if (later.empty())
+            return head;
+        joined.assign(head);
+        for (auto part = later.rbegin(); part != later.rend(); ++part)
+            joined.append(*part);
+        later.clear();
+        return joined;
+    };
     bool stopped = false;
     forEachChunkReverse(0, end, [&](const char32_t* data, std::size_t size) {
+        std::size_t lineEndInChunk = size;
         for (std::size_t i = size; i-- > 0;) {
-            if (data[i] != U'\n') {
-                reversed.push_back(data[i]);
+            if (data[i] != U'\n')
                 continue;
-            }
-            forward.assign(reversed.rbegin(), reversed.rend());
-            reversed.clear();
             const std::uint64_t lineStart = position - (size - i) + 1;
-            if (!fn(line, lineStart, std::u32string_view(forward))) {
+            if (!fn(line, lineStart, lineFrom(std::u32string_view(data + i + 1, lineEndInChunk - i - 1)))) {
                 stopped = true;
                 return false;
             }
             --line;
+            lineEndInChunk = i;
         }
+        if (lineEndInChunk > 0)
+            later.emplace_back(data, lineEndInChunk);
         position -= size;
         return true;
     });
-    if (!stopped) {
-        forward.assign(reversed.rbegin(), reversed.rend());
-        fn(line, std::uint64_t{0}, std::u32string_view(forward));
-    }
+    if (!stopped)
+        fn(line, std::uint64_t{0}, lineFrom({}));
 }
 
 } // namespace scrivel_native

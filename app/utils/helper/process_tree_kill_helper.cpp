@@ -45,17 +45,18 @@ QCoro::Task<std::optional<PidParentTable>> readParentTable()
     }
 }
 
-// Handles on `pid` and its descendants, each checked against the parent the
-// table gave it; the pid alone when the table cannot be read.
-QCoro::Task<std::vector<PidHandle>> snapshotTree(qint64 pid)
+// `pid` and its descendants with the parent the table gave each (0 when the
+// table could not be read, and for the pid alone); empty for a pid of 0 or
+// below and for the application's own.
+QCoro::Task<QList<QPair<qint64, qint64>>> readTree(qint64 pid)
 {
-    std::vector<PidHandle> handles;
+    QList<QPair<qint64, qint64>> tree;
     if (pid <= 0 || pid == ownPid())
-        co_return handles;
+        co_return tree;
     const std::optional<PidParentTable> table = co_await readParentTable();
     if (!table) {
-        handles.push_back(PidHandle::open(pid));
-        co_return handles;
+        tree.append({pid, 0});
+        co_return tree;
     }
     QHash<qint64, qint64> parentOf;
     for (const QPair<qint64, qint64>& entry : *table)
@@ -63,8 +64,19 @@ QCoro::Task<std::vector<PidHandle>> snapshotTree(qint64 pid)
     QList<qint64> pids = ProcessTreeKillHelper::descendantPidsFromPpids(*table, pid, ownPid());
     if (pids.isEmpty())
         pids << pid;
-    for (qint64 member : pids) {
-        PidHandle handle = PidHandle::open(member, parentOf.value(member, 0));
+    for (qint64 member : pids)
+        tree.append({member, parentOf.value(member, 0)});
+    co_return tree;
+}
+
+// Handles on `pid` and its descendants, each checked against the parent the
+// table gave it; the pid alone when the table cannot be read.
+QCoro::Task<std::vector<PidHandle>> snapshotTree(qint64 pid)
+{
+    const QList<QPair<qint64, qint64>> tree = co_await readTree(pid);
+    std::vector<PidHandle> handles;
+    for (const auto& [member, parent] : tree) {
+        PidHandle handle = PidHandle::open(member, parent);
         if (handle.isValid())
             handles.push_back(std::move(handle));
     }
@@ -102,14 +114,11 @@ QCoro::Task<void> ProcessTreeKillHelper::terminateOrvaneProcess(std::shared_ptr<
 
 QCoro::Task<QList<qint64>> ProcessTreeKillHelper::listDescendantPidsInclusive(qint64 pid)
 {
-    if (pid <= 0 || pid == ownPid())
-        co_return QList<qint64>{};
-    const std::optional<PidParentTable> table = co_await readParentTable();
-    if (!table)
-        co_return QList<qint64>{pid};
-    QList<qint64> pids = descendantPidsFromPpids(*table, pid, ownPid());
-    if (pids.isEmpty())
-        pids << pid;
+    const QList<QPair<qint64, qint64>> tree = co_await readTree(pid);
+    QList<qint64> pids;
+    pids.reserve(tree.size());
+    for (const QPair<qint64, qint64>& member : tree)
+        pids << member.first;
     co_return pids;
 }
 

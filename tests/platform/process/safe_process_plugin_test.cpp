@@ -3,6 +3,7 @@
 #include "orvane/platform/channels.h"
 
 #include "support/fake_clock.h"
+#include "support/process_plugin_fixture.h"
 #include "support/process_wait.h"
 
 #include <QDir>
@@ -27,14 +28,8 @@ namespace {
 // events it sends as the library would receive them.
 class PluginHarness {
 public:
-    explicit PluginHarness(bool listen = true)
+    explicit PluginHarness(bool listen = true) : plugin(registerProcessPlugin(clock))
     {
-        OrvaneSafeProcessPlugin::Options options;
-        options.scheduler = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> callback) {
-            clock.singleShot(delay, context, std::move(callback));
-        };
-        plugin = std::make_shared<OrvaneSafeProcessPlugin>(std::move(options));
-        OrvaneSafeProcessPlugin::registerWith(plugin);
         if (listen)
             subscribe();
     }

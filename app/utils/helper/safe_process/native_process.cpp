@@ -11,7 +11,6 @@ using orvane::platform::EventChannel;
 using orvane::platform::EventSubscription;
 using orvane::platform::MethodChannel;
 using orvane::platform::MissingPluginException;
-using orvane::platform::PlatformException;
 
 namespace safe_process_detail {
 
@@ -92,17 +91,32 @@ bool ensureEventSubscription()
     }
 }
 
+// Sends a request to the host; nullopt when no plugin serves the channel.
+QCoro::Task<std::optional<QVariant>> askHost(QString method, QVariantMap arguments)
+{
+    QCoro::Task<QVariant> request = MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(method, arguments);
+    std::optional<QVariant> reply;
+    try {
+        reply = co_await std::move(request);
+    } catch (const MissingPluginException&) {
+    }
+    co_return reply;
+}
+
+// Sends a request and waits for it; its failures are dropped.
+QCoro::Task<void> tellHost(QString method, QVariantMap arguments)
+{
+    QCoro::Task<QVariant> request = MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(method, arguments);
+    try {
+        co_await std::move(request);
+    } catch (...) {
+    }
+}
+
 // Sends a request whose answer nobody waits for; its failures are dropped.
 void sendAndForget(QString method, QVariantMap arguments)
 {
-    auto send = [](QString method, QVariantMap arguments) -> QCoro::Task<void> {
-        QCoro::Task<QVariant> request = MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(method, arguments);
-        try {
-            co_await std::move(request);
-        } catch (...) {
-        }
-    };
-    send(std::move(method), std::move(arguments)); // runs on by itself
+    tellHost(std::move(method), std::move(arguments)); // runs on by itself
 }
 
 } // namespace
@@ -131,11 +145,8 @@ void NativeOrvaneProcess::writeBytes(const QByteArray& bytes)
 QCoro::Task<void> NativeOrvaneProcess::closeStdin()
 {
     const QVariantMap arguments{{u"id"_s, m_channelId}};
-    QCoro::Task<QVariant> request = MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(u"closeStdin"_s, arguments);
-    try {
-        co_await std::move(request);
-    } catch (...) {
-    }
+    QCoro::Task<void> request = tellHost(u"closeStdin"_s, arguments);
+    co_await std::move(request);
 }
 
 void routeProcessEvent(const QVariant& event)
@@ -174,17 +185,13 @@ void endAllNativeProcesses()
 
 QCoro::Task<std::optional<ProcessResult>> nativeRun(QString executable, QStringList arguments, ProcessOptions options)
 {
-    QCoro::Task<QVariant> request =
-        MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(u"run"_s, requestMap(executable, arguments, options));
-    QVariant reply;
-    try {
-        reply = co_await std::move(request);
-    } catch (const MissingPluginException&) {
+    QCoro::Task<std::optional<QVariant>> request = askHost(u"run"_s, requestMap(executable, arguments, options));
+    const std::optional<QVariant> reply = co_await std::move(request);
+    if (!reply)
         co_return std::nullopt;
-    }
-    if (reply.typeId() != QMetaType::QVariantMap)
+    if (reply->typeId() != QMetaType::QVariantMap)
         throw ProcessException(executable, arguments, u"safe_process run failed"_s);
-    const QVariantMap map = reply.toMap();
+    const QVariantMap map = reply->toMap();
     ProcessResult result;
     result.exitCode = int(channelInteger(map.value(u"exitCode"_s)).value_or(1));
     result.standardOutput = map.value(u"stdout"_s).toString();
@@ -199,17 +206,13 @@ QCoro::Task<std::shared_ptr<OrvaneProcess>> nativeStart(QString executable, QStr
     // be sent before the host has somewhere to send it.
     if (!ensureEventSubscription())
         co_return std::shared_ptr<OrvaneProcess>();
-    QCoro::Task<QVariant> request =
-        MethodChannel(SafeProcessHelper::methodChannelName).invokeMethod(u"start"_s, requestMap(executable, arguments, options));
-    QVariant reply;
-    try {
-        reply = co_await std::move(request);
-    } catch (const MissingPluginException&) {
+    QCoro::Task<std::optional<QVariant>> request = askHost(u"start"_s, requestMap(executable, arguments, options));
+    const std::optional<QVariant> reply = co_await std::move(request);
+    if (!reply)
         co_return std::shared_ptr<OrvaneProcess>();
-    }
-    const QVariantMap map = reply.toMap();
+    const QVariantMap map = reply->toMap();
     const std::optional<qint64> id = channelInteger(map.value(u"id"_s));
-    if (reply.typeId() != QMetaType::QVariantMap || !id)
+    if (reply->typeId() != QMetaType::QVariantMap || !id)
         throw ProcessException(executable, arguments, u"safe_process start failed"_s);
     // Registered before the next event is handled: the host sends the child's
     // events only after this reply, through the event loop.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,6 +165,58 @@ TEST(ScalarRopeTest, MatchesPlainStringOverRandomEdits)
                     return;
             }
         }
+    }
+}
+
+// Line walks in both directions hand over each line whole, however many
+// leaves it spans, with its start offset, and end with the call that says stop.
+TEST(ScalarRopeTest, LineWalksGiveWholeLinesInBothDirections)
+{
+    std::mt19937 generator(7);
+    std::u32string longLine;
+    for (std::size_t i = 0; i < 2 * ScalarRope::kLeafCapacity + 17; ++i)
+        longLine.push_back(U'a' + i % 26);
+    const std::vector<StartCase> texts = {
+        {"empty", U""},
+        {"only line feeds", U"\n\n\n"},
+        {"a line longer than two leaves", U"a\n" + longLine + U"\nb"},
+        {"long first and last lines", longLine + U"\n\n" + longLine},
+        {"short lines over several leaves", randomText(generator, 3000)},
+    };
+    for (const StartCase& start : texts) {
+        SCOPED_TRACE(start.name);
+        const ScalarRope rope = ScalarRope::fromText(start.text);
+        const auto starts = lineStarts(start.text);
+        const std::uint64_t last = starts.size() - 1;
+        auto walk = [&](std::uint64_t first, bool reverse, std::size_t stopAfter) {
+            std::vector<std::uint64_t> seen;
+            auto visit = [&](std::uint64_t line, std::uint64_t lineStart, std::u32string_view text) {
+                EXPECT_EQ(lineStart, starts[line]) << "line " << line;
+                EXPECT_EQ(std::u32string(text), lineText(start.text, starts, line)) << "line " << line;
+                seen.push_back(line);
+                return seen.size() < stopAfter;
+            };
+            if (reverse)
+                rope.forEachLineReverse(first, visit);
+            else
+                rope.forEachLine(first, visit);
+            return seen;
+        };
+        auto lines = [](std::uint64_t from, std::uint64_t to) {
+            std::vector<std::uint64_t> range{from};
+            while (range.back() != to)
+                range.push_back(from < to ? range.back() + 1 : range.back() - 1);
+            return range;
+        };
+        for (const std::uint64_t first : {std::uint64_t{0}, last / 2, last}) {
+            SCOPED_TRACE("from line " + std::to_string(first));
+            EXPECT_EQ(walk(first, false, SIZE_MAX), lines(first, last));
+            EXPECT_EQ(walk(first, true, SIZE_MAX), lines(first, 0));
+            EXPECT_EQ(walk(first, false, 2).size(), std::min<std::uint64_t>(2, last - first + 1));
+            EXPECT_EQ(walk(first, true, 2).size(), std::min<std::uint64_t>(2, first + 1));
+        }
+        EXPECT_TRUE(walk(last + 1, false, SIZE_MAX).empty());
+        EXPECT_TRUE(walk(last + 1, true, SIZE_MAX).empty());
     }
 }
 

@@ -2,9 +2,7 @@
 
 #include "utils/helper/safe_process_helper.h"
 
-#include "process/orvane_safe_process_plugin.h"
-
-#include "support/fake_clock.h"
+#include "support/process_plugin_fixture.h"
 #include "support/process_wait.h"
 
 #include <QCoreApplication>
@@ -14,7 +12,6 @@
 #include <csignal>
 
 using namespace std::chrono_literals;
-using orvane::process::OrvaneSafeProcessPlugin;
 
 TEST(ProcessTreeKillHelper, WalksTheParentTableOnceWithinTheCap)
 {
@@ -66,25 +63,8 @@ TEST(ProcessTreeKillHelper, NeverListsNobodyOrTheApplication)
 }
 
 // On both paths: through the host's plugin and in-process.
-class TreeKill : public ::testing::TestWithParam<bool> {
+class TreeKill : public ProcessPathsTest {
 protected:
-    void SetUp() override
-    {
-        if (GetParam()) {
-            OrvaneSafeProcessPlugin::Options options;
-            options.scheduler = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> callback) {
-                clock.singleShot(delay, context, std::move(callback));
-            };
-            plugin = std::make_shared<OrvaneSafeProcessPlugin>(std::move(options));
-            OrvaneSafeProcessPlugin::registerWith(plugin);
-        }
-    }
-    void TearDown() override
-    {
-        plugin.reset();
-        drainEvents();
-    }
-
     // Starts the fixture and waits for its first line of output.
     std::pair<std::shared_ptr<OrvaneProcess>, QByteArray> startAndRead(const char* fixture)
     {
@@ -94,10 +74,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return line->contains('\n'); }));
         return {process, *line};
     }
-
-    FakeClock clock;
-    FakeClockScope scope{clock};
-    std::shared_ptr<OrvaneSafeProcessPlugin> plugin;
 };
 
 TEST_P(TreeKill, ReachesDescendantsOutsideTheProcessGroup)
@@ -125,5 +101,4 @@ TEST_P(TreeKill, KillsWhatIgnoresTerminateAfterTheGrace)
     EXPECT_EQ(awaitReal(process->exitCode()), SIGKILL);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, TreeKill, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "host" : "inProcess"; });
+INSTANTIATE_TEST_SUITE_P(Paths, TreeKill, ::testing::Values(true, false), processPathsName);

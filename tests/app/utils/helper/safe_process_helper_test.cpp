@@ -6,6 +6,7 @@
 #include "process/orvane_safe_process_plugin.h"
 
 #include "support/fake_clock.h"
+#include "support/process_plugin_fixture.h"
 #include "support/process_wait.h"
 
 #include <QFile>
@@ -203,29 +204,7 @@ TEST(SafeProcessHelperChannel, SendsWritesAndSignalsInCallOrder)
 }
 
 // The real paths: through the host's plugin, and in-process with no plugin.
-class ProcessPaths : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam()) {
-            OrvaneSafeProcessPlugin::Options options;
-            options.scheduler = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> callback) {
-                clock.singleShot(delay, context, std::move(callback));
-            };
-            plugin = std::make_shared<OrvaneSafeProcessPlugin>(std::move(options));
-            OrvaneSafeProcessPlugin::registerWith(plugin);
-        }
-    }
-    void TearDown() override
-    {
-        plugin.reset();
-        drainEvents();
-    }
-
-    FakeClock clock;
-    FakeClockScope scope{clock};
-    std::shared_ptr<OrvaneSafeProcessPlugin> plugin;
-};
+using ProcessPaths = ProcessPathsTest;
 
 TEST_P(ProcessPaths, BinaryInputAndMalformedOutputRoundTrip)
 {
@@ -276,8 +255,7 @@ TEST_P(ProcessPaths, RunWithTimeoutKillsAChildThatIgnoresTerminate)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ProcessPaths, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "host" : "inProcess"; });
+INSTANTIATE_TEST_SUITE_P(Paths, ProcessPaths, ::testing::Values(true, false), processPathsName);
 
 TEST(SafeProcessHelperPaths, TestModeStartsChildrenInProcessEvenWithAHost)
 {
