@@ -23,11 +23,6 @@
 
 namespace {
 
-QString css(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-
 // The logo over a soft accent glow.
 class GlowingLogo final : public QWidget {
 public:
@@ -84,15 +79,15 @@ LoadingNoInternetView::LoadingNoInternetView(Actions actions, QWidget* parent)
     auto* icon = new QLabel(QStringLiteral("wifi_off"), this);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: 40px;")
-                            .arg(css(ThemeHelper::primary)));
+                            .arg(ThemeHelper::primary.css()));
     auto* title = new QLabel(QStringLiteral("No Internet Connection"), this);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 22px; font-weight: 700;")
-                             .arg(css(ThemeHelper::text)));
+                             .arg(ThemeHelper::text.css()));
     auto* text = new QLabel(QStringLiteral("Orvane Rezidez requires an internet connection.\nReconnect to continue."), this);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 14px;")
-                            .arg(css(ThemeHelper::textSecondary)));
+                            .arg(ThemeHelper::textSecondary.css()));
 
     m_button->setObjectName(QStringLiteral("reconnectButton"));
     m_button->setCursor(Qt::PointingHandCursor);
@@ -100,7 +95,7 @@ LoadingNoInternetView::LoadingNoInternetView(Actions actions, QWidget* parent)
     m_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
                                            " font-family: Inter; font-size: 13px; font-weight: 600; }"
                                            "QPushButton:disabled { background: %3; }")
-                                .arg(css(ThemeHelper::text), css(ThemeHelper::primary), css(ThemeHelper::primary.at(0.35))));
+                                .arg(ThemeHelper::text.css(), ThemeHelper::primary.css(), ThemeHelper::primary.at(0.35).css()));
     auto* buttonLayout = new QHBoxLayout(m_button);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
     buttonLayout->addWidget(m_buttonSpinner, 0, Qt::AlignCenter);

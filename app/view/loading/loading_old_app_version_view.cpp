@@ -11,13 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QString css(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-} // namespace
-
 LoadingOldAppVersionView::LoadingOldAppVersionView(ControllerAppUpdate& controller, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_icon(new QLabel(this)), m_title(new QLabel(this)),
       m_version(new QLabel(this)), m_detail(new QLabel(this)), m_bar(new AppUpdateProgressBarWidget(this)),
@@ -30,23 +23,23 @@ LoadingOldAppVersionView::LoadingOldAppVersionView(ControllerAppUpdate& controll
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 36px;"
                                          " font-family: 'Material Icons'; font-size: 36px;")
-                              .arg(css(ThemeHelper::primary), css(ThemeHelper::primary.at(0.12))));
+                              .arg(ThemeHelper::primary.css(), ThemeHelper::primary.at(0.12).css()));
     for (QLabel* label : {m_title, m_version, m_detail, m_error}) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
     }
     m_title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 22px; font-weight: 700;")
-                               .arg(css(ThemeHelper::text)));
+                               .arg(ThemeHelper::text.css()));
     m_version->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 600;")
-                                 .arg(css(ThemeHelper::textSecondary)));
+                                 .arg(ThemeHelper::textSecondary.css()));
     m_detail->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 14px;")
-                                .arg(css(ThemeHelper::textSecondary)));
+                                .arg(ThemeHelper::textSecondary.css()));
     m_error->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px;")
-                               .arg(css(ThemeHelper::primary)));
+                               .arg(ThemeHelper::primary.css()));
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
                                           " padding: 10px 16px; font-family: Inter; font-size: 13px; font-weight: 600; }")
-                               .arg(css(ThemeHelper::text), css(ThemeHelper::primary)));
+                               .arg(ThemeHelper::text.css(), ThemeHelper::primary.css()));
     connect(m_retry, &QPushButton::clicked, this, [this] {
         m_controller.retryAfterFailure();
         m_controller.startUpdateFlow(); // not awaited

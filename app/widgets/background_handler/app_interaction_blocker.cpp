@@ -15,11 +15,6 @@
 
 namespace {
 
-QString css(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-
 // The dimming layer: takes every pointer event and draws the window background
 // at 45 % opacity over the screen.
 class OfflineLayer final : public QWidget {
@@ -40,9 +35,9 @@ public:
                                             "QLabel#icon { color: %4; font-family: 'Material Icons'; font-size: 22px; }"
                                             "QLabel#body { color: %5; font-family: Inter; font-size: 13px; }"
                                             "QFrame#divider { background: %6; border: none; }")
-                                 .arg(css(ThemeHelper::panel), css(ThemeHelper::outline), css(ThemeHelper::text),
-                                      css(ThemeHelper::primary), css(ThemeHelper::textSecondary),
-                                      css(ThemeHelper::searchFieldRestOutline)));
+                                 .arg(ThemeHelper::panel.css(), ThemeHelper::outline.css(), ThemeHelper::text.css(),
+                                      ThemeHelper::primary.css(), ThemeHelper::textSecondary.css(),
+                                      ThemeHelper::searchFieldRestOutline.css()));
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);

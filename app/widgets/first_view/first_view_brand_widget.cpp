@@ -7,13 +7,6 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-namespace {
-QString css(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-} // namespace
-
 FirstViewBrandWidget::FirstViewBrandWidget(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -30,7 +23,7 @@ FirstViewBrandWidget::FirstViewBrandWidget(QWidget* parent) : QWidget(parent)
     } else {
         logo->setText(QStringLiteral("architecture"));
         logo->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: 72px;")
-                                .arg(css(ThemeHelper::primary)));
+                                .arg(ThemeHelper::primary.css()));
     }
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
@@ -39,16 +32,16 @@ FirstViewBrandWidget::FirstViewBrandWidget(QWidget* parent) : QWidget(parent)
     nameRow->addStretch(1);
     auto* first = new QLabel(QStringLiteral("Orvane"), this);
     first->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 34px; font-weight: 700;")
-                             .arg(css(ThemeHelper::text)));
+                             .arg(ThemeHelper::text.css()));
     auto* second = new QLabel(QStringLiteral("Rezidez"), this);
     second->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 34px; font-weight: 300;")
-                              .arg(css(ThemeHelper::text)));
+                              .arg(ThemeHelper::text.css()));
     auto* badge = new QLabel(QStringLiteral("BETA"), this);
     badge->setObjectName(QStringLiteral("betaBadge"));
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
                                         " padding: 2px 6px; font-family: Inter; font-size: 11px; font-weight: 700;")
-                             .arg(css(ThemeHelper::primary), css(ThemeHelper::primary.at(0.12)),
-                                  css(ThemeHelper::primary.at(0.35))));
+                             .arg(ThemeHelper::primary.css(), ThemeHelper::primary.at(0.12).css(),
+                                  ThemeHelper::primary.at(0.35).css()));
     nameRow->addWidget(first, 0, Qt::AlignVCenter);
     nameRow->addWidget(second, 0, Qt::AlignVCenter);
     nameRow->addWidget(badge, 0, Qt::AlignVCenter);
@@ -58,6 +51,6 @@ FirstViewBrandWidget::FirstViewBrandWidget(QWidget* parent) : QWidget(parent)
     auto* tagline = new QLabel(QStringLiteral("Build complete products with AI"), this);
     tagline->setAlignment(Qt::AlignCenter);
     tagline->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 15px;")
-                               .arg(css(ThemeHelper::textSecondary)));
+                               .arg(ThemeHelper::textSecondary.css()));
     column->addWidget(tagline);
 }

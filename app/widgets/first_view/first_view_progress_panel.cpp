@@ -18,10 +18,6 @@ constexpr std::chrono::milliseconds frame{16};
 constexpr double indeterminateStep = 0.012; // of the track per frame
 constexpr double indeterminateSegment = 0.3;
 
-QString css(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
 } // namespace
 
 FirstViewProgressBar::FirstViewProgressBar(QWidget* parent) : QWidget(parent), m_color(ThemeHelper::primary)
@@ -108,7 +104,7 @@ FirstViewProgressPanel::FirstViewProgressPanel(ControllerFirstView& controller, 
     // Wide enough for "100%", so the figure does not jump while it counts.
     m_percent->setMinimumWidth(m_percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 12);
     m_percent->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 600;")
-                                 .arg(css(ThemeHelper::text)));
+                                 .arg(ThemeHelper::text.css()));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +157,7 @@ void FirstViewProgressPanel::refresh()
     const bool slow = m_controller.isSlowConnection();
     m_status->setText(statusText(value, slow));
     m_status->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 500;")
-                                .arg(css(slow ? QColor(ThemeHelper::primary) : QColor(ThemeHelper::textSecondary))));
+                                .arg((slow ? ThemeHelper::primary : ThemeHelper::textSecondary).css()));
     m_percent->setText(percentText(value));
     m_bar->setState(value, m_controller.calculateProgressBarColor());
 }

@@ -21,11 +21,6 @@ namespace {
 
 constexpr int dialogWidth = 420;
 
-QString css(PaletteColor color)
-{
-    return QColor(color).name(QColor::HexArgb);
-}
-
 QLabel* caption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
 {
     QLabel* label = themedLabel(text, {.pixelSize = size, .weight = weight, .color = color}, parent);
@@ -74,8 +69,8 @@ LocalAccountChooserDialog::LocalAccountChooserDialog(const QList<GoogleAccountCa
     setStyleSheet(QStringLiteral("QDialog#LocalAccountChooserDialog { background: %1; }"
                                  "QLineEdit { background: %2; color: %3; border: 1px solid %4; border-radius: 8px;"
                                  " padding: 8px 10px; }")
-                      .arg(css(ThemeHelper::panel), css(ThemeHelper::surface), css(ThemeHelper::text),
-                           css(ThemeHelper::outline)));
+                      .arg(ThemeHelper::panel.css(), ThemeHelper::surface.css(), ThemeHelper::text.css(),
+                           ThemeHelper::outline.css()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 20);

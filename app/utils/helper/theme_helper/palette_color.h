@@ -43,6 +43,8 @@ public:
     }
 
     QColor toQColor() const { return QColor::fromRgba(m_argb); }
+    // The colour as a style sheet writes it: "#AARRGGBB".
+    QString css() const { return toQColor().name(QColor::HexArgb); }
     operator QColor() const { return toQColor(); } // NOLINT: palette colours are QColors where Qt wants one
 
     constexpr bool operator==(const PaletteColor&) const = default;
