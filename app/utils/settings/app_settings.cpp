@@ -46,6 +46,15 @@ constexpr Default kDefaults[] = {
     {SettingKey::modelEndpointBaseUrl, "", false},
     {SettingKey::modelName, "", false},
     {SettingKey::modelApiKey, "", true},
+    // The versions this machine's own node and rg must reach to serve.
+    {SettingKey::nodeMinimumVersion, "20.0.0", false},
+    {SettingKey::nodeDownloadBaseUrl, "", false},
+    {SettingKey::nodeArchiveSha256X64, "", false},
+    {SettingKey::nodeArchiveSha256Arm64, "", false},
+    {SettingKey::ripgrepMinimumVersion, "13.0.0", false},
+    {SettingKey::ripgrepDownloadBaseUrl, "", false},
+    {SettingKey::ripgrepArchiveSha256X64, "", false},
+    {SettingKey::ripgrepArchiveSha256Arm64, "", false},
 };
 
 QSet<QString> secretKeys()

@@ -47,6 +47,18 @@ inline constexpr const char* firebaseProjectId = "firebaseProjectId";
 inline constexpr const char* modelEndpointBaseUrl = "modelEndpointBaseUrl";
 inline constexpr const char* modelName = "modelName";
 inline constexpr const char* modelApiKey = "modelApiKey";
+// Managed toolchain downloads. A found system tool serves when it reports at
+// least the minimum version; a managed install downloads only from the
+// configured https base address, and only an archive whose SHA-256 equals the
+// pinned digest for this processor is unpacked.
+inline constexpr const char* nodeMinimumVersion = "nodeMinimumVersion";
+inline constexpr const char* nodeDownloadBaseUrl = "nodeDownloadBaseUrl";
+inline constexpr const char* nodeArchiveSha256X64 = "nodeArchiveSha256X64";
+inline constexpr const char* nodeArchiveSha256Arm64 = "nodeArchiveSha256Arm64";
+inline constexpr const char* ripgrepMinimumVersion = "ripgrepMinimumVersion";
+inline constexpr const char* ripgrepDownloadBaseUrl = "ripgrepDownloadBaseUrl";
+inline constexpr const char* ripgrepArchiveSha256X64 = "ripgrepArchiveSha256X64";
+inline constexpr const char* ripgrepArchiveSha256Arm64 = "ripgrepArchiveSha256Arm64";
 } // namespace SettingKey
 
 class AppSettings {

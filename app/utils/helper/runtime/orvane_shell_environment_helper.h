@@ -1,0 +1,42 @@
+#pragma once
+// The environment in which the user's tools run: the user's real home and a
+// PATH with the usual tool folders in front. Entries are neither tested for
+// existence nor de-duplicated, and folders the user can write come first: the
+// tools run as that same user, so this grants nothing they could not do.
+
+#include <QMap>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+using ProcessEnvironment = QMap<QString, QString>;
+
+class OrvaneShellEnvironmentHelper {
+public:
+    // A new map built on `base` (the application's own environment when absent).
+    static ProcessEnvironment augmentedShellEnvironment(const std::optional<ProcessEnvironment>& base = std::nullopt);
+    // The home folder of the login user: the account's entry in the user
+    // database, else HOME; none when it does not exist as a folder.
+    static std::optional<QString> realUserHome();
+    // USER, or LOGNAME only when USER is absent; an empty name or one starting
+    // with "_" (a system account) is none.
+    static std::optional<QString> realUsername();
+    // The absolute path `which` finds for `command` in `environment`, or none
+    // (no locator, a locator that does not answer within 5 s, a path that does
+    // not exist).
+    static QCoro::Task<std::optional<QString>> lookupOnPath(QString command,
+                                                             std::optional<ProcessEnvironment> environment = std::nullopt);
+
+    // The application's own environment as a map.
+    static ProcessEnvironment applicationEnvironment();
+    // PATH of `environment` with `entries` put in front (joined with ":").
+    static ProcessEnvironment withPathPrefix(ProcessEnvironment environment, const QStringList& entries);
+
+    // Test support: the program that locates commands (default /usr/bin/which,
+    // else "which" on PATH).
+    static void setLocatorForTesting(std::optional<QString> locator);
+
+    OrvaneShellEnvironmentHelper() = delete;
+};
