@@ -121,10 +121,16 @@ void RuntimeInstallCancelToken::check(const std::shared_ptr<RuntimeInstallCancel
         token->check();
 }
 
+void RuntimeInstallCancelToken::setActiveClient(QNetworkReply* reply)
+{
+    m_activeClient = reply;
+}
+
 void RuntimeInstallCancelToken::interrupt()
 {
-    if (QPointer<QNetworkReply> client = std::exchange(m_activeClient, nullptr))
-        client->abort();
+    const QPointer<QObject> client = std::exchange(m_activeClient, nullptr);
+    if (auto* reply = qobject_cast<QNetworkReply*>(client.data()))
+        reply->abort();
     if (m_activeProcess)
         m_activeProcess->kill(SIGKILL);
 }

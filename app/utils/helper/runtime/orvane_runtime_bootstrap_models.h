@@ -88,7 +88,7 @@ public:
 
     // The download and the child process of the running step. The token does
     // not own them; it only interrupts them.
-    void setActiveClient(QNetworkReply* reply) { m_activeClient = reply; }
+    void setActiveClient(QNetworkReply* reply);
     void setActiveProcess(std::shared_ptr<OrvaneProcess> process) { m_activeProcess = std::move(process); }
     const std::shared_ptr<OrvaneProcess>& activeProcess() const { return m_activeProcess; }
 
@@ -103,6 +103,6 @@ private:
     bool m_cancelled = false;
     bool m_paused = false;
     std::optional<SharedFuture<bool>> m_resume;
-    QPointer<QNetworkReply> m_activeClient;
+    QPointer<QObject> m_activeClient;
     std::shared_ptr<OrvaneProcess> m_activeProcess;
 };

@@ -140,9 +140,11 @@ TEST_F(ManagedTools, NodeInstallsFromAVerifiedArchiveAndLeavesNoTemporaryFolder)
     ASSERT_GE(progress.size(), 3);
     EXPECT_EQ(progress.first().phase(), RuntimeInstallPhase::downloading);
     EXPECT_EQ(progress.last().phase(), RuntimeInstallPhase::configuring);
-    for (const RuntimeInstallProgress& p : progress)
-        if (p.phase() == RuntimeInstallPhase::downloading)
+    for (const RuntimeInstallProgress& p : progress) {
+        if (p.phase() == RuntimeInstallPhase::downloading) {
             EXPECT_LE(p.fraction(), 0.78);
+        }
+    }
     EXPECT_TRUE(leftoverTemp().isEmpty()) << leftoverTemp().join(u',').toStdString();
     // The managed copy now resolves through its marker, without being run.
     EXPECT_EQ(runTask(BundledNodeHelper::resolveNodeExecutable()), managed);
@@ -183,10 +185,11 @@ TEST_F(ManagedTools, NodeInstallFailuresLeaveTheManagedFolderAlone)
             runTask(BundledNodeHelper::ensureInstalled());
             ADD_FAILURE() << "installed";
         } catch (const RuntimeInstallException& error) {
-            if (!c.error.isEmpty())
+            if (!c.error.isEmpty()) {
                 EXPECT_EQ(QString::fromStdString(error.what()), c.error);
-            else
+            } else {
                 EXPECT_TRUE(error.message().startsWith(QStringLiteral("Refusing to download Node.js")));
+            }
         }
         EXPECT_TRUE(managedIntact());
         EXPECT_TRUE(leftoverTemp().isEmpty());
