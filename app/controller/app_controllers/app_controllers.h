@@ -26,3 +26,4 @@ inline constexpr ChangeNotifierProvider<class ControllerAppUpdate> appUpdateCont
 inline constexpr ChangeNotifierProvider<class ControllerProjectCollaboration> projectCollaborationController{"projectCollaborationController"};
 inline constexpr ChangeNotifierProvider<class ControllerRoadmap> feedbackController{"feedbackController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectSync> projectSyncController{"projectSyncController"};
+inline constexpr ChangeNotifierProvider<class ControllerRuntimeInstall> runtimeInstallController{"runtimeInstallController"};

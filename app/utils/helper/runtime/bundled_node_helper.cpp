@@ -297,6 +297,14 @@ QCoro::Task<void> BundledNodeHelper::ensureInstalled(RuntimeLogCallback log,
     }
     if (log)
         log(QStringLiteral("Downloading Node.js…\n"));
+    auto installing = installManagedCopy(log, cancelToken, onProgress);
+    co_await installing;
+}
+
+QCoro::Task<void> BundledNodeHelper::installManagedCopy(RuntimeLogCallback log,
+                                                        std::shared_ptr<RuntimeInstallCancelToken> cancelToken,
+                                                        RuntimeProgressCallback onProgress)
+{
     RuntimeInstallCancelToken::check(cancelToken);
     auto arch = isArm64();
     const bool arm64 = co_await arch;

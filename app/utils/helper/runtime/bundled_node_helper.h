@@ -26,6 +26,11 @@ public:
     static QCoro::Task<void> ensureInstalled(RuntimeLogCallback log = {},
                                              std::shared_ptr<RuntimeInstallCancelToken> cancelToken = nullptr,
                                              RuntimeProgressCallback onProgress = {});
+    // Fetches, verifies and places a fresh managed copy whatever is found on
+    // the machine; the working copy is replaced only once the new one is ready.
+    static QCoro::Task<void> installManagedCopy(RuntimeLogCallback log = {},
+                                                std::shared_ptr<RuntimeInstallCancelToken> cancelToken = nullptr,
+                                                RuntimeProgressCallback onProgress = {});
     static QCoro::Task<std::optional<QString>> resolveNpmExecutable();
     static QCoro::Task<std::optional<QString>> resolveNpxExecutable();
     static QCoro::Task<bool> isNpmAvailable();

@@ -192,36 +192,43 @@ QCoro::Task<void> BundledRipgrepHelper::ensureInstalled(std::shared_ptr<RuntimeI
 {
     auto checking = needsSetup();
     if (co_await checking) {
-        RuntimeInstallCancelToken::check(cancelToken);
-        auto arch = BundledNodeHelper::isArm64();
-        const bool arm64 = co_await arch;
-        const QString root = managedRoot();
-        const QString executable = ripgrepExecutablePath();
-        ManagedToolRecipe recipe;
-        recipe.toolName = QStringLiteral("ripgrep");
-        recipe.url = archiveUrl(arm64);
-        recipe.sha256 = setting(arm64 ? SettingKey::ripgrepArchiveSha256Arm64 : SettingKey::ripgrepArchiveSha256X64);
-        recipe.fallbackTotalBytes = kFallbackTotalBytes;
-        recipe.tempPrefix = QStringLiteral("orvane-rg-");
-        recipe.missingBinaryMessage = QStringLiteral("Ripgrep archive did not contain an rg binary.");
-        recipe.findInTree = [](const QString& extracted) {
-            return ManagedToolInstaller::findFile(
-                extracted, [](const QString& path) { return QFileInfo(path).fileName() == QLatin1String("rg"); });
-        };
-        recipe.place = [root, executable](const QString& found) {
-            ManagedToolInstaller::removeTree(root);
-            if (!QDir().mkpath(root) || !QFile::copy(found, executable))
-                throw RuntimeInstallException(QStringLiteral("Could not place ripgrep in ") + root);
-            probeCache().remove(executable);
-            ManagedToolInstaller::makeExecutable(executable);
-        };
-        recipe.markerFolder = root;
-        recipe.markerText = AppConstant::ripgrepVersion;
-        auto installing = ManagedToolInstaller::install(recipe, cancelToken, onProgress);
+        auto installing = installManagedCopy(cancelToken, onProgress);
         co_await installing;
     }
     auto warming = warmResolvedExecutable();
     co_await warming;
+}
+
+QCoro::Task<void> BundledRipgrepHelper::installManagedCopy(std::shared_ptr<RuntimeInstallCancelToken> cancelToken,
+                                                           RuntimeProgressCallback onProgress)
+{
+    RuntimeInstallCancelToken::check(cancelToken);
+    auto arch = BundledNodeHelper::isArm64();
+    const bool arm64 = co_await arch;
+    const QString root = managedRoot();
+    const QString executable = ripgrepExecutablePath();
+    ManagedToolRecipe recipe;
+    recipe.toolName = QStringLiteral("ripgrep");
+    recipe.url = archiveUrl(arm64);
+    recipe.sha256 = setting(arm64 ? SettingKey::ripgrepArchiveSha256Arm64 : SettingKey::ripgrepArchiveSha256X64);
+    recipe.fallbackTotalBytes = kFallbackTotalBytes;
+    recipe.tempPrefix = QStringLiteral("orvane-rg-");
+    recipe.missingBinaryMessage = QStringLiteral("Ripgrep archive did not contain an rg binary.");
+    recipe.findInTree = [](const QString& extracted) {
+        return ManagedToolInstaller::findFile(
+            extracted, [](const QString& path) { return QFileInfo(path).fileName() == QLatin1String("rg"); });
+    };
+    recipe.place = [root, executable](const QString& found) {
+        ManagedToolInstaller::removeTree(root);
+        if (!QDir().mkpath(root) || !QFile::copy(found, executable))
+            throw RuntimeInstallException(QStringLiteral("Could not place ripgrep in ") + root);
+        probeCache().remove(executable);
+        ManagedToolInstaller::makeExecutable(executable);
+    };
+    recipe.markerFolder = root;
+    recipe.markerText = AppConstant::ripgrepVersion;
+    auto installing = ManagedToolInstaller::install(recipe, cancelToken, onProgress);
+    co_await installing;
 }
 
 QCoro::Task<void> BundledRipgrepHelper::clearManagedRuntime()

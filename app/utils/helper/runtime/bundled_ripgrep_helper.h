@@ -25,6 +25,10 @@ public:
     static QCoro::Task<bool> needsSetup();
     static QCoro::Task<void> ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> cancelToken = nullptr,
                                              RuntimeProgressCallback onProgress = {});
+    // Fetches, verifies and places a fresh managed copy whatever is found on
+    // the machine; the working copy is replaced only once the new one is ready.
+    static QCoro::Task<void> installManagedCopy(std::shared_ptr<RuntimeInstallCancelToken> cancelToken = nullptr,
+                                                RuntimeProgressCallback onProgress = {});
     static QCoro::Task<QStringList> pathPrefixEntries();
     static QCoro::Task<ProcessEnvironment> augmentEnvironment();
     static QCoro::Task<void> clearManagedRuntime();

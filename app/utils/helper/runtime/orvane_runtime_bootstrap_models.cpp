@@ -104,7 +104,8 @@ QCoro::Task<void> RuntimeInstallCancelToken::awaitResume()
     if (!m_paused || !m_resume)
         co_return;
     const SharedFuture<bool> pending = *m_resume;
-    co_await pending.wait();
+    auto waiting = pending.wait();
+    co_await waiting;
 }
 
 void RuntimeInstallCancelToken::check() const
