@@ -29,6 +29,8 @@
 #include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
 #include "widgets/common/kit_gallery/kit_toolbar_view.h"
+#include "main/runtime_setup_screenshots.h"
+#include "widgets/common/runtime_bootstrap_panel_widget.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
@@ -220,6 +222,8 @@ void run(QMainWindow* window)
     NativeChooser::install(std::make_shared<FileDialogChooser>());
     registerOwnScreenshotViews();
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
+    registerRuntimeSetupScreenshotViews();
+    installRuntimeBootstrapPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
     ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {

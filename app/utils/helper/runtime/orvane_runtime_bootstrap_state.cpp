@@ -63,6 +63,9 @@ QString OrvaneRuntimeTaskItem::versionLabel() const
     const QString installed = installedVersion ? installedVersion->trimmed() : QString();
     if (installed.isEmpty())
         return QStringLiteral("Target: ") + requiredVersion;
+    // A component the audit skipped has no version of its own to show.
+    if (installed == QLatin1String("skipped"))
+        return QStringLiteral("Skipped");
     if (installed == requiredVersion || status == OrvaneRuntimeTaskStatus::ready)
         return QStringLiteral("v") + installed;
     return QStringLiteral("v") + installed + QStringLiteral(" → ") + requiredVersion;

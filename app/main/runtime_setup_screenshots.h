@@ -1,0 +1,4 @@
+#pragma once
+// Screenshot views of the toolchain setup panels.
+
+void registerRuntimeSetupScreenshotViews();

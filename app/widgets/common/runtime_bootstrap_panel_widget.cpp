@@ -1,0 +1,134 @@
+#include "widgets/common/runtime_bootstrap_panel_widget.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/runtime_install_controller/controller_runtime_install.h"
+#include "utils/helper/runtime/runtime_bootstrap_coordinator.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/ui/theme/orvane_application_theme.h"
+#include "widgets/common/dialog/orvane_dialog_shell.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/runtime_task_progress_row_widget.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kDefaultSubtitle = QStringLiteral("Installing preview tools for this project…");
+
+template <class T>
+void fireAndForget(QCoro::Task<T> task)
+{
+    [](QCoro::Task<T> t) -> QCoro::Task<void> {
+        auto running = std::move(t);
+        co_await running;
+    }(std::move(task));
+}
+} // namespace
+
+RuntimeBootstrapPanel::RuntimeBootstrapPanel(ControllerRuntimeInstall& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_rows(new QWidget)
+    , m_rowLayout(new QVBoxLayout(m_rows))
+    , m_pause(new QPushButton)
+{
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(12);
+    m_pause->setAutoDefault(false);
+    OrvaneApplicationTheme::setButtonStyle(m_pause, ThemeHelper::orvaneDialogCancelButtonStyle());
+    m_pause->setCursor(Qt::PointingHandCursor);
+    m_pause->setObjectName(QStringLiteral("orvane.runtimePause"));
+    connect(m_pause, &QPushButton::clicked, this, [this] {
+        if (m_controller.isPaused())
+            fireAndForget(m_controller.resume());
+        else
+            fireAndForget(m_controller.pause());
+    });
+
+    OrvaneDialogShellConfig config;
+    config.title = QStringLiteral("Setting up Orvane Rezidez");
+    config.subtitle = kDefaultSubtitle;
+    config.icon = QStringLiteral("settings_suggest");
+    config.width = kWidth;
+    config.showCloseButton = true;
+    config.closeOnEscape = false;
+    config.scrollable = false;
+    QPointer<RuntimeBootstrapPanel> self(this);
+    config.onClose = [self] {
+        if (!self)
+            return;
+        if (self->m_controller.isActive()) {
+            fireAndForget(self->m_controller.cancel());
+        } else if (OrvaneModalRoute* route = OrvaneModalRoute::of(self)) {
+            route->pop();
+        }
+    };
+    m_shell = new OrvaneDialogShell(config, m_rows, {m_pause}, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_shell);
+    connect(&m_controller, &ControllerRuntimeInstall::changed, this, &RuntimeBootstrapPanel::rebuild);
+    rebuild();
+}
+
+int RuntimeBootstrapPanel::rowCount() const
+{
+    return m_rowLayout->count();
+}
+
+void RuntimeBootstrapPanel::rebuild()
+{
+    const auto& state = m_controller.state();
+    if (auto* subtitle = m_shell->findChild<QLabel*>(QStringLiteral("orvane.dialogSubtitle")))
+        subtitle->setText(state && state->detail && !state->detail->isEmpty() ? state->detail->toHtmlEscaped() : kDefaultSubtitle);
+    m_pause->setText(m_controller.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+
+    const QList<OrvaneRuntimeTaskItem> items = state ? state->items : QList<OrvaneRuntimeTaskItem>{};
+    // Rows are kept and updated in place while the list keeps its shape.
+    if (m_rowLayout->count() != items.size()) {
+        while (QLayoutItem* child = m_rowLayout->takeAt(0)) {
+            delete child->widget();
+            delete child;
+        }
+        for (const OrvaneRuntimeTaskItem& item : items)
+            m_rowLayout->addWidget(new RuntimeTaskProgressRow(item));
+    } else {
+        for (int i = 0; i < items.size(); ++i)
+            static_cast<RuntimeTaskProgressRow*>(m_rowLayout->itemAt(i)->widget())->setItem(items[i]);
+    }
+    m_shell->updateGeometry();
+}
+
+void installRuntimeBootstrapPanelPresenter(QMainWindow* window)
+{
+    auto route = std::make_shared<QPointer<OrvaneModalRoute>>();
+    const QPointer<QMainWindow> target(window);
+    RuntimeBootstrapCoordinator::setPanelPresenter({
+        [target, route]() -> QCoro::Task<bool> {
+            if (!target)
+                co_return false;
+            AppDialogOptions options;
+            options.barrierDismissible = false;
+            options.closeOnEscape = false;
+            options.kindKey = QStringLiteral("runtime_bootstrap");
+            OrvaneModalRoute* opened = openAppDialog(
+                target,
+                [](OrvaneModalRoute&) { return new RuntimeBootstrapPanel(appContainer().read(runtimeInstallController)); },
+                options);
+            if (!opened)
+                co_return false;
+            *route = opened;
+            QCoro::Task<QVariant> closing = OrvaneModalRoute::popResult(opened);
+            co_await closing;
+            co_return true;
+        },
+        [route] {
+            if (*route)
+                (*route)->pop();
+        },
+    });
+}
+
