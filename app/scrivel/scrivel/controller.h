@@ -17,9 +17,11 @@
 //
 // The controller's operations are split by concern: document model and
 // selection here (controller.cpp), the typing buffer (controller_buffer.cpp),
-// undo recording and replay (controller_undo.cpp), folding
-// (controller_folding.cpp), the platform text input
-// (controller_text_input.cpp) and the language-server session
+// edit commands (controller_edit.cpp), caret movement and secondary carets
+// (controller_caret.cpp), line commands (controller_lines.cpp), undo recording
+// and replay (controller_undo.cpp), folding (controller_folding.cpp), the
+// platform text input (controller_text_input.cpp), completion
+// (controller_completion.cpp) and the language-server session
 // (controller_lsp.cpp).
 
 #include "scrivel/scrivel/fold_range.h"
@@ -122,6 +124,64 @@ public:
     bool hasDirtyBuffer() const { return bufferLineIndex.has_value() && bufferDirty; }
     void _markActiveEditing();
 
+    // --- Edit commands (controller_edit.cpp) ---
+    void replaceRange(qint64 start, qint64 end, const QString& text, bool preserveOldCursor = false);
+    void insertText(const QString& text, qint64 line, qint64 character);
+    void insertAtCurrentCursor(const QString& text, bool replaceTypedChar = false);
+    void _handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter);
+    void _handleDeletion(TextRange range, TextSelection selectionAfter);
+    void _handleReplacement(TextRange range, const QString& text, TextSelection selectionAfter);
+    void backspace();
+    // The forward delete key (the command's own name is a C++ keyword).
+    void deleteForward();
+    void insertAtAllCursors(const QString& text);
+    void backspaceAtAllCursors();
+    void deleteAtAllCursors();
+    void copy();
+    void cut();
+    // Reads the clipboard at once (Qt's clipboard answers synchronously).
+    void paste();
+    static QString tabSpace();
+    static bool _isAlpha(const QString& text);
+
+    // --- Caret movement and secondary carets (controller_caret.cpp) ---
+    void pressHomeKey(bool shift);
+    void pressEndKey(bool shift);
+    void pressLetfArrowKey(bool shift);
+    void pressUpArrowKey(bool shift);
+    void pressDownArrowKey(bool shift);
+    void pressDocumentHomeKey(bool shift);
+    void pressDocumentEndKey(bool shift);
+    void selectAll();
+    void addMultiCursor(qint64 line, qint64 character);
+    void clearMultiCursors();
+    bool hasMultiCursors() const { return !multiCursorList.isEmpty(); }
+    QList<MultiCursor> multiCursors() const { return multiCursorList; }
+    void moveMultiCursorsUp(bool shift);
+    void moveMultiCursorsDown(bool shift);
+    void moveMultiCursorsLeft(bool shift);
+    void moveMultiCursorsRight(bool shift);
+    void _updateMultiCursorsFromList(const QList<MultiCursor>& cursors);
+    // The Alt (Option) key state the vertical moves consult; the keyboard's
+    // when unset.
+    std::function<bool()> isAltPressed;
+
+    // --- Line and comment commands (controller_lines.cpp) ---
+    void indent();
+    void unindent();
+    void toggleLineComment();
+    QString lineCommentPrefix() const;
+    void duplicateLine();
+    TextSelection _duplicateLineRange(const TextSelection& selection) const;
+    QString _duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const;
+    void moveLineUp();
+    void moveLineDown();
+
+    // --- Completion (controller_completion.cpp) ---
+    void closeSuggestions();
+    // The identifier prefix that ends at the offset, read from its line.
+    QString getCurrentWordPrefixAt(qint64 offset) const;
+
     // --- Undo (controller_undo.cpp) ---
     void setUndoController(UndoRedoController* controller);
     void _recordInsertion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
@@ -154,10 +214,15 @@ public:
     void _commitCompositionAndRemapSelection(TextSelection& selection);
     void _invalidateImeSnapshotAndScheduleSync();
     void _syncToConnection();
+    void _scheduleSyncToConnection();
 
     // --- Language-server session (controller_lsp.cpp) ---
     void _scheduleLspFullSync();
     void _scheduleLspSyncAfterMutation();
+    void _scheduleLspIncrementalSync(qint64 start, qint64 end, const QString& text);
+    // Whether edits go to the server as whole texts (a server without
+    // semantic tokens) rather than as ranged changes.
+    bool _usesFullTextSync() const;
     void _openDocumentInLsp();
     void requestSemanticHighlightingRefresh();
     void _highlightListener();
@@ -219,6 +284,8 @@ public:
     bool incrementalSyncInProgress = false;
     std::unique_ptr<AppTimer> activeEditingTimer;
     bool activelyEditing = false;
+    // The completion list shown, or none (closed).
+    std::optional<QStringList> suggestionsNotifier;
     qint64 previousTextVersion = -1;
     QString previousText;
     TextSelection previousSelection;
@@ -231,7 +298,36 @@ Q_SIGNALS:
     void changed();
 
 private:
+    enum class MultiCaretEdit { insert, backspace, forwardDelete };
+    struct LineBlock {
+        qint64 start = 0;
+        qint64 end = 0;
+        QString text;
+    };
+
     const QStringList& bufferParts() const;
+    // The record helpers' common path: the entry is built only when a
+    // history keeps it.
+    void recordChange(const std::function<EditOperationPtr()>& makeEntry);
+    // Buffer-aware reads and cuts of one scalar.
+    QString characterAt(qint64 offset) const;
+    bool bufferHolds(qint64 offset) const;
+    QString cutFromBuffer(qint64 offset);
+    bool cutCharacterIntoBuffer(qint64 offset);
+    QChar firstNonBlankFrom(qint64 offset) const;
+    bool removeSelection(const TextSelection& before);
+    void removeLineBreakAt(qint64 at, const TextSelection& before, const TextSelection& after);
+    void editAtAllCursors(MultiCaretEdit kind, const QString& text);
+    std::optional<TextRange> clipboardRange();
+    bool altHeld() const;
+    qint64 lineLength(qint64 line) const;
+    void moveCaret(qint64 target, bool shift);
+    qint64 visibleLineAbove(qint64 line) const;
+    qint64 visibleLineBelow(qint64 line) const;
+    MultiCursor primaryCaretPosition() const;
+    void moveMultiCursorsVertically(bool shift, bool up);
+    void moveMultiCursorsHorizontally(bool shift, qint64 step);
+    LineBlock blockOf(const TextSelection& selection) const;
     void applySelection(TextSelection selection, bool clamp, bool immediately, bool publicSetter);
 
     FoldingMap m_foldings;

@@ -16,6 +16,8 @@ constexpr std::chrono::milliseconds kActiveEditingWindow{450};
 
 void ScrivelController::_initBuffer(qint64 line)
 {
+    // The selection is about to live in the cache only: bring it up to date.
+    m_cachedSelection = _selection();
     bufferLineIndex = line;
     bufferText = rope.getLineText(line);
     bufferStartOffset = rope.getLineStartOffset(line);

@@ -77,6 +77,9 @@ qint64 ScrivelController::_exclusiveFoldEndOffset(const FoldRange& range) const
 
 FoldRangePtr ScrivelController::_foldedRangeForOffsets(qint64 start, qint64 end) const
 {
+    // Without folds there is nothing to find, and every edit asks.
+    if (m_foldings.empty())
+        return nullptr;
     // A selection may reach past the text (the pointer's setter keeps it
     // unclamped); the lookup reads the document only within it.
     const qint64 documentLength = length();

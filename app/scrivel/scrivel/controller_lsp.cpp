@@ -18,6 +18,14 @@ void ScrivelController::_scheduleLspSyncAfterMutation()
     _markActiveEditing();
 }
 
+void ScrivelController::_scheduleLspIncrementalSync(qint64, qint64, const QString&) {}
+
+bool ScrivelController::_usesFullTextSync() const
+{
+    // No server attached: edits take the ranged path, which queues nothing.
+    return false;
+}
+
 void ScrivelController::_openDocumentInLsp() {}
 
 void ScrivelController::requestSemanticHighlightingRefresh() {}

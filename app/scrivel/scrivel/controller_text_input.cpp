@@ -24,3 +24,8 @@ void ScrivelController::_syncToConnection()
 {
     // No connection: nothing is sent, and the projection stays marked stale.
 }
+
+void ScrivelController::_scheduleSyncToConnection()
+{
+    projectionDirty = true;
+}

@@ -27,37 +27,32 @@ void ScrivelController::_recordEdit(EditOperationPtr entry)
         undoController->recordEdit(std::move(entry));
 }
 
-void ScrivelController::_recordInsertion(
-    qint64 offset, const QString& text, TextSelection before, TextSelection after)
+void ScrivelController::recordChange(const std::function<EditOperationPtr()>& makeEntry)
 {
     if (undoApplying())
         return;
     // An entry nobody keeps is not built.
     if (undoController && !undoController->isDisposed())
-        _recordEdit(std::make_shared<InsertOperation>(offset, text, before, after));
+        _recordEdit(makeEntry());
     if (!incrementalSyncInProgress)
         _scheduleLspFullSync();
 }
 
+void ScrivelController::_recordInsertion(
+    qint64 offset, const QString& text, TextSelection before, TextSelection after)
+{
+    recordChange([&] { return std::make_shared<InsertOperation>(offset, text, before, after); });
+}
+
 void ScrivelController::_recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after)
 {
-    if (undoApplying())
-        return;
-    if (undoController && !undoController->isDisposed())
-        _recordEdit(std::make_shared<DeleteOperation>(offset, text, before, after));
-    if (!incrementalSyncInProgress)
-        _scheduleLspFullSync();
+    recordChange([&] { return std::make_shared<DeleteOperation>(offset, text, before, after); });
 }
 
 void ScrivelController::_recordReplacement(
     qint64 offset, const QString& oldText, const QString& newText, TextSelection before, TextSelection after)
 {
-    if (undoApplying())
-        return;
-    if (undoController && !undoController->isDisposed())
-        _recordEdit(std::make_shared<ReplaceOperation>(offset, oldText, newText, before, after));
-    if (!incrementalSyncInProgress)
-        _scheduleLspFullSync();
+    recordChange([&] { return std::make_shared<ReplaceOperation>(offset, oldText, newText, before, after); });
 }
 
 void ScrivelController::_patchLastCompoundMultiCursors(

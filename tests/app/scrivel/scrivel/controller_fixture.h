@@ -2,9 +2,10 @@
 // A document controller on a manual clock, with a history attached and the
 // notifications counted.
 
-#include "scrivel/native/editor_core_bridge.h"
+#include "../native/core_test_support.h"
 #include "scrivel/scrivel/controller.h"
 #include "support/fake_clock.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@ class ControllerFixture : public ::testing::Test {
 protected:
     ControllerFixture() : scope(clock)
     {
-        static const bool started = [] {
-            try {
-                EditorCoreBridge::init().waitForFinished();
-            } catch (const EditorCoreAlreadyInitializedError&) {
-            }
-            return true;
-        }();
-        (void)started;
+        ensureEditorCoreStarted();
         controller = std::make_unique<ScrivelController>();
         controller->setUndoController(&history);
         QObject::connect(controller.get(), &ScrivelController::changed, [this] { ++notifications; });
@@ -45,6 +39,15 @@ protected:
         const TextSelection after = TextSelection::collapsed(offset + text.size());
         controller->_setSelection(after);
         controller->_recordInsertion(offset, text, before, after);
+        controller->notifyListeners();
+    }
+
+    // One keystroke as the text-input bridge reports it: an insertion at the
+    // caret with the caret after it, then the bridge's notification.
+    void type(const QString& text)
+    {
+        const qint64 caret = controller->selection().extentOffset;
+        controller->_handleInsertion(caret, text, TextSelection::collapsed(caret + text.size()));
         controller->notifyListeners();
     }
 
