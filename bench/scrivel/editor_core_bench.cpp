@@ -15,7 +15,7 @@
 //                                        100,000 and 1,000,000 lines
 //   bench_scrivel_editor_core --history KIND FILE OPS
 //                                        one side of it (KIND: rope, model,
-//                                        textdocument)
+//                                        replacerange, textdocument)
 //
 // Memory is resident-set growth over the process as it was before loading:
 // "held" once the file is loaded and its temporary copies are gone, "peak" the
@@ -400,14 +400,18 @@ int runHistoryOne(int argc, char** argv)
                 rope->remove(std::uint64_t(at), std::uint64_t(at) + 1);
         };
         store.checksum = [&] { return std::uint64_t(rope->lenChars()); };
-    } else if (kind == "model") {
+    } else if (kind == "model" || kind == "replacerange") {
         model = std::make_unique<ScrivelController>();
         history = std::make_unique<UndoRedoController>();
         model->setUndoController(history.get());
         model->setText(text);
         store.length = [&] { return model->length(); };
         store.edit = [&](std::int64_t at, bool insert) {
-            // One edit as the controller's edit paths make it: the rope, the
+            if (kind == "replacerange") {
+                model->replaceRange(at, insert ? at : at + 1, insert ? x : QString());
+                return;
+            }
+            // One edit as the controller's record path makes it: the rope, the
             // version, the caret, the undo record and the notification.
             const TextSelection before = model->selection();
             QString removed;
@@ -467,7 +471,7 @@ int runHistoryOne(int argc, char** argv)
 
 int runHistoryAll(const QTemporaryDir& folder)
 {
-    const char* const kinds[] = {"rope", "model", "textdocument"};
+    const char* const kinds[] = {"rope", "model", "replacerange", "textdocument"};
     std::map<std::pair<int, std::string>, HistoryTiming> results;
     for (int lines : kHistoryLineCounts) {
         const QString path = QDir(folder.path()).filePath(QString("history_%1.c").arg(lines));
@@ -519,14 +523,16 @@ int runHistoryAll(const QTemporaryDir& folder)
                 r.historyKb, static_cast<unsigned long long>(r.checksum));
         }
     }
-    std::printf("\n%-9s %18s %22s %22s %22s\n", "lines", "model/rope edit", "QTextDocument/model edit",
-        "QTextDocument/model undo", "QTextDocument/model redo");
+    std::printf("\n%-9s %-13s %16s %25s %25s %25s\n", "lines", "store", "store/rope edit",
+        "QTextDocument/store edit", "QTextDocument/store undo", "QTextDocument/store redo");
     for (int lines : kHistoryLineCounts) {
         const HistoryTiming& rope = results[{lines, "rope"}];
-        const HistoryTiming& model = results[{lines, "model"}];
         const HistoryTiming& doc = results[{lines, "textdocument"}];
-        std::printf("%-9d %17.2fx %21.1fx %21.1fx %21.1fx\n", lines, model.editNs / rope.editNs,
-            doc.editNs / model.editNs, doc.undoNs / model.undoNs, doc.redoNs / model.redoNs);
+        for (const char* kind : {"model", "replacerange"}) {
+            const HistoryTiming& model = results[{lines, kind}];
+            std::printf("%-9d %-13s %15.2fx %24.1fx %24.1fx %24.1fx\n", lines, kind, model.editNs / rope.editNs,
+                doc.editNs / model.editNs, doc.undoNs / model.undoNs, doc.redoNs / model.redoNs);
+        }
     }
     return 0;
 }
