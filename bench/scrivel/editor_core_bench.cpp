@@ -274,6 +274,18 @@ int runOne(int argc, char** argv)
     return 0;
 }
 
+// One measurement in a process of its own; its standard output, or nothing
+// when it failed.
+QByteArray runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    const QByteArray output = child.readAllStandardOutput();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? output : QByteArray();
+}
+
 struct Result {
     int operations = 0;
     double loadMs = 0, insertNs = 0, deleteNs = 0, lineToOffsetNs = 0, offsetToLineNs = 0;
@@ -482,16 +494,11 @@ int runHistoryAll(const QTemporaryDir& folder)
         for (const char* kind : kinds) {
             HistoryTiming best;
             for (int run = 0; run < kRuns; ++run) {
-                QProcess child;
-                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                child.start(QCoreApplication::applicationFilePath(),
-                    {"--history", kind, path, QString::number(kOperations)});
-                child.waitForFinished(-1);
-                const QByteArray output = child.readAllStandardOutput();
+                const QByteArray output = runChild({"--history", kind, path, QString::number(kOperations)});
                 HistoryTiming r;
                 char name[32] = {};
                 unsigned long long checksum = 0;
-                if (child.exitCode() != 0
+                if (output.isEmpty()
                     || std::sscanf(output.constData(), "RESULT %31s %lf %lf %lf %ld %llu", name, &r.editNs, &r.undoNs,
                            &r.redoNs, &r.historyKb, &checksum)
                         != 6) {
@@ -558,15 +565,10 @@ int runAll(int argc, char** argv)
             // The best of a few runs, so that a busy machine disturbs less.
             Result best;
             for (int run = 0; run < kRuns; ++run) {
-                QProcess child;
-                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                child.start(QCoreApplication::applicationFilePath(),
-                    {"--run", kind, path, QString::number(operations)});
-                child.waitForFinished(-1);
-                const QByteArray output = child.readAllStandardOutput();
+                const QByteArray output = runChild({"--run", kind, path, QString::number(operations)});
                 Result r;
                 char name[32] = {};
-                if (child.exitCode() != 0
+                if (output.isEmpty()
                     || std::sscanf(output.constData(), "RESULT %31s %d %lf %lf %lf %lf %lf %ld %ld %llu", name,
                            &r.operations, &r.loadMs, &r.insertNs, &r.deleteNs, &r.lineToOffsetNs,
                            &r.offsetToLineNs, &r.heldKb, &r.peakKb, &r.checksum)

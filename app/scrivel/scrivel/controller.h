@@ -314,6 +314,9 @@ private:
     bool bufferHolds(qint64 offset) const;
     QString cutFromBuffer(qint64 offset);
     bool cutCharacterIntoBuffer(qint64 offset);
+    // The common end of a deletion that went into the typing buffer.
+    void finishBufferedDeletion(
+        qint64 at, const QString& removed, const TextSelection& before, const TextSelection& after);
     QChar firstNonBlankFrom(qint64 offset) const;
     bool removeSelection(const TextSelection& before);
     void removeLineBreakAt(qint64 at, const TextSelection& before, const TextSelection& after);

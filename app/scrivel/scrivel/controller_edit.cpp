@@ -334,13 +334,7 @@ void ScrivelController::_handleDeletion(TextRange range, TextSelection selection
             } else {
                 bufferText.remove(from, to - from);
                 bufferLines.reset();
-                _setSelection(selectionAfter);
-                ++documentVersion;
-                bufferedEditPending = true;
-                _recordDeletion(range.start, removed, before, selectionAfter);
-                lastEditWasDeletion = true;
-                _invalidateImeSnapshotAndScheduleSync();
-                _scheduleFlush();
+                finishBufferedDeletion(range.start, removed, before, selectionAfter);
                 return;
             }
         } else {
@@ -353,13 +347,7 @@ void ScrivelController::_handleDeletion(TextRange range, TextSelection selection
         _initBuffer(line);
         removed = cutFromBuffer(range.start);
         bufferDirty = true;
-        _setSelection(selectionAfter);
-        ++documentVersion;
-        bufferedEditPending = true;
-        _recordDeletion(range.start, removed, before, selectionAfter);
-        lastEditWasDeletion = true;
-        _invalidateImeSnapshotAndScheduleSync();
-        _scheduleFlush();
+        finishBufferedDeletion(range.start, removed, before, selectionAfter);
         return;
     }
 
@@ -402,6 +390,18 @@ void ScrivelController::_handleReplacement(TextRange range, const QString& text,
 }
 
 // --- Delete keys ---
+
+void ScrivelController::finishBufferedDeletion(
+    qint64 at, const QString& removed, const TextSelection& before, const TextSelection& after)
+{
+    _setSelection(after);
+    ++documentVersion;
+    bufferedEditPending = true;
+    _recordDeletion(at, removed, before, after);
+    lastEditWasDeletion = true;
+    _invalidateImeSnapshotAndScheduleSync();
+    _scheduleFlush();
+}
 
 bool ScrivelController::removeSelection(const TextSelection& before)
 {
@@ -475,14 +475,8 @@ void ScrivelController::backspace()
             if (!cutCharacterIntoBuffer(at))
                 return;
             const QString removed = cutFromBuffer(at);
-            _setSelection(after);
-            ++documentVersion;
-            bufferedEditPending = true;
             dirtyRange = TextRange::collapsed(at);
-            _recordDeletion(at, removed, before, after);
-            lastEditWasDeletion = true;
-            _invalidateImeSnapshotAndScheduleSync();
-            _scheduleFlush();
+            finishBufferedDeletion(at, removed, before, after);
             _scheduleLspSyncAfterMutation();
             notifyListeners();
             return;
@@ -518,12 +512,7 @@ void ScrivelController::deleteForward()
             const QString removed = cutFromBuffer(caret);
             if (alreadyBuffered)
                 dirtyRange = TextRange::collapsed(caret);
-            ++documentVersion;
-            bufferedEditPending = true;
-            _recordDeletion(caret, removed, before, before);
-            lastEditWasDeletion = true;
-            _invalidateImeSnapshotAndScheduleSync();
-            _scheduleFlush();
+            finishBufferedDeletion(caret, removed, before, before);
         }
     }
     _scheduleLspSyncAfterMutation();
