@@ -8,6 +8,14 @@
 //   bench_scrivel_editor_core --run STORE FILE OPS
 //                                        one store over one file (STORE: rope,
 //                                        textdocument, qstring)
+//   bench_scrivel_editor_core history    only the second comparison: the
+//                                        document model with its undo history
+//                                        against the bare rope and against
+//                                        QTextDocument with its undo stack, at
+//                                        100,000 and 1,000,000 lines
+//   bench_scrivel_editor_core --history KIND FILE OPS
+//                                        one side of it (KIND: rope, model,
+//                                        replacerange, textdocument)
 //
 // Memory is resident-set growth over the process as it was before loading:
 // "held" once the file is loaded and its temporary copies are gone, "peak" the
@@ -15,6 +23,7 @@
 // lookups, so their check sums must agree.
 
 #include "scrivel/native/editor_core_bridge.h"
+#include "scrivel/scrivel/controller.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +40,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -264,6 +274,18 @@ int runOne(int argc, char** argv)
     return 0;
 }
 
+// One measurement in a process of its own; its standard output, or nothing
+// when it failed.
+QByteArray runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    const QByteArray output = child.readAllStandardOutput();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? output : QByteArray();
+}
+
 struct Result {
     int operations = 0;
     double loadMs = 0, insertNs = 0, deleteNs = 0, lineToOffsetNs = 0, offsetToLineNs = 0;
@@ -271,10 +293,263 @@ struct Result {
     unsigned long long checksum = 0;
 };
 
+
+// --- The document model with its undo history ---
+//
+// The same random single-character edits (an insert or a delete, chosen at
+// random) go to the bare rope, to the document model (each edit recorded for
+// undo) and to QTextDocument (with its own undo stack). Then undo and redo
+// run in rounds of up to 1,000 undos followed by as many redos (the model's
+// history keeps its newest 1,000 entries) until each has run OPS times.
+// "history KB" is the heap the undo history holds after the edits (malloc's
+// in-use bytes before and after dropping it).
+
+constexpr int kHistoryLineCounts[] = {100'000, 1'000'000};
+constexpr int kHistoryRound = 1'000;
+
+struct HistoryTiming {
+    double editNs = 0, undoNs = 0, redoNs = 0;
+    long historyKb = -1;
+    std::uint64_t checksum = 0;
+};
+
+struct HistoryStore {
+    std::function<std::int64_t()> length;
+    std::function<void(std::int64_t, bool)> edit; // offset, insert (else delete)
+    std::function<bool()> undo;
+    std::function<bool()> redo;
+    std::function<std::uint64_t()> checksum;
+    std::function<void()> dropHistory;
+};
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+double elapsedNs(std::chrono::steady_clock::time_point start, std::int64_t operations)
+{
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / double(operations);
+}
+
+HistoryTiming runHistoryPlan(const HistoryStore& store, int operations)
+{
+    HistoryTiming timing;
+    std::mt19937_64 random(7);
+    std::vector<std::pair<std::int64_t, bool>> plan;
+    std::int64_t length = store.length();
+    for (int i = 0; i < operations; ++i) {
+        const bool insert = (random() & 1) != 0;
+        plan.emplace_back(std::int64_t(random() % std::uint64_t(insert ? length + 1 : length)), insert);
+        length += insert ? 1 : -1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (const auto& [offset, insert] : plan)
+        store.edit(offset, insert);
+    timing.editNs = elapsedNs(start, operations);
+
+    double undoNs = 0, redoNs = 0;
+    std::int64_t undos = 0, redos = 0;
+    while (store.undo && undos < operations) {
+        start = std::chrono::steady_clock::now();
+        int round = 0;
+        while (round < kHistoryRound && undos + round < operations && store.undo())
+            ++round;
+        undoNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        undos += round;
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < round && store.redo(); ++i)
+            ++redos;
+        redoNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        if (round == 0)
+            break;
+    }
+    if (undos > 0) {
+        timing.undoNs = undoNs / double(undos);
+        timing.redoNs = redoNs / double(redos);
+    }
+    timing.checksum = store.checksum();
+    if (store.dropHistory) {
+        const std::size_t before = heapInUse();
+        store.dropHistory();
+        timing.historyKb = long((before - std::min(before, heapInUse())) / 1024);
+    }
+    return timing;
+}
+
+int runHistoryOne(int argc, char** argv)
+{
+    const std::string kind = argv[2];
+    const QString path = QString::fromLocal8Bit(argv[3]);
+    const int operations = std::stoi(argv[4]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    EditorCoreBridge::init().waitForFinished();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[3]);
+        return 1;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+
+    const QString x = QStringLiteral("x");
+    HistoryStore store;
+    std::unique_ptr<RopeBridge> rope;
+    std::unique_ptr<ScrivelController> model;
+    std::unique_ptr<UndoRedoController> history;
+    std::unique_ptr<QTextDocument> document;
+    std::shared_ptr<QTextCursor> cursor;
+    if (kind == "rope") {
+        rope = std::make_unique<RopeBridge>(RopeBridge::create(text));
+        store.length = [&] { return std::int64_t(rope->lenChars()); };
+        store.edit = [&](std::int64_t at, bool insert) {
+            if (insert)
+                rope->insert(std::uint64_t(at), x);
+            else
+                rope->remove(std::uint64_t(at), std::uint64_t(at) + 1);
+        };
+        store.checksum = [&] { return std::uint64_t(rope->lenChars()); };
+    } else if (kind == "model" || kind == "replacerange") {
+        model = std::make_unique<ScrivelController>();
+        history = std::make_unique<UndoRedoController>();
+        model->setUndoController(history.get());
+        model->setText(text);
+        store.length = [&] { return model->length(); };
+        store.edit = [&](std::int64_t at, bool insert) {
+            if (kind == "replacerange") {
+                model->replaceRange(at, insert ? at : at + 1, insert ? x : QString());
+                return;
+            }
+            // One edit as the controller's record path makes it: the rope, the
+            // version, the caret, the undo record and the notification.
+            const TextSelection before = model->selection();
+            QString removed;
+            if (insert) {
+                model->rope.insert(at, x);
+            } else {
+                removed = model->rope.charAt(at);
+                model->rope.deleteRange(at, at + 1);
+            }
+            ++model->documentVersion;
+            const TextSelection after = TextSelection::collapsed(insert ? at + 1 : at);
+            model->_setSelection(after);
+            if (insert)
+                model->_recordInsertion(at, x, before, after);
+            else
+                model->_recordDeletion(at, removed, before, after);
+            model->notifyListeners();
+        };
+        store.undo = [&] { return history->undo(); };
+        store.redo = [&] { return history->redo(); };
+        store.checksum = [&] { return std::uint64_t(model->length()); };
+        store.dropHistory = [&] { history->clear(); };
+    } else {
+        document = std::make_unique<QTextDocument>();
+        document->setPlainText(text);
+        document->clearUndoRedoStacks();
+        cursor = std::make_shared<QTextCursor>(document.get());
+        store.length = [&] { return std::int64_t(document->characterCount() - 1); };
+        store.edit = [&](std::int64_t at, bool insert) {
+            cursor->setPosition(int(at));
+            if (insert)
+                cursor->insertText(x);
+            else
+                cursor->deleteChar();
+        };
+        store.undo = [&] {
+            if (!document->isUndoAvailable())
+                return false;
+            document->undo();
+            return true;
+        };
+        store.redo = [&] {
+            if (!document->isRedoAvailable())
+                return false;
+            document->redo();
+            return true;
+        };
+        store.checksum = [&] { return std::uint64_t(document->characterCount() - 1); };
+        store.dropHistory = [&] { document->clearUndoRedoStacks(); };
+    }
+
+    const HistoryTiming timing = runHistoryPlan(store, operations);
+    std::printf("RESULT %s %.1f %.1f %.1f %ld %llu\n", kind.c_str(), timing.editNs, timing.undoNs, timing.redoNs,
+        timing.historyKb, static_cast<unsigned long long>(timing.checksum));
+    return 0;
+}
+
+int runHistoryAll(const QTemporaryDir& folder)
+{
+    const char* const kinds[] = {"rope", "model", "replacerange", "textdocument"};
+    std::map<std::pair<int, std::string>, HistoryTiming> results;
+    for (int lines : kHistoryLineCounts) {
+        const QString path = QDir(folder.path()).filePath(QString("history_%1.c").arg(lines));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(generateSource(lines, 42)) < 0)
+            return 1;
+        file.close();
+        for (const char* kind : kinds) {
+            HistoryTiming best;
+            for (int run = 0; run < kRuns; ++run) {
+                const QByteArray output = runChild({"--history", kind, path, QString::number(kOperations)});
+                HistoryTiming r;
+                char name[32] = {};
+                unsigned long long checksum = 0;
+                if (output.isEmpty()
+                    || std::sscanf(output.constData(), "RESULT %31s %lf %lf %lf %ld %llu", name, &r.editNs, &r.undoNs,
+                           &r.redoNs, &r.historyKb, &checksum)
+                        != 6) {
+                    std::fprintf(stderr, "%s over %d lines failed: %s\n", kind, lines, output.constData());
+                    return 1;
+                }
+                r.checksum = checksum;
+                if (run == 0) {
+                    best = r;
+                    continue;
+                }
+                best.editNs = std::min(best.editNs, r.editNs);
+                best.undoNs = std::min(best.undoNs, r.undoNs);
+                best.redoNs = std::min(best.redoNs, r.redoNs);
+            }
+            results[{lines, kind}] = best;
+            std::fprintf(stderr, "done: history %s, %d lines\n", kind, lines);
+        }
+    }
+
+    std::printf("\nDocument model with undo history (%d edits; undo and redo in rounds of up to %d)\n", kOperations,
+        kHistoryRound);
+    std::printf("%-9s %-13s %9s %9s %9s %11s %s\n", "lines", "store", "edit ns", "undo ns", "redo ns", "history KB",
+        "length");
+    for (int lines : kHistoryLineCounts) {
+        for (const char* kind : kinds) {
+            const HistoryTiming& r = results[{lines, kind}];
+            std::printf("%-9d %-13s %9.1f %9.1f %9.1f %11ld %llu\n", lines, kind, r.editNs, r.undoNs, r.redoNs,
+                r.historyKb, static_cast<unsigned long long>(r.checksum));
+        }
+    }
+    std::printf("\n%-9s %-13s %16s %25s %25s %25s\n", "lines", "store", "store/rope edit",
+        "QTextDocument/store edit", "QTextDocument/store undo", "QTextDocument/store redo");
+    for (int lines : kHistoryLineCounts) {
+        const HistoryTiming& rope = results[{lines, "rope"}];
+        const HistoryTiming& doc = results[{lines, "textdocument"}];
+        for (const char* kind : {"model", "replacerange"}) {
+            const HistoryTiming& model = results[{lines, kind}];
+            std::printf("%-9d %-13s %15.2fx %24.1fx %24.1fx %24.1fx\n", lines, kind, model.editNs / rope.editNs,
+                doc.editNs / model.editNs, doc.undoNs / model.undoNs, doc.redoNs / model.redoNs);
+        }
+    }
+    return 0;
+}
+
 int runAll(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
+    if (argc == 2 && std::string(argv[1]) == "history")
+        return runHistoryAll(folder);
     const char* const kinds[] = {"rope", "textdocument", "qstring"};
     std::map<std::pair<int, std::string>, Result> results;
     for (int lines : kLineCounts) {
@@ -290,15 +565,10 @@ int runAll(int argc, char** argv)
             // The best of a few runs, so that a busy machine disturbs less.
             Result best;
             for (int run = 0; run < kRuns; ++run) {
-                QProcess child;
-                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                child.start(QCoreApplication::applicationFilePath(),
-                    {"--run", kind, path, QString::number(operations)});
-                child.waitForFinished(-1);
-                const QByteArray output = child.readAllStandardOutput();
+                const QByteArray output = runChild({"--run", kind, path, QString::number(operations)});
                 Result r;
                 char name[32] = {};
-                if (child.exitCode() != 0
+                if (output.isEmpty()
                     || std::sscanf(output.constData(), "RESULT %31s %d %lf %lf %lf %lf %lf %ld %ld %llu", name,
                            &r.operations, &r.loadMs, &r.insertNs, &r.deleteNs, &r.lineToOffsetNs,
                            &r.offsetToLineNs, &r.heldKb, &r.peakKb, &r.checksum)
@@ -346,7 +616,7 @@ int runAll(int argc, char** argv)
                 "off>line %.2fx\n",
         kLineCounts[2], kLineCounts[0], large.insertNs / small.insertNs, large.deleteNs / small.deleteNs,
         large.lineToOffsetNs / small.lineToOffsetNs, large.offsetToLineNs / small.offsetToLineNs);
-    return 0;
+    return runHistoryAll(folder);
 }
 
 } // namespace
@@ -355,5 +625,7 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--run")
         return runOne(argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "--history")
+        return runHistoryOne(argc, argv);
     return runAll(argc, argv);
 }

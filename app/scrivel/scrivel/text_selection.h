@@ -22,3 +22,21 @@ struct TextSelection {
     bool isCollapsed() const { return baseOffset == extentOffset; }
     bool operator==(const TextSelection&) const = default;
 };
+
+// A range of document offsets, [start, end). The empty range at an offset has
+// start == end.
+struct TextRange {
+    qint64 start = 0;
+    qint64 end = 0;
+
+    static TextRange collapsed(qint64 offset) { return {offset, offset}; }
+    bool isEmpty() const { return start == end; }
+    bool operator==(const TextRange&) const = default;
+};
+
+// A secondary caret: a 0-based line and a column in scalar values.
+struct MultiCursor {
+    qint64 character = 0;
+    qint64 line = 0;
+    bool operator==(const MultiCursor&) const = default;
+};

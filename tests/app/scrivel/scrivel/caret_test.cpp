@@ -1,0 +1,128 @@
+// Caret movement across folds and the secondary carets.
+
+#include "controller_fixture.h"
+
+namespace {
+
+class CaretTest : public ControllerFixture {
+protected:
+    CaretTest()
+    {
+        QStringList lines;
+        for (int i = 0; i < 12; ++i)
+            lines.append(QString("line%1").arg(i, 2, 10, QChar('0')));
+        controller->setText(lines.join('\n')); // every line 6 characters
+        controller->isAltPressed = [this] { return alt; };
+    }
+
+    void fold(qint64 start, qint64 end)
+    {
+        auto range = std::make_shared<FoldRange>(start, end);
+        range->isFolded = true;
+        FoldingMap map = controller->foldings();
+        map[start] = range;
+        controller->setFoldings(map);
+    }
+
+    qint64 at(qint64 line, qint64 column) const { return controller->getLineStartOffset(line) + column; }
+    qint64 caretLine() const { return controller->getLineAtOffset(controller->selection().extentOffset); }
+
+    bool alt = false;
+};
+
+TEST_F(CaretTest, VerticalMovesSkipFoldedLines)
+{
+    fold(4, 9);
+    placeCaret(at(10, 3));
+    controller->pressUpArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(4, 3)));
+    controller->pressDownArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(10, 3)));
+
+    // Only hidden lines follow: down goes to the end of the document.
+    fold(10, 11);
+    placeCaret(at(10, 1));
+    controller->pressDownArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->length()));
+
+    // Shift keeps the base; up from line 0 goes to 0.
+    placeCaret(at(0, 4));
+    controller->pressUpArrowKey(true);
+    EXPECT_EQ(controller->selection(), (TextSelection{at(0, 4), 0}));
+
+    // With Alt held the vertical arrows leave the caret alone.
+    alt = true;
+    placeCaret(at(2, 2));
+    controller->pressDownArrowKey(false);
+    controller->pressUpArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(2, 2)));
+}
+
+TEST_F(CaretTest, ColumnsAreTakenAfreshAndClampedToTheLine)
+{
+    controller->setText("a long line here\nabc\nanother long line");
+    placeCaret(12);
+    controller->pressDownArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(17 + 3));
+    controller->pressDownArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(21 + 3));
+    controller->pressDownArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->length()));
+
+    controller->setSelectionSilently({2, 6});
+    controller->pressLetfArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
+    placeCaret(0);
+    controller->pressLetfArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+
+    controller->setText("    indented");
+    controller->suggestionsNotifier = QStringList{"item"};
+    controller->pressHomeKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+    EXPECT_FALSE(controller->suggestionsNotifier.has_value());
+    controller->pressEndKey(true);
+    EXPECT_EQ(controller->selection(), (TextSelection{0, 12}));
+    placeCaret(3);
+    controller->revealCaretImmediately = false;
+    controller->selectAll();
+    EXPECT_EQ(controller->selection(), (TextSelection{0, 12}));
+    EXPECT_TRUE(controller->revealCaretImmediately);
+}
+
+TEST_F(CaretTest, SecondaryCaretsMergeAndVanishIntoThePrimary)
+{
+    placeCaret(at(5, 0));
+    notifications = 0;
+    controller->addMultiCursor(5, 0); // the primary caret's own position
+    controller->addMultiCursor(1, 0);
+    controller->addMultiCursor(1, 0); // already there
+    controller->addMultiCursor(2, 0);
+    EXPECT_EQ(notifications, 2);
+    controller->addMultiCursor(99, 99); // clamped to the end of the last line
+    EXPECT_EQ(controller->multiCursorList.back(), (MultiCursor{6, 11}));
+    controller->multiCursorList.removeLast();
+
+    controller->moveMultiCursorsUp(false);
+    controller->moveMultiCursorsUp(false);
+    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{0, 0}}));
+
+    // A caret that lands on the primary disappears.
+    controller->multiCursorList = {{0, 4}};
+    controller->moveMultiCursorsDown(false);
+    EXPECT_TRUE(controller->multiCursorList.isEmpty());
+
+    // Left at column 0 wraps to the end of the line above.
+    controller->multiCursorList = {{0, 3}};
+    controller->moveMultiCursorsLeft(false);
+    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{6, 2}}));
+    controller->moveMultiCursorsRight(false);
+    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{0, 3}}));
+
+    // Shift without Alt clears them.
+    controller->moveMultiCursorsUp(true);
+    EXPECT_TRUE(controller->multiCursorList.isEmpty());
+    EXPECT_TRUE(controller->multiCursorsChanged);
+}
+
+} // namespace

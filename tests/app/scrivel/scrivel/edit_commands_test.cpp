@@ -1,0 +1,292 @@
+// Edit commands: typing through the buffer with its auto-closing and
+// indentation rules, the delete keys, the commands for several carets, the
+// platform replacement and the clipboard.
+
+#include "controller_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+using EditCommandsTest = ControllerFixture;
+
+TEST_F(EditCommandsTest, TypingStaysInTheBufferUntilItRestsFor100Ms)
+{
+    controller->setText("x\n");
+    placeCaret(2);
+    for (const char* key : {"h", "e", "l", "l", "o"}) {
+        type(key);
+        advance(60);
+    }
+    EXPECT_EQ(controller->text(), "x\nhello");
+    EXPECT_EQ(controller->rope.getText(), "x\n");
+    advance(39);
+    EXPECT_EQ(controller->rope.getText(), "x\n");
+    advance(1);
+    EXPECT_EQ(controller->rope.getText(), "x\nhello");
+    EXPECT_EQ(controller->rope.selection(), TextSelection::collapsed(7));
+    // Typed within 500 ms of each other, the letters are one undo entry.
+    EXPECT_EQ(history.undoStack().size(), 1u);
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(controller->text(), "x\n");
+}
+
+TEST_F(EditCommandsTest, OpenersCloseThemselvesAndClosersAreTypedOver)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        qint64 caret;
+        QStringList keys;
+        QString expected;
+        qint64 expectedCaret;
+    };
+    const Case cases[] = {
+        {"parenthesis pair", "", 0, {"("}, "()", 1},
+        {"closer typed over at once", "", 0, {"(", ")"}, "()", 2},
+        {"bracket pair after a letter", "f", 1, {"["}, "f[]", 2},
+        {"brace pair then a letter", "", 0, {"{", "a"}, "{a}", 2},
+        {"quote before a quote opens a pair", "\"", 0, {"\""}, "\"\"\"", 1},
+        {"apostrophe pair", "", 0, {"'"}, "''", 1},
+        {"a closer with nothing to type over", "a", 1, {")"}, "a)", 2},
+    };
+    for (const Case& c : cases) {
+        controller->setText(c.text);
+        placeCaret(c.caret);
+        for (const QString& key : c.keys)
+            type(key);
+        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
+    }
+    // A closer typed over after the buffer was written out still moves over.
+    controller->setText("");
+    type("(");
+    advance(150);
+    type(")");
+    EXPECT_EQ(controller->text(), "()");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
+}
+
+TEST_F(EditCommandsTest, EnterIndentsAndSplitsBlockPairs)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        qint64 caret;
+        QString expected;
+        qint64 expectedCaret;
+    };
+    const Case cases[] = {
+        {"between braces", "\tif (x) {}", 9, "\tif (x) {\n\t\t\n\t}", 12},
+        {"after a colon", "\tcase 1:", 8, "\tcase 1:\n\t\t", 11},
+        {"after a letter", "\tfoo", 4, "\tfoo\n\t", 6},
+        {"partner further down", "{\n\n  }", 1, "{\n\t\n\n\n  }", 3},
+        {"bracket with blanks after it", "  call([  ])", 8, "  call([\n  \t\n    ])", 12},
+    };
+    for (const Case& c : cases) {
+        controller->setText(c.text);
+        placeCaret(c.caret);
+        controller->lineStructureChanged = false;
+        type("\n");
+        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
+        EXPECT_TRUE(controller->lineStructureChanged) << c.name;
+    }
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(controller->text(), "  call([  ])");
+}
+
+TEST_F(EditCommandsTest, BackspaceAndDeleteByCase)
+{
+    struct Case {
+        const char* name;
+        void (ScrivelController::*command)();
+        QString text;
+        TextSelection selection;
+        QString expected;
+        qint64 expectedCaret;
+        QString recorded; // the undo entry, empty for none
+    };
+    const Case cases[] = {
+        {"backspace at 0", &ScrivelController::backspace, "ab", TextSelection::collapsed(0), "ab", 0, ""},
+        {"backspace a letter", &ScrivelController::backspace, "ab", TextSelection::collapsed(2), "a", 1,
+            "Delete(1, \"b\")"},
+        {"backspace joins lines", &ScrivelController::backspace, "ab\ncd", TextSelection::collapsed(3), "abcd", 2,
+            "Delete(2, \"\n\")"},
+        {"backspace a selection", &ScrivelController::backspace, "abcdef", TextSelection{4, 1}, "aef", 1,
+            "Delete(1, \"bcd\")"},
+        {"delete at the end", &ScrivelController::deleteForward, "ab", TextSelection::collapsed(2), "ab", 2, ""},
+        {"delete a letter", &ScrivelController::deleteForward, "ab", TextSelection::collapsed(0), "b", 0,
+            "Delete(0, \"a\")"},
+        {"delete a line break", &ScrivelController::deleteForward, "ab\ncd", TextSelection::collapsed(2), "abcd", 2,
+            "Delete(2, \"\n\")"},
+        {"delete a surrogate pair", &ScrivelController::deleteForward, QString::fromUcs4(U"a\U0001F600b"),
+            TextSelection::collapsed(1), "ab", 1, QString::fromUcs4(U"Delete(1, \"\U0001F600\")")},
+    };
+    for (const Case& c : cases) {
+        controller->setText(c.text);
+        history.clear();
+        controller->setSelectionSilently(c.selection);
+        (controller.get()->*c.command)();
+        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
+        EXPECT_EQ(history.undoStack().empty() ? QString() : history.undoStack().back()->toString(), c.recorded)
+            << c.name;
+    }
+
+    controller->setText("abc");
+    controller->readOnly = true;
+    controller->backspace();
+    controller->deleteForward();
+    EXPECT_EQ(controller->text(), "abc");
+}
+
+TEST_F(EditCommandsTest, CommandsForSeveralCaretsMoveEveryCaret)
+{
+    struct Case {
+        const char* name;
+        void (ScrivelController::*command)();
+        qint64 primary;
+        QList<MultiCursor> secondaries;
+        QString expected;
+        qint64 expectedPrimary;
+        QList<MultiCursor> expectedSecondaries;
+    };
+    const QString text = "0123456789abcdef";
+    const Case cases[] = {
+        {"backspace", &ScrivelController::backspaceAtAllCursors, 10, {{0, 0}, {5, 0}}, "01235678abcdef", 8, {{4, 0}}},
+        {"delete", &ScrivelController::deleteAtAllCursors, 5, {{0, 0}}, "12346789abcdef", 4, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        controller->setText(text);
+        placeCaret(c.primary);
+        controller->multiCursorList = c.secondaries;
+        (controller.get()->*c.command)();
+        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedPrimary)) << c.name;
+        EXPECT_EQ(controller->multiCursorList, c.expectedSecondaries) << c.name;
+    }
+
+    // Insert at 2 and 6, one undo step for both.
+    controller->setText(text);
+    history.clear();
+    placeCaret(6);
+    controller->multiCursorList = {{2, 0}};
+    type("abc"); // a platform insertion with secondary carets goes to every caret
+    EXPECT_EQ(controller->text(), "01abc2345abc6789abcdef");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(12));
+    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{5, 0}}));
+    ASSERT_EQ(history.undoStack().size(), 1u);
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(controller->text(), text);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
+    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{2, 0}}));
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{5, 0}}));
+}
+
+TEST_F(EditCommandsTest, APlatformReplacementReportsLineBreaks)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        TextRange range;
+        QString replacement;
+        bool structureChanged;
+    };
+    const Case cases[] = {
+        {"a line break inserted", "ab", {1, 1}, "\n", true},
+        {"a line break removed", "a\nb", {1, 2}, "x", true},
+        {"letters only", "ab", {0, 1}, "x", false},
+    };
+    for (const Case& c : cases) {
+        controller->setText(c.text);
+        controller->lineStructureChanged = false;
+        controller->_handleReplacement(c.range, c.replacement, TextSelection::collapsed(c.range.start + 1));
+        EXPECT_EQ(controller->lineStructureChanged, c.structureChanged) << c.name;
+    }
+}
+
+TEST_F(EditCommandsTest, ReplaceRangeClampsAndRecordsByWhatChanged)
+{
+    controller->setText("hello world");
+    history.clear();
+    controller->replaceRange(6, 99, "there");
+    EXPECT_EQ(controller->text(), "hello there");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(11));
+    EXPECT_EQ(history.undoStack().back()->toString(), "Replace(6, \"world\" -> \"there\")");
+    EXPECT_FALSE(controller->incrementalSyncInProgress);
+
+    // preserveOldCursor carries the caret across an edit before it.
+    placeCaret(8);
+    controller->replaceRange(0, 5, "hi", true);
+    EXPECT_EQ(controller->text(), "hi there");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+
+    // A caret on a hidden line inserts nothing and goes to the end.
+    controller->setText("a\nb\nc\nd");
+    auto fold = std::make_shared<FoldRange>(0, 2);
+    fold->isFolded = true;
+    controller->setFoldings({{0, fold}});
+    placeCaret(4);
+    controller->insertAtCurrentCursor("X");
+    EXPECT_EQ(controller->text(), "a\nb\nc\nd");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
+}
+
+TEST_F(EditCommandsTest, AFoldedHeaderIsDeletedOrCutWhole)
+{
+    auto folded = [] {
+        auto fold = std::make_shared<FoldRange>(1, 3);
+        fold->isFolded = true;
+        return FoldingMap{{1, fold}};
+    };
+    const QString text = "l0\nl1\nl2\nl3\nl4";
+
+    controller->setText(text);
+    controller->setFoldings(folded());
+    controller->setSelectionSilently({3, 5}); // line 1's text
+    controller->cut();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "l1\nl2\nl3\n");
+    EXPECT_EQ(controller->text(), "l0\nl4");
+    EXPECT_TRUE(controller->foldings().empty());
+
+    controller->setText(text);
+    controller->setFoldings(folded());
+    controller->setSelectionSilently({3, 5});
+    controller->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "l1\nl2\nl3\n");
+    EXPECT_EQ(controller->text(), text);
+    controller->backspace();
+    EXPECT_EQ(controller->text(), "l0\nl4");
+
+    controller->setText(text);
+    controller->setFoldings(folded());
+    placeCaret(4);
+    controller->deleteForward();
+    EXPECT_EQ(controller->text(), "l0\nl4");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
+
+    QGuiApplication::clipboard()->setText("pasted");
+    controller->setSelectionSilently({0, 2});
+    controller->paste();
+    EXPECT_EQ(controller->text(), "pasted\nl4");
+    controller->readOnly = true;
+    controller->paste();
+    controller->cut();
+    EXPECT_EQ(controller->text(), "pasted\nl4");
+}
+
+TEST(EditLetterTest, IsAlphaCoversLatinHebrewAndArabicLetters)
+{
+    EXPECT_TRUE(ScrivelController::_isAlpha("a"));
+    EXPECT_TRUE(ScrivelController::_isAlpha("Z"));
+    EXPECT_TRUE(ScrivelController::_isAlpha(QString(QChar(0x05D0))));
+    EXPECT_TRUE(ScrivelController::_isAlpha(QString(QChar(0x08A0))));
+    EXPECT_FALSE(ScrivelController::_isAlpha("_"));
+    EXPECT_FALSE(ScrivelController::_isAlpha("7"));
+    EXPECT_FALSE(ScrivelController::_isAlpha(""));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// Whole-line commands: indentation, line comments by file type, duplicating
+// and moving lines.
+
+#include "controller_fixture.h"
+
+namespace {
+
+using LineCommandsTest = ControllerFixture;
+
+TEST_F(LineCommandsTest, IndentAndUnindent)
+{
+    controller->setText("a\nb");
+    controller->setSelectionSilently({0, 3});
+    controller->indent();
+    EXPECT_EQ(controller->text(), "\ta\n\tb");
+    EXPECT_EQ(controller->selection(), (TextSelection{1, 5}));
+    ASSERT_EQ(history.undoStack().size(), 1u);
+
+    struct Case {
+        QString text;
+        qint64 caret;
+        QString expected;
+        qint64 expectedCaret;
+    };
+    const Case cases[] = {
+        {"    x", 5, "x", 1},
+        {"\t  x", 4, "  x", 3},
+        {"x", 1, "x", 1},
+    };
+    for (const Case& c : cases) {
+        controller->setText(c.text);
+        placeCaret(c.caret);
+        controller->unindent();
+        EXPECT_EQ(controller->text(), c.expected) << c.text.toStdString();
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.text.toStdString();
+    }
+
+    // A selection ending at a line's start still takes that line.
+    controller->setText("\ta\n  b\nc");
+    controller->setSelectionSilently({0, 6});
+    controller->unindent();
+    EXPECT_EQ(controller->text(), "a\nb\nc");
+}
+
+TEST_F(LineCommandsTest, ToggleLineCommentByFileType)
+{
+    struct Case {
+        std::optional<QString> path;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, "a\n  b", "// a\n  // b"},
+        {"/work/x.PY", "a\n\n  b", "# a\n\n  # b"},
+        {"C:\\dir.d\\query.sql", "select 1", "-- select 1"},
+        {"/p/.gitignore", "build", "# build"},
+        {"/p/main.dart", "  // a\n\n  //b", "  a\n\n  b"},
+        {"/p/main.dart", "// a\nb", "// // a\n// b"},
+    };
+    for (const Case& c : cases) {
+        controller->setText(c.text);
+        controller->openedFilePath = c.path;
+        controller->setSelectionSilently({0, controller->length()});
+        controller->toggleLineComment();
+        EXPECT_EQ(controller->text(), c.expected) << c.text.toStdString();
+        EXPECT_EQ(controller->selection(), (TextSelection{0, controller->length()})) << c.text.toStdString();
+    }
+
+    // A selection that ends right after a line break leaves the next line out.
+    controller->openedFilePath.reset();
+    controller->setText("a\nb");
+    controller->setSelectionSilently({0, 2});
+    controller->toggleLineComment();
+    EXPECT_EQ(controller->text(), "// a\nb");
+}
+
+TEST_F(LineCommandsTest, MoveAndDuplicateAtTheEdges)
+{
+    controller->setText("a\nb\nc");
+    placeCaret(0);
+    controller->moveLineUp();
+    EXPECT_EQ(controller->text(), "a\nb\nc");
+    placeCaret(4);
+    controller->moveLineDown();
+    EXPECT_EQ(controller->text(), "a\nb\nc");
+    controller->readOnly = true;
+    placeCaret(2);
+    controller->moveLineUp();
+    EXPECT_EQ(controller->text(), "a\nb\nc");
+    controller->readOnly = false;
+
+    controller->setText("\nb");
+    placeCaret(2);
+    controller->moveLineUp();
+    EXPECT_EQ(controller->text(), "b\n");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(1));
+
+    controller->setText("ab\ncd\nef");
+    placeCaret(4);
+    controller->moveLineDown();
+    EXPECT_EQ(controller->text(), "ab\nef\ncd");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(controller->text(), "ab\ncd\nef");
+
+    controller->setText("a\nb");
+    placeCaret(3);
+    controller->duplicateLine();
+    EXPECT_EQ(controller->text(), "a\nb\nb");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(4));
+
+    controller->setText("abc");
+    controller->setSelectionSilently({0, 2});
+    controller->duplicateLine();
+    EXPECT_EQ(controller->text(), "ababc");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(4));
+
+    controller->setText("ab\ncd");
+    controller->setSelectionSilently({1, 4});
+    controller->duplicateLine();
+    EXPECT_EQ(controller->text(), "ab\nc\nb\ncd");
+}
+
+} // namespace
