@@ -39,6 +39,9 @@ void registerLocalBackend(orvane::platform::PluginRegistry&)
     orvane::firebase::LocalBackendOptions options;
     options.folder = QDir(AppPaths::dataDir()).filePath(orvane::firebase::LocalBackend::defaultFolderName);
     options.clock = appStoreClock();
+    options.modelApiKey = [] { return AppSettings::instance().value(QString::fromLatin1(SettingKey::modelApiKey)); };
+    options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
+    options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
     auto started = orvane::firebase::LocalBackend::start(options);
     if (!started.ok()) {
         qWarning().noquote() << "Orvane Rezidez: the local backend did not start:" << started.error();

@@ -46,6 +46,9 @@ constexpr Default kDefaults[] = {
     {SettingKey::modelEndpointBaseUrl, "", false},
     {SettingKey::modelName, "", false},
     {SettingKey::modelApiKey, "", true},
+    // 1 000 000 wallet tokens are ten US dollars.
+    {SettingKey::devGrantTokens, "1000000", false},
+    {SettingKey::devGrantAiAccessDays, "30", false},
 };
 
 QSet<QString> secretKeys()

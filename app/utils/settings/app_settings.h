@@ -47,6 +47,10 @@ inline constexpr const char* firebaseProjectId = "firebaseProjectId";
 inline constexpr const char* modelEndpointBaseUrl = "modelEndpointBaseUrl";
 inline constexpr const char* modelName = "modelName";
 inline constexpr const char* modelApiKey = "modelApiKey";
+// What the embedded backend grants each local account once, so AI turns run
+// without a payment service: wallet tokens and days of AI access.
+inline constexpr const char* devGrantTokens = "devGrantTokens";
+inline constexpr const char* devGrantAiAccessDays = "devGrantAiAccessDays";
 } // namespace SettingKey
 
 class AppSettings {

@@ -23,11 +23,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        auto started = orvane::firebase::LocalBackend::start({folder.path(), appStoreClock()});
+        auto started = orvane::firebase::LocalBackend::start(backendOptions());
         ASSERT_TRUE(started.ok()) << started.error().toStdString();
         backend = started.value();
         backend->registerPlugins();
     }
+
+    // What the backend is started with; fixtures may add to it.
+    virtual orvane::firebase::LocalBackendOptions backendOptions() { return {folder.path(), appStoreClock()}; }
 
     // The backend goes here, while a fake clock of the derived fixture still
     // stands: its timers were made on that clock.
