@@ -50,9 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
-        tokens = std::make_shared<TestIdTokenSource>();
-        PluginRegistry::instance().registerService<FirebaseIdTokenSource>(tokens);
-        useBackendEndpoints();
+        useSignedInCallers();
         service = backend->documents()->storeActingAs(ActingUser::service());
     }
 
@@ -60,9 +58,7 @@ protected:
     // backend's development grant follows.
     QString newUser(const QString& email, QVariantMap profile = {})
     {
-        const QString uid = backend->accounts()->signIn(email, "Test", {}, "google.com").value().uid;
-        tokens->signedIn = true;
-        tokens->token = backend->accounts()->issueIdToken(uid).value().token;
+        const QString uid = signIn(email);
         profile.insert("tokenBalance", qint64(0));
         EXPECT_TRUE(runTask(service->setDocument("Users/" + uid, profile)).ok());
         drainEvents();
@@ -91,7 +87,6 @@ protected:
     FakeClock clock;
     FakeClockScope clockScope{clock};
     QString modelKey = kModelKey;
-    std::shared_ptr<TestIdTokenSource> tokens;
     std::shared_ptr<DocumentStore> service;
 };
 

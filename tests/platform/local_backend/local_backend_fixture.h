@@ -4,11 +4,13 @@
 // host starts it. Fixtures that call its endpoints through the application's
 // Services call useBackendEndpoints().
 
+#include "firebase/auth/local_account_registry.h"
 #include "firebase/local_backend.h"
 
 #include "orvane/platform/plugin_registry.h"
 #include "remote/services/internet_probe.h"
 #include "remote/services/services.h"
+#include "support/test_id_token_source.h"
 #include "utils/helper/clock/app_store_clock.h"
 #include "utils/settings/app_settings.h"
 
@@ -50,6 +52,25 @@ protected:
         Services::instance().internetProbe().setLookup({});
     }
 
+    // Endpoint calls go out with the ID token of whoever signIn() signed in last.
+    void useSignedInCallers()
+    {
+        tokens = std::make_shared<TestIdTokenSource>();
+        orvane::platform::PluginRegistry::instance().registerService<orvane::platform::firebase::FirebaseIdTokenSource>(
+            tokens);
+        useBackendEndpoints();
+    }
+
+    // Signs a local account in (created on first use) and answers its uid.
+    QString signIn(const QString& email)
+    {
+        const QString uid = backend->accounts()->signIn(email, "Test", {}, "google.com").value().uid;
+        tokens->signedIn = true;
+        tokens->token = backend->accounts()->issueIdToken(uid).value().token;
+        return uid;
+    }
+
     QTemporaryDir folder;
     std::shared_ptr<orvane::firebase::LocalBackend> backend;
+    std::shared_ptr<TestIdTokenSource> tokens;
 };

@@ -59,6 +59,27 @@ qint64 saturatingSum(qint64 a, qint64 b)
     return a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
 }
 
+// The answer of a wallet call (a usage report or a settlement): the balance
+// when a reply came, else `failed`.
+UserTokenBillingResult walletReply(const Services::Map& reply, const QString& failed)
+{
+    if (!reply)
+        return UserTokenBillingResult::failure(failed);
+    return UserTokenBillingResult::success(integerOf(reply->value(QStringLiteral("balanceAfter"))));
+}
+
+// A refused wallet call: the backend's "failed-precondition" message (or the
+// insufficient-tokens text), every other failure as `failed`.
+UserTokenBillingResult walletFailure(const QString& line, const std::exception& error, const QString& failed)
+{
+    print(line + describe(error));
+    const auto failure = CallableFailure::inspect(error);
+    if (failure && failure->code == QLatin1String("failed-precondition"))
+        return UserTokenBillingResult::failure(failure->message.isEmpty() ? UserTokenBillingHelper::insufficientTokensText
+                                                                          : failure->message);
+    return UserTokenBillingResult::failure(failed);
+}
+
 QCoro::Task<bool> recoverOnce()
 {
     try {
@@ -145,16 +166,10 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::debitForAiTurn(QStri
         QCoro::Task<Services::Map> calling = Services::instance().reportAiTurnUsage(
             turnId.trimmed(), billingAmount, contextTokens, note, idempotencyKey);
         const Services::Map reply = co_await calling;
-        if (!reply)
-            co_return UserTokenBillingResult::failure(chargeFailedText);
-        co_return UserTokenBillingResult::success(integerOf(reply->value(QStringLiteral("balanceAfter"))));
+        co_return walletReply(reply, chargeFailedText);
     } catch (const std::exception& error) {
-        print(QStringLiteral("UserTokenBillingHelper._debitViaCloudFunction: ") + describe(error));
-        const auto failure = CallableFailure::inspect(error);
-        if (failure && failure->code == QLatin1String("failed-precondition"))
-            co_return UserTokenBillingResult::failure(failure->message.isEmpty() ? insufficientTokensText
-                                                                                 : failure->message);
-        co_return UserTokenBillingResult::failure(chargeFailedText);
+        co_return walletFailure(QStringLiteral("UserTokenBillingHelper._debitViaCloudFunction: "), error,
+                                chargeFailedText);
     }
 }
 
@@ -166,16 +181,10 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::settleAiTurnSession(
         QCoro::Task<Services::Map> calling =
             Services::instance().settleAiTurn(turnId, targetBillable, hadBillableWork, contextTokens);
         const Services::Map reply = co_await calling;
-        if (!reply)
-            co_return UserTokenBillingResult::failure(settleFailedText);
-        co_return UserTokenBillingResult::success(integerOf(reply->value(QStringLiteral("balanceAfter"))));
+        co_return walletReply(reply, settleFailedText);
     } catch (const std::exception& error) {
-        print(QStringLiteral("UserTokenBillingHelper.settleAiTurnSession: ") + describe(error));
-        const auto failure = CallableFailure::inspect(error);
-        if (failure && failure->code == QLatin1String("failed-precondition"))
-            co_return UserTokenBillingResult::failure(failure->message.isEmpty() ? insufficientTokensText
-                                                                                 : failure->message);
-        co_return UserTokenBillingResult::failure(settleFailedText);
+        co_return walletFailure(QStringLiteral("UserTokenBillingHelper.settleAiTurnSession: "), error,
+                                settleFailedText);
     }
 }
 

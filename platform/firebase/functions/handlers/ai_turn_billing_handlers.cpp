@@ -140,6 +140,31 @@ QVariantMap ledgerRow(const QVariantMap& turn, qint64 charged, const QDateTime& 
     return row;
 }
 
+// A refusal found inside a transaction attempt, carried out of it: the
+// attempt ends with the store's "refused" error and the handler throws the
+// refusal once the transaction is over.
+class Refusal {
+public:
+    void reset() { m_error.reset(); }
+    StoreResult<QVariant> end(CallableError error)
+    {
+        m_error = std::move(error);
+        return refusedInTransaction();
+    }
+    // The refusal, else the store's failure; the committed value otherwise.
+    QVariant outcome(const char* endpoint, const StoreResult<QVariant>& committed) const
+    {
+        if (m_error)
+            throw *m_error;
+        if (!committed)
+            throw storeFailure(endpoint, committed.error());
+        return committed.value();
+    }
+
+private:
+    std::optional<CallableError> m_error;
+};
+
 // What one endpoint makes of a turn, decided from what its transaction read.
 struct TurnChange {
     bool unchanged = false;
@@ -158,7 +183,7 @@ QCoro::Task<qint64> changeTurn(EndpointContext context, const char* endpoint, QS
     const QString turnPath = documentPathOf(AiTurnLedger::turnsCollection, turnId);
     const QString rowPath = documentPathOf(AiTurnLedger::historyCollection, turnId);
     const QString userPath = documentPathOf(kUsers, uid);
-    std::optional<CallableError> refused;
+    Refusal refused;
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
         refused.reset();
@@ -168,10 +193,7 @@ QCoro::Task<qint64> changeTurn(EndpointContext context, const char* endpoint, QS
         const StoreResult<DocumentSnapshot> user = co_await transaction.get(userPath);
         if (!user)
             co_return user.error();
-        const auto end = [&](CallableError error) -> StoreResult<QVariant> {
-            refused = std::move(error);
-            return refusedInTransaction();
-        };
+        const auto end = [&](CallableError error) { return refused.end(std::move(error)); };
         if (!turn.value().exists || turn.value().data.value(kUserUid).toString() != uid)
             co_return end(turnNotFound());
         if (!user.value().exists)
@@ -197,11 +219,7 @@ QCoro::Task<qint64> changeTurn(EndpointContext context, const char* endpoint, QS
         co_return QVariant(after);
     };
     const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
-    if (refused)
-        throw *refused;
-    if (!committed)
-        throw storeFailure(endpoint, committed.error());
-    co_return committed.value().toLongLong();
+    co_return refused.outcome(endpoint, committed).toLongLong();
 }
 
 QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions options, CallableCall call)
@@ -241,7 +259,7 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
             turn.insert(QString::fromLatin1(key), value);
     }
 
-    std::optional<CallableError> refused;
+    Refusal refused;
     QString agentKey;
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
@@ -249,10 +267,7 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
         const StoreResult<DocumentSnapshot> user = co_await transaction.get(userPath);
         if (!user)
             co_return user.error();
-        const auto end = [&](CallableError error) -> StoreResult<QVariant> {
-            refused = std::move(error);
-            return refusedInTransaction();
-        };
+        const auto end = [&](CallableError error) { return refused.end(std::move(error)); };
         if (!user.value().exists)
             co_return end(refusal("FAILED_PRECONDITION", "Your profile was not found. Sign in again."));
         const QVariantMap& data = user.value().data;
@@ -276,15 +291,12 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
         co_return QVariant(after);
     };
     const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
-    if (refused)
-        throw *refused;
-    if (!committed)
-        throw storeFailure("beginAiTurn", committed.error());
+    const qint64 balanceAfter = refused.outcome("beginAiTurn", committed).toLongLong();
     co_return QVariantMap{{QStringLiteral("turnId"), turnId},
                           {QStringLiteral("runToken"), runToken},
                           {QStringLiteral("cursorApiKey"), agentKey},
                           {kReserved, reserved},
-                          {QStringLiteral("balanceAfter"), committed.value().toLongLong()}};
+                          {QStringLiteral("balanceAfter"), balanceAfter}};
 }
 
 QCoro::Task<QVariant> reportAiTurnUsage(EndpointContext context, CallableCall call)
