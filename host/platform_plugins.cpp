@@ -1,11 +1,13 @@
 #include "platform_plugins.h"
 
+#include "firebase/files/local_file_backend.h"
 #include "firebase/local_backend.h"
 #include "orvane/platform/plugin_registry.h"
 #include "orvane/platform/secure_storage.h"
 #include "secure_storage/file_secure_storage.h"
 #include "secure_storage/keychain_secure_storage.h"
 #include "utils/app_constant/app_constant.h"
+#include "utils/helper/ai/skills/orvane_skill_pack_seeder.h"
 #include "utils/helper/clock/app_store_clock.h"
 #include "utils/settings/app_paths.h"
 #include "utils/settings/app_settings.h"
@@ -39,6 +41,9 @@ void registerLocalBackend(orvane::platform::PluginRegistry&)
     orvane::firebase::LocalBackendOptions options;
     options.folder = QDir(AppPaths::dataDir()).filePath(orvane::firebase::LocalBackend::defaultFolderName);
     options.clock = appStoreClock();
+    options.modelApiKey = [] { return AppSettings::instance().value(QString::fromLatin1(SettingKey::modelApiKey)); };
+    options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
+    options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
     auto started = orvane::firebase::LocalBackend::start(options);
     if (!started.ok()) {
         qWarning().noquote() << "Orvane Rezidez: the local backend did not start:" << started.error();
@@ -46,6 +51,9 @@ void registerLocalBackend(orvane::platform::PluginRegistry&)
     }
     localBackend() = started.value();
     localBackend()->registerPlugins();
+    // The built-in skill packs live in the file store like the cloud's; the
+    // first start writes them (later starts find them and write nothing).
+    QCoro::Task<std::optional<int>> seeding = OrvaneSkillPackSeeder::seed(localBackend()->files()->storeActingAs(orvane::platform::firebase::ActingUser::service()));
     settings.set(QString::fromLatin1(SettingKey::endpointTemplate), localBackend()->endpointTemplate());
     // The network clock reads the Date header of a web site; unless one is
     // configured, the embedded backend's endpoint server states its clock.

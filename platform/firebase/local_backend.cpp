@@ -8,6 +8,8 @@
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_functions_client.h"
 #include "firebase/functions/handlers/account_mail_handlers.h"
+#include "firebase/functions/handlers/ai_turn_billing_handlers.h"
+#include "firebase/functions/handlers/development_grants.h"
 #include "firebase/functions/handlers/endpoint_context.h"
 #include "firebase/functions/handlers/sales_referral_handlers.h"
 #include "firebase/functions/mail_outbox.h"
@@ -80,6 +82,10 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
                                   backend->m_outbox, clock};
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
+    installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{{}, options.modelApiKey});
+    backend->m_grants = std::make_unique<DevelopmentGrants>(
+        context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});
+    backend->m_grants->start();
 
     std::weak_ptr<LocalFileBackend> weakFiles = backend->m_files;
     backend->m_server->setRouteHandler(LocalFileBackend::downloadRoutePrefix,

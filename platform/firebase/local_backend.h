@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace orvane::platform::firebase {
@@ -27,6 +28,7 @@ class StoreClock;
 namespace orvane::firebase {
 
 class CallableEndpointServer;
+class DevelopmentGrants;
 class LocalAccountRegistry;
 class MailOutbox;
 
@@ -35,6 +37,11 @@ struct LocalBackendOptions {
     std::shared_ptr<platform::firebase::StoreClock> clock; // the system clock when empty
     QString mailFrom = QStringLiteral("Orvane Rezidez <no-reply@localhost>");
     quint16 port = 0; // 0: chosen by the system
+    // The model endpoint's key that AI turns get (a secret), read at every turn.
+    std::function<QString()> modelApiKey;
+    // What every local account gets once to try AI turns with (0: nothing).
+    qint64 devGrantTokens = 0;
+    int devGrantAiAccessDays = 0;
 };
 
 class LocalBackend {
@@ -61,6 +68,7 @@ public:
     const std::shared_ptr<platform::firebase::LocalRemoteConfig>& remoteConfig() const { return m_remoteConfig; }
     const std::shared_ptr<platform::firebase::LocalAnalytics>& analytics() const { return m_analytics; }
     CallableEndpointServer& endpoints() const { return *m_server; }
+    DevelopmentGrants& developmentGrants() const { return *m_grants; }
 
     // Registers the document and file stores (acting as the signed-in user),
     // the callable client, the remote configuration and the analytics log with
@@ -83,6 +91,7 @@ private:
     std::shared_ptr<platform::firebase::LocalRemoteConfig> m_remoteConfig;
     std::shared_ptr<platform::firebase::LocalAnalytics> m_analytics;
     std::unique_ptr<CallableEndpointServer> m_server;
+    std::unique_ptr<DevelopmentGrants> m_grants;
 };
 
 } // namespace orvane::firebase

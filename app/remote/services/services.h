@@ -53,7 +53,10 @@ public:
     // --- AI turn billing (F, R) ---
     QCoro::Task<Map> beginAiTurn(qint64 estimateBillableFloor, qint64 tokenPerCent, std::optional<QString> modelTier,
                                  QString projectId, QString chatId, std::optional<QString> messageId);
-    QCoro::Task<Map> reportAiTurnUsage(QString turnId, qint64 billingDelta, qint64 contextTokens, QString note = {});
+    // `billingDelta` is an increment; a report sent again with the same
+    // `idempotencyKey` counts once.
+    QCoro::Task<Map> reportAiTurnUsage(QString turnId, qint64 billingDelta, qint64 contextTokens, QString note = {},
+                                       QString idempotencyKey = {});
     QCoro::Task<Map> settleAiTurn(QString turnId, qint64 targetBillable, bool hadBillableWork, qint64 contextTokens);
     QCoro::Task<Map> recoverAiTurns(); // R
 

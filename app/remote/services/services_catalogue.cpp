@@ -36,13 +36,14 @@ QCoro::Task<Services::Map> Services::beginAiTurn(qint64 estimateBillableFloor, q
 }
 
 QCoro::Task<Services::Map> Services::reportAiTurnUsage(QString turnId, qint64 billingDelta, qint64 contextTokens,
-                                                       QString note)
+                                                       QString note, QString idempotencyKey)
 {
     CallableRequest request;
     request.text("turnId", turnId)
         .integer("billingDelta", billingDelta)
         .integer("contextTokens", contextTokens)
-        .textIfNotEmpty("note", note);
+        .textIfNotEmpty("note", note)
+        .textIfNotEmpty("idempotencyKey", idempotencyKey);
     co_return co_await callMap(QStringLiteral("reportAiTurnUsage"), request);
 }
 

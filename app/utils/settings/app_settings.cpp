@@ -55,6 +55,9 @@ constexpr Default kDefaults[] = {
     {SettingKey::ripgrepDownloadBaseUrl, "", false},
     {SettingKey::ripgrepArchiveSha256X64, "", false},
     {SettingKey::ripgrepArchiveSha256Arm64, "", false},
+    // 1 000 000 wallet tokens are ten US dollars.
+    {SettingKey::devGrantTokens, "1000000", false},
+    {SettingKey::devGrantAiAccessDays, "30", false},
 };
 
 QSet<QString> secretKeys()

@@ -59,6 +59,10 @@ inline constexpr const char* ripgrepMinimumVersion = "ripgrepMinimumVersion";
 inline constexpr const char* ripgrepDownloadBaseUrl = "ripgrepDownloadBaseUrl";
 inline constexpr const char* ripgrepArchiveSha256X64 = "ripgrepArchiveSha256X64";
 inline constexpr const char* ripgrepArchiveSha256Arm64 = "ripgrepArchiveSha256Arm64";
+// What the embedded backend grants each local account once, so AI turns run
+// without a payment service: wallet tokens and days of AI access.
+inline constexpr const char* devGrantTokens = "devGrantTokens";
+inline constexpr const char* devGrantAiAccessDays = "devGrantAiAccessDays";
 } // namespace SettingKey
 
 class AppSettings {

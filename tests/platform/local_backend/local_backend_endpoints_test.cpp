@@ -40,18 +40,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
-        tokens = std::make_shared<TestIdTokenSource>();
-        PluginRegistry::instance().registerService<FirebaseIdTokenSource>(tokens);
-        useBackendEndpoints();
+        useSignedInCallers();
         service = backend->documents()->storeActingAs(ActingUser::service());
-    }
-
-    QString signIn(const QString& email)
-    {
-        const QString uid = backend->accounts()->signIn(email, "Test", {}, "google.com").value().uid;
-        tokens->signedIn = true;
-        tokens->token = backend->accounts()->issueIdToken(uid).value().token;
-        return uid;
     }
 
     QStringList mails() const { return outboxMails(backend->outbox()->folder()); }
@@ -75,7 +65,6 @@ protected:
 
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    std::shared_ptr<TestIdTokenSource> tokens;
     std::shared_ptr<DocumentStore> service;
 };
 

@@ -4,11 +4,13 @@
 // host starts it. Fixtures that call its endpoints through the application's
 // Services call useBackendEndpoints().
 
+#include "firebase/auth/local_account_registry.h"
 #include "firebase/local_backend.h"
 
 #include "orvane/platform/plugin_registry.h"
 #include "remote/services/internet_probe.h"
 #include "remote/services/services.h"
+#include "support/test_id_token_source.h"
 #include "utils/helper/clock/app_store_clock.h"
 #include "utils/settings/app_settings.h"
 
@@ -23,11 +25,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        auto started = orvane::firebase::LocalBackend::start({folder.path(), appStoreClock()});
+        auto started = orvane::firebase::LocalBackend::start(backendOptions());
         ASSERT_TRUE(started.ok()) << started.error().toStdString();
         backend = started.value();
         backend->registerPlugins();
     }
+
+    // What the backend is started with; fixtures may add to it.
+    virtual orvane::firebase::LocalBackendOptions backendOptions() { return {folder.path(), appStoreClock()}; }
 
     // The backend goes here, while a fake clock of the derived fixture still
     // stands: its timers were made on that clock.
@@ -47,6 +52,25 @@ protected:
         Services::instance().internetProbe().setLookup({});
     }
 
+    // Endpoint calls go out with the ID token of whoever signIn() signed in last.
+    void useSignedInCallers()
+    {
+        tokens = std::make_shared<TestIdTokenSource>();
+        orvane::platform::PluginRegistry::instance().registerService<orvane::platform::firebase::FirebaseIdTokenSource>(
+            tokens);
+        useBackendEndpoints();
+    }
+
+    // Signs a local account in (created on first use) and answers its uid.
+    QString signIn(const QString& email)
+    {
+        const QString uid = backend->accounts()->signIn(email, "Test", {}, "google.com").value().uid;
+        tokens->signedIn = true;
+        tokens->token = backend->accounts()->issueIdToken(uid).value().token;
+        return uid;
+    }
+
     QTemporaryDir folder;
     std::shared_ptr<orvane::firebase::LocalBackend> backend;
+    std::shared_ptr<TestIdTokenSource> tokens;
 };

@@ -1,0 +1,437 @@
+#include "firebase/functions/handlers/ai_turn_billing_handlers.h"
+
+#include "firebase/functions/callable_endpoint_server.h"
+#include "firebase/functions/callable_error.h"
+
+#include "orvane/platform/firebase/document_store.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+namespace orvane::firebase {
+
+using platform::firebase::DocumentSnapshot;
+using platform::firebase::documentPathOf;
+using platform::firebase::FilterOperator;
+using platform::firebase::Query;
+using platform::firebase::QuerySnapshot;
+using platform::firebase::StoreResult;
+using platform::firebase::Transaction;
+
+namespace {
+
+const QString kUsers = QStringLiteral("Users");
+const QString kBalance = QStringLiteral("tokenBalance");
+const QString kUserUid = QStringLiteral("userUid");
+const QString kStatus = QStringLiteral("status");
+const QString kReserved = QStringLiteral("reservedBillable");
+const QString kBilled = QStringLiteral("billedTotal");
+const QString kCharged = QStringLiteral("chargedTotal");
+const QString kContextTokens = QStringLiteral("contextTokens");
+const QString kDebitKeys = QStringLiteral("debitKeys");
+const QString kRunTokenHash = QStringLiteral("runTokenSha256");
+const QString kCreatedAt = QStringLiteral("createdAt");
+const QString kUpdatedAt = QStringLiteral("updatedAt");
+const QString kNote = QStringLiteral("note");
+const QString kDefaultNote = QStringLiteral("Orvane AI turn");
+
+const char* const kInsufficient = "Insufficient tokens. Add tokens to your account to continue.";
+constexpr int kMaxTextArgument = 200;
+
+CallableError refusal(const char* status, const char* message)
+{
+    return CallableError(QString::fromLatin1(status), QString::fromUtf8(message));
+}
+
+CallableError turnNotFound()
+{
+    return refusal("NOT_FOUND", "AI billing session not found.");
+}
+
+// A whole number of the request; none when missing or of another kind.
+std::optional<qint64> integerArgument(const QVariant& data, const char* key)
+{
+    const QVariant value = data.toMap().value(QString::fromLatin1(key));
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15)
+            return qint64(number);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+qint64 integerField(const QVariantMap& map, const QString& key)
+{
+    bool ok = false;
+    const qint64 value = map.value(key).toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+// An optional text of the request, trimmed and bounded.
+QString boundedText(const QVariant& data, const char* key)
+{
+    return textArgument(data, key).trimmed().left(kMaxTextArgument);
+}
+
+QString requiredTurnId(const QVariant& data)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    const QString turnId = textArgument(data, "turnId").trimmed();
+    if (!shape.match(turnId).hasMatch())
+        throw refusal("INVALID_ARGUMENT", "AI billing session is not ready. Retry your message.");
+    return turnId;
+}
+
+QString sha256Hex(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString newRunToken()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// The backend's own reading of whether a user may start AI turns.
+bool hasAiAccess(const QVariantMap& user, const QDateTime& now)
+{
+    if (user.value(QStringLiteral("isBanned")).toBool())
+        return false;
+    if (!user.value(QStringLiteral("personalCursorApiKey")).toString().trimmed().isEmpty())
+        return true;
+    const QString role = user.value(QStringLiteral("userRole")).toString().toLower();
+    if (role == QLatin1String("dev") || role == QLatin1String("admin") || role == QLatin1String("superadmin"))
+        return true;
+    const QVariant ends = user.value(QStringLiteral("aiAccessExpiresAt"));
+    return ends.typeId() == QMetaType::QDateTime && ends.toDateTime() > now;
+}
+
+// The turn's ledger row: minus what the turn has paid.
+QVariantMap ledgerRow(const QVariantMap& turn, qint64 charged, const QDateTime& now)
+{
+    QVariantMap row{{kUserUid, turn.value(kUserUid)},
+                    {QStringLiteral("type"), QStringLiteral("ai_debit")},
+                    {QStringLiteral("category"), QStringLiteral("token")},
+                    {QStringLiteral("amount"), -charged},
+                    {kCreatedAt, turn.value(kCreatedAt)},
+                    {kUpdatedAt, now},
+                    {kContextTokens, turn.value(kContextTokens)},
+                    {kNote, turn.value(kNote, kDefaultNote)}};
+    for (const char* key : {"projectId", "chatId", "messageId", "modelTier"}) {
+        const QString name = QString::fromLatin1(key);
+        if (!turn.value(name).toString().isEmpty())
+            row.insert(name, turn.value(name));
+    }
+    return row;
+}
+
+// A refusal found inside a transaction attempt, carried out of it: the
+// attempt ends with the store's "refused" error and the handler throws the
+// refusal once the transaction is over.
+class Refusal {
+public:
+    void reset() { m_error.reset(); }
+    StoreResult<QVariant> end(CallableError error)
+    {
+        m_error = std::move(error);
+        return refusedInTransaction();
+    }
+    // The refusal, else the store's failure; the committed value otherwise.
+    QVariant outcome(const char* endpoint, const StoreResult<QVariant>& committed) const
+    {
+        if (m_error)
+            throw *m_error;
+        if (!committed)
+            throw storeFailure(endpoint, committed.error());
+        return committed.value();
+    }
+
+private:
+    std::optional<CallableError> m_error;
+};
+
+// What one endpoint makes of a turn, decided from what its transaction read.
+struct TurnChange {
+    bool unchanged = false;
+    qint64 charged = 0;      // the turn's new paid total
+    QVariantMap turnFields;  // further fields of the turn to write
+};
+using TurnDecision = std::function<std::variant<CallableError, TurnChange>(const QVariantMap& turn, qint64 balance)>;
+
+// Reads the caller's turn and wallet in one transaction, lets `decide` choose
+// the change, and writes turn, ledger row and balance together. Answers the
+// balance after.
+QCoro::Task<qint64> changeTurn(EndpointContext context, const char* endpoint, QString uid, QString turnId,
+                               TurnDecision decide)
+{
+    const QDateTime now = context.now();
+    const QString turnPath = documentPathOf(AiTurnLedger::turnsCollection, turnId);
+    const QString rowPath = documentPathOf(AiTurnLedger::historyCollection, turnId);
+    const QString userPath = documentPathOf(kUsers, uid);
+    Refusal refused;
+    const platform::firebase::TransactionFunction attempt =
+        [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+        refused.reset();
+        const StoreResult<DocumentSnapshot> turn = co_await transaction.get(turnPath);
+        if (!turn)
+            co_return turn.error();
+        const StoreResult<DocumentSnapshot> user = co_await transaction.get(userPath);
+        if (!user)
+            co_return user.error();
+        const auto end = [&](CallableError error) { return refused.end(std::move(error)); };
+        if (!turn.value().exists || turn.value().data.value(kUserUid).toString() != uid)
+            co_return end(turnNotFound());
+        if (!user.value().exists)
+            co_return end(refusal("FAILED_PRECONDITION", "Your profile was not found. Sign in again."));
+        const qint64 balance = integerField(user.value().data, kBalance);
+        auto decided = decide(turn.value().data, balance);
+        if (auto* error = std::get_if<CallableError>(&decided))
+            co_return end(*error);
+        const TurnChange change = std::get<TurnChange>(decided);
+        if (change.unchanged)
+            co_return QVariant(balance);
+        const qint64 before = integerField(turn.value().data, kCharged);
+        const qint64 after = balance - (change.charged - before);
+        QVariantMap fields = change.turnFields;
+        fields.insert(kCharged, change.charged);
+        fields.insert(kUpdatedAt, now);
+        QVariantMap merged = turn.value().data;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            merged.insert(it.key(), it.value());
+        transaction.update(turnPath, fields);
+        transaction.update(userPath, QVariantMap{{kBalance, after}});
+        transaction.set(rowPath, ledgerRow(merged, change.charged, now));
+        co_return QVariant(after);
+    };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    co_return refused.outcome(endpoint, committed).toLongLong();
+}
+
+QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions options, CallableCall call)
+{
+    const QString uid = requireCaller(call, QStringLiteral("Sign in to use Orvane AI."));
+    const std::optional<qint64> floor = integerArgument(call.data, "estimateBillableFloor");
+    if (!floor || *floor < 1)
+        throw refusal("INVALID_ARGUMENT", "The AI request has no price estimate.");
+    const std::optional<qint64> tokenPerCent = integerArgument(call.data, "tokenPerCent");
+    if (!tokenPerCent || *tokenPerCent < 1 || *tokenPerCent > options.policy.maxTokenPerCent)
+        throw refusal("INVALID_ARGUMENT", "Billing rates are not configured for this model.");
+    // The estimate is the client's; the reservation never exceeds the largest turn.
+    const qint64 reserved = std::min(*floor, options.policy.maxTurnBillable());
+
+    const QDateTime now = context.now();
+    const QString turnId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString runToken = newRunToken();
+    const QString userPath = documentPathOf(kUsers, uid);
+    const QString turnPath = documentPathOf(AiTurnLedger::turnsCollection, turnId);
+    const QString rowPath = documentPathOf(AiTurnLedger::historyCollection, turnId);
+    QVariantMap turn{{kUserUid, uid},
+                     {kStatus, AiTurnLedger::statusOpen},
+                     {kReserved, reserved},
+                     {kBilled, qint64(0)},
+                     {kCharged, reserved},
+                     {QStringLiteral("estimateBillableFloor"), *floor},
+                     {QStringLiteral("tokenPerCent"), *tokenPerCent},
+                     {kContextTokens, qint64(0)},
+                     {kDebitKeys, QVariantList()},
+                     {kRunTokenHash, sha256Hex(runToken)},
+                     {kNote, kDefaultNote},
+                     {kCreatedAt, now},
+                     {kUpdatedAt, now}};
+    for (const char* key : {"modelTier", "projectId", "chatId", "messageId"}) {
+        const QString value = boundedText(call.data, key);
+        if (!value.isEmpty())
+            turn.insert(QString::fromLatin1(key), value);
+    }
+
+    Refusal refused;
+    QString agentKey;
+    const platform::firebase::TransactionFunction attempt =
+        [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+        refused.reset();
+        const StoreResult<DocumentSnapshot> user = co_await transaction.get(userPath);
+        if (!user)
+            co_return user.error();
+        const auto end = [&](CallableError error) { return refused.end(std::move(error)); };
+        if (!user.value().exists)
+            co_return end(refusal("FAILED_PRECONDITION", "Your profile was not found. Sign in again."));
+        const QVariantMap& data = user.value().data;
+        if (data.value(QStringLiteral("isBanned")).toBool())
+            co_return end(refusal("PERMISSION_DENIED", "This account cannot use Orvane AI."));
+        if (!hasAiAccess(data, now))
+            co_return end(refusal("FAILED_PRECONDITION", "Subscribe to an AI plan to unlock chat"));
+        agentKey = data.value(QStringLiteral("personalCursorApiKey")).toString().trimmed();
+        if (agentKey.isEmpty() && options.modelApiKey)
+            agentKey = options.modelApiKey().trimmed();
+        if (agentKey.isEmpty())
+            co_return end(refusal("FAILED_PRECONDITION",
+                                  "The AI model endpoint has no key. Add one in the settings and try again."));
+        const qint64 balance = integerField(data, kBalance);
+        if (balance < reserved)
+            co_return end(refusal("FAILED_PRECONDITION", kInsufficient));
+        const qint64 after = balance - reserved;
+        transaction.set(turnPath, turn);
+        transaction.set(rowPath, ledgerRow(turn, reserved, now));
+        transaction.update(userPath, QVariantMap{{kBalance, after}});
+        co_return QVariant(after);
+    };
+    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    const qint64 balanceAfter = refused.outcome("beginAiTurn", committed).toLongLong();
+    co_return QVariantMap{{QStringLiteral("turnId"), turnId},
+                          {QStringLiteral("runToken"), runToken},
+                          {QStringLiteral("cursorApiKey"), agentKey},
+                          {kReserved, reserved},
+                          {QStringLiteral("balanceAfter"), balanceAfter}};
+}
+
+QCoro::Task<QVariant> reportAiTurnUsage(EndpointContext context, CallableCall call)
+{
+    const QString uid = requireCaller(call, QStringLiteral("Sign in to use Orvane AI."));
+    const QString turnId = requiredTurnId(call.data);
+    const std::optional<qint64> delta = integerArgument(call.data, "billingDelta");
+    if (!delta || *delta < 1)
+        throw refusal("INVALID_ARGUMENT", "The usage report has no amount.");
+    const qint64 contextTokens = std::max<qint64>(0, integerArgument(call.data, "contextTokens").value_or(0));
+    const QString note = boundedText(call.data, "note");
+    static const QRegularExpression keyShape(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    const QString key = textArgument(call.data, "idempotencyKey").trimmed();
+    if (!key.isEmpty() && !keyShape.match(key).hasMatch())
+        throw refusal("INVALID_ARGUMENT", "The usage report's key is not valid.");
+
+    const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
+        QVariantList keys = turn.value(kDebitKeys).toList();
+        if (!key.isEmpty() && keys.contains(QVariant(key)))
+            return TurnChange{true, 0, {}};
+        const qint64 charged = integerField(turn, kCharged);
+        const qint64 billed = integerField(turn, kBilled) + *delta;
+        // Only use beyond what the turn has paid (its reservation included) leaves the wallet.
+        const qint64 extra = std::max<qint64>(0, billed - charged);
+        if (extra > balance)
+            return refusal("FAILED_PRECONDITION", kInsufficient);
+        if (!key.isEmpty())
+            keys.append(key);
+        QVariantMap fields{{kBilled, billed},
+                           {kContextTokens, integerField(turn, kContextTokens) + contextTokens},
+                           {kDebitKeys, keys}};
+        if (!note.isEmpty())
+            fields.insert(kNote, note);
+        return TurnChange{false, charged + extra, fields};
+    };
+    QCoro::Task<qint64> changing = changeTurn(context, "reportAiTurnUsage", uid, turnId, decide);
+    const qint64 balanceAfter = co_await changing;
+    co_return QVariantMap{{QStringLiteral("balanceAfter"), balanceAfter}};
+}
+
+// The settlement of an open turn: it pays `due` (never less than what it used,
+// never more than it paid plus the wallet); the rest of its reservation returns.
+TurnChange settlement(const QVariantMap& turn, qint64 balance, qint64 due, const QDateTime& now)
+{
+    const qint64 charged = integerField(turn, kCharged);
+    const qint64 billed = integerField(turn, kBilled);
+    const qint64 paid = std::min(std::max(billed, due), charged + balance);
+    return TurnChange{false, paid, {{kStatus, AiTurnLedger::statusSettled}, {QStringLiteral("settledAt"), now}}};
+}
+
+QCoro::Task<QVariant> settleAiTurn(EndpointContext context, AiTurnBillingOptions options, CallableCall call)
+{
+    const QString uid = requireCaller(call, QStringLiteral("Sign in to use Orvane AI."));
+    const QString turnId = requiredTurnId(call.data);
+    const qint64 target = std::max<qint64>(0, integerArgument(call.data, "targetBillable").value_or(0));
+    const QVariant work = call.data.toMap().value(QStringLiteral("hadBillableWork"));
+    const bool hadBillableWork = work.typeId() == QMetaType::Bool && work.toBool();
+    const qint64 contextTokens = std::max<qint64>(0, integerArgument(call.data, "contextTokens").value_or(0));
+    const QDateTime now = context.now();
+
+    const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
+        if (turn.value(kStatus).toString() == AiTurnLedger::statusSettled)
+            return TurnChange{true, 0, {}};
+        // A turn without billable work pays only what it reported.
+        const qint64 due = hadBillableWork ? std::min(target, options.policy.maxTurnBillable()) : 0;
+        TurnChange change = settlement(turn, balance, due, now);
+        change.turnFields.insert(QStringLiteral("hadBillableWork"), hadBillableWork);
+        change.turnFields.insert(kContextTokens, std::max(integerField(turn, kContextTokens), contextTokens));
+        return change;
+    };
+    QCoro::Task<qint64> changing = changeTurn(context, "settleAiTurn", uid, turnId, decide);
+    const qint64 balanceAfter = co_await changing;
+    co_return QVariantMap{{QStringLiteral("balanceAfter"), balanceAfter}};
+}
+
+QCoro::Task<QVariant> recoverAiTurns(EndpointContext context, CallableCall call)
+{
+    const QString uid = requireCaller(call, QStringLiteral("Sign in to use Orvane AI."));
+    const qint64 graceMs = std::max<qint64>(0, integerArgument(call.data, "graceMs").value_or(300000));
+    const QDateTime now = context.now();
+    const QDateTime abandonedBefore = now.addMSecs(-graceMs);
+
+    Query open(AiTurnLedger::turnsCollection);
+    open.where(kUserUid, FilterOperator::Equal, uid).where(kStatus, FilterOperator::Equal, AiTurnLedger::statusOpen);
+    const StoreResult<QuerySnapshot> found = co_await context.serviceStore->runQuery(open);
+    if (!found)
+        throw storeFailure("recoverAiTurns", found.error());
+
+    // An abandoned turn pays what it reported; its unused reservation returns.
+    const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
+        if (turn.value(kStatus).toString() == AiTurnLedger::statusSettled ||
+            turn.value(kUpdatedAt).toDateTime() > abandonedBefore)
+            return TurnChange{true, 0, {}};
+        return settlement(turn, balance, 0, now);
+    };
+    qint64 recovered = 0;
+    for (const DocumentSnapshot& turn : found.value().documents) {
+        if (turn.data.value(kUpdatedAt).toDateTime() > abandonedBefore)
+            continue;
+        QCoro::Task<qint64> changing = changeTurn(context, "recoverAiTurns", uid, turn.id, decide);
+        co_await changing;
+        ++recovered;
+    }
+    co_return QVariantMap{{QStringLiteral("recovered"), recovered}};
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context, QString runToken)
+{
+    if (runToken.trimmed().isEmpty())
+        co_return std::nullopt;
+    Query byToken(AiTurnLedger::turnsCollection);
+    byToken.where(kRunTokenHash, FilterOperator::Equal, sha256Hex(runToken.trimmed()))
+        .where(kStatus, FilterOperator::Equal, AiTurnLedger::statusOpen)
+        .limitTo(1);
+    const StoreResult<QuerySnapshot> found = co_await context.serviceStore->runQuery(byToken);
+    if (!found || found.value().documents.isEmpty())
+        co_return std::nullopt;
+    co_return found.value().documents.first().id;
+}
+
+void installAiTurnBillingHandlers(CallableEndpointServer& server, const EndpointContext& context,
+                                  const AiTurnBillingOptions& options)
+{
+    server.setHandler(QStringLiteral("begin-ai-turn"), [context, options](CallableCall call) {
+        return beginAiTurn(context, options, std::move(call));
+    });
+    server.setHandler(QStringLiteral("report-ai-turn-usage"),
+                      [context](CallableCall call) { return reportAiTurnUsage(context, std::move(call)); });
+    server.setHandler(QStringLiteral("settle-ai-turn"), [context, options](CallableCall call) {
+        return settleAiTurn(context, options, std::move(call));
+    });
+    server.setHandler(QStringLiteral("recover-ai-turns"),
+                      [context](CallableCall call) { return recoverAiTurns(context, std::move(call)); });
+}
+
+} // namespace orvane::firebase

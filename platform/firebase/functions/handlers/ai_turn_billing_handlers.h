@@ -1,0 +1,76 @@
+#pragma once
+// The local backend's AI turn billing endpoints, all for a signed-in caller:
+//   begin-ai-turn         reserves the turn's estimate from the caller's wallet
+//                         and answers the turn id, a run token, the agent key
+//                         for the turn and the reserved amount.
+//   report-ai-turn-usage  adds an increment ("billingDelta") to what the turn
+//                         used; only what goes beyond what the turn already
+//                         paid leaves the wallet. An "idempotencyKey" makes a
+//                         repeated report count once.
+//   settle-ai-turn        closes the turn: it pays what it used (at least its
+//                         target when it did billable work), the unused
+//                         reservation goes back. A second settle changes nothing.
+//   recover-ai-turns      settles the caller's open turns untouched for longer
+//                         than "graceMs" at what they used.
+//
+// Invariant: every change of a wallet comes with its ledger row in the same
+// transaction, so a user's "tokenBalance" always equals the sum of the
+// "amount" of that user's rows in Billing/commerce/TransactionHistory. Each
+// turn has one ledger row (its id is the turn id) holding minus what the turn
+// has paid so far.
+//
+// The amounts come from the client and are checked, not trusted: a reservation
+// is capped by the policy's largest possible turn, a usage report is refused
+// when it would take more than the turn has paid plus the wallet, and a
+// settlement never charges more than that either.
+//
+// Turn state lives in Billing/commerce/AiTurns/{turnId}, which no client rule
+// grants. The run token is handed out once and only its SHA-256 is kept; the
+// agent key is never stored or logged.
+
+#include "firebase/functions/handlers/endpoint_context.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace orvane::firebase {
+
+class CallableEndpointServer;
+
+struct AiTurnBillingPolicy {
+    // Rates are whole wallet tokens per 100 model tokens.
+    qint64 maxTokenPerCent = 1000;
+    // The largest turn a model allows: its context window (200 000 tokens at
+    // most in the catalogue) plus as much assumed output.
+    qint64 maxTurnModelTokens = 400000;
+
+    // The largest amount one turn can be priced at.
+    qint64 maxTurnBillable() const { return (maxTokenPerCent * maxTurnModelTokens + 99) / 100; }
+};
+
+struct AiTurnBillingOptions {
+    AiTurnBillingPolicy policy;
+    // The model endpoint's key (a secret), read at every begin; a user's own
+    // personal agent key takes its place.
+    std::function<QString()> modelApiKey;
+};
+
+namespace AiTurnLedger {
+inline const QString turnsCollection = QStringLiteral("Billing/commerce/AiTurns");
+inline const QString historyCollection = QStringLiteral("Billing/commerce/TransactionHistory");
+inline const QString statusOpen = QStringLiteral("open");
+inline const QString statusSettled = QStringLiteral("settled");
+} // namespace AiTurnLedger
+
+void installAiTurnBillingHandlers(CallableEndpointServer& server, const EndpointContext& context,
+                                  const AiTurnBillingOptions& options);
+
+// The id of the open turn whose run token this is, for whoever is handed a run
+// token instead of a user's ID token; none for unknown tokens and settled turns.
+QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context, QString runToken);
+
+} // namespace orvane::firebase

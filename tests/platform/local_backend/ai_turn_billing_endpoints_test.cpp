@@ -1,0 +1,328 @@
+// The local backend's AI turn billing: reservations, usage reports, settlements
+// and recovery against one wallet and its ledger, called through the
+// application's billing client. After every scenario the wallet equals the sum
+// of the user's ledger rows.
+
+#include "firebase/auth/local_account_registry.h"
+#include "firebase/functions/handlers/ai_turn_billing_handlers.h"
+#include "firebase/functions/handlers/development_grants.h"
+#include "firebase/store/local_document_backend.h"
+#include "local_backend_fixture.h"
+
+#include "orvane/platform/firebase/document_store.h"
+#include "support/console_capture.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/test_id_token_source.h"
+#include "utils/helper/billing/user_token_billing_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::firebase::AiTurnLedger::historyCollection;
+using orvane::firebase::AiTurnLedger::turnsCollection;
+using orvane::platform::PluginRegistry;
+using orvane::platform::firebase::ActingUser;
+using orvane::platform::firebase::DocumentStore;
+using orvane::platform::firebase::FilterOperator;
+using orvane::platform::firebase::FirebaseIdTokenSource;
+using orvane::platform::firebase::Query;
+using Billing = UserTokenBillingHelper;
+
+constexpr qint64 kGrant = 10000;
+const QString kModelKey = QStringLiteral("model-endpoint-key");
+
+class AiTurnBillingTest : public LocalBackendFixture {
+protected:
+    orvane::firebase::LocalBackendOptions backendOptions() override
+    {
+        auto options = LocalBackendFixture::backendOptions();
+        options.modelApiKey = [this] { return modelKey; };
+        options.devGrantTokens = kGrant;
+        options.devGrantAiAccessDays = 30;
+        return options;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
+        useSignedInCallers();
+        service = backend->documents()->storeActingAs(ActingUser::service());
+    }
+
+    // A signed-in user whose profile the application just created; the
+    // backend's development grant follows.
+    QString newUser(const QString& email, QVariantMap profile = {})
+    {
+        const QString uid = signIn(email);
+        profile.insert("tokenBalance", qint64(0));
+        EXPECT_TRUE(runTask(service->setDocument("Users/" + uid, profile)).ok());
+        drainEvents();
+        return uid;
+    }
+
+    QVariantMap document(const QString& path) { return runTask(service->getDocument(path)).value().data; }
+    qint64 balance(const QString& uid) { return document("Users/" + uid).value("tokenBalance").toLongLong(); }
+
+    qint64 ledgerSum(const QString& uid)
+    {
+        Query rows(historyCollection);
+        rows.where("userUid", FilterOperator::Equal, uid);
+        qint64 sum = 0;
+        const auto found = runTask(service->runQuery(rows));
+        for (const auto& row : found.value().documents)
+            sum += row.data.value("amount").toLongLong();
+        return sum;
+    }
+
+    UserTokenBillingResult begin(qint64 floor, qint64 tokenPerCent = 40)
+    {
+        return runTask(Billing::beginAiTurnSession("c1", floor, "m1", "tier-a", "p1", tokenPerCent));
+    }
+
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    QString modelKey = kModelKey;
+    std::shared_ptr<DocumentStore> service;
+};
+
+TEST_F(AiTurnBillingTest, NewAccountsGetTheirDevelopmentGrantOnce)
+{
+    const QString uid = newUser("ada@example.com");
+    EXPECT_EQ(balance(uid), kGrant);
+    EXPECT_EQ(document("Users/" + uid).value("aiAccessExpiresAt").toDateTime(), clock.nowUtc().addDays(30));
+    const QVariantMap row = document(historyCollection + "/devgrant-" + uid);
+    EXPECT_EQ(row.value("type"), "credit");
+    EXPECT_EQ(row.value("amount").toLongLong(), kGrant);
+
+    // A later change of the profile, or another look at it, grants nothing more.
+    ASSERT_TRUE(runTask(service->updateDocument("Users/" + uid, {{"city", "Paris"}})).ok());
+    drainEvents();
+    EXPECT_FALSE(runTask(backend->developmentGrants().grant(uid)));
+    EXPECT_EQ(balance(uid), kGrant);
+    EXPECT_EQ(ledgerSum(uid), kGrant);
+}
+
+TEST_F(AiTurnBillingTest, BeginRefusesWhatTheWalletOrTheAccountCannotCarry)
+{
+    EXPECT_EQ(begin(100).error, "Sign in to use Orvane AI.") << "signed out";
+
+    struct Row {
+        const char* name;
+        QVariantMap profile;
+        qint64 floor;
+        qint64 tokenPerCent;
+        QString error;
+    };
+    const QDateTime past = clock.nowUtc().addDays(-40);
+    const std::vector<Row> rows = {
+        {"banned", {{"isBanned", true}}, 100, 40, "This account cannot use Orvane AI."},
+        {"above the wallet", {}, kGrant + 1, 40, Billing::insufficientTokensText},
+        {"rate out of range", {}, 100, 1001, "Billing rates are not configured for this model."},
+        {"rate zero", {}, 100, 0, "Billing rates are not configured for this model."},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const QString uid = newUser(QStringLiteral("u%1@example.com").arg(++n), row.profile);
+        const UserTokenBillingResult result = begin(row.floor, row.tokenPerCent);
+        EXPECT_FALSE(result.ok) << row.name;
+        EXPECT_EQ(result.error.value_or(""), row.error) << row.name;
+        EXPECT_EQ(balance(uid), kGrant) << row.name;
+    }
+
+    // Access ran out after the grant.
+    const QString expired = newUser("late@example.com");
+    ASSERT_TRUE(runTask(service->updateDocument("Users/" + expired, {{"aiAccessExpiresAt", past}})).ok());
+    EXPECT_EQ(begin(100).error, "Subscribe to an AI plan to unlock chat");
+
+    // No model key configured and none of the user's own.
+    newUser("nokey@example.com");
+    modelKey.clear();
+    EXPECT_EQ(begin(100).error, "The AI model endpoint has no key. Add one in the settings and try again.");
+}
+
+TEST_F(AiTurnBillingTest, BeginReservesIssuesCredentialsAndCapsTheEstimate)
+{
+    const QString uid = newUser("ada@example.com");
+    ConsoleCapture console;
+    const UserTokenBillingResult begun = begin(1000);
+    ASSERT_TRUE(begun.ok) << begun.error.value_or("").toStdString();
+    EXPECT_EQ(begun.cursorApiKey, kModelKey);
+    EXPECT_EQ(begun.reservedBillable, 1000);
+    EXPECT_EQ(begun.balanceAfter, kGrant - 1000);
+    EXPECT_EQ(balance(uid), kGrant - 1000);
+    EXPECT_EQ(ledgerSum(uid), balance(uid));
+
+    const QVariantMap turn = document(turnsCollection + "/" + *begun.turnId);
+    EXPECT_EQ(turn.value("userUid"), uid);
+    EXPECT_EQ(turn.value("projectId"), "p1");
+    EXPECT_EQ(turn.value("modelTier"), "tier-a");
+    EXPECT_FALSE(turn.values().contains(QVariant(*begun.runToken))) << "only the run token's hash is kept";
+    EXPECT_FALSE(turn.values().contains(QVariant(kModelKey)));
+    for (const QString& line : console.lines()) {
+        EXPECT_FALSE(line.contains(*begun.runToken));
+        EXPECT_FALSE(line.contains(kModelKey));
+    }
+
+    // The run token stands for its open turn only.
+    const orvane::firebase::EndpointContext context{service, backend->accounts(), backend->outbox(), {}};
+    EXPECT_EQ(runTask(orvane::firebase::openTurnForRunToken(context, *begun.runToken)), begun.turnId);
+    EXPECT_EQ(runTask(orvane::firebase::openTurnForRunToken(context, "guess")), std::nullopt);
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
+    EXPECT_EQ(runTask(orvane::firebase::openTurnForRunToken(context, *begun.runToken)), std::nullopt);
+
+    // A user's own key is the turn's key; a floor above any model's largest turn reserves that largest turn.
+    const QString rich = newUser("rich@example.com", {{"personalCursorApiKey", " own-key "}});
+    ASSERT_TRUE(runTask(service->updateDocument("Users/" + rich, {{"tokenBalance", qint64(9000000)}})).ok());
+    ASSERT_TRUE(runTask(service->setDocument(historyCollection + "/topup", {{"userUid", rich}, {"amount", qint64(9000000 - kGrant)}})).ok());
+    const UserTokenBillingResult capped = begin(8000000);
+    ASSERT_TRUE(capped.ok);
+    EXPECT_EQ(capped.cursorApiKey, "own-key");
+    EXPECT_EQ(capped.reservedBillable, orvane::firebase::AiTurnBillingPolicy{}.maxTurnBillable());
+    EXPECT_EQ(ledgerSum(rich), balance(rich));
+}
+
+TEST_F(AiTurnBillingTest, DebitsChargeOnlyBeyondWhatTheTurnPaidAndNeverBeyondTheWallet)
+{
+    const QString uid = newUser("ada@example.com");
+    const QString turnId = *begin(1000).turnId; // wallet 9000
+
+    // Within the reservation: nothing more leaves the wallet.
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 600, 100, "", "k1")).balanceAfter, 9000);
+    // Beyond it: only the excess.
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 600, 100, "", "k2")).balanceAfter, 8800);
+    // The same report again counts once.
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 600, 100, "", "k2")).balanceAfter, 8800);
+    // More than the turn paid plus the wallet: refused, nothing taken.
+    const UserTokenBillingResult refused = runTask(Billing::debitForAiTurn(turnId, 8801, 100));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, Billing::insufficientTokensText);
+    EXPECT_EQ(balance(uid), 8800);
+    // Exactly the wallet: accepted.
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 8800, 100)).balanceAfter, 0);
+    EXPECT_EQ(ledgerSum(uid), 0);
+
+    // Only the turn's owner reports on it.
+    newUser("eve@example.com");
+    EXPECT_EQ(runTask(Billing::debitForAiTurn(turnId, 5, 1)).error, Billing::chargeFailedText);
+    EXPECT_EQ(runTask(Billing::debitForAiTurn("no/such", 5, 1)).error, Billing::chargeFailedText);
+}
+
+TEST_F(AiTurnBillingTest, SettlementPaysWhatWasUsedOrTheTargetAndReturnsTheRest)
+{
+    struct Row {
+        const char* name;
+        qint64 reported;
+        qint64 target;
+        bool hadWork;
+        qint64 paid;
+    };
+    const std::vector<Row> rows = {
+        {"no work, nothing used", 0, 1000, false, 0},
+        {"no work, some reported", 300, 1000, false, 300},
+        {"work below the estimate pays the target", 300, 1000, true, 1000},
+        {"use beyond the estimate", 1500, 1500, true, 1500},
+        {"a target below the use pays the use", 1500, 100, true, 1500},
+    };
+    for (const Row& row : rows) {
+        const QString uid = newUser(QString::fromLatin1(row.name).replace(' ', '.').remove(',') + "@example.com");
+        const QString turnId = *begin(1000).turnId;
+        if (row.reported > 0) {
+            ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, row.reported, 10)).ok) << row.name;
+        }
+        const UserTokenBillingResult settled = runTask(Billing::settleAiTurnSession(turnId, row.target, row.hadWork, 10));
+        ASSERT_TRUE(settled.ok) << row.name;
+        EXPECT_EQ(settled.balanceAfter, kGrant - row.paid) << row.name;
+        EXPECT_EQ(document(historyCollection + "/" + turnId).value("amount").toLongLong(), -row.paid) << row.name;
+        EXPECT_EQ(ledgerSum(uid), balance(uid)) << row.name;
+    }
+}
+
+TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
+{
+    const QString uid = newUser("ada@example.com");
+    const QString old = *begin(1000).turnId;
+    ASSERT_TRUE(runTask(Billing::debitForAiTurn(old, 200, 10)).ok);
+    clock.advance(4min);
+    const QString recent = *begin(1000).turnId;
+    clock.advance(90s); // old: 5.5 min untouched; recent: 1.5 min
+    runTask(Billing::recoverAiTurnSessions());
+    EXPECT_EQ(document(turnsCollection + "/" + old).value("status"), "settled");
+    EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
+    EXPECT_EQ(balance(uid), kGrant - 200 - 1000) << "the abandoned turn pays what it reported";
+    EXPECT_EQ(ledgerSum(uid), balance(uid));
+}
+
+// Whatever happens to a turn, the wallet stays the sum of its ledger rows.
+TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
+{
+    struct Row {
+        const char* name;
+        std::function<void(FakeClock& clock, const QString& turnId)> steps;
+        qint64 paid;
+    };
+    const std::vector<Row> rows = {
+        {"concurrent debits of one turn",
+         [](FakeClock&, const QString& turnId) {
+             std::vector<QCoro::Task<UserTokenBillingResult>> running;
+             for (int i = 0; i < 4; ++i)
+                 running.push_back(Billing::debitForAiTurn(turnId, 400, 10));
+             for (auto& task : running)
+                 EXPECT_TRUE(runTask(std::move(task)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 1600, true, 40)).ok);
+         },
+         1600},
+        {"concurrent repeats of one report",
+         [](FakeClock&, const QString& turnId) {
+             std::vector<QCoro::Task<UserTokenBillingResult>> running;
+             for (int i = 0; i < 3; ++i)
+                 running.push_back(Billing::debitForAiTurn(turnId, 1400, 10, "", "same-key"));
+             for (auto& task : running)
+                 EXPECT_TRUE(runTask(std::move(task)).ok);
+         },
+         1400},
+        {"a repeated settle",
+         [](FakeClock&, const QString& turnId) {
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 1200, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 1200, true, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 5000, true, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 0, false, 10)).ok);
+         },
+         1200},
+        {"a settle after recovery",
+         [](FakeClock& clock, const QString& turnId) {
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10)).ok);
+             clock.advance(6min);
+             runTask(Billing::recoverAiTurnSessions());
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 1000, true, 10)).ok);
+         },
+         300},
+        {"a crash between debit and settle, then the intent's top-up",
+         [](FakeClock& clock, const QString& turnId) {
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10, "", "d1")).ok);
+             clock.advance(6min);
+             runTask(Billing::recoverAiTurnSessions());
+             // The client's stored intent tops up to the estimate against the settled turn.
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 700, 10, "", "reconcile")).ok);
+             ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 700, 10, "", "reconcile")).ok);
+         },
+         1000},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString uid = newUser(QStringLiteral("r%1@example.com").arg(++n));
+        const QString turnId = *begin(1000).turnId;
+        row.steps(clock, turnId);
+        const qint64 paid = -document(historyCollection + "/" + turnId).value("amount").toLongLong();
+        EXPECT_EQ(paid, row.paid);
+        EXPECT_EQ(balance(uid), kGrant - row.paid);
+        EXPECT_EQ(ledgerSum(uid), balance(uid));
+    }
+}
+
+} // namespace
