@@ -48,29 +48,17 @@ bool isInstalled(const OrvaneRuntimeTaskItem& item)
     return item.installedVersion && !item.installedVersion->trimmed().isEmpty();
 }
 
+// The table's icons are the progress row's, with a puzzle piece for the rest.
 QString rowIconName(C component)
 {
     switch (component) {
-    case C::flutterSdk:
-        return QStringLiteral("download");
-    case C::nodeJs:
-        return QStringLiteral("terminal");
-    case C::firebaseCli:
-        return QStringLiteral("local_fire_department");
-    case C::gcloudSdk:
-        return QStringLiteral("cloud");
-    case C::nextJs:
-        return QStringLiteral("web");
-    case C::threeJs:
-        return QStringLiteral("view_in_ar");
-    case C::cursorSidecar:
-        return QStringLiteral("smart_toy");
-    case C::ripgrep:
-        return QStringLiteral("manage_search");
-    case C::git:
-        return QStringLiteral("account_tree");
-    default:
+    case C::npm:
+    case C::npx:
+    case C::flutterDoctor:
+    case C::androidSdk:
         return QStringLiteral("extension");
+    default:
+        return RuntimeTaskCircularIndicator::iconName(component);
     }
 }
 

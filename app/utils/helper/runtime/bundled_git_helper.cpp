@@ -2,6 +2,7 @@
 
 #include "utils/app_constant/app_constant.h"
 #include "utils/helper/runtime/managed_tool_installer.h"
+#include "utils/helper/runtime/managed_tool_resolution.h"
 #include "utils/helper/runtime/orvane_runtime_paths.h"
 #include "utils/helper/runtime/orvane_runtime_version_helper.h"
 #include "utils/helper/safe_process_helper.h"
@@ -155,31 +156,23 @@ QCoro::Task<std::optional<QString>> BundledGitHelper::resolveGitExecutable()
 
 QCoro::Task<QStringList> BundledGitHelper::pathPrefixEntries()
 {
-    auto resolving = resolveGitExecutable();
-    const std::optional<QString> git = co_await resolving;
-    if (!git)
-        co_return QStringList{};
-    co_return QStringList{QFileInfo(*git).absolutePath()};
+    return ManagedToolResolution::prefixEntries(resolveGitExecutable);
 }
 
 QCoro::Task<ProcessEnvironment> BundledGitHelper::augmentEnvironment()
 {
-    ProcessEnvironment environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
-    auto entries = pathPrefixEntries();
-    const QStringList prefix = co_await entries;
-    co_return OrvaneShellEnvironmentHelper::withPathPrefix(std::move(environment), prefix);
+    return ManagedToolResolution::environmentWith(resolveGitExecutable);
 }
 
 QCoro::Task<bool> BundledGitHelper::isAvailable()
 {
-    auto resolving = resolveGitExecutable();
-    co_return (co_await resolving).has_value();
+    return ManagedToolResolution::resolves(resolveGitExecutable);
 }
 
 QCoro::Task<bool> BundledGitHelper::needsSetup()
 {
-    auto resolving = resolveGitExecutable();
-    co_return !(co_await resolving).has_value();
+    auto available = isAvailable();
+    co_return !(co_await available);
 }
 
 QCoro::Task<std::optional<QString>> BundledGitHelper::installedVersion()

@@ -1,6 +1,7 @@
 #include "utils/helper/runtime/bundled_node_helper.h"
 
 #include "utils/app_constant/app_constant.h"
+#include "utils/helper/runtime/managed_tool_resolution.h"
 #include "utils/helper/runtime/orvane_runtime_paths.h"
 #include "utils/helper/runtime/orvane_runtime_version_helper.h"
 #include "utils/helper/safe_process_helper.h"
@@ -31,10 +32,7 @@ std::optional<QStringList>& fixedCandidatesOverride()
     return paths;
 }
 
-QString setting(const char* key)
-{
-    return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
-}
+using ManagedToolResolution::setting;
 
 std::optional<QString> readManagedVersion()
 {
@@ -188,14 +186,13 @@ QCoro::Task<std::optional<QString>> BundledNodeHelper::installedVersion()
 
 QCoro::Task<bool> BundledNodeHelper::isAvailable()
 {
-    auto resolving = resolveNodeExecutable();
-    co_return (co_await resolving).has_value();
+    return ManagedToolResolution::resolves(resolveNodeExecutable);
 }
 
 QCoro::Task<bool> BundledNodeHelper::needsSetup()
 {
-    auto resolving = resolveNodeExecutable();
-    co_return !(co_await resolving).has_value();
+    auto available = isAvailable();
+    co_return !(co_await available);
 }
 
 namespace {
@@ -226,14 +223,12 @@ QCoro::Task<std::optional<QString>> BundledNodeHelper::resolveNpxExecutable()
 
 QCoro::Task<bool> BundledNodeHelper::isNpmAvailable()
 {
-    auto resolving = resolveNpmExecutable();
-    co_return (co_await resolving).has_value();
+    return ManagedToolResolution::resolves(resolveNpmExecutable);
 }
 
 QCoro::Task<bool> BundledNodeHelper::isNpxAvailable()
 {
-    auto resolving = resolveNpxExecutable();
-    co_return (co_await resolving).has_value();
+    return ManagedToolResolution::resolves(resolveNpxExecutable);
 }
 
 QCoro::Task<std::optional<QString>> BundledNodeHelper::siblingVersion(QString name)
@@ -270,19 +265,12 @@ QCoro::Task<std::optional<QString>> BundledNodeHelper::installedNpxVersion()
 
 QCoro::Task<QStringList> BundledNodeHelper::pathPrefixEntries()
 {
-    auto resolving = resolveNodeExecutable();
-    const std::optional<QString> node = co_await resolving;
-    if (!node)
-        co_return QStringList{};
-    co_return QStringList{QFileInfo(*node).absolutePath()};
+    return ManagedToolResolution::prefixEntries(resolveNodeExecutable);
 }
 
 QCoro::Task<ProcessEnvironment> BundledNodeHelper::augmentEnvironment(std::optional<ProcessEnvironment> base)
 {
-    ProcessEnvironment environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment(base);
-    auto entries = pathPrefixEntries();
-    const QStringList prefix = co_await entries;
-    co_return OrvaneShellEnvironmentHelper::withPathPrefix(std::move(environment), prefix);
+    return ManagedToolResolution::environmentWith(resolveNodeExecutable, std::move(base));
 }
 
 QCoro::Task<void> BundledNodeHelper::ensureInstalled(RuntimeLogCallback log,

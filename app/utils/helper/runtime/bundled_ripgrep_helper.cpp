@@ -2,6 +2,7 @@
 
 #include "utils/app_constant/app_constant.h"
 #include "utils/helper/runtime/bundled_node_helper.h"
+#include "utils/helper/runtime/managed_tool_resolution.h"
 #include "utils/helper/runtime/orvane_runtime_paths.h"
 #include "utils/helper/runtime/orvane_runtime_version_helper.h"
 #include "utils/helper/safe_process_helper.h"
@@ -36,10 +37,7 @@ std::optional<QStringList>& fixedCandidatesOverride()
     return paths;
 }
 
-QString setting(const char* key)
-{
-    return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
-}
+using ManagedToolResolution::setting;
 } // namespace
 
 QString BundledRipgrepHelper::managedRoot()
@@ -166,25 +164,18 @@ QCoro::Task<std::optional<QString>> BundledRipgrepHelper::installedVersion()
 
 QCoro::Task<bool> BundledRipgrepHelper::needsSetup()
 {
-    auto resolving = resolveRipgrepExecutable();
-    co_return !(co_await resolving).has_value();
+    auto available = ManagedToolResolution::resolves(resolveRipgrepExecutable);
+    co_return !(co_await available);
 }
 
 QCoro::Task<QStringList> BundledRipgrepHelper::pathPrefixEntries()
 {
-    auto resolving = resolveRipgrepExecutable();
-    const std::optional<QString> rg = co_await resolving;
-    if (!rg)
-        co_return QStringList{};
-    co_return QStringList{QFileInfo(*rg).absolutePath()};
+    return ManagedToolResolution::prefixEntries(resolveRipgrepExecutable);
 }
 
 QCoro::Task<ProcessEnvironment> BundledRipgrepHelper::augmentEnvironment()
 {
-    ProcessEnvironment environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
-    auto entries = pathPrefixEntries();
-    const QStringList prefix = co_await entries;
-    co_return OrvaneShellEnvironmentHelper::withPathPrefix(std::move(environment), prefix);
+    return ManagedToolResolution::environmentWith(resolveRipgrepExecutable);
 }
 
 QCoro::Task<void> BundledRipgrepHelper::ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> cancelToken,

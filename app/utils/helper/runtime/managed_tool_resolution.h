@@ -1,0 +1,24 @@
+#pragma once
+// What the managed tools share once a tool is resolved: its folder as a PATH
+// entry, the shell environment with that folder in front, and yes/no answers.
+
+#include "utils/helper/runtime/orvane_shell_environment_helper.h"
+
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace ManagedToolResolution {
+using Resolver = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// The resolved tool's folder as a one-item list; empty when nothing resolves.
+QCoro::Task<QStringList> prefixEntries(Resolver resolve);
+// The shell environment (on `base`) with the tool's folder first on PATH.
+QCoro::Task<ProcessEnvironment> environmentWith(Resolver resolve, std::optional<ProcessEnvironment> base = std::nullopt);
+QCoro::Task<bool> resolves(Resolver resolve);
+// A deployment setting, trimmed.
+QString setting(const char* key);
+} // namespace ManagedToolResolution
