@@ -6,33 +6,9 @@
 
 namespace {
 
-bool isBodySpace(char16_t c)
-{
-    return jsIsWhiteSpace(c) || c == 0x0085;
-}
-
-QString bodyTrim(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBodySpace(text[start].unicode()))
-        ++start;
-    while (end > start && isBodySpace(text[end - 1].unicode()))
-        --end;
-    return text.sliced(start, end - start).toString();
-}
-
-qsizetype indentation(QStringView line)
-{
-    qsizetype count = 0;
-    while (count < line.size() && isBodySpace(line[count].unicode()))
-        ++count;
-    return count;
-}
-
 bool startsWithMarker(const QString& content, QChar marker)
 {
-    return content.size() >= 2 && content[0] == marker && isBodySpace(content[1].unicode());
+    return content.size() >= 2 && content[0] == marker && isUnicodeWhiteSpace(content[1].unicode());
 }
 
 QString withoutBold(QString text)
@@ -94,7 +70,7 @@ QString AiDesignBrief::normalizeKey(const QString& name)
 
 std::optional<AiDesignBrief> AiDesignBrief::parse(const QString& body)
 {
-    if (bodyTrim(body).isEmpty())
+    if (unicodeTrim(body).isEmpty())
         return std::nullopt;
     AiDesignBrief brief;
     const auto upsert = [&brief](const QString& key, const QString& value) {
@@ -113,32 +89,32 @@ std::optional<AiDesignBrief> AiDesignBrief::parse(const QString& body)
         const qsizetype colon = text.indexOf(u':');
         if (colon < 1)
             return;
-        maps[heading].set(bodyTrim(QStringView(text).first(colon)), bodyTrim(QStringView(text).sliced(colon + 1)));
+        maps[heading].set(unicodeTrim(QStringView(text).first(colon)), unicodeTrim(QStringView(text).sliced(colon + 1)));
     };
 
     for (const QString& line : body.split(u'\n')) {
-        const QString content = bodyTrim(line);
+        const QString content = unicodeTrim(line);
         if (content.isEmpty())
             continue;
         // A flat entry, at any indentation: "key: value", also as a list item.
         QString flat = content;
         if (startsWithMarker(flat, u'-') || startsWithMarker(flat, u'*'))
-            flat = bodyTrim(QStringView(flat).sliced(2));
+            flat = unicodeTrim(QStringView(flat).sliced(2));
         flat = withoutBold(flat);
         if (const qsizetype colon = flat.indexOf(u':'); colon >= 1) {
-            const QString key = normalizeKey(bodyTrim(QStringView(flat).first(colon)));
-            const QString value = bodyTrim(QStringView(flat).sliced(colon + 1));
+            const QString key = normalizeKey(unicodeTrim(QStringView(flat).first(colon)));
+            const QString value = unicodeTrim(QStringView(flat).sliced(colon + 1));
             if (!key.isEmpty() && !value.isEmpty()) {
                 upsert(key, value);
                 heading.clear();
                 continue;
             }
         }
-        if (indentation(line) <= 1) {
+        if (unicodeIndentation(line) <= 1) {
             const QString plain = withoutBold(content);
             const qsizetype colon = plain.indexOf(u':');
             if (colon >= 1) {
-                const QString key = normalizeKey(bodyTrim(QStringView(plain).first(colon)));
+                const QString key = normalizeKey(unicodeTrim(QStringView(plain).first(colon)));
                 if (!key.isEmpty()) {
                     heading = key;
                     continue;
@@ -148,7 +124,7 @@ std::optional<AiDesignBrief> AiDesignBrief::parse(const QString& body)
         if (heading.isEmpty())
             continue;
         if (startsWithMarker(content, u'-')) {
-            const QString item = bodyTrim(QStringView(content).sliced(2));
+            const QString item = unicodeTrim(QStringView(content).sliced(2));
             if (item.isEmpty())
                 continue;
             if (listKeys().contains(heading))

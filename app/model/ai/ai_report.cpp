@@ -7,38 +7,12 @@
 
 namespace {
 
-// The body grammar's white space: the Unicode White_Space characters and the
-// byte order mark (the script set plus U+0085).
-bool isBodySpace(char16_t c)
-{
-    return jsIsWhiteSpace(c) || c == 0x0085;
-}
-
-QString bodyTrim(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBodySpace(text[start].unicode()))
-        ++start;
-    while (end > start && isBodySpace(text[end - 1].unicode()))
-        --end;
-    return text.sliced(start, end - start).toString();
-}
-
-qsizetype indentation(QStringView line)
-{
-    qsizetype count = 0;
-    while (count < line.size() && isBodySpace(line[count].unicode()))
-        ++count;
-    return count;
-}
-
 // "- item": the rest, trimmed; none when the content is no dash item.
 std::optional<QString> dashItem(const QString& content)
 {
-    if (content.size() < 2 || content[0] != u'-' || !isBodySpace(content[1].unicode()))
+    if (content.size() < 2 || content[0] != u'-' || !isUnicodeWhiteSpace(content[1].unicode()))
         return std::nullopt;
-    return bodyTrim(QStringView(content).sliced(2));
+    return unicodeTrim(QStringView(content).sliced(2));
 }
 
 } // namespace
@@ -49,15 +23,15 @@ AiReportScoreRow AiReportScoreRow::parse(const QString& item)
     AiReportScoreRow row;
     QString rest = item;
     if (const JsRegexMatch m = spacedDash.match(item); m.hasMatch()) {
-        row.note = bodyTrim(QStringView(item).sliced(m.end()));
-        rest = bodyTrim(QStringView(item).first(m.start()));
+        row.note = unicodeTrim(QStringView(item).sliced(m.end()));
+        rest = unicodeTrim(QStringView(item).first(m.start()));
     } else {
-        rest = bodyTrim(item);
+        rest = unicodeTrim(item);
     }
     const qsizetype colon = rest.indexOf(u':');
     if (colon >= 1) {
-        row.label = bodyTrim(QStringView(rest).first(colon));
-        row.score = bodyTrim(QStringView(rest).sliced(colon + 1));
+        row.label = unicodeTrim(QStringView(rest).first(colon));
+        row.score = unicodeTrim(QStringView(rest).sliced(colon + 1));
     } else {
         row.label = rest;
     }
@@ -72,7 +46,7 @@ std::optional<AiReport> AiReport::parse(const QString& body)
         QStringLiteral("strengths"), QStringLiteral("gaps"),     QStringLiteral("recommendations"),
         QStringLiteral("section"),
     };
-    if (bodyTrim(body).isEmpty())
+    if (unicodeTrim(body).isEmpty())
         return std::nullopt;
     AiReport report;
     QString key;
@@ -93,15 +67,15 @@ std::optional<AiReport> AiReport::parse(const QString& body)
         report.summary += line;
     };
     for (const QString& line : body.split(u'\n')) {
-        const QString content = bodyTrim(line);
+        const QString content = unicodeTrim(line);
         if (content.isEmpty())
             continue;
         const qsizetype colon = content.indexOf(u':');
-        if (indentation(line) <= 1 && colon >= 1) {
-            const QString heading = bodyTrim(QStringView(content).first(colon)).toLower();
+        if (unicodeIndentation(line) <= 1 && colon >= 1) {
+            const QString heading = unicodeTrim(QStringView(content).first(colon)).toLower();
             if (headingKeys.contains(heading)) {
                 flushNamedSection();
-                const QString value = bodyTrim(QStringView(content).sliced(colon + 1));
+                const QString value = unicodeTrim(QStringView(content).sliced(colon + 1));
                 if (!value.isEmpty()) {
                     if (heading == u"title")
                         report.title = value;

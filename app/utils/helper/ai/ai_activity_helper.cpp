@@ -1,5 +1,6 @@
 #include "utils/helper/ai/ai_activity_helper.h"
 
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_cursor_file_diff_helper.h"
 #include "utils/helper/ai/ai_cursor_shell_helper.h"
 #include "utils/helper/ai/ai_cursor_task_helper.h"
@@ -37,11 +38,7 @@ QString cut(const QString& text, int length)
 
 QString normalizePath(QStringView raw)
 {
-    QString path = jsTrim(raw);
-    path.replace(u'\\', u'/');
-    if (path.startsWith(u'/'))
-        path.remove(0, 1);
-    return path;
+    return AiAgentWorkBlockHelper::normalizeBlockPath(raw);
 }
 
 QString basename(QStringView path)

@@ -22,15 +22,6 @@ std::optional<QString> firstOpenBody(const JsRegex& pattern, const QString& text
     return AiAgentWorkBlockHelper::cutAtFenceLine(m.captured(1));
 }
 
-QString normalizedPath(QStringView raw)
-{
-    QString path = jsTrim(raw);
-    path.replace(u'\\', u'/');
-    if (path.startsWith(u'/'))
-        path.remove(0, 1);
-    return path;
-}
-
 } // namespace
 
 const JsRegex& AiAgentWorkBlockHelper::closedThinkingPattern()
@@ -219,7 +210,7 @@ QStringList AiAgentWorkBlockHelper::editedPaths(const QString& text)
 {
     QStringList paths;
     for (const JsRegexMatch& m : editedPathPattern().allMatches(text)) {
-        const QString path = normalizedPath(m.capturedView(1));
+        const QString path = normalizeBlockPath(m.capturedView(1));
         if (!path.isEmpty())
             paths.append(path);
     }
@@ -249,6 +240,15 @@ QString AiAgentWorkBlockHelper::removeHiddenBlocks(const QString& text)
         return QStringLiteral("```(?:") + names.join(u'|') + QStringLiteral(")[\\s\\S]*?(?:```|$)");
     }());
     return hidden.replaceAll(text, u"");
+}
+
+QString AiAgentWorkBlockHelper::normalizeBlockPath(QStringView raw)
+{
+    QString path = jsTrim(raw);
+    path.replace(u'\\', u'/');
+    if (path.startsWith(u'/'))
+        path.remove(0, 1);
+    return path;
 }
 
 QString AiAgentWorkBlockHelper::cutAtFenceLine(const QString& body)

@@ -79,6 +79,9 @@ public:
     // Paths of write, replace and legacy file blocks, normalised ("/",
     // trimmed, one leading "/" removed), empty ones left out, in text order.
     static QStringList editedPaths(const QString& text);
+    // A path as blocks carry it, for comparison: trimmed, "/" for "\", one
+    // leading "/" removed.
+    static QString normalizeBlockPath(QStringView raw);
 
     // The text without every block of a hidden kind: from an opener whose info
     // string begins with a hidden kind's name through the next "```", or to

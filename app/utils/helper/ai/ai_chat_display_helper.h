@@ -64,6 +64,9 @@ public:
     static bool looksLikeCodeBlock(const QString& text);
     static bool streamingSummaryIsPresentable(const QString& wholeText, const QString& candidate);
 
+    // The lines of a text, each trimmed, empty ones left out.
+    static QStringList nonBlankTrimmedLines(const QString& text);
+
     // ---- diagrams ----
 
     // The diagrams of the text that the visible summary does not already show.

@@ -195,12 +195,7 @@ bool AiChatDisplayHelper::isMostlyQuestionJson(const QString& text)
         return true;
     if (!trimmed.contains(QStringLiteral("\"prompt\"")) || !trimmed.contains(QStringLiteral("\"options\"")))
         return false;
-    QStringList lines;
-    for (const QString& line : trimmed.split(u'\n')) {
-        const QString t = jsTrim(line);
-        if (!t.isEmpty())
-            lines.append(t);
-    }
+    const QStringList lines = nonBlankTrimmedLines(trimmed);
     if (lines.size() < 3)
         return false;
     qsizetype jsonLike = 0;

@@ -173,6 +173,17 @@ bool AiChatDisplayHelper::looksLikeMarkdownRichContent(const QString& text)
     return rich.hasMatch(text);
 }
 
+QStringList AiChatDisplayHelper::nonBlankTrimmedLines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        const QString t = jsTrim(line);
+        if (!t.isEmpty())
+            lines.append(t);
+    }
+    return lines;
+}
+
 bool AiChatDisplayHelper::looksLikeCodeBlock(const QString& text)
 {
     static const QStringList starts = {
@@ -181,12 +192,7 @@ bool AiChatDisplayHelper::looksLikeCodeBlock(const QString& text)
     };
     if (text.isEmpty())
         return false;
-    QStringList lines;
-    for (const QString& line : text.split(u'\n')) {
-        const QString t = jsTrim(line);
-        if (!t.isEmpty())
-            lines.append(t);
-    }
+    const QStringList lines = nonBlankTrimmedLines(text);
     if (lines.size() < 3)
         return false;
     qsizetype codeLike = 0;

@@ -61,3 +61,27 @@ bool jsIsBlank(QStringView text)
 {
     return firstKept(text) == text.size();
 }
+
+bool isUnicodeWhiteSpace(char16_t c)
+{
+    return jsIsWhiteSpace(c) || c == 0x0085;
+}
+
+QString unicodeTrim(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isUnicodeWhiteSpace(text[start].unicode()))
+        ++start;
+    while (end > start && isUnicodeWhiteSpace(text[end - 1].unicode()))
+        --end;
+    return text.sliced(start, end - start).toString();
+}
+
+qsizetype unicodeIndentation(QStringView text)
+{
+    qsizetype count = 0;
+    while (count < text.size() && isUnicodeWhiteSpace(text[count].unicode()))
+        ++count;
+    return count;
+}
