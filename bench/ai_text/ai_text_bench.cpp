@@ -4,6 +4,7 @@
 // the definition is skipped above 20,000 characters, where it takes minutes.
 //   orvane_ai_text_bench
 
+#include "support/ai/collapse_copy_definition.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 
 #include <QElapsedTimer>
@@ -14,35 +15,6 @@
 #include <functional>
 
 namespace {
-
-QString normalised(QStringView text)
-{
-    QString out;
-    bool space = false;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            space = true;
-            continue;
-        }
-        if (space && !out.isEmpty())
-            out += u' ';
-        space = false;
-        out += c.toLower();
-    }
-    return out;
-}
-
-QString definition(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (qsizetype p = 1; p < t.size(); ++p) {
-        const QString before = t.left(p).trimmed();
-        const QString after = t.mid(p).trimmed();
-        if (!before.isEmpty() && !after.isEmpty() && normalised(before) == normalised(after))
-            return before;
-    }
-    return t;
-}
 
 QString prose(qsizetype length)
 {
@@ -81,7 +53,7 @@ int main()
                 continue;
             }
             QString theirs;
-            const double theirsMs = millis([&] { return definition(c.text); }, &theirs);
+            const double theirsMs = millis([&] { return CollapseCopyDefinition::collapse(c.text); }, &theirs);
             if (ours != theirs) {
                 std::fprintf(stderr, "results differ for %s of %lld characters\n", c.kind,
                              static_cast<long long>(c.text.size()));

@@ -1,3 +1,4 @@
+#include "support/ai/collapse_copy_definition.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 
 #include <gtest/gtest.h>
@@ -116,33 +117,6 @@ TEST(AiChatDisplaySummaryTest, CollapseRepeats)
 // turn, both halves normalised and compared.
 TEST(AiChatDisplaySummaryTest, ExactCopyCollapseMatchesTheDefinition)
 {
-    const auto normalised = [](QStringView text) {
-        QString out;
-        bool space = false;
-        for (const QChar c : text) {
-            if (c.isSpace() || c == QChar(0xFEFF)) {
-                space = true;
-                continue;
-            }
-            if (space && !out.isEmpty())
-                out += u' ';
-            space = false;
-            out += c.toLower();
-        }
-        return out;
-    };
-    const auto definition = [&](const QString& text) {
-        const QString t = text.trimmed();
-        if (t.size() < 2)
-            return t;
-        for (qsizetype p = 1; p < t.size(); ++p) {
-            const QString before = t.left(p).trimmed();
-            const QString after = t.mid(p).trimmed();
-            if (!before.isEmpty() && !after.isEmpty() && normalised(before) == normalised(after))
-                return before;
-        }
-        return t;
-    };
     const unsigned seed = 99;
     std::mt19937 random(seed);
     const char16_t alphabet[] = u"aA b\n";
@@ -155,7 +129,7 @@ TEST(AiChatDisplaySummaryTest, ExactCopyCollapseMatchesTheDefinition)
         if (std::uniform_int_distribution<int>(0, 2)(random) == 0 && !other.isEmpty())
             other[0] = QChar(alphabet[std::uniform_int_distribution<int>(0, 4)(random)]);
         const QString text = half + (round % 2 ? QStringLiteral(" ") : QString()) + other;
-        ASSERT_EQ(Display::collapseRepeatedExactCopy(text), definition(text))
+        ASSERT_EQ(Display::collapseRepeatedExactCopy(text), CollapseCopyDefinition::collapse(text))
             << "seed " << seed << " text [" << text.toStdString() << "]";
     }
     // 200,000 characters: the definition would compare 200,000 splits.
