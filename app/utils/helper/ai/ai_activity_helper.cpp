@@ -1,0 +1,568 @@
+#include "utils/helper/ai/ai_activity_helper.h"
+
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_cursor_file_diff_helper.h"
+#include "utils/helper/ai/ai_cursor_shell_helper.h"
+#include "utils/helper/ai/ai_cursor_task_helper.h"
+#include "utils/helper/ai/ai_protected_paths_helper.h"
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+constexpr auto kMultiline = JsRegex::Multiline;
+constexpr auto kCaseless = JsRegex::CaseInsensitive;
+
+// The cut lengths of the row labels.
+constexpr int kWebQueryLabelLength = 64;
+constexpr int kPatternLabelLength = 52;
+constexpr int kTaskLabelLength = 72;
+constexpr int kImagePromptDetailLength = 56;
+
+struct BlockMatch {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    AiActivityItem item;
+};
+
+QString cut(const QString& text, int length)
+{
+    return text.size() > length ? text.left(length) + QStringLiteral("\u2026") : text;
+}
+
+QString normalizePath(QStringView raw)
+{
+    return AiAgentWorkBlockHelper::normalizeBlockPath(raw);
+}
+
+QString basename(QStringView path)
+{
+    const QString normalized = normalizePath(path);
+    return normalized.section(u'/', -1);
+}
+
+bool isProtectedPath(QStringView path)
+{
+    return AiProtectedPathsHelper::isProtectedFromAi(normalizePath(path));
+}
+
+// Where a search for the block still open at the end of the text may start:
+// past the last closed block of the kind. The open patterns match at the
+// first opener of their kind, which would read a closed block (and all text
+// after it) a second time.
+qsizetype openSearchStart(const JsRegex& closed, const QString& text)
+{
+    const JsRegexMatch last = closed.lastMatch(text);
+    return last.hasMatch() ? last.end() : 0;
+}
+
+// ---- explore bodies ----
+
+std::optional<AiExploreActivity> structureItem(const QString& value)
+{
+    static const JsRegex symbols(u"^symbols(?:\\s+(.+))?$", kCaseless);
+    static const JsRegex wiring(u"^wiring(?:\\s+(.+))?$", kCaseless);
+    const QString lower = jsTrim(value).toLower();
+    if (lower == u"map" || lower.startsWith(QStringLiteral("map "))) {
+        AiExploreActivity item;
+        item.kind = AiExploreKind::structureMap;
+        item.label = QStringLiteral("Project map");
+        item.target = QStringLiteral("map");
+        return item;
+    }
+    const struct {
+        const JsRegex& pattern;
+        QString label;
+        QString target;
+    } forms[] = {{symbols, QStringLiteral("Symbols"), QStringLiteral("symbols")},
+                 {wiring, QStringLiteral("Wiring"), QStringLiteral("wiring")}};
+    for (const auto& form : forms) {
+        const JsRegexMatch m = form.pattern.match(value);
+        if (!m.hasMatch())
+            continue;
+        const QString rest = jsTrim(m.capturedView(1));
+        AiExploreActivity item;
+        item.kind = AiExploreKind::structureMap;
+        item.label = rest.isEmpty() ? form.label : form.label + u' ' + basename(rest);
+        item.target = rest.isEmpty() ? form.target : form.target + u' ' + rest;
+        return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<AiExploreActivity> fileReadItem(const QString& value)
+{
+    static const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
+    QString rawPath = value;
+    std::optional<int> startLine;
+    std::optional<int> endLine;
+    if (const JsRegexMatch m = ranged.match(value); m.hasMatch()) {
+        bool startOk = false;
+        bool endOk = false;
+        const int start = m.capturedView(2).toInt(&startOk);
+        const int end = m.capturedView(3).toInt(&endOk);
+        rawPath = m.captured(1);
+        if (startOk && endOk) {
+            startLine = start;
+            endLine = end;
+        }
+    }
+    const QString path = normalizePath(rawPath);
+    if (path.isEmpty() || isProtectedPath(path))
+        return std::nullopt;
+    AiExploreActivity item;
+    item.kind = AiExploreKind::fileRead;
+    item.label = QStringLiteral("Read ") + basename(path);
+    if (startLine && endLine)
+        item.label += QStringLiteral(" L%1-%2").arg(*startLine).arg(*endLine);
+    item.target = path;
+    item.startLine = startLine;
+    item.endLine = endLine;
+    return item;
+}
+
+AiExploreActivity searchItem(const QString& value)
+{
+    static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", kCaseless);
+    QString pattern = value;
+    QString scope;
+    if (const JsRegexMatch m = scoped.match(value); m.hasMatch()) {
+        pattern = jsTrim(m.capturedView(1));
+        scope = jsTrim(m.capturedView(2));
+    }
+    AiExploreActivity item;
+    item.kind = AiExploreKind::search;
+    item.label = QStringLiteral("Grepped ") + cut(pattern, kPatternLabelLength);
+    if (!scope.isEmpty()) {
+        item.label += QStringLiteral(" in ") + scope;
+        item.detail = scope;
+    }
+    item.query = pattern;
+    return item;
+}
+
+QString hostOrCut(const QString& value)
+{
+    const QString host = QUrl(value).host();
+    return host.isEmpty() ? cut(value, kWebQueryLabelLength) : host;
+}
+
+std::optional<AiExploreActivity> taskItem(const QString& value)
+{
+    const auto task = AiCursorTaskHelper::parseActivityPayload(value);
+    if (!task)
+        return std::nullopt;
+    AiExploreActivity item;
+    item.kind = AiExploreKind::task;
+    item.label = QStringLiteral("Task [") + task->status + QStringLiteral("] \u2014 ")
+                 + cut(task->description, kTaskLabelLength);
+    item.query = task->description;
+    item.taskDescription = task->description;
+    item.taskStatus = task->status;
+    item.taskDetail = task->detail;
+    item.taskModel = task->model;
+    return item;
+}
+
+std::optional<AiExploreActivity> generateImageItem(const QString& value)
+{
+    const qsizetype bar = value.indexOf(u'|');
+    if (bar < 1)
+        return std::nullopt;
+    const QString name = jsTrim(QStringView(value).first(bar));
+    const QString prompt = jsTrim(QStringView(value).sliced(bar + 1));
+    if (name.isEmpty() || prompt.isEmpty())
+        return std::nullopt;
+    AiExploreActivity item;
+    item.kind = AiExploreKind::generateImage;
+    item.label = QStringLiteral("Generate image \u2014 ") + name;
+    item.target = name;
+    item.query = prompt;
+    item.detail = cut(prompt, kImagePromptDetailLength);
+    return item;
+}
+
+// The value after a case-insensitive prefix, trimmed; none when the line does
+// not start with the prefix.
+std::optional<QString> valueAfter(const QString& line, QStringView prefix)
+{
+    if (!line.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    return jsTrim(QStringView(line).sliced(prefix.size()));
+}
+
+std::optional<AiExploreActivity> exploreLine(const QString& line)
+{
+    static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", kCaseless);
+
+    if (const auto value = valueAfter(line, u"explore:")) {
+        if (value->isEmpty())
+            return std::nullopt;
+        if (auto structure = structureItem(*value))
+            return structure;
+        return fileReadItem(*value);
+    }
+    if (const auto value = valueAfter(line, u"web_search:")) {
+        if (value->isEmpty())
+            return std::nullopt;
+        AiExploreActivity item;
+        item.kind = AiExploreKind::webSearch;
+        item.label = QStringLiteral("Searched web \u2014 ") + cut(*value, kWebQueryLabelLength);
+        item.query = *value;
+        return item;
+    }
+    for (const auto& [prefix, kind, label] :
+         {std::tuple{u"browse:", AiExploreKind::browse, QStringLiteral("Browsed \u2014 ")},
+          std::tuple{u"fetch:", AiExploreKind::fetch, QStringLiteral("Fetched page \u2014 ")}}) {
+        if (const auto value = valueAfter(line, prefix)) {
+            if (value->isEmpty())
+                return std::nullopt;
+            AiExploreActivity item;
+            item.kind = kind;
+            item.label = label + hostOrCut(*value);
+            item.target = *value;
+            return item;
+        }
+    }
+    if (const auto value = valueAfter(line, u"task:"))
+        return value->isEmpty() ? std::nullopt : taskItem(*value);
+    if (const auto value = valueAfter(line, u"grep:"))
+        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
+    if (const auto value = valueAfter(line, u"glob:")) {
+        if (value->isEmpty())
+            return std::nullopt;
+        AiExploreActivity item;
+        item.kind = AiExploreKind::glob;
+        item.label = QStringLiteral("Globbed ") + cut(*value, kPatternLabelLength);
+        item.query = *value;
+        return item;
+    }
+    if (const JsRegexMatch m = semantic.match(line); m.hasMatch()) {
+        const QString value = jsTrim(m.capturedView(1));
+        if (value.isEmpty())
+            return std::nullopt;
+        AiExploreActivity item;
+        item.kind = AiExploreKind::semanticSearch;
+        item.label = QStringLiteral("Semantic search ") + cut(value, kPatternLabelLength);
+        item.query = value;
+        return item;
+    }
+    if (const auto value = valueAfter(line, u"generate_image:"))
+        return value->isEmpty() ? std::nullopt : generateImageItem(*value);
+    if (const auto value = valueAfter(line, u"search:"))
+        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
+    const QString lower = line.toLower();
+    if (lower.startsWith(QStringLiteral("read:")) || lower.startsWith(QStringLiteral("checked:"))) {
+        const QString value = jsTrim(QStringView(line).sliced(line.indexOf(u':') + 1));
+        return value.isEmpty() ? std::nullopt : fileReadItem(value);
+    }
+    return std::nullopt;
+}
+
+QList<AiActivityItem> parseActivityBody(const QString& body)
+{
+    static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", kCaseless);
+    QList<AiActivityItem> items;
+    for (const QString& rawLine : body.split(u'\n')) {
+        const QString line = jsTrim(rawLine);
+        if (line.isEmpty())
+            continue;
+        if (auto explore = exploreLine(line)) {
+            items.append(AiActivityItem::fromExplore(std::move(*explore)));
+            continue;
+        }
+        const JsRegexMatch m = statusLine.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString label = jsTrim(m.capturedView(2));
+        if (label.isEmpty())
+            continue;
+        const QString word = m.captured(1).toLower();
+        items.append(AiActivityItem::fromStatus(AiStatusActivity{label, word == u"active", word == u"done"}));
+    }
+    return items;
+}
+
+// ---- command bodies ----
+
+QString commandBlockId(const QString& body)
+{
+    static const JsRegex idLine(u"^id:\\s*(.+)$", kCaseless);
+    for (const QString& line : body.split(u'\n')) {
+        const JsRegexMatch m = idLine.match(jsTrim(line));
+        if (m.hasMatch())
+            return jsTrim(m.capturedView(1));
+    }
+    return {};
+}
+
+AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, bool open)
+{
+    static const JsRegex titleLine(u"^title:\\s*(.+)$", kCaseless);
+    static const JsRegex idLine(u"^id:\\s*.+$", kCaseless);
+    static const JsRegex statusLine(u"^status:\\s*(\\w+)$", kCaseless);
+    static const JsRegex runLine(u"^run:\\s*(.+)$", kCaseless);
+
+    AiCommandActivity command;
+    command.blockId = blockId;
+    QString title;
+    for (const QString& rawLine : body.split(u'\n')) {
+        const QString outputForm = jsTrimEnd(rawLine);
+        const QString line = jsTrim(rawLine);
+        if (line.isEmpty())
+            continue;
+        if (AiActivityHelper::promptEchoLine().hasMatch(line))
+            break;
+        if (const JsRegexMatch m = titleLine.match(line); m.hasMatch()) {
+            title = jsTrim(m.capturedView(1));
+            continue;
+        }
+        if (idLine.hasMatch(line) || line.contains(QStringLiteral("orvane-cursor-shell")))
+            continue;
+        if (const JsRegexMatch m = statusLine.match(line); m.hasMatch()) {
+            const QString word = m.captured(1).toLower();
+            command.isSuccess = word == u"success" || word == u"done";
+            command.isError = word == u"error" || word == u"failed";
+            continue;
+        }
+        if (const JsRegexMatch m = runLine.match(line); m.hasMatch()) {
+            const QString run = jsTrim(m.capturedView(1));
+            if (!run.isEmpty())
+                command.commands.append(run);
+            continue;
+        }
+        if (line.startsWith(u'$'))
+            command.outputLines.append(jsTrim(QStringView(line).sliced(1)));
+        else
+            command.outputLines.append(outputForm);
+    }
+    if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
+        const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
+        command.isSuccess = flags.success;
+        command.isError = flags.failed;
+    }
+    command.isRunning = open && !command.isSuccess && !command.isError;
+    command.title = title.isEmpty() ? QStringLiteral("Running command") : title;
+    return command;
+}
+
+// Keyed commands: the last block of an id wins and keeps the first one's place.
+struct ShellMatches {
+    QStringList order;
+    QHash<QString, BlockMatch> byId;
+    QList<BlockMatch> unkeyed;
+
+    void upsert(BlockMatch match)
+    {
+        const QString id = match.item.command()->blockId;
+        if (id.isEmpty()) {
+            unkeyed.append(std::move(match));
+            return;
+        }
+        const auto it = byId.find(id);
+        if (it == byId.end()) {
+            order.append(id);
+            byId.insert(id, std::move(match));
+        } else if (match.start >= it->start) {
+            *it = std::move(match);
+        }
+    }
+};
+
+// ---- file diffs ----
+
+std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(AiFileDiffActivity activity, bool caching,
+                                                        AiFileDiffCache* cache)
+{
+    auto shared = std::make_shared<const AiFileDiffActivity>(std::move(activity));
+    if (!caching || !cache)
+        return shared;
+    const QString key = shared->path + u':'
+                        + QString::number(shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    const auto it = cache->constFind(key);
+    if (it != cache->cend() && it.value() && it.value()->isStreaming == shared->isStreaming)
+        return it.value();
+    cache->insert(key, shared);
+    return shared;
+}
+
+} // namespace
+
+const JsRegex& AiActivityHelper::cursorShellClosed()
+{
+    static const JsRegex re(u"```orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*?)```",
+                            kMultiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorShellOpen()
+{
+    static const JsRegex re(u"```orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*)$",
+                            kMultiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorExploreClosed()
+{
+    static const JsRegex re(u"```orvane-activity\\s*\\n\\s*<!-- orvane-cursor-explore -->\\s*\\n([\\s\\S]*?)```",
+                            kMultiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorExploreOpen()
+{
+    static const JsRegex re(u"```orvane-activity\\s*\\n\\s*<!-- orvane-cursor-explore -->\\s*\\n([\\s\\S]*)$",
+                            kMultiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorFileDiffClosed()
+{
+    static const JsRegex re(
+        u"```orvane-file\\s+path=\"([^\"]+)\"[^\\n]*\\n\\s*<!-- orvane-cursor-file-diff -->\\s*\\n([\\s\\S]*?)```",
+        kMultiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorFileDiffOpen()
+{
+    static const JsRegex re(
+        u"```orvane-file\\s+path=\"([^\"]+)\"[^\\n]*\\n\\s*<!-- orvane-cursor-file-diff -->\\s*\\n([\\s\\S]*)$",
+        kMultiline);
+    return re;
+}
+
+const QList<const JsRegex*>& AiActivityHelper::proseBlockPatterns()
+{
+    static const JsRegex activityClosed(u"```orvane-activity\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex activityOpen(u"```orvane-activity\\s*\\n([\\s\\S]*)$", kMultiline);
+    static const JsRegex commandClosed(u"```orvane-command\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex commandOpen(u"```orvane-command\\s*\\n([\\s\\S]*)$", kMultiline);
+    static const JsRegex untaggedCommandClosed(u"```(?!orvane-)(\\w*)\\s*\\n((?:title:\\s*.+\\n)[\\s\\S]*?)```",
+                                               kMultiline);
+    static const JsRegex untaggedCommandOpen(u"```(?!orvane-)(\\w*)\\s*\\n((?:title:\\s*.+\\n)[\\s\\S]*)$",
+                                             kMultiline);
+    static const JsRegex plainCodeFenceClosed(u"```(?!orvane-)(\\w*)\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex plainCodeFenceOpen(u"```(?!orvane-)(\\w*)\\s*\\n([\\s\\S]*)$", kMultiline);
+    static const JsRegex fencedWithPathClosed(
+        u"```(\\w+)?\\s+((?:lib|assets|functions|src|public)/[^\\s\\n]+|index\\.html|[^\\s\\n]+\\.(?:html?|css|js|mjs))"
+        u"\\s*\\n([\\s\\S]*?)```",
+        kMultiline);
+    static const JsRegex fencedWithPathOpen(
+        u"```(\\w+)?\\s+((?:lib|assets|functions|src|public)/[^\\s\\n]+|index\\.html|[^\\s\\n]+\\.(?:html?|css|js|mjs))"
+        u"\\s*\\n([\\s\\S]*)$",
+        kMultiline);
+    static const JsRegex fileClosed(u"```orvane-(?:write|str-replace)\\s+path=\"([^\"]+)\"[^\\n]*\\n([\\s\\S]*?)```",
+                                    kMultiline);
+    static const JsRegex fileOpen(u"```orvane-(?:write|str-replace)\\s+path=\"([^\"]+)\"[^\\n]*\\n([\\s\\S]*)$",
+                                  kMultiline);
+    static const JsRegex legacyFileClosed(
+        u"```orvane-file\\s+path=\"([^\"]+)\"(?:\\s+language=\"([^\"]*)\")?\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const QList<const JsRegex*> patterns = {
+        &activityClosed,       &activityOpen,       &commandClosed,        &commandOpen,
+        &untaggedCommandClosed, &untaggedCommandOpen, &plainCodeFenceClosed, &plainCodeFenceOpen,
+        &fencedWithPathClosed, &fencedWithPathOpen, &fileClosed,           &legacyFileClosed,
+        &fileOpen,
+    };
+    return patterns;
+}
+
+const JsRegex& AiActivityHelper::promptEchoLine()
+{
+    static const JsRegex re(u"^(?:Use .{0,2}(?:title|explore|done|active|status)|File edits are shown automatically|"
+                            u"plain lines for output|When describing terminal|Interleave these with|"
+                            u"NEVER explain the block format)",
+                            kCaseless);
+    return re;
+}
+
+QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString& text,
+                                                                   const AiFileTextMap& existingFiles,
+                                                                   const AiFileTextMap& fileBaselines,
+                                                                   AiFileDiffCache* fileDiffCache, bool isStreaming)
+{
+    if (jsIsBlank(text))
+        return {};
+    QList<BlockMatch> recorded;
+
+    // 1. File diffs: the first block of a path counts.
+    QSet<QString> readPaths;
+    const auto readFileDiff = [&](const JsRegexMatch& m, bool open) {
+        const QString path = normalizePath(m.capturedView(1));
+        if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
+            return;
+        auto activity = AiCursorFileDiffHelper::activityFromFenceBody(m.captured(2), existingFiles, fileBaselines,
+                                                                      open, path);
+        if (!activity)
+            return;
+        readPaths.insert(path);
+        auto shared = cacheFileDiff(std::move(*activity), !open, fileDiffCache);
+        recorded.append(BlockMatch{m.start(), open ? text.size() : m.end(), AiActivityItem::fromFileDiff(shared)});
+    };
+    for (const JsRegexMatch& m : cursorFileDiffClosed().allMatches(text))
+        readFileDiff(m, false);
+    if (isStreaming) {
+        const JsRegexMatch open = cursorFileDiffOpen().match(text, openSearchStart(cursorFileDiffClosed(), text));
+        if (open.hasMatch())
+            readFileDiff(open, true);
+    }
+
+    // 2. Explore blocks: every item with its block's span.
+    for (const JsRegexMatch& m : cursorExploreClosed().allMatches(text)) {
+        for (AiActivityItem& item : parseActivityBody(m.captured(1)))
+            recorded.append(BlockMatch{m.start(), m.end(), std::move(item)});
+    }
+    if (isStreaming) {
+        const JsRegexMatch open = cursorExploreOpen().match(text, openSearchStart(cursorExploreClosed(), text));
+        if (open.hasMatch()) {
+            for (AiActivityItem& item : parseActivityBody(open.captured(1)))
+                recorded.append(BlockMatch{open.start(), text.size(), std::move(item)});
+        }
+    }
+
+    // 3. Commands, keyed by block id.
+    ShellMatches shells;
+    const auto readShell = [&](const JsRegexMatch& m, bool open) {
+        const QString body = m.captured(1);
+        AiCommandActivity command = parseCommandBody(body, commandBlockId(body), open);
+        if (command.commands.isEmpty() && command.outputLines.isEmpty())
+            return;
+        shells.upsert(BlockMatch{m.start(), open ? text.size() : m.end(), AiActivityItem::fromCommand(command)});
+    };
+    for (const JsRegexMatch& m : cursorShellClosed().allMatches(text))
+        readShell(m, false);
+    if (isStreaming) {
+        const JsRegexMatch open = cursorShellOpen().match(text, openSearchStart(cursorShellClosed(), text));
+        if (open.hasMatch())
+            readShell(open, true);
+    }
+    for (const QString& id : std::as_const(shells.order))
+        recorded.append(shells.byId.value(id));
+    recorded.append(shells.unkeyed);
+
+    // 4. Text order; a stable sort keeps one block's items in body order.
+    std::stable_sort(recorded.begin(), recorded.end(),
+                     [](const BlockMatch& a, const BlockMatch& b) { return a.start < b.start; });
+    QList<AiActivityPositionedMatch> result;
+    result.reserve(recorded.size());
+    for (BlockMatch& match : recorded)
+        result.append(AiActivityPositionedMatch{match.start, std::move(match.item)});
+    return result;
+}
+
+QList<AiActivityItem> AiActivityHelper::parse(const QString& text, const AiFileTextMap& existingFiles,
+                                              const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache,
+                                              bool isStreaming)
+{
+    QList<AiActivityItem> items;
+    for (AiActivityPositionedMatch& match : parsePositioned(text, existingFiles, fileBaselines, fileDiffCache,
+                                                            isStreaming))
+        items.append(std::move(match.item));
+    return items;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Reading of one assistant message for display: the questions it asks, its
+// thinking prose and the summary shown for it. Stateless text operations;
+// every pattern is compiled once and may be used from any thread.
+
+#include "model/ai/ai_activity_item.h"
+#include "model/ai/ai_question_prompt.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class AiChatDisplayHelper {
+public:
+    // ---- questions ----
+
+    // Question blocks, then JSON fences, then bare question objects; the first
+    // question of each id counts.
+    static QList<AiQuestionPrompt> extractQuestions(const QString& text);
+    // None for anything that is not a question object.
+    static std::optional<AiQuestionPrompt> parseQuestion(const QString& text);
+    // A decoded JSON value: an object is read as its JSON text, a string
+    // directly, anything else gives none.
+    static std::optional<AiQuestionPrompt> questionFromJson(const nlohmann::ordered_json& value);
+    struct OptionLabel {
+        QString label;
+        bool recommended = false;
+    };
+    static OptionLabel questionOptionLabel(const QString& label, bool recommendedFlag);
+    static bool readTruthy(const nlohmann::ordered_json& value);
+    static bool isMostlyQuestionJson(const QString& text);
+    static QString stripQuestionPayloads(const QString& text);
+    // The balanced objects that may be questions, in text order.
+    static QStringList jsonObjectCandidates(const QString& text);
+
+    // ---- thinking ----
+
+    // A thinking body without fences, work-log lines and code, reflowed; the
+    // empty text when nothing presentable is left.
+    static QString sanitizeThinkingProse(const QString& body);
+    static bool isThinkingCodeLine(const QString& trimmedLine);
+    static QString stripCodeFences(const QString& text);
+    // Joins wrapped lines into paragraphs separated by empty lines.
+    static QString flowThinkingProseForDisplay(const QString& text);
+    static bool proseLineLooksStructured(const QString& line);
+
+    // ---- visible summary ----
+
+    // `activities` without status entries.
+    static QString buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                    bool includeDeliveryFallback, bool isStreaming, const QString& text);
+    static QString extractUserFacingSummary(const QString& text);
+    static bool isMetaParagraph(const QString& paragraph);
+    static QString collapseRepeatedParagraphs(const QString& text);
+    // A reply emitted twice in a row, shown once. Linear in the text length.
+    static QString collapseRepeatedExactCopy(const QString& text);
+    static QString collapseRepeatedHarnessProse(const QString& text);
+    static QString clampSummary(const QString& text);
+    static bool looksLikeMarkdownRichContent(const QString& text);
+    static bool looksLikeCodeBlock(const QString& text);
+    static bool streamingSummaryIsPresentable(const QString& wholeText, const QString& candidate);
+
+    // The lines of a text, each trimmed, empty ones left out.
+    static QStringList nonBlankTrimmedLines(const QString& text);
+
+    // ---- diagrams ----
+
+    // The diagrams of the text that the visible summary does not already show.
+    static QStringList resolveMermaidDiagrams(const QString& text, const QString& visibleSummary);
+
+    static constexpr int kSummaryClampLength = 360;
+    static constexpr int kQuestionWindowLength = 2500;
+};

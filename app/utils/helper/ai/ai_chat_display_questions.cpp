@@ -1,0 +1,226 @@
+// Questions of a message: question blocks, JSON fences and bare question
+// objects in the prose.
+
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_balanced_json_scan.h"
+#include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/js/js_json.h"
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A member turned into text; a missing or null member is the empty text.
+QString memberText(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return JsJson::stringify(*it);
+}
+
+std::optional<AiQuestionOption> optionOf(const Json& element)
+{
+    if (element.is_object()) {
+        const QString id = jsTrim(memberText(element, "id"));
+        const QString rawLabel = jsTrim(memberText(element, "label"));
+        if (id.isEmpty() || rawLabel.isEmpty())
+            return std::nullopt;
+        const auto recommendedIt = element.find("recommended");
+        const bool flag = recommendedIt != element.end() && AiChatDisplayHelper::readTruthy(*recommendedIt);
+        const auto label = AiChatDisplayHelper::questionOptionLabel(rawLabel, flag);
+        AiQuestionOption option{id, label.label, std::nullopt, label.recommended};
+        const auto descriptionIt = element.find("description");
+        if (descriptionIt != element.end() && !descriptionIt->is_null())
+            option.description = memberText(element, "description");
+        return option;
+    }
+    if (element.is_string()) {
+        const QString text = jsTrim(QString::fromStdString(element.get<std::string>()));
+        if (text.isEmpty())
+            return std::nullopt;
+        const auto label = AiChatDisplayHelper::questionOptionLabel(text, false);
+        return AiQuestionOption{label.label, label.label, std::nullopt, label.recommended};
+    }
+    return std::nullopt;
+}
+
+// Next index at or after each position where `key` starts; -1 when none.
+QList<qsizetype> nextOccurrences(const QString& text, QStringView key)
+{
+    const qsizetype n = text.size();
+    QList<qsizetype> next(n + 1, -1);
+    for (qsizetype k = n - 1; k >= 0; --k)
+        next[k] = QStringView(text).sliced(k).startsWith(key) ? k : next[k + 1];
+    return next;
+}
+
+} // namespace
+
+AiChatDisplayHelper::OptionLabel AiChatDisplayHelper::questionOptionLabel(const QString& label, bool recommendedFlag)
+{
+    static const JsRegex suffix(u"\\s*\\(\\s*recommended\\s*\\)\\s*$", JsRegex::CaseInsensitive);
+    const JsRegexMatch m = suffix.match(label);
+    QString cleaned = m.hasMatch() ? jsTrim(QString(label).remove(m.start(), m.length())) : jsTrim(label);
+    if (cleaned.isEmpty())
+        cleaned = jsTrim(label);
+    return OptionLabel{cleaned, m.hasMatch() || recommendedFlag};
+}
+
+bool AiChatDisplayHelper::readTruthy(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_string()) {
+        const QString text = jsTrim(QString::fromStdString(value.get<std::string>())).toLower();
+        return text == u"true" || text == u"yes" || text == u"1";
+    }
+    return false;
+}
+
+std::optional<AiQuestionPrompt> AiChatDisplayHelper::parseQuestion(const QString& text)
+{
+    const QString trimmed = jsTrim(text);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const Json json = JsJson::parse(trimmed);
+    if (!json.is_object())
+        return std::nullopt;
+    AiQuestionPrompt question;
+    question.id = jsTrim(memberText(json, "id"));
+    question.prompt = jsTrim(memberText(json, "prompt"));
+    if (question.id.isEmpty() || question.prompt.isEmpty())
+        return std::nullopt;
+    const auto options = json.find("options");
+    if (options != json.end() && options->is_array()) {
+        for (const Json& element : *options) {
+            if (auto option = optionOf(element))
+                question.options.append(std::move(*option));
+        }
+    }
+    if (question.options.isEmpty())
+        return std::nullopt;
+    const auto allowCustom = json.find("allowCustom");
+    question.allowCustom = !(allowCustom != json.end() && *allowCustom == false);
+    const auto multiSelect = json.find("multiSelect");
+    question.multiSelect = multiSelect != json.end() && *multiSelect == true;
+    return question;
+}
+
+std::optional<AiQuestionPrompt> AiChatDisplayHelper::questionFromJson(const Json& value)
+{
+    if (value.is_object())
+        return parseQuestion(JsJson::stringify(value));
+    if (value.is_string())
+        return parseQuestion(QString::fromStdString(value.get<std::string>()));
+    return std::nullopt;
+}
+
+QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
+{
+    static const QString keys[] = {QStringLiteral("\"id\""), QStringLiteral("\"prompt\""),
+                                   QStringLiteral("\"options\"")};
+    QStringList candidates;
+    for (const QString& key : keys) {
+        if (!text.contains(key))
+            return candidates;
+    }
+    const QList<qsizetype> next[] = {nextOccurrences(text, keys[0]), nextOccurrences(text, keys[1]),
+                                     nextOccurrences(text, keys[2])};
+    const AiBalancedJsonScan scan(text);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (text[i] != u'{') {
+            ++i;
+            continue;
+        }
+        const qsizetype windowEnd = std::min(n, i + kQuestionWindowLength);
+        bool inWindow = true;
+        for (int k = 0; k < 3 && inWindow; ++k)
+            inWindow = next[k][i] >= 0 && next[k][i] + keys[k].size() <= windowEnd;
+        const qsizetype end = inWindow ? scan.objectEnd(i) : -1;
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        candidates.append(text.mid(i, end - i));
+        i = end;
+    }
+    return candidates;
+}
+
+QList<AiQuestionPrompt> AiChatDisplayHelper::extractQuestions(const QString& text)
+{
+    QList<AiQuestionPrompt> questions;
+    QSet<QString> seen;
+    const auto take = [&](const QString& candidate) {
+        auto question = parseQuestion(candidate);
+        if (!question || seen.contains(question->id))
+            return;
+        seen.insert(question->id);
+        questions.append(std::move(*question));
+    };
+    for (const QString& body : AiAgentWorkBlockHelper::questionBodies(text))
+        take(body);
+    for (const JsRegexMatch& m : AiAgentWorkBlockHelper::jsonFencePattern().allMatches(text))
+        take(m.captured(1));
+    for (const QString& candidate : jsonObjectCandidates(text))
+        take(candidate);
+    return questions;
+}
+
+bool AiChatDisplayHelper::isMostlyQuestionJson(const QString& text)
+{
+    static const QStringList starts = {
+        QStringLiteral("{"),           QStringLiteral("}"),
+        QStringLiteral("\"id\""),      QStringLiteral("\"prompt\""),
+        QStringLiteral("\"options\""), QStringLiteral("\"allowCustom\""),
+        QStringLiteral("\"multiSelect\""), QStringLiteral("\"recommended\""),
+        QStringLiteral("\"label\""),   QStringLiteral("["),
+        QStringLiteral("]"),
+    };
+    const QString trimmed = jsTrim(text);
+    if (trimmed.isEmpty())
+        return false;
+    if (parseQuestion(trimmed))
+        return true;
+    if (!trimmed.contains(QStringLiteral("\"prompt\"")) || !trimmed.contains(QStringLiteral("\"options\"")))
+        return false;
+    const QStringList lines = nonBlankTrimmedLines(trimmed);
+    if (lines.size() < 3)
+        return false;
+    qsizetype jsonLike = 0;
+    for (const QString& line : std::as_const(lines)) {
+        if (std::any_of(starts.cbegin(), starts.cend(), [&](const QString& s) { return line.startsWith(s); }))
+            ++jsonLike;
+    }
+    return jsonLike >= static_cast<qsizetype>(std::ceil(lines.size() * 0.6));
+}
+
+QString AiChatDisplayHelper::stripQuestionPayloads(const QString& text)
+{
+    static const JsRegex manyBreaks(u"\\n{3,}");
+    if (jsIsBlank(text))
+        return text;
+    QString result = AiAgentWorkBlockHelper::jsonFencePattern().replaceAll(text, [](const JsRegexMatch& m) {
+        return parseQuestion(m.captured(1)) ? QString() : m.captured();
+    });
+    const QStringList candidates = jsonObjectCandidates(result);
+    for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
+        if (!parseQuestion(*it))
+            continue;
+        const qsizetype at = result.lastIndexOf(*it);
+        if (at >= 0)
+            result.remove(at, it->size());
+    }
+    return manyBreaks.replaceAll(result, u"\n\n");
+}

@@ -1,0 +1,74 @@
+#include "utils/helper/ai/ai_path_display_helper.h"
+
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+namespace {
+
+// Managed projects live in "<app data>/projects/<project id>/". On Linux the
+// app-data root is below "~/.local/share", on macOS below "Library/Application
+// Support"; the segment pattern covers both.
+const JsRegex& managedProjectsSegment()
+{
+    static const JsRegex re(u"/projects/[^/]+/(.+)$");
+    return re;
+}
+
+// The app's project folder in the user's Documents folder.
+const JsRegex& documentsExportSegment()
+{
+    static const JsRegex re(u"/OrvaneBuilder/[^/]+/(.+)$", JsRegex::CaseInsensitive);
+    return re;
+}
+
+const JsRegex& absolutePath()
+{
+    static const JsRegex re(u"^([A-Za-z]:[\\\\/]|/|\\\\\\\\)");
+    return re;
+}
+
+QString insideFolder(const JsRegex& segment, const QString& path)
+{
+    const JsRegexMatch m = segment.match(path);
+    return m.hasMatch() ? jsTrim(m.capturedView(1)) : QString();
+}
+
+} // namespace
+
+QString AiPathDisplayHelper::forChat(QStringView path)
+{
+    QString text = jsTrim(path);
+    if (text.isEmpty())
+        return text;
+    text.replace(u'\\', u'/');
+    for (const JsRegex* segment : {&managedProjectsSegment(), &documentsExportSegment()}) {
+        const QString inside = insideFolder(*segment, text);
+        if (!inside.isEmpty())
+            return inside;
+    }
+    if (!absolutePath().hasMatch(text))
+        return text;
+    const QStringList pieces = text.split(u'/', Qt::SkipEmptyParts);
+    if (pieces.size() <= 2)
+        return pieces.join(u'/');
+    return pieces[pieces.size() - 2] + u'/' + pieces.last();
+}
+
+bool AiPathDisplayHelper::looksLikeAbsolutePath(QStringView text)
+{
+    QString trimmed = jsTrim(text);
+    if (trimmed.isEmpty())
+        return false;
+    trimmed.replace(u'\\', u'/');
+    return absolutePath().hasMatch(trimmed);
+}
+
+bool AiPathDisplayHelper::looksLikePathKey(QStringView key)
+{
+    static const QStringList keys = {
+        QStringLiteral("path"),          QStringLiteral("file_path"),        QStringLiteral("filepath"),
+        QStringLiteral("relative_path"), QStringLiteral("relativepath"),     QStringLiteral("target_directory"),
+        QStringLiteral("targetdirectory"),
+    };
+    return keys.contains(jsTrim(key).toLower());
+}

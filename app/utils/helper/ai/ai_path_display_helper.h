@@ -1,0 +1,20 @@
+#pragma once
+// The one short form in which a file path is shown in the chat: work-log lines,
+// tool-argument summaries, chip tooltips and diff cards never show the user's
+// home folder or the app's storage layout. Pure text functions.
+
+#include <QString>
+#include <QStringView>
+
+class AiPathDisplayHelper {
+public:
+    // The path inside a managed project or an exported project when the path
+    // lies in one; the last two segments of any other absolute path; a
+    // relative path as given (trimmed, with "/" for "\").
+    static QString forChat(QStringView path);
+    // A drive letter with ":" and a slash, a leading "/", or "//" (after "\"
+    // became "/").
+    static bool looksLikeAbsolutePath(QStringView text);
+    // Tool-argument keys whose value is a path.
+    static bool looksLikePathKey(QStringView key);
+};

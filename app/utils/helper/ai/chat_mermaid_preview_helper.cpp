@@ -1,0 +1,11 @@
+#include "utils/helper/ai/chat_mermaid_preview_helper.h"
+
+#include <QString>
+
+bool ChatMermaidPreviewHelper::isPreviewPath(QStringView path)
+{
+    // The project path normalisation: "\" becomes "/", nothing else changes.
+    QString normalized = path.toString();
+    normalized.replace(u'\\', u'/');
+    return normalized.startsWith(QStringLiteral("__orvane_chat_mermaid__/"));
+}

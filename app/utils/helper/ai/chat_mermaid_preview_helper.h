@@ -1,0 +1,10 @@
+#pragma once
+// Virtual editor tabs in which a chat diagram can be opened.
+
+#include <QStringView>
+
+class ChatMermaidPreviewHelper {
+public:
+    // The path ("\" read as "/") lies in the chat diagram preview folder.
+    static bool isPreviewPath(QStringView path);
+};

@@ -1,0 +1,623 @@
+#include "utils/helper/ai/mermaid_diagram_helper.h"
+
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+constexpr auto kCaseless = JsRegex::CaseInsensitive;
+// Each line loses at most this many glued prose tails.
+constexpr int kMaxProseTrims = 4;
+
+const JsRegex& fencedMermaid()
+{
+    static const JsRegex re(u"```mermaid\\s*\\n([\\s\\S]*?)```", JsRegex::Multiline | kCaseless);
+    return re;
+}
+
+const JsRegex& openFencedMermaid()
+{
+    static const JsRegex re(u"```mermaid\\s*\\n([\\s\\S]*)$", JsRegex::Multiline | kCaseless);
+    return re;
+}
+
+const JsRegex& diagramFirstLine()
+{
+    static const JsRegex re(
+        u"^\\s*(?:(?:flowchart|graph)\\s+(?:TD|TB|BT|RL|LR)\\b|sequenceDiagram|classDiagram|stateDiagram(?:-v2)?|"
+        u"erDiagram|journey|gantt|pie|gitGraph|mindmap|timeline|quadrantChart|requirementDiagram|kanban|"
+        u"architecture-beta|C4Context|C4Container|C4Component|C4Dynamic|C4Deployment|sankey-beta|xychart-beta|"
+        u"block-beta)\\b",
+        kCaseless);
+    return re;
+}
+
+const JsRegex& flowchartConnector()
+{
+    static const JsRegex re(u"(-->|---|==>|-\\.->|--o|--x|o--|x--|->>|-->>|\\}o|\\}x)");
+    return re;
+}
+
+const JsRegex& sequenceArrow()
+{
+    static const JsRegex re(u"(-?>>|--x|--o)");
+    return re;
+}
+
+bool isBlank(const QString& line)
+{
+    return jsIsBlank(line);
+}
+
+QString stripCodeFenceSuffix(const QString& line)
+{
+    qsizetype cut = line.indexOf(QStringLiteral("```"));
+    if (cut < 0)
+        cut = line.indexOf(QStringLiteral("'''"));
+    return cut < 0 ? line : jsTrimEnd(QStringView(line).first(cut));
+}
+
+bool containsMermaidSyntax(const QString& text)
+{
+    for (const char16_t* token : {u"-->", u"|", u"[", u"]", u"{", u"}"}) {
+        if (text.contains(QStringView(token)))
+            return true;
+    }
+    return false;
+}
+
+bool looksLikeAttachedProse(const QString& raw)
+{
+    static const JsRegex markup(u"^[\"\\*\\-#>]");
+    static const JsRegex sentence(u"^[A-Z][a-z]+\\s+(is|are|was|were|now|you|can|the|this|everything|there)\\b");
+    static const JsRegex edges(u"(-->|---|==>|-\\.->|--o|--x)");
+    static const JsRegex shapes(u"[\\[\\(\\{]");
+    const QString text = jsTrimStart(raw);
+    if (text.isEmpty())
+        return false;
+    if (text.startsWith(QStringLiteral("```")) || text.startsWith(QStringLiteral("'''")))
+        return true;
+    if (text.startsWith(QStringLiteral("-->")))
+        return false;
+    if (markup.hasMatch(text))
+        return true;
+    if (text.startsWith(u'|'))
+        return false;
+    if (sentence.hasMatch(text))
+        return true;
+    if (!text.contains(u' '))
+        return false;
+    return !edges.hasMatch(text) && !shapes.hasMatch(text);
+}
+
+QString trimOneAttachedProseSuffix(const QString& line)
+{
+    static const JsRegex afterBracket(u"^(.*\\])(?![\\[\\(\"])(\\S.*)$");
+    static const JsRegex afterParen(u"^(.*\\))(?!\\s*[\\(\\[])(\\S.*)$");
+    static const JsRegex afterBrace(u"^(.*\\})(?!\\s*[\\[\\(])(\\S.*)$");
+    static const JsRegex sentenceAfterArrow(u"^(.*[a-z0-9/\\)])([A-Z][a-z]+\\s+(?:is|are|was|were|the|there|no)\\b.*)$");
+    static const JsRegex afterEdgeLabel(u"^(.*-->\\|[^|]+\\|\\s*)([A-Za-z0-9_]*?)([A-Z][a-z].+)$");
+    static const JsRegex afterEdge(u"^(.*(?:-->|---|==>|-\\.->)\\s*)([A-Za-z0-9_]*?)([A-Z][a-z].+)$");
+    static const JsRegex afterTarget(
+        u"^(.*?(?:-->\\|[^|]+\\||-->|---|==>|-\\.->)\\s*[A-Za-z0-9_\\[\\](){}.\"`:\\-|]*?)([A-Z][a-z].*)$");
+
+    const auto kept = [](QStringView head) { return jsTrimEnd(head); };
+    // A cut inside a quoted label would unbalance the line: `A["Open (beta)"]`
+    // must not lose `"]` as glued prose.
+    const auto outsideQuotes = [](QStringView head) { return head.count(u'"') % 2 == 0; };
+    for (const JsRegex* closing : {&afterBracket, &afterParen, &afterBrace}) {
+        const JsRegexMatch m = closing->match(line);
+        if (m.hasMatch() && outsideQuotes(m.capturedView(1)) && looksLikeAttachedProse(m.captured(2))
+            && MermaidDiagramHelper::isLikelyMermaidLine(kept(m.capturedView(1))))
+            return kept(m.capturedView(1));
+    }
+    if (const JsRegexMatch m = sentenceAfterArrow.match(line); m.hasMatch() && outsideQuotes(m.capturedView(1))) {
+        if (sequenceArrow().hasMatch(m.captured(1)) && looksLikeAttachedProse(m.captured(2))
+            && MermaidDiagramHelper::isLikelyMermaidLine(kept(m.capturedView(1))))
+            return kept(m.capturedView(1));
+    }
+    for (const JsRegex* edge : {&afterEdgeLabel, &afterEdge}) {
+        const JsRegexMatch m = edge->match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString head = jsTrimEnd(m.captured(1) + m.captured(2));
+        if (outsideQuotes(head) && looksLikeAttachedProse(m.captured(3))
+            && MermaidDiagramHelper::isLikelyMermaidLine(head))
+            return head;
+    }
+    if (const JsRegexMatch m = afterTarget.match(line); m.hasMatch()) {
+        const QString tail = m.captured(2);
+        if (outsideQuotes(m.capturedView(1)) && looksLikeAttachedProse(tail) && !containsMermaidSyntax(tail)
+            && MermaidDiagramHelper::isLikelyMermaidLine(kept(m.capturedView(1))))
+            return kept(m.capturedView(1));
+    }
+    return line;
+}
+
+QString trimInlineTrailingProse(const QString& line)
+{
+    QString current = stripCodeFenceSuffix(line);
+    for (int i = 0; i < kMaxProseTrims; ++i) {
+        const QString next = trimOneAttachedProseSuffix(current);
+        if (next == current)
+            break;
+        current = next;
+    }
+    return current;
+}
+
+bool labelNeedsQuoting(QStringView label)
+{
+    for (const QChar c : label) {
+        if (c == u'[' || c == u']' || c == u'(' || c == u')' || c == u'{' || c == u'}')
+            return true;
+    }
+    return false;
+}
+
+QString quotedLabel(QStringView label)
+{
+    QString text = label.toString();
+    text.replace(u'"', QStringLiteral("#quot;"));
+    return u'"' + text + u'"';
+}
+
+QString quoteEdgePipeLabels(const QString& line)
+{
+    if (!flowchartConnector().hasMatch(line) || !line.contains(QStringLiteral("-->|")))
+        return line;
+    QString out;
+    qsizetype stop = 0;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (line[i] != u'|' || !QStringView(line).sliced(stop, i - stop).contains(QStringLiteral("-->"))) {
+            out += line[i++];
+            continue;
+        }
+        const qsizetype close = line.indexOf(u'|', i + 1);
+        if (close < 0) {
+            out += QStringView(line).sliced(i);
+            return out;
+        }
+        const QStringView label = QStringView(line).sliced(i + 1, close - i - 1);
+        out += u'|';
+        out += labelNeedsQuoting(label) ? quotedLabel(label) : label.toString();
+        out += u'|';
+        stop = close + 1;
+        i = close + 1;
+    }
+    return out;
+}
+
+// Depth counting from the opener; text between double quotes does not count.
+qsizetype findBalancedDelimiterEnd(const QString& line, qsizetype open, QChar opener, QChar closer)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = open; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == opener) {
+            ++depth;
+        } else if (c == closer && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString quoteNestedDelimiterLabels(const QString& line, QChar closer, QChar opener, const QStringList& doubleShapes)
+{
+    QString out;
+    qsizetype pos = 0;
+    qsizetype quotesBefore = 0; // double quotes in line[0:pos]
+    const auto advance = [&](qsizetype to) {
+        quotesBefore += QStringView(line).sliced(pos, to - pos).count(u'"');
+        pos = to;
+    };
+    while (pos < line.size()) {
+        if (quotesBefore % 2 == 1) {
+            const qsizetype quote = line.indexOf(u'"', pos);
+            if (quote < 0) {
+                out += QStringView(line).sliced(pos);
+                break;
+            }
+            out += QStringView(line).sliced(pos, quote + 1 - pos);
+            advance(quote + 1);
+            continue;
+        }
+        const qsizetype open = line.indexOf(opener, pos);
+        if (open < 0) {
+            out += QStringView(line).sliced(pos);
+            break;
+        }
+        out += QStringView(line).sliced(pos, open - pos);
+        const qsizetype close = findBalancedDelimiterEnd(line, open, opener, closer);
+        if (close < 0) {
+            out += QStringView(line).sliced(open);
+            break;
+        }
+        const QStringView part = QStringView(line).sliced(open, close + 1 - open);
+        const QStringView rest = QStringView(line).sliced(open);
+        const bool doubleShape =
+            std::any_of(doubleShapes.cbegin(), doubleShapes.cend(), [&](const QString& s) { return rest.startsWith(s); });
+        const QStringView label = part.sliced(1, part.size() - 2);
+        if (!doubleShape && labelNeedsQuoting(label))
+            out += opener + quotedLabel(label) + closer;
+        else
+            out += part;
+        advance(open);
+        advance(close + 1);
+    }
+    return out;
+}
+
+QString normalizeDiagramLine(const QString& line)
+{
+    QString result = quoteEdgePipeLabels(trimInlineTrailingProse(line));
+    result = quoteNestedDelimiterLabels(result, u')', u'(', {QStringLiteral("(("), QStringLiteral("([")});
+    result = quoteNestedDelimiterLabels(result, u'}', u'{', {QStringLiteral("{{")});
+    return quoteNestedDelimiterLabels(result, u']', u'[', {QStringLiteral("[["), QStringLiteral("[\"")});
+}
+
+bool looksLikePlainProseLine(const QString& line)
+{
+    static const JsRegex syntax(
+        u"(-->|---|==>|-\\.->|--o|--x|participant|subgraph|classDiagram|sequenceDiagram|flowchart|"
+        u"graph\\s+(?:TD|TB|BT|RL|LR)\\b|erDiagram|stateDiagram|gantt\\b|pie\\b|journey\\b|mindmap\\b|timeline\\b|"
+        u"gitGraph\\b)",
+        kCaseless);
+    static const JsRegex words(u"\\s+");
+    static const JsRegex sentence(u"^[A-Za-z0-9][\\w\\s\\.,'\\-–—/&()+:]+[.!?]?$");
+    if (syntax.hasMatch(line))
+        return false;
+    for (const QChar c : {u'[', u'(', u'{', u'<'}) {
+        if (line.contains(c))
+            return false;
+    }
+    QStringList pieces = words.split(line);
+    pieces.removeAll(QString());
+    if (pieces.size() > 10)
+        return false;
+    return sentence.hasMatch(line);
+}
+
+bool isSyntaxMermaidLine(const QString& line)
+{
+    return MermaidDiagramHelper::isLikelyMermaidLine(line) && !looksLikePlainProseLine(line);
+}
+
+bool anyMatches(const QStringList& lines, const JsRegex& pattern)
+{
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return pattern.hasMatch(l); });
+}
+
+// The body test of each diagram kind: one pattern that some body line must
+// match (case-insensitive unless said), tried after the kind's own rules.
+bool hasBodyForKind(const QString& kind, const QStringList& body, const QStringList& indentedBody)
+{
+    struct BodyTest {
+        const char* kind;
+        JsRegex pattern;
+    };
+    static const BodyTest tests[] = {
+        {"flowchart", JsRegex(u"[\\[\\(\\{>]|subgraph\\b", kCaseless)},
+        {"graph", JsRegex(u"[\\[\\(\\{>]|subgraph\\b", kCaseless)},
+        {"sequence", JsRegex(u"^participant\\b|^actor\\b", kCaseless)},
+        {"class", JsRegex(u"\\bclass\\b|<\\|--|<\\|\\.|--\\||\\*--|o--", kCaseless)},
+        {"state", JsRegex(u"\\[\\*\\]|-->|state\\s", kCaseless)},
+        {"er", JsRegex(u"\\{|\\|\\|--|o\\{|o\\||\\|\\|o")},
+        {"gantt", JsRegex(u"section\\b|dateFormat\\b|:\\s*\\w", kCaseless)},
+        {"pie", JsRegex(u"\"[^\"]+\"\\s*:")},
+        {"pie", JsRegex(u"^title\\b", kCaseless)},
+        {"journey", JsRegex(u"^section\\b|:\\s*\\d", kCaseless)},
+        {"timeline", JsRegex(u"^title\\b|:\\s+\\S", kCaseless)},
+        {"gitGraph", JsRegex(u"^commit\\b", kCaseless)},
+        {"quadrantChart", JsRegex(u"^title\\b|x-axis|y-axis", kCaseless)},
+        {"requirement", JsRegex(u"requirement\\b|element\\b|-\\s*id:", kCaseless)},
+        {"architecture", JsRegex(u"service\\b|group\\b|junction\\b", kCaseless)},
+        {"c4", JsRegex(u"Person|System|Container|Rel\\(|Boundary", kCaseless)},
+    };
+    if ((kind == u"flowchart" || kind == u"graph") && anyMatches(body, flowchartConnector()))
+        return true;
+    if (kind == u"sequence" && anyMatches(body, sequenceArrow()))
+        return true;
+    if (kind == u"mindmap") {
+        static const JsRegex root(u"^root\\b", kCaseless);
+        return std::any_of(indentedBody.cbegin(), indentedBody.cend(), [](const QString& l) {
+            return root.hasMatch(jsTrim(l)) || l.startsWith(QStringLiteral("    ")) || l.startsWith(u'\t');
+        });
+    }
+    if (kind == u"kanban") {
+        static const JsRegex column(u"^kanban\\b|^\\s+\\w", kCaseless);
+        return anyMatches(indentedBody, column);
+    }
+    if (kind == u"betaChart")
+        return std::any_of(body.cbegin(), body.cend(), isSyntaxMermaidLine);
+    for (const BodyTest& test : tests) {
+        if (kind == QLatin1StringView(test.kind) && anyMatches(body, test.pattern))
+            return true;
+    }
+    return false;
+}
+
+bool nextMeaningfulLineIsNewBlock(const QStringList& lines, qsizetype from)
+{
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const QString t = jsTrim(lines[i]);
+        if (t.isEmpty())
+            continue;
+        return t.startsWith(u'#') || t.startsWith(QStringLiteral("```")) || diagramFirstLine().hasMatch(t)
+               || MermaidDiagramHelper::looksLikeMarkdownTableLine(t);
+    }
+    return true;
+}
+
+// Walks the lines; for each block that a header line starts, calls `block`
+// with its first index and the index of the line that stopped it. Header
+// lines for which `startsBlock` is false are passed over.
+void scanRawBlocks(const QStringList& lines, const std::function<bool(qsizetype)>& startsBlock,
+                   const std::function<void(qsizetype, qsizetype)>& block)
+{
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        if (!diagramFirstLine().hasMatch(lines[i]) || !startsBlock(i)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < lines.size()) {
+            if (MermaidDiagramHelper::looksLikeMarkdownTableLine(lines[end]))
+                break;
+            if (isBlank(lines[end]) && nextMeaningfulLineIsNewBlock(lines, end + 1))
+                break;
+            ++end;
+        }
+        block(i, end);
+        i = end;
+    }
+}
+
+// How many leading lines of a block its cleaned source is made of: up to the
+// last diagram line before the first line that is no diagram line.
+qsizetype diagramLineCount(const QStringList& block)
+{
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        const QString line = jsTrimEnd(block[i]);
+        if (line.isEmpty())
+            continue;
+        if (!MermaidDiagramHelper::isLikelyMermaidLine(trimInlineTrailingProse(line)))
+            break;
+        used = i + 1;
+    }
+    return used;
+}
+
+} // namespace
+
+bool MermaidDiagramHelper::looksLikeMarkdownTableLine(const QString& line)
+{
+    static const JsRegex separator(u"^\\|?[\\s:\\-|]+\\|?\\s*$");
+    const QString t = jsTrim(line);
+    if (!t.contains(u'|'))
+        return false;
+    if (flowchartConnector().hasMatch(t) || sequenceArrow().hasMatch(t))
+        return false;
+    if (separator.hasMatch(t) && t.contains(u'-'))
+        return true;
+    return t.startsWith(u'|') && t.indexOf(u'|', 1) >= 1;
+}
+
+bool MermaidDiagramHelper::isLikelyMermaidLine(const QString& line)
+{
+    static const JsRegex keyword(
+        u"^(subgraph|end|participant|actor|loop|alt|opt|par|and|note|style|class|click|linkStyle|direction|title|"
+        u"section|dateFormat|axisFormat|commit|state|requirement|element|kanban|service|group|root)\\b",
+        kCaseless);
+    static const JsRegex relation(u"<\\|--|<\\|\\.|--\\||\\*--|o--|\\|\\|--|o\\{|o\\|");
+    static const JsRegex closingShape(u"[\\]\\)\\}]|-->|-\\.->|==>");
+    static const JsRegex quotedKey(u"\"[^\"]+\"\\s*:");
+    static const JsRegex comment(u"^\\s*%%");
+    const QString t = jsTrim(line);
+    if (t.isEmpty())
+        return true;
+    if (looksLikeMarkdownTableLine(t))
+        return false;
+    if (diagramFirstLine().hasMatch(t) || keyword.hasMatch(t))
+        return true;
+    if (flowchartConnector().hasMatch(t) || sequenceArrow().hasMatch(t) || relation.hasMatch(t))
+        return true;
+    if ((t.contains(u'[') || t.contains(u'(') || t.contains(u'{')) && closingShape.hasMatch(t))
+        return true;
+    if (quotedKey.hasMatch(t) || t.contains(u'|'))
+        return true;
+    if (line.startsWith(QStringLiteral("    ")) || line.startsWith(u'\t'))
+        return true;
+    return comment.hasMatch(t);
+}
+
+QString MermaidDiagramHelper::detectDiagramKind(const QString& firstLine)
+{
+    static const struct {
+        JsRegex pattern;
+        const char* kind;
+    } kinds[] = {
+        {JsRegex(u"^flowchart\\b", kCaseless), "flowchart"},
+        {JsRegex(u"^graph\\s+(?:TD|TB|BT|RL|LR)\\b", kCaseless), "graph"},
+        {JsRegex(u"^sequenceDiagram\\b", kCaseless), "sequence"},
+        {JsRegex(u"^classDiagram\\b", kCaseless), "class"},
+        {JsRegex(u"^stateDiagram", kCaseless), "state"},
+        {JsRegex(u"^erDiagram\\b", kCaseless), "er"},
+        {JsRegex(u"^gantt\\b", kCaseless), "gantt"},
+        {JsRegex(u"^pie\\b", kCaseless), "pie"},
+        {JsRegex(u"^journey\\b", kCaseless), "journey"},
+        {JsRegex(u"^mindmap\\b", kCaseless), "mindmap"},
+        {JsRegex(u"^timeline\\b", kCaseless), "timeline"},
+        {JsRegex(u"^gitGraph\\b", kCaseless), "gitGraph"},
+        {JsRegex(u"^quadrantChart\\b", kCaseless), "quadrantChart"},
+        {JsRegex(u"^requirementDiagram\\b", kCaseless), "requirement"},
+        {JsRegex(u"^kanban\\b", kCaseless), "kanban"},
+        {JsRegex(u"^architecture-beta\\b", kCaseless), "architecture"},
+        {JsRegex(u"^C4", kCaseless), "c4"},
+        {JsRegex(u"^(?:sankey|xychart|block)-beta\\b", kCaseless), "betaChart"},
+    };
+    const QString t = jsTrim(firstLine);
+    for (const auto& entry : kinds) {
+        if (entry.pattern.hasMatch(t))
+            return QString::fromLatin1(entry.kind);
+    }
+    return {};
+}
+
+QString MermaidDiagramHelper::sanitizeSource(const QString& source)
+{
+    QStringList taken;
+    for (const QString& raw : source.split(u'\n')) {
+        const QString line = jsTrimEnd(raw);
+        if (line.isEmpty()) {
+            if (!taken.isEmpty() && !isBlank(taken.last()))
+                taken.append(QString());
+            continue;
+        }
+        const QString cleaned = trimInlineTrailingProse(line);
+        if (!isLikelyMermaidLine(cleaned))
+            break;
+        taken.append(cleaned);
+    }
+    while (!taken.isEmpty() && isBlank(taken.last()))
+        taken.removeLast();
+    for (QString& line : taken) {
+        if (!line.isEmpty())
+            line = normalizeDiagramLine(line);
+    }
+    return jsTrim(taken.join(u'\n'));
+}
+
+bool MermaidDiagramHelper::isRenderableSource(const QString& source)
+{
+    const QString cleaned = sanitizeSource(source);
+    if (cleaned.isEmpty())
+        return false;
+    QStringList lines;
+    QStringList indented;
+    for (const QString& line : cleaned.split(u'\n')) {
+        const QString t = jsTrim(line);
+        if (t.isEmpty() || t.startsWith(QStringLiteral("%%")))
+            continue;
+        lines.append(t);
+        indented.append(line);
+    }
+    if (lines.isEmpty())
+        return false;
+    const QString kind = detectDiagramKind(lines.first());
+    if (kind.isEmpty()) {
+        const qsizetype syntaxLines = std::count_if(lines.cbegin(), lines.cend(), isSyntaxMermaidLine);
+        if (syntaxLines == 0)
+            return false;
+        if (syntaxLines == 1)
+            return anyMatches(lines, flowchartConnector());
+        return true;
+    }
+    if (lines.size() == 1)
+        return false;
+    return hasBodyForKind(kind, lines.mid(1), indented.mid(1));
+}
+
+QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
+{
+    static const JsRegex fence(u"```(\\w+)?\\s*\\n([\\s\\S]*?)(?:\\n```|$)", kCaseless);
+    return fence.replaceAll(text, [](const JsRegexMatch& m) {
+        return m.captured(1).toLower() == u"mermaid" ? m.captured() : QString();
+    });
+}
+
+QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
+{
+    QStringList taken;
+    QSet<QString> seen;
+    const auto offer = [&](const QString& candidate) {
+        const QString cleaned = sanitizeSource(candidate);
+        if (cleaned.isEmpty() || seen.contains(cleaned))
+            return;
+        if (!isRenderableSource(cleaned))
+            return;
+        seen.insert(cleaned);
+        taken.append(cleaned);
+    };
+    const QList<JsRegexMatch> fenced = fencedMermaid().allMatches(text);
+    for (const JsRegexMatch& m : fenced)
+        offer(m.captured(1));
+    if (fenced.isEmpty()) {
+        const JsRegexMatch open = openFencedMermaid().match(text);
+        if (open.hasMatch()) {
+            QString body = open.captured(1);
+            const qsizetype cut = body.indexOf(QStringLiteral("\n```"));
+            if (cut >= 0)
+                body.truncate(cut);
+            offer(body);
+        }
+    }
+    const QStringList lines = preserveMermaidFencesOnly(text).split(u'\n');
+    scanRawBlocks(lines, [](qsizetype) { return true; }, [&](qsizetype start, qsizetype end) {
+        const QString source = sanitizeSource(lines.mid(start, end - start).join(u'\n'));
+        if (!source.isEmpty())
+            offer(source);
+    });
+    return taken;
+}
+
+bool MermaidDiagramHelper::looksLikeMermaid(const QString& text)
+{
+    const QString trimmed = jsTrim(text);
+    if (trimmed.isEmpty())
+        return false;
+    if (fencedMermaid().hasMatch(trimmed) || openFencedMermaid().hasMatch(trimmed))
+        return true;
+    return diagramFirstLine().hasMatch(trimmed.section(u'\n', 0, 0));
+}
+
+QString MermaidDiagramHelper::wrapRawDiagrams(const QString& text)
+{
+    if (jsIsBlank(text))
+        return text;
+    const QStringList lines = text.split(u'\n');
+    // Whether each line lies inside a mermaid fence, from the lines before it.
+    QList<bool> insideFence(lines.size(), false);
+    bool inside = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        insideFence[i] = inside;
+        const QString t = jsTrim(lines[i]).toLower();
+        if (t.startsWith(QStringLiteral("```mermaid")))
+            inside = true;
+        else if (t == u"```")
+            inside = false;
+    }
+    QStringList out;
+    qsizetype copied = 0;
+    scanRawBlocks(lines, [&](qsizetype i) { return !insideFence[i]; }, [&](qsizetype start, qsizetype end) {
+        out += lines.mid(copied, start - copied);
+        const QStringList block = lines.mid(start, end - start);
+        const QString source = sanitizeSource(block.join(u'\n'));
+        if (source.isEmpty() || !isRenderableSource(source)) {
+            out += block;
+        } else {
+            // A block runs on over blank lines; prose after the diagram is
+            // kept behind the fence instead of going with the block.
+            out += QStringList{QStringLiteral("```mermaid"), source, QStringLiteral("```")};
+            out += block.mid(diagramLineCount(block));
+        }
+        copied = end;
+    });
+    out += lines.mid(copied);
+    return out.join(u'\n');
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Mermaid diagrams in assistant replies, user messages and documents: finds
+// them (fenced or bare), cleans each source so the renderer accepts it (prose
+// glued to diagram lines cut off, labels with brackets quoted) and decides
+// whether a source is worth rendering. Pure text functions.
+
+#include <QString>
+#include <QStringList>
+
+class MermaidDiagramHelper {
+public:
+    // Cleaned, renderable, distinct sources in the order found: closed
+    // fences, else the one open fence, then bare diagrams.
+    static QStringList extractDiagrams(const QString& text);
+    // The cleaned source; may be empty.
+    static QString sanitizeSource(const QString& source);
+    static bool isRenderableSource(const QString& source);
+    // A mermaid fence (closed or open), or a first line that opens a diagram.
+    static bool looksLikeMermaid(const QString& text);
+    // Every bare renderable diagram put into a mermaid fence.
+    static QString wrapRawDiagrams(const QString& text);
+    // The text without its fenced blocks other than mermaid ones.
+    static QString preserveMermaidFencesOnly(const QString& text);
+    // The kind named by a diagram's first line ("flowchart", "sequence", ...),
+    // empty when it names none.
+    static QString detectDiagramKind(const QString& firstLine);
+    static bool isLikelyMermaidLine(const QString& line);
+    static bool looksLikeMarkdownTableLine(const QString& line);
+};

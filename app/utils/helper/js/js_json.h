@@ -1,0 +1,30 @@
+#pragma once
+// JSON text written the way a script engine's JSON.stringify writes it, with
+// object members in their stored order (nlohmann::ordered_json keeps insertion
+// order). Formats whose member order or spacing is part of the behaviour (the
+// file-diff payload, question blocks, stored records) are written here.
+//
+//   value            written as
+//   1.0, -0.0        1, 0  (a fraction only when there is one)
+//   1e21, 1e-7       1e+21, 1e-7  (shortest round-trip digits, script exponent form)
+//   NaN, infinity    null
+//   U+2028, é        unescaped
+//   control chars    \b \t \n \f \r, others \u00xx (lower-case hex)
+//   invalid UTF-8    U+FFFD
+//   {} [] (indented) {} []  (empty containers stay on one line)
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+namespace JsJson {
+// JSON.stringify(value): no white space.
+QString stringify(const nlohmann::ordered_json& value);
+// JSON.stringify(value, null, indent): members on lines of their own.
+QString stringifyIndented(const nlohmann::ordered_json& value, int indent = 2);
+// The JSON string literal of a text, quotes included.
+QString quote(QStringView text);
+// Parses JSON text; a discarded value (is_discarded()) when it is not JSON or
+// nests deeper than 256 levels.
+nlohmann::ordered_json parse(QStringView text);
+} // namespace JsJson

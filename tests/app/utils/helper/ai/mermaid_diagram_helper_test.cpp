@@ -1,0 +1,113 @@
+#include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/chat_mermaid_preview_helper.h"
+#include "utils/helper/ai/mermaid_diagram_helper.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mermaid = MermaidDiagramHelper;
+
+TEST(MermaidDiagramHelperTest, Extraction)
+{
+    const QString fenced = QStringLiteral("```mermaid\ngraph TD\nA-->B\n```");
+    EXPECT_EQ(Mermaid::extractDiagrams(fenced + "\n\nAgain:\n\ngraph TD\nA-->B\n"), QStringList{"graph TD\nA-->B"});
+    EXPECT_EQ(Mermaid::extractDiagrams(fenced + "\n\n" + fenced + "  "), QStringList{"graph TD\nA-->B"});
+    // The only fence is open: its body is read.
+    EXPECT_EQ(Mermaid::extractDiagrams(QStringLiteral("Here:\n```mermaid\nX-->Y\nY-->Z")), QStringList{"X-->Y\nY-->Z"});
+    // A closed fence anywhere turns the open reading off.
+    EXPECT_EQ(Mermaid::extractDiagrams(fenced + QStringLiteral("\n\n```mermaid\nX-->Y\nY-->Z")),
+              QStringList{"graph TD\nA-->B"});
+    // A table row stops a bare block.
+    EXPECT_EQ(Mermaid::extractDiagrams(QStringLiteral("graph LR\nA-->B\n| a | b |\nC-->D")), QStringList{"graph LR\nA-->B"});
+    // A header inside a fence of another language is no diagram.
+    EXPECT_TRUE(Mermaid::extractDiagrams(QStringLiteral("```python\nx = 1\ngraph TD\nA-->B\n```")).isEmpty());
+    EXPECT_TRUE(Mermaid::extractDiagrams(QString()).isEmpty());
+}
+
+TEST(MermaidDiagramHelperTest, Cleaning)
+{
+    struct Row {
+        const char* name;
+        QString source;
+        QString cleaned;
+    };
+    const Row rows[] = {
+        {"sentence glued behind a bracket", "graph TD\nA[Start] --> B[End]The flow is done", "graph TD\nA[Start] --> B[End]"},
+        {"edge behind a bracket stays", "graph TD\nA[Start]-->B", "graph TD\nA[Start]-->B"},
+        {"prose line ends the diagram", "graph TD\nA-->B\nThis explains the flow.\nC-->D", "graph TD\nA-->B"},
+        {"fence closer glued on", "graph TD\nA-->B```", "graph TD\nA-->B"},
+        {"parentheses in a node label", "graph TD\nA[Open (beta)] --> B", "graph TD\nA[\"Open (beta)\"] --> B"},
+        {"label already quoted", "graph TD\nA[\"Open (beta)\"] --> B", "graph TD\nA[\"Open (beta)\"] --> B"},
+        {"double shapes", "graph TD\nA((c (x))) --> B([s])\nC{{h (x)}} --> D[[r (x)]]",
+         "graph TD\nA((c (x))) --> B([s])\nC{{h (x)}} --> D[[r (x)]]"},
+        // The brackets of a stadium are a node of their own for the bracket pass.
+        {"stadium label with parentheses", "graph TD\nB([s (x)])", "graph TD\nB([\"s (x)\"])"},
+        {"decision with brackets", "graph TD\nA{Is it [ok]?} --> B", "graph TD\nA{\"Is it [ok]?\"} --> B"},
+        {"edge label with parentheses", "graph TD\nA -->|Yes (maybe)| B\nA -->|No| C",
+         "graph TD\nA -->|\"Yes (maybe)\"| B\nA -->|No| C"},
+        {"blank runs shrink", "\n\ngraph TD\n\n\nA-->B\n\n", "graph TD\n\nA-->B"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Mermaid::sanitizeSource(row.source), row.cleaned) << row.name;
+}
+
+TEST(MermaidDiagramHelperTest, RenderableByKind)
+{
+    struct Row {
+        const char* source;
+        bool renderable;
+    };
+    const Row rows[] = {
+        {"graph TD", false},
+        {"graph TD\nThe graph shows the flow.", false},
+        {"sequenceDiagram\nparticipant A", true},
+        {"sequenceDiagram\nA->>B: hi", true},
+        {"A-->B\nB-->C", true},
+        {"A-->B", true},
+        {"A[x]\nThis is prose.", false},
+        {"pie\n\"Dogs\" : 40", true},
+        {"pie title Pets\n\"Cats\" : 3", true},
+        {"erDiagram\nCUSTOMER places ORDER", false},
+        {"erDiagram\nCUSTOMER ||--o{ ORDER : places", true},
+        {"mindmap\n    Child one\n    Child two", true},
+        {"mindmap\n\tChild", true},
+        {"mindmap\n  Child", false},
+        {"kanban\n    Todo\n      Write tests", true},
+        {"classDiagram\nAnimal <|-- Duck", true},
+        {"stateDiagram-v2\n[*] --> Still", true},
+        {"gantt\ndateFormat YYYY-MM-DD", true},
+        {"gitGraph\ncommit", true},
+        {"journey\nsection Go", true},
+        {"%% only a comment", false},
+        {"", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Mermaid::isRenderableSource(QString::fromUtf8(row.source)), row.renderable) << row.source;
+}
+
+TEST(MermaidDiagramHelperTest, WrappingLooksAndPreviewPaths)
+{
+    EXPECT_EQ(Mermaid::wrapRawDiagrams(QStringLiteral("Intro\ngraph TD\nA-->B\n\nOutro")),
+              QStringLiteral("Intro\n```mermaid\ngraph TD\nA-->B\n```\n\nOutro"));
+    const QString fenced = QStringLiteral("```mermaid\ngraph TD\nA-->B\n```");
+    EXPECT_EQ(Mermaid::wrapRawDiagrams(fenced), fenced);
+    EXPECT_EQ(Mermaid::wrapRawDiagrams(QStringLiteral("graph TD\nnothing here")), QStringLiteral("graph TD\nnothing here"));
+
+    EXPECT_TRUE(Mermaid::looksLikeMermaid(QStringLiteral("  flowchart LR\nA-->B")));
+    EXPECT_TRUE(Mermaid::looksLikeMermaid(QStringLiteral("Text\n```mermaid\nA")));
+    EXPECT_FALSE(Mermaid::looksLikeMermaid(QStringLiteral("Text\ngraph TD")));
+    EXPECT_EQ(Mermaid::preserveMermaidFencesOnly(QStringLiteral("a\n```js\nx\n```\nb\n") + fenced),
+              QStringLiteral("a\n\nb\n") + fenced);
+
+    EXPECT_TRUE(ChatMermaidPreviewHelper::isPreviewPath(u"__orvane_chat_mermaid__/diagram-1.mmd"));
+    EXPECT_TRUE(ChatMermaidPreviewHelper::isPreviewPath(u"__orvane_chat_mermaid__\\diagram-1.mmd"));
+    EXPECT_FALSE(ChatMermaidPreviewHelper::isPreviewPath(u"lib/__orvane_chat_mermaid__/x.mmd"));
+
+    // Diagrams the summary shows are not listed again.
+    const QString text = fenced + QStringLiteral("\n\n```mermaid\nsequenceDiagram\nA->>B: hi\n```");
+    EXPECT_EQ(AiChatDisplayHelper::resolveMermaidDiagrams(text, fenced), QStringList{"sequenceDiagram\nA->>B: hi"});
+    EXPECT_EQ(AiChatDisplayHelper::resolveMermaidDiagrams(text, QString()).size(), 2);
+}
+
+} // namespace
