@@ -16,3 +16,12 @@ inline QStringList outboxMails(const QString& folder)
     }
     return texts;
 }
+
+// The verification code a mail carries (the five digits after its title), or
+// empty for a mail without one.
+inline QString mailedVerificationCode(const QString& mail)
+{
+    const QString marker = QStringLiteral("Your verification code\r\n\r\n");
+    const qsizetype at = mail.indexOf(marker);
+    return at < 0 ? QString() : mail.mid(at + marker.size(), 5);
+}

@@ -148,6 +148,12 @@ protected:
     }
 
     QStringList mails() const { return outboxMails(backend->outbox()->folder()); }
+    // The code of the last verification mail: only the mail knows it.
+    QString lastMailedCode() const
+    {
+        const QStringList all = mails();
+        return all.isEmpty() ? QString() : mailedVerificationCode(all.last());
+    }
 
     std::optional<QString> secureValue(const QString& key)
     {
