@@ -63,7 +63,8 @@ protected:
     QStringList mails() const { return outboxMails(backend->outbox()->folder()); }
 
     // The code the last verification mail carries.
-    QString lastMailedCode() const { return mailedVerificationCode(mails().last()); }
+    QString lastMailedCode() { return newestCode.of(mails()); }
+    NewestMailedCode newestCode;
 
     // The callable code of a failed call, or "ok".
     template <class T>

@@ -353,6 +353,11 @@ TEST_F(ProfileSetup, AFailingWelcomeMailStillCompletesTheProfile)
     UserModel complete = completeUser();
     complete.userProvider->uid = auth->uid;
     complete.userProvider->email = QStringLiteral("not-mine@example.com"); // the backend refuses to mail it
+    complete.createdAt = held->createdAt;
+    complete.updatedAt = held->updatedAt;
+    // Verified by the backend (only it may mark an address), so the profile can be saved.
+    auto service = backend->documents()->storeActingAs(orvane::platform::firebase::ActingUser::service());
+    ASSERT_TRUE(runTask(service->setDocument("Users/" + auth->uid, complete.toMap(UserMapForm::document))).ok());
     held = complete;
     EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()), "ok");
     EXPECT_TRUE(held->profileComplete);
