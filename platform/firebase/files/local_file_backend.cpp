@@ -488,22 +488,29 @@ QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::putData(ActingUser 
                                                                      QString contentType,
                                                                      QMap<QString, QString> customMetadata)
 {
-    auto self = shared_from_this();
-    auto admitted = co_await self->admit(user, path, FileOperation::Write);
-    if (!admitted)
-        co_return admitted.error();
-
-    const QString blob = newBlobName();
-    QFuture<Outcome<std::monostate>> work = QtConcurrent::run(writeBlob, self->blobPath(blob), data);
-    Outcome<std::monostate> outcome = co_await work;
-    if (auto written = resultOf(std::move(outcome)); !written)
-        co_return written.error();
-    co_return self->indexBlob(path, blob, data.size(), contentType, customMetadata);
+    auto write = [data](const QString& file) -> Outcome<qint64> {
+        auto written = resultOf(writeBlob(file, data));
+        if (!written)
+            return written.error();
+        return qint64(data.size());
+    };
+    return storeBlob(std::move(user), std::move(path), std::move(contentType), std::move(customMetadata),
+                     std::move(write));
 }
 
 QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::putFile(ActingUser user, QString path,
                                                                      QString localFilePath, QString contentType,
                                                                      QMap<QString, QString> customMetadata)
+{
+    auto copy = [localFilePath](const QString& file) { return copyFileToBlob(localFilePath, file); };
+    return storeBlob(std::move(user), std::move(path), std::move(contentType), std::move(customMetadata),
+                     std::move(copy));
+}
+
+QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::storeBlob(ActingUser user, QString path,
+                                                                       QString contentType,
+                                                                       QMap<QString, QString> customMetadata,
+                                                                       std::function<Outcome<qint64>(const QString&)> write)
 {
     auto self = shared_from_this();
     auto admitted = co_await self->admit(user, path, FileOperation::Write);
@@ -511,12 +518,12 @@ QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::putFile(ActingUser 
         co_return admitted.error();
 
     const QString blob = newBlobName();
-    QFuture<Outcome<qint64>> work = QtConcurrent::run(copyFileToBlob, localFilePath, self->blobPath(blob));
+    QFuture<Outcome<qint64>> work = QtConcurrent::run(write, self->blobPath(blob));
     Outcome<qint64> outcome = co_await work;
-    auto copied = resultOf(std::move(outcome));
-    if (!copied)
-        co_return copied.error();
-    co_return self->indexBlob(path, blob, copied.value(), contentType, customMetadata);
+    auto written = resultOf(std::move(outcome));
+    if (!written)
+        co_return written.error();
+    co_return self->indexBlob(path, blob, written.value(), contentType, customMetadata);
 }
 
 FileStoreResult<FileMetadata> LocalFileBackend::indexBlob(const QString& path, const QString& blob, qint64 size,

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/firebase/store_clock.h"
@@ -116,6 +117,11 @@ private:
                                                        QString contentType, QMap<QString, QString> customMetadata);
     QCoro::Task<FileStoreResult<FileMetadata>> putFile(ActingUser user, QString path, QString localFilePath,
                                                        QString contentType, QMap<QString, QString> customMetadata);
+    // Writes a new blob with `write` (on a worker thread; it answers the byte
+    // count) and indexes it for the path.
+    QCoro::Task<FileStoreResult<FileMetadata>> storeBlob(
+        ActingUser user, QString path, QString contentType, QMap<QString, QString> customMetadata,
+        std::function<std::variant<qint64, FileStoreError>(const QString& blobFile)> write);
     // Indexes a blob just written for the path; removes it when that fails.
     FileStoreResult<FileMetadata> indexBlob(const QString& path, const QString& blob, qint64 size,
                                             const QString& contentType, const QMap<QString, QString>& customMetadata);
