@@ -215,7 +215,7 @@ Outcome<std::monostate> writeBlob(const QString& file, const QByteArray& data)
     return std::monostate();
 }
 
-// Copies a local file into a new blob, a piece at a time.
+// Copies a local file into a new blob, one chunk at a time.
 Outcome<qint64> copyFileToBlob(const QString& source, const QString& file)
 {
     QFile input(source);

@@ -252,7 +252,7 @@ QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::uploadFile(QString loca
         print(QStringLiteral("CRUDFirebaseStorage.uploadFile: missing file ") + absolute);
         co_return std::nullopt;
     }
-    // The store reads the file in pieces: a large file is never held whole.
+    // The store reads the file in chunks: a large file is never held whole.
     auto uploading = upload(QStringLiteral("CRUDFirebaseStorage.uploadFile"), std::move(storagePath), QByteArray(),
                             absolute, QFileInfo(absolute).size(), std::move(contentType), timeout);
     co_return co_await uploading;

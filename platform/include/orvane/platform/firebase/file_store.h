@@ -131,7 +131,7 @@ public:
     // "application/octet-stream".
     virtual QCoro::Task<FileStoreResult<FileMetadata>> putData(QString path, QByteArray data, QString contentType,
                                                                QMap<QString, QString> customMetadata) = 0;
-    // As putData, with the bytes of a local file, read in pieces (never whole
+    // As putData, with the bytes of a local file, read in chunks (never whole
     // in memory); "unknown" when the file cannot be read.
     virtual QCoro::Task<FileStoreResult<FileMetadata>> putFile(QString path, QString localFilePath, QString contentType,
                                                                QMap<QString, QString> customMetadata) = 0;
