@@ -2,6 +2,7 @@
 
 #include "macos_control_click_monitor.h"
 #include "main_window.h"
+#include "quit_signals.h"
 
 #include "main/app_main.h"
 #include "utils/ui/crash/orvane_application.h"
@@ -69,11 +70,10 @@ int main(int argc, char** argv)
     int status = 0;
     if (shot >= 0 && shot + 2 < args.size()) {
         status = screenshot(app, window, args.at(shot + 1), args.at(shot + 2));
+        // Every child process still tracked is stopped, with its descendants.
+        QCoro::waitFor(window.processPlugin().terminateTrackedProcesses());
     } else {
-        window.show();
-        status = app.exec(); // closing the last window quits
+        status = host::runUntilQuit(window);
     }
-    // Every child process still tracked is stopped, with its descendants.
-    QCoro::waitFor(window.processPlugin().terminateTrackedProcesses());
     return status;
 }

@@ -4,7 +4,11 @@
 
 #include "main/app_main.h"
 #include "orvane/platform/plugin_registry.h"
+#include "process/child_run_file.h"
 #include "process/orvane_safe_process_plugin.h"
+#include "utils/settings/app_paths.h"
+
+#include <QDir>
 #include "utils/helper/clock/app_clock.h"
 
 namespace host {
@@ -16,6 +20,10 @@ namespace {
 std::shared_ptr<OrvaneSafeProcessPlugin> makeProcessPlugin()
 {
     OrvaneSafeProcessPlugin::Options options;
+    // Children a killed run left behind go first; this run's are recorded.
+    options.runFile = std::make_shared<orvane::process::ChildRunFile>(
+        QDir(AppPaths::dataDir()).filePath(QStringLiteral("children.run")));
+    options.runFile->terminateLeftovers();
     options.scheduler = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> callback) {
         AppClock::instance().singleShot(delay, context, std::move(callback));
     };

@@ -2,6 +2,8 @@
 
 #include "firebase/files/local_file_backend.h"
 #include "firebase/local_backend.h"
+#include "firebase/private_files.h"
+#include "orvane/platform/backend_problem.h"
 #include "orvane/platform/plugin_registry.h"
 #include "orvane/platform/secure_storage.h"
 #include "secure_storage/file_secure_storage.h"
@@ -9,6 +11,7 @@
 #include "utils/app_constant/app_constant.h"
 #include "utils/helper/ai/skills/orvane_skill_pack_seeder.h"
 #include "utils/helper/clock/app_store_clock.h"
+#include "utils/helper/file_system/atomic_file_writer.h"
 #include "utils/settings/app_paths.h"
 #include "utils/settings/app_settings.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
@@ -28,8 +31,13 @@ std::shared_ptr<orvane::firebase::LocalBackend>& localBackend()
     return backend;
 }
 
-void registerLocalBackend(orvane::platform::PluginRegistry&)
+void registerLocalBackend(orvane::platform::PluginRegistry& registry)
 {
+    // Files an earlier version left readable by others are made owner-only,
+    // and what writes killed half-way left behind goes.
+    orvane::firebase::ensurePrivateFolder(AppPaths::dataDir());
+    orvane::firebase::tightenTree(AppPaths::dataDir());
+    AtomicFileWriter::sweepLeftovers(AppPaths::dataDir());
     AppSettings& settings = AppSettings::instance();
     if (!settings.usesEmbeddedBackend()) {
         qWarning().noquote() << "Orvane Rezidez: the cloud backend mode has no plugins on this machine; "
@@ -47,6 +55,9 @@ void registerLocalBackend(orvane::platform::PluginRegistry&)
     auto started = orvane::firebase::LocalBackend::start(options);
     if (!started.ok()) {
         qWarning().noquote() << "Orvane Rezidez: the local backend did not start:" << started.error();
+        registry.registerService<orvane::platform::BackendProblem>(std::make_shared<orvane::platform::BackendProblem>(
+            orvane::platform::BackendProblem{
+                orvane::firebase::LocalBackend::startFailureMessage(options.folder, started.error())}));
         return;
     }
     localBackend() = started.value();

@@ -1,4 +1,5 @@
 #include "locale/key_value_container.h"
+#include "orvane/platform/json_value.h"
 
 #include "utils/helper/error/error_text.h"
 #include "utils/helper/file_system/atomic_file_writer.h"
@@ -43,12 +44,11 @@ ordered_json loadFile(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileSystemException(QStringLiteral("Cannot read file: ") + file.errorString(), path);
-    ordered_json data;
-    try {
-        data = ordered_json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const ordered_json::exception& e) {
-        throw FileSystemException(QStringLiteral("Malformed key-value file: ") + QString::fromUtf8(e.what()), path);
-    }
+    QString parseError;
+    std::optional<ordered_json> parsed = orvane::platform::parseJsonText(bytes, &parseError);
+    if (!parsed)
+        throw FileSystemException(QStringLiteral("Malformed key-value file: ") + parseError, path);
+    ordered_json data = std::move(*parsed);
     if (!data.is_object())
         throw FileSystemException(QStringLiteral("Malformed key-value file: the content is not a JSON object"), path);
     return data;

@@ -214,6 +214,16 @@ QCoro::Task<void> runEntry(EntrySteps steps)
     startWarmup(steps);
 }
 
+void quitOrderly(QMainWindow* window)
+{
+    OrvaneBuilderApp* root = window ? window->findChild<OrvaneBuilderApp*>() : nullptr;
+    if (!root || !root->closeGate()) {
+        QCoreApplication::quit();
+        return;
+    }
+    root->closeGate()->quitWithoutQuestion();
+}
+
 void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();

@@ -20,6 +20,10 @@ namespace AppMain {
 // only the screenshot views are registered: the host shows the one it asks for.
 void run(QMainWindow* window);
 
+// The ordered quit of a confirmed window close, without asking (for a
+// termination signal); a plain quit of the event loop before the library runs.
+void quitOrderly(QMainWindow* window);
+
 // The entry sequence's steps, in their order. The awaited ones run strictly one
 // after another; analytics, the font preload and the editor warm-up are only
 // started. Every error of the sequence, started steps included, goes to

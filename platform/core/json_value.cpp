@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -159,11 +160,46 @@ Json variantToJsonStrict(const QVariant& value)
     return toJson(value, true);
 }
 
-std::optional<Json> parseJsonText(const QByteArray& text)
+int jsonNestingDepth(const QByteArray& text, int stopAbove)
 {
-    Json parsed = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > stopAbove)
+                return deepest;
+        } else if (c == ']' || c == '}') {
+            depth = std::max(0, depth - 1);
+        }
+    }
+    return deepest;
+}
+
+std::optional<Json> parseJsonText(const QByteArray& text, QString* error)
+{
+    if (jsonNestingDepth(text, maxJsonDepth) > maxJsonDepth) {
+        if (error)
+            *error = QStringLiteral("%1 %2 levels").arg(QLatin1String(jsonTooDeepPrefix)).arg(maxJsonDepth);
         return std::nullopt;
+    }
+    Json parsed = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (parsed.is_discarded()) {
+        if (error)
+            *error = QStringLiteral("not valid JSON");
+        return std::nullopt;
+    }
     return parsed;
 }
 

@@ -1,5 +1,6 @@
 #include "firebase/local_backend.h"
 
+#include "firebase/private_files.h"
 #include "firebase/analytics/local_analytics.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/auth/local_firebase_auth.h"
@@ -20,8 +21,7 @@
 #include "orvane/platform/plugin_registry.h"
 
 #include <QDir>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QIODevice>
 
 namespace orvane::firebase {
 
@@ -32,16 +32,16 @@ using platform::firebase::LocalFileBackend;
 namespace {
 
 // Answers one request of the download route from the file store.
-void serveFileDownload(LocalFileBackend& files, const QHttpServerRequest& request, QHttpServerResponder& responder)
+HttpReply serveFileDownload(LocalFileBackend& files, const HttpRequest& request)
 {
-    const QByteArray method = request.method() == QHttpServerRequest::Method::Get ? QByteArrayLiteral("GET")
-                                                                                  : QByteArrayLiteral("OTHER");
-    platform::firebase::FileDownloadReply reply =
-        files.serveDownload(method, request.url().path(QUrl::FullyEncoded), request.url().query(QUrl::FullyEncoded));
-    const auto status = QHttpServerResponder::StatusCode(reply.status);
-    if (reply.stream) // the responder streams the file and then deletes it
-        return responder.write(reply.stream.release(), {{QByteArrayLiteral("Content-Type"), reply.contentType}}, status);
-    responder.write(reply.body, {{QByteArrayLiteral("Content-Type"), reply.contentType}}, status);
+    platform::firebase::FileDownloadReply download =
+        files.serveDownload(request.method, request.encodedPath(), request.encodedQuery());
+    HttpReply reply;
+    reply.status = download.status;
+    reply.headers = {{QByteArrayLiteral("Content-Type"), download.contentType}};
+    reply.body = download.body;
+    reply.stream = std::shared_ptr<QIODevice>(download.stream.release());
+    return reply;
 }
 
 } // namespace
@@ -49,12 +49,16 @@ void serveFileDownload(LocalFileBackend& files, const QHttpServerRequest& reques
 LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBackendOptions& options)
 {
     using Result = LocalResult<std::shared_ptr<LocalBackend>>;
-    if (options.folder.isEmpty() || !QDir().mkpath(options.folder))
+    if (options.folder.isEmpty() || !ensurePrivateFolder(options.folder))
         return Result::failure(QStringLiteral("cannot create the backend folder ") + options.folder);
+    tightenTree(options.folder);
     std::shared_ptr<platform::firebase::StoreClock> clock =
         options.clock ? options.clock : platform::firebase::systemStoreClock();
 
-    auto opened = LocalDocumentBackend::open(QDir(options.folder).filePath(storeFileName), clock);
+    // SQLite gives its -wal and -shm files the mode of the database file.
+    const QString storeFile = QDir(options.folder).filePath(storeFileName);
+    ensurePrivateFile(storeFile);
+    auto opened = LocalDocumentBackend::open(storeFile, clock);
     if (!opened)
         return Result::failure(opened.error().toString());
 
@@ -67,16 +71,14 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_clock = clock;
     backend->m_documents = opened.value();
     backend->m_files = files.value();
-    const auto now = [clock] { return clock->nowUtc(); };
-    backend->m_accounts = std::make_shared<LocalAccountRegistry>(options.folder, now);
+    backend->m_accounts = std::make_shared<LocalAccountRegistry>(options.folder, clock);
     backend->m_outbox =
-        std::make_shared<MailOutbox>(QDir(options.folder).filePath(MailOutbox::folderName), options.mailFrom, now);
-    backend->m_server = std::make_unique<CallableEndpointServer>(backend->m_accounts);
-    backend->m_server->setClock(now);
+        std::make_shared<MailOutbox>(QDir(options.folder).filePath(MailOutbox::folderName), options.mailFrom, clock);
+    backend->m_server = std::make_unique<CallableEndpointServer>(backend->m_accounts, clock);
     backend->m_remoteConfig = std::make_shared<platform::firebase::LocalRemoteConfig>(
         QDir(options.folder).filePath(platform::firebase::LocalRemoteConfig::defaultFileName));
     backend->m_analytics = std::make_shared<platform::firebase::LocalAnalytics>(
-        QDir(options.folder).filePath(platform::firebase::LocalAnalytics::defaultFileName), now);
+        QDir(options.folder).filePath(platform::firebase::LocalAnalytics::defaultFileName), clock);
 
     const EndpointContext context{backend->m_documents->storeActingAs(ActingUser::service()), backend->m_accounts,
                                   backend->m_outbox, clock};
@@ -88,18 +90,37 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_grants->start();
 
     std::weak_ptr<LocalFileBackend> weakFiles = backend->m_files;
-    backend->m_server->setRouteHandler(LocalFileBackend::downloadRoutePrefix,
-                                       [weakFiles](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-                                           if (auto files = weakFiles.lock())
-                                               serveFileDownload(*files, request, responder);
-                                           else
-                                               responder.write(QHttpServerResponder::StatusCode::ServiceUnavailable);
-                                       });
+    backend->m_server->setRouteHandler(LocalFileBackend::downloadRoutePrefix, [weakFiles](const HttpRequest& request) {
+        if (auto files = weakFiles.lock())
+            return serveFileDownload(*files, request);
+        HttpReply unavailable;
+        unavailable.status = 503;
+        return unavailable;
+    });
 
     if (!backend->m_server->listen(options.port))
         return Result::failure(QStringLiteral("cannot listen on 127.0.0.1"));
     backend->m_files->setDownloadBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(backend->m_server->port()));
     return Result::success(std::move(backend));
+}
+
+QString LocalBackend::startFailureMessage(const QString& folder, const QString& error)
+{
+    const QString store = QDir(folder).filePath(storeFileName);
+    if (diskIsFull(folder) || error.contains(QLatin1String("disk is full"), Qt::CaseInsensitive))
+        return QStringLiteral("The disk that holds %1 is full, so Orvane Rezidez cannot open its local data. "
+                              "Free some space on that disk, then start Orvane Rezidez again.")
+            .arg(QDir::toNativeSeparators(folder));
+    if (error.contains(QLatin1String("not a database"), Qt::CaseInsensitive) ||
+        error.contains(QLatin1String("malformed"), Qt::CaseInsensitive) ||
+        error.contains(QLatin1String("not a usable document store"), Qt::CaseInsensitive))
+        return QStringLiteral("The local database %1 is damaged and was left untouched. "
+                              "Move it to another folder (keep it: it holds your local data) or restore a backup, "
+                              "then start Orvane Rezidez again.")
+            .arg(QDir::toNativeSeparators(store));
+    return QStringLiteral("Orvane Rezidez cannot start its local backend in %1 (%2). "
+                          "Check that the folder can be written, then start Orvane Rezidez again.")
+        .arg(QDir::toNativeSeparators(folder), error);
 }
 
 LocalBackend::~LocalBackend() = default;
@@ -123,7 +144,7 @@ void LocalBackend::registerPlugins() const
         return current ? ActingUser::user(current->signedInUid()) : ActingUser::signedOut();
     });
     platform::PluginRegistry::instance().registerService<platform::firebase::FirebaseFunctions>(
-        std::make_shared<CallableFunctionsClient>());
+        std::make_shared<CallableFunctionsClient>(nullptr, m_clock));
     platform::PluginRegistry::instance().registerService<platform::firebase::RemoteConfig>(m_remoteConfig);
     platform::PluginRegistry::instance().registerService<platform::firebase::Analytics>(m_analytics);
 }
@@ -131,8 +152,7 @@ void LocalBackend::registerPlugins() const
 void LocalBackend::registerAuthPlugins(const QString& sessionFile, platform::GoogleAccountChooser chooser) const
 {
     auto& registry = platform::PluginRegistry::instance();
-    const auto now = [clock = m_clock] { return clock->nowUtc(); };
-    auto auth = std::make_shared<LocalFirebaseAuth>(m_accounts, m_documents, sessionFile, now);
+    auto auth = std::make_shared<LocalFirebaseAuth>(m_accounts, m_documents, sessionFile, m_clock);
     registry.registerService<platform::firebase::FirebaseAuth>(auth);
     registry.registerService<platform::firebase::FirebaseIdTokenSource>(auth);
     registry.registerService<platform::GoogleSignInPlatform>(

@@ -51,8 +51,12 @@ public:
     static inline const QString filesFolderName = QStringLiteral("files");
 
     // Opens the stores and the accounts and starts serving the endpoints and
-    // file downloads.
+    // file downloads. A store that cannot be opened is left as it is: nothing
+    // here removes or replaces a damaged database.
     static LocalResult<std::shared_ptr<LocalBackend>> start(const LocalBackendOptions& options);
+    // What the user is told when start() failed with `error` for `folder`:
+    // what is wrong (a full disk, a damaged database and where it is) and what to do.
+    static QString startFailureMessage(const QString& folder, const QString& error);
     ~LocalBackend();
 
     // "http://127.0.0.1:<port>/{name}".

@@ -1,4 +1,5 @@
 #include "process/orvane_safe_process_plugin.h"
+#include "process/child_run_file.h"
 
 #include "process/process_io_loop.h"
 #include "process/process_launch.h"
@@ -114,13 +115,19 @@ OrvaneSafeProcessPlugin::OrvaneSafeProcessPlugin(Options options)
                                           {u"bytes"_s, chunk}});
             }
         },
-        [this, state](qint64 id, int status) {
+        [this, state, runFile = m_options.runFile](qint64 id, int status) {
             std::shared_ptr<EventSink> sink;
+            qint64 pid = 0;
             {
                 std::lock_guard lock(state->mutex);
-                state->processes.erase(id);
+                if (auto it = state->processes.find(id); it != state->processes.end()) {
+                    pid = it->second->pid();
+                    state->processes.erase(it);
+                }
                 sink = state->sink;
             }
+            if (runFile && pid > 0)
+                runFile->remove(pid);
             if (sink) {
                 sink->success(QVariantMap{{u"id"_s, id},
                                           {u"type"_s, u"exit"_s},
@@ -252,6 +259,8 @@ QVariantMap OrvaneSafeProcessPlugin::startProcess(const QVariantMap& requestMap)
         std::lock_guard lock(m_state->mutex);
         m_state->processes[id] = child;
     }
+    if (m_options.runFile)
+        m_options.runFile->add(launched->pid);
     m_io->watch(child, *launched);
     return QVariantMap{{u"id"_s, id}, {u"pid"_s, qint64(launched->pid)}};
 }

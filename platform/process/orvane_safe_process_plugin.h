@@ -28,6 +28,7 @@ class QThreadPool;
 namespace orvane::process {
 
 class ChildProcess;
+class ChildRunFile;
 class ProcessIoLoop;
 
 class OrvaneSafeProcessPlugin final : public QObject {
@@ -41,6 +42,8 @@ public:
     struct Options {
         Scheduler scheduler;         // default: a Qt timer
         ChildPidSource childPids;    // default: pgrep
+        // Where started children are recorded while they run (none: not recorded).
+        std::shared_ptr<ChildRunFile> runFile;
     };
 
     static const QString methodChannelName;

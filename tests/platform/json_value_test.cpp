@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 using orvane::platform::JsonConversionError;
 using orvane::platform::variantToJson;
@@ -60,4 +61,33 @@ TEST(JsonValue, LenientWritesEveryValueStrictRefusesThoseWithoutAFaithfulForm)
     const QVariant infinite(std::numeric_limits<double>::infinity());
     EXPECT_EQ(orvane::platform::jsonText(variantToJson(infinite)), "null");
     EXPECT_THROW(variantToJsonStrict(infinite), JsonConversionError);
+}
+
+TEST(JsonValue, NestingPastTheLimitIsRefusedBeforeParsing)
+{
+    using orvane::platform::maxJsonDepth;
+    const auto nested = [](int depth, char open, char close) {
+        return QByteArray(depth, open) + QByteArray(depth, close);
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool parsed;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", nested(maxJsonDepth, '[', ']'), true},
+        {"one past it", nested(maxJsonDepth + 1, '[', ']'), false},
+        {"60,000 arrays", nested(60000, '[', ']'), false},
+        {"60,000 unclosed objects", QByteArray(60000, '{'), false},
+        {"brackets inside strings do not count", "[\"" + QByteArray(100000, '[') + "\\\"[\"]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto value = orvane::platform::parseJsonText(c.text, &error);
+        EXPECT_EQ(value.has_value(), c.parsed);
+        if (!c.parsed && c.text.size() > 1000) {
+            EXPECT_TRUE(error.startsWith(QLatin1String(orvane::platform::jsonTooDeepPrefix))) << error.toStdString();
+        }
+    }
 }

@@ -148,6 +148,9 @@ protected:
     }
 
     QStringList mails() const { return outboxMails(backend->outbox()->folder()); }
+    // The code of the newest verification mail: only the mail knows it.
+    QString lastMailedCode() { return m_newestCode.of(mails()); }
+    NewestMailedCode m_newestCode;
 
     std::optional<QString> secureValue(const QString& key)
     {

@@ -2,7 +2,9 @@
 
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/backend_problem.h"
 #include "orvane/platform/google_sign_in.h"
+#include "orvane/platform/plugin_registry.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/clock/app_timeout.h"
 #include "utils/helper/error/error_text.h"
@@ -344,7 +346,12 @@ QCoro::Task<void> ControllerAccount::signInWithGoogle(QObject* context)
 
     std::optional<QString> shown;
     try {
-        if (!m_deps.offersGoogleSignIn()) {
+        // A backend that could not start says what is wrong and what to do;
+        // a sign-in failure would only hide it.
+        const auto problem = orvane::platform::PluginRegistry::instance().service<orvane::platform::BackendProblem>();
+        if (problem) {
+            shown = problem->message;
+        } else if (!m_deps.offersGoogleSignIn()) {
             shown = googleUnavailableMessage;
         } else {
             std::optional<GoogleSignInAccount> account;

@@ -90,7 +90,7 @@ public:
                                        std::optional<QString> windowsStoragePath);
 
     // --- Mail (P): a present result counts as sent ---
-    QCoro::Task<std::optional<OrvaneCallableResult>> sendVerificationEmail(QString mailto, QString code);
+    QCoro::Task<std::optional<OrvaneCallableResult>> sendVerificationEmail(QString mailto);
     QCoro::Task<std::optional<OrvaneCallableResult>> sendWelcomeEmail(QString mailto, QString displayName = {});
     // (F) The backend checks the code it mailed to the address and, when it
     // matches, records the address as the caller's verified e-mail:

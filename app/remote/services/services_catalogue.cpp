@@ -242,11 +242,11 @@ QCoro::Task<Services::Map> Services::publishAppRelease(QString version, QString 
 
 // --- Mail ---
 
-QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendVerificationEmail(QString mailto, QString code)
+QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendVerificationEmail(QString mailto)
 {
+    // No code: the backend makes it and mails it, so the caller never knows it.
     CallableRequest request;
-    request.text("code", code)
-        .text("mailto", mailto)
+    request.text("mailto", mailto)
         .text("subject", QStringLiteral("Your Orvane Rezidez verification code"))
         .text("title", QStringLiteral("Your verification code"));
     co_return co_await callResult(QStringLiteral("sendVerificationEmail"), request);

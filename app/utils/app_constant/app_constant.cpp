@@ -26,13 +26,27 @@ QString normalisedRelative(const QString& relativePath)
     return path;
 }
 
+// The installer's download address in the file store; empty while the store's
+// address is not known (never an address without a host).
 QString installerUrl(const QString& objectName, const char* tokenKey)
 {
     const QString objectPath = AppConstant::releasePublicFolder + QLatin1Char('/') + objectName;
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(objectPath));
-    return QStringLiteral("https://") + setting(SettingKey::storageDownloadHost) + QStringLiteral("/v0/b/") +
-           AppConstant::storageBucket() + QStringLiteral("/o/") + encoded + QStringLiteral("?alt=media&token=") +
-           setting(tokenKey);
+    if (AppSettings::instance().usesEmbeddedBackend()) {
+        // The embedded backend serves its files beside its endpoints:
+        // "http://127.0.0.1:<port>/files/<encoded path>?token=<token>".
+        static const QString namePart = QStringLiteral("/{name}");
+        QString base = setting(SettingKey::endpointTemplate).trimmed();
+        if (!base.endsWith(namePart) || QUrl(base.chopped(namePart.size())).host().isEmpty())
+            return {};
+        base.chop(namePart.size());
+        return base + QStringLiteral("/files/") + encoded + QStringLiteral("?token=") + setting(tokenKey);
+    }
+    const QString host = setting(SettingKey::storageDownloadHost).trimmed();
+    if (host.isEmpty())
+        return {};
+    return QStringLiteral("https://") + host + QStringLiteral("/v0/b/") + AppConstant::storageBucket() +
+           QStringLiteral("/o/") + encoded + QStringLiteral("?alt=media&token=") + setting(tokenKey);
 }
 
 } // namespace

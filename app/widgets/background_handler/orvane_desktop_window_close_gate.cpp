@@ -159,6 +159,12 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::handleWindowClose()
     co_await terminateDesktopApp(hooks.terminate);
 }
 
+QCoro::Task<void> OrvaneDesktopWindowCloseGate::quitWithoutQuestion()
+{
+    const TerminateSteps steps = m_hooks.terminate; // the gate goes away during the quit
+    co_await terminateDesktopApp(steps);
+}
+
 QCoro::Task<void> OrvaneDesktopWindowCloseGate::terminateDesktopApp(TerminateSteps steps)
 {
     ignoreFailure("dismissing the task progress", steps.dismissTaskProgress);

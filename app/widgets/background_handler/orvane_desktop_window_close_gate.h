@@ -61,6 +61,9 @@ public:
     QCoro::Task<void> handleWindowClose();
 
     static QCoro::Task<void> terminateDesktopApp(TerminateSteps steps);
+    // The quit a confirmed close runs, without the question: for a request to
+    // end that nobody can answer (a termination signal).
+    QCoro::Task<void> quitWithoutQuestion();
 
 private:
     WindowManager* m_manager;

@@ -1,4 +1,7 @@
 #include "firebase/analytics/local_analytics.h"
+#include "firebase/private_files.h"
+
+#include "orvane/platform/firebase/store_clock.h"
 
 #include "orvane/platform/json_value.h"
 
@@ -14,10 +17,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 } // namespace
 
-LocalAnalytics::LocalAnalytics(QString filePath, Now now) : m_filePath(std::move(filePath)), m_now(std::move(now))
+LocalAnalytics::LocalAnalytics(QString filePath, std::shared_ptr<StoreClock> clock)
+    : m_filePath(std::move(filePath)), m_clock(clock ? std::move(clock) : systemStoreClock())
 {
-    if (!m_now)
-        m_now = [] { return QDateTime::currentDateTimeUtc(); };
 }
 
 QCoro::Task<void> LocalAnalytics::setAnalyticsCollectionEnabled(bool enabled)
@@ -61,7 +63,7 @@ void LocalAnalytics::append(const QString& name, const QVariantMap& parameters)
         merged.insert(it.key(), it.value());
 
     Json line = Json::object();
-    line["at"] = m_now().toUTC().toString(Qt::ISODateWithMs).toStdString();
+    line["at"] = m_clock->nowUtc().toUTC().toString(Qt::ISODateWithMs).toStdString();
     line["event"] = name.toStdString();
     Json params = Json::object();
     for (auto it = merged.cbegin(); it != merged.cend(); ++it)
@@ -72,10 +74,11 @@ void LocalAnalytics::append(const QString& name, const QVariantMap& parameters)
         line["userId"] = m_userId->toStdString();
     const QByteArray bytes = QByteArray::fromStdString(line.dump() + "\n");
 
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    orvane::firebase::ensurePrivateFolder(QFileInfo(m_filePath).absolutePath());
     QFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw AnalyticsError(("cannot open " + m_filePath + ": " + file.errorString()).toStdString());
+    orvane::firebase::makeOwnerOnly(file);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw AnalyticsError(("cannot write " + m_filePath + ": " + file.errorString()).toStdString());
 }

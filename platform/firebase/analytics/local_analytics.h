@@ -9,17 +9,18 @@
 
 #include <QDateTime>
 
-#include <functional>
+#include <memory>
 
 namespace orvane::platform::firebase {
+
+class StoreClock;
 
 class LocalAnalytics final : public Analytics {
 public:
     static inline const QString defaultFileName = QStringLiteral("analytics_events.jsonl");
 
-    using Now = std::function<QDateTime()>;
-    // `now` stamps the events (the system's UTC time when empty).
-    explicit LocalAnalytics(QString filePath, Now now = {});
+    // `clock` stamps the events (the system clock when empty).
+    explicit LocalAnalytics(QString filePath, std::shared_ptr<StoreClock> clock = {});
 
     const QString& filePath() const { return m_filePath; }
 
@@ -33,7 +34,7 @@ private:
     void append(const QString& name, const QVariantMap& parameters);
 
     QString m_filePath;
-    Now m_now;
+    std::shared_ptr<StoreClock> m_clock;
     bool m_enabled = true;
     QVariantMap m_defaults;
     std::optional<QString> m_userId;

@@ -1,4 +1,9 @@
 #include "firebase/auth/local_account_registry.h"
+#include "firebase/functions/mail_outbox.h"
+#include "firebase/private_files.h"
+#include "orvane/platform/json_value.h"
+
+#include "orvane/platform/firebase/store_clock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -39,12 +44,6 @@ QString normalizedEmail(const QString& email)
     return email.trimmed().toLower();
 }
 
-bool isEmailShape(const QString& email)
-{
-    static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    return email.size() <= 254 && shape.match(email).hasMatch();
-}
-
 QString randomUid()
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -76,7 +75,7 @@ QString isoTime(const QDateTime& time)
 
 struct LocalAccountRegistry::State {
     QString folder;
-    Clock clock;
+    std::shared_ptr<platform::firebase::StoreClock> clock;
     // What was last read from (or written to) the file, and the file's signature then.
     QList<LocalAccount> accounts;
     QHash<QString, TokenRecord> tokens; // by token hash
@@ -86,7 +85,14 @@ struct LocalAccountRegistry::State {
     bool loaded = false;
 
     QString path() const { return QDir(folder).filePath(LocalAccountRegistry::fileName); }
-    QDateTime now() const { return clock ? clock().toUTC() : QDateTime::currentDateTimeUtc(); }
+    // A write that failed because the disk is full says so: the reader must
+    // not take it for a lock held by someone else.
+    QString cannotWrite(const QString& file) const
+    {
+        return diskIsFull(folder) ? QStringLiteral("the disk is full: cannot write ") + file
+                                  : QStringLiteral("cannot write ") + file;
+    }
+    QDateTime now() const { return clock->nowUtc().toUTC(); }
 
     void reloadIfChanged()
     {
@@ -115,8 +121,8 @@ struct LocalAccountRegistry::State {
             return;
         }
         const QByteArray text = file.readAll();
-        const Json root = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-        if (root.is_discarded() || !root.is_object()) {
+        const Json root = platform::parseJsonText(text).value_or(nullptr);
+        if (!root.is_object()) {
             loadError = QStringLiteral("malformed accounts file ") + file.fileName();
             return;
         }
@@ -183,11 +189,11 @@ struct LocalAccountRegistry::State {
 
         QSaveFile file(path());
         if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write ") + path();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return cannotWrite(path());
+        makeOwnerOnly(file);
         const std::string text = root.dump(2);
         if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-            return QStringLiteral("cannot write ") + path();
+            return cannotWrite(path());
         const QFileInfo info(path());
         loadedModified = info.lastModified();
         loadedSize = info.size();
@@ -198,11 +204,16 @@ struct LocalAccountRegistry::State {
     // result; a change answering an error text writes nothing.
     QString mutate(const std::function<QString()>& change)
     {
-        if (!QDir().mkpath(folder))
+        if (!ensurePrivateFolder(folder))
             return QStringLiteral("cannot create ") + folder;
         QLockFile lock(path() + QStringLiteral(".lock"));
-        if (!lock.tryLock(kLockWaitMs))
+        if (!lock.tryLock(kLockWaitMs)) {
+            // A lock file that cannot be written (a full disk) is not someone else's lock.
+            if (lock.error() == QLockFile::PermissionError || lock.error() == QLockFile::UnknownError)
+                return cannotWrite(path() + QStringLiteral(".lock"));
             return QStringLiteral("accounts file is locked");
+        }
+        QFile::setPermissions(path() + QStringLiteral(".lock"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         load();
         if (!loadError.isEmpty())
             return loadError;
@@ -226,10 +237,11 @@ struct LocalAccountRegistry::State {
     }
 };
 
-LocalAccountRegistry::LocalAccountRegistry(QString folder, Clock clock) : d(std::make_unique<State>())
+LocalAccountRegistry::LocalAccountRegistry(QString folder, std::shared_ptr<platform::firebase::StoreClock> clock)
+    : d(std::make_unique<State>())
 {
     d->folder = std::move(folder);
-    d->clock = std::move(clock);
+    d->clock = clock ? std::move(clock) : platform::firebase::systemStoreClock();
 }
 
 LocalAccountRegistry::~LocalAccountRegistry() = default;
@@ -262,7 +274,8 @@ LocalResult<LocalAccount> LocalAccountRegistry::signIn(const QString& email, con
                                                        const QString& photoUrl, const QString& provider)
 {
     const QString address = normalizedEmail(email);
-    if (!isEmailShape(address))
+    // The outbox's rule: an account is only ever made for an address mail can go to.
+    if (!MailOutbox::isMailAddress(address))
         return LocalResult<LocalAccount>::failure(QStringLiteral("invalid e-mail address"));
     LocalAccount result;
     const QString error = d->mutate([&]() -> QString {

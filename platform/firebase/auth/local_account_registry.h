@@ -21,6 +21,10 @@
 #include <memory>
 #include <optional>
 
+namespace orvane::platform::firebase {
+class StoreClock;
+}
+
 namespace orvane::firebase {
 
 struct LocalAccount {
@@ -39,12 +43,11 @@ struct IssuedIdToken {
 
 class LocalAccountRegistry {
 public:
-    using Clock = std::function<QDateTime()>;
     static constexpr std::chrono::seconds idTokenLifetime{3600};
     static inline const QString fileName = QStringLiteral("accounts.json");
 
-    // `folder` is the backend's data folder; `clock` gives UTC time (system time when empty).
-    explicit LocalAccountRegistry(QString folder, Clock clock = {});
+    // `folder` is the backend's data folder; `clock` gives the time (the system clock when empty).
+    explicit LocalAccountRegistry(QString folder, std::shared_ptr<platform::firebase::StoreClock> clock = {});
     ~LocalAccountRegistry();
     LocalAccountRegistry(const LocalAccountRegistry&) = delete;
     LocalAccountRegistry& operator=(const LocalAccountRegistry&) = delete;

@@ -1,4 +1,8 @@
 #include "firebase/auth/local_firebase_auth.h"
+#include "firebase/private_files.h"
+#include "orvane/platform/json_value.h"
+
+#include "orvane/platform/firebase/store_clock.h"
 
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/store/local_document_backend.h"
@@ -33,9 +37,9 @@ std::optional<QString> nonEmpty(const QString& text)
 
 LocalFirebaseAuth::LocalFirebaseAuth(std::shared_ptr<LocalAccountRegistry> accounts,
                                      std::shared_ptr<platform::firebase::LocalDocumentBackend> documents,
-                                     QString sessionFile, Clock clock)
+                                     QString sessionFile, std::shared_ptr<platform::firebase::StoreClock> clock)
     : m_accounts(std::move(accounts)), m_documents(std::move(documents)), m_sessionFile(std::move(sessionFile)),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+      m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock())
 {
     loadSession();
 }
@@ -67,7 +71,7 @@ void LocalFirebaseAuth::loadSession()
     QFile file(m_sessionFile);
     if (m_sessionFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
-    const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    const auto json = platform::parseJsonText(file.readAll()).value_or(nullptr);
     if (!json.is_object() || !json.contains("uid") || !json["uid"].is_string()) {
         qWarning().noquote() << "LocalFirebaseAuth: ignoring an unreadable session file" << m_sessionFile;
         return;
@@ -94,7 +98,7 @@ bool LocalFirebaseAuth::saveSession() const
         QFile::remove(m_sessionFile);
         return !QFile::exists(m_sessionFile);
     }
-    QDir().mkpath(QFileInfo(m_sessionFile).absolutePath());
+    ensurePrivateFolder(QFileInfo(m_sessionFile).absolutePath());
     nlohmann::json json = {
         {"uid", m_session->uid.toStdString()},
         {"lastSignInTime", m_session->lastSignInTime.toString(Qt::ISODateWithMs).toStdString()},
@@ -102,6 +106,7 @@ bool LocalFirebaseAuth::saveSession() const
     QSaveFile file(m_sessionFile);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    makeOwnerOnly(file);
     file.write(QByteArray::fromStdString(json.dump()));
     return file.commit();
 }
@@ -147,7 +152,7 @@ QCoro::Task<AuthUser> LocalFirebaseAuth::signInWithGoogleIdToken(QString idToken
     if (!account)
         throw FirebaseAuthException(QStringLiteral("user-not-found"),
                                     QStringLiteral("This account does not exist any more."));
-    setSession(Session{account->uid, m_clock().toUTC()});
+    setSession(Session{account->uid, m_clock->nowUtc().toUTC()});
     m_user = userOf(*account);
     co_return AuthUser(*m_user);
 }
@@ -182,7 +187,7 @@ QCoro::Task<QString> LocalFirebaseAuth::idToken(bool forceRefresh)
 {
     if (!m_user)
         co_return QString();
-    const QDateTime now = m_clock().toUTC();
+    const QDateTime now = m_clock->nowUtc().toUTC();
     const bool fresh = !m_token.isEmpty() && now.secsTo(m_tokenExpiresAt) > tokenRefreshMarginSeconds;
     if (forceRefresh || !fresh) {
         const LocalResult<IssuedIdToken> issued = m_accounts->issueIdToken(m_user->uid);

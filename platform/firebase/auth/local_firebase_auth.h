@@ -24,6 +24,7 @@
 
 namespace orvane::platform::firebase {
 class LocalDocumentBackend;
+class StoreClock;
 }
 
 namespace orvane::firebase {
@@ -34,14 +35,14 @@ struct LocalAccount;
 class LocalFirebaseAuth final : public platform::firebase::FirebaseAuth,
                                 public platform::firebase::FirebaseIdTokenSource {
 public:
-    using Clock = std::function<QDateTime()>;
     // A token is issued anew this long before it expires.
     static constexpr qint64 tokenRefreshMarginSeconds = 300;
 
-    // `documents` may be null (no store to drive); `clock` gives UTC time.
+    // `documents` may be null (no store to drive); `clock` gives the time (the
+    // system clock when empty).
     LocalFirebaseAuth(std::shared_ptr<LocalAccountRegistry> accounts,
                       std::shared_ptr<platform::firebase::LocalDocumentBackend> documents, QString sessionFile,
-                      Clock clock = {});
+                      std::shared_ptr<platform::firebase::StoreClock> clock = {});
     ~LocalFirebaseAuth() override;
 
     std::optional<platform::firebase::AuthUser> currentUser() const override;
@@ -63,7 +64,7 @@ private:
     std::shared_ptr<LocalAccountRegistry> m_accounts;
     std::shared_ptr<platform::firebase::LocalDocumentBackend> m_documents;
     QString m_sessionFile;
-    Clock m_clock;
+    std::shared_ptr<platform::firebase::StoreClock> m_clock;
     std::unique_ptr<Session> m_session;
     std::optional<platform::firebase::AuthUser> m_user;
     QString m_token;

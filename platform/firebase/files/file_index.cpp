@@ -1,4 +1,5 @@
 #include "firebase/files/file_index.h"
+#include "orvane/platform/json_value.h"
 
 #include "firebase/store/sqlite_db.h"
 
@@ -43,7 +44,7 @@ QString metadataText(const QMap<QString, QString>& metadata)
 QMap<QString, QString> metadataFromText(const QString& text)
 {
     QMap<QString, QString> metadata;
-    const auto parsed = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    const auto parsed = platform::parseJsonText(text.toUtf8()).value_or(nullptr);
     if (!parsed.is_object())
         return metadata;
     for (auto it = parsed.begin(); it != parsed.end(); ++it)

@@ -2,6 +2,7 @@
 
 #include "firebase/files/file_index.h"
 #include "firebase/files/object_path.h"
+#include "firebase/private_files.h"
 #include "firebase/rules/local_file_rules.h"
 #include "orvane/platform/plugin_registry.h"
 
@@ -207,9 +208,39 @@ Outcome<qint64> copyBlob(const QString& file, const QString& destination, qint64
 Outcome<std::monostate> writeBlob(const QString& file, const QByteArray& data)
 {
     QSaveFile blob(file);
-    if (!blob.open(QIODevice::WriteOnly) || blob.write(data) != data.size() || !blob.commit())
+    if (blob.open(QIODevice::WriteOnly))
+        orvane::firebase::makeOwnerOnly(blob);
+    if (!blob.isOpen() || blob.write(data) != data.size() || !blob.commit())
         return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot store the bytes: %1").arg(blob.errorString()));
     return std::monostate();
+}
+
+// Copies a local file into a new blob, one chunk at a time.
+Outcome<qint64> copyFileToBlob(const QString& source, const QString& file)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read %1: %2").arg(source, input.errorString()));
+    QSaveFile blob(file);
+    if (!blob.open(QIODevice::WriteOnly))
+        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot store the bytes: %1").arg(blob.errorString()));
+    orvane::firebase::makeOwnerOnly(blob);
+    qint64 copied = 0;
+    QByteArray chunk;
+    while (!(chunk = input.read(copyChunkBytes)).isEmpty()) {
+        if (blob.write(chunk) != chunk.size()) {
+            blob.cancelWriting();
+            return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot store the bytes: %1").arg(blob.errorString()));
+        }
+        copied += chunk.size();
+    }
+    if (input.error() != QFileDevice::NoError) {
+        blob.cancelWriting();
+        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read %1: %2").arg(source, input.errorString()));
+    }
+    if (!blob.commit())
+        return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot store the bytes: %1").arg(blob.errorString()));
+    return copied;
 }
 
 } // namespace
@@ -239,6 +270,12 @@ public:
         return m_backend->putData(actingUser(), std::move(path), std::move(data), std::move(contentType),
                                   std::move(customMetadata));
     }
+    QCoro::Task<FileStoreResult<FileMetadata>> putFile(QString path, QString localFilePath, QString contentType,
+                                                       QMap<QString, QString> customMetadata) override
+    {
+        return m_backend->putFile(actingUser(), std::move(path), std::move(localFilePath), std::move(contentType),
+                                  std::move(customMetadata));
+    }
     QCoro::Task<FileStoreResult<FileMetadata>> getMetadata(QString path) override
     {
         return m_backend->getMetadata(actingUser(), std::move(path));
@@ -266,9 +303,12 @@ FileStoreResult<std::shared_ptr<LocalFileBackend>> LocalFileBackend::open(const 
 {
     const QString absolute = QDir(folder).absolutePath();
     const QString blobs = QDir(absolute).filePath(blobFolderName);
-    if (folder.isEmpty() || !QDir().mkpath(blobs))
+    if (folder.isEmpty() || !orvane::firebase::ensurePrivateFolder(absolute) ||
+        !orvane::firebase::ensurePrivateFolder(blobs))
         return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot create the file store folder %1.").arg(folder));
-    auto index = files::FileIndex::open(QDir(absolute).filePath(indexFileName));
+    const QString indexFile = QDir(absolute).filePath(indexFileName);
+    orvane::firebase::ensurePrivateFile(indexFile);
+    auto index = files::FileIndex::open(indexFile);
     if (!index)
         return index.error();
     std::shared_ptr<LocalFileBackend> backend(new LocalFileBackend);
@@ -276,6 +316,7 @@ FileStoreResult<std::shared_ptr<LocalFileBackend>> LocalFileBackend::open(const 
     backend->m_blobFolder = blobs;
     backend->m_clock = clock ? std::move(clock) : systemStoreClock();
     backend->m_index = std::move(index).value();
+    backend->sweepLeftovers();
     return backend;
 }
 
@@ -289,6 +330,26 @@ std::shared_ptr<FileStore> LocalFileBackend::storeActingAs(const ActingUser& use
 std::shared_ptr<FileStore> LocalFileBackend::storeFollowing(std::function<ActingUser()> currentUser)
 {
     return std::make_shared<LocalFileStore>(shared_from_this(), std::move(currentUser));
+}
+
+int LocalFileBackend::sweepLeftovers()
+{
+    static const QRegularExpression blobName(QStringLiteral("^[0-9a-f]{32}$"));
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-qint64(sweepGrace.count()) * 60);
+    int removed = 0;
+    const QFileInfoList entries = QDir(m_blobFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (entry.lastModified().toUTC() > cutoff)
+            continue;
+        if (blobName.match(entry.fileName()).hasMatch()) {
+            auto used = m_index->blobInUse(entry.fileName());
+            if (!used.ok() || used.value())
+                continue;
+        }
+        if (QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QString LocalFileBackend::blobPath(const QString& blob) const
@@ -427,32 +488,63 @@ QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::putData(ActingUser 
                                                                      QString contentType,
                                                                      QMap<QString, QString> customMetadata)
 {
+    auto write = [data](const QString& file) -> Outcome<qint64> {
+        auto written = resultOf(writeBlob(file, data));
+        if (!written)
+            return written.error();
+        return qint64(data.size());
+    };
+    return storeBlob(std::move(user), std::move(path), std::move(contentType), std::move(customMetadata),
+                     std::move(write));
+}
+
+QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::putFile(ActingUser user, QString path,
+                                                                     QString localFilePath, QString contentType,
+                                                                     QMap<QString, QString> customMetadata)
+{
+    auto copy = [localFilePath](const QString& file) { return copyFileToBlob(localFilePath, file); };
+    return storeBlob(std::move(user), std::move(path), std::move(contentType), std::move(customMetadata),
+                     std::move(copy));
+}
+
+QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::storeBlob(ActingUser user, QString path,
+                                                                       QString contentType,
+                                                                       QMap<QString, QString> customMetadata,
+                                                                       std::function<Outcome<qint64>(const QString&)> write)
+{
     auto self = shared_from_this();
     auto admitted = co_await self->admit(user, path, FileOperation::Write);
     if (!admitted)
         co_return admitted.error();
 
     const QString blob = newBlobName();
-    QFuture<Outcome<std::monostate>> work = QtConcurrent::run(writeBlob, self->blobPath(blob), data);
-    Outcome<std::monostate> outcome = co_await work;
-    if (auto written = resultOf(std::move(outcome)); !written)
+    QFuture<Outcome<qint64>> work = QtConcurrent::run(write, self->blobPath(blob));
+    Outcome<qint64> outcome = co_await work;
+    auto written = resultOf(std::move(outcome));
+    if (!written)
         co_return written.error();
+    co_return self->indexBlob(path, blob, written.value(), contentType, customMetadata);
+}
 
+FileStoreResult<FileMetadata> LocalFileBackend::indexBlob(const QString& path, const QString& blob, qint64 size,
+                                                          const QString& contentType,
+                                                          const QMap<QString, QString>& customMetadata)
+{
     IndexedObject object{path,
                          blob,
-                         data.size(),
+                         size,
                          contentType.isEmpty() ? defaultContentType : contentType,
-                         self->m_clock->nowUtc().toMSecsSinceEpoch(),
+                         m_clock->nowUtc().toMSecsSinceEpoch(),
                          customMetadata,
                          newDownloadToken()};
-    auto stored = self->m_index->put(object);
+    auto stored = m_index->put(object);
     if (!stored) {
-        QFile::remove(self->blobPath(blob));
-        co_return stored.error();
+        QFile::remove(blobPath(blob));
+        return stored.error();
     }
     if (stored.value().replacedBlob)
-        self->removeBlobIfUnused(*stored.value().replacedBlob);
-    co_return self->metadataOf(object);
+        removeBlobIfUnused(*stored.value().replacedBlob);
+    return metadataOf(object);
 }
 
 QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::getMetadata(ActingUser user, QString path)
@@ -537,11 +629,11 @@ FileDownloadReply LocalFileBackend::serveDownload(const QByteArray& method, cons
         auto found = m_index->find(path);
         if (!found)
             return refuse(500, QStringLiteral("The file index cannot be read."));
-        if (!found.value())
+        // A wrong token is answered as a missing object: the answer must not
+        // tell whether an object exists at the path.
+        if (!found.value() || !sameToken(token, found.value()->downloadToken))
             return refuse(404, QStringLiteral("No such object."));
         const IndexedObject& object = *found.value();
-        if (!sameToken(token, object.downloadToken))
-            return refuse(403, QStringLiteral("The address does not carry the object's token."));
         const auto file = containedBlobFile(object.blob);
         if (!file)
             continue; // replaced meanwhile, or not a blob of this store

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/firebase/store_clock.h"
@@ -85,6 +86,14 @@ public:
     FileDownloadReply serveDownload(const QByteArray& method, const QString& encodedPath,
                                     const QString& encodedQuery);
 
+    // Blob files younger than this are never swept: another instance of the
+    // application may be between writing a blob and indexing it.
+    static constexpr std::chrono::minutes sweepGrace{10};
+    // Removes what killed runs left in the blob folder: blobs that no index row
+    // names and unfinished temporary files, once older than sweepGrace. Runs at
+    // open; answers how many files went.
+    int sweepLeftovers();
+
     // Test-only fault injection.
     void injectFault(const FileFault& fault) { m_faults.append(fault); }
     void clearFaults() { m_faults.clear(); }
@@ -106,6 +115,16 @@ private:
                                                      qint64 maxBytes);
     QCoro::Task<FileStoreResult<FileMetadata>> putData(ActingUser user, QString path, QByteArray data,
                                                        QString contentType, QMap<QString, QString> customMetadata);
+    QCoro::Task<FileStoreResult<FileMetadata>> putFile(ActingUser user, QString path, QString localFilePath,
+                                                       QString contentType, QMap<QString, QString> customMetadata);
+    // Writes a new blob with `write` (on a worker thread; it answers the byte
+    // count) and indexes it for the path.
+    QCoro::Task<FileStoreResult<FileMetadata>> storeBlob(
+        ActingUser user, QString path, QString contentType, QMap<QString, QString> customMetadata,
+        std::function<std::variant<qint64, FileStoreError>(const QString& blobFile)> write);
+    // Indexes a blob just written for the path; removes it when that fails.
+    FileStoreResult<FileMetadata> indexBlob(const QString& path, const QString& blob, qint64 size,
+                                            const QString& contentType, const QMap<QString, QString>& customMetadata);
     QCoro::Task<FileStoreResult<FileMetadata>> getMetadata(ActingUser user, QString path);
     QCoro::Task<FileStoreResult<QString>> getDownloadUrl(ActingUser user, QString path);
     QCoro::Task<FileStoreResult<FileListPage>> list(ActingUser user, QString folderPath, int maxResults,

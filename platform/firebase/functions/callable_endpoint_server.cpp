@@ -5,15 +5,13 @@
 
 #include "orvane/platform/json_value.h"
 
+#include "orvane/platform/firebase/store_clock.h"
+
 #include <QDebug>
-#include <QHostAddress>
 #include <QLocale>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTcpSocket>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +45,10 @@ int CallableError::httpStatusFor(const QString& status)
 
 namespace {
 
+using namespace std::chrono_literals;
+
+constexpr auto tickInterval = 1000ms;
+
 struct Reply {
     int status = 200;
     Json body;
@@ -64,64 +66,43 @@ QByteArray httpDate(const QDateTime& time)
     return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
 }
 
-// Every reply states the backend's clock in its Date header: the application's
-// network clock reads it there.
-void send(QHttpServerResponder& responder, const Reply& reply, const QDateTime& now)
-{
-    responder.write(platform::jsonText(reply.body),
-                    {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")},
-                     {QByteArrayLiteral("Date"), httpDate(now)}},
-                    QHttpServerResponder::StatusCode(reply.status));
-}
-
-QByteArray header(const QHttpServerRequest& request, const QByteArray& name)
-{
-    for (const auto& [key, value] : request.headers())
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
-}
-
-// Runs one handler to its end and answers, unless the connection went away.
-QCoro::Task<void> runHandler(CallableHandler handler, CallableCall call,
-                             std::shared_ptr<QHttpServerResponder> responder, QPointer<QTcpSocket> socket,
-                             std::function<QDateTime()> now)
-{
-    const QString endpoint = call.endpoint;
-    Reply reply;
-    try {
-        const QVariant result = co_await handler(std::move(call));
-        reply.body = Json{{"result", platform::variantToJson(result)}};
-    } catch (const CallableError& error) {
-        reply = errorReply(error.status(), error.message());
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "CallableEndpointServer:" << endpoint << "failed:" << error.what();
-        reply = errorReply(QStringLiteral("INTERNAL"), QStringLiteral("Internal error"));
-    }
-    if (socket)
-        send(*responder, reply, now());
-}
-
 } // namespace
 
-CallableEndpointServer::CallableEndpointServer(std::shared_ptr<LocalAccountRegistry> accounts, QObject* parent)
-    : QObject(parent), m_accounts(std::move(accounts)), m_server(std::make_unique<QHttpServer>())
+CallableEndpointServer::CallableEndpointServer(std::shared_ptr<LocalAccountRegistry> accounts,
+                                               std::shared_ptr<platform::firebase::StoreClock> clock, QObject* parent)
+    : QObject(parent), m_accounts(std::move(accounts)),
+      m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock())
 {
-    m_server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        handle(request, std::move(responder));
-    });
-}
-
-void CallableEndpointServer::setClock(std::function<QDateTime()> now)
-{
-    m_now = now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); };
 }
 
 CallableEndpointServer::~CallableEndpointServer() = default;
 
 bool CallableEndpointServer::listen(quint16 port)
 {
-    m_port = m_server->listen(QHostAddress::LocalHost, port);
+    if (!m_listener) {
+        QPointer<CallableEndpointServer> self(this);
+        m_listener = std::make_unique<LoopbackHttpListener>(
+            m_limits,
+            [self](quint64 connection, HttpRequest request) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, connection, request = std::move(request)] {
+                        if (self)
+                            self->handle(connection, request);
+                    },
+                    Qt::QueuedConnection);
+            },
+            [self](bool connectionsOpen) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, connectionsOpen] {
+                        if (self)
+                            self->setTicking(connectionsOpen);
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
+    m_port = m_listener->listen(port);
     if (m_port == 0)
         qWarning().noquote() << "CallableEndpointServer.listen: cannot listen on 127.0.0.1 port" << port;
     return m_port != 0;
@@ -130,6 +111,11 @@ bool CallableEndpointServer::listen(quint16 port)
 quint16 CallableEndpointServer::port() const
 {
     return m_port;
+}
+
+int CallableEndpointServer::openConnections() const
+{
+    return m_listener ? m_listener->openConnections() : 0;
 }
 
 QString CallableEndpointServer::endpointTemplate() const
@@ -153,41 +139,103 @@ void CallableEndpointServer::setRouteHandler(const QString& pathPrefix, RouteHan
         m_routes.remove(pathPrefix);
 }
 
-void CallableEndpointServer::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder)
+// The transport's time-outs run on this object's clock: it ticks while
+// connections are open.
+void CallableEndpointServer::setTicking(bool on)
+{
+    if (!on) {
+        m_tickTimer.reset();
+        return;
+    }
+    if (!m_tickTimer)
+        tick();
+}
+
+void CallableEndpointServer::tick()
+{
+    if (!m_listener)
+        return;
+    m_listener->tick(m_clock->monotonicMs());
+    QPointer<CallableEndpointServer> self(this);
+    m_tickTimer = m_clock->schedule(tickInterval, [self] {
+        if (self && self->m_tickTimer)
+            self->tick();
+    });
+}
+
+void CallableEndpointServer::answer(quint64 connection, int status, const QByteArray& json)
+{
+    HttpReply reply;
+    reply.status = status;
+    reply.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")},
+                     {QByteArrayLiteral("Date"), httpDate(m_clock->nowUtc())}};
+    reply.body = json;
+    m_listener->reply(connection, std::move(reply));
+}
+
+namespace {
+
+// Runs one handler to its end and answers, unless the server went away.
+QCoro::Task<void> runHandler(CallableHandler handler, CallableCall call, QPointer<CallableEndpointServer> server,
+                             std::function<void(const Reply&)> send)
+{
+    const QString endpoint = call.endpoint;
+    Reply reply;
+    try {
+        const QVariant result = co_await handler(std::move(call));
+        reply.body = Json{{"result", platform::variantToJson(result)}};
+    } catch (const CallableError& error) {
+        reply = errorReply(error.status(), error.message());
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "CallableEndpointServer:" << endpoint << "failed:" << error.what();
+        reply = errorReply(QStringLiteral("INTERNAL"), QStringLiteral("Internal error"));
+    }
+    if (server)
+        send(reply);
+}
+
+} // namespace
+
+void CallableEndpointServer::handle(quint64 connection, const HttpRequest& request)
 {
     ++m_requestCount;
-    const QString encodedPath = request.url().path(QUrl::FullyEncoded);
+    const auto send = [this, connection](const Reply& reply) {
+        answer(connection, reply.status, platform::jsonText(reply.body));
+    };
+    const QString encodedPath = request.encodedPath();
     for (auto route = m_routes.cbegin(); route != m_routes.cend(); ++route)
         if (encodedPath.startsWith(route.key()))
-            return route.value()(request, std::move(responder));
-    const QDateTime now = m_now();
+            return m_listener->reply(connection, route.value()(request));
     // A HEAD request of any other path asks for the clock only.
-    if (request.method() == QHttpServerRequest::Method::Head)
-        return responder.write({{QByteArrayLiteral("Date"), httpDate(now)}}, QHttpServerResponder::StatusCode::NoContent);
+    if (request.method == "HEAD") {
+        HttpReply reply;
+        reply.status = 204;
+        reply.headers = {{QByteArrayLiteral("Date"), httpDate(m_clock->nowUtc())}};
+        return m_listener->reply(connection, std::move(reply));
+    }
     static const QRegularExpression endpointPath(QStringLiteral("^/([a-z0-9][a-z0-9-]{0,99})$"));
-    const QRegularExpressionMatch match = endpointPath.match(request.url().path());
+    const QRegularExpressionMatch match = endpointPath.match(QUrl::fromPercentEncoding(encodedPath.toLatin1()));
     if (!match.hasMatch())
-        return send(responder, errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("No such endpoint")), now);
-    if (request.method() != QHttpServerRequest::Method::Post)
-        return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"),
-                                          QStringLiteral("Callable endpoints take POST requests")), now);
-    if (!header(request, "content-type").trimmed().toLower().startsWith("application/json"))
-        return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"),
-                                          QStringLiteral("The request must be JSON")), now);
-    const QByteArray body = request.body();
-    if (body.size() > maxRequestBytes)
-        return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request is too large")),
-                    now);
-    const std::optional<Json> parsed = platform::parseJsonText(body);
+        return send(errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("No such endpoint")));
+    if (request.method != "POST")
+        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Callable endpoints take POST requests")));
+    if (!request.header("content-type").trimmed().toLower().startsWith("application/json"))
+        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request must be JSON")));
+    if (request.body.size() > maxRequestBytes)
+        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request is too large")));
+    QString parseError;
+    const std::optional<Json> parsed = platform::parseJsonText(request.body, &parseError);
+    if (!parsed && parseError.startsWith(QLatin1String(platform::jsonTooDeepPrefix)))
+        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request is nested too deeply")));
     if (!parsed || !parsed->is_object() || !parsed->contains("data"))
-        return send(responder, errorReply(QStringLiteral("INVALID_ARGUMENT"),
-                                          QStringLiteral("The request must be an object with a data member")), now);
+        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"),
+                               QStringLiteral("The request must be an object with a data member")));
 
     CallableCall call;
     call.endpoint = match.captured(1);
     call.data = platform::jsonToVariant(parsed->at("data"));
 
-    const QByteArray authorization = header(request, "authorization").trimmed();
+    const QByteArray authorization = request.header("authorization").trimmed();
     if (!authorization.isEmpty()) {
         const QByteArray scheme = authorization.left(7);
         const QString token = QString::fromUtf8(authorization.mid(7)).trimmed();
@@ -196,20 +244,16 @@ void CallableEndpointServer::handle(const QHttpServerRequest& request, QHttpServ
                 ? m_accounts->verify(token)
                 : LocalResult<QString>::failure(QStringLiteral("not a bearer token"));
         if (!verified.ok())
-            return send(responder, errorReply(QStringLiteral("UNAUTHENTICATED"),
-                                              QStringLiteral("The ID token is not valid")), now);
+            return send(errorReply(QStringLiteral("UNAUTHENTICATED"), QStringLiteral("The ID token is not valid")));
         call.callerUid = verified.value();
     }
 
     const CallableHandler handler = m_handlers.value(call.endpoint);
     if (!handler)
-        return send(responder, errorReply(QStringLiteral("UNIMPLEMENTED"),
-                                          QStringLiteral("The endpoint ") + call.endpoint +
-                                              QStringLiteral(" is not available on the local backend")), now);
-
-    auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
-    QPointer<QTcpSocket> socket = shared->socket();
-    runHandler(handler, std::move(call), std::move(shared), std::move(socket), m_now);
+        return send(errorReply(QStringLiteral("UNIMPLEMENTED"),
+                               QStringLiteral("The endpoint ") + call.endpoint +
+                                   QStringLiteral(" is not available on the local backend")));
+    runHandler(handler, std::move(call), QPointer<CallableEndpointServer>(this), send);
 }
 
 } // namespace orvane::firebase

@@ -6,6 +6,10 @@
 // Other routes of the backend (file downloads) are mounted by path prefix and
 // get their requests as they come.
 //
+// The transport (LoopbackHttpListener) runs on a thread of its own and checks
+// the Host header, sizes and time-outs before a request gets here; handlers
+// and routes run on the thread that owns this object, as the stores expect.
+//
 // A bearer token, when sent, must be a valid ID token of the local accounts
 // (else 401 UNAUTHENTICATED); the handler then runs for that uid. Without one the
 // handler runs for nobody and decides itself whether that is allowed. An
@@ -13,7 +17,6 @@
 // server's clock in a Date header; a HEAD request of any path gets just that
 // (204, no body), so clients can read the backend's time.
 
-#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -24,9 +27,12 @@
 
 #include <QCoro/QCoroTask>
 
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponder;
+#include "firebase/functions/http_exchange.h"
+#include "firebase/functions/loopback_http_listener.h"
+
+namespace orvane::platform::firebase {
+class StoreClock;
+}
 
 namespace orvane::firebase {
 
@@ -47,9 +53,15 @@ class CallableEndpointServer : public QObject {
 public:
     static constexpr qint64 maxRequestBytes = 10 * 1024 * 1024;
 
-    explicit CallableEndpointServer(std::shared_ptr<LocalAccountRegistry> accounts, QObject* parent = nullptr);
+    // `clock` gives the Date headers and the transport's time-outs (the system
+    // clock when empty).
+    explicit CallableEndpointServer(std::shared_ptr<LocalAccountRegistry> accounts,
+                                    std::shared_ptr<platform::firebase::StoreClock> clock = {},
+                                    QObject* parent = nullptr);
     ~CallableEndpointServer() override;
 
+    // The transport's limits; takes effect at listen().
+    void setLimits(const HttpLimits& limits) { m_limits = limits; }
     // Listens on 127.0.0.1; port 0 lets the system choose. False when it cannot.
     bool listen(quint16 port = 0);
     quint16 port() const;
@@ -57,26 +69,31 @@ public:
     QString endpointTemplate() const;
 
     void setHandler(const QString& endpoint, CallableHandler handler);
-    // The clock of the Date headers (UTC); the system clock until set.
-    void setClock(std::function<QDateTime()> now);
 
     // Requests whose encoded path starts with `pathPrefix` go to `handler`.
-    using RouteHandler = std::function<void(const QHttpServerRequest& request, QHttpServerResponder&& responder)>;
+    using RouteHandler = std::function<HttpReply(const HttpRequest& request)>;
     void setRouteHandler(const QString& pathPrefix, RouteHandler handler);
 
-    // Requests received so far (any path, any outcome).
+    // Requests that passed the transport's checks so far (any path, any outcome).
     int requestCount() const { return m_requestCount; }
+    // Connections open now.
+    int openConnections() const;
 
 private:
-    void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    void handle(quint64 connection, const HttpRequest& request);
+    void answer(quint64 connection, int status, const QByteArray& json);
+    void setTicking(bool on);
+    void tick();
 
     std::shared_ptr<LocalAccountRegistry> m_accounts;
-    std::unique_ptr<QHttpServer> m_server;
+    std::shared_ptr<platform::firebase::StoreClock> m_clock;
+    HttpLimits m_limits;
     QHash<QString, CallableHandler> m_handlers;
     QHash<QString, RouteHandler> m_routes;
-    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
+    std::shared_ptr<void> m_tickTimer;
     quint16 m_port = 0;
     int m_requestCount = 0;
+    std::unique_ptr<LoopbackHttpListener> m_listener; // last: stops before the rest goes
 };
 
 } // namespace orvane::firebase

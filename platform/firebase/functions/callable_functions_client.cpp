@@ -1,6 +1,7 @@
 #include "firebase/functions/callable_functions_client.h"
 
 #include "orvane/platform/firebase/id_token_source.h"
+#include "orvane/platform/firebase/store_clock.h"
 #include "orvane/platform/json_value.h"
 #include "orvane/platform/plugin_registry.h"
 
@@ -8,7 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -20,8 +20,10 @@ using platform::firebase::FirebaseFunctionsException;
 using platform::firebase::FirebaseIdTokenSource;
 using Json = nlohmann::ordered_json;
 
-CallableFunctionsClient::CallableFunctionsClient(std::shared_ptr<FirebaseIdTokenSource> tokens)
-    : m_tokens(std::move(tokens)), m_network(std::make_unique<QNetworkAccessManager>())
+CallableFunctionsClient::CallableFunctionsClient(std::shared_ptr<FirebaseIdTokenSource> tokens,
+                                                 std::shared_ptr<platform::firebase::StoreClock> clock)
+    : m_tokens(std::move(tokens)), m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock()),
+      m_network(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -73,19 +75,19 @@ QCoro::Task<QVariant> CallableFunctionsClient::httpsCallableFromUrl(QString url,
 
     QNetworkReply* reply = m_network->post(request, platform::jsonText(body));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
+    auto timedOut = std::make_shared<bool>(false);
+    QPointer<QNetworkReply> watched(reply);
+    std::shared_ptr<void> timer = m_clock->schedule(timeout, [timedOut, watched] {
+        if (!watched || watched->isFinished())
+            return;
+        *timedOut = true;
+        watched->abort();
     });
-    timer.start(timeout);
     if (!reply->isFinished())
         co_await reply;
-    timer.stop();
+    timer.reset();
 
-    if (timedOut)
+    if (*timedOut)
         throw FirebaseFunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("Request timed out"));
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

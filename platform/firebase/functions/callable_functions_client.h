@@ -12,15 +12,18 @@ class QNetworkAccessManager;
 
 namespace orvane::platform::firebase {
 class FirebaseIdTokenSource;
-}
+class StoreClock;
+} // namespace orvane::platform::firebase
 
 namespace orvane::firebase {
 
 class CallableFunctionsClient final : public platform::firebase::FirebaseFunctions {
 public:
     // Without a token source, the one registered with the PluginRegistry at the
-    // time of each call is asked (none registered: nobody is signed in).
-    explicit CallableFunctionsClient(std::shared_ptr<platform::firebase::FirebaseIdTokenSource> tokens = {});
+    // time of each call is asked (none registered: nobody is signed in). The
+    // call time-out runs on `clock` (the system clock when empty).
+    explicit CallableFunctionsClient(std::shared_ptr<platform::firebase::FirebaseIdTokenSource> tokens = {},
+                                     std::shared_ptr<platform::firebase::StoreClock> clock = {});
     ~CallableFunctionsClient() override;
 
     QCoro::Task<QVariant> httpsCallableFromUrl(QString url, nlohmann::ordered_json data,
@@ -31,6 +34,7 @@ public:
 
 private:
     std::shared_ptr<platform::firebase::FirebaseIdTokenSource> m_tokens;
+    std::shared_ptr<platform::firebase::StoreClock> m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

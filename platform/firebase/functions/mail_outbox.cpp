@@ -1,4 +1,7 @@
 #include "firebase/functions/mail_outbox.h"
+#include "firebase/private_files.h"
+
+#include "orvane/platform/firebase/store_clock.h"
 
 #include <QDir>
 #include <QLocale>
@@ -43,8 +46,9 @@ QByteArray crlfLines(const QString& text)
 
 } // namespace
 
-MailOutbox::MailOutbox(QString folder, QString fromAddress, Clock clock)
-    : m_folder(std::move(folder)), m_from(std::move(fromAddress)), m_clock(std::move(clock))
+MailOutbox::MailOutbox(QString folder, QString fromAddress, std::shared_ptr<platform::firebase::StoreClock> clock)
+    : m_folder(std::move(folder)), m_from(std::move(fromAddress)),
+      m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock())
 {
 }
 
@@ -60,10 +64,10 @@ LocalResult<QString> MailOutbox::send(const OutgoingMail& mail)
         return LocalResult<QString>::failure(QStringLiteral("invalid recipient address"));
     if (!isHeaderSafe(mail.subject) || mail.subject.size() > 200)
         return LocalResult<QString>::failure(QStringLiteral("invalid subject"));
-    if (!QDir().mkpath(m_folder))
+    if (!ensurePrivateFolder(m_folder))
         return LocalResult<QString>::failure(QStringLiteral("cannot create the outbox folder"));
 
-    const QDateTime now = m_clock ? m_clock().toUTC() : QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_clock->nowUtc().toUTC();
     const QString id = randomPart();
     QByteArray message;
     message += "From: " + headerText(m_from) + "\r\n";
@@ -82,7 +86,9 @@ LocalResult<QString> MailOutbox::send(const OutgoingMail& mail)
     const QString name = now.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz")) + QLatin1Char('-') + id + QStringLiteral(".eml");
     const QString path = QDir(m_folder).filePath(name);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() || !file.commit())
+    if (file.open(QIODevice::WriteOnly))
+        makeOwnerOnly(file);
+    if (!file.isOpen() || file.write(message) != message.size() || !file.commit())
         return LocalResult<QString>::failure(QStringLiteral("cannot write ") + path);
     return LocalResult<QString>::success(path);
 }

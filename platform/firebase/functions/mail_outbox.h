@@ -11,7 +11,11 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
+#include <memory>
+
+namespace orvane::platform::firebase {
+class StoreClock;
+}
 
 namespace orvane::firebase {
 
@@ -23,21 +27,24 @@ struct OutgoingMail {
 
 class MailOutbox {
 public:
-    using Clock = std::function<QDateTime()>;
     static inline const QString folderName = QStringLiteral("outbox");
 
-    MailOutbox(QString folder, QString fromAddress, Clock clock = {});
+    // `clock` dates the messages (the system clock when empty).
+    MailOutbox(QString folder, QString fromAddress, std::shared_ptr<platform::firebase::StoreClock> clock = {});
 
     const QString& folder() const { return m_folder; }
     // Writes the message; answers the path of its file.
     LocalResult<QString> send(const OutgoingMail& mail);
 
+    // The one rule for an e-mail address in the backend (the account registry
+    // uses it too): one "local@domain.tld" of at most 254 characters, without
+    // spaces, controls or the characters that would make it a list or a header.
     static bool isMailAddress(const QString& address);
 
 private:
     QString m_folder;
     QString m_from;
-    Clock m_clock;
+    std::shared_ptr<platform::firebase::StoreClock> m_clock;
 };
 
 } // namespace orvane::firebase

@@ -1,4 +1,6 @@
 #include "firebase/remote_config/local_remote_config.h"
+#include "firebase/private_files.h"
+#include "orvane/platform/json_value.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,8 +182,8 @@ LocalRemoteConfig::Values LocalRemoteConfig::readFile() const
     if (!file.open(QIODevice::ReadOnly))
         throw RemoteConfigError(("cannot read " + m_filePath + ": " + file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
-    const Json document = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (document.is_discarded() || !document.is_object())
+    const Json document = parseJsonText(bytes).value_or(nullptr);
+    if (!document.is_object())
         throw RemoteConfigError((m_filePath + QStringLiteral(" does not hold a JSON object of values")).toStdString());
     Values values;
     for (const auto& [key, value] : document.items())
@@ -194,7 +196,7 @@ void LocalRemoteConfig::writeFileIfMissing(const Values& values) const
 {
     if (QFileInfo::exists(m_filePath))
         return;
-    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
+    if (!orvane::firebase::ensurePrivateFolder(QFileInfo(m_filePath).absolutePath()))
         throw RemoteConfigError(("cannot create the folder of " + m_filePath).toStdString());
     QStringList keys = values.keys();
     keys.sort();
@@ -203,7 +205,9 @@ void LocalRemoteConfig::writeFileIfMissing(const Values& values) const
         document[key.toStdString()] = jsonOf(values.value(key));
     QSaveFile file(m_filePath);
     const std::string text = document.dump(2) + "\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
+    if (file.open(QIODevice::WriteOnly))
+        orvane::firebase::makeOwnerOnly(file);
+    if (!file.isOpen() || file.write(text.data(), qint64(text.size())) != qint64(text.size())
         || !file.commit())
         throw RemoteConfigError(("cannot write " + m_filePath + ": " + file.errorString()).toStdString());
 }

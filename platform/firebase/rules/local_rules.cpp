@@ -37,15 +37,20 @@ bool isNull(const std::optional<QVariant>& value)
     return !value || value->isNull();
 }
 
-// A new user document carries each privileged field only at its default.
-bool privilegedFieldsAtDefaults(const QVariantMap& document)
+// A new user document carries each privileged field only at its default (or,
+// when the uid has a recorded state, at the recorded value).
+bool privilegedFieldsAtDefaults(const QVariantMap& document, const QVariantMap* recorded = nullptr)
 {
     for (const PrivilegedField& field : userPrivilegedFields()) {
         const auto value = fieldOf(&document, field.name);
         if (isNull(value))
             continue;
-        if (!field.defaultValue.isValid() || !store::valuesEqual(*value, field.defaultValue))
-            return false;
+        if (field.defaultValue.isValid() && store::valuesEqual(*value, field.defaultValue))
+            continue;
+        const auto kept = fieldOf(recorded, field.name);
+        if (kept && store::valuesEqual(*value, *kept))
+            continue;
+        return false;
     }
     return true;
 }
@@ -94,7 +99,9 @@ const QList<Match>& matches()
 {
     static const QList<Match> all = {
         // The user's own profile: read, created with defaults for what only the
-        // backend may set, changed without touching those, deleted by its owner.
+        // backend may set, changed without touching those. Never deleted by a
+        // client: a deleted and re-created document would shed a ban or a used
+        // referral (account deletion goes through a service endpoint).
         {{QStringLiteral("Users"), QStringLiteral("{uid}")},
          [](const RuleRequest& request, const Bindings& bound) {
              if (!isOwner(request, bound))
@@ -102,10 +109,14 @@ const QList<Match>& matches()
              switch (request.access) {
              case Access::Get:
              case Access::List:
-             case Access::Delete:
                  return true;
+             case Access::Delete:
+                 return false;
              case Access::Create:
-                 return request.after && privilegedFieldsAtDefaults(*request.after) &&
+                 // `before`, for a document created again, is the privileged
+                 // state recorded for the uid: the store puts it back, and the
+                 // client may claim nothing beyond the defaults or that state.
+                 return request.after && privilegedFieldsAtDefaults(*request.after, request.before) &&
                         verifiedEmailKept(nullptr, *request.after);
              case Access::Update:
                  return request.before && request.after && privilegedFieldsUnchanged(*request.before, *request.after) &&
@@ -167,27 +178,24 @@ bool allows(const RuleRequest& request)
     return false;
 }
 
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath)
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds)
 {
     if (user.isService())
         return true;
-    // A query is possible where some rule could grant listing a document of
-    // the collection; the probe is the document the user would own.
-    for (const Match& match : matches()) {
-        if (match.pattern.size() != collectionPath.size() + 1)
-            continue;
-        const QString& last = match.pattern.last();
-        const bool wildcard = last.startsWith(QLatin1Char('{'));
+    // Without pinned ids, the probe is a document nobody owns: only a rule
+    // that lets anyone list any document of the collection passes.
+    static const QString anyDocument = QStringLiteral("\x01any");
+    const QStringList ids = documentIds ? *documentIds : QStringList{anyDocument};
+    if (ids.isEmpty())
+        return true; // pinned to no document: the answer is empty whatever is stored
+    for (const QString& id : ids) {
         QStringList probe = collectionPath;
-        probe.append(!wildcard ? last : user.uid().isEmpty() ? QStringLiteral("-") : user.uid());
-        Bindings bound;
-        if (!matchPattern(match.pattern, probe, bound))
-            continue;
+        probe.append(id);
         const QVariantMap empty;
-        if (match.decide(RuleRequest{user, Access::List, probe, &empty, nullptr}, bound))
-            return true;
+        if (!allows(RuleRequest{user, Access::List, probe, &empty, nullptr}))
+            return false;
     }
-    return false;
+    return true;
 }
 
 } // namespace orvane::platform::firebase::rules

@@ -27,9 +27,12 @@ struct RuleRequest {
 };
 
 bool allows(const RuleRequest& request);
-// Whether a query of the collection may be run at all; each document it finds
-// is then checked with Access::List.
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath);
+// Whether a query of the collection may run, decided from its constraints
+// alone, never from the documents it would return (else whether a query is
+// refused would tell what other users' documents hold). `documentIds` are the
+// ids the query is pinned to (a document-id filter), null when it is not: then
+// the rules must grant listing any document of the collection.
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds);
 
 // The fields of Users/{uid} that only the backend changes, with the value a new
 // user document may carry (an invalid QVariant: only null or absent).

@@ -259,7 +259,16 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     auto sql = buildQuerySql(query);
     if (!sql)
         return sql.error();
-    if (!rules::allowsQuery(user, sql.value().collectionSegments))
+    // The ids the query is pinned to: each filter on ids narrows the result to
+    // its list, so any one of them bounds what the query can return.
+    std::optional<QStringList> pinned;
+    for (const QueryFilter& filter : query.filters)
+        if (filter.op == FilterOperator::DocumentIdIn) {
+            const QStringList ids = filter.value.toStringList();
+            if (!pinned || ids.size() < pinned->size())
+                pinned = ids;
+        }
+    if (!rules::allowsQuery(user, sql.value().collectionSegments, pinned ? &*pinned : nullptr))
         return permissionDenied(query.collectionPath);
     auto statement = m_db->prepare(sql.value().sql, sql.value().params);
     if (!statement)
@@ -285,11 +294,6 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         snapshot.version = statement.value()->integer(2);
         snapshot.updateTime = QDateTime::fromMSecsSinceEpoch(statement.value()->integer(3), Qt::UTC);
         result.documents.append(std::move(snapshot));
-    }
-    for (const DocumentSnapshot& snapshot : result.documents) {
-        const QStringList segments = snapshot.path.split(QLatin1Char('/'));
-        if (!rules::allows(rules::RuleRequest{user, rules::Access::List, segments, &snapshot.data, nullptr}))
-            return permissionDenied(query.collectionPath);
     }
     return result;
 }
@@ -341,6 +345,99 @@ StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)
     }
     return {};
 }
+
+namespace {
+
+// True when the value nests maps and lists more than `levels` deep; stops
+// looking as soon as it does, so deep values cost no deep recursion.
+bool nestsDeeperThan(const QVariant& value, int levels)
+{
+    const int type = value.typeId();
+    if (type != QMetaType::QVariantMap && type != QMetaType::QVariantList)
+        return false;
+    if (levels <= 0)
+        return true;
+    if (type == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (nestsDeeperThan(it.value(), levels - 1))
+                return true;
+        return false;
+    }
+    for (const QVariant& item : value.toList())
+        if (nestsDeeperThan(item, levels - 1))
+            return true;
+    return false;
+}
+
+// A value's size as the cloud store counts it: texts as UTF-8 plus one byte,
+// numbers and times as 8, maps as their field names (plus one) and values.
+qint64 storedSize(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().toUtf8().size() + 1;
+    case QMetaType::QByteArray:
+        return value.toByteArray().size();
+    case QMetaType::Bool:
+    case QMetaType::Nullptr:
+    case QMetaType::UnknownType:
+        return 1;
+    case QMetaType::QVariantList: {
+        qint64 size = 0;
+        for (const QVariant& item : value.toList())
+            size += storedSize(item);
+        return size;
+    }
+    case QMetaType::QVariantMap: {
+        qint64 size = 0;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            size += it.key().toUtf8().size() + 1 + storedSize(it.value());
+        return size;
+    }
+    default:
+        return 8;
+    }
+}
+
+qint64 storedSize(const QVariantMap& document)
+{
+    return 32 + storedSize(QVariant(document));
+}
+
+// The cloud store's limits on one document, with its code, so that callers'
+// paths for an oversized document run here as they would there.
+std::optional<StoreError> documentLimitProblem(const QString& path, const QVariantMap& document)
+{
+    // A document's own fields are its first level.
+    if (nestsDeeperThan(QVariant(document), LocalStoreEngine::maxDocumentDepth))
+        return StoreError{StoreErrorCode::InvalidArgument,
+                          QStringLiteral("The document %1 nests maps and lists deeper than %2 levels.")
+                              .arg(path)
+                              .arg(LocalStoreEngine::maxDocumentDepth)};
+    const qint64 size = storedSize(document);
+    if (size > LocalStoreEngine::maxDocumentBytes)
+        return StoreError{StoreErrorCode::InvalidArgument,
+                          QStringLiteral("The document %1 is larger than %2 bytes (%3 bytes).")
+                              .arg(path)
+                              .arg(LocalStoreEngine::maxDocumentBytes)
+                              .arg(size)};
+    return std::nullopt;
+}
+
+bool isUserDocument(const QStringList& segments)
+{
+    return segments.size() == 2 && segments.first() == QLatin1String("Users");
+}
+
+// Where the privileged fields of Users/{uid} are recorded; no rule grants it.
+QString privilegeRecordPath(const QString& uid)
+{
+    return QStringLiteral("UserPrivilegeRecords/") + uid;
+}
+
+} // namespace
 
 LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& user,
                                                               const QList<WriteOperation>& writes,
@@ -411,13 +508,40 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         }
     }
 
+    // A user document created again (after the backend removed it) takes back
+    // the privileged state recorded for its uid, whatever the client sent.
+    QHash<QString, QVariantMap> recorded;
+    for (const QString& path : order) {
+        if (!isUserDocument(segmentsOf[path]) || before[path] || !after[path] || user.isService())
+            continue;
+        auto record = loadStored(privilegeRecordPath(segmentsOf[path].last()));
+        if (!record)
+            return {false, record.error()};
+        if (!record.value())
+            continue;
+        recorded.insert(path, record.value()->first);
+    }
+
     for (const QString& path : order) {
         const auto& old = before[path];
         const auto& now = after[path];
         const rules::Access access = now ? (old ? rules::Access::Update : rules::Access::Create) : rules::Access::Delete;
-        const rules::RuleRequest request{user, access, segmentsOf[path], old ? &*old : nullptr, now ? &*now : nullptr};
+        const QVariantMap* previous = old ? &*old : recorded.contains(path) ? &recorded[path] : nullptr;
+        const rules::RuleRequest request{user, access, segmentsOf[path], previous, now ? &*now : nullptr};
         if (!rules::allows(request))
             return {false, permissionDenied(path)};
+        if (now)
+            if (auto refused = documentLimitProblem(path, *now))
+                return {false, *refused};
+    }
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+        QVariantMap& document = *after[it.key()];
+        for (const rules::PrivilegedField& field : rules::userPrivilegedFields()) {
+            if (it.value().contains(field.name))
+                document.insert(field.name, it.value().value(field.name));
+            else
+                document.remove(field.name);
+        }
     }
 
     auto counter = m_db->queryInteger("SELECT value FROM store_meta WHERE name = 'version'");
@@ -435,6 +559,16 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
             return {false, written};
         if (now || before[path])
             changed.insert(path);
+        // The record outlives the document: it is what a re-created one gets back.
+        if (now && isUserDocument(segmentsOf[path])) {
+            QVariantMap state;
+            for (const rules::PrivilegedField& field : rules::userPrivilegedFields())
+                if (now->contains(field.name))
+                    state.insert(field.name, now->value(field.name));
+            const QString recordPath = privilegeRecordPath(segmentsOf[path].last());
+            if (auto kept = writeDocument(recordPath, recordPath.split(QLatin1Char('/')), state, version, timeMs); !kept)
+                return {false, kept};
+        }
     }
     auto bump = m_db->prepare("UPDATE store_meta SET value = ? WHERE name = 'version'", {version});
     if (!bump)

@@ -30,6 +30,10 @@ class SqliteDatabase;
 class LocalStoreEngine : public std::enable_shared_from_this<LocalStoreEngine> {
 public:
     using ActorSource = std::function<ActingUser()>;
+    // The cloud store's limits on one document (its size as the cloud counts
+    // it, and the nesting of maps and lists with its own fields as the first level).
+    static constexpr qint64 maxDocumentBytes = 1024 * 1024;
+    static constexpr int maxDocumentDepth = 20;
 
     static StoreResult<std::shared_ptr<LocalStoreEngine>> open(const QString& filePath,
                                                                 std::shared_ptr<StoreClock> clock);

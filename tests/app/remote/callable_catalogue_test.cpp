@@ -136,8 +136,8 @@ TEST_F(CatalogueTest, SendsEachEndpointsKeysToItsAddress)
         {"publish-app-release",
          [](Services& s) { return drop(s.publishAppRelease("1.2.0", "T", "B", QStringLiteral("AppReleases/a.dmg"), std::nullopt)); },
          R"({"version":"1.2.0","changelogTitle":"T","changelogBody":"B","macStoragePath":"AppReleases/a.dmg"})", 600s},
-        {"send-verification-email", [](Services& s) { return drop(s.sendVerificationEmail("a@b.co", "12345")); },
-         R"({"code":"12345","mailto":"a@b.co","subject":"Your Orvane Rezidez verification code","title":"Your verification code"})"},
+        {"send-verification-email", [](Services& s) { return drop(s.sendVerificationEmail("a@b.co")); },
+         R"({"mailto":"a@b.co","subject":"Your Orvane Rezidez verification code","title":"Your verification code"})"},
         {"send-welcome-email", [](Services& s) { return drop(s.sendWelcomeEmail("a@b.co", "  Ada ")); },
          R"({"mailto":"a@b.co","displayName":"Ada"})"},
         {"send-welcome-email", [](Services& s) { return drop(s.sendWelcomeEmail("a@b.co", " ")); },
@@ -194,7 +194,7 @@ TEST_F(CatalogueTest, ReplyShapes)
     ASSERT_TRUE(listResult.has_value()) << "a present result counts, whatever it holds";
 
     functions->reply = QVariant();
-    const auto nullResult = runTask(Services::instance().sendVerificationEmail("a@b.co", "12345"));
+    const auto nullResult = runTask(Services::instance().sendVerificationEmail("a@b.co"));
     ASSERT_TRUE(nullResult.has_value());
     EXPECT_FALSE(nullResult->data.isValid());
 

@@ -48,7 +48,7 @@ TEST_F(CallableTest, OfflineMakesNoRequestAndGivesNone)
     EXPECT_FALSE(runTask(services.createTokenCheckout(5)).has_value());     // F
     EXPECT_FALSE(runTask(services.recoverAiTurns()).has_value());           // R
     EXPECT_FALSE(runTask(services.deleteProjectRemote("p1")).has_value());  // P
-    EXPECT_FALSE(runTask(services.sendVerificationEmail("a@b.co", "12345")).has_value());
+    EXPECT_FALSE(runTask(services.sendVerificationEmail("a@b.co")).has_value());
     EXPECT_EQ(runTask(services.cancelSubscriptionRenewal("sub_1")), QString("Could not cancel subscription")); // M
     EXPECT_EQ(runTask(services.reactivateSubscriptionRenewal("sub_1")), QString("Could not reactivate subscription"));
     runTask(services.syncOrvaneSubscriptions("p1"));                         // Q

@@ -46,12 +46,24 @@ TEST(AppConstant, UploadTimeoutForBytes)
 TEST(AppConstant, AddressesFromSettings)
 {
     AppSettings& s = AppSettings::instance();
+    s.set(SettingKey::backendMode, "cloud");
     s.set(SettingKey::storageDownloadHost, "files.example.test");
     s.set(SettingKey::storageBucket, "bucket-1");
     s.set(SettingKey::installerTokenMac, "0123abcd-0000-1111-2222-333344445555");
     EXPECT_EQ(AppConstant::appDownloadMacUrl(),
               "https://files.example.test/v0/b/bucket-1/o/AppReleases%2Fpublic%2Flatest-mac.dmg"
               "?alt=media&token=0123abcd-0000-1111-2222-333344445555");
+    s.set(SettingKey::storageDownloadHost, " ");
+    EXPECT_EQ(AppConstant::appDownloadMacUrl(), "") << "no host: no address";
+
+    // The embedded backend's file route, on the port of its endpoints.
+    s.set(SettingKey::backendMode, "embedded");
+    s.set(SettingKey::endpointTemplate, "http://127.0.0.1:5000/{name}");
+    EXPECT_EQ(AppConstant::appDownloadMacUrl(),
+              "http://127.0.0.1:5000/files/AppReleases%2Fpublic%2Flatest-mac.dmg"
+              "?token=0123abcd-0000-1111-2222-333344445555");
+    s.set(SettingKey::endpointTemplate, "");
+    EXPECT_EQ(AppConstant::appDownloadMacUrl(), "") << "the backend not started: no address";
 
     s.set(SettingKey::endpointTemplate, "");
     s.set(SettingKey::endpointHostSuffix, "abc.example.test");

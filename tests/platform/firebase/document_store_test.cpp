@@ -276,3 +276,36 @@ TEST_F(DocumentStoreQueries, PathsAndFieldNamesAreDataNotSql)
               QStringList{"error: invalid-argument"});
     EXPECT_EQ(ids(runTask(service->runQuery(Query("Items/a/Sub")))), QStringList{"s1"});
 }
+
+TEST_F(StoreFixture, DocumentsOverTheCloudLimitsAreRefusedAsThere)
+{
+    const auto nested = [](int levels) {
+        QVariant value = QStringLiteral("leaf");
+        for (int i = 1; i < levels; ++i)
+            value = QVariantMap{{"n", value}};
+        return QVariantMap{{"top", value}};
+    };
+    struct Case {
+        const char* name;
+        QVariantMap document;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {"20 levels", nested(20), true},
+        {"21 levels", nested(21), false},
+        {"a list at the 21st level", QVariantMap{{"top", QVariantList{nested(20)}}}, false},
+        {"just under 1 MiB", {{"text", QString(1024 * 1024 - 64, QLatin1Char('a'))}}, true},
+        {"over 1 MiB", {{"text", QString(1024 * 1024 + 1, QLatin1Char('a'))}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto written = runTask(service->setDocument("Limits/doc", c.document));
+        EXPECT_EQ(written.ok(), c.stored);
+        if (!written.ok()) {
+            EXPECT_EQ(written.error().code, StoreErrorCode::InvalidArgument);
+        }
+        // A refused document is not stored.
+        EXPECT_EQ(runTask(service->getDocument("Limits/doc")).value().exists, c.stored);
+        ASSERT_TRUE(runTask(service->deleteDocument("Limits/doc")).ok());
+    }
+}

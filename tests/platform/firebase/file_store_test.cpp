@@ -278,9 +278,11 @@ TEST_F(FileStoreTest, DownloadRouteServesOnlyTheAddressedObject)
     const QList<Case> cases = {
         {address, "GET", 200},
         {address, "POST", 405},
-        {base + "Projects%2Fp1%2Fa%20b%2F%C3%BC.txt", "GET", 403},                   // no token
-        {base + "Projects%2Fp1%2Fa%20b%2F%C3%BC.txt?token=" + token.toUpper(), "GET", 403},
-        {base + "Projects%2Fp1%2Fother.txt?token=" + token, "GET", 403},            // another object's token
+        // Without the object's token the answer is the missing object's: it
+        // must not tell whether something exists at the path.
+        {base + "Projects%2Fp1%2Fa%20b%2F%C3%BC.txt", "GET", 404},                   // no token
+        {base + "Projects%2Fp1%2Fa%20b%2F%C3%BC.txt?token=" + token.toUpper(), "GET", 404},
+        {base + "Projects%2Fp1%2Fother.txt?token=" + token, "GET", 404},            // another object's token
         {base + "Projects%2Fp1%2Fnone.txt?token=" + token, "GET", 404},
         {base + "..%2F..%2Fsecret.txt?token=" + token, "GET", 400},
         {base + "Projects%2Fp1%2F..%2F..%2F..%2Fsecret.txt?token=" + token, "GET", 400},

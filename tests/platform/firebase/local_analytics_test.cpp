@@ -1,6 +1,8 @@
 #include "firebase/analytics/local_analytics.h"
 
 #include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "utils/helper/clock/app_store_clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +35,9 @@ TEST(LocalAnalytics, AppendsOneJsonLinePerEvent)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("backend/analytics_events.jsonl");
-    LocalAnalytics analytics(path, [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC); });
+    FakeClock fakeClock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+    FakeClockScope scope(fakeClock);
+    LocalAnalytics analytics(path, appStoreClock());
 
     runTask(analytics.setDefaultEventParameters({{"platform", "linux"}}));
     runTask(analytics.logEvent("app_start", std::nullopt));

@@ -73,11 +73,17 @@ TEST_F(LocalRemoteConfigTest, AMalformedFileFailsTheFetchAndKeepsTheActiveValues
     runTask(config.setDefaults({{"isMaintenance", false}}));
     save(R"({"isMaintenance": true})");
     runTask(config.fetchAndActivate());
-    for (const QByteArray& broken : {QByteArray("{\"isMaintenance\": "), QByteArray("[true]"), QByteArray("")}) {
+    const QByteArray deep = "{\"isMaintenance\": " + QByteArray(60000, '[') + QByteArray(60000, ']') + "}";
+    for (const QByteArray& broken : {QByteArray("{\"isMaintenance\": "), QByteArray("[true]"), QByteArray(""), deep}) {
         save(broken);
-        EXPECT_THROW(runTask(config.fetchAndActivate()), RemoteConfigError) << broken.constData();
+        EXPECT_THROW(runTask(config.fetchAndActivate()), RemoteConfigError) << broken.left(40).constData();
         EXPECT_EQ(config.getValue("isMaintenance").text, "true");
     }
+    // Nothing active yet: a damaged file leaves the defaults in force.
+    LocalRemoteConfig fresh(path());
+    runTask(fresh.setDefaults({{"isMaintenance", false}}));
+    EXPECT_THROW(runTask(fresh.fetchAndActivate()), RemoteConfigError);
+    EXPECT_EQ(fresh.getValue("isMaintenance").text, "false");
 }
 
 TEST_F(LocalRemoteConfigTest, EditingTheFileReachesSubscribers)

@@ -125,8 +125,55 @@ TEST_F(DocumentStoreRules, ReadsAndQueriesReachOnlyTheUsersOwnDocument)
     EXPECT_EQ(ids(runTask(user->runQuery(Query("Users")))), QStringList{"error: permission-denied"});
     EXPECT_EQ(ids(runTask(user->runQuery(Query("Errors")))), QStringList{"error: permission-denied"});
 
-    EXPECT_TRUE(runTask(user->deleteDocument("Users/u1")).ok());
     EXPECT_FALSE(runTask(user->deleteDocument("Users/u2")).ok());
+}
+
+TEST_F(DocumentStoreRules, QueriesAreDecidedFromTheirConstraintsAlone)
+{
+    QVariantMap other = signUpDocument();
+    other.insert("userProvider", QVariantMap{{"email", "bob@example.com"}});
+    other.insert("tokenBalance", 500);
+    put("Users/u1", signUpDocument());
+    put("Users/u2", other);
+    // Refused alike whether a document would match or not: the answer tells nothing.
+    const Query probes[] = {
+        Query("Users").where("userProvider.email", FilterOperator::Equal, "bob@example.com"),
+        Query("Users").where("userProvider.email", FilterOperator::Equal, "nobody@example.com"),
+        Query("Users").where("tokenBalance", FilterOperator::GreaterOrEqual, 400),
+        Query("Users").where("tokenBalance", FilterOperator::GreaterOrEqual, 600),
+        Query("Users").whereDocumentIdIn({"u1", "u2"}),
+    };
+    for (const Query& query : probes)
+        EXPECT_EQ(ids(runTask(user->runQuery(query))), QStringList{"error: permission-denied"});
+    // Pinned to the user's own document, a query runs (and may find nothing).
+    EXPECT_EQ(ids(runTask(user->runQuery(Query("Users").whereDocumentIdIn({"u1"}).where(
+                  "tokenBalance", FilterOperator::GreaterOrEqual, 400)))),
+              QStringList{});
+}
+
+TEST_F(DocumentStoreRules, AUserDocumentKeepsItsPrivilegesThroughDeletion)
+{
+    QVariantMap banned = signUpDocument();
+    banned.insert("isBanned", true);
+    banned.insert("salesReferralClaimedAt", QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC));
+    put("Users/u1", banned);
+
+    auto deleted = runTask(user->deleteDocument("Users/u1"));
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_EQ(deleted.error().code, StoreErrorCode::PermissionDenied);
+    EXPECT_EQ(read("Users/u1").value("isBanned"), QVariant(true));
+
+    // Removed by the backend and created again by the client with the
+    // sign-up defaults: the recorded ban and referral come back.
+    ASSERT_TRUE(runTask(service->deleteDocument("Users/u1")).ok());
+    ASSERT_TRUE(runTask(user->setDocument("Users/u1", signUpDocument())).ok());
+    EXPECT_EQ(read("Users/u1").value("isBanned"), QVariant(true));
+    EXPECT_TRUE(read("Users/u1").value("salesReferralClaimedAt").isValid());
+    // A claim beyond the defaults is still refused.
+    ASSERT_TRUE(runTask(service->deleteDocument("Users/u1")).ok());
+    QVariantMap rich = signUpDocument();
+    rich.insert("tokenBalance", 100);
+    EXPECT_FALSE(runTask(user->setDocument("Users/u1", rich)).ok());
 }
 
 TEST_F(DocumentStoreRules, ErrorLogAcceptsOnlyNewRecordsInItsTwoPlaces)

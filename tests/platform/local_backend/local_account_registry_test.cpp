@@ -2,6 +2,9 @@
 // ID tokens kept only as hashes, expiry, revocation and a damaged file.
 
 #include "firebase/auth/local_account_registry.h"
+#include "firebase/functions/mail_outbox.h"
+#include "support/fake_clock.h"
+#include "utils/helper/clock/app_store_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +18,10 @@ using orvane::firebase::LocalAccountRegistry;
 
 class AccountRegistryTest : public ::testing::Test {
 protected:
-    QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
-    LocalAccountRegistry::Clock clock = [this] { return now; };
+    FakeClock fakeClock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
+    FakeClockScope scope{fakeClock};
+    std::shared_ptr<orvane::platform::firebase::StoreClock> clock = appStoreClock();
+    QDateTime now() const { return fakeClock.nowUtc(); }
     QTemporaryDir folder;
 
     QByteArray fileText() const
@@ -34,7 +39,7 @@ TEST_F(AccountRegistryTest, SignInCreatesOnceAndPersists)
     ASSERT_TRUE(first.ok()) << first.error().toStdString();
     EXPECT_EQ(first.value().email, "ada@example.com");
     EXPECT_EQ(first.value().uid.size(), 28);
-    EXPECT_EQ(first.value().createdAt, now);
+    EXPECT_EQ(first.value().createdAt, now());
 
     const auto again = registry.signIn(QStringLiteral("ada@example.com"), QString(), QStringLiteral("https://p/a.png"),
                                        QStringLiteral("password"));
@@ -68,7 +73,7 @@ TEST_F(AccountRegistryTest, TokensVerifyUntilExpiryOrRevocationAndAreStoredOnlyA
     ASSERT_TRUE(issued.ok());
     const QString token = issued.value().token;
     EXPECT_GE(token.size(), 43);
-    EXPECT_EQ(issued.value().expiresAt, now.addSecs(3600));
+    EXPECT_EQ(issued.value().expiresAt, now().addSecs(3600));
     EXPECT_FALSE(fileText().contains(token.toUtf8())) << "only the hash is kept";
 
     EXPECT_EQ(registry.verify(token).value(), uid);
@@ -78,9 +83,9 @@ TEST_F(AccountRegistryTest, TokensVerifyUntilExpiryOrRevocationAndAreStoredOnlyA
     for (const QString& forged : {QString(), QStringLiteral("forged"), token + QStringLiteral("x"), token.left(20)})
         EXPECT_FALSE(registry.verify(forged).ok()) << forged.toStdString();
 
-    now = now.addSecs(3599);
+    fakeClock.advance(std::chrono::seconds(3599));
     EXPECT_TRUE(registry.verify(token).ok());
-    now = now.addSecs(1);
+    fakeClock.advance(std::chrono::seconds(1));
     EXPECT_EQ(registry.verify(token).error(), "expired ID token");
 
     const QString second = registry.issueIdToken(uid).value().token;
@@ -108,3 +113,16 @@ TEST_F(AccountRegistryTest, DamagedFileIsLeftAsItIs)
 }
 
 } // namespace
+
+TEST_F(AccountRegistryTest, AcceptsExactlyTheAddressesMailCanGoTo)
+{
+    LocalAccountRegistry registry(folder.path(), clock);
+    for (const QString& address :
+         {QStringLiteral("ada@example.com"), QStringLiteral("a.b+c@mail.example.org"), QStringLiteral("a\"b@example.com"),
+          QStringLiteral("a<b@example.com"), QStringLiteral("a,b@example.com"), QStringLiteral("a;b@example.com"),
+          QStringLiteral("ada@exa\u2028mple.com"), QStringLiteral("ada@example"), QString(250, 'a') + "@b.co"}) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_EQ(registry.signIn(address, {}, {}, {}).ok(), orvane::firebase::MailOutbox::isMailAddress(address));
+    }
+    EXPECT_EQ(registry.accounts().size(), 2);
+}

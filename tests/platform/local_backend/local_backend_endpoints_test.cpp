@@ -15,14 +15,20 @@
 #include "support/outbox_mails.h"
 #include "support/process_wait.h"
 #include "support/test_id_token_source.h"
+#include "utils/helper/clock/app_store_clock.h"
+#include "orvane/platform/firebase/store_clock.h"
+#include "firebase/functions/callable_endpoint_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -45,6 +51,10 @@ protected:
     }
 
     QStringList mails() const { return outboxMails(backend->outbox()->folder()); }
+
+    // The code the last verification mail carries.
+    QString lastMailedCode() { return newestCode.of(mails()); }
+    NewestMailedCode newestCode;
 
     // The callable code of a failed call, or "ok".
     template <class T>
@@ -71,62 +81,81 @@ protected:
 TEST_F(BackendEndpointsTest, VerificationMailReachesTheOutboxWithinTheSendLimit)
 {
     Services& services = Services::instance();
-    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com", "12345")), "unauthenticated")
-        << "signed out: refused";
+    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com")), "unauthenticated") << "signed out: refused";
     EXPECT_TRUE(mails().isEmpty());
 
     const QString uid = signIn("ada@example.com");
-    const auto sent = runTask(services.sendVerificationEmail(" Ada@Example.com ", "12345"));
+    const auto sent = runTask(services.sendVerificationEmail(" Ada@Example.com "));
     ASSERT_TRUE(sent.has_value());
     ASSERT_EQ(mails().size(), 1);
     const QString mail = mails().first();
     EXPECT_TRUE(mail.contains("\r\nTo: ada@example.com\r\n"));
     EXPECT_TRUE(mail.contains("\r\nSubject: Your Orvane Rezidez verification code\r\n"));
-    EXPECT_TRUE(mail.contains("\r\n\r\nYour verification code\r\n\r\n12345\r\n"));
+    const QString code = lastMailedCode();
+    EXPECT_TRUE(QRegularExpression("^[0-9]{5}$").match(code).hasMatch()) << code.toStdString();
 
     // The code is recorded for this user and this address, out of every client's reach.
     const QString recordPath = "EmailVerifications/" + uid;
     const QVariantMap record = document(recordPath);
-    EXPECT_TRUE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "ada@example.com", "12345"));
-    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "eve@example.com", "12345"));
-    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "ada@example.com", "54321"));
-    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, "other", "ada@example.com", "12345"));
-    EXPECT_FALSE(record.values().contains(QVariant("12345"))) << "the code itself is not stored";
+    const QString wrong = code == "54321" ? "54320" : "54321";
+    EXPECT_TRUE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "ada@example.com", code));
+    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "eve@example.com", code));
+    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "ada@example.com", wrong));
+    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, "other", "ada@example.com", code));
+    EXPECT_FALSE(record.values().contains(QVariant(code))) << "the code itself is not stored";
     const auto asUser = runTask(backend->documents()->storeActingAs(ActingUser::user(uid))->getDocument(recordPath));
     ASSERT_FALSE(asUser.ok());
     EXPECT_EQ(asUser.error().code, StoreErrorCode::PermissionDenied);
 
     // Three sends in 15 minutes; the fourth is refused until the first leaves the window.
     clock.advance(1min);
-    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com", "22222")), "ok");
+    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com")), "ok");
     clock.advance(1min);
-    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com", "33333")), "ok");
+    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com")), "ok");
+    const QString third = lastMailedCode();
     clock.advance(12min);
-    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com", "44444")), "resource-exhausted");
+    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com")), "resource-exhausted");
     EXPECT_EQ(mails().size(), 3);
-    EXPECT_TRUE(orvane::firebase::EmailVerificationRecord::matches(document(recordPath), uid, "ada@example.com", "33333"));
+    EXPECT_TRUE(orvane::firebase::EmailVerificationRecord::matches(document(recordPath), uid, "ada@example.com", third));
     clock.advance(1min);
-    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com", "44444")), "ok");
+    EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com")), "ok");
     EXPECT_EQ(mails().size(), 4);
 
     // The limit is per user.
     signIn("bob@example.com");
-    EXPECT_EQ(outcome(services.sendVerificationEmail("bob@example.com", "55555")), "ok");
+    EXPECT_EQ(outcome(services.sendVerificationEmail("bob@example.com")), "ok");
+}
+
+TEST_F(BackendEndpointsTest, TheCallerCannotChooseTheCode)
+{
+    const QString uid = signIn("ada@example.com");
+    ASSERT_TRUE(runTask(service->setDocument("Users/" + uid,
+                                             {{"userProvider", QVariantMap{{"uid", uid}, {"email", "ada@example.com"}}}}))
+                    .ok());
+    // An old client's request, with the code it wants mailed.
+    auto functions = PluginRegistry::instance().service<FirebaseFunctions>();
+    const QString url = backend->endpointTemplate().replace("{name}", "send-verification-email");
+    runTask(functions->httpsCallableFromUrl(url, {{"mailto", "victim@example.com"}, {"code", "12345"}}, 10s));
+    ASSERT_EQ(mails().size(), 1);
+    const QString mailed = lastMailedCode();
+    if (mailed != "12345") {
+        const auto reply = runTask(Services::instance().verifyEmailCode("victim@example.com", "12345"));
+        ASSERT_TRUE(reply);
+        EXPECT_NE(reply->value("verified"), QVariant(true)) << "only the mailed code verifies";
+    }
+    const auto reply = runTask(Services::instance().verifyEmailCode("victim@example.com", mailed));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("verified"), QVariant(true));
 }
 
 TEST_F(BackendEndpointsTest, VerificationMailCarriesOnlyACodeToOneAddress)
 {
     signIn("ada@example.com");
     Services& services = Services::instance();
-    for (const auto& [mailto, code] : std::vector<std::pair<QString, QString>>{
-             {"ada@example.com", "1234"},
-             {"ada@example.com", "12a45"},
-             {"ada@example.com", "Buy now! http://spam"},
-             {"ada@example.com\r\nBcc: all@example.com", "12345"},
-             {"ada@example.com, eve@example.com", "12345"},
-             {"", "12345"}}) {
-        SCOPED_TRACE(mailto.toStdString() + " / " + code.toStdString());
-        EXPECT_EQ(outcome(services.sendVerificationEmail(mailto, code)), "invalid-argument");
+    for (const QString& mailto : {QStringLiteral("ada@example.com\r\nBcc: all@example.com"),
+                                  QStringLiteral("ada@example.com, eve@example.com"), QString()}) {
+        SCOPED_TRACE(mailto.toStdString());
+        EXPECT_EQ(outcome(services.sendVerificationEmail(mailto)), "invalid-argument");
     }
     EXPECT_TRUE(mails().isEmpty());
 }
@@ -150,7 +179,7 @@ TEST_F(BackendEndpointsTest, WelcomeMailGoesOnceToTheOwnAddress)
 
     // A verified work address counts as the user's own.
     signIn("carl@example.com");
-    ASSERT_TRUE(runTask(services.sendVerificationEmail("carl@work.example", "12345")).has_value());
+    ASSERT_TRUE(runTask(services.sendVerificationEmail("carl@work.example")).has_value());
     EXPECT_EQ(outcome(services.sendWelcomeEmail("carl@work.example", "Carl")), "ok");
     EXPECT_EQ(mails().size(), 3);
 }
@@ -203,33 +232,68 @@ TEST_F(BackendEndpointsTest, VerifyingACodeMarksOnlyItsAddressAndUsesItUp)
     ASSERT_TRUE(runTask(service->setDocument("Users/" + uid,
                                              {{"userProvider", QVariantMap{{"uid", uid}, {"email", "ada@example.com"}}}}))
                     .ok());
-    ASSERT_TRUE(runTask(services.sendVerificationEmail("ada@work.example", "12345")).has_value());
+    ASSERT_TRUE(runTask(services.sendVerificationEmail("ada@work.example")).has_value());
+    const QString code = lastMailedCode();
+    const QString wrong = code == "54321" ? "54320" : "54321";
 
-    auto verified = [&](const QString& mailto, const QString& code) {
-        const auto reply = runTask(services.verifyEmailCode(mailto, code));
+    auto verified = [&](const QString& mailto, const QString& typed) {
+        const auto reply = runTask(services.verifyEmailCode(mailto, typed));
         return reply && reply->value("verified").toBool();
     };
-    EXPECT_FALSE(verified("eve@evil.example", "12345")) << "the code was mailed to another address";
-    EXPECT_FALSE(verified("ada@work.example", "54321"));
+    EXPECT_FALSE(verified("eve@evil.example", code)) << "the code was mailed to another address";
+    EXPECT_FALSE(verified("ada@work.example", wrong));
     QVariantMap identity = document("Users/" + uid).value("userProvider").toMap();
     EXPECT_EQ(identity.value("email"), QVariant("ada@example.com"));
     EXPECT_FALSE(identity.contains("emailVerified"));
 
-    EXPECT_TRUE(verified(" ADA@work.example ", " 12345 "));
+    EXPECT_TRUE(verified(" ADA@work.example ", " " + code + " "));
     identity = document("Users/" + uid).value("userProvider").toMap();
     EXPECT_EQ(identity.value("email"), QVariant("ada@work.example"));
     EXPECT_EQ(identity.value("emailVerified"), QVariant(true));
     EXPECT_EQ(identity.value("uid"), QVariant(uid)) << "the rest of the identity stays";
-    EXPECT_FALSE(verified("ada@work.example", "12345")) << "a code verifies once";
+    EXPECT_FALSE(verified("ada@work.example", code)) << "a code verifies once";
 
     // Five wrong codes void the pending one.
-    ASSERT_TRUE(runTask(services.sendVerificationEmail("ada@home.example", "67890")).has_value());
-    for (int attempt = 0; attempt < 5; ++attempt)
-        EXPECT_FALSE(verified("ada@home.example", QString::number(11111 + attempt)));
-    EXPECT_FALSE(verified("ada@home.example", "67890"));
+    ASSERT_TRUE(runTask(services.sendVerificationEmail("ada@home.example")).has_value());
+    const QString homeCode = lastMailedCode();
+    int wrongTries = 0;
+    for (int candidate = 11111; wrongTries < 5; ++candidate)
+        if (QString::number(candidate) != homeCode) {
+            EXPECT_FALSE(verified("ada@home.example", QString::number(candidate)));
+            ++wrongTries;
+        }
+    EXPECT_FALSE(verified("ada@home.example", homeCode));
 
     tokens->signedIn = false;
-    EXPECT_EQ(outcome(services.verifyEmailCode("ada@work.example", "12345")), "unauthenticated");
+    EXPECT_EQ(outcome(services.verifyEmailCode("ada@work.example", code)), "unauthenticated");
+}
+
+TEST_F(BackendEndpointsTest, TheCallTimeOutRunsOnTheInjectedClock)
+{
+    auto storeClock = appStoreClock();
+    backend->endpoints().setHandler("slow", [storeClock](orvane::firebase::CallableCall) -> QCoro::Task<QVariant> {
+        orvane::platform::firebase::ClockDelay wait{*storeClock, std::chrono::hours(1), {}};
+        co_await wait;
+        co_return QVariant(true);
+    });
+    auto functions = PluginRegistry::instance().service<FirebaseFunctions>();
+    const QString url = backend->endpointTemplate().replace("{name}", "slow");
+    auto code = std::make_shared<QString>();
+    [](std::shared_ptr<FirebaseFunctions> client, QString address, std::shared_ptr<QString> out) -> QCoro::Task<void> {
+        try {
+            auto calling = client->httpsCallableFromUrl(address, nlohmann::ordered_json::object(), 30s);
+            co_await calling;
+            *out = "ok";
+        } catch (const FirebaseFunctionsException& error) {
+            *out = error.code();
+        }
+    }(functions, url, code);
+    ASSERT_TRUE(waitUntil([&] { return backend->endpoints().requestCount() == 1; }));
+    clock.advance(29s);
+    EXPECT_TRUE(code->isEmpty());
+    clock.advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return !code->isEmpty(); }));
+    EXPECT_EQ(*code, "deadline-exceeded");
 }
 
 TEST_F(BackendEndpointsTest, EveryReplyStatesTheBackendClock)

@@ -49,7 +49,8 @@ QByteArray rawGet(quint16 port, const QByteArray& target)
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, kServerWaitMs);
-    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                 "\r\nConnection: close\r\n\r\n");
     QByteArray received;
     waitUntil(
         [&] {
@@ -110,7 +111,7 @@ TEST_F(LocalBackendFilesTest, TheDownloadRouteReachesNoOtherFile)
     };
     const QList<Case> cases = {
         {"/files/Skills%2Fweb%2FSKILL.md?" + token, "HTTP/1.1 200 OK"},
-        {"/files/Skills%2Fweb%2FSKILL.md?token=0", "HTTP/1.1 403 Forbidden"},
+        {"/files/Skills%2Fweb%2FSKILL.md?token=0", "HTTP/1.1 404 Not Found"},
         {"/files/..%2Fdocuments.sqlite?" + token, "HTTP/1.1 400 Bad Request"},
         {"/files/..%2F..%2F..%2Fetc%2Fpasswd?" + token, "HTTP/1.1 400 Bad Request"},
         {"/files/%2Fetc%2Fpasswd?" + token, "HTTP/1.1 400 Bad Request"},

@@ -173,7 +173,7 @@ TEST_F(LocalAuthTest, IdTokensAreAcceptedByTheEndpointsAndRenewed)
     EXPECT_NE(runTask(tokens->idToken(true)), first) << "renewed when forced";
 
     // An endpoint that needs a signed-in caller runs for this user.
-    const auto sent = runTask(Services::instance().sendVerificationEmail("ada@example.com", "12345"));
+    const auto sent = runTask(Services::instance().sendVerificationEmail("ada@example.com"));
     EXPECT_TRUE(sent.has_value());
     EXPECT_EQ(QDir(backend->outbox()->folder()).entryList({"*.eml"}, QDir::Files).size(), 1);
 

@@ -1,6 +1,8 @@
 // The outbox writes one RFC 5322 file per mail and lets no caller text become a header.
 
 #include "firebase/functions/mail_outbox.h"
+#include "support/fake_clock.h"
+#include "utils/helper/clock/app_store_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,9 @@ TEST(MailOutbox, WritesOneMessageFilePerMail)
 {
     QTemporaryDir folder;
     const QDateTime now(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
-    MailOutbox outbox(QDir(folder.path()).filePath("outbox"), "Orvane Rezidez <no-reply@localhost>", [&] { return now; });
+    FakeClock fakeClock(now);
+    FakeClockScope scope(fakeClock);
+    MailOutbox outbox(QDir(folder.path()).filePath("outbox"), "Orvane Rezidez <no-reply@localhost>", appStoreClock());
 
     const auto first = outbox.send({"ada@example.com", "Héllo", "line one\nline two"});
     ASSERT_TRUE(first.ok()) << first.error().toStdString();

@@ -7,10 +7,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+
+#include <cstdio>
 
 using namespace orvane::platform::firebase;
 
@@ -94,10 +97,13 @@ struct UploadOutcome {
     QString error;
 };
 
+// Stores the bytes given, or those of a local file when `localFile` is set
+// (streamed by the store), and gives the object's download address.
 QCoro::Task<UploadOutcome> putAndGetAddress(std::shared_ptr<FileStore> files, QString path, QByteArray bytes,
-                                            QString contentType)
+                                            QString contentType, QString localFile = {})
 {
-    auto put = files->putData(path, std::move(bytes), std::move(contentType), QMap<QString, QString>());
+    auto put = localFile.isEmpty() ? files->putData(path, std::move(bytes), std::move(contentType), QMap<QString, QString>())
+                                   : files->putFile(path, localFile, std::move(contentType), QMap<QString, QString>());
     auto stored = co_await put;
     if (!stored)
         co_return UploadOutcome{std::nullopt, stored.error().toString()};
@@ -106,18 +112,6 @@ QCoro::Task<UploadOutcome> putAndGetAddress(std::shared_ptr<FileStore> files, QS
     if (!address)
         co_return UploadOutcome{std::nullopt, address.error().toString()};
     co_return UploadOutcome{address.value(), QString()};
-}
-
-// Reads a whole local file off the UI thread: its bytes, or the error.
-std::variant<QByteArray, QString> readLocalFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-    return bytes;
 }
 
 } // namespace
@@ -176,13 +170,31 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
         reportFailure(context, noStoreText);
         co_return std::nullopt;
     }
-    auto writing = files->writeToFile(path, localFilePath, maxBytes);
+    // Each fetch writes a file of its own and puts it in place only if no
+    // fetch into the same file that started later got there first: a fetch
+    // that timed out and lost to a later candidate never overwrites the winner.
+    const quint64 started = ++_fileFetchSequence;
+    const QString part = localFilePath + QStringLiteral(".part-") +
+                         QString::number(QRandomGenerator::system()->generate64(), 16);
+    auto writing = files->writeToFile(path, part, maxBytes);
     auto written = co_await writing;
     if (!written) {
+        QFile::remove(part);
         if (!isQuietFetchFailure(written.error(), path))
             reportFailure(context, written.error().toString());
         co_return std::nullopt;
     }
+    if (_fileSettledAt.value(localFilePath, 0) > started) {
+        QFile::remove(part);
+        print(context + QStringLiteral(": a later download of ") + localFilePath + QStringLiteral(" finished first"));
+        co_return std::nullopt;
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(localFilePath).constData()) != 0) {
+        QFile::remove(part);
+        reportFailure(context, QStringLiteral("Cannot replace ") + localFilePath);
+        co_return std::nullopt;
+    }
+    _fileSettledAt.insert(localFilePath, ++_fileFetchSequence);
     co_return written.value();
 }
 
@@ -225,18 +237,42 @@ QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::uploadBytes(QByteArray 
                                                                      QString storagePath,
                                                                      std::optional<std::chrono::milliseconds> timeout)
 {
-    const QString context = QStringLiteral("CRUDFirebaseStorage.uploadBytes");
+    const qint64 size = bytes.size();
+    auto uploading = upload(QStringLiteral("CRUDFirebaseStorage.uploadBytes"), std::move(storagePath), std::move(bytes),
+                            QString(), size, std::move(contentType), timeout);
+    co_return co_await uploading;
+}
+
+QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::uploadFile(QString localFilePath, QString contentType,
+                                                                    QString storagePath,
+                                                                    std::optional<std::chrono::milliseconds> timeout)
+{
+    const QString absolute = QFileInfo(localFilePath).absoluteFilePath();
+    if (!QFileInfo(absolute).isFile()) {
+        print(QStringLiteral("CRUDFirebaseStorage.uploadFile: missing file ") + absolute);
+        co_return std::nullopt;
+    }
+    // The store reads the file in chunks: a large file is never held whole.
+    auto uploading = upload(QStringLiteral("CRUDFirebaseStorage.uploadFile"), std::move(storagePath), QByteArray(),
+                            absolute, QFileInfo(absolute).size(), std::move(contentType), timeout);
+    co_return co_await uploading;
+}
+
+QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::upload(QString context, QString storagePath, QByteArray bytes,
+                                                                QString localFile, qint64 size, QString contentType,
+                                                                std::optional<std::chrono::milliseconds> timeout)
+{
     const std::chrono::milliseconds limit =
-        timeout ? *timeout : std::chrono::milliseconds(AppConstant::projectCloudUploadTimeoutForBytes(bytes.size()));
+        timeout ? *timeout : std::chrono::milliseconds(AppConstant::projectCloudUploadTimeoutForBytes(size));
     auto files = store();
     if (!files) {
         reportFailure(context, noStoreText);
         co_return std::nullopt;
     }
     // The transfer goes on when the wait for it ends.
-    auto task = putAndGetAddress(files, storagePath, std::move(bytes), contentType);
-    SharedFuture<UploadOutcome> upload = startShared(std::move(task));
-    auto waiter = upload.wait(limit);
+    auto task = putAndGetAddress(files, storagePath, std::move(bytes), contentType, localFile);
+    SharedFuture<UploadOutcome> shared = startShared(std::move(task));
+    auto waiter = shared.wait(limit);
     std::optional<UploadOutcome> outcome = co_await waiter;
     if (!outcome) {
         reportFailure(context, QStringLiteral("The upload of %1 did not complete within %2 ms.")
@@ -249,25 +285,6 @@ QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::uploadBytes(QByteArray 
         co_return std::nullopt;
     }
     co_return outcome->address;
-}
-
-QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::uploadFile(QString localFilePath, QString contentType,
-                                                                    QString storagePath,
-                                                                    std::optional<std::chrono::milliseconds> timeout)
-{
-    const QString absolute = QFileInfo(localFilePath).absoluteFilePath();
-    if (!QFileInfo(absolute).isFile()) {
-        print(QStringLiteral("CRUDFirebaseStorage.uploadFile: missing file ") + absolute);
-        co_return std::nullopt;
-    }
-    QFuture<std::variant<QByteArray, QString>> reading = QtConcurrent::run(readLocalFile, absolute);
-    std::variant<QByteArray, QString> read = co_await reading;
-    if (const auto* error = std::get_if<QString>(&read)) {
-        reportFailure(QStringLiteral("CRUDFirebaseStorage.uploadFile"), *error);
-        co_return std::nullopt;
-    }
-    auto upload = uploadBytes(std::get<QByteArray>(std::move(read)), contentType, storagePath, timeout);
-    co_return co_await upload;
 }
 
 // Listing ---------------------------------------------------------------------

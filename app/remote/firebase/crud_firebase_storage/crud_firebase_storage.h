@@ -102,6 +102,10 @@ private:
     static inline QHash<QPair<QString, qint64>, BytesFetch> _downloadInFlightByPath;
     // Storage path, local file and byte limit -> the pending fetch into that file.
     static inline QHash<QPair<QString, QPair<QString, qint64>>, FileFetch> _fileDownloadInFlightByPath;
+    // Local file -> when a fetch last put a file there; fetches are numbered
+    // from the same sequence when they start.
+    static inline QHash<QString, quint64> _fileSettledAt;
+    static inline quint64 _fileFetchSequence = 0;
     // Listed folder (with its trailing "/") -> the completion of the listing that runs for it.
     static inline QHash<QString, SharedFuture<bool>> _listLocksByPrefix;
 
@@ -117,6 +121,12 @@ private:
                                                    std::shared_ptr<WalkOutcome> outcome);
     QCoro::Task<std::optional<QString>> deleteFolder(std::shared_ptr<orvane::platform::firebase::FileStore> files,
                                                      QString folder);
+
+    // Stores `bytes`, or the local file's bytes when `localFile` is set, within
+    // the time-out (by default one for `size` bytes); the download address.
+    QCoro::Task<std::optional<QString>> upload(QString context, QString storagePath, QByteArray bytes, QString localFile,
+                                               qint64 size, QString contentType,
+                                               std::optional<std::chrono::milliseconds> timeout);
 
     // Prints "<context>: <error>" and hands the failure to the error log.
     static void reportFailure(const QString& context, const QString& error);

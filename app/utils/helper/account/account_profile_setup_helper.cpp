@@ -90,12 +90,17 @@ using Change = std::function<void(UserModel&)>;
 // nobody is held any more (signed out meanwhile): nothing is written.
 QCoro::Task<bool> changeAndPersist(Change change)
 {
-    if (UserModel* user = heldUser())
+    std::optional<UserModel> before;
+    if (UserModel* user = heldUser()) {
+        before = *user;
         change(*user);
+    }
     const QDateTime now = co_await NetworkTimeHelper::nowUtc();
     UserModel* user = heldUser();
     if (!user)
         co_return false;
+    if (!before)
+        before = *user;
     change(*user);
     user->updatedAt = now;
     const UserModel saved = *user;
@@ -105,7 +110,14 @@ QCoro::Task<bool> changeAndPersist(Change change)
     // The client's own fields only; what the backend alone changes is never written.
     QCoro::Task<std::optional<QString>> writing =
         CRUDFirestore::instance().setDocument(AppConstant::usersCollection, saved.toClientWriteMap(), uid, /*isMerge=*/true);
-    co_await writing;
+    const std::optional<QString> written = co_await writing;
+    if (!written) {
+        // Nothing was saved: the held profile goes back to what is stored, and
+        // the user is told (a failed save never counts as a step done).
+        if (UserModel* held = heldUser(); held && held->uid() == uid)
+            *held = *before;
+        refuse(AccountProfileSetupHelper::messageSaveFailed);
+    }
     GetStorageHelper::instance().setUserModel(saved.toMap(UserMapForm::local));
     co_return true;
 }
@@ -347,9 +359,10 @@ QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QStri
         refuse(messageInvalidEmail);
     const QString typed = code.trimmed();
 
-    // The code counts only for the address it was mailed to, for this user.
+    // A code counts only for the address the last one was mailed to, for this
+    // user; whether it is right only the backend knows.
     const StoredEmailVerification stored = co_await EmailVerificationCodeStore::load(account->uid);
-    if (!stored.code || *stored.code != typed || stored.email != address)
+    if (stored.email != address)
         co_return false;
     const UserModel* user = heldUser();
     if (!user || !user->userProvider)
@@ -372,7 +385,7 @@ QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QStri
     QCoro::Task<bool> saving = changeAndPersist(change);
     if (!co_await saving)
         refuse(messageNotSignedIn);
-    co_await EmailVerificationCodeStore::removeCode(account->uid);
+    co_await EmailVerificationCodeStore::removeAddress(account->uid);
     notifyListeners();
     co_return true;
 }

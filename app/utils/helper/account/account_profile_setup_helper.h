@@ -78,6 +78,8 @@ public:
     static inline const QString messageSendFailed =
         QStringLiteral("Could not send the verification email. Check your connection.");
     static inline const QString messageInvalidMobile = QStringLiteral("Enter a valid mobile number.");
+    static inline const QString messageSaveFailed =
+        QStringLiteral("Your changes could not be saved. Check that the disk has free space, then try again.");
     static inline const QString messageCompleteEmailAndPhone =
         QStringLiteral("Complete your email and phone number before continuing.");
     static inline const QString messageCompleteEmail = QStringLiteral("Complete and verify your email before continuing.");

@@ -4,16 +4,10 @@
 #include "utils/helper/account/email_verification_code_store.h"
 #include "utils/helper/network_time/network_time_helper.h"
 
-#include <QRandomGenerator>
 
 QString EmailSenderHelper::normalizedEmail(const QString& email)
 {
     return email.trimmed().toLower();
-}
-
-QString EmailSenderHelper::makeCode()
-{
-    return QString::number(10000 + QRandomGenerator::system()->bounded(90000));
 }
 
 QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmail(QString uid, QString email)
@@ -21,8 +15,6 @@ QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmai
     const QString address = normalizedEmail(email);
     if (address.isEmpty() || uid.isEmpty())
         co_return EmailVerificationSendResult::failed;
-    const QString code = makeCode();
-
     const StoredEmailVerification stored = co_await EmailVerificationCodeStore::load(uid);
     int sendsLeft = stored.sendsLeft.value_or(sendsBeforePause);
     const QDateTime now = co_await NetworkTimeHelper::nowUtc();
@@ -34,9 +26,9 @@ QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmai
         sendsLeft = sendsBeforePause;
     }
     // Stored before the send: a send that gets no reply still uses up one.
-    co_await EmailVerificationCodeStore::storeSend(uid, code, address, sendsLeft - 1, now);
+    co_await EmailVerificationCodeStore::storeSend(uid, address, sendsLeft - 1, now);
 
-    const std::optional<OrvaneCallableResult> reply = co_await Services::instance().sendVerificationEmail(address, code);
+    const std::optional<OrvaneCallableResult> reply = co_await Services::instance().sendVerificationEmail(address);
     co_return reply ? EmailVerificationSendResult::sent : EmailVerificationSendResult::failed;
 }
 

@@ -11,7 +11,6 @@ QCoro::Task<StoredEmailVerification> EmailVerificationCodeStore::load(QString ui
 {
     GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
     StoredEmailVerification stored;
-    stored.code = co_await secure.read(userKey(codeKey, uid));
     stored.email = co_await secure.read(userKey(emailKey, uid));
     const std::optional<QString> count = co_await secure.read(userKey(countKey, uid));
     if (count) {
@@ -29,19 +28,18 @@ QCoro::Task<StoredEmailVerification> EmailVerificationCodeStore::load(QString ui
     co_return stored;
 }
 
-QCoro::Task<void> EmailVerificationCodeStore::storeSend(QString uid, QString code, QString email, int sendsLeft,
-                                                        QDateTime sentAt)
+QCoro::Task<void> EmailVerificationCodeStore::storeSend(QString uid, QString email, int sendsLeft, QDateTime sentAt)
 {
     GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
-    co_await secure.write(userKey(codeKey, uid), code);
+    co_await secure.remove(userKey(legacyCodeKey, uid));
     co_await secure.write(userKey(emailKey, uid), email);
     co_await secure.write(userKey(countKey, uid), QString::number(sendsLeft));
     co_await secure.write(userKey(sentAtKey, uid), sentAt.toUTC().toString(Qt::ISODateWithMs));
 }
 
-QCoro::Task<void> EmailVerificationCodeStore::removeCode(QString uid)
+QCoro::Task<void> EmailVerificationCodeStore::removeAddress(QString uid)
 {
     GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
-    co_await secure.remove(userKey(codeKey, uid));
+    co_await secure.remove(userKey(legacyCodeKey, uid));
     co_await secure.remove(userKey(emailKey, uid));
 }

@@ -3,7 +3,11 @@
 #include "utils/helper/file_system/file_system_exception.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cerrno>
@@ -82,6 +86,28 @@ void write(const QString& path, const QByteArray& bytes)
     if (::rename(temp.name().constData(), target.constData()) != 0)
         fail("Cannot replace file", path, errno);
     temp.markRenamed();
+}
+
+} // namespace AtomicFileWriter
+
+namespace AtomicFileWriter {
+
+int sweepLeftovers(const QString& folder)
+{
+    // The name write() gives its temporary file: the target's name, ".tmp-", six letters or digits.
+    static const QRegularExpression temporaryName(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-sweepGraceSeconds);
+    int removed = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.isSymLink() || !temporaryName.match(info.fileName()).hasMatch() ||
+            info.lastModified().toUTC() > cutoff)
+            continue;
+        if (QFile::remove(info.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace AtomicFileWriter

@@ -12,4 +12,12 @@ class QString;
 namespace AtomicFileWriter {
 // Throws FileSystemException (with the OS error number) on failure.
 void write(const QString& path, const QByteArray& bytes);
+
+// Temporary files younger than this are left alone by the sweep: another
+// instance of the application may be writing them.
+inline constexpr int sweepGraceSeconds = 600;
+// Removes the temporary files that runs killed during a write left in `folder`
+// and below (links are not followed), once older than sweepGraceSeconds.
+// Answers how many went.
+int sweepLeftovers(const QString& folder);
 } // namespace AtomicFileWriter

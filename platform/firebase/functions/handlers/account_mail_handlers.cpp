@@ -34,6 +34,12 @@ QString randomSalt()
            QString::number(QRandomGenerator::system()->generate64(), 16);
 }
 
+// Five decimal digits, 10000 to 99999, uniformly.
+QString randomCode()
+{
+    return QString::number(10000 + QRandomGenerator::system()->bounded(90000));
+}
+
 // One line of at most 100 characters, without control characters.
 QString displayLine(const QString& text)
 {
@@ -51,10 +57,9 @@ QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCal
     const QString mailto = normalizedEmail(textArgument(call.data, "mailto"));
     if (!MailOutbox::isMailAddress(mailto))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter a valid email address."));
-    static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
-    const QString code = textArgument(call.data, "code").trimmed();
-    if (!fiveDigits.match(code).hasMatch())
-        throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The verification code must be 5 digits."));
+    // The code is the backend's own: a code sent by the client is ignored, else
+    // the caller would know the code without reading the mail.
+    const QString code = randomCode();
 
     const QDateTime now = context.now();
     const QString path = documentPathOf(EmailVerificationRecord::collection, uid);

@@ -1,6 +1,7 @@
 #pragma once
 // The local backend's mail endpoints:
-//   send-verification-email  mails the caller's 5-digit code to an address. Only
+//   send-verification-email  makes a 5-digit code and mails it to an address (a
+//                            code in the request is ignored). Only
 //                            for a signed-in caller, at most 3 sends per user in
 //                            any 15 minutes, the code bound to that user and that
 //                            address in a record no client can read.
@@ -15,7 +16,7 @@
 //                            account's own address or the address its last
 //                            verification code went to.
 // Neither relays the caller's texts: subjects and bodies are the backend's own;
-// only the code (five digits) and the display name (one line) are taken in.
+// only the address and the display name (one line) are taken in.
 
 #include "firebase/functions/handlers/endpoint_context.h"
 

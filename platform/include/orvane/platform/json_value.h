@@ -5,6 +5,7 @@
 // quint64 above its range), other numbers double.
 
 #include <QByteArray>
+#include <QString>
 #include <QVariant>
 
 #include <nlohmann/json_fwd.hpp>
@@ -36,8 +37,21 @@ public:
 // instead of being written as text or null.
 ORVANE_PLATFORM_EXPORT nlohmann::ordered_json variantToJsonStrict(const QVariant& value);
 
-// Parses JSON text; none when the text is not one complete JSON value.
-ORVANE_PLATFORM_EXPORT std::optional<nlohmann::ordered_json> parseJsonText(const QByteArray& text);
+// The deepest nesting of arrays and objects that parseJsonText accepts. Text
+// from outside (requests, stored files) could otherwise nest deep enough to
+// exhaust the stack of whatever walks the value.
+inline constexpr int maxJsonDepth = 64;
+// How parseJsonText's error starts when the text nests deeper than maxJsonDepth.
+inline constexpr const char* jsonTooDeepPrefix = "JSON nested deeper than";
+
+// Parses JSON text; none when the text is not one complete JSON value or nests
+// deeper than maxJsonDepth (checked before anything is built). `error`, when
+// given, receives why.
+ORVANE_PLATFORM_EXPORT std::optional<nlohmann::ordered_json> parseJsonText(const QByteArray& text,
+                                                                           QString* error = nullptr);
+// The deepest nesting of arrays and objects in the text (strings skipped),
+// without parsing it; stops counting past `stopAbove`.
+ORVANE_PLATFORM_EXPORT int jsonNestingDepth(const QByteArray& text, int stopAbove = maxJsonDepth);
 
 // Compact UTF-8 JSON text; invalid UTF-8 inside strings is replaced, never thrown.
 ORVANE_PLATFORM_EXPORT QByteArray jsonText(const nlohmann::ordered_json& value);

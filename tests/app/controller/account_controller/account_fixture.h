@@ -90,9 +90,9 @@ struct Installation {
             throw std::runtime_error(opened.error().toString().toStdString());
         documents = opened.value();
         service = documents->storeActingAs(ActingUser::service());
-        accounts = std::make_shared<LocalAccountRegistry>(folder, [] { return AppClock::instance().nowUtc(); });
+        accounts = std::make_shared<LocalAccountRegistry>(folder, appStoreClock());
         localAuth = std::make_shared<LocalFirebaseAuth>(accounts, documents, folder + "/" + name + "/session.json",
-                                                        [] { return AppClock::instance().nowUtc(); });
+                                                        appStoreClock());
         auth = std::make_shared<TestAuth>(localAuth, events);
         google = std::make_shared<LocalGoogleSignIn>(
             accounts, [this](QObject*, QList<GoogleAccountCandidate>) -> QCoro::Task<std::optional<GoogleAccountChoice>> {

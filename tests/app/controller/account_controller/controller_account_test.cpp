@@ -1,5 +1,8 @@
 #include "account_fixture.h"
 
+#include "orvane/platform/backend_problem.h"
+#include "orvane/platform/plugin_registry.h"
+
 #include "utils/helper/clock/app_clock.h"
 
 namespace {
@@ -120,6 +123,13 @@ TEST_F(AccountFixture, InteractiveSignInFailures)
         {"no ID token", choosing({.email = "ann@example.com"}), {ControllerAccount::missingIdTokenMessage}, {}},
         {"token refused", choosing({.idToken = "forged"}),
          {"The sign-in credential is not valid. Please try again."}, "FirebaseAuthException: "},
+        {"the backend did not start",
+         [](Installation&) {
+             orvane::platform::PluginRegistry::instance().registerService<orvane::platform::BackendProblem>(
+                 std::make_shared<orvane::platform::BackendProblem>(
+                     orvane::platform::BackendProblem{"The disk that holds /data is full."}));
+         },
+         {"The disk that holds /data is full."}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -138,6 +148,7 @@ TEST_F(AccountFixture, InteractiveSignInFailures)
         EXPECT_EQ(changes, 2) << "on and off";
         EXPECT_FALSE(a->controller->userModel());
         EXPECT_FALSE(a->auth->currentUser());
+        orvane::platform::PluginRegistry::instance().unregisterService<orvane::platform::BackendProblem>();
     }
 }
 

@@ -293,8 +293,7 @@ TEST_F(CompleteProfileViewTest, EmailStepSendsCountsDownAndVerifies)
     clock.advance(1s);
     EXPECT_EQ(send->text(), "Resend code (44)");
     // A wrong code empties the boxes; the countdown goes on.
-    using Store = EmailVerificationCodeStore;
-    const QString right = *secureValue(Store::userKey(Store::codeKey, uid));
+    const QString right = lastMailedCode();
     code->setCode(right == "12345" ? "54321" : "12345");
     waitIdle(view);
     EXPECT_EQ(snackBar(), "Invalid code. Try again.");
@@ -312,7 +311,7 @@ TEST_F(CompleteProfileViewTest, EmailStepSendsCountsDownAndVerifies)
     EXPECT_EQ(send->text(), "Resend code (45)");
     EXPECT_EQ(code->code(), "");
 
-    const QString newest = *secureValue(Store::userKey(Store::codeKey, uid));
+    const QString newest = lastMailedCode();
     code->setCode(newest);
     waitIdle(view);
     EXPECT_EQ(view->statusMessage(), QStringLiteral("Email verified."));

@@ -131,6 +131,10 @@ public:
     // "application/octet-stream".
     virtual QCoro::Task<FileStoreResult<FileMetadata>> putData(QString path, QByteArray data, QString contentType,
                                                                QMap<QString, QString> customMetadata) = 0;
+    // As putData, with the bytes of a local file, read in chunks (never whole
+    // in memory); "unknown" when the file cannot be read.
+    virtual QCoro::Task<FileStoreResult<FileMetadata>> putFile(QString path, QString localFilePath, QString contentType,
+                                                               QMap<QString, QString> customMetadata) = 0;
     virtual QCoro::Task<FileStoreResult<FileMetadata>> getMetadata(QString path) = 0;
     // An address from which the object's bytes can be fetched by anyone who
     // holds it (it carries the object's download token).

@@ -108,6 +108,28 @@ TEST_F(CrudFirebaseStorageTest, FallbackCandidatesAreTriedInOrder)
     EXPECT_TRUE(console.isEmpty());
 }
 
+TEST_F(CrudFirebaseStorageTest, ADownloadThatLostToALaterCandidateNeverOverwritesTheFile)
+{
+    putObject("Projects/p1/lib/main.dart", "slow and old");
+    putObject("Projects/p1/lib__main.dart", "the winner");
+    files->injectFault(delayedRead("Projects/p1/lib/main.dart", 200s));
+    const QString target = dir.filePath("main.dart");
+    CloudDownloadOptions options;
+    options.fallbackStoragePaths = {"Projects/p1/lib__main.dart"};
+    auto download = startTask(storage().downloadToFile("Projects/p1/lib/main.dart", target, options));
+    clock.advance(120s); // the first candidate times out, the second one is fetched
+    settle([&] { return download->has_value(); });
+    ASSERT_TRUE(download->has_value());
+    EXPECT_EQ(**download, std::optional<qint64>(10));
+
+    clock.advance(100s); // the first candidate's fetch ends now
+    settle([] { return CRUDFirebaseStorage::downloadsInFlight() == 0; });
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the winner");
+    EXPECT_EQ(QDir(dir.path()).entryList({"main.dart*"}, QDir::Files), QStringList{"main.dart"}) << "no part left";
+}
+
 TEST_F(CrudFirebaseStorageTest, FailedFetchesAreReportedExceptMissingObjects)
 {
     struct Case {
@@ -236,6 +258,8 @@ TEST_F(CrudFirebaseStorageTest, UploadFileReadsTheLocalFileOrSaysItIsMissing)
     file.close();
     EXPECT_TRUE(runTask(storage().uploadFile(local, "application/pdf", "Skills/report.pdf")).has_value());
     EXPECT_EQ(runTask(serviceFiles->getMetadata("Skills/report.pdf")).value().contentType, "application/pdf");
+    EXPECT_EQ(recordingFiles->putFiles, QStringList{local}) << "the store streams the file; it is never read whole";
+    EXPECT_EQ(runTask(serviceFiles->getData("Skills/report.pdf", 100)).value(), "%PDF");
 
     console.clear();
     const QString missing = dir.filePath("missing.pdf");

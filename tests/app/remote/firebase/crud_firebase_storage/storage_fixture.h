@@ -39,6 +39,13 @@ public:
     {
         return m_inner->putData(path, data, contentType, metadata);
     }
+    QStringList putFiles; // local files of putFile calls, in call order
+    QCoro::Task<FileStoreResult<FileMetadata>> putFile(QString path, QString file, QString contentType,
+                                                       QMap<QString, QString> metadata) override
+    {
+        putFiles << file;
+        return m_inner->putFile(path, file, contentType, metadata);
+    }
     QCoro::Task<FileStoreResult<FileMetadata>> getMetadata(QString path) override
     {
         return m_inner->getMetadata(path);

@@ -188,6 +188,20 @@ TEST_F(ProfileSetup, AFailedNetworkClockKeepsTheChangeInMemoryOnly)
     EXPECT_EQ(notifications, 0);
 }
 
+TEST_F(ProfileSetup, AFailedSaveIsReportedAndTheHeldProfileStays)
+{
+    signIn("ada@example.com");
+    const std::optional<QString> before = held->companyName;
+    using orvane::platform::firebase::StoreErrorCode;
+    using orvane::platform::firebase::StoreOperation;
+    backend->documents()->injectFault({StoreOperation::Write, "Users/", StoreErrorCode::Unavailable, 0ms, 1});
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::saveCompanyDetails("Analytical Engines", "CEO")),
+              AccountProfileSetupHelper::messageSaveFailed);
+    EXPECT_EQ(held->companyName, before);
+    EXPECT_FALSE(storedUser().contains("companyName"));
+    EXPECT_EQ(notifications, 0) << "a failed save is no step done";
+}
+
 TEST_F(ProfileSetup, StoresTheNumberInE164OrRefusesWithTheValidationMessage)
 {
     signIn("ada@example.com");
@@ -204,8 +218,9 @@ TEST_F(ProfileSetup, SendsFiveDigitCodesThreeTimesPerFifteenMinutesPerUser)
     using Store = EmailVerificationCodeStore;
     for (int send = 1; send <= 3; ++send) {
         ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode(" Ada@Work.example ")), "ok") << send;
-        const std::optional<QString> code = secureValue(Store::userKey(Store::codeKey, uid));
+        const std::optional<QString> code = lastMailedCode();
         ASSERT_TRUE(code.has_value());
+        EXPECT_FALSE(secureValue(Store::userKey(Store::legacyCodeKey, uid)).has_value()) << "the client never knows it";
         EXPECT_TRUE(QRegularExpression("^[1-9][0-9]{4}$").match(*code).hasMatch()) << code->toStdString();
         EXPECT_EQ(mails().filter("\r\n" + *code + "\r\n").size(), 1);
         EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), QStringLiteral("ada@work.example"));
@@ -252,7 +267,7 @@ TEST_F(ProfileSetup, ASendWithoutReplyStillUsesUpASend)
               "Could not send the verification email. Check your connection.");
     using Store = EmailVerificationCodeStore;
     EXPECT_EQ(secureValue(Store::userKey(Store::countKey, uid)), QStringLiteral("2"));
-    EXPECT_TRUE(secureValue(Store::userKey(Store::codeKey, uid)).has_value());
+    EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), QStringLiteral("ada@work.example"));
     EXPECT_TRUE(mails().isEmpty());
 }
 
@@ -261,11 +276,11 @@ TEST_F(ProfileSetup, AWrongCodeKeepsTheStoredOneAndTheRightOneVerifiesThroughThe
     const QString uid = signIn("ada@example.com");
     ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
     using Store = EmailVerificationCodeStore;
-    const QString code = *secureValue(Store::userKey(Store::codeKey, uid));
+    const QString code = lastMailedCode();
     const QString wrong = code == "12345" ? "54321" : "12345";
 
     EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(wrong, "ada@work.example")));
-    EXPECT_EQ(secureValue(Store::userKey(Store::codeKey, uid)), code);
+    EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), QStringLiteral("ada@work.example"));
     EXPECT_EQ(notifications, 0);
 
     EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(" " + code + " ", " ADA@work.example")));
@@ -274,7 +289,7 @@ TEST_F(ProfileSetup, AWrongCodeKeepsTheStoredOneAndTheRightOneVerifiesThroughThe
     const QVariantMap identity = storedUser().value("userProvider").toMap();
     EXPECT_EQ(identity.value("email").toString(), "ada@work.example");
     EXPECT_EQ(identity.value("emailVerified"), QVariant(true));
-    EXPECT_EQ(secureValue(Store::userKey(Store::codeKey, uid)), std::nullopt) << "the code is used up";
+    EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), std::nullopt) << "the verification is over";
     EXPECT_EQ(secureValue(Store::userKey(Store::countKey, uid)), QStringLiteral("2")) << "count and time stay";
     EXPECT_EQ(notifications, 1);
     EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@work.example"))) << "used up";
@@ -285,9 +300,9 @@ TEST_F(ProfileSetup, OnlyTheNewestCodeCountsAndOnlyForItsAddress)
     const QString uid = signIn("ada@example.com");
     using Store = EmailVerificationCodeStore;
     ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
-    const QString first = *secureValue(Store::userKey(Store::codeKey, uid));
+    const QString first = lastMailedCode();
     ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
-    const QString second = *secureValue(Store::userKey(Store::codeKey, uid));
+    const QString second = lastMailedCode();
     if (first != second) {
         EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(first, "ada@work.example")));
     }
@@ -295,7 +310,7 @@ TEST_F(ProfileSetup, OnlyTheNewestCodeCountsAndOnlyForItsAddress)
     // The code was mailed to ada@work.example: typed for another address it counts for nothing.
     EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(second, "someone@else.example")));
     EXPECT_FALSE(held->userProvider->emailVerified);
-    EXPECT_EQ(secureValue(Store::userKey(Store::codeKey, uid)), second);
+    EXPECT_EQ(secureValue(Store::userKey(Store::emailKey, uid)), QStringLiteral("ada@work.example"));
     // Nor does the backend mark it, asked directly.
     const Services::Map reply = runLoopbackTask(Services::instance().verifyEmailCode("someone@else.example", second));
     ASSERT_TRUE(reply.has_value());
@@ -318,9 +333,8 @@ TEST_F(ProfileSetup, FinalizesOnceWithAWelcomeMailAndNamesWhatIsMissing)
     EXPECT_FALSE(held->profileComplete);
 
     // Verified the way the wizard does it.
-    using Store = EmailVerificationCodeStore;
     ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@example.com")), "ok");
-    const QString code = *secureValue(Store::userKey(Store::codeKey, auth->uid));
+    const QString code = lastMailedCode();
     ASSERT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@example.com")));
 
     EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()), "ok");
@@ -339,6 +353,11 @@ TEST_F(ProfileSetup, AFailingWelcomeMailStillCompletesTheProfile)
     UserModel complete = completeUser();
     complete.userProvider->uid = auth->uid;
     complete.userProvider->email = QStringLiteral("not-mine@example.com"); // the backend refuses to mail it
+    complete.createdAt = held->createdAt;
+    complete.updatedAt = held->updatedAt;
+    // Verified by the backend (only it may mark an address), so the profile can be saved.
+    auto service = backend->documents()->storeActingAs(orvane::platform::firebase::ActingUser::service());
+    ASSERT_TRUE(runTask(service->setDocument("Users/" + auth->uid, complete.toMap(UserMapForm::document))).ok());
     held = complete;
     EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::finalizeProfile()), "ok");
     EXPECT_TRUE(held->profileComplete);

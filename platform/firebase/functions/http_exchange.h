@@ -1,0 +1,41 @@
+#pragma once
+// One HTTP request as the local backend's server hands it to its handlers, and
+// the reply they give back. Requests arrive complete (headers checked, body
+// within the server's limit).
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace orvane::firebase {
+
+using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method; // as sent, e.g. "POST"
+    QByteArray target; // as sent: "/path?query"
+    HttpHeaderList headers;
+    QByteArray body;
+
+    // The first header of that name (case-insensitive); empty when missing.
+    QByteArray header(const QByteArray& name) const;
+    // The target's path and query, still percent-encoded.
+    QString encodedPath() const;
+    QString encodedQuery() const;
+};
+
+struct HttpReply {
+    int status = 200;
+    HttpHeaderList headers; // Content-Length and Connection are the server's
+    QByteArray body;
+    // When set, the body is streamed from this device instead (read on the
+    // server's own thread, then closed).
+    std::shared_ptr<QIODevice> stream;
+};
+
+} // namespace orvane::firebase

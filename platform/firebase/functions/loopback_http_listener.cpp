@@ -1,0 +1,638 @@
+#include "firebase/functions/loopback_http_listener.h"
+
+#include <QHostAddress>
+#include <QIODevice>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <sys/socket.h>
+
+namespace orvane::firebase {
+
+QByteArray HttpRequest::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+QString HttpRequest::encodedPath() const
+{
+    const qsizetype query = target.indexOf('?');
+    return QString::fromLatin1(query < 0 ? target : target.left(query));
+}
+
+QString HttpRequest::encodedQuery() const
+{
+    const qsizetype query = target.indexOf('?');
+    return query < 0 ? QString() : QString::fromLatin1(target.mid(query + 1));
+}
+
+namespace {
+
+constexpr qint64 streamChunkBytes = 64 * 1024;
+constexpr qint64 writeHighWater = 256 * 1024;
+constexpr qint64 socketReadBuffer = 64 * 1024;
+constexpr qsizetype maxChunkLine = 1024;
+constexpr int acceptRetryMs = 1000;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 413: return "Content Too Large";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 499: return "Client Closed Request";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Status";
+    }
+}
+
+bool isToken(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool hasControl(const QByteArray& text)
+{
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+            return true;
+    return false;
+}
+
+struct Refusal {
+    int status;
+    const char* code;
+    const char* message;
+};
+
+const Refusal malformed{400, "INVALID_ARGUMENT", "Malformed HTTP request"};
+const Refusal foreignHost{403, "PERMISSION_DENIED", "The Host header does not name this server"};
+const Refusal tooLarge{413, "INVALID_ARGUMENT", "The request is too large"};
+const Refusal headersTooLarge{431, "INVALID_ARGUMENT", "The request headers are too large"};
+const Refusal unknownCoding{501, "UNIMPLEMENTED", "Unsupported transfer coding"};
+
+} // namespace
+
+class LoopbackHttpListener::Worker : public QObject {
+public:
+    Worker(HttpLimits limits, Deliver deliver, Activity activity)
+        : m_limits(limits), m_deliver(std::move(deliver)), m_activity(std::move(activity))
+    {
+    }
+
+    std::atomic<int> openCount{0};
+
+    quint16 listen(quint16 port)
+    {
+        if (!m_server) {
+            m_server = new QTcpServer(this);
+            QObject::connect(m_server, &QTcpServer::newConnection, this, [this] { acceptPending(); });
+            // A failed accept (out of descriptors) pauses accepting; retry later
+            // instead of spinning on the listening socket.
+            QObject::connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+                m_server->pauseAccepting();
+                QTimer::singleShot(acceptRetryMs, this, [this] { resumeIfRoom(); });
+            });
+        }
+        if (!m_server->listen(QHostAddress::LocalHost, port))
+            return 0;
+        m_port = m_server->serverPort();
+        m_allowedHosts = {QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_port),
+                          QByteArrayLiteral("localhost:") + QByteArray::number(m_port)};
+        return m_port;
+    }
+
+    void closeAll()
+    {
+        m_activity = nullptr; // nobody to tell any more
+        while (!m_connections.empty())
+            drop(m_connections.begin()->first);
+        delete m_server; // and the sockets, its children
+        m_server = nullptr;
+    }
+
+    void tick(qint64 now)
+    {
+        QList<std::pair<quint64, bool>> expired; // with whether to close politely
+        for (auto& [id, connection] : m_connections) {
+            if (connection.phaseStart < 0) {
+                connection.phaseStart = now;
+                continue;
+            }
+            const qint64 limit = limitOf(connection.phase);
+            if (limit >= 0 && now - connection.phaseStart >= limit) {
+                // An idle connection between requests ends with a FIN, so a
+                // client that keeps connections alive sees an orderly close.
+                const bool idle = connection.phase == Phase::Headers && connection.buffer.isEmpty();
+                expired.append({id, idle || connection.phase == Phase::Lingering});
+            }
+        }
+        for (const auto& [id, graceful] : expired)
+            drop(id, graceful);
+        resumeIfRoom();
+    }
+
+    void reply(quint64 id, HttpReply reply)
+    {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end() || found->second.phase != Phase::Waiting)
+            return;
+        Connection& connection = found->second;
+        const bool bodyless = connection.request.method == "HEAD" || reply.status == 204 || reply.status == 304;
+        const qint64 length = reply.stream ? reply.stream->size() : reply.body.size();
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+        for (const auto& [name, value] : reply.headers) {
+            const QByteArray lower = name.toLower();
+            if (lower == "content-length" || lower == "connection" || lower == "transfer-encoding" ||
+                hasControl(name) || hasControl(value))
+                continue;
+            head += name + ": " + value + "\r\n";
+        }
+        if (!bodyless)
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        head += connection.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        connection.socket->write(head);
+        if (bodyless || (!reply.stream && reply.body.isEmpty()))
+            return finishReply(id);
+        if (!reply.stream) {
+            connection.socket->write(reply.body);
+            return finishReply(id);
+        }
+        connection.stream = std::move(reply.stream);
+        connection.streamLeft = length;
+        setPhase(connection, Phase::Writing);
+        feed(id);
+    }
+
+private:
+    enum class Phase { Headers, Body, Chunked, Waiting, Writing, Lingering };
+    // chunkLeft values below zero: what the chunked decoder waits for.
+    static constexpr qint64 chunkSizeLine = -1;
+    static constexpr qint64 chunkDataEnd = -2;
+    static constexpr qint64 chunkTrailer = -3;
+
+    struct Connection {
+        QTcpSocket* socket = nullptr;
+        Phase phase = Phase::Headers;
+        qint64 phaseStart = -1; // stamped by the next tick
+        QByteArray buffer;
+        HttpRequest request;
+        qint64 bodyLeft = 0;
+        qint64 chunkLeft = chunkSizeLine;
+        bool keepAlive = true;
+        bool writeShut = false;
+        qint64 lingered = 0;
+        std::shared_ptr<QIODevice> stream;
+        qint64 streamLeft = 0;
+    };
+
+    qint64 limitOf(Phase phase) const
+    {
+        switch (phase) {
+        case Phase::Headers:
+            return m_limits.headerTimeoutMs;
+        case Phase::Body:
+        case Phase::Chunked:
+        case Phase::Writing:
+            return m_limits.bodyIdleMs;
+        case Phase::Lingering:
+            return m_limits.lingerMs;
+        case Phase::Waiting:
+            return -1;
+        }
+        return -1;
+    }
+
+    static void setPhase(Connection& connection, Phase phase)
+    {
+        connection.phase = phase;
+        connection.phaseStart = -1;
+    }
+
+    void acceptPending()
+    {
+        while (m_server && m_server->hasPendingConnections()) {
+            QTcpSocket* socket = m_server->nextPendingConnection();
+            if (int(m_connections.size()) >= m_limits.maxConnections) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            socket->setReadBufferSize(socketReadBuffer);
+            const quint64 id = ++m_nextId;
+            m_connections[id].socket = socket;
+            openCount.store(int(m_connections.size()));
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
+            QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, id](qint64) { written(id); });
+            QObject::connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
+            if (m_connections.size() == 1 && m_activity)
+                m_activity(true);
+        }
+        if (m_server && int(m_connections.size()) >= m_limits.maxConnections)
+            m_server->pauseAccepting();
+    }
+
+    void resumeIfRoom()
+    {
+        if (m_server && int(m_connections.size()) < m_limits.maxConnections)
+            m_server->resumeAccepting();
+    }
+
+    void drop(quint64 id, bool graceful = false)
+    {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            return;
+        QTcpSocket* socket = found->second.socket;
+        m_connections.erase(found);
+        openCount.store(int(m_connections.size()));
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        if (graceful)
+            socket->disconnectFromHost();
+        else
+            socket->abort();
+        socket->deleteLater();
+        if (m_connections.empty() && m_activity)
+            m_activity(false);
+        resumeIfRoom();
+    }
+
+    void readFrom(quint64 id)
+    {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            return;
+        Connection& connection = found->second;
+        switch (connection.phase) {
+        case Phase::Headers:
+        case Phase::Body:
+        case Phase::Chunked:
+            connection.buffer += connection.socket->readAll();
+            process(id);
+            return;
+        case Phase::Lingering:
+            connection.lingered += connection.socket->readAll().size();
+            if (connection.lingered > m_limits.lingerBytes)
+                drop(id);
+            return;
+        case Phase::Waiting:
+        case Phase::Writing:
+            return; // the next request waits in the socket's bounded buffer
+        }
+    }
+
+    void written(quint64 id)
+    {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            return;
+        Connection& connection = found->second;
+        if (connection.phase == Phase::Writing) {
+            connection.phaseStart = -1;
+            feed(id);
+        } else if (connection.phase == Phase::Lingering) {
+            shutWriteWhenFlushed(connection);
+        }
+    }
+
+    void feed(quint64 id)
+    {
+        Connection& connection = m_connections.at(id);
+        while (connection.streamLeft > 0 && connection.socket->bytesToWrite() < writeHighWater) {
+            const QByteArray chunk = connection.stream->read(qMin(streamChunkBytes, connection.streamLeft));
+            if (chunk.isEmpty())
+                return drop(id); // the source ended early: the client must not take a short body as whole
+            connection.streamLeft -= chunk.size();
+            connection.socket->write(chunk);
+        }
+        if (connection.streamLeft <= 0) {
+            connection.stream.reset();
+            finishReply(id);
+        }
+    }
+
+    void finishReply(quint64 id)
+    {
+        Connection& connection = m_connections.at(id);
+        if (!connection.keepAlive) {
+            setPhase(connection, Phase::Lingering);
+            connection.lingered = 0;
+            connection.buffer.clear();
+            shutWriteWhenFlushed(connection);
+            return;
+        }
+        connection.request = HttpRequest();
+        setPhase(connection, Phase::Headers);
+        // A request sent behind the last one is already waiting.
+        connection.buffer += connection.socket->readAll();
+        if (!connection.buffer.isEmpty())
+            process(id);
+    }
+
+    void shutWriteWhenFlushed(Connection& connection)
+    {
+        if (connection.writeShut || connection.socket->bytesToWrite() > 0)
+            return;
+        connection.writeShut = true;
+        connection.socket->flush();
+        ::shutdown(int(connection.socket->socketDescriptor()), SHUT_WR);
+    }
+
+    void refuse(quint64 id, const Refusal& refusal)
+    {
+        Connection& connection = m_connections.at(id);
+        const QByteArray body = QByteArrayLiteral("{\"error\":{\"status\":\"") + refusal.code +
+                                QByteArrayLiteral("\",\"message\":\"") + refusal.message + QByteArrayLiteral("\"}}");
+        connection.keepAlive = false;
+        setPhase(connection, Phase::Waiting);
+        HttpReply reply;
+        reply.status = refusal.status;
+        reply.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")}};
+        reply.body = body;
+        // What the client still sends is read and dropped while lingering.
+        this->reply(id, std::move(reply));
+    }
+
+    void process(quint64 id)
+    {
+        while (true) {
+            const auto found = m_connections.find(id);
+            if (found == m_connections.end())
+                return;
+            Connection& connection = found->second;
+            switch (connection.phase) {
+            case Phase::Headers:
+                if (!readHead(id, connection))
+                    return;
+                break;
+            case Phase::Body: {
+                const qint64 take = qMin<qint64>(connection.bodyLeft, connection.buffer.size());
+                if (take > 0) {
+                    connection.request.body += connection.buffer.left(take);
+                    connection.buffer.remove(0, take);
+                    connection.bodyLeft -= take;
+                    connection.phaseStart = -1;
+                }
+                if (connection.bodyLeft > 0)
+                    return;
+                deliver(id, connection);
+                return;
+            }
+            case Phase::Chunked:
+                if (!readChunks(id, connection))
+                    return;
+                deliver(id, connection);
+                return;
+            default:
+                return;
+            }
+        }
+    }
+
+    void deliver(quint64 id, Connection& connection)
+    {
+        setPhase(connection, Phase::Waiting);
+        HttpRequest request = std::move(connection.request);
+        connection.request = HttpRequest();
+        connection.request.method = request.method; // kept for the reply (HEAD)
+        m_deliver(id, std::move(request));
+    }
+
+    // Parses the header block once complete. False when it is not complete yet
+    // or the request was refused.
+    bool readHead(quint64 id, Connection& connection)
+    {
+        while (connection.buffer.startsWith("\r\n"))
+            connection.buffer.remove(0, 2);
+        const qsizetype end = connection.buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (connection.buffer.size() > m_limits.maxHeaderBytes)
+                refuse(id, headersTooLarge);
+            return false;
+        }
+        if (end + 4 > m_limits.maxHeaderBytes) {
+            refuse(id, headersTooLarge);
+            return false;
+        }
+        const QByteArray head = connection.buffer.left(end);
+        connection.buffer.remove(0, end + 4);
+        const QList<QByteArray> lines = head.split('\n');
+        HttpRequest request;
+        bool http10 = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray line = lines.at(i);
+            if (!line.endsWith('\r') && i + 1 < lines.size())
+                return refuse(id, malformed), false;
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (i == 0) {
+                const QList<QByteArray> parts = line.split(' ');
+                if (parts.size() != 3 || !isToken(parts.at(0)) || !parts.at(1).startsWith('/') ||
+                    hasControl(parts.at(1)) || (parts.at(2) != "HTTP/1.1" && parts.at(2) != "HTTP/1.0"))
+                    return refuse(id, malformed), false;
+                request.method = parts.at(0);
+                request.target = parts.at(1);
+                http10 = parts.at(2) == "HTTP/1.0";
+                continue;
+            }
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0 || !isToken(line.left(colon)) || hasControl(line.mid(colon + 1)))
+                return refuse(id, malformed), false;
+            request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+        }
+
+        // The Host header first: a page that rebinds its name to 127.0.0.1 learns nothing more.
+        int hosts = 0;
+        bool hostAllowed = false;
+        std::optional<qint64> contentLength;
+        bool chunked = false;
+        bool expectContinue = false;
+        for (const auto& [name, value] : request.headers) {
+            const QByteArray lower = name.toLower();
+            if (lower == "host") {
+                ++hosts;
+                hostAllowed = m_allowedHosts.contains(value.toLower());
+            } else if (lower == "content-length") {
+                bool ok = value.size() <= 18 && !value.isEmpty();
+                for (const char c : value)
+                    ok = ok && c >= '0' && c <= '9';
+                if (!ok || (contentLength && *contentLength != value.toLongLong()))
+                    return refuse(id, malformed), false;
+                contentLength = value.toLongLong();
+            } else if (lower == "transfer-encoding") {
+                if (value.toLower() != "chunked" || chunked)
+                    return refuse(id, unknownCoding), false;
+                chunked = true;
+            } else if (lower == "connection") {
+                const QByteArray option = value.toLower();
+                if (option.contains("close"))
+                    connection.keepAlive = false;
+                else if (http10 && option.contains("keep-alive"))
+                    http10 = false;
+            } else if (lower == "expect") {
+                expectContinue = value.toLower() == "100-continue";
+            }
+        }
+        if (http10)
+            connection.keepAlive = false;
+        if (hosts != 1 || !hostAllowed)
+            return refuse(id, foreignHost), false;
+        if (chunked && contentLength)
+            return refuse(id, malformed), false;
+        if (contentLength && *contentLength > m_limits.maxBodyBytes)
+            return refuse(id, tooLarge), false;
+
+        connection.request = std::move(request);
+        connection.chunkLeft = chunkSizeLine;
+        connection.bodyLeft = contentLength.value_or(0);
+        const bool bodyFollows = chunked || connection.bodyLeft > 0;
+        if (bodyFollows && expectContinue)
+            connection.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        setPhase(connection, chunked ? Phase::Chunked : Phase::Body);
+        return true;
+    }
+
+    // Decodes what has arrived of a chunked body. True once the body is
+    // complete; false while more is due or when the request was refused.
+    bool readChunks(quint64 id, Connection& connection)
+    {
+        QByteArray& buffer = connection.buffer;
+        while (true) {
+            if (connection.chunkLeft == chunkSizeLine || connection.chunkLeft == chunkDataEnd ||
+                connection.chunkLeft == chunkTrailer) {
+                const qsizetype end = buffer.indexOf("\r\n");
+                if (end < 0) {
+                    if (buffer.size() > maxChunkLine)
+                        refuse(id, malformed);
+                    return false;
+                }
+                const QByteArray line = buffer.left(end);
+                buffer.remove(0, end + 2);
+                connection.phaseStart = -1;
+                if (connection.chunkLeft == chunkDataEnd) {
+                    if (!line.isEmpty())
+                        return refuse(id, malformed), false;
+                    connection.chunkLeft = chunkSizeLine;
+                    continue;
+                }
+                if (connection.chunkLeft == chunkTrailer) {
+                    if (line.isEmpty())
+                        return true; // trailer fields are read and ignored
+                    continue;
+                }
+                const qsizetype extension = line.indexOf(';'); // chunk extensions are ignored
+                const QByteArray digits = (extension < 0 ? line : line.left(extension)).trimmed();
+                bool ok = !digits.isEmpty() && digits.size() <= 15;
+                const qint64 size = ok ? digits.toLongLong(&ok, 16) : -1;
+                if (!ok || size < 0)
+                    return refuse(id, malformed), false;
+                if (size == 0) {
+                    connection.chunkLeft = chunkTrailer;
+                    continue;
+                }
+                if (connection.request.body.size() + size > m_limits.maxBodyBytes)
+                    return refuse(id, tooLarge), false;
+                connection.chunkLeft = size;
+                continue;
+            }
+            const qint64 take = qMin<qint64>(connection.chunkLeft, buffer.size());
+            if (take == 0)
+                return false;
+            connection.request.body += buffer.left(take);
+            buffer.remove(0, take);
+            connection.chunkLeft -= take;
+            connection.phaseStart = -1;
+            if (connection.chunkLeft == 0)
+                connection.chunkLeft = chunkDataEnd;
+        }
+    }
+
+    HttpLimits m_limits;
+    Deliver m_deliver;
+    Activity m_activity;
+    QTcpServer* m_server = nullptr;
+    quint16 m_port = 0;
+    QList<QByteArray> m_allowedHosts;
+    std::map<quint64, Connection> m_connections;
+    quint64 m_nextId = 0;
+};
+
+LoopbackHttpListener::LoopbackHttpListener(HttpLimits limits, Deliver deliver, Activity activity)
+    : m_thread(std::make_unique<QThread>())
+{
+    m_thread->setObjectName(QStringLiteral("local backend http"));
+    m_worker = new Worker(limits, std::move(deliver), std::move(activity));
+    m_worker->moveToThread(m_thread.get());
+    // The sockets close on their own thread as it ends, whoever ends it (this
+    // also works while the program's application object is already gone).
+    QObject::connect(m_thread.get(), &QThread::finished, m_worker, [worker = m_worker] { worker->closeAll(); },
+                     Qt::DirectConnection);
+    m_thread->start();
+}
+
+LoopbackHttpListener::~LoopbackHttpListener()
+{
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker; // its thread has ended: nothing else touches it
+}
+
+quint16 LoopbackHttpListener::listen(quint16 port)
+{
+    quint16 bound = 0;
+    QMetaObject::invokeMethod(
+        m_worker, [this, port, &bound] { bound = m_worker->listen(port); }, Qt::BlockingQueuedConnection);
+    return bound;
+}
+
+void LoopbackHttpListener::reply(quint64 connection, HttpReply reply)
+{
+    if (reply.stream)
+        reply.stream->moveToThread(m_thread.get());
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, connection, reply = std::move(reply)]() mutable {
+            worker->reply(connection, std::move(reply));
+        },
+        Qt::QueuedConnection);
+}
+
+void LoopbackHttpListener::tick(qint64 nowMs)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, nowMs] { worker->tick(nowMs); }, Qt::QueuedConnection);
+}
+
+int LoopbackHttpListener::openConnections() const
+{
+    return m_worker->openCount.load();
+}
+
+} // namespace orvane::firebase

@@ -1,0 +1,91 @@
+#include "firebase/private_files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace orvane::firebase {
+
+namespace {
+
+constexpr mode_t folderMode = 0700;
+constexpr mode_t fileMode = 0600;
+
+bool setMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+} // namespace
+
+bool ensurePrivateFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString absolute = QDir(path).absolutePath();
+    // Each folder this call creates is made owner-only; existing parents are left as they are.
+    QStringList created;
+    for (QString folder = absolute; !QFileInfo::exists(folder); folder = QFileInfo(folder).absolutePath()) {
+        created.prepend(folder);
+        if (QFileInfo(folder).absolutePath() == folder)
+            break;
+    }
+    for (const QString& folder : created) {
+        if (::mkdir(QFile::encodeName(folder).constData(), folderMode) != 0 && !QFileInfo(folder).isDir())
+            return false;
+    }
+    return QFileInfo(absolute).isDir() && setMode(absolute, folderMode);
+}
+
+bool ensurePrivateFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, fileMode);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, fileMode) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void makeOwnerOnly(QFileDevice& file)
+{
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool diskIsFull(const QString& path)
+{
+    QString existing = QDir(path).absolutePath();
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    struct statvfs stats {};
+    if (::statvfs(QFile::encodeName(existing).constData(), &stats) != 0)
+        return false;
+    // Less than one block of the smallest write left.
+    return quint64(stats.f_bavail) * quint64(stats.f_frsize) < quint64(16 * 1024);
+}
+
+void tightenTree(const QString& root)
+{
+    const QFileInfo top(root);
+    if (!top.isDir() || top.isSymLink())
+        return;
+    setMode(root, folderMode);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.isSymLink())
+            continue;
+        setMode(info.filePath(), info.isDir() ? folderMode : fileMode);
+    }
+}
+
+} // namespace orvane::firebase

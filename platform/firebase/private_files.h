@@ -1,0 +1,27 @@
+#pragma once
+// Files of the application-data folder hold other people's business (mails
+// with codes, documents, sessions): only the owner may read them, whatever the
+// umask. Folders are 0700, files 0600.
+
+#include <QString>
+
+class QFileDevice;
+
+namespace orvane::firebase {
+
+// Creates the folder (and missing parents) and makes it owner-only.
+bool ensurePrivateFolder(const QString& path);
+// Creates an empty owner-only file when missing, else makes it owner-only; for
+// files another library creates (SQLite gives its -wal and -shm files the mode
+// of the database file).
+bool ensurePrivateFile(const QString& path);
+// Makes an open file owner-only (a QSaveFile before commit included).
+void makeOwnerOnly(QFileDevice& file);
+// True when the file system holding `path` (or its nearest existing parent)
+// has no room left for a write.
+bool diskIsFull(const QString& path);
+// Makes every folder below `root` (and root) 0700 and every file 0600, for
+// files left by an earlier version. Links are not followed.
+void tightenTree(const QString& root);
+
+} // namespace orvane::firebase

@@ -1,0 +1,218 @@
+// The backend's files on disk: owner-only whatever the umask, leftovers of
+// killed runs swept at start, a damaged database left alone and named to the
+// user, and a full disk called by its name.
+
+#include "firebase/analytics/local_analytics.h"
+#include "firebase/auth/local_account_registry.h"
+#include "firebase/auth/local_firebase_auth.h"
+#include "firebase/files/local_file_backend.h"
+#include "firebase/functions/mail_outbox.h"
+#include "firebase/local_backend.h"
+#include "firebase/store/local_document_backend.h"
+
+#include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/firebase/file_store.h"
+#include "support/coro_test.h"
+#include "utils/helper/clock/app_store_clock.h"
+#include "utils/helper/file_system/atomic_file_writer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+using orvane::firebase::LocalBackend;
+using namespace orvane::platform::firebase;
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+// Every folder and file below `root` that others may reach.
+QStringList notOwnerOnly(const QString& root)
+{
+    QStringList open;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.isSymLink())
+            continue;
+        const mode_t expected = info.isDir() ? 0700 : 0600;
+        if (modeOf(info.filePath()) != expected)
+            open << QStringLiteral("%1 %2").arg(QString::number(modeOf(info.filePath()), 8), info.filePath());
+    }
+    return open;
+}
+
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : m_old(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+TEST(BackendStorage, EveryFileIsOwnerOnlyWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(QString::number(mask, 8).toStdString());
+        UmaskScope umask(mask);
+        QTemporaryDir data;
+        const QString folder = data.filePath("local_backend");
+        // What an earlier version left: readable by everyone.
+        writeFile(folder + "/outbox/20260101T000000000-0000000000000000.eml", "Subject: code 12345\r\n", 0644);
+        ::chmod(QFile::encodeName(folder + "/outbox").constData(), 0755);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+
+        auto started = LocalBackend::start({folder, appStoreClock()});
+        ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        auto backend = started.value();
+        auto service = backend->documents()->storeActingAs(ActingUser::service());
+        ASSERT_TRUE(runTask(service->setDocument("Users/u1", {{"name", "Ada"}})).ok());
+        ASSERT_TRUE(runTask(backend->files()->storeActingAs(ActingUser::service())->putData("Skills/a.md", "# A", "", {})));
+        const QString uid = backend->accounts()->signIn("ada@example.com", "Ada", {}, "google.com").value().uid;
+        const QString token = backend->accounts()->issueIdToken(uid).value().token;
+        ASSERT_TRUE(backend->outbox()->send({"ada@example.com", "Your code", "54321"}).ok());
+        runTask(backend->analytics()->logEvent("app_start", std::nullopt));
+        orvane::firebase::LocalFirebaseAuth auth(backend->accounts(), backend->documents(), folder + "/session/auth.json",
+                                                 appStoreClock());
+        runTask(auth.signInWithGoogleIdToken(token));
+        ASSERT_TRUE(QFileInfo::exists(folder + "/session/auth.json"));
+        ASSERT_TRUE(QFileInfo::exists(folder + "/documents.sqlite-wal"));
+
+        EXPECT_EQ(notOwnerOnly(folder), QStringList());
+        EXPECT_EQ(modeOf(folder), mode_t(0700));
+    }
+}
+
+TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath("local_backend");
+    QString kept;
+    {
+        auto backend = LocalBackend::start({folder, appStoreClock()}).value();
+        auto put = runTask(backend->files()->storeActingAs(ActingUser::service())->putData("Skills/a.md", "# A", "", {}));
+        ASSERT_TRUE(put);
+        kept = QDir(folder + "/files/blobs").entryList(QDir::Files).value(0);
+        ASSERT_FALSE(kept.isEmpty());
+    }
+    const QString blobs = folder + "/files/blobs/";
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto age = [&](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    };
+    // A blob written but never indexed, a save cut short, and a fresh orphan
+    // (another instance may be about to index it).
+    writeFile(blobs + "0123456789abcdef0123456789abcdef", "orphan", 0600);
+    writeFile(blobs + "0123456789abcdef0123456789abcdee.Xa1b2c", "half", 0600);
+    writeFile(blobs + "fedcba9876543210fedcba9876543210", "fresh", 0600);
+    age(blobs + "0123456789abcdef0123456789abcdef");
+    age(blobs + "0123456789abcdef0123456789abcdee.Xa1b2c");
+    age(blobs + kept);
+    // The atomic writer's temporary files in the application-data folder.
+    writeFile(data.filePath("localStorage.json.tmp-a1B2c3"), "{", 0600);
+    writeFile(data.filePath("fresh.json.tmp-z9Y8x7"), "{", 0600);
+    writeFile(data.filePath("notes.tmp-a1B2c3.txt"), "mine", 0600);
+    age(data.filePath("localStorage.json.tmp-a1B2c3"));
+    age(data.filePath("notes.tmp-a1B2c3.txt"));
+
+    auto backend = LocalBackend::start({folder, appStoreClock()}).value();
+    EXPECT_EQ(AtomicFileWriter::sweepLeftovers(data.path()), 1);
+
+    QStringList left = QDir(blobs).entryList(QDir::Files);
+    left.sort();
+    QStringList expected{kept, "fedcba9876543210fedcba9876543210"};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_FALSE(QFileInfo::exists(data.filePath("localStorage.json.tmp-a1B2c3")));
+    EXPECT_TRUE(QFileInfo::exists(data.filePath("fresh.json.tmp-z9Y8x7")));
+    EXPECT_TRUE(QFileInfo::exists(data.filePath("notes.tmp-a1B2c3.txt")));
+    EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
+}
+
+TEST(BackendStorage, ADamagedDatabaseIsLeftAloneAndNamed)
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath("local_backend");
+    const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(4096, '\x7f');
+    writeFile(folder + "/documents.sqlite", damaged, 0600);
+
+    auto started = LocalBackend::start({folder, appStoreClock()});
+    ASSERT_FALSE(started.ok());
+    QFile file(folder + "/documents.sqlite");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged) << "never overwritten";
+    const QString message = LocalBackend::startFailureMessage(folder, started.error());
+    EXPECT_TRUE(message.contains("damaged")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder + "/documents.sqlite"))) << message.toStdString();
+}
+
+// A tiny file system of its own (a tmpfs, mounted for the test: root only).
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mountPoint.isValid());
+        if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(mountPoint.path()).constData(), MNT_DETACH);
+    }
+    void fill()
+    {
+        QFile filler(mountPoint.filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+    QTemporaryDir mountPoint;
+    bool mounted = false;
+};
+
+TEST_F(FullDisk, TokensAndStartSayTheDiskIsFull)
+{
+    const QString folder = mountPoint.filePath("local_backend");
+    orvane::firebase::LocalAccountRegistry accounts(folder, appStoreClock());
+    const QString uid = accounts.signIn("ada@example.com", "Ada", {}, "google.com").value().uid;
+    fill();
+    const auto issued = accounts.issueIdToken(uid);
+    ASSERT_FALSE(issued.ok());
+    EXPECT_TRUE(issued.error().contains("disk is full")) << issued.error().toStdString();
+    EXPECT_FALSE(issued.error().contains("locked"));
+
+    const QString message = LocalBackend::startFailureMessage(mountPoint.filePath("other"), "cannot create the folder");
+    EXPECT_TRUE(message.contains("is full")) << message.toStdString();
+}
+
+} // namespace

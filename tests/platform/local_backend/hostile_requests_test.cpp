@@ -1,0 +1,303 @@
+// The running backend's HTTP server, probed the way another local user or a
+// web page (through DNS rebinding) could: bodies too large or nested too deep,
+// foreign Host headers, endless headers, half-open and idle connections. Every
+// client here speaks raw TCP to 127.0.0.1 with a receive time limit.
+
+#include "firebase/files/local_file_backend.h"
+#include "firebase/functions/callable_endpoint_server.h"
+#include "local_backend_fixture.h"
+
+#include "orvane/platform/firebase/file_store.h"
+#include "orvane/platform/plugin_registry.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/process_wait.h"
+#include "utils/helper/clock/app_store_clock.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::firebase::CallableEndpointServer;
+using orvane::firebase::HttpLimits;
+
+// A blocking TCP client on 127.0.0.1; every receive gives up after 10 s.
+class RawClient {
+public:
+    explicit RawClient(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        timeval limit{10, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(m_fd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return m_connected; }
+
+    // Sends all of it; false when the peer stopped taking bytes.
+    bool send(const QByteArray& bytes)
+    {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    // One response: the head and as many body bytes as Content-Length says.
+    QByteArray response()
+    {
+        QByteArray received;
+        char buffer[65536];
+        while (true) {
+            const qsizetype end = received.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const qsizetype length = contentLength(received.left(end));
+                if (received.size() >= end + 4 + length)
+                    return received.left(end + 4 + length);
+            }
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return received;
+            received.append(buffer, n);
+        }
+    }
+
+    // True when the server closed the connection (within the receive limit).
+    bool closedByServer()
+    {
+        char byte;
+        const ssize_t n = ::recv(m_fd, &byte, 1, 0);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
+private:
+    static qsizetype contentLength(const QByteArray& head)
+    {
+        for (const QByteArray& line : head.split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                return line.mid(15).trimmed().toLongLong();
+        return 0;
+    }
+
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+QByteArray statusLine(const QByteArray& response)
+{
+    return response.left(response.indexOf("\r\n"));
+}
+
+QByteArray bodyOf(const QByteArray& response)
+{
+    return response.mid(response.indexOf("\r\n\r\n") + 4);
+}
+
+// Runs `exchange` on a thread of its own while this thread runs the event loop,
+// where the handlers run.
+template <class Exchange>
+QByteArray whileServing(Exchange exchange)
+{
+    std::future<QByteArray> result = std::async(std::launch::async, std::move(exchange));
+    while (result.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return result.get();
+}
+
+QByteArray request(quint16 port, const QByteArray& bytes)
+{
+    return whileServing([port, bytes] {
+        RawClient client(port);
+        client.send(bytes);
+        return client.response();
+    });
+}
+
+QByteArray host(quint16 port)
+{
+    return "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+}
+
+class HostileRequestsTest : public LocalBackendFixture {
+protected:
+    quint16 port() const { return backend->endpoints().port(); }
+
+    QByteArray post(const QByteArray& endpoint, const QByteArray& body, const QByteArray& hostLine)
+    {
+        return "POST /" + endpoint + " HTTP/1.1\r\n" + hostLine + "Content-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+};
+
+TEST_F(HostileRequestsTest, RefusesWhatWouldHarmTheServer)
+{
+    const quint16 p = port();
+    const QByteArray nested = "{\"data\":" + QByteArray(60000, '[') + QByteArray(60000, ']') + "}";
+    QByteArray longHeader = "GET / HTTP/1.1\r\n" + host(p) + "X-Filler: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray status;
+        QByteArray bodyPart;
+    };
+    const std::vector<Case> cases = {
+        {"60,000 nested arrays without a token", post("send-welcome-email", nested, host(p)),
+         "HTTP/1.1 400 Bad Request", "The request is nested too deeply"},
+        {"a rebinding page's Host", post("send-welcome-email", "{\"data\":{}}", "Host: attacker.example:" + QByteArray::number(p) + "\r\n"),
+         "HTTP/1.1 403 Forbidden", "The Host header does not name this server"},
+        {"another port", post("send-welcome-email", "{\"data\":{}}", "Host: 127.0.0.1:" + QByteArray::number(p + 1) + "\r\n"),
+         "HTTP/1.1 403 Forbidden", "PERMISSION_DENIED"},
+        {"no Host", post("send-welcome-email", "{\"data\":{}}", ""), "HTTP/1.1 403 Forbidden", "PERMISSION_DENIED"},
+        {"two Hosts", post("send-welcome-email", "{\"data\":{}}", host(p) + "Host: attacker.example\r\n"),
+         "HTTP/1.1 403 Forbidden", "PERMISSION_DENIED"},
+        {"a declared 100 MB body, not sent",
+         "POST /send-welcome-email HTTP/1.1\r\n" + host(p) + "Content-Type: application/json\r\nContent-Length: 104857600\r\n\r\n",
+         "HTTP/1.1 413 Content Too Large", "The request is too large"},
+        {"headers that never end", longHeader, "HTTP/1.1 431 Request Header Fields Too Large", "too large"},
+        {"a malformed request line", "GET /\r\n" + host(p) + "\r\n", "HTTP/1.1 400 Bad Request", "Malformed"},
+        {"an unknown transfer coding",
+         "POST /x HTTP/1.1\r\n" + host(p) + "Transfer-Encoding: gzip\r\n\r\n", "HTTP/1.1 501 Not Implemented", "UNIMPLEMENTED"},
+        {"both a length and chunks",
+         "POST /x HTTP/1.1\r\n" + host(p) + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         "HTTP/1.1 400 Bad Request", "Malformed"},
+        {"localhost with the port is this server", "HEAD / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(p) + "\r\n\r\n",
+         "HTTP/1.1 204 No Content", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray response = request(p, c.bytes);
+        EXPECT_EQ(statusLine(response), c.status);
+        EXPECT_TRUE(bodyOf(response).contains(c.bodyPart)) << response.left(400).toStdString();
+    }
+    // Still serving.
+    EXPECT_EQ(statusLine(request(p, "HEAD / HTTP/1.1\r\n" + host(p) + "\r\n")), "HTTP/1.1 204 No Content");
+}
+
+TEST_F(HostileRequestsTest, AChunkedBodyIsCutOffAtTheLimit)
+{
+    const quint16 p = port();
+    // Chunks past the limit and no last chunk: only a server that stops
+    // reading at the limit answers at all.
+    const QByteArray response = whileServing([p] {
+        RawClient client(p);
+        client.send("POST /send-welcome-email HTTP/1.1\r\n" + host(p) +
+                    "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "100000\r\n" + QByteArray(0x100000, ' ') + "\r\n";
+        for (qint64 sent = 0; sent <= CallableEndpointServer::maxRequestBytes; sent += 0x100000)
+            if (!client.send(chunk))
+                break;
+        return client.response();
+    });
+    EXPECT_EQ(statusLine(response), "HTTP/1.1 413 Content Too Large");
+}
+
+TEST_F(HostileRequestsTest, TransportRefusalsNeedNoEventLoopOfTheWindow)
+{
+    // The test thread runs no events here: only a server on its own thread answers.
+    RawClient client(port());
+    ASSERT_TRUE(client.send("POST /send-welcome-email HTTP/1.1\r\n" + host(port()) +
+                            "Content-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n"));
+    EXPECT_EQ(statusLine(client.response()), "HTTP/1.1 413 Content Too Large");
+}
+
+TEST_F(HostileRequestsTest, TheFileRouteAnswersMissingAndForbiddenAlike)
+{
+    using namespace orvane::platform::firebase;
+    auto files = backend->files()->storeActingAs(ActingUser::service());
+    auto put = runTask(files->putData("Skills/web/SKILL.md", "# Web", "text/markdown", {}));
+    ASSERT_TRUE(put);
+    const quint16 p = port();
+    const auto get = [&](const QByteArray& target) {
+        return request(p, "GET " + target + " HTTP/1.1\r\n" + host(p) + "Connection: close\r\n\r\n");
+    };
+    const QByteArray existing = get("/files/Skills%2Fweb%2FSKILL.md?token=00000000-0000-4000-8000-000000000000");
+    const QByteArray missing = get("/files/Skills%2Fweb%2FNONE.md?token=00000000-0000-4000-8000-000000000000");
+    EXPECT_EQ(statusLine(existing), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(bodyOf(existing), bodyOf(missing));
+    EXPECT_EQ(statusLine(existing), statusLine(missing));
+}
+
+// A server of its own on a manual clock, with few connections allowed.
+class ConnectionLimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<CallableEndpointServer>(nullptr, appStoreClock());
+        HttpLimits limits;
+        limits.maxConnections = 4;
+        server->setLimits(limits);
+        ASSERT_TRUE(server->listen());
+    }
+
+    // Lets the connection count reach `count` and the server's clock start ticking.
+    void settle(int count)
+    {
+        waitUntil([&] { return server->openConnections() == count; }, 10000);
+        drainEvents();
+    }
+
+    void advanceSeconds(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i)
+            clock.advance(1s);
+    }
+
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    std::unique_ptr<CallableEndpointServer> server;
+};
+
+TEST_F(ConnectionLimitsTest, HalfOpenAndIdleConnectionsClose)
+{
+    const quint16 p = server->port();
+    RawClient silent(p);
+    RawClient halfHeader(p);
+    ASSERT_TRUE(halfHeader.send("POST /x HTTP/1.1\r\nHost: 127.0.0.1:"));
+    settle(2);
+    advanceSeconds(3);
+    EXPECT_EQ(server->openConnections(), 2) << "within the header time nothing closes";
+    advanceSeconds(4);
+    EXPECT_TRUE(silent.closedByServer());
+    EXPECT_TRUE(halfHeader.closedByServer());
+}
+
+TEST_F(ConnectionLimitsTest, OpenConnectionsAreCapped)
+{
+    const quint16 p = server->port();
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 4; ++i)
+        idle.push_back(std::make_unique<RawClient>(p));
+    settle(4);
+    // The system queues this one; the server takes it once a place is free.
+    RawClient waiting(p);
+    ASSERT_TRUE(waiting.send("GET / HTTP/1.1\r\nHost: attacker.example\r\n\r\n"));
+    drainEvents();
+    EXPECT_LE(server->openConnections(), 4);
+    advanceSeconds(7);
+    EXPECT_EQ(statusLine(waiting.response()), "HTTP/1.1 403 Forbidden");
+}
+
+} // namespace
