@@ -11,6 +11,7 @@
 #include "utils/helper/account/google_sign_in_helper.h"
 #include "utils/helper/analytics/analytics_helper.h"
 #include "utils/helper/crash/app_crash_report_helper.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "utils/helper/error/error_text.h"
 #include "utils/helper/firebase/firebase_core_helper.h"
@@ -29,9 +30,11 @@
 #include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
 #include "widgets/common/kit_gallery/kit_toolbar_view.h"
+#include "widgets/common/orvane_logo_image.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMainWindow>
@@ -53,8 +56,10 @@ QCoro::Task<void> startGuarded(std::function<QCoro::Task<void>()> step,
                                std::function<void(const QString&, const QString&)> report)
 {
     try {
-        if (step)
-            co_await step();
+        if (step) {
+            QCoro::Task<void> running = step();
+            co_await running;
+        }
     } catch (...) {
         if (report)
             report(ErrorText::of(std::current_exception()), QString());
@@ -64,8 +69,10 @@ QCoro::Task<void> startGuarded(std::function<QCoro::Task<void>()> step,
 QCoro::Task<void> startWarmup(AppMain::EntrySteps steps)
 {
     try {
-        if (steps.warmupEditor)
-            co_await steps.warmupEditor();
+        if (steps.warmupEditor) {
+            QCoro::Task<void> warming = steps.warmupEditor();
+            co_await warming;
+        }
         if (steps.editorCoreInitialized && !steps.editorCoreInitialized()) {
             const std::optional<QString> lastError =
                 steps.editorCoreLastError ? steps.editorCoreLastError() : std::nullopt;
@@ -195,13 +202,17 @@ QCoro::Task<void> runEntry(EntrySteps steps)
 {
     try {
         steps.holdFirstFrame();
-        co_await steps.initWindow();
-        co_await steps.initFirebase();
+        QCoro::Task<void> window = steps.initWindow();
+        co_await window;
+        QCoro::Task<void> firebase = steps.initFirebase();
+        co_await firebase;
         steps.installCrashHooks();
-        co_await steps.initGoogleSignIn();
-        co_await steps.initStorage();
-        startGuarded(steps.initAnalytics, steps.reportZoneError);
-        startGuarded(steps.preloadFonts, steps.reportZoneError);
+        QCoro::Task<void> googleSignIn = steps.initGoogleSignIn();
+        co_await googleSignIn;
+        QCoro::Task<void> storage = steps.initStorage();
+        co_await storage;
+        GuardedScope::start(startGuarded(steps.initAnalytics, steps.reportZoneError));
+        GuardedScope::start(startGuarded(steps.preloadFonts, steps.reportZoneError));
         steps.showRootView();
     } catch (...) {
         if (steps.reportZoneError)
@@ -209,12 +220,13 @@ QCoro::Task<void> runEntry(EntrySteps steps)
         co_return;
     }
     // Not awaited: the start-up work waits for the same warm-up.
-    startWarmup(steps);
+    GuardedScope::start(startWarmup(steps));
 }
 
 void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
+    QApplication::setWindowIcon(OrvaneLogoImage::icon());
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
     installSnackBarMessenger(window);
     NativeChooser::install(std::make_shared<FileDialogChooser>());
@@ -228,7 +240,7 @@ void run(QMainWindow* window)
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.
-    runEntry(applicationEntrySteps(window));
+    GuardedScope::start(runEntry(applicationEntrySteps(window)));
 }
 
 void registerScreenshotView(const QString& name, ViewFactory factory)

@@ -10,13 +10,14 @@
 #include "utils/helper/account/account_profile_setup_helper.h"
 #include "utils/helper/account/country_dial_codes.h"
 #include "utils/helper/clock/app_clock.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "widgets/account/ambient_background.h"
 #include "widgets/common/interactive/guarded_buttons.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
-#include "widgets/common/themed_label.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
@@ -477,7 +478,7 @@ void CompleteProfileView::seedFromAccount()
 void CompleteProfileView::startStepAction(Action action)
 {
     // Runs on its own; the runner guards every touch of the view.
-    runStepAction(std::move(action));
+    GuardedScope::start(runStepAction(std::move(action)));
 }
 
 QCoro::Task<void> CompleteProfileView::runStepAction(Action action)

@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -105,9 +107,8 @@ TEST(BytePairEncode, MergesKnownPieces)
 TEST(BytePairEncode, ScanAndHeapMergesGiveThePlainMergeParts)
 {
     const QByteArray alphabets[] = {"ab", "a b", "!=-", " \n", "xyz0", "\xC3\xA9\xE4\xB8\xAD"};
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
     for (auto type : {TiktokenEncodingType::cl100k_base, TiktokenEncodingType::o200k_base}) {
         const MergeableRanks& table = ranks(type);
         for (int round = 0; round < 400; ++round) {

@@ -9,6 +9,7 @@
 #include "firebase/functions/callable_endpoint_server.h"
 #include "support/profile_backend_fixture.h"
 #include "support/qt_printers.h"
+#include "support/recording_http_server.h"
 #include "utils/helper/account/email_verification_code_store.h"
 #include "utils/navigation_service/app_routes.h"
 #include "utils/navigation_service/navigation_service.h"
@@ -410,6 +411,35 @@ TEST_F(CompleteProfileViewTest, ReferralIsNormalisedRefusedLocallyOrByTheBackend
     EXPECT_EQ(navigator->pageNames(), QStringList{AppRoutes::dashboardView});
     // Two saves read the network clock, and the welcome mail: no referral call.
     EXPECT_EQ(backend->endpoints().requestCount() - beforeFinish, 2 + 1);
+}
+
+// The backend's reply applies the code only with a JSON true for "ok".
+TEST_F(CompleteProfileViewTest, AReferralReplyWithoutAJsonTrueIsNotApplied)
+{
+    signIn("ada@example.com");
+    prepareUser(std::nullopt);
+    CompleteProfileView* view = open();
+    ASSERT_EQ(view->currentStep(), Step::referral);
+    RecordingHttpServer backendStandIn;
+    AppSettings::instance().set(SettingKey::endpointTemplate, backendStandIn.url("/{name}"));
+    typeInto(input(view, "referralInput"), "nn23-nn45");
+    const QByteArray replies[] = {
+        R"({"result":{"ok":"no"}})", R"({"result":{"ok":1}})", R"({"result":{"ok":"true"}})",
+        R"({"result":{"ok":{}}})", R"({"result":{"ok":null}})", R"({"result":{}})", R"({"result":null})",
+    };
+    for (const QByteArray& body : replies) {
+        SCOPED_TRACE(body.toStdString());
+        backendStandIn.setDefaultReply({200, body});
+        messenger->clearSnackBars();
+        QTest::mouseClick(primary(view, Step::referral), Qt::LeftButton);
+        waitIdle(view);
+        EXPECT_EQ(snackBar(), "That referral code could not be applied.");
+        EXPECT_EQ(view->currentStep(), Step::referral);
+        EXPECT_FALSE(held->profileComplete);
+    }
+    ASSERT_EQ(backendStandIn.requests().size(), qsizetype(std::size(replies)));
+    EXPECT_TRUE(backendStandIn.requests().first().path.endsWith("apply-sales-referral-code"))
+        << backendStandIn.requests().first().path.toStdString();
 }
 
 TEST_F(CompleteProfileViewTest, AViewThatGoesAwayDuringASaveShowsNothing)
