@@ -28,7 +28,7 @@ QPixmap pixmap(int size, qreal devicePixelRatio, const QString& path)
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF drawn = renderer.defaultSize().scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio);
+        const QSizeF drawn = QSizeF(renderer.defaultSize()).scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio);
         renderer.render(&painter, QRectF(QPointF((pixels - drawn.width()) / 2, (pixels - drawn.height()) / 2), drawn));
     }
     image.setDevicePixelRatio(ratio);

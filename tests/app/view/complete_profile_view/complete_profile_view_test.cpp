@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -186,6 +188,69 @@ TEST_F(CompleteProfileViewTest, StartsOnTheFirstStepWhoseCheckFails)
     EXPECT_EQ(input(view, "emailInput")->text(), "ada@example.com");
     EXPECT_EQ(input(view, "phoneInput")->text(), "7400123456");
     EXPECT_EQ(view->selectedIsoCode(), "GB");
+}
+
+// At the minimum window nothing of a step is cut off: the panel fits its
+// content, the step scrolls with a visible bar when it does not fit, and the
+// focused field is scrolled into view.
+TEST_F(CompleteProfileViewTest, StepsShowAllTheirContentAtTheMinimumWindow)
+{
+    signIn("ada@example.com");
+    window->resize(1024, 680);
+    CompleteProfileView* view = open();
+    ASSERT_NE(view, nullptr);
+    for (const Step step : {Step::profile, Step::company, Step::email, Step::phone, Step::referral}) {
+        SCOPED_TRACE(int(step));
+        view->goToStep(step);
+        settle();
+        auto* panel = find<CreateProjectWizardPanel>(view, "stepPanel", step);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_GE(panel->height(), panel->sizeHint().height());
+        EXPECT_GE(panel->height(), CompleteProfileView::panelHeight);
+        for (QWidget* child : panel->content()->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(panel) || child->isWindow())
+                continue;
+            const QRect inPanel(child->mapTo(panel, QPoint(0, 0)), child->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel))
+                << child->metaObject()->className() << " " << child->objectName().toStdString() << " is cut off";
+        }
+        auto* scroll = find<QScrollArea>(view, "stepScroll", step);
+        ASSERT_NE(scroll, nullptr);
+        const bool overflows = scroll->widget()->height() > scroll->viewport()->height();
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), overflows);
+        // The primary button, the last thing of the step, can be scrolled to.
+        QPushButton* button = primary(view, step);
+        button->setFocus();
+        settle();
+        const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    }
+}
+
+// While a snack bar shows, the step's action row moves above it and takes clicks.
+TEST_F(CompleteProfileViewTest, TheActionRowStaysClearOfASnackBar)
+{
+    signIn("ada@example.com");
+    window->resize(1024, 680);
+    CompleteProfileView* view = open();
+    ASSERT_NE(view, nullptr);
+    QPushButton* button = primary(view, view->currentStep());
+    const QRect before(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    OrvaneSnackBar notice;
+    notice.content = QStringLiteral("A message long enough to span the window, as the failures of a step do.");
+    messenger->showSnackBar(notice);
+    settle();
+    const QRect area = messenger->snackBarArea();
+    ASSERT_FALSE(area.isEmpty());
+    const QRect during(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    EXPECT_FALSE(during.intersects(area));
+    QWidget* hit = window->childAt(during.center());
+    EXPECT_TRUE(hit == button || button->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "nothing");
+
+    messenger->clearSnackBars();
+    settle();
+    const QRect after(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(CompleteProfileViewTest, EditModeStartsOnTheProfileStepAndLeavesByPopping)

@@ -116,6 +116,43 @@ TEST(DiffOps, EqualsTableWalkOnLargeDistances)
     }
 }
 
+// Memory is never quadratic: on texts of 20,000 and 24,000 lines, alike or
+// unrelated, every strategy's working storage stays below what a table of one
+// bit per cell would take divided by eight (n x m / 64 bytes), counted through
+// the engine's own allocations.
+TEST(DiffOps, WorkingMemoryStaysFarBelowATable)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    const auto base = difftest::randomIds(random, 20000, 6);
+    struct Case {
+        const char* name;
+        std::vector<int> oldIds;
+        std::vector<int> newIds;
+        // The layers alone on texts this far apart would take minutes.
+        bool layersAlone;
+    };
+    const Case cases[] = {
+        {"alike", base, difftest::mutated(random, base, 4000, 6), true},
+        {"unrelated, many values", difftest::randomIds(random, 20000, 500), difftest::randomIds(random, 24000, 500),
+         false},
+        {"unrelated, few values", difftest::randomIds(random, 20000, 3), difftest::randomIds(random, 24000, 3), false},
+    };
+    for (const Case& c : cases) {
+        const std::size_t tableBytes = c.oldIds.size() * c.newIds.size() / 8;
+        for (const DiffOpStrategy strategy : kStrategies) {
+            if (strategy == DiffOpStrategy::distanceLayers && !c.layersAlone)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + " with " + nameOf(strategy));
+            const auto ops = diffOps(c.oldIds, c.newIds, strategy);
+            EXPECT_GE(ops.size(), std::max(c.oldIds.size(), c.newIds.size()));
+            const std::size_t peak = diffOpsPeakWorkingBytes();
+            EXPECT_GT(peak, 0u);
+            EXPECT_LT(peak, tableBytes / 8) << "peak " << peak << " bytes";
+        }
+    }
+}
+
 // Too large for the table: the two walks hold each other to the same script,
 // and the script turns the old text into the new one.
 TEST(DiffOps, WalksAgreeOnLargeTexts)
