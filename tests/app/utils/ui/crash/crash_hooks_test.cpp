@@ -161,13 +161,16 @@ TEST_F(CrashHooksTest, AnExceptionEscapingADetachedTaskOrQueuedCallIsAGuardedSco
 TEST_F(CrashHooksTest, UnawaitedWorkOfButtonsScreensAndWindowHooksIsReported)
 {
     AsyncActionGuard guard;
-    const std::function<void()> press = guard.bindNullable([]() -> QCoro::Task<void> {
+    int presses = 0;
+    const std::function<void()> press = guard.bindNullable([&presses]() -> QCoro::Task<void> {
+        ++presses;
         co_await AppClock::instance().delay(1s);
         throw std::runtime_error("button action failed");
     });
     press();
     press(); // still running: not started again
     EXPECT_TRUE(guard.isBusy());
+    EXPECT_EQ(presses, 1);
 
     LoadingNoInternetView::Actions actions;
     actions.checkInternetConnection = []() -> QCoro::Task<bool> {
