@@ -116,16 +116,24 @@ QString read(const char* path, bool& ok)
     return ok ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-int run(const char* oldPath, const char* newPath)
+// Both input files, or false (with the message printed) when one cannot be read.
+bool readBoth(const char* oldPath, const char* newPath, QString& oldText, QString& newText)
 {
     bool oldOk = false;
     bool newOk = false;
-    const QString oldText = read(oldPath, oldOk);
-    const QString newText = read(newPath, newOk);
-    if (!oldOk || !newOk) {
+    oldText = read(oldPath, oldOk);
+    newText = read(newPath, newOk);
+    if (!oldOk || !newOk)
         std::fprintf(stderr, "cannot read the input files\n");
+    return oldOk && newOk;
+}
+
+int run(const char* oldPath, const char* newPath)
+{
+    QString oldText;
+    QString newText;
+    if (!readBoth(oldPath, newPath, oldText, newText))
         return 1;
-    }
     QElapsedTimer timer;
     timer.start();
     const TextDiffResult result = TextDiffHelper::instance().compute(3, 0, newText, oldText);
@@ -156,14 +164,10 @@ int run(const char* oldPath, const char* newPath)
 // choice should stay close to the better of the two walks.
 int strategies(const char* oldPath, const char* newPath)
 {
-    bool oldOk = false;
-    bool newOk = false;
-    const QString oldText = read(oldPath, oldOk);
-    const QString newText = read(newPath, newOk);
-    if (!oldOk || !newOk) {
-        std::fprintf(stderr, "cannot read the input files\n");
+    QString oldText;
+    QString newText;
+    if (!readBoth(oldPath, newPath, oldText, newText))
         return 1;
-    }
     QHash<QString, int> idOf;
     auto idsOf = [&idOf](const QString& text) {
         std::vector<int> ids;
