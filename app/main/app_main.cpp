@@ -32,6 +32,7 @@
 #include "widgets/common/kit_gallery/kit_toolbar_view.h"
 #include "widgets/common/orvane_logo_image.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -112,6 +114,15 @@ void registerOwnScreenshotViews()
     registerScreenshotView(QStringLiteral("multi-account"), [](QMainWindow* window) {
         AccountEntrance::setAnimationsEnabled(false);
         return rootViewAt(AppRoutes::multiAccountView, window);
+    });
+    // The local account chooser over the sign-in screen, as Google sign-in opens it.
+    registerScreenshotView(QStringLiteral("account-chooser"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        QWidget* root = rootViewAt(AppRoutes::signInView, window);
+        QTimer::singleShot(0, root, [window] {
+            LocalAccountChooserDialog::open(window, {{QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee")}});
+        });
+        return root;
     });
     registerScreenshotView(QStringLiteral("maintenance"),
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::maintenanceView, window); });

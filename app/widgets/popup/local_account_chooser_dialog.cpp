@@ -89,7 +89,7 @@ LocalAccountChooserDialog::LocalAccountChooserDialog(const QList<GoogleAccountCa
         const QString name = candidate.displayName.trimmed().isEmpty() ? candidate.email : candidate.displayName;
         QPushButton* account = button(name + QStringLiteral("\n") + candidate.email, QStringLiteral("knownAccount"),
                                       ThemeHelper::orvaneOutlinedButtonStyle());
-        account->setStyleSheet(account->styleSheet() + QStringLiteral("QPushButton { text-align: left; }"));
+        account->setStyleSheet(account->styleSheet() + QStringLiteral("QPushButton { text-align: left; padding: 8px 14px; }"));
         connect(account, &QPushButton::clicked, this, [this, candidate] {
             pop(GoogleAccountChoice{candidate.email, candidate.displayName});
         });
