@@ -44,8 +44,14 @@ bool MacosControlClickMonitor::eventFilter(QObject* watched, QEvent* event)
     auto* mouse = static_cast<QMouseEvent*>(event);
 
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        if (mouse->button() != Qt::LeftButton || !MacosControlClickHelper::isControlClickEvent(*mouse))
+        if (mouse->button() != Qt::LeftButton)
             return false;
+        if (!MacosControlClickHelper::isControlClickEvent(*mouse)) {
+            // A plain left press ends a control-click whose release never came
+            // here, so this click's release stays a left release.
+            m_remapping = false;
+            return false;
+        }
         m_remapping = true;
     } else if (!m_remapping) {
         return false;

@@ -29,7 +29,12 @@ int screenshot(QApplication& app, QMainWindow& window, const QString& name, cons
     }
     if (QWidget* view = factory(&window))
         window.setCentralWidget(view);
-    window.resize(1440, 900);
+    // ORVANE_SCREENSHOT_SIZE=WIDTHxHEIGHT takes the picture at another window size.
+    QSize size(1440, 900);
+    const QStringList asked = qEnvironmentVariable("ORVANE_SCREENSHOT_SIZE").split(u'x');
+    if (asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
+        size = QSize(asked[0].toInt(), asked[1].toInt());
+    window.resize(size);
     window.show();
     int status = 0;
     QTimer::singleShot(800, &app, [&] {

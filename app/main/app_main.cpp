@@ -11,6 +11,7 @@
 #include "utils/helper/account/google_sign_in_helper.h"
 #include "utils/helper/analytics/analytics_helper.h"
 #include "utils/helper/crash/app_crash_report_helper.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/disk_space/disk_space_notice_helper.h"
 #include "utils/helper/error/error_text.h"
 #include "utils/helper/firebase/firebase_core_helper.h"
@@ -31,15 +32,19 @@
 #include "widgets/common/kit_gallery/kit_toolbar_view.h"
 #include "main/runtime_setup_screenshots.h"
 #include "widgets/common/runtime_bootstrap_panel_widget.h"
+#include "widgets/common/orvane_logo_image.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -55,8 +60,10 @@ QCoro::Task<void> startGuarded(std::function<QCoro::Task<void>()> step,
                                std::function<void(const QString&, const QString&)> report)
 {
     try {
-        if (step)
-            co_await step();
+        if (step) {
+            QCoro::Task<void> running = step();
+            co_await running;
+        }
     } catch (...) {
         if (report)
             report(ErrorText::of(std::current_exception()), QString());
@@ -66,8 +73,10 @@ QCoro::Task<void> startGuarded(std::function<QCoro::Task<void>()> step,
 QCoro::Task<void> startWarmup(AppMain::EntrySteps steps)
 {
     try {
-        if (steps.warmupEditor)
-            co_await steps.warmupEditor();
+        if (steps.warmupEditor) {
+            QCoro::Task<void> warming = steps.warmupEditor();
+            co_await warming;
+        }
         if (steps.editorCoreInitialized && !steps.editorCoreInitialized()) {
             const std::optional<QString> lastError =
                 steps.editorCoreLastError ? steps.editorCoreLastError() : std::nullopt;
@@ -107,6 +116,15 @@ void registerOwnScreenshotViews()
     registerScreenshotView(QStringLiteral("multi-account"), [](QMainWindow* window) {
         AccountEntrance::setAnimationsEnabled(false);
         return rootViewAt(AppRoutes::multiAccountView, window);
+    });
+    // The local account chooser over the sign-in screen, as Google sign-in opens it.
+    registerScreenshotView(QStringLiteral("account-chooser"), [](QMainWindow* window) {
+        AccountEntrance::setAnimationsEnabled(false);
+        QWidget* root = rootViewAt(AppRoutes::signInView, window);
+        QTimer::singleShot(0, root, [window] {
+            LocalAccountChooserDialog::open(window, {{QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee")}});
+        });
+        return root;
     });
     registerScreenshotView(QStringLiteral("maintenance"),
                            [](QMainWindow* window) { return rootViewAt(AppRoutes::maintenanceView, window); });
@@ -197,13 +215,17 @@ QCoro::Task<void> runEntry(EntrySteps steps)
 {
     try {
         steps.holdFirstFrame();
-        co_await steps.initWindow();
-        co_await steps.initFirebase();
+        QCoro::Task<void> window = steps.initWindow();
+        co_await window;
+        QCoro::Task<void> firebase = steps.initFirebase();
+        co_await firebase;
         steps.installCrashHooks();
-        co_await steps.initGoogleSignIn();
-        co_await steps.initStorage();
-        startGuarded(steps.initAnalytics, steps.reportZoneError);
-        startGuarded(steps.preloadFonts, steps.reportZoneError);
+        QCoro::Task<void> googleSignIn = steps.initGoogleSignIn();
+        co_await googleSignIn;
+        QCoro::Task<void> storage = steps.initStorage();
+        co_await storage;
+        GuardedScope::start(startGuarded(steps.initAnalytics, steps.reportZoneError));
+        GuardedScope::start(startGuarded(steps.preloadFonts, steps.reportZoneError));
         steps.showRootView();
     } catch (...) {
         if (steps.reportZoneError)
@@ -211,7 +233,7 @@ QCoro::Task<void> runEntry(EntrySteps steps)
         co_return;
     }
     // Not awaited: the start-up work waits for the same warm-up.
-    startWarmup(steps);
+    GuardedScope::start(startWarmup(steps));
 }
 
 void quitOrderly(QMainWindow* window)
@@ -227,6 +249,7 @@ void quitOrderly(QMainWindow* window)
 void run(QMainWindow* window)
 {
     OrvaneApplicationTheme::install();
+    QApplication::setWindowIcon(OrvaneLogoImage::icon());
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
     installSnackBarMessenger(window);
     NativeChooser::install(std::make_shared<FileDialogChooser>());
@@ -242,7 +265,7 @@ void run(QMainWindow* window)
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.
-    runEntry(applicationEntrySteps(window));
+    GuardedScope::start(runEntry(applicationEntrySteps(window)));
 }
 
 void registerScreenshotView(const QString& name, ViewFactory factory)

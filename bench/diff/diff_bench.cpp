@@ -1,14 +1,21 @@
 // Line diff benchmark program.
 //   orvane_diff_bench generate similar OLD NEW    200,000 lines, 2 % of them changed
 //   orvane_diff_bench generate unrelated OLD NEW  two 20,000-line files, almost nothing shared
+//   orvane_diff_bench generate unrelated-large OLD NEW
+//                                                 unrelated files of 58,000 and 83,000 lines drawn
+//                                                 from the same ~870 distinct lines
 //   orvane_diff_bench run OLD NEW                 diff with 3 lines of context, print the
 //                                                 unified lines to stdout and the timing to stderr
+//   orvane_diff_bench strategies OLD NEW          time the edit script alone with each strategy:
+//                                                 the automatic choice next to the better walk
 // run.sh in this folder runs it next to the command-line tools.
 
+#include "utils/helper/diff/diff_ops.h"
 #include "utils/helper/diff/text_diff_helper.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <sys/resource.h>
@@ -84,8 +91,19 @@ int generate(const char* kind, const char* oldPath, const char* newPath)
             oldLines[i] = QStringLiteral("}");
             newLines[(i + 25) % count] = QStringLiteral("}");
         }
+    } else if (std::strcmp(kind, "unrelated-large") == 0) {
+        // Independent draws from one pool of lines: much in common line by
+        // line, nothing in order, so the distance is close to n + m.
+        QStringList pool;
+        for (int i = 0; i < 870; ++i)
+            pool << codeLine(random, i);
+        std::uniform_int_distribution<int> pick(0, int(pool.size()) - 1);
+        for (int i = 0; i < 58000; ++i)
+            oldLines << pool[pick(random)];
+        for (int i = 0; i < 83000; ++i)
+            newLines << pool[pick(random)];
     } else {
-        std::fprintf(stderr, "unknown kind %s (similar, unrelated)\n", kind);
+        std::fprintf(stderr, "unknown kind %s (similar, unrelated, unrelated-large)\n", kind);
         return 2;
     }
     return write(oldPath, oldLines) && write(newPath, newLines) ? 0 : 1;
@@ -98,16 +116,24 @@ QString read(const char* path, bool& ok)
     return ok ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-int run(const char* oldPath, const char* newPath)
+// Both input files, or false (with the message printed) when one cannot be read.
+bool readBoth(const char* oldPath, const char* newPath, QString& oldText, QString& newText)
 {
     bool oldOk = false;
     bool newOk = false;
-    const QString oldText = read(oldPath, oldOk);
-    const QString newText = read(newPath, newOk);
-    if (!oldOk || !newOk) {
+    oldText = read(oldPath, oldOk);
+    newText = read(newPath, newOk);
+    if (!oldOk || !newOk)
         std::fprintf(stderr, "cannot read the input files\n");
+    return oldOk && newOk;
+}
+
+int run(const char* oldPath, const char* newPath)
+{
+    QString oldText;
+    QString newText;
+    if (!readBoth(oldPath, newPath, oldText, newText))
         return 1;
-    }
     QElapsedTimer timer;
     timer.start();
     const TextDiffResult result = TextDiffHelper::instance().compute(3, 0, newText, oldText);
@@ -134,6 +160,49 @@ int run(const char* oldPath, const char* newPath)
     return 0;
 }
 
+// The edit script alone, from line ids, with each strategy; the automatic
+// choice should stay close to the better of the two walks.
+int strategies(const char* oldPath, const char* newPath)
+{
+    QString oldText;
+    QString newText;
+    if (!readBoth(oldPath, newPath, oldText, newText))
+        return 1;
+    QHash<QString, int> idOf;
+    auto idsOf = [&idOf](const QString& text) {
+        std::vector<int> ids;
+        for (const QString& line : text.split(u'\n')) {
+            if (!idOf.contains(line))
+                idOf.insert(line, int(idOf.size()));
+            ids.push_back(idOf.value(line));
+        }
+        return ids;
+    };
+    const std::vector<int> oldIds = idsOf(oldText);
+    const std::vector<int> newIds = idsOf(newText);
+    std::printf("%zu -> %zu lines, %lld distinct\n", oldIds.size(), newIds.size(), static_cast<long long>(idOf.size()));
+    struct Run {
+        const char* name;
+        DiffOpStrategy strategy;
+        qint64 ms = 0;
+    };
+    Run runs[] = {{"automatic", DiffOpStrategy::automatic},
+                  {"bit-parallel", DiffOpStrategy::bitParallel},
+                  {"distance layers", DiffOpStrategy::distanceLayers}};
+    for (Run& run : runs) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::vector<DiffOp> ops = diffOps(oldIds, newIds, run.strategy);
+        run.ms = timer.elapsed();
+        std::printf("  %-16s %7lld ms  (%zu steps, peak working memory %.1f MB)\n", run.name,
+                    static_cast<long long>(run.ms), ops.size(), double(diffOpsPeakWorkingBytes()) / (1024.0 * 1024.0));
+        std::fflush(stdout);
+    }
+    const qint64 better = std::min(runs[1].ms, runs[2].ms);
+    std::printf("  automatic / better walk: %.2f\n", double(runs[0].ms) / double(std::max<qint64>(better, 1)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,6 +211,9 @@ int main(int argc, char** argv)
         return generate(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "run") == 0)
         return run(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s generate similar|unrelated OLD NEW | run OLD NEW\n", argv[0]);
+    if (argc == 4 && std::strcmp(argv[1], "strategies") == 0)
+        return strategies(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: %s generate similar|unrelated|unrelated-large OLD NEW | run OLD NEW | strategies OLD NEW\n",
+                 argv[0]);
     return 2;
 }

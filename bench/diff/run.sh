@@ -26,11 +26,12 @@ measure() { # label command...
   printf "  %-34s %7.2f s %8.1f MB\n" "$label" "$best" "$(awk "BEGIN{print $mem/1024}")"
 }
 
-for pair in similar unrelated; do
+for pair in similar unrelated unrelated-large; do
   "$BENCH" generate "$pair" "$DATA/$pair.old" "$DATA/$pair.new"
   echo "$pair: $(wc -l <"$DATA/$pair.old") -> $(wc -l <"$DATA/$pair.new") lines (best of 5)"
   measure "orvane_diff_bench (3 context)" "$BENCH" run "$DATA/$pair.old" "$DATA/$pair.new"
   "$BENCH" run "$DATA/$pair.old" "$DATA/$pair.new" 2>&1 >/dev/null | sed 's/^/    engine: /'
+  "$BENCH" strategies "$DATA/$pair.old" "$DATA/$pair.new" | sed 's/^/    script: /'
   measure "git diff --no-index" git diff --no-index "$DATA/$pair.old" "$DATA/$pair.new"
   measure "git diff --no-index --minimal" git diff --no-index --minimal "$DATA/$pair.old" "$DATA/$pair.new"
   measure "diff -u" diff -u "$DATA/$pair.old" "$DATA/$pair.new"

@@ -77,4 +77,41 @@ TEST(MacosControlClickMonitor, ControlClickArrivesAsASecondaryClick)
     EXPECT_EQ(widget.contextMenus, 1);
 }
 
+// A control-click whose release lands elsewhere leaves no remapping behind:
+// the next plain click reaches the widget as a left press and a left release.
+TEST(MacosControlClickMonitor, APlainPressEndsAControlClickWithoutItsRelease)
+{
+    MacosControlClickMonitor* monitor = MacosControlClickMonitor::install();
+    Recorder widget;
+    widget.resize(200, 100);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QWindow* window = widget.windowHandle();
+
+    QTest::mousePress(window, Qt::LeftButton, Qt::MetaModifier, QPoint(20, 20));
+    ASSERT_TRUE(monitor->isRemapping());
+    widget.seen.clear();
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 20), QPointF(30, 20), window->mapToGlobal(QPointF(30, 20)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    EXPECT_FALSE(monitor->isRemapping());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 20), QPointF(30, 20),
+                        window->mapToGlobal(QPointF(30, 20)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+    drainEvents();
+
+    QList<Recorder::Seen> buttons;
+    for (const Recorder::Seen& event : widget.seen) {
+        if (event.type != QEvent::MouseMove)
+            buttons.append(event);
+    }
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0].type, QEvent::MouseButtonPress);
+    EXPECT_EQ(buttons[0].button, Qt::LeftButton);
+    EXPECT_EQ(buttons[1].type, QEvent::MouseButtonRelease);
+    EXPECT_EQ(buttons[1].button, Qt::LeftButton);
+    EXPECT_EQ(widget.contextMenus, 1) << "only the control-click's press asked for a menu";
+}
+
 } // namespace

@@ -11,7 +11,13 @@ namespace bpe_merge {
 
 namespace {
 constexpr std::uint32_t kNone = MergeableRanks::kNoRank;
+thread_local std::uint64_t g_mergeSteps = 0;
 } // namespace
+
+std::uint64_t mergeSteps()
+{
+    return g_mergeSteps;
+}
 
 namespace {
 
@@ -37,6 +43,7 @@ void scanMerge(const std::uint8_t* piece, std::uint32_t n, const MergeableRanks&
     }
     while (true) {
         Key best = kNoKey;
+        g_mergeSteps += n;
         for (std::uint32_t i = 0; i < n; ++i) {
             best = std::min(best, key[i]);
         }
@@ -121,6 +128,7 @@ void mergeByHeap(const std::uint8_t* piece, std::size_t length, const MergeableR
     };
 
     while (!heap.empty()) {
+        ++g_mergeSteps;
         std::pop_heap(heap.begin(), heap.end(), later);
         const std::uint64_t top = heap.back();
         heap.pop_back();

@@ -29,6 +29,11 @@ void mergeByScan(const std::uint8_t* piece, std::size_t length, const MergeableR
 void mergeByHeap(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
                  std::vector<std::uint32_t>& out);
 
+// The merge work done on this thread so far: one step per position a scan pass
+// looks at, one per heap entry taken. Tests hold long pieces to a bound with it
+// (a merge that went quadratic shows here long before it shows in a timing).
+std::uint64_t mergeSteps();
+
 inline void merge(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
                   std::vector<std::uint32_t>& out)
 {

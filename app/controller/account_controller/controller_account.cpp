@@ -1,12 +1,13 @@
 #include "controller/account_controller/controller_account.h"
 
-#include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/backend_problem.h"
+#include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/google_sign_in.h"
 #include "orvane/platform/plugin_registry.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/clock/app_timeout.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/error/error_text.h"
 #include "utils/navigation_service/app_routes.h"
 
@@ -256,6 +257,9 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         co_return false;
 
     std::exception_ptr failure;
+    // A read of the document that failed or timed out says nothing about the
+    // account, so at start-up the local copy stays for the next start.
+    bool readFailed = false;
     try {
         // 2. Nobody after the reload.
         const std::optional<AuthUser> user = auth->currentUser();
@@ -266,11 +270,13 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
 
         // 3. The document, within 15 s.
         QCoro::Task<FirestoreDocumentRead> reading = withTimeout(m_deps.readUser(user->uid), userReadTimeout);
+        readFailed = true;
         const FirestoreDocumentRead read = co_await reading;
         if (!self)
             co_return false;
         if (read.failed())
             throw unreadableUser(read);
+        readFailed = false;
         if (!read.exists()) {
             m_userModel.reset();
             print(QStringLiteral("User do not exists"));
@@ -329,7 +335,8 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
     // 8. Any other failure.
     if (self) {
         m_userModel.reset();
-        m_deps.clearLocalUser();
+        if (isFirstSignIn || !readFailed)
+            m_deps.clearLocalUser();
     }
     print(QStringLiteral("Sign In failed ") + ErrorText::of(failure));
     co_return false;
@@ -463,7 +470,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
         co_await starting;
         if (!self)
             co_return;
-        m_deps.loadIdeSettings(); // not waited for
+        GuardedScope::start(m_deps.loadIdeSettings());
     } catch (const std::exception& error) {
         print(QStringLiteral("ControllerAccount.afterSignIn: ") + ErrorText::of(error));
         if (self)
@@ -513,7 +520,7 @@ void ControllerAccount::streamUser(const QString& uid, const QString& sessionId)
         uid,
         [self, sessionId](const QVariantMap& document) {
             if (self)
-                self->handleUserEvent(document, sessionId); // runs on; guarded inside
+                GuardedScope::start(self->handleUserEvent(document, sessionId));
         },
         [](const QString& error) { print(QStringLiteral("ControllerAccount._streamUser: ") + error); }, this);
 }
@@ -690,6 +697,6 @@ void ControllerAccount::applyCursorApiKeyFromAdmin(const QString& key)
     Q_EMIT changed();
     if (old != trimmed) {
         m_deps.personalKeyChanged();
-        m_deps.restartAgentSidecar(); // runs on its own
+        GuardedScope::start(m_deps.restartAgentSidecar());
     }
 }

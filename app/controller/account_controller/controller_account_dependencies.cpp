@@ -25,6 +25,7 @@
 #include "utils/helper/account/google_sign_in_helper.h"
 #include "utils/helper/analytics/analytics_helper.h"
 #include "utils/helper/analytics/product_analytics_helper.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/download/download_helper.h"
 #include "utils/helper/network_time/network_time_helper.h"
 #include "utils/helper/text_input/orvane_user_copy.h"
@@ -83,7 +84,7 @@ ControllerAccount::Dependencies ControllerAccount::applicationDependencies()
 
     d.reconcileSkills = [] { appContainer().read(aiAssistantController).reconcileSkillForAccount(); };
     d.setAnalyticsUserId = [](const std::optional<QString>& uid) {
-        AnalyticsHelper::instance().setUserId(uid); // not waited for; never fails
+        GuardedScope::start(AnalyticsHelper::instance().setUserId(uid));
     };
     d.logLogin = [](bool isNewUser) { ProductAnalyticsHelper::login(isNewUser); };
     d.cancelDashboardSearch = [] { appContainer().read(dashboardController).cancelStream(); };

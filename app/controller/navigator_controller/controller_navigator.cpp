@@ -9,6 +9,8 @@
 #include "utils/navigation_service/app_routes.h"
 #include "utils/navigation_service/navigation_service.h"
 
+#include <QDebug>
+
 #include <utility>
 
 namespace {
@@ -84,18 +86,6 @@ AppNavigator* ControllerNavigator::navigator()
     return NavigationService::navigatorKey().currentState();
 }
 
-void ControllerNavigator::replaceStack(const QString& name)
-{
-    m_routeStack = {name};
-    Q_EMIT changed();
-}
-
-void ControllerNavigator::pushRoute(const QString& name)
-{
-    m_routeStack.append(name);
-    Q_EMIT changed();
-}
-
 void ControllerNavigator::popRoute()
 {
     if (m_routeStack.size() <= 1)
@@ -105,18 +95,35 @@ void ControllerNavigator::popRoute()
     Q_EMIT changed();
 }
 
+bool ControllerNavigator::moveTo(const QString& name, const QVariant& arguments, QStringList mirror,
+                                 const std::function<bool(AppNavigator&)>& move, const std::function<void()>& afterMirror)
+{
+    AppNavigator* nav = navigator();
+    if (nav && !nav->hasRoute(name, arguments)) {
+        qWarning().noquote() << QStringLiteral("ControllerNavigator: no route named \"%1\"; the screen stays").arg(name);
+        return false;
+    }
+    QStringList before = std::exchange(m_routeStack, std::move(mirror));
+    Q_EMIT changed();
+    if (afterMirror)
+        afterMirror();
+    if (nav && !move(*nav)) {
+        m_routeStack = std::move(before);
+        Q_EMIT changed();
+        return false;
+    }
+    return true;
+}
+
 void ControllerNavigator::navigate(const QString& name)
 {
-    replaceStack(name);
-    if (AppNavigator* nav = navigator())
-        nav->pushNamedAndRemoveUntil(name, nullptr);
+    moveTo(name, {}, {name}, [name](AppNavigator& nav) { return nav.pushNamedAndRemoveUntil(name, nullptr); });
 }
 
 void ControllerNavigator::push(const QString& name, const QVariant& arguments)
 {
-    pushRoute(name);
-    if (AppNavigator* nav = navigator())
-        nav->pushNamed(name, arguments);
+    moveTo(name, arguments, m_routeStack + QStringList{name},
+           [name, arguments](AppNavigator& nav) { return nav.pushNamed(name, arguments); });
 }
 
 void ControllerNavigator::goToFirstView(QObject*)
@@ -173,14 +180,16 @@ void ControllerNavigator::goToCompleteProfileView(QObject*, const QVariant& args
 
 void ControllerNavigator::goToProjectEditorView(QObject*)
 {
-    m_routeStack = {AppRoutes::dashboardView, AppRoutes::projectEditorView};
-    Q_EMIT changed();
-    m_neighbours.logProjectOpened(m_neighbours.selectedProjectTypeId().value_or(QStringLiteral("unknown")));
-    if (AppNavigator* nav = navigator()) {
-        nav->pushNamedAndRemoveUntil(AppRoutes::projectEditorView, [](const RouteInfo& route) {
-            return route.name == AppRoutes::dashboardView || route.name == AppRoutes::projectEditorView;
+    moveTo(
+        AppRoutes::projectEditorView, {}, {AppRoutes::dashboardView, AppRoutes::projectEditorView},
+        [](AppNavigator& nav) {
+            return nav.pushNamedAndRemoveUntil(AppRoutes::projectEditorView, [](const RouteInfo& route) {
+                return route.name == AppRoutes::dashboardView || route.name == AppRoutes::projectEditorView;
+            });
+        },
+        [this] {
+            m_neighbours.logProjectOpened(m_neighbours.selectedProjectTypeId().value_or(QStringLiteral("unknown")));
         });
-    }
 }
 
 void ControllerNavigator::goToCreateProjectView(QObject*, const QVariant& resume)
@@ -190,10 +199,9 @@ void ControllerNavigator::goToCreateProjectView(QObject*, const QVariant& resume
 
 void ControllerNavigator::goToBillingView(QObject*)
 {
-    pushRoute(AppRoutes::billingView);
-    m_neighbours.logBillingViewed();
-    if (AppNavigator* nav = navigator())
-        nav->pushNamed(AppRoutes::billingView);
+    moveTo(AppRoutes::billingView, {}, m_routeStack + QStringList{AppRoutes::billingView},
+           [](AppNavigator& nav) { return nav.pushNamed(AppRoutes::billingView); },
+           [this] { m_neighbours.logBillingViewed(); });
 }
 
 void ControllerNavigator::goToBillingSubscriptionsView(QObject*)
@@ -233,10 +241,9 @@ void ControllerNavigator::goToFeedbackView(QObject*)
 
 void ControllerNavigator::goToPublishView(QObject*)
 {
-    pushRoute(AppRoutes::publishView);
-    m_neighbours.logPublishOpened(QStringLiteral("page"));
-    if (AppNavigator* nav = navigator())
-        nav->pushNamed(AppRoutes::publishView);
+    moveTo(AppRoutes::publishView, {}, m_routeStack + QStringList{AppRoutes::publishView},
+           [](AppNavigator& nav) { return nav.pushNamed(AppRoutes::publishView); },
+           [this] { m_neighbours.logPublishOpened(QStringLiteral("page")); });
 }
 
 void ControllerNavigator::goToSupportView(QObject*, const std::optional<QString>& projectId)

@@ -108,11 +108,14 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void replaceStack(const QString& name);
-    void pushRoute(const QString& name);
     void popRoute();
     void navigate(const QString& name);
     void push(const QString& name, const QVariant& arguments = {});
+    // Moves the mirror to `mirror` and the navigator by `move`, or neither:
+    // a route the navigator has no page for leaves both as they are, and a
+    // page that could not be built puts the mirror back. False when nothing moved.
+    bool moveTo(const QString& name, const QVariant& arguments, QStringList mirror,
+                const std::function<bool(AppNavigator&)>& move, const std::function<void()>& afterMirror = {});
     static AppNavigator* navigator();
 
     Neighbours m_neighbours;

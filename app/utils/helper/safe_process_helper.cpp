@@ -1,6 +1,7 @@
 #include "utils/helper/safe_process_helper.h"
 
 #include "utils/helper/clock/app_clock.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/safe_process/in_process.h"
 #include "utils/helper/safe_process/native_process.h"
 
@@ -86,7 +87,7 @@ QCoro::Task<ProcessResult> SafeProcessHelper::runWithTimeout(QString executable,
 {
     QCoro::Task<std::shared_ptr<OrvaneProcess>> starting = start(executable, arguments, std::move(options));
     std::shared_ptr<OrvaneProcess> process = co_await std::move(starting);
-    process->closeStdin(); // not awaited
+    GuardedScope::start(process->closeStdin());
 
     auto collected = std::make_shared<Collected>();
     process->standardOutput().listen(nullptr, [collected](const QByteArray& chunk) { collected->standardOutput += chunk; });

@@ -39,6 +39,9 @@ public:
     // code without a screen of its own opens dialogs.
     virtual QObject* navigatorObject() = 0;
 
+    // Whether the navigator has a route for the name (in its table or from its
+    // generator).
+    virtual bool hasRoute(const QString& name, const QVariant& arguments = {}) const = 0;
     // Pushes the named route. False, with nothing pushed, for a name the
     // navigator has no route for.
     virtual bool pushNamed(const QString& name, const QVariant& arguments = {}) = 0;

@@ -10,13 +10,15 @@
 #include "utils/helper/account/account_profile_setup_helper.h"
 #include "utils/helper/account/country_dial_codes.h"
 #include "utils/helper/clock/app_clock.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "widgets/account/ambient_background.h"
 #include "widgets/common/interactive/guarded_buttons.h"
+#include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
-#include "widgets/common/themed_label.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 #include "widgets/complete_profile/one_time_code_field.h"
@@ -24,6 +26,7 @@
 #include "widgets/create_project/create_project_wizard_panel.h"
 #include "widgets/loading/orvane_spinner.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +34,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -134,7 +139,8 @@ void CompleteProfileView::buildFrame()
     column->setMaximumWidth(contentMaxWidth);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(24, isEditMode() ? 8 : 24, 24, 24);
+    columnLayout->setContentsMargins(24, isEditMode() ? 8 : 24, 24, columnBottomMargin);
+    m_column = column;
     columnLayout->setSpacing(0);
     m_rail = new CreateProjectStepRailWidget(column);
     columnLayout->addWidget(m_rail);
@@ -191,12 +197,37 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
     StepWidgets widgets;
     widgets.body = new QWidget(m_steps);
     widgets.body->setObjectName(QStringLiteral("step%1").arg(int(step)));
-    QVBoxLayout* layout = stepFieldsLayout(widgets.body);
+    // The step scrolls as a whole when the window is too small for it, with a
+    // bar that shows whenever there is more to see; the focused field is
+    // always scrolled into view.
+    auto* stepScroll = new QScrollArea(widgets.body);
+    stepScroll->setObjectName(QStringLiteral("stepScroll"));
+    stepScroll->setFrameShape(QFrame::NoFrame);
+    stepScroll->setWidgetResizable(true);
+    stepScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stepScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    OrvaneScrollConfiguration::setBehavior(stepScroll, OrvaneLocalScrollbarScrollBehavior(false));
+    auto* stepContent = new QWidget();
+    stepContent->setObjectName(QStringLiteral("stepContent"));
+    for (QWidget* layer : {static_cast<QWidget*>(stepScroll), stepScroll->viewport(), stepContent}) {
+        QPalette clear = layer->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        clear.setColor(QPalette::Base, Qt::transparent);
+        layer->setPalette(clear);
+        layer->setAutoFillBackground(false);
+    }
+    stepScroll->setWidget(stepContent);
+    stepFieldsLayout(widgets.body)->addWidget(stepScroll);
+    connect(qApp, &QApplication::focusChanged, stepScroll, [stepScroll, stepContent](QWidget*, QWidget* now) {
+        if (now && stepContent->isAncestorOf(now))
+            stepScroll->ensureWidgetVisible(now, 0, 24);
+    });
+    QVBoxLayout* layout = stepFieldsLayout(stepContent);
 
     // Heading: a bold title and a subtitle line under it.
-    widgets.title = themedLabel(title, {24, 700, ThemeHelper::text}, widgets.body);
+    widgets.title = themedLabel(title, {24, 700, ThemeHelper::text}, stepContent);
     widgets.title->setObjectName(QStringLiteral("headingTitle"));
-    widgets.subtitle = themedLabel(QString(), {14, 400, ThemeHelper::textSecondary}, widgets.body);
+    widgets.subtitle = themedLabel(QString(), {14, 400, ThemeHelper::textSecondary}, stepContent);
     widgets.subtitle->setObjectName(QStringLiteral("headingSubtitle"));
     widgets.subtitle->setWordWrap(true);
     layout->addWidget(widgets.title);
@@ -204,23 +235,17 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
     layout->addWidget(widgets.subtitle);
     layout->addSpacing(12);
 
-    // The panel is 272 px high; longer content scrolls.
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The panel's own surface shows through.
-    for (QWidget* layer : {static_cast<QWidget*>(scroll), scroll->viewport(), content}) {
-        QPalette clear = layer->palette();
-        clear.setColor(QPalette::Window, Qt::transparent);
-        clear.setColor(QPalette::Base, Qt::transparent);
-        layer->setPalette(clear);
-        layer->setAutoFillBackground(false);
-    }
-    scroll->setWidget(content);
-    widgets.panel = new CreateProjectWizardPanel(panelTitle, QString(), scroll, QMargins(18, 14, 18, 14), widgets.body);
+    // The panel fits its content (at least the design's 272 px): the captions
+    // over the fields make some steps taller than that, and nothing in it may
+    // be cut off.
+    QPalette clear = content->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    content->setPalette(clear);
+    content->setAutoFillBackground(false);
+    widgets.panel = new CreateProjectWizardPanel(panelTitle, QString(), content, QMargins(18, 14, 18, 14), stepContent);
     widgets.panel->setObjectName(QStringLiteral("stepPanel"));
-    widgets.panel->setFixedHeight(panelHeight);
+    widgets.panel->setMinimumHeight(panelHeight);
+    widgets.panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(widgets.panel);
     layout->addStretch(1);
 
@@ -228,7 +253,7 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(0, 16, 0, 0);
     if (backTo) {
-        widgets.back = new QPushButton(QStringLiteral("Back"), widgets.body);
+        widgets.back = new QPushButton(QStringLiteral("Back"), stepContent);
         widgets.back->setObjectName(QStringLiteral("backButton"));
         widgets.back->setFlat(true);
         const CompleteProfileStep target = *backTo;
@@ -240,7 +265,7 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
         footer->addWidget(widgets.back);
     }
     footer->addStretch(1);
-    widgets.primary = new GuardedElevatedButton(QStringLiteral("Continue"), widgets.body);
+    widgets.primary = new GuardedElevatedButton(QStringLiteral("Continue"), stepContent);
     widgets.primary->setObjectName(QStringLiteral("primaryButton"));
     widgets.primary->setMinimumWidth(132);
     if (primaryAction)
@@ -338,6 +363,38 @@ void CompleteProfileView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_background->setGeometry(rect());
+}
+
+void CompleteProfileView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this);
+    if (!messenger || messenger == m_messenger)
+        return;
+    if (m_messenger)
+        disconnect(m_messenger, nullptr, this, nullptr);
+    m_messenger = messenger;
+    connect(messenger, &OrvaneScaffoldMessenger::snackBarAreaChanged, this,
+            [this](const QRect& area) { keepActionsClearOf(area); });
+    keepActionsClearOf(messenger->snackBarArea());
+}
+
+void CompleteProfileView::keepActionsClearOf(const QRect& snackBarArea)
+{
+    // The column's bottom margin grows so the step's action row (the last row
+    // of the column) ends above the snack bar while one shows.
+    auto* layout = static_cast<QVBoxLayout*>(m_column->layout());
+    QMargins margins = layout->contentsMargins();
+    int bottom = columnBottomMargin;
+    if (QWidget* top = window(); !snackBarArea.isEmpty() && top) {
+        const int columnBottom = m_column->mapTo(top, QPoint(0, m_column->height())).y();
+        const int belowColumn = top->height() - columnBottom;
+        bottom = std::max(columnBottomMargin, top->height() - belowColumn - snackBarArea.top() + snackBarGap);
+    }
+    if (margins.bottom() == bottom)
+        return;
+    margins.setBottom(bottom);
+    layout->setContentsMargins(margins);
 }
 
 // --- Rebuild ----------------------------------------------------------------------
@@ -477,7 +534,7 @@ void CompleteProfileView::seedFromAccount()
 void CompleteProfileView::startStepAction(Action action)
 {
     // Runs on its own; the runner guards every touch of the view.
-    runStepAction(std::move(action));
+    GuardedScope::start(runStepAction(std::move(action)));
 }
 
 QCoro::Task<void> CompleteProfileView::runStepAction(Action action)

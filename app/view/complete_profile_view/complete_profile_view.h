@@ -30,10 +30,12 @@ class CreateProjectStepRailWidget;
 class CreateProjectWizardPanel;
 class GuardedButton;
 class OneTimeCodeField;
+class OrvaneScaffoldMessenger;
 class OrvaneSpinner;
 class OrvaneTextField;
 class QLabel;
 class QPushButton;
+class QRect;
 class QStackedWidget;
 class QVBoxLayout;
 struct UserModel;
@@ -52,6 +54,9 @@ class CompleteProfileView : public QWidget {
 public:
     static constexpr int contentMaxWidth = 760;
     static constexpr int panelHeight = 272;
+    static constexpr int columnBottomMargin = 24;
+    // Space kept between the action row and a snack bar.
+    static constexpr int snackBarGap = 12;
     static constexpr int codeLength = 5;
 
     static inline const QString genericFailure = QStringLiteral("Something went wrong. Try again.");
@@ -89,9 +94,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     using Action = std::function<QCoro::Task<void>()>;
+
+    void keepActionsClearOf(const QRect& snackBarArea);
 
     struct StepWidgets {
         QWidget* body = nullptr;
@@ -174,6 +182,8 @@ private:
     QWidget* m_background = nullptr;
     CreateProjectStepRailWidget* m_rail = nullptr;
     QStackedWidget* m_steps = nullptr;
+    QWidget* m_column = nullptr;
+    QPointer<OrvaneScaffoldMessenger> m_messenger;
     StepWidgets m_stepWidgets[5];
     CountryDialCodePicker* m_countryPicker = nullptr;
     CountryDialCodePicker* m_dialCodePicker = nullptr;

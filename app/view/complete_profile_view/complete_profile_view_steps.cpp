@@ -3,6 +3,7 @@
 
 #include "view/complete_profile_view/complete_profile_view.h"
 
+#include "model/account/user_map_readers.h"
 #include "model/account/user_model.h"
 #include "remote/services/callable_failure.h"
 #include "remote/services/services.h"
@@ -345,7 +346,8 @@ QCoro::Task<void> CompleteProfileView::applyReferralCodeIfNeeded()
             throw;
         throw AccountProfileSetupException(failure->message.isEmpty() ? referralNotAppliedMessage : failure->message);
     }
-    if (!reply || reply->value(QStringLiteral("ok")).toBool() != true)
+    // Only a JSON true applies: "no", 1 or a missing field do not.
+    if (!reply || !UserMapReaders::isTrue(reply->value(QStringLiteral("ok"))))
         throw AccountProfileSetupException(referralNotAppliedMessage);
 }
 

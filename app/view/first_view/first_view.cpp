@@ -2,6 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/first_view_controller/controller_first_view.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/init/init_app_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/helper/window/launch_screen_holder.h"
@@ -66,7 +67,7 @@ void FirstView::showEvent(QShowEvent* event)
         this,
         [self] {
             if (self)
-                self->start();
+                GuardedScope::start(self->start());
         },
         Qt::QueuedConnection);
 }

@@ -3,7 +3,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "remote/services/services.h"
-#include "utils/helper/error/error_text.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/restart_app/restart_app.h"
 #include "utils/ui/navigation/orvane_navigator.h"
@@ -11,7 +11,6 @@
 #include "widgets/first_view/first_view_brand_widget.h"
 #include "widgets/loading/orvane_spinner.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,9 +28,7 @@ public:
     explicit GlowingLogo(QWidget* parent) : QWidget(parent)
     {
         setFixedSize(160, 160);
-        const QPixmap image(FirstViewBrandWidget::logoPath);
-        if (!image.isNull())
-            m_image = image.scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_image = OrvaneLogoImage::pixmap(88, devicePixelRatioF(), FirstViewBrandWidget::logoPath);
     }
 
 protected:
@@ -44,7 +41,9 @@ protected:
         glow.setColorAt(1.0, ThemeHelper::primary.at(0.0));
         painter.fillRect(rect(), glow);
         if (!m_image.isNull()) {
-            painter.drawPixmap(rect().center() - QPoint(m_image.width() / 2, m_image.height() / 2), m_image);
+            const QSizeF drawn = m_image.deviceIndependentSize();
+            painter.drawPixmap(QRectF(QPointF(rect().center()) - QPointF(drawn.width() / 2, drawn.height() / 2), drawn),
+                               m_image, QRectF(m_image.rect()));
             return;
         }
         QFont icons(QStringLiteral("Material Icons"));
@@ -101,16 +100,9 @@ LoadingNoInternetView::LoadingNoInternetView(Actions actions, QWidget* parent)
     buttonLayout->addWidget(m_buttonSpinner, 0, Qt::AlignCenter);
     m_buttonSpinner->setColor(ThemeHelper::text);
     connect(m_button, &QPushButton::clicked, this, [this] {
-        // The check's own failure has cleared the busy state; say what it was.
-        [](QPointer<LoadingNoInternetView> self) -> QCoro::Task<void> {
-            try {
-                if (self)
-                    co_await self->reconnect();
-            } catch (...) {
-                qWarning().noquote() << QStringLiteral("LoadingNoInternetView._reconnect: ")
-                                            + ErrorText::of(std::current_exception());
-            }
-        }(this);
+        // The check's own failure has cleared the busy state; it is reported
+        // as an uncaught error of the guarded scope.
+        GuardedScope::start(reconnect());
     });
 
     auto* column = new QVBoxLayout(this);

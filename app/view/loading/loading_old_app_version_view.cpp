@@ -1,6 +1,7 @@
 #include "view/loading/loading_old_app_version_view.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "widgets/app_update/app_update_progress_bar_widget.h"
@@ -42,7 +43,7 @@ LoadingOldAppVersionView::LoadingOldAppVersionView(ControllerAppUpdate& controll
                                .arg(ThemeHelper::text.css(), ThemeHelper::primary.css()));
     connect(m_retry, &QPushButton::clicked, this, [this] {
         m_controller.retryAfterFailure();
-        m_controller.startUpdateFlow(); // not awaited
+        GuardedScope::start(m_controller.startUpdateFlow());
     });
 
     auto* column = new QWidget(this);
@@ -144,7 +145,7 @@ void LoadingOldAppVersionView::showEvent(QShowEvent* event)
         this,
         [self] {
             if (self)
-                self->startDesktopUpdate();
+                GuardedScope::start(self->startDesktopUpdate());
         },
         Qt::QueuedConnection);
 }

@@ -4,12 +4,14 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/account/account_sign_in_platform_helper.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "widgets/account/account_card.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/account/account_icons.h"
 #include "widgets/account/account_text.h"
 #include "widgets/account/sign_in_button_widget.h"
+#include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/loading/orvane_spinner.h"
 
 #include <QHBoxLayout>
@@ -23,6 +25,7 @@
 namespace {
 
 constexpr int slideDistance = 24;
+constexpr double logoSize = 64;
 
 // A gap whose height is a fraction of the window height.
 QWidget* gap(double fraction, QList<QWidget*>& gaps)
@@ -48,8 +51,12 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
                                                   "Design, develop, and deploy — all in one place.</div>"),
                                    ThemeHelper::textMuted);
     m_tagline->setObjectName(QStringLiteral("tagline"));
+    auto* logo = new OrvaneLogoPlaceholder(logoSize);
+    logo->setObjectName(QStringLiteral("signInLogo"));
     auto* left = new QVBoxLayout(m_leftArea);
     left->addStretch(1);
+    left->addWidget(new AccountEntrance(logo, QPoint(-slideDistance, 0), 0, 600), 0, Qt::AlignLeft);
+    left->addWidget(gap(0.02, m_gaps));
     left->addWidget(new AccountEntrance(m_brand, QPoint(-slideDistance, 0), 0, 600), 0, Qt::AlignLeft);
     left->addWidget(new AccountEntrance(m_brandAccent, QPoint(-slideDistance, 0), 100, 600), 0, Qt::AlignLeft);
     left->addWidget(gap(0.03, m_gaps));
@@ -79,7 +86,7 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
             },
             [self] {
                 if (self)
-                    self->m_controller.signInWithGoogle(self); // runs on its own
+                    GuardedScope::start(self->m_controller.signInWithGoogle(self));
             },
             card);
         content->addWidget(m_googleButton);

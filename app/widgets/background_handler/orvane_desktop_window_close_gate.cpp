@@ -6,6 +6,7 @@
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
 #include "utils/app_constant/app_constant.h"
 #include "utils/helper/clock/app_timeout.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/error/error_text.h"
 #include "utils/helper/ide/ide_task_progress_helper.h"
 #include "utils/helper/project/preview_lifecycle_helper.h"
@@ -108,7 +109,7 @@ OrvaneDesktopWindowCloseGate::~OrvaneDesktopWindowCloseGate()
 void OrvaneDesktopWindowCloseGate::onWindowClose()
 {
     // Runs on its own; each request asks (and may quit) once.
-    handleWindowClose();
+    GuardedScope::start(handleWindowClose());
 }
 
 namespace {
@@ -119,7 +120,8 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::handleWindowClose()
 {
     if (const CloseHandler& editorHandler = onWindowCloseRequested()) {
         const CloseHandler handler = editorHandler; // the editor may clear it while it runs
-        co_await handler();
+        QCoro::Task<void> handling = handler();
+        co_await handling;
         co_return;
     }
 

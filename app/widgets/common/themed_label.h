@@ -11,3 +11,8 @@ class QLabel;
 class QWidget;
 
 QLabel* themedLabel(const QString& text, const TextStyleSpec& style, QWidget* parent = nullptr);
+
+// Keeps the label's text size at `size()` (one of CustomTextSize's readers)
+// while the label's window changes height: the size is read again whenever the
+// window is resized or the label is shown. `style` gives the rest of the font.
+void followWindowHeight(QLabel* label, const TextStyleSpec& style, double (*size)());

@@ -8,7 +8,7 @@ OrvaneDesktopChrome::OrvaneDesktopChrome(QWidget* child, QMargins windowPadding,
                                          QWidget* parent)
     : QWidget(parent)
 {
-    const int reserve = DesktopWindowHelper::trafficLightReserve;
+    const int reserve = DesktopWindowHelper::windowButtonsReserve();
     const bool alreadyClear = windowPadding.left() >= reserve && windowViewPadding.left() >= reserve;
     m_padding = alreadyClear ? windowPadding : DesktopWindowHelper::chromeSafePadding(windowPadding);
     m_viewPadding = alreadyClear ? windowViewPadding : DesktopWindowHelper::chromeSafePadding(windowViewPadding);

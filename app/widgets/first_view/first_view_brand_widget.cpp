@@ -16,10 +16,10 @@ FirstViewBrandWidget::FirstViewBrandWidget(QWidget* parent) : QWidget(parent)
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("brandLogo"));
     logo->setAlignment(Qt::AlignCenter);
-    const QPixmap image(logoPath);
+    const QPixmap image = OrvaneLogoImage::pixmap(88, devicePixelRatioF(), logoPath);
     m_showsLogoImage = !image.isNull();
     if (m_showsLogoImage) {
-        logo->setPixmap(image.scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo->setPixmap(image);
     } else {
         logo->setText(QStringLiteral("architecture"));
         logo->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: 72px;")

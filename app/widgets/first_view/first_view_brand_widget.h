@@ -3,12 +3,14 @@
 // colour when the image cannot be loaded), the name in two weights with a
 // "BETA" badge, and the tagline.
 
+#include "widgets/common/orvane_logo_image.h"
+
 #include <QWidget>
 
 class FirstViewBrandWidget : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString logoPath = QStringLiteral(":/assets/logo/splash_logo.png");
+    static inline const QString& logoPath = OrvaneLogoImage::resourcePath;
 
     explicit FirstViewBrandWidget(QWidget* parent = nullptr);
 

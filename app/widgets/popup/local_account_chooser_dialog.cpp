@@ -1,10 +1,15 @@
 #include "widgets/popup/local_account_chooser_dialog.h"
 
 #include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/navigation_service/app_navigator.h"
+#include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/navigation_service/navigation_service.h"
+#include "widgets/common/dialog/orvane_dialog_shell.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/themed_label.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -12,14 +17,15 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <coroutine>
-
 using orvane::platform::GoogleAccountCandidate;
 using orvane::platform::GoogleAccountChoice;
 
 namespace {
 
-constexpr int dialogWidth = 420;
+constexpr double dialogWidth = 420;
+const QString routeName = QStringLiteral("orvane.modal.account_chooser");
+const QString emailKey = QStringLiteral("email");
+const QString displayNameKey = QStringLiteral("displayName");
 
 QLabel* caption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
 {
@@ -28,27 +34,30 @@ QLabel* caption(const QString& text, PaletteColor color, double size, int weight
     return label;
 }
 
-// Waits for the dialog's answer; a dialog destroyed unanswered counts as cancelled.
-struct DialogAnswer {
-    QPointer<QDialog> dialog;
-    int result = QDialog::Rejected;
-    QMetaObject::Connection finished;
-    QMetaObject::Connection destroyed;
+OrvaneTextField* field(const QString& hint, const QString& name, bool autofocus,
+                       std::function<void(const QString&)> onSubmitted, QWidget* parent)
+{
+    OrvaneTextField::Options options;
+    options.autofocus = autofocus;
+    options.style = {.pixelSize = 14, .color = ThemeHelper::text, .lineHeight = 1.4};
+    ThemeHelper::DialogFieldTexts texts;
+    texts.hintText = hint;
+    options.decoration = ThemeHelper::orvaneDialogFieldDecoration(texts);
+    options.onSubmitted = std::move(onSubmitted);
+    auto* input = new OrvaneTextField(options, parent);
+    input->setObjectName(name);
+    return input;
+}
 
-    bool await_ready() const noexcept { return !dialog; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resume = [this, handle](int code) {
-            QObject::disconnect(finished);
-            QObject::disconnect(destroyed);
-            result = code;
-            handle.resume();
-        };
-        finished = QObject::connect(dialog, &QDialog::finished, resume);
-        destroyed = QObject::connect(dialog, &QObject::destroyed, [resume] { resume(QDialog::Rejected); });
-    }
-    int await_resume() const noexcept { return result; }
-};
+QPushButton* button(const QString& text, const QString& name, const ButtonStyle& style)
+{
+    auto* pushButton = new QPushButton(text);
+    pushButton->setObjectName(name);
+    pushButton->setAutoDefault(false);
+    pushButton->setCursor(Qt::PointingHandCursor);
+    OrvaneApplicationTheme::setButtonStyle(pushButton, style);
+    return pushButton;
+}
 
 } // namespace
 
@@ -59,75 +68,58 @@ bool LocalAccountChooserDialog::isEmailShape(const QString& email)
     return trimmed.size() <= 254 && shape.match(trimmed).hasMatch();
 }
 
+QString LocalAccountChooserDialog::displayNameFor(const QString& typedName, const QString& email)
+{
+    const QString name = typedName.trimmed();
+    if (!name.isEmpty())
+        return name;
+    const QString address = email.trimmed();
+    return address.left(address.indexOf(u'@'));
+}
+
 LocalAccountChooserDialog::LocalAccountChooserDialog(const QList<GoogleAccountCandidate>& known, QWidget* parent)
-    : QDialog(parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("LocalAccountChooserDialog"));
-    setWindowTitle(QStringLiteral("Choose an account"));
-    setModal(true);
-    setFixedWidth(dialogWidth);
-    setStyleSheet(QStringLiteral("QDialog#LocalAccountChooserDialog { background: %1; }"
-                                 "QLineEdit { background: %2; color: %3; border: 1px solid %4; border-radius: 8px;"
-                                 " padding: 8px 10px; }")
-                      .arg(ThemeHelper::panel.css(), ThemeHelper::surface.css(), ThemeHelper::text.css(),
-                           ThemeHelper::outline.css()));
-
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 22, 24, 20);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(caption(QStringLiteral("Choose an account"), ThemeHelper::text, 18, 700, this));
-    layout->addWidget(caption(QStringLiteral("Accounts on this computer sign in to the local backend."),
-                              ThemeHelper::textMuted, 13, 400, this));
 
     for (const GoogleAccountCandidate& candidate : known) {
         const QString name = candidate.displayName.trimmed().isEmpty() ? candidate.email : candidate.displayName;
-        auto* button = new QPushButton(name + QStringLiteral("\n") + candidate.email, this);
-        button->setObjectName(QStringLiteral("knownAccount"));
-        button->setAutoDefault(false);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 14px; }"));
-        connect(button, &QPushButton::clicked, this, [this, candidate] {
-            m_choice = GoogleAccountChoice{candidate.email, candidate.displayName};
-            accept();
+        QPushButton* account = button(name + QStringLiteral("\n") + candidate.email, QStringLiteral("knownAccount"),
+                                      ThemeHelper::orvaneOutlinedButtonStyle());
+        account->setStyleSheet(account->styleSheet() + QStringLiteral("QPushButton { text-align: left; padding: 8px 14px; }"));
+        connect(account, &QPushButton::clicked, this, [this, candidate] {
+            pop(GoogleAccountChoice{candidate.email, candidate.displayName});
         });
-        layout->addWidget(button);
+        layout->addWidget(account);
     }
 
-    layout->addSpacing(6);
+    if (!known.isEmpty())
+        layout->addSpacing(6);
     layout->addWidget(caption(known.isEmpty() ? QStringLiteral("Create an account")
                                               : QStringLiteral("Use another account"),
                               ThemeHelper::textSecondary, 13, 600, this));
-    m_email = new QLineEdit(this);
-    m_email->setObjectName(QStringLiteral("email"));
-    m_email->setPlaceholderText(QStringLiteral("E-mail address"));
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("displayName"));
-    m_name->setPlaceholderText(QStringLiteral("Display name"));
+    const auto submit = [this](const QString&) { submitNewAccount(); };
+    m_email = field(QStringLiteral("E-mail address"), QStringLiteral("email"), known.isEmpty(), submit, this);
+    m_name = field(QStringLiteral("Display name (optional)"), QStringLiteral("displayName"), false, submit, this);
     m_error = caption(QString(), ThemeHelper::danger, 12, 500, this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->hide();
     layout->addWidget(m_email);
     layout->addWidget(m_name);
     layout->addWidget(m_error);
+}
 
-    auto* actions = new QHBoxLayout();
-    actions->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAutoDefault(false);
-    m_continue = new QPushButton(QStringLiteral("Continue"), this);
-    m_continue->setObjectName(QStringLiteral("continue"));
-    m_continue->setDefault(true);
-    for (QPushButton* button : {cancel, m_continue})
-        button->setCursor(Qt::PointingHandCursor);
-    actions->addWidget(cancel);
-    actions->addWidget(m_continue);
-    layout->addLayout(actions);
+QLineEdit* LocalAccountChooserDialog::emailField() const
+{
+    return m_email->lineEdit();
+}
 
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_continue, &QPushButton::clicked, this, &LocalAccountChooserDialog::submitNewAccount);
-    connect(m_email, &QLineEdit::returnPressed, this, &LocalAccountChooserDialog::submitNewAccount);
-    connect(m_name, &QLineEdit::returnPressed, this, &LocalAccountChooserDialog::submitNewAccount);
+QLineEdit* LocalAccountChooserDialog::nameField() const
+{
+    return m_name->lineEdit();
 }
 
 void LocalAccountChooserDialog::submitNewAccount()
@@ -136,33 +128,68 @@ void LocalAccountChooserDialog::submitNewAccount()
     if (!isEmailShape(email)) {
         m_error->setText(QStringLiteral("Enter a valid e-mail address."));
         m_error->show();
-        m_email->setFocus();
+        emailField()->setFocus();
         return;
     }
-    m_choice = GoogleAccountChoice{email, m_name->text().trimmed()};
-    accept();
+    pop(GoogleAccountChoice{email, displayNameFor(m_name->text(), email)});
+}
+
+void LocalAccountChooserDialog::pop(const GoogleAccountChoice& choice)
+{
+    if (OrvaneModalRoute* route = OrvaneModalRoute::of(this))
+        route->pop(QVariantMap{{emailKey, choice.email}, {displayNameKey, choice.displayName}});
+}
+
+OrvaneModalRoute* LocalAccountChooserDialog::open(QWidget* context, const QList<GoogleAccountCandidate>& known)
+{
+    AppDialogOptions options;
+    options.routeName = routeName;
+    options.kindKey = routeName; // one chooser at a time
+    return openAppDialog(
+        context,
+        [known](OrvaneModalRoute&) -> QWidget* {
+            OrvaneDialogShellConfig config;
+            config.title = QStringLiteral("Choose an account");
+            config.subtitle = QStringLiteral("Accounts on this computer sign in to the local backend.");
+            config.icon = QStringLiteral("account_circle");
+            config.accentColor = ThemeHelper::primary;
+            config.width = dialogWidth;
+            config.scrollable = true;
+            auto* body = new LocalAccountChooserDialog(known);
+            QPushButton* cancel =
+                button(QStringLiteral("Cancel"), QStringLiteral("cancel"), ThemeHelper::orvaneDialogCancelButtonStyle());
+            QPushButton* proceed =
+                button(QStringLiteral("Continue"), QStringLiteral("continue"), ThemeHelper::orvaneFilledButtonStyle());
+            QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
+                if (OrvaneModalRoute* route = OrvaneModalRoute::of(cancel))
+                    route->pop(QVariant());
+            });
+            QObject::connect(proceed, &QPushButton::clicked, body, [body] { body->submitNewAccount(); });
+            return new OrvaneDialogShell(config, body, {cancel, proceed});
+        },
+        options);
+}
+
+std::optional<GoogleAccountChoice> LocalAccountChooserDialog::choiceOf(const QVariant& result)
+{
+    const QVariantMap map = result.toMap();
+    if (!map.contains(emailKey))
+        return std::nullopt;
+    return GoogleAccountChoice{map.value(emailKey).toString(), map.value(displayNameKey).toString()};
 }
 
 QCoro::Task<std::optional<GoogleAccountChoice>> LocalAccountChooserDialog::choose(QObject* context,
                                                                                   QList<GoogleAccountCandidate> known)
 {
     auto* widget = qobject_cast<QWidget*>(context);
-    QPointer<LocalAccountChooserDialog> dialog = new LocalAccountChooserDialog(known, widget ? widget->window() : nullptr);
-
-    QPointer<QObject> navigatorObject = NavigationService::navigatorKey().currentContext();
-    AppNavigator* navigator = NavigationService::navigatorKey().currentState();
-    const quint64 routeId = navigator ? navigator->pushPopup(QStringLiteral("orvane.modal.account_chooser")) : 0;
-
-    dialog->open();
-    DialogAnswer answer{QPointer<QDialog>(dialog.data())};
-    const int result = co_await answer;
-    std::optional<GoogleAccountChoice> choice;
-    if (dialog) {
-        if (result == QDialog::Accepted)
-            choice = dialog->choice();
-        dialog->deleteLater();
+    if (!widget)
+        widget = qobject_cast<QWidget*>(NavigationService::navigatorKey().currentContext());
+    OrvaneModalRoute* route = open(widget, known);
+    if (!route) {
+        qWarning().noquote() << QStringLiteral("LocalAccountChooserDialog: no window to choose an account in");
+        co_return std::nullopt;
     }
-    if (navigator && navigatorObject)
-        navigator->removePopup(routeId);
-    co_return choice;
+    QCoro::Task<QVariant> waiting = OrvaneModalRoute::popResult(route);
+    const QVariant result = co_await waiting;
+    co_return choiceOf(result);
 }

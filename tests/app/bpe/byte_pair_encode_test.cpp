@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -100,14 +102,40 @@ TEST(BytePairEncode, MergesKnownPieces)
     EXPECT_TRUE(bytePairEncode("", cl).empty());
 }
 
+// A long piece is merged in about n log n work, never quadratically: the merge
+// steps on a 100 KB piece stay within a small multiple of its length (a scan
+// merge would take about n^2 / 2 of them, here billions). Counted, not timed.
+TEST(BytePairEncode, ALongPieceTakesWorkNearItsLength)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    const QByteArray alphabets[] = {"a", "ab", " \n", "0123456789", "!=-"};
+    constexpr std::size_t kLength = 100 * 1024;
+    for (auto type : {TiktokenEncodingType::cl100k_base, TiktokenEncodingType::o200k_base}) {
+        const MergeableRanks& table = ranks(type);
+        for (const QByteArray& alphabet : alphabets) {
+            SCOPED_TRACE(alphabet.toStdString());
+            QByteArray piece;
+            piece.reserve(qsizetype(kLength));
+            for (std::size_t i = 0; i < kLength; ++i)
+                piece += alphabet[int(random() % alphabet.size())];
+            const std::uint64_t before = bpe_merge::mergeSteps();
+            const Tokens parts = bytePairEncode(piece, table);
+            const std::uint64_t steps = bpe_merge::mergeSteps() - before;
+            EXPECT_GT(steps, 0u);
+            EXPECT_LE(steps, 4 * kLength) << "merge steps on a " << kLength << "-byte piece";
+            EXPECT_EQ(joined(table, parts), piece);
+        }
+    }
+}
+
 // Both merges must give the parts of the plain one. Pieces from small
 // alphabets merge a lot and tie often; random bytes rarely merge at all.
 TEST(BytePairEncode, ScanAndHeapMergesGiveThePlainMergeParts)
 {
     const QByteArray alphabets[] = {"ab", "a b", "!=-", " \n", "xyz0", "\xC3\xA9\xE4\xB8\xAD"};
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
     for (auto type : {TiktokenEncodingType::cl100k_base, TiktokenEncodingType::o200k_base}) {
         const MergeableRanks& table = ranks(type);
         for (int round = 0; round < 400; ++round) {

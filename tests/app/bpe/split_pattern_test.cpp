@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -101,9 +103,8 @@ TEST(SplitPattern, GivesTheSamePiecesAsPcre2OnRandomText)
         QString pattern;
     } patterns[] = {{"cl100k_base", SplitPattern::cl100kPattern()}, {"o200k_base", SplitPattern::o200kPattern()}};
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
     std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
     std::uniform_int_distribution<int> length(0, 40);
     for (const auto& p : patterns) {

@@ -4,6 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "locale/get_storage_helper.h"
+#include "model/account/user_map_readers.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
 #include "utils/app_constant/app_constant.h"
@@ -373,7 +374,8 @@ QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QStri
     const Services::Map reply = co_await Services::instance().verifyEmailCode(address, typed);
     if (!reply)
         throw std::runtime_error("no reply from the backend to the code check");
-    if (reply->value(QStringLiteral("verified")).toBool() != true)
+    // Only a JSON true verifies: "yes", 1 or a missing field do not.
+    if (!UserMapReaders::isTrue(reply->value(QStringLiteral("verified"))))
         co_return false;
 
     const Change change = [address](UserModel& held) {

@@ -1,6 +1,7 @@
 #include "utils/helper/account/google_sign_in_helper.h"
 
 #include "orvane/platform/plugin_registry.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/settings/app_settings.h"
 
 #include <QtGlobal>
@@ -104,7 +105,7 @@ QCoro::Task<void> GoogleSignInHelper::ensureInitialized()
         co_return;
     if (!m_initialization) {
         m_initialization = std::make_shared<Initialization>();
-        runInitialization(plugin(), m_initialization);
+        GuardedScope::start(runInitialization(plugin(), m_initialization));
     }
     std::shared_ptr<Initialization> state = m_initialization; // stays alive while we wait
     Initialization::Awaiter waiting{state.get()};

@@ -46,7 +46,8 @@ public:
     // For a button's press: none for none (the button shows disabled), else a
     // callback that runs `callback` (synchronous, or returning QCoro::Task<void>)
     // through this guard and drops the result. A press while the previous one
-    // runs does nothing. A failure of the callback is printed.
+    // runs does nothing. A failure of the callback is reported by the crash
+    // hooks (the guarded scope), as nobody awaits it.
     std::function<void()> bindNullable(std::nullptr_t) { return {}; }
     template <class Callback>
     std::function<void()> bindNullable(Callback callback)
@@ -77,15 +78,17 @@ private:
             co_return AsyncActionGuardDetail::RunResult<Value>{};
         *busy = true;
         const Release release{busy};
+        auto running = action();
         if constexpr (std::is_void_v<Value>) {
-            co_await action();
+            co_await running;
             co_return true;
         } else {
-            co_return co_await action();
+            co_return co_await running;
         }
     }
 
-    static QCoro::Task<void> runDetached(std::shared_ptr<bool> busy, std::function<QCoro::Task<void>()> action);
+    // Lets a bound press run on through the guarded scope.
+    static void runDetached(std::shared_ptr<bool> busy, std::function<QCoro::Task<void>()> action);
 
     // Clears the flag when the running action ends, however it ends.
     struct Release {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-enum class AiDiffLineType { add, remove, context };
+enum class AiDiffLineType { context, add, remove };
 
 struct AiDiffLine {
     AiDiffLineType type = AiDiffLineType::context;

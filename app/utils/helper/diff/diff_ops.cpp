@@ -41,16 +41,57 @@
 // `automatic` takes the layers unless a lower bound on D (the lines of each
 // value that one text has more of than the other) already makes them dearer than
 // the bit-parallel walk, and gives up on the layers for the bit-parallel walk
-// when their work passes that walk's cost.
+// when their work passes a share of that walk's cost (so a failed attempt never
+// costs more than about half the walk).
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace {
+
+// Every container of the engine's working storage allocates through this
+// allocator, which keeps the bytes held now and their peak for this thread.
+thread_local std::size_t g_heldBytes = 0;
+thread_local std::size_t g_peakBytes = 0;
+
+template <class T>
+struct CountingAllocator {
+    using value_type = T;
+    CountingAllocator() = default;
+    template <class U>
+    CountingAllocator(const CountingAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t count)
+    {
+        g_heldBytes += count * sizeof(T);
+        g_peakBytes = std::max(g_peakBytes, g_heldBytes);
+        return std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* pointer, std::size_t count) noexcept
+    {
+        g_heldBytes -= count * sizeof(T);
+        std::allocator<T>().deallocate(pointer, count);
+    }
+    template <class U>
+    bool operator==(const CountingAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+template <class T>
+using Vector = std::vector<T, CountingAllocator<T>>;
+
+// The share of the bit-parallel walk's estimated word steps that the automatic
+// choice lets the layers spend (in layer work units) before it gives up on
+// them; see diffOps.
+constexpr std::int64_t kLayerStepsPerWordStep = 8;
 
 // Far beyond every row, and still far from overflow when one is subtracted.
 constexpr int kUnreached = std::numeric_limits<int>::max() / 2;
@@ -71,7 +112,7 @@ void appendRest(std::vector<DiffOp>& ops, int x, int y, int n, int m, int offset
 // diagonals kLo, kLo + 2, ... (one parity per layer).
 struct Layer {
     int kLo = 0;
-    std::vector<int> rows;
+    Vector<int> rows;
 
     int at(int k) const
     {
@@ -104,7 +145,7 @@ public:
         // a layer with no diagonal left; then the bound doubles.
         const std::int64_t most = std::int64_t(m_n) + m_m;
         std::int64_t bound = std::min(most, lowerBound + lowerBound / 8 + 8);
-        std::vector<std::pair<int, Layer>> kept;
+        Vector<std::pair<int, Layer>> kept;
         int distance = -1;
         for (;;) {
             distance = search(static_cast<int>(bound), budget, kept);
@@ -121,7 +162,7 @@ public:
 private:
     // The distance, keeping every interval-th layer in `kept`; -1 when the
     // distance is above `bound` or the work passed `budget`.
-    int search(int bound, std::int64_t budget, std::vector<std::pair<int, Layer>>& kept)
+    int search(int bound, std::int64_t budget, Vector<std::pair<int, Layer>>& kept)
     {
         kept.clear();
         // Layer 0: the end of both texts and the equal lines before it.
@@ -213,9 +254,9 @@ private:
         m_work += count;
     }
 
-    void walk(int distance, std::vector<std::pair<int, Layer>>& kept, std::vector<DiffOp>& ops, int offset)
+    void walk(int distance, Vector<std::pair<int, Layer>>& kept, std::vector<DiffOp>& ops, int offset)
     {
-        std::vector<Layer> stretch;
+        Vector<Layer> stretch;
         int stretchStart = distance;
         std::size_t keptIndex = kept.size();
         // Loads the layers from the kept layer `index` up to the next kept one.
@@ -301,7 +342,7 @@ public:
         for (std::size_t s = 1; s < m_start.size(); ++s)
             m_start[s] += m_start[s - 1];
         m_positions.resize(a.size());
-        std::vector<int> fill(m_start.begin(), m_start.end() - 1);
+        Vector<int> fill(m_start.begin(), m_start.end() - 1);
         for (int x = m_n - 1; x >= 0; --x)
             m_positions[static_cast<std::size_t>(fill[static_cast<std::size_t>(m_a[x])]++)] = m_n - 1 - x;
         m_interval = std::max(1, static_cast<int>(std::ceil(std::sqrt(double(m_m) + 1.0))));
@@ -310,7 +351,7 @@ public:
     void run(std::vector<DiffOp>& ops, int offset)
     {
         // Every interval-th column, from the end of the new text.
-        std::vector<std::uint64_t> column(m_words, ~std::uint64_t(0));
+        Vector<std::uint64_t> column(m_words, ~std::uint64_t(0));
         m_kept.assign((static_cast<std::size_t>(m_m / m_interval) + 1) * m_words, 0);
         std::copy(column.begin(), column.end(), m_kept.begin());
         for (int c = 1; c <= m_m; ++c) {
@@ -427,20 +468,26 @@ private:
     int m_n;
     int m_m;
     std::size_t m_words;
-    std::vector<std::uint64_t> m_scratch;
-    std::vector<int> m_start;
-    std::vector<int> m_positions;
+    Vector<std::uint64_t> m_scratch;
+    Vector<int> m_start;
+    Vector<int> m_positions;
     int m_interval = 1;
-    std::vector<std::uint64_t> m_kept;
-    std::vector<std::uint64_t> m_stretch;
+    Vector<std::uint64_t> m_kept;
+    Vector<std::uint64_t> m_stretch;
     int m_block = -1;
     int m_blockStart = 0;
 };
 
 } // namespace
 
+std::size_t diffOpsPeakWorkingBytes()
+{
+    return g_peakBytes;
+}
+
 std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds, DiffOpStrategy strategy)
 {
+    g_peakBytes = g_heldBytes;
     const int n = static_cast<int>(oldIds.size());
     const int m = static_cast<int>(newIds.size());
     std::vector<DiffOp> ops;
@@ -465,7 +512,7 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
         symbolCount = std::max(symbolCount, id + 1);
 
     // D is at least the surplus lines of each value on either side.
-    std::vector<int> balance(static_cast<std::size_t>(symbolCount), 0);
+    Vector<int> balance(static_cast<std::size_t>(symbolCount), 0);
     for (const int id : a)
         ++balance[static_cast<std::size_t>(id)];
     std::int64_t activeColumns = 0;
@@ -481,9 +528,14 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
         std::int64_t budget = std::numeric_limits<std::int64_t>::max();
         if (strategy == DiffOpStrategy::automatic) {
             // Word steps of the bit-parallel walk: the columns that change,
-            // twice, and one count of bits per column on the walk.
+            // twice, and one count of bits per column on the walk. A unit of
+            // layer work (a diagonal of a layer, or a line slid over) costs
+            // about four word steps, so the layers get an eighth of the walk's
+            // steps in their own units: a failed attempt then costs at most
+            // about half the walk that follows it, and the automatic choice
+            // stays within about 1.5 times the better of the two.
             const std::int64_t words = (std::int64_t(a.size()) + 63) / 64;
-            budget = (2 * activeColumns + std::int64_t(b.size()) + 1) * words;
+            budget = (2 * activeColumns + std::int64_t(b.size()) + 1) * words / kLayerStepsPerWordStep;
         }
         // The layers take at least about lowerBound^2 / 4 steps.
         if (lowerBound * lowerBound / 4 <= budget && LayerWalk(a, b).run(budget, lowerBound, ops, prefix))

@@ -50,3 +50,8 @@ enum class DiffOpStrategy {
 // non-negative integers (at most the number of distinct lines).
 std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds,
                             DiffOpStrategy strategy = DiffOpStrategy::automatic);
+
+// The most bytes the engine's working storage (layers, columns, counts; not the
+// script it returns) held at once during the last diffOps call on this thread.
+// Tests hold it to a bound far below a table of n x m cells.
+std::size_t diffOpsPeakWorkingBytes();

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 enum class OpKind { add, remove, context };
@@ -15,8 +17,11 @@ struct Op {
 };
 
 struct Hunk {
-    // The 1-based first line in the new text, from the header.
+    // The 1-based first line in the new text, from the header; for a hunk of
+    // no new lines ("+4,0"), the line after which its lines were removed.
     int newStart = 1;
+    // The header's count of new lines (1 when the header leaves it out).
+    int newCount = 1;
     QList<Op> ops;
 };
 
@@ -36,7 +41,9 @@ QList<Hunk> parseHunks(const QString& diffText)
             if (match.hasMatch()) {
                 bool ok = false;
                 const int newStart = match.captured(3).toInt(&ok);
-                hunks.append(Hunk{ok ? newStart : 1, {}});
+                bool countOk = false;
+                const int newCount = match.captured(4).toInt(&countOk);
+                hunks.append(Hunk{ok ? newStart : 1, match.captured(4).isEmpty() || !countOk ? 1 : newCount, {}});
                 inHunk = true;
             }
             // A broken header line is skipped; the hunk in progress stays open.
@@ -79,7 +86,11 @@ std::optional<QString> UnifiedDiffApplyHelper::reconstructBefore(const QString& 
 
     // From the last hunk to the first, so earlier positions stay valid.
     for (auto hunk = hunks.crbegin(); hunk != hunks.crend(); ++hunk) {
-        qint64 position = qint64(hunk->newStart) - 1;
+        // A hunk without new lines is numbered by the line before it, so its
+        // lines go back just after that line; every other hunk starts at its line.
+        const bool onlyRemoves = std::all_of(hunk->ops.cbegin(), hunk->ops.cend(),
+                                             [](const Op& op) { return op.kind == OpKind::remove; });
+        qint64 position = qint64(hunk->newStart) - (hunk->newCount == 0 && onlyRemoves ? 0 : 1);
         for (const Op& op : hunk->ops)
             position += op.kind != OpKind::remove;
         // Now just past the hunk in the after text; undo its ops backwards.

@@ -2,17 +2,25 @@
 
 #include "utils/helper/file_system/file_system_exception.h"
 
+#include <QtGlobal>
+
+#include <cerrno>
 #include <filesystem>
 
 namespace {
 
-// ENOSPC on POSIX systems, and ERROR_DISK_FULL on Windows.
-constexpr int noSpaceLeftOnDevice = 28;
-constexpr int windowsDiskFull = 112;
-
+// The OS error numbers that mean a full disk where this program runs: on
+// Windows ERROR_DISK_FULL (112); elsewhere no space left on the device
+// (ENOSPC, 28 on Linux) and an exhausted disk quota (EDQUOT, 122 on Linux).
+// On Linux 112 is EHOSTDOWN, a host that is down, not a full disk.
 bool isDiskFullCode(int code)
 {
-    return code == noSpaceLeftOnDevice || code == windowsDiskFull;
+#ifdef Q_OS_WIN
+    constexpr int windowsDiskFull = 112;
+    return code == windowsDiskFull;
+#else
+    return code == ENOSPC || code == EDQUOT;
+#endif
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 namespace DiskSpaceExceptionHelper {
 
 // True for a file-system error (FileSystemException, std::filesystem::filesystem_error)
-// whose OS error number is 28 (no space left on the device) or 112 (disk full as
-// Windows reports it); otherwise isDiskFullText of the error's text.
+// whose OS error number means a full disk on this system (on Linux ENOSPC, 28,
+// and EDQUOT, 122; on Windows 112); otherwise isDiskFullText of the error's text.
 bool isDiskFull(const std::exception& error);
 // The same for a caught error of any type; an empty pointer is not disk full.
 bool isDiskFull(const std::exception_ptr& error);

@@ -14,6 +14,7 @@
 #include "utils/helper/ai/ai_runtime_launch_helper.h"
 #include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
 #include "utils/helper/clock/app_clock.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/error/error_text.h"
 #include "utils/helper/network_time/network_time_helper.h"
 #include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
@@ -247,6 +248,5 @@ void InitAppHelper::restartIfLeftOnMaintenance()
     if (!navigatorContext())
         return;
     qInfo().noquote() << QStringLiteral("InitAppHelper: maintenance ended during start-up; starting over");
-    // Runs on its own; the task lets go of it.
-    initApp(false);
+    GuardedScope::start(initApp(false));
 }

@@ -1,6 +1,7 @@
 #include "utils/helper/safe_process/native_process.h"
 
 #include "orvane/platform/channels.h"
+#include "utils/helper/crash/guarded_scope.h"
 
 #include <QHash>
 
@@ -116,7 +117,7 @@ QCoro::Task<void> tellHost(QString method, QVariantMap arguments)
 // Sends a request whose answer nobody waits for; its failures are dropped.
 void sendAndForget(QString method, QVariantMap arguments)
 {
-    tellHost(std::move(method), std::move(arguments)); // runs on by itself
+    GuardedScope::start(tellHost(std::move(method), std::move(arguments)));
 }
 
 } // namespace

@@ -17,6 +17,7 @@ const QHash<QString, char32_t>& codepoints()
 {
     static const QHash<QString, char32_t> table = {
         {QStringLiteral("account_balance_wallet"), 0xe850},
+        {QStringLiteral("account_circle"), 0xe853},
         {QStringLiteral("account_tree"), 0xe97a},
         {QStringLiteral("add"), 0xe145},
         {QStringLiteral("android"), 0xe859},

@@ -92,6 +92,12 @@ bool OrvaneNavigator::pushPage(const QString& name, const QVariant& arguments)
     return true;
 }
 
+bool OrvaneNavigator::hasRoute(const QString& name, const QVariant& arguments) const
+{
+    const std::optional<PageRoute> route = resolve(name, arguments);
+    return route && route->builder;
+}
+
 bool OrvaneNavigator::pushNamed(const QString& name, const QVariant& arguments)
 {
     return pushPage(name, arguments);

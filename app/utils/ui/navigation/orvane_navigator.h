@@ -52,6 +52,7 @@ public:
     static void setPopScope(QWidget* page, bool canPop);
 
     QObject* navigatorObject() override { return this; }
+    bool hasRoute(const QString& name, const QVariant& arguments = {}) const override;
     bool pushNamed(const QString& name, const QVariant& arguments = {}) override;
     bool pushNamedAndRemoveUntil(const QString& name, const RoutePredicate& keep,
                                  const QVariant& arguments = {}) override;

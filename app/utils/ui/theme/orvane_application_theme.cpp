@@ -1,5 +1,6 @@
 #include "utils/ui/theme/orvane_application_theme.h"
 
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
 
@@ -57,7 +58,7 @@ void install()
     QToolTip::setPalette(palette());
     QToolTip::setFont(ThemeHelper::font(theme.tooltip.textStyle));
     // Started, not awaited: until the files are in, the platform's fallback shows.
-    helper.preloadFonts();
+    GuardedScope::start(helper.preloadFonts());
 }
 
 void setButtonStyle(QWidget* button, const ButtonStyle& style)

@@ -64,10 +64,19 @@ QRect DesktopWindowHelper::workAreaBoundsForDisplay(const QSize& size, const std
     return QRect(origin, useVisible ? *visibleSize : size);
 }
 
+int DesktopWindowHelper::windowButtonsReserve()
+{
+#ifdef Q_OS_MACOS
+    return trafficLightReserve;
+#else
+    return 0;
+#endif
+}
+
 QMargins DesktopWindowHelper::chromeSafePadding(const QMargins& insets)
 {
     QMargins safe = insets;
-    safe.setLeft(std::max(insets.left(), trafficLightReserve));
+    safe.setLeft(std::max(insets.left(), windowButtonsReserve()));
     return safe;
 }
 

@@ -16,8 +16,13 @@ class QWidget;
 
 class DesktopWindowHelper {
 public:
-    // Where the window buttons sit at the left edge.
+    // Where the window buttons sit at the left edge on a window whose buttons
+    // float over the content (macOS).
     static constexpr int trafficLightReserve = 78;
+    // The width every screen keeps free at the left edge for the window
+    // buttons: the reserve above on macOS, 0 where the window has a title bar
+    // of its own. Every reader of the reserve takes it from here.
+    static int windowButtonsReserve();
     static constexpr QMargins defaultPageFrame{24, 0, 24, 0};
 
     static WindowOptions windowOptions();

@@ -25,12 +25,13 @@
 
 namespace {
 
-// A wrapping label of the header.
-QLabel* textLabel(const QString& text, double pixelSize, int weight, PaletteColor color, double lineHeight = 0.0)
+// A wrapping label of the header whose size follows the window height.
+QLabel* textLabel(const QString& text, double (*size)(), int weight, PaletteColor color, double lineHeight = 0.0)
 {
-    QLabel* label = themedLabel(text, {.pixelSize = qMax(1.0, pixelSize), .weight = weight, .color = color,
-                                       .lineHeight = lineHeight});
+    const TextStyleSpec style{.pixelSize = qMax(1.0, size()), .weight = weight, .color = color, .lineHeight = lineHeight};
+    QLabel* label = themedLabel(text, style);
     label->setWordWrap(true);
+    followWindowHeight(label, style, size);
     return label;
 }
 
@@ -166,7 +167,7 @@ QWidget* OrvaneDialogShell::buildHeader()
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
-    m_title = textLabel(m_config.title, CustomTextSize::size16(), 700, ThemeHelper::text);
+    m_title = textLabel(m_config.title, &CustomTextSize::size16, 700, ThemeHelper::text);
     QFont titleFont = m_title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
     m_title->setFont(titleFont);
@@ -174,7 +175,7 @@ QWidget* OrvaneDialogShell::buildHeader()
     texts->addWidget(m_title);
     if (!m_config.subtitle.isEmpty()) {
         texts->addSpacing(4);
-        QLabel* subtitle = textLabel(m_config.subtitle, CustomTextSize::size12(), 400, ThemeHelper::textMuted, 1.4);
+        QLabel* subtitle = textLabel(m_config.subtitle, &CustomTextSize::size12, 400, ThemeHelper::textMuted, 1.4);
         subtitle->setObjectName(QStringLiteral("orvane.dialogSubtitle"));
         texts->addWidget(subtitle);
     }

@@ -22,9 +22,10 @@ const QMarginsF readyMadePadding(20, 16, 20, 20);
 // Body text: a size and a colour, with a line height of 1.5.
 QLabel* messageLabel(const QString& message, PaletteColor color)
 {
-    QLabel* label = themedLabel(message, {.pixelSize = qMax(1.0, CustomTextSize::size13()), .color = color,
-                                          .lineHeight = 1.5});
+    const TextStyleSpec style{.pixelSize = qMax(1.0, CustomTextSize::size13()), .color = color, .lineHeight = 1.5};
+    QLabel* label = themedLabel(message, style);
     label->setWordWrap(true);
+    followWindowHeight(label, style, &CustomTextSize::size13);
     label->setObjectName(QStringLiteral("orvane.dialogMessage"));
     return label;
 }

@@ -9,7 +9,8 @@
 
 OrvaneLogoPlaceholder::OrvaneLogoPlaceholder(double size, std::optional<double> borderRadius, const QString& asset,
                                              QWidget* parent)
-    : QWidget(parent), m_size(size), m_borderRadius(borderRadius), m_image(asset)
+    : QWidget(parent), m_size(size), m_borderRadius(borderRadius),
+      m_image(OrvaneLogoImage::pixmap(qCeil(size), 2.0, asset)) // sharp on a high-density screen too
 {
     setFixedSize(qCeil(size), qCeil(size));
 }

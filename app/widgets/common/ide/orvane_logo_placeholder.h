@@ -3,6 +3,8 @@
 // `borderRadius` (corners of size x 0.22 when absent). When the image cannot
 // be loaded an architecture icon of size x 0.72 in `primary` stands in.
 
+#include "widgets/common/orvane_logo_image.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -11,7 +13,7 @@
 class OrvaneLogoPlaceholder : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString defaultAsset = QStringLiteral(":/assets/logo/app_icon.png");
+    static inline const QString defaultAsset = OrvaneLogoImage::resourcePath;
 
     explicit OrvaneLogoPlaceholder(double size, std::optional<double> borderRadius = std::nullopt,
                                    const QString& asset = defaultAsset, QWidget* parent = nullptr);

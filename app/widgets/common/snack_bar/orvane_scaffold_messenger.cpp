@@ -104,8 +104,12 @@ void OrvaneScaffoldMessenger::finish(SnackBarController* controller, SnackBarClo
     const bool wasShowing = controller->m_showing;
     controller->m_closed = true;
     controller->m_showing = false;
-    if (controller->m_view)
+    if (controller->m_view) {
+        // Hidden while its shadow is still attached, so the window repaints
+        // the shadow's area too and no faint frame stays behind.
+        controller->m_view->hide();
         controller->m_view->deleteLater();
+    }
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         if (*it == controller) {
             m_queue.erase(it);
@@ -114,6 +118,8 @@ void OrvaneScaffoldMessenger::finish(SnackBarController* controller, SnackBarClo
     }
     if (wasShowing && m_timer)
         m_timer->stop();
+    if (wasShowing)
+        Q_EMIT snackBarAreaChanged(QRect());
     Q_EMIT controller->closed(reason);
     controller->deleteLater();
     if (wasShowing)
@@ -150,7 +156,17 @@ void OrvaneScaffoldMessenger::place()
     SnackBarController* controller = current();
     if (!controller || !controller->m_view || !m_window)
         return;
-    controller->m_view->setGeometry(controller->m_view->frameIn(m_window->size()));
+    const QRect frame = controller->m_view->frameIn(m_window->size());
+    if (frame == controller->m_view->geometry() && controller->m_view->isVisible())
+        return;
+    controller->m_view->setGeometry(frame);
+    Q_EMIT snackBarAreaChanged(frame);
+}
+
+QRect OrvaneScaffoldMessenger::snackBarArea() const
+{
+    SnackBarController* controller = current();
+    return controller && controller->m_showing && controller->m_view ? controller->m_view->geometry() : QRect();
 }
 
 bool OrvaneScaffoldMessenger::eventFilter(QObject* watched, QEvent* event)

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <deque>
 #include <memory>
@@ -67,6 +68,12 @@ public:
     SnackBarController* current() const;
     int queuedCount() const { return int(m_queue.size()); }
     QWidget* window() const { return m_window; }
+    // Where the shown snack bar lies in the window; empty while none shows.
+    // Screens with actions at the bottom keep them clear of it.
+    QRect snackBarArea() const;
+
+Q_SIGNALS:
+    void snackBarAreaChanged(const QRect& area);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,11 +7,7 @@
 
 int OrvaneMacOsSplitToolbar::platformWindowButtonsReserve()
 {
-#ifdef Q_OS_MACOS
-    return DesktopWindowHelper::trafficLightReserve; // the window's buttons float over the content
-#else
-    return 0; // the window has a title bar of its own
-#endif
+    return DesktopWindowHelper::windowButtonsReserve();
 }
 
 OrvaneMacOsSplitToolbar::OrvaneMacOsSplitToolbar(QWidget* leading, QWidget* mainContent, QWidget* title,

@@ -237,7 +237,8 @@ TEST_F(AccountRestore, TimeOutsOfTheReloadAndOfTheRead)
     EXPECT_TRUE(a->controller->userModel()) << "the local copy stays held";
     EXPECT_TRUE(a->storage->getUserModel());
 
-    // The document read: 15 s, after which the held model and the copy go.
+    // The document read: 15 s, after which the held model goes; the copy stays
+    // for the next start, as a time-out says nothing about the account.
     restart();
     a->auth->stallReload = false;
     a->documents->injectFault({StoreOperation::Get, "Users/", std::nullopt, 20s, 1});
@@ -253,7 +254,25 @@ TEST_F(AccountRestore, TimeOutsOfTheReloadAndOfTheRead)
     EXPECT_FALSE(result);
     EXPECT_EQ(console.startingWith("Sign In failed ").size(), 1);
     EXPECT_FALSE(a->controller->userModel());
-    EXPECT_FALSE(a->storage->getUserModel());
+    EXPECT_TRUE(a->storage->getUserModel());
+    EXPECT_FALSE(a->events.contains("clear local copy"));
+}
+
+// A refused read at start-up drops the held model and keeps the copy, so the
+// next start restores the account.
+TEST_F(AccountRestore, AFailedReadAtStartKeepsTheLocalCopy)
+{
+    a->documents->injectFault({StoreOperation::Get, "Users/", StoreErrorCode::Unavailable, 0ms, 1});
+    EXPECT_FALSE(runTask(a->controller->initSignIn()));
+    EXPECT_EQ(console.startingWith("Sign In failed ").size(), 1);
+    EXPECT_FALSE(a->controller->userModel());
+    ASSERT_TRUE(a->storage->getUserModel());
+    EXPECT_EQ(a->storage->getUserModel()->value("tokenBalance").toInt(), 42);
+    EXPECT_FALSE(a->events.contains("clear local copy"));
+
+    restart();
+    EXPECT_TRUE(runTask(a->controller->initSignIn())) << "the next start restores the account";
+    EXPECT_EQ(a->controller->userModel()->tokenBalance, 42);
 }
 
 // --- Session and the live document ------------------------------------------------

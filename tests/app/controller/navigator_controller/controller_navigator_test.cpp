@@ -4,6 +4,7 @@
 #include "utils/ui/navigation/orvane_navigator.h"
 
 #include "support/coro_test.h"
+#include "support/message_capture.h"
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
 
@@ -97,6 +98,37 @@ TEST_F(ControllerNavigatorTest, ReplacementsClearTheStackAndPushesAddToIt)
 
     navigator.goToPublishView(top());
     EXPECT_EQ(events.last(), "publish_opened:page");
+}
+
+// A route the table does not have yet moves nothing: the mirror and the stack
+// stay as they were, nothing is notified, and the console says so once per move.
+TEST_F(ControllerNavigatorTest, AnUnknownRouteMovesNeitherTheMirrorNorTheStack)
+{
+    navigator.goToDashboardView(nullptr);
+    navigator.goToBillingView(nullptr);
+    events.clear();
+    const QStringList mirror = navigator.routeStack();
+    const QStringList pages = screens->pageNames();
+    ASSERT_EQ(mirror, pages);
+    QSignalSpy changes(&navigator, &ControllerNavigator::changed);
+    MessageCapture console;
+
+    navigator.goToAccountingView(nullptr);             // a push
+    navigator.goToOldAppVersionView(nullptr);          // a replacement
+    navigator.goToUserAdminView(nullptr);              // another push
+    EXPECT_EQ(navigator.routeStack(), mirror);
+    EXPECT_EQ(screens->pageNames(), pages);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(console.messages(),
+              (QStringList{"ControllerNavigator: no route named \"" + AppRoutes::accountingView + "\"; the screen stays",
+                           "ControllerNavigator: no route named \"" + AppRoutes::oldAppVersionView + "\"; the screen stays",
+                           "ControllerNavigator: no route named \"" + AppRoutes::userAdminView + "\"; the screen stays"}));
+    EXPECT_TRUE(events.isEmpty());
+
+    // Known routes go on as before, mirror and stack together.
+    navigator.goToSalesView(nullptr);
+    EXPECT_EQ(navigator.routeStack(), screens->pageNames());
+    EXPECT_EQ(navigator.currentRoute(), AppRoutes::salesView);
 }
 
 TEST_F(ControllerNavigatorTest, CompleteProfileAndCreateProjectCarryTheirArguments)

@@ -6,6 +6,8 @@
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/native/line_layout_tree.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,9 +74,10 @@ void expectSameFrame(const ViewportFrame& actual, const ViewportFrame& expected)
 TEST(LayoutMapTest, MatchesPlainListOverRandomEdits)
 {
     ensureEditorCoreStarted();
-    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    for (std::uint32_t round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::mt19937 random(seed.derived(round));
         LayoutMap map;
         LineLayoutTree tree;
         std::vector<Line> lines;

@@ -7,6 +7,8 @@
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/native/scalar_rope.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,7 +118,8 @@ struct StartCase {
 TEST(ScalarRopeTest, MatchesPlainStringOverRandomEdits)
 {
     ensureEditorCoreStarted();
-    std::mt19937 generator(20240611);
+    const testsupport::RandomSeed seed;
+    std::mt19937 generator(seed.value());
     const std::vector<StartCase> starts = {
         {"empty", U""},
         {"single line feed", U"\n"},
@@ -126,9 +129,9 @@ TEST(ScalarRopeTest, MatchesPlainStringOverRandomEdits)
         {"several leaves", randomText(generator, 3000)},
     };
     for (const StartCase& start : starts) {
-        for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-            SCOPED_TRACE(std::string("start: ") + start.name + ", seed " + std::to_string(seed));
-            std::mt19937 random(seed);
+        for (std::uint32_t round = 1; round <= 4; ++round) {
+            SCOPED_TRACE(std::string("start: ") + start.name + ", round " + std::to_string(round));
+            std::mt19937 random(seed.derived(round));
             std::u32string reference = start.text;
             ScalarRope rope = ScalarRope::fromText(reference);
             RopeBridge bridge = RopeBridge::create(toQ(reference));
@@ -172,7 +175,8 @@ TEST(ScalarRopeTest, MatchesPlainStringOverRandomEdits)
 // leaves it spans, with its start offset, and end with the call that says stop.
 TEST(ScalarRopeTest, LineWalksGiveWholeLinesInBothDirections)
 {
-    std::mt19937 generator(7);
+    const testsupport::RandomSeed seed;
+    std::mt19937 generator(seed.value());
     std::u32string longLine;
     for (std::size_t i = 0; i < 2 * ScalarRope::kLeafCapacity + 17; ++i)
         longLine.push_back(U'a' + i % 26);

@@ -95,7 +95,8 @@ TEST(AsyncActionGuard, BoundPressStartsOnceWhileRunningAndNoneBindsToNone)
     fail = true;
     press();
     clock.advance(50ms);
-    EXPECT_EQ(capture.messages(), QStringList{"AsyncActionGuard.bindNullable: save failed"});
+    // Nobody awaits a press: its failure is reported by the crash hooks.
+    EXPECT_EQ(capture.startingWith("[44991] AppCrashReportHelper.guardedScope: save failed").size(), 1);
     fail = false;
     press();
     EXPECT_EQ(presses, 4);

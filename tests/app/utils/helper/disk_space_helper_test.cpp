@@ -31,8 +31,11 @@ TEST(DiskSpaceExceptionHelper, RecognisesOsCodesOfFileSystemErrorsAndTheTexts)
     };
     const Case cases[] = {
         {"code 28, unrelated text", caught(FileSystemException("Write failed", "/a", 28)), true},
-        {"code 112", caught(FileSystemException("Write failed", "/a", 112)), true},
+        {"code 122 (quota exceeded), unrelated text", caught(FileSystemException("Write failed", "/a", 122)), true},
+        {"code 112 is a host that is down here", caught(FileSystemException("Write failed", "/a", 112)), false},
         {"filesystem_error ENOSPC", caught(fs::filesystem_error("copy", std::error_code(28, std::generic_category()))), true},
+        {"filesystem_error EDQUOT", caught(fs::filesystem_error("copy", std::error_code(122, std::generic_category()))), true},
+        {"filesystem_error EHOSTDOWN", caught(fs::filesystem_error("copy", std::error_code(112, std::generic_category()))), false},
         {"other code, telling text", caught(FileSystemException("No Space Left On Device", "/a", 5)), true},
         {"plain error, telling text", caught(std::runtime_error("Sync failed: OUT OF DISK SPACE")), true},
         {"windows text", caught(std::runtime_error("There is not enough space on the disk.")), true},

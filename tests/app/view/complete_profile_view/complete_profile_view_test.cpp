@@ -9,6 +9,7 @@
 #include "firebase/functions/callable_endpoint_server.h"
 #include "support/profile_backend_fixture.h"
 #include "support/qt_printers.h"
+#include "support/recording_http_server.h"
 #include "utils/helper/account/email_verification_code_store.h"
 #include "utils/navigation_service/app_routes.h"
 #include "utils/navigation_service/navigation_service.h"
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -185,6 +188,69 @@ TEST_F(CompleteProfileViewTest, StartsOnTheFirstStepWhoseCheckFails)
     EXPECT_EQ(input(view, "emailInput")->text(), "ada@example.com");
     EXPECT_EQ(input(view, "phoneInput")->text(), "7400123456");
     EXPECT_EQ(view->selectedIsoCode(), "GB");
+}
+
+// At the minimum window nothing of a step is cut off: the panel fits its
+// content, the step scrolls with a visible bar when it does not fit, and the
+// focused field is scrolled into view.
+TEST_F(CompleteProfileViewTest, StepsShowAllTheirContentAtTheMinimumWindow)
+{
+    signIn("ada@example.com");
+    window->resize(1024, 680);
+    CompleteProfileView* view = open();
+    ASSERT_NE(view, nullptr);
+    for (const Step step : {Step::profile, Step::company, Step::email, Step::phone, Step::referral}) {
+        SCOPED_TRACE(int(step));
+        view->goToStep(step);
+        settle();
+        auto* panel = find<CreateProjectWizardPanel>(view, "stepPanel", step);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_GE(panel->height(), panel->sizeHint().height());
+        EXPECT_GE(panel->height(), CompleteProfileView::panelHeight);
+        for (QWidget* child : panel->content()->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(panel) || child->isWindow())
+                continue;
+            const QRect inPanel(child->mapTo(panel, QPoint(0, 0)), child->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel))
+                << child->metaObject()->className() << " " << child->objectName().toStdString() << " is cut off";
+        }
+        auto* scroll = find<QScrollArea>(view, "stepScroll", step);
+        ASSERT_NE(scroll, nullptr);
+        const bool overflows = scroll->widget()->height() > scroll->viewport()->height();
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), overflows);
+        // The primary button, the last thing of the step, can be scrolled to.
+        QPushButton* button = primary(view, step);
+        button->setFocus();
+        settle();
+        const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    }
+}
+
+// While a snack bar shows, the step's action row moves above it and takes clicks.
+TEST_F(CompleteProfileViewTest, TheActionRowStaysClearOfASnackBar)
+{
+    signIn("ada@example.com");
+    window->resize(1024, 680);
+    CompleteProfileView* view = open();
+    ASSERT_NE(view, nullptr);
+    QPushButton* button = primary(view, view->currentStep());
+    const QRect before(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    OrvaneSnackBar notice;
+    notice.content = QStringLiteral("A message long enough to span the window, as the failures of a step do.");
+    messenger->showSnackBar(notice);
+    settle();
+    const QRect area = messenger->snackBarArea();
+    ASSERT_FALSE(area.isEmpty());
+    const QRect during(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    EXPECT_FALSE(during.intersects(area));
+    QWidget* hit = window->childAt(during.center());
+    EXPECT_TRUE(hit == button || button->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "nothing");
+
+    messenger->clearSnackBars();
+    settle();
+    const QRect after(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(CompleteProfileViewTest, EditModeStartsOnTheProfileStepAndLeavesByPopping)
@@ -409,6 +475,35 @@ TEST_F(CompleteProfileViewTest, ReferralIsNormalisedRefusedLocallyOrByTheBackend
     EXPECT_EQ(navigator->pageNames(), QStringList{AppRoutes::dashboardView});
     // Two saves read the network clock, and the welcome mail: no referral call.
     EXPECT_EQ(backend->endpoints().requestCount() - beforeFinish, 2 + 1);
+}
+
+// The backend's reply applies the code only with a JSON true for "ok".
+TEST_F(CompleteProfileViewTest, AReferralReplyWithoutAJsonTrueIsNotApplied)
+{
+    signIn("ada@example.com");
+    prepareUser(std::nullopt);
+    CompleteProfileView* view = open();
+    ASSERT_EQ(view->currentStep(), Step::referral);
+    RecordingHttpServer backendStandIn;
+    AppSettings::instance().set(SettingKey::endpointTemplate, backendStandIn.url("/{name}"));
+    typeInto(input(view, "referralInput"), "nn23-nn45");
+    const QByteArray replies[] = {
+        R"({"result":{"ok":"no"}})", R"({"result":{"ok":1}})", R"({"result":{"ok":"true"}})",
+        R"({"result":{"ok":{}}})", R"({"result":{"ok":null}})", R"({"result":{}})", R"({"result":null})",
+    };
+    for (const QByteArray& body : replies) {
+        SCOPED_TRACE(body.toStdString());
+        backendStandIn.setDefaultReply({200, body});
+        messenger->clearSnackBars();
+        QTest::mouseClick(primary(view, Step::referral), Qt::LeftButton);
+        waitIdle(view);
+        EXPECT_EQ(snackBar(), "That referral code could not be applied.");
+        EXPECT_EQ(view->currentStep(), Step::referral);
+        EXPECT_FALSE(held->profileComplete);
+    }
+    ASSERT_EQ(backendStandIn.requests().size(), qsizetype(std::size(replies)));
+    EXPECT_TRUE(backendStandIn.requests().first().path.endsWith("apply-sales-referral-code"))
+        << backendStandIn.requests().first().path.toStdString();
 }
 
 TEST_F(CompleteProfileViewTest, AViewThatGoesAwayDuringASaveShowsNothing)

@@ -3,12 +3,14 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/start_task.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,48 +19,110 @@ namespace {
 using orvane::platform::GoogleAccountCandidate;
 using orvane::platform::GoogleAccountChoice;
 
-TEST(LocalAccountChooserDialog, AKnownAccountOrAValidNewAddressIsChosen)
-{
-    const QList<GoogleAccountCandidate> known = {{"ann@example.com", "Ann"}, {"bob@example.com", ""}};
+// A shown window the chooser opens over.
+struct Window {
+    Window()
     {
-        LocalAccountChooserDialog dialog(known);
-        const QList<QPushButton*> accounts = dialog.findChildren<QPushButton*>("knownAccount");
-        ASSERT_EQ(accounts.size(), 2);
-        EXPECT_EQ(accounts.at(1)->text(), "bob@example.com\nbob@example.com");
-        accounts.at(0)->click();
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        ASSERT_TRUE(dialog.choice());
-        EXPECT_EQ(dialog.choice()->email, "ann@example.com");
-        EXPECT_EQ(dialog.choice()->displayName, "Ann");
+        widget.resize(1000, 700);
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        drainEvents();
     }
-    {
-        LocalAccountChooserDialog dialog({});
-        dialog.emailField()->setText("not an address");
-        dialog.continueButton()->click();
-        EXPECT_FALSE(dialog.choice());
-        EXPECT_FALSE(dialog.errorLabel()->isHidden());
-        EXPECT_EQ(dialog.errorLabel()->text(), "Enter a valid e-mail address.");
+    QWidget widget;
+};
 
-        dialog.emailField()->setText("  Cy@Example.com ");
-        dialog.nameField()->setText(" Cy ");
-        dialog.continueButton()->click();
-        ASSERT_TRUE(dialog.choice());
-        EXPECT_EQ(dialog.choice()->email, "Cy@Example.com"); // normalised by the account registry
-        EXPECT_EQ(dialog.choice()->displayName, "Cy");
+QPushButton* buttonOf(OrvaneModalRoute* route, const char* name)
+{
+    return route->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// The chooser is the kit's modal dialog inside the window, not a window of its own.
+TEST(LocalAccountChooserDialog, OpensAsTheKitsModalDialogOverTheWindow)
+{
+    Window window;
+    const QList<GoogleAccountCandidate> known = {{"ann@example.com", "Ann"}, {"bob@example.com", ""}};
+    auto answer = startTask(LocalAccountChooserDialog::choose(&window.widget, known));
+    drainEvents();
+    OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window.widget);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->window(), &window.widget);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<LocalAccountChooserDialog*>(top), nullptr) << "no window of its own";
+    EXPECT_EQ(LocalAccountChooserDialog::open(&window.widget, known), nullptr) << "one chooser at a time";
+
+    const QList<QPushButton*> accounts = route->findChildren<QPushButton*>("knownAccount");
+    ASSERT_EQ(accounts.size(), 2);
+    EXPECT_EQ(accounts.at(1)->text(), "bob@example.com\nbob@example.com");
+    accounts.at(0)->click();
+    drainEvents();
+    ASSERT_TRUE(answer->has_value());
+    ASSERT_TRUE(answer->value());
+    EXPECT_EQ(answer->value()->email, "ann@example.com");
+    EXPECT_EQ(answer->value()->displayName, "Ann");
+}
+
+// A new account needs an address of e-mail shape; without a typed name it
+// takes the address's local part.
+TEST(LocalAccountChooserDialog, ANewAccountNeedsAnAddressAndNamesItselfAfterIt)
+{
+    struct Case {
+        const char* email;
+        const char* name;
+        std::optional<GoogleAccountChoice> choice;
+    };
+    const Case cases[] = {
+        {"not an address", "Cy", std::nullopt},
+        {"  Cy@Example.com ", " Cy ", GoogleAccountChoice{"Cy@Example.com", "Cy"}}, // normalised by the registry
+        {"dana.lee@example.com", "", GoogleAccountChoice{"dana.lee@example.com", "dana.lee"}},
+        {"eve@example.com", "   ", GoogleAccountChoice{"eve@example.com", "eve"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.email);
+        Window window;
+        OrvaneModalRoute* route = LocalAccountChooserDialog::open(&window.widget, {});
+        ASSERT_NE(route, nullptr);
+        auto answer = startTask(OrvaneModalRoute::popResult(route));
+        drainEvents();
+        auto* body = route->findChild<LocalAccountChooserDialog*>();
+        ASSERT_NE(body, nullptr);
+        body->emailField()->setText(QString::fromUtf8(c.email));
+        body->nameField()->setText(QString::fromUtf8(c.name));
+        buttonOf(route, "continue")->click();
+        drainEvents();
+        if (!c.choice) {
+            EXPECT_FALSE(answer->has_value()) << "the dialog stays open";
+            EXPECT_FALSE(body->errorLabel()->isHidden());
+            EXPECT_EQ(body->errorLabel()->text(), "Enter a valid e-mail address.");
+            route->pop(QVariant());
+            drainEvents();
+            continue;
+        }
+        ASSERT_TRUE(answer->has_value());
+        const std::optional<GoogleAccountChoice> chosen = LocalAccountChooserDialog::choiceOf(**answer);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->email, c.choice->email);
+        EXPECT_EQ(chosen->displayName, c.choice->displayName);
     }
 }
 
-TEST(LocalAccountChooserDialog, ClosingChoosesNothing)
+TEST(LocalAccountChooserDialog, CancelAndEscapeChooseNothing)
 {
-    std::optional<std::optional<GoogleAccountChoice>> answer;
-    QTimer::singleShot(0, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<LocalAccountChooserDialog*>(widget); dialog && dialog->isVisible())
-                dialog->reject();
-    });
-    answer = runTask(LocalAccountChooserDialog::choose(nullptr, {{"ann@example.com", "Ann"}}));
-    ASSERT_TRUE(answer);
-    EXPECT_FALSE(*answer);
+    Window window;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "escape" : "cancel");
+        auto answer = startTask(LocalAccountChooserDialog::choose(&window.widget, {{"ann@example.com", "Ann"}}));
+        drainEvents();
+        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window.widget);
+        ASSERT_NE(route, nullptr);
+        if (escape)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : route->content(), Qt::Key_Escape);
+        else
+            buttonOf(route, "cancel")->click();
+        drainEvents();
+        ASSERT_TRUE(answer->has_value());
+        EXPECT_FALSE(answer->value());
+    }
 }
 
 } // namespace

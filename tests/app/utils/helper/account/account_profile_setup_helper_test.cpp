@@ -7,6 +7,7 @@
 #include "support/profile_backend_fixture.h"
 #include "utils/helper/account/email_verification_code_store.h"
 #include "support/qt_printers.h"
+#include "support/recording_http_server.h"
 
 #include <QRegularExpression>
 
@@ -318,6 +319,35 @@ TEST_F(ProfileSetup, OnlyTheNewestCodeCountsAndOnlyForItsAddress)
     EXPECT_NE(storedUser().value("userProvider").toMap().value("emailVerified"), QVariant(true));
 
     EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(second, "ada@work.example")));
+}
+
+// Only a JSON true from the backend verifies: a truthy text, number or object
+// does not, and the right code typed for the right address stays unused.
+TEST_F(ProfileSetup, OnlyAJsonTrueFromTheBackendVerifies)
+{
+    const QString uid = signIn("ada@example.com");
+    using Store = EmailVerificationCodeStore;
+    ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
+    const QString code = *secureValue(Store::userKey(Store::codeKey, uid));
+
+    RecordingHttpServer backendStandIn;
+    AppSettings::instance().set(SettingKey::endpointTemplate, backendStandIn.url("/{name}"));
+    const QByteArray replies[] = {
+        R"({"result":{"verified":"yes"}})", R"({"result":{"verified":"true"}})", R"({"result":{"verified":1}})",
+        R"({"result":{"verified":[true]}})", R"({"result":{"verified":{"value":true}}})",
+        R"({"result":{"verified":null}})", R"({"result":{}})", R"({"result":{"ok":true}})",
+    };
+    for (const QByteArray& body : replies) {
+        SCOPED_TRACE(body.toStdString());
+        backendStandIn.setDefaultReply({200, body});
+        EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@work.example")));
+        EXPECT_FALSE(held->userProvider->emailVerified);
+        EXPECT_EQ(secureValue(Store::userKey(Store::codeKey, uid)), code);
+    }
+    EXPECT_EQ(backendStandIn.requests().size(), qsizetype(std::size(replies)));
+
+    backendStandIn.setDefaultReply({200, R"({"result":{"verified":true}})"});
+    EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@work.example")));
 }
 
 TEST_F(ProfileSetup, FinalizesOnceWithAWelcomeMailAndNamesWhatIsMissing)

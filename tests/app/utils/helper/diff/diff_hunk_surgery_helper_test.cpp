@@ -4,9 +4,10 @@
 
 #include "diff_test_support.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -60,9 +61,8 @@ TEST(DiffHunkSurgeryHelper, RemovalOnlyHunkAndInvertedRange)
 // through it would lose that line.
 TEST(DiffHunkSurgeryHelper, ApplyingOrRevertingEveryHunkOfRandomTexts)
 {
-    const auto seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
     for (int round = 0; round < 500; ++round) {
         const int alphabet = std::uniform_int_distribution<int>(1, 5)(random);
         const auto oldIds = difftest::randomIds(random, std::uniform_int_distribution<int>(0, 30)(random), alphabet);

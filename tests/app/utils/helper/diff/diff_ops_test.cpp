@@ -1,8 +1,9 @@
 #include "diff_test_support.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 using difftest::kinds;
@@ -32,11 +33,6 @@ std::vector<int> idsOf(const std::string& letters)
     for (const char c : letters)
         ids.push_back(c - 'a');
     return ids;
-}
-
-unsigned baseSeed()
-{
-    return static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 } // namespace
@@ -77,9 +73,8 @@ TEST(DiffOps, KnownScripts)
 // random pairs of texts over a few line values.
 TEST(DiffOps, EqualsTableWalkOnRandomTexts)
 {
-    const unsigned seed = baseSeed();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
     for (int round = 0; round < 3000; ++round) {
         const int alphabet = std::uniform_int_distribution<int>(1, 5)(random);
         const int maxLength = round % 10 == 0 ? 200 : 30; // long ones cross 64-bit words
@@ -108,9 +103,8 @@ TEST(DiffOps, EqualsTableWalkOnRandomTexts)
 // recomputes longer stretches; the bit-parallel walk spans many words.
 TEST(DiffOps, EqualsTableWalkOnLargeDistances)
 {
-    const unsigned seed = baseSeed();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
     for (const int alphabet : {2, 4}) {
         const auto oldIds = difftest::randomIds(random, 2500, alphabet);
         const auto newIds = difftest::randomIds(random, 2300, alphabet);
@@ -122,13 +116,49 @@ TEST(DiffOps, EqualsTableWalkOnLargeDistances)
     }
 }
 
+// Memory is never quadratic: on texts of 20,000 and 24,000 lines, alike or
+// unrelated, every strategy's working storage stays below what a table of one
+// bit per cell would take divided by eight (n x m / 64 bytes), counted through
+// the engine's own allocations.
+TEST(DiffOps, WorkingMemoryStaysFarBelowATable)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    const auto base = difftest::randomIds(random, 20000, 6);
+    struct Case {
+        const char* name;
+        std::vector<int> oldIds;
+        std::vector<int> newIds;
+        // The layers alone on texts this far apart would take minutes.
+        bool layersAlone;
+    };
+    const Case cases[] = {
+        {"alike", base, difftest::mutated(random, base, 4000, 6), true},
+        {"unrelated, many values", difftest::randomIds(random, 20000, 500), difftest::randomIds(random, 24000, 500),
+         false},
+        {"unrelated, few values", difftest::randomIds(random, 20000, 3), difftest::randomIds(random, 24000, 3), false},
+    };
+    for (const Case& c : cases) {
+        const std::size_t tableBytes = c.oldIds.size() * c.newIds.size() / 8;
+        for (const DiffOpStrategy strategy : kStrategies) {
+            if (strategy == DiffOpStrategy::distanceLayers && !c.layersAlone)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + " with " + nameOf(strategy));
+            const auto ops = diffOps(c.oldIds, c.newIds, strategy);
+            EXPECT_GE(ops.size(), std::max(c.oldIds.size(), c.newIds.size()));
+            const std::size_t peak = diffOpsPeakWorkingBytes();
+            EXPECT_GT(peak, 0u);
+            EXPECT_LT(peak, tableBytes / 8) << "peak " << peak << " bytes";
+        }
+    }
+}
+
 // Too large for the table: the two walks hold each other to the same script,
 // and the script turns the old text into the new one.
 TEST(DiffOps, WalksAgreeOnLargeTexts)
 {
-    const unsigned seed = baseSeed();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
     const auto oldIds = difftest::randomIds(random, 20000, 6);
     const auto newIds = difftest::mutated(random, oldIds, 3000, 6);
     const auto layers = diffOps(oldIds, newIds, DiffOpStrategy::distanceLayers);

@@ -114,6 +114,16 @@ TEST(TextDiffHelper, Cases)
     EXPECT_EQ(diff().compute(3, 0, "a", "a"), TextDiffResult::empty());
 }
 
+// The line types in their documented order: context, add, remove (code that
+// stores or sorts by the type relies on it).
+TEST(AiDiffLine, TypesAreInTheirDocumentedOrder)
+{
+    EXPECT_EQ(static_cast<int>(AiDiffLineType::context), 0);
+    EXPECT_EQ(static_cast<int>(AiDiffLineType::add), 1);
+    EXPECT_EQ(static_cast<int>(AiDiffLineType::remove), 2);
+    EXPECT_EQ(AiDiffLine().type, AiDiffLineType::context);
+}
+
 TEST(TextDiffHelper, SeparatorIsAContextLineWithoutNumbers)
 {
     const auto [far, farOld] = twoChanges(7);

@@ -4,9 +4,10 @@
 
 #include "diff_test_support.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -46,6 +47,30 @@ QString unifiedDiff(const TextDiffResult& result)
 
 } // namespace
 
+// Hunks as `git diff -U0` writes them: no context, and a hunk of no new lines
+// ("+4,0") numbered by the line after which its lines were removed.
+TEST(UnifiedDiffApplyHelper, HunksWithoutContextAsGitWritesThem)
+{
+    const QString original = "1\n2\n3\n4\n5\n6\n7\n8\n";
+    struct Case {
+        const char* name;
+        QString after;
+        QString diff;
+    };
+    const Case cases[] = {
+        {"two lines removed after line 4", "1\n2\n3\n4\n7\n8\n", "@@ -5,2 +4,0 @@\n-5\n-6"},
+        {"first line removed", "2\n3\n4\n5\n6\n7\n8\n", "@@ -1 +0,0 @@\n-1"},
+        {"last line removed", "1\n2\n3\n4\n5\n6\n7\n", "@@ -8 +7,0 @@\n-8"},
+        {"a change, a removal and an addition", "1\nX\n3\n5\n6\n7\n8\nY\n",
+         "@@ -2 +2 @@\n-2\n+X\n@@ -4 +3,0 @@\n-4\n@@ -8,0 +8 @@\n+Y"},
+        {"an addition at the start", "0\n1\n2\n3\n4\n5\n6\n7\n8\n", "@@ -0,0 +1 @@\n+0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnifiedDiffApplyHelper::reconstructBefore(c.after, "--- a/f\n+++ b/f\n" + c.diff), original);
+    }
+}
+
 TEST(UnifiedDiffApplyHelper, Cases)
 {
     struct Case {
@@ -58,7 +83,7 @@ TEST(UnifiedDiffApplyHelper, Cases)
         {"blank diff", "a", " \n\n  ", std::nullopt},
         {"no hunk header", "a", "--- a\n+++ b\n-x\n+a", std::nullopt},
         {"new file", "a\nb", "@@ -0,0 +1,2 @@\n+a\n+b", QString()},
-        {"emptied file: position before the text", "", "@@ -1,2 +0,0 @@\n-a\n-b", std::nullopt},
+        {"emptied file: the lines go back before the empty last line", "", "@@ -1,2 +0,0 @@\n-a\n-b", "a\nb\n"},
         {"replaced line, headers and preamble skipped", "1\n2\nY\n4\n5",
          "diff --git a/f b/f\nindex 1..2\n--- a/f\n+++ b/f\n@@ -2,3 +2,3 @@\n 2\n-X\n+Y\n 4\n\\ No newline at end of file",
          "1\n2\nX\n4\n5"},
@@ -81,16 +106,16 @@ TEST(UnifiedDiffApplyHelper, Cases)
 // takes the new text back to the old one.
 TEST(UnifiedDiffApplyHelper, InvertsUnifiedDiffsOfRandomTexts)
 {
-    const auto seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
     for (int round = 0; round < 500; ++round) {
         const int alphabet = std::uniform_int_distribution<int>(1, 5)(random);
         const auto oldIds = difftest::randomIds(random, std::uniform_int_distribution<int>(0, 40)(random), alphabet);
         const auto newIds = difftest::mutated(random, oldIds, std::uniform_int_distribution<int>(1, 6)(random), alphabet);
         const QString oldText = difftest::textOf(oldIds);
         const QString newText = difftest::textOf(newIds);
-        // A diff that empties the file cannot be undone (its hunk starts at 0).
+        // The empty text is one empty line, which a diff that empties the
+        // file leaves after the old lines.
         if (newText.isEmpty() || newText == oldText)
             continue;
         const QString diff = unifiedDiff(TextDiffHelper::instance().compute(3, 0, newText, oldText));

@@ -9,7 +9,10 @@
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
 #include "utils/helper/clock/app_store_clock.h"
+#include "utils/helper/async_action_guard/async_action_guard.h"
 #include "utils/helper/disk_space/disk_space_notice_helper.h"
+#include "view/loading/loading_no_internet_view.h"
+#include "widgets/background_handler/orvane_desktop_window_close_gate.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -146,6 +149,60 @@ TEST_F(CrashHooksTest, AnExceptionEscapingADetachedTaskOrQueuedCallIsAGuardedSco
     std::sort(found.begin(), found.end(), [](const Record& a, const Record& b) { return a.text < b.text; });
     EXPECT_EQ(found[0].text, "queued call failed");
     EXPECT_EQ(found[1].text, "sync step failed after waiting");
+    for (const Record& record : found) {
+        EXPECT_EQ(record.code, "44991");
+        EXPECT_EQ(record.place, zone);
+    }
+}
+
+// Work that nobody awaits, started by a guarded button, a screen's action or a
+// window hook, reports its escaping error with the guarded scope's code; the
+// offline screen is usable again afterwards.
+TEST_F(CrashHooksTest, UnawaitedWorkOfButtonsScreensAndWindowHooksIsReported)
+{
+    AsyncActionGuard guard;
+    int presses = 0;
+    const std::function<void()> press = guard.bindNullable([&presses]() -> QCoro::Task<void> {
+        ++presses;
+        co_await AppClock::instance().delay(1s);
+        throw std::runtime_error("button action failed");
+    });
+    press();
+    press(); // still running: not started again
+    EXPECT_TRUE(guard.isBusy());
+    EXPECT_EQ(presses, 1);
+
+    LoadingNoInternetView::Actions actions;
+    actions.checkInternetConnection = []() -> QCoro::Task<bool> {
+        throw std::runtime_error("connectivity check failed");
+        co_return false;
+    };
+    actions.popNoInternetOverlay = [] { return true; };
+    actions.restart = []() -> QCoro::Task<void> { co_return; };
+    LoadingNoInternetView offline(actions);
+    auto* reconnect = offline.findChild<QPushButton*>("reconnectButton");
+    ASSERT_NE(reconnect, nullptr);
+    reconnect->click();
+
+    OrvaneDesktopWindowCloseGate::setOnWindowCloseRequested([]() -> QCoro::Task<void> {
+        throw std::runtime_error("close handler failed");
+        co_return;
+    });
+    OrvaneDesktopWindowCloseGate gate(nullptr, nullptr, {});
+    gate.onWindowClose();
+    OrvaneDesktopWindowCloseGate::setOnWindowCloseRequested({});
+
+    drainEvents();
+    clock.advance(1s);
+    drainEvents();
+    EXPECT_FALSE(guard.isBusy());
+    EXPECT_TRUE(reconnect->isEnabled());
+    QList<Record> found = records();
+    std::sort(found.begin(), found.end(), [](const Record& a, const Record& b) { return a.text < b.text; });
+    ASSERT_EQ(found.size(), 3);
+    EXPECT_EQ(found[0].text, "button action failed");
+    EXPECT_EQ(found[1].text, "close handler failed");
+    EXPECT_EQ(found[2].text, "connectivity check failed");
     for (const Record& record : found) {
         EXPECT_EQ(record.code, "44991");
         EXPECT_EQ(record.place, zone);

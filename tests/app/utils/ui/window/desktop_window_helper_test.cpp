@@ -1,5 +1,6 @@
 #include "utils/ui/window/desktop_window_helper.h"
 #include "utils/ui/window/qt_window_manager.h"
+#include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/desktop_window/orvane_desktop_chrome.h"
 #include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
 
@@ -79,15 +80,19 @@ TEST(DesktopWindowHelper, WorkAreaFailureLeavesTheFallbackSize)
     EXPECT_TRUE(manager.calls.isEmpty());
 }
 
+// This window has a title bar of its own: the reserve is 0 for every reader,
+// so the chrome adds no padding of its own.
 TEST(DesktopWindowHelper, ChromeKeepsScreensClearOfTheWindowButtons)
 {
-    EXPECT_EQ(DesktopWindowHelper::chromeSafePadding(QMargins(0, 28, 0, 0)), QMargins(78, 28, 0, 0));
+    ASSERT_EQ(DesktopWindowHelper::windowButtonsReserve(), 0);
+    EXPECT_EQ(OrvaneMacOsSplitToolbar::platformWindowButtonsReserve(), DesktopWindowHelper::windowButtonsReserve());
+    EXPECT_EQ(DesktopWindowHelper::chromeSafePadding(QMargins(0, 28, 0, 0)), QMargins(0, 28, 0, 0));
     EXPECT_EQ(DesktopWindowHelper::chromeSafePadding(QMargins(90, 0, 4, 0)), QMargins(90, 0, 4, 0));
 
     auto* screen = new QLabel();
     OrvaneDesktopChrome chrome(screen);
-    EXPECT_EQ(OrvaneDesktopChrome::paddingOf(screen), QMargins(78, 0, 0, 0));
-    EXPECT_EQ(OrvaneDesktopChrome::viewPaddingOf(screen), QMargins(78, 0, 0, 0));
+    EXPECT_EQ(OrvaneDesktopChrome::paddingOf(screen), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(OrvaneDesktopChrome::viewPaddingOf(screen), QMargins(0, 0, 0, 0));
     OrvaneDesktopChrome clear(nullptr, QMargins(80, 10, 0, 0), QMargins(78, 0, 0, 0));
     EXPECT_EQ(clear.padding(), QMargins(80, 10, 0, 0)); // already clear: unchanged
     EXPECT_EQ(OrvaneDesktopChrome::paddingOf(nullptr), QMargins());

@@ -4,9 +4,11 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 
 #include "support/coro_test.h"
+#include "utils/custom_text_size/custom_text_size.h"
 #include "support/fake_clock.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,6 +190,53 @@ TEST(OrvaneConfirmDialog, LayoutByTone)
     EXPECT_NE(neutral->findChild<QLabel*>(QStringLiteral("orvane.dialogMessage")), nullptr);
     neutral->pop();
     drainEvents();
+}
+
+// Title, subtitle and message read the text size again when the window is
+// resized, as every size of the kit follows the window height.
+TEST(OrvaneDialogShell, TextsFollowTheWindowHeight)
+{
+    Window window;
+    CustomTextSize::setHeightSource([&window] { return double(window.widget.height()); });
+    OrvaneModalRoute* shell = openAppDialog(&window.widget, [](OrvaneModalRoute&) {
+        OrvaneDialogShellConfig config;
+        config.title = QStringLiteral("Delete project");
+        config.subtitle = QStringLiteral("This cannot be undone");
+        return new OrvaneDialogShell(config, new QWidget);
+    });
+    ConfirmDialogOptions options;
+    options.title = QStringLiteral("Quit");
+    options.message = QStringLiteral("The files stay on this computer.");
+    OrvaneModalRoute* confirm = openOrvaneConfirmDialog(&window.widget, options);
+    drainEvents();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(confirm, nullptr);
+
+    struct Text {
+        OrvaneModalRoute* route;
+        const char* name;
+        double (*size)();
+    };
+    const Text texts[] = {{shell, "orvane.dialogTitle", &CustomTextSize::size16},
+                          {shell, "orvane.dialogSubtitle", &CustomTextSize::size12},
+                          {confirm, "orvane.dialogMessage", &CustomTextSize::size13}};
+    auto shownSize = [](const Text& text) {
+        const QLabel* label = text.route->findChild<QLabel*>(QString::fromLatin1(text.name));
+        return label ? QFontInfo(label->font()).pixelSize() : -1;
+    };
+    for (const Text& text : texts)
+        EXPECT_EQ(shownSize(text), qRound(text.size())) << text.name << " at 700";
+
+    window.widget.resize(1000, 1000);
+    drainEvents();
+    for (const Text& text : texts)
+        EXPECT_EQ(shownSize(text), qRound(text.size())) << text.name << " at 1000";
+    EXPECT_EQ(shownSize(texts[0]), 18);
+
+    confirm->pop();
+    shell->pop();
+    drainEvents();
+    CustomTextSize::setHeightSource({});
 }
 
 TEST(OrvaneDialogShell, CloseButtonRules)

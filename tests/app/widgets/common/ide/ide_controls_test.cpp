@@ -4,6 +4,8 @@
 #include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
 #include "widgets/common/ide/ide_sidebar_toggle.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
+#include "widgets/common/orvane_logo_image.h"
+#include "widgets/first_view/first_view_brand_widget.h"
 
 #include "support/fake_clock.h"
 
@@ -84,6 +86,22 @@ TEST(OrvaneLogoPlaceholder, MissingImageShowsTheFallbackIcon)
     OrvaneLogoPlaceholder logo(32, 4.0, path);
     EXPECT_FALSE(logo.showsFallback());
     EXPECT_DOUBLE_EQ(logo.cornerRadius(), 4.0);
+}
+
+// The program's own logo is in the resources: the placeholder, the start
+// view's brand and the window icon all draw it rather than a fallback.
+TEST(OrvaneLogoPlaceholder, TheProgramsLogoIsInTheResources)
+{
+    EXPECT_FALSE(OrvaneLogoPlaceholder(32).showsFallback());
+    EXPECT_TRUE(FirstViewBrandWidget().showsLogoImage());
+    const QPixmap image = OrvaneLogoImage::pixmap(48, 2.0);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(96, 96));
+    EXPECT_EQ(image.deviceIndependentSize(), QSizeF(48, 48));
+    // Drawn, not empty: the centre of the mark is opaque.
+    EXPECT_EQ(image.toImage().pixelColor(48, 48).alpha(), 255);
+    EXPECT_FALSE(OrvaneLogoImage::icon().isNull());
+    EXPECT_TRUE(OrvaneLogoImage::pixmap(48, 1.0, QStringLiteral(":/no/such/logo.svg")).isNull());
 }
 
 // Five 60-px tabs in a strip, reordered the way the callers do it.

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 
 #include <QMainWindow>
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,65 @@ TEST(OrvaneScaffoldMessenger, FixedSpansTheBottomAndStaysUnderDialogs)
     dialog->pop();
     m.messenger->clearSnackBars();
     drainEvents();
+}
+
+// Collects, in window coordinates, every area painted in the window.
+class PaintedArea final : public QObject {
+public:
+    explicit PaintedArea(QWidget* window) : m_window(window)
+    {
+        window->installEventFilter(this);
+        for (QWidget* child : window->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(watched);
+            area += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(m_window, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// The messenger says where the snack bar lies while it shows; when it goes,
+// its shadow's area is painted again too, so no faint frame stays behind.
+TEST(OrvaneScaffoldMessenger, TellsItsAreaAndLeavesNothingBehind)
+{
+    Messenger m;
+    QList<QRect> areas;
+    QObject::connect(m.messenger, &OrvaneScaffoldMessenger::snackBarAreaChanged,
+                     [&areas](const QRect& area) { areas << area; });
+    EXPECT_TRUE(m.messenger->snackBarArea().isEmpty());
+    m.messenger->showSnackBar(bar("Saved"));
+    drainEvents();
+    const QRect shown = m.messenger->snackBarArea();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown, m.messenger->current()->view()->geometry());
+    EXPECT_EQ(areas, QList<QRect>{shown});
+
+    m.window.resize(900, 500);
+    drainEvents();
+    EXPECT_EQ(m.messenger->snackBarArea().bottom(), 500 - 10 - 1);
+    EXPECT_EQ(areas.last(), m.messenger->snackBarArea());
+
+    const QRect before = m.messenger->snackBarArea();
+    PaintedArea painted(&m.window);
+    m.messenger->hideCurrentSnackBar();
+    drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainEvents();
+    EXPECT_TRUE(m.messenger->snackBarArea().isEmpty());
+    EXPECT_TRUE(areas.last().isEmpty());
+    // The drop shadow reaches past the bar's own rectangle (blur 12, offset 3).
+    const QRect shadow = before.adjusted(-8, -6, 8, 10);
+    EXPECT_TRUE(QRegion(shadow).subtracted(painted.area).isEmpty()) << "parts of the shadow's area were not repainted";
 }
 
 TEST(OrvaneScaffoldMessenger, TheDiskSpaceNoticeShowsAsASnackBar)
