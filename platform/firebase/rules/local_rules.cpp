@@ -4,6 +4,7 @@
 
 #include "firebase/rules/local_rules.h"
 
+#include "firebase/rules/chat_rules.h"
 #include "firebase/rules/path_pattern.h"
 #include "firebase/store/value_codec.h"
 
@@ -121,6 +122,13 @@ const QList<Match>& matches()
          [](const RuleRequest& request, const Bindings& bound) {
              return request.access == Access::Create && isOwner(request, bound);
          }},
+        // A project's chats and their messages: members read, editors and
+        // owners write.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("Chats"), QStringLiteral("{chatId}")},
+         allowsProjectChatAccess},
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("Chats"), QStringLiteral("{chatId}"),
+          QStringLiteral("Messages"), QStringLiteral("{messageId}")},
+         allowsProjectChatAccess},
     };
     return all;
 }
@@ -167,7 +175,7 @@ bool allows(const RuleRequest& request)
     return false;
 }
 
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath)
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const DocumentLookup* lookup)
 {
     if (user.isService())
         return true;
@@ -184,7 +192,7 @@ bool allowsQuery(const ActingUser& user, const QStringList& collectionPath)
         if (!matchPattern(match.pattern, probe, bound))
             continue;
         const QVariantMap empty;
-        if (match.decide(RuleRequest{user, Access::List, probe, &empty, nullptr}, bound))
+        if (match.decide(RuleRequest{user, Access::List, probe, &empty, nullptr, lookup}, bound))
             return true;
     }
     return false;

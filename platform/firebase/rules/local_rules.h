@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 #include "orvane/platform/firebase/acting_user.h"
 
 namespace orvane::platform::firebase::rules {
@@ -18,18 +21,24 @@ enum class Access {
     Delete,
 };
 
+// Reads another stored document for a rule (a project's members for its
+// chats): its data, or none when it does not exist or cannot be read. Rules
+// that need it refuse when the store gives none.
+using DocumentLookup = std::function<std::optional<QVariantMap>(const QString& documentPath)>;
+
 struct RuleRequest {
     const ActingUser& user;
     Access access;
     const QStringList& path; // document path segments
     const QVariantMap* before = nullptr; // the stored document, when it exists
     const QVariantMap* after = nullptr;  // the document as the write would leave it
+    const DocumentLookup* lookup = nullptr; // stored documents, as before the operation
 };
 
 bool allows(const RuleRequest& request);
 // Whether a query of the collection may be run at all; each document it finds
 // is then checked with Access::List.
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath);
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const DocumentLookup* lookup = nullptr);
 
 // The fields of Users/{uid} that only the backend changes, with the value a new
 // user document may carry (an invalid QVariant: only null or absent).
