@@ -1,16 +1,154 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/ai_assistant_paths.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
+#include "utils/helper/ai/ai_model_catalog.h"
 #include "utils/helper/async/event_loop_yield.h"
 
 ControllerAiAssistant::ControllerAiAssistant()
-    : m_selectedProject([] { return appContainer().read(projectController).selectedProject(); })
+    : _selectedModelId(AiModelCatalog::defaultModel().id),
+      m_selectedProject([] { return appContainer().read(projectController).selectedProject(); }),
+      m_userRole([]() -> std::optional<UserRole> {
+          const auto& user = appContainer().read(controllerAccount).userModel();
+          return user ? std::optional(user->userRole) : std::nullopt;
+      }),
+      m_runTurnBillingSettlement([](QString, QVariantMap) -> QCoro::Task<void> { co_return; }),
+      m_streamSurface(new AiSurfaceNotifier(this)),
+      m_editorSurface(new AiSurfaceNotifier(this)),
+      m_usageChipSurface(new AiSurfaceNotifier(this))
 {
+    m_billingSettlementTail.settle(true);
+    _loadComposerSettings();
 }
 
 ControllerAiAssistant::~ControllerAiAssistant() = default;
+
+std::optional<QString> ControllerAiAssistant::_resolvedBoundChatId() const
+{
+    if (_boundTurnId && !_boundTurnId->isEmpty())
+        return _boundTurnId;
+    return std::nullopt;
+}
+
+std::optional<QString> ControllerAiAssistant::_contextUsageChatId() const
+{
+    const auto bound = _resolvedBoundChatId();
+    return bound ? bound : _selectedChatId;
+}
+
+void ControllerAiAssistant::_clearIdleTurnBusyFlags()
+{
+    m_idleTurn.isStreaming = false;
+    m_idleTurn.isActiveTurn = false;
+}
+
+void ControllerAiAssistant::_setStreamingChatId(const std::optional<QString>& chatId)
+{
+    if (chatId && !chatId->isEmpty()) {
+        _ensureTurn(*chatId).isStreaming = true;
+        return;
+    }
+    if (AiActiveTurnSession* target = _boundTurn() ? _boundTurn() : _selectedTurn())
+        target->isStreaming = false;
+    m_idleTurn.isStreaming = false;
+}
+
+std::optional<QString> ControllerAiAssistant::_activeTurnChatId()
+{
+    if (AiActiveTurnSession* bound = _boundTurn(); bound && bound->isActiveTurn)
+        return bound->chatId;
+    for (const QString& chatId : std::as_const(m_turnOrder))
+        if (m_turns.at(chatId)->isActiveTurn)
+            return chatId;
+    const auto bound = _resolvedBoundChatId();
+    if (bound && m_turns.count(*bound))
+        return bound;
+    return std::nullopt;
+}
+
+void ControllerAiAssistant::_setActiveTurnChatId(const std::optional<QString>& chatId)
+{
+    const QString id = chatId.value_or(QString());
+    for (auto& [key, session] : m_turns)
+        session->isActiveTurn = !id.isEmpty() && key == id;
+    m_idleTurn.isActiveTurn = false;
+}
+
+void ControllerAiAssistant::_setIsStreaming(bool streaming)
+{
+    AiActiveTurnSession* target = _boundTurn() ? _boundTurn() : _selectedTurn();
+    if (streaming) {
+        if (target)
+            target->isStreaming = true;
+        return;
+    }
+    if (target)
+        target->isStreaming = false;
+    m_idleTurn.isStreaming = false;
+}
+
+bool ControllerAiAssistant::_hasQueuedPromptsAnywhere() const
+{
+    for (int count : _queuedPromptCounts)
+        if (count > 0)
+            return true;
+    return false;
+}
+
+QCoro::Task<void> ControllerAiAssistant::_scheduleTurnBillingSettlement(QString chatId, QVariantMap billingWorkSnapshot)
+{
+    const SharedFuture<bool> previous = m_billingSettlementTail;
+    SharedFuture<bool> mine;
+    m_billingSettlementTail = mine;
+    auto before = previous.wait();
+    co_await before;
+    // Whatever this settlement does, the next one may start after it.
+    struct Release {
+        SharedFuture<bool> done;
+        ~Release() { done.settle(true); }
+    } release{mine};
+    auto settlement = m_runTurnBillingSettlement(chatId, billingWorkSnapshot);
+    co_await settlement;
+}
+
+void ControllerAiAssistant::suppressTranscriptAutoScroll()
+{
+    const QDateTime until = AppClock::instance().nowUtc().addSecs(autoScrollSuppression.count());
+    if (!_autoScrollSuppressedUntil || *_autoScrollSuppressedUntil < until)
+        _autoScrollSuppressedUntil = until;
+}
+
+bool ControllerAiAssistant::isTranscriptAutoScrollSuppressed() const
+{
+    return _autoScrollSuppressedUntil && AppClock::instance().nowUtc() < *_autoScrollSuppressedUntil;
+}
+
+void ControllerAiAssistant::_markUserAbortedTurn(const QString& chatId)
+{
+    // Cancelling the chat's pending agent questions comes with the agent bridge's answers.
+    if (!chatId.isEmpty())
+        _userAbortedChatIds.insert(chatId);
+}
+
+void ControllerAiAssistant::_blockPromptQueueDrain(const QString& chatId)
+{
+    if (!chatId.isEmpty())
+        _promptQueueDrainBlockedChatIds.insert(chatId);
+}
+
+void ControllerAiAssistant::dispose()
+{
+    for (auto& [chatId, session] : m_turns) {
+        session->cancelTimers();
+        auto cancelling = session->cancelStreamSubscription();
+        Q_UNUSED(cancelling);
+    }
+    m_turns.clear();
+    m_turnOrder.clear();
+    _boundTurnId.reset();
+}
 
 QCoro::Task<void> ControllerAiAssistant::abortActiveTurnForWorkspaceLeave()
 {
@@ -87,7 +225,7 @@ bool ControllerAiAssistant::isSelectedChatTurnBusy()
         return true;
     const AiActiveTurnSession* session = _selectedTurn();
     // A settlement still running after the turn does not hold the chat's panel.
-    return session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleterOpen);
+    return session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleter.has_value());
 }
 
 QString ControllerAiAssistant::selectedProjectId() const
