@@ -16,16 +16,7 @@ using UserMapReaders::isNull;
 
 bool isNumber(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
+    return UserMapReaders::isInteger(value) || value.typeId() == QMetaType::Double;
 }
 
 QString textOr(const QVariantMap& map, const char* key, const QString& fallback)

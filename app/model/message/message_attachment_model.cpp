@@ -13,23 +13,6 @@ QString textOrEmpty(const QVariant& value)
     return UserMapReaders::isNull(value) ? QString() : value.toString();
 }
 
-bool isIntegerValue(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString printValue(const QVariant& value)
 {
     if (UserMapReaders::isNull(value))
@@ -86,7 +69,7 @@ std::optional<qint64> parseIntegerLiteral(const QString& text)
 
 std::optional<qint64> readIntegerValue(const QVariant& value)
 {
-    if (isIntegerValue(value))
+    if (UserMapReaders::isInteger(value))
         return value.toLongLong();
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
         const double number = value.toDouble();
@@ -120,7 +103,7 @@ MessageAttachmentModel MessageAttachmentModel::fromMap(const QVariantMap& map)
     attachment.mimeType = UserMapReaders::isNull(mime) ? QStringLiteral("application/octet-stream") : mime.toString();
     const QVariant size = map.value(QStringLiteral("sizeBytes"));
     // Only integers and integer texts count: a fraction such as 2048.0 is no size.
-    if (isIntegerValue(size))
+    if (UserMapReaders::isInteger(size))
         attachment.sizeBytes = size.toLongLong();
     else if (size.typeId() == QMetaType::QString)
         attachment.sizeBytes = parseIntegerLiteral(size.toString()).value_or(0);

@@ -16,12 +16,10 @@ AiHarnessCheckpoint AiHarnessCheckpoint::fromMap(const QVariantMap& map)
         checkpoint.openTodos << todo.toString();
     const QVariant time = map.value(QStringLiteral("updatedAtMs"));
     if (!UserMapReaders::isNull(time)) {
-        const int type = time.typeId();
-        const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
-                            type == QMetaType::ULongLong || type == QMetaType::Double;
-        if (!number)
+        const bool real = time.typeId() == QMetaType::Double;
+        if (!real && !UserMapReaders::isInteger(time))
             throw std::invalid_argument("harness checkpoint \"updatedAtMs\" is not a number");
-        checkpoint.updatedAtMs = type == QMetaType::Double ? qint64(std::llround(time.toDouble())) : time.toLongLong();
+        checkpoint.updatedAtMs = real ? qint64(std::llround(time.toDouble())) : time.toLongLong();
     }
     return checkpoint;
 }

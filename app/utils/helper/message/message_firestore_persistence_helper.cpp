@@ -24,6 +24,18 @@ std::optional<QDateTime> createdAtOf(const QVariantMap& map)
     return value.toDateTime();
 }
 
+// Whether the chain may go on to `id`: an unvisited overflow id of the message.
+// A foreign link is printed; it ends the chain.
+bool mayFollow(const char* operation, const QString& messageId, const QString& id, const QSet<QString>& visited)
+{
+    if (id.isEmpty() || visited.contains(id))
+        return false;
+    if (Overflow::isOverflowIdOf(messageId, id))
+        return true;
+    print(operation, QStringLiteral("the link \"%1\" is no overflow document of %2; the chain ends").arg(id, messageId));
+    return false;
+}
+
 // Whether `a` goes after `b` (b is newer); false whenever either lacks a time.
 bool newerFirstAfter(const QVariantMap& a, const QVariantMap& b)
 {
@@ -73,12 +85,7 @@ QCoro::Task<void> MessageFirestorePersistenceHelper::deleteOverflowChain(QString
 {
     QSet<QString> visited;
     QString current = firstOverflowId.trimmed();
-    while (!current.isEmpty() && !visited.contains(current) && !keep.contains(current)) {
-        if (!Overflow::isOverflowIdOf(messageId, current)) {
-            print("deleteOverflowChain", QStringLiteral("the link \"%1\" is no overflow document of %2; the chain ends")
-                                             .arg(current, messageId));
-            co_return;
-        }
+    while (!keep.contains(current) && mayFollow("deleteOverflowChain", messageId, current, visited)) {
         visited.insert(current);
         auto read = CRUDFirestore::instance().getDocument(collectionPath, current);
         const std::optional<QVariantMap> document = co_await read;
@@ -95,12 +102,7 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchOverflow
     QList<QVariantMap> maps;
     QSet<QString> visited;
     QString current = firstOverflowId.value_or(QString()).trimmed();
-    while (!current.isEmpty() && !visited.contains(current)) {
-        if (!Overflow::isOverflowIdOf(messageId, current)) {
-            print("fetchOverflowMaps", QStringLiteral("the link \"%1\" is no overflow document of %2; the chain ends")
-                                           .arg(current, messageId));
-            break;
-        }
+    while (mayFollow("fetchOverflowMaps", messageId, current, visited)) {
         visited.insert(current);
         auto read = CRUDFirestore::instance().getDocument(collectionPath, current);
         const std::optional<QVariantMap> document = co_await read;
