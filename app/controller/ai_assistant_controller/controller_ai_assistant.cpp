@@ -138,6 +138,25 @@ void ControllerAiAssistant::_blockPromptQueueDrain(const QString& chatId)
         _promptQueueDrainBlockedChatIds.insert(chatId);
 }
 
+void ControllerAiAssistant::noteDiskEditDuringActiveTurn(const QString& path)
+{
+    const QString chatId = _selectedChatId.value_or(QString()).trimmed();
+    AiActiveTurnSession* session = _turnOrNull(chatId);
+    if (!session || !session->isBusy())
+        return;
+    _runWithTurnSync(chatId, [&](const AiTurnContext& context) {
+        if (m_ensureLiveFileDiffCardForPath)
+            m_ensureLiveFileDiffCardForPath(context, path);
+    });
+}
+
+QCoro::Task<void> ControllerAiAssistant::_yieldUiFrame()
+{
+    // Once for the pending events, once more so the repaint they queued runs.
+    co_await yieldToEventLoop();
+    co_await yieldToEventLoop();
+}
+
 void ControllerAiAssistant::dispose()
 {
     for (auto& [chatId, session] : m_turns) {

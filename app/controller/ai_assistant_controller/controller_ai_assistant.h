@@ -114,12 +114,13 @@ public:
         const std::optional<QString> previous = _boundTurnId;
         _ensureTurn(chatId);
         _boundTurnId = chatId;
-        struct Restore {
-            ControllerAiAssistant* self;
-            std::optional<QString> previous;
-            ~Restore() { self->_boundTurnId = AiTurnBinding::restoreBoundTurnId(self->_turnKeys(), previous); }
-        } restore{this, previous};
-        action(AiTurnContext{chatId});
+        try {
+            action(AiTurnContext{chatId});
+        } catch (...) {
+            _boundTurnId = AiTurnBinding::restoreBoundTurnId(_turnKeys(), previous);
+            throw;
+        }
+        _boundTurnId = AiTurnBinding::restoreBoundTurnId(_turnKeys(), previous);
     }
 
     // Settlements of finished turns run strictly one after another, in the
@@ -130,6 +131,11 @@ public:
     void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner)
     {
         m_runTurnBillingSettlement = std::move(runner);
+    }
+    // The streaming part's live diff card for a path (least form: none is kept).
+    void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler)
+    {
+        m_ensureLiveFileDiffCardForPath = std::move(handler);
     }
 
     void suppressTranscriptAutoScroll();
@@ -142,6 +148,17 @@ public:
             _userAbortedChatIds.remove(chatId);
     }
     void _blockPromptQueueDrain(const QString& chatId);
+    // A file changed on disk while the selected chat's turn is busy: its live
+    // diff card is refreshed, bound to that chat.
+    void noteDiskEditDuringActiveTurn(const QString& path);
+    // Least form until the per-chat worktrees land: no worktree waits to be applied.
+    bool hasPendingWorktreeApply() const { return false; }
+    // The panel's turn still shows its orchestration phases. Least form until
+    // the turn-phase rules land: only the orchestration flag counts.
+    bool isInternalTurnPhase() { return _uiTurn().cursorOrchestrationDisplayActive; }
+    bool isDesignPolishContinuation() const { return false; }
+    // Lets a state change made just before be painted before slow work starts.
+    QCoro::Task<void> _yieldUiFrame();
     void dispose();
 
     AiSurfaceNotifier& streamSurface() { return *m_streamSurface; }
@@ -275,6 +292,7 @@ private:
     std::function<std::optional<ProjectModel>()> m_selectedProject;
     std::function<std::optional<UserRole>()> m_userRole;
     std::function<QCoro::Task<void>(QString, QVariantMap)> m_runTurnBillingSettlement;
+    std::function<void(const AiTurnContext&, const QString&)> m_ensureLiveFileDiffCardForPath;
     SharedFuture<bool> m_billingSettlementTail;
     AiSurfaceNotifier* m_streamSurface;
     AiSurfaceNotifier* m_editorSurface;

@@ -110,6 +110,19 @@ TEST_F(AssistantCore, BusyNotifyAndSurfaces)
     EXPECT_EQ(changed.size(), 3);
 }
 
+TEST_F(AssistantCore, DiskEditsReachOnlyABusySelectedChat)
+{
+    QStringList cards;
+    controller.setLiveFileDiffCardHandler(
+        [&](const AiTurnContext& context, const QString& path) { cards << context.chatId + ":" + path; });
+    controller._selectedChatId = " c ";
+    controller.noteDiskEditDuringActiveTurn("lib/a.dart");
+    controller._ensureTurn("c").isStreaming = true;
+    controller.noteDiskEditDuringActiveTurn("lib/b.dart");
+    EXPECT_EQ(cards, QStringList{"c:lib/b.dart"});
+    EXPECT_FALSE(controller._boundTurnId);
+}
+
 TEST_F(AssistantCore, SettlementsRunInOrderAndIsolateFailures)
 {
     SharedFuture<bool> firstGate;
