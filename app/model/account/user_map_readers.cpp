@@ -79,6 +79,11 @@ bool isNull(const QVariant& value)
     return !value.isValid() || value.isNull();
 }
 
+bool isInteger(const QVariant& value)
+{
+    return isIntegerType(value.typeId());
+}
+
 bool isText(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString;

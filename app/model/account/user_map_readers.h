@@ -42,6 +42,8 @@ QVariantMap writeVolumeMap(const VolumeMap& map);
 QString diagnosticText(const QVariantMap& map);
 
 bool isNull(const QVariant& value);
+// An integer of any width (not a real).
+bool isInteger(const QVariant& value);
 bool isText(const QVariant& value);
 bool isTimestamp(const QVariant& value);
 bool isTrue(const QVariant& value);

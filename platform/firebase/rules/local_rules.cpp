@@ -4,6 +4,7 @@
 
 #include "firebase/rules/local_rules.h"
 
+#include "firebase/rules/chat_rules.h"
 #include "firebase/rules/path_pattern.h"
 #include "firebase/store/value_codec.h"
 
@@ -132,6 +133,13 @@ const QList<Match>& matches()
          [](const RuleRequest& request, const Bindings& bound) {
              return request.access == Access::Create && isOwner(request, bound);
          }},
+        // A project's chats and their messages: members read, editors and
+        // owners write.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("Chats"), QStringLiteral("{chatId}")},
+         allowsProjectChatAccess},
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("Chats"), QStringLiteral("{chatId}"),
+          QStringLiteral("Messages"), QStringLiteral("{messageId}")},
+         allowsProjectChatAccess},
     };
     return all;
 }
@@ -178,7 +186,8 @@ bool allows(const RuleRequest& request)
     return false;
 }
 
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds)
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds,
+                 const DocumentLookup* lookup)
 {
     if (user.isService())
         return true;
@@ -192,7 +201,7 @@ bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, cons
         QStringList probe = collectionPath;
         probe.append(id);
         const QVariantMap empty;
-        if (!allows(RuleRequest{user, Access::List, probe, &empty, nullptr}))
+        if (!allows(RuleRequest{user, Access::List, probe, &empty, nullptr, lookup}))
             return false;
     }
     return true;

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 #include "orvane/platform/firebase/acting_user.h"
 
 namespace orvane::platform::firebase::rules {
@@ -18,12 +21,18 @@ enum class Access {
     Delete,
 };
 
+// Reads another stored document for a rule (a project's members for its
+// chats): its data, or none when it does not exist or cannot be read. Rules
+// that need it refuse when the store gives none.
+using DocumentLookup = std::function<std::optional<QVariantMap>(const QString& documentPath)>;
+
 struct RuleRequest {
     const ActingUser& user;
     Access access;
     const QStringList& path; // document path segments
     const QVariantMap* before = nullptr; // the stored document, when it exists
     const QVariantMap* after = nullptr;  // the document as the write would leave it
+    const DocumentLookup* lookup = nullptr; // stored documents, as before the operation
 };
 
 bool allows(const RuleRequest& request);
@@ -32,7 +41,9 @@ bool allows(const RuleRequest& request);
 // refused would tell what other users' documents hold). `documentIds` are the
 // ids the query is pinned to (a document-id filter), null when it is not: then
 // the rules must grant listing any document of the collection.
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds);
+// `lookup` reads other stored documents (a project's members, for example).
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds,
+                 const DocumentLookup* lookup = nullptr);
 
 // The fields of Users/{uid} that only the backend changes, with the value a new
 // user document may carry (an invalid QVariant: only null or absent).

@@ -78,6 +78,8 @@ private:
     LocalStoreEngine() = default;
 
     StoreResult<std::optional<std::pair<QVariantMap, qint64>>> loadStored(const QString& path);
+    // Stored documents for the access rules that decide by another document.
+    std::function<std::optional<QVariantMap>(const QString& path)> ruleLookup();
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
                                     qint64 version, qint64 timeMs);
     StoreResult<void> eraseDocument(const QString& path);

@@ -1,7 +1,10 @@
 #pragma once
-// Delivery notes for replies that ended without a written summary.
+// Delivery decisions: the note for replies that ended without a written
+// summary, and the two decisions of delivery reconciliation about one user
+// message.
 
 #include "model/ai/ai_activity_item.h"
+#include "model/message/message_model.h"
 
 #include <QList>
 #include <QString>
@@ -12,4 +15,16 @@ public:
     // entries excluded) and no file changes: the number of explore entries,
     // else that internal steps ran, else nothing.
     static QString fallbackSummaryForActivities(const QList<AiActivityItem>& activities);
+
+    static bool isActivePendingTurn(bool turnBusy, const MessageModel& message, const QString& pendingUserMessageId)
+    {
+        return message.assistantDeliveryStatus == MessageAssistantDeliveryStatus::pending && turnBusy
+            && message.uid == pendingUserMessageId;
+    }
+
+    static bool isOrphanUserTurn(bool hasValidReplyAfter, int index, bool isActivePending, const MessageModel& message,
+                                 int listLength)
+    {
+        return message.role == MessageRole::user && !hasValidReplyAfter && !isActivePending && listLength == index + 1;
+    }
 };

@@ -3,6 +3,8 @@
 // skill material and Markdown documents other than the project's README and
 // its docs folder.
 
+#include "model/message/message_model.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -15,4 +17,13 @@ public:
     // Protected document paths, skill folders and skill references become
     // "[redacted]"; then proprietary names and secrets are redacted.
     static QString redactFromVisibleText(const QString& text);
+    // The file map without the entries whose paths are protected.
+    static FileBaselines filterFileMap(const FileBaselines& files)
+    {
+        FileBaselines kept;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (!isProtectedFromAi(it.key()))
+                kept.insert(it.key(), it.value());
+        return kept;
+    }
 };

@@ -1,0 +1,161 @@
+#pragma once
+// The turn state of one chat: whether it runs, the text streamed so far, the
+// display refresh, the file baselines of its edits, the agent run it follows,
+// its tool bookkeeping, the captured context and its billing figures. The
+// controller keeps one session per chat that has or had turn work, plus an
+// idle session (empty chat id) that readers get when no chat applies, so a
+// reader always has a session.
+//
+// Fields whose types belong to parts not built yet (parsed displays, diff and
+// command cards, plans, model parameters, vertex usage, the billing
+// accumulator and work snapshot, edited-path records) are added by the issues
+// that build those types.
+
+#include "model/ai/ai_agent_mode.h"
+#include "model/message/message_model.h"
+#include "utils/helper/async/shared_future.h"
+#include "utils/helper/clock/app_clock.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// The subscription to an agent run's event stream; cancelling waits until the
+// stream has stopped.
+class AiStreamSubscription {
+public:
+    virtual ~AiStreamSubscription() = default;
+    virtual QCoro::Task<void> cancel() = 0;
+};
+
+struct AiActiveTurnSession {
+    explicit AiActiveTurnSession(QString chat = {});
+
+    // --- Identity and busy state
+    QString chatId;
+    bool isStreaming = false;
+    bool isActiveTurn = false;
+    // Open while an agent turn is in flight; settled when the turn ends.
+    std::optional<SharedFuture<bool>> agentTurnCompleter;
+    bool billingSettlementPending = false;
+    // The user-facing text and the code of this turn's last failure: kept per
+    // turn so one chat's failure never decides another chat's outcome.
+    std::optional<QString> composerError;
+    std::optional<QString> composerErrorCode;
+
+    // --- Stream text
+    std::shared_ptr<AiStreamSubscription> streamSubscription;
+    QString currentStreamText;
+    std::optional<QDateTime> streamStartedAt;
+    QString streamingLegText;
+    QString streamingLegBuffer;
+    bool streamingLegTextDirty = false;
+
+    // --- Display refresh
+    std::optional<QString> cachedStreamingStatusLabel;
+    std::optional<QString> lastStreamDisplayFingerprint;
+    std::unique_ptr<AppTimer> streamNotifyTimer;
+    QDateTime lastStreamUiNotifyAt;
+    QDateTime lastStreamDisplayFullParseAt;
+    qint64 streamDisplayParseGeneration = 0;
+    bool streamDisplayParseInFlight = false;
+    bool streamDisplayRefreshQueued = false;
+    std::optional<QString> lastStreamDisplayParsedText;
+    std::unique_ptr<AppTimer> liveProcessLogPatchTimer;
+    QDateTime lastLiveProcessLogPatchAt;
+    std::unique_ptr<AppTimer> thinkingTipPatchTimer;
+    QDateTime lastThinkingTipPatchAt;
+    bool cursorOrchestrationDisplayActive = false;
+
+    // --- Edit baselines
+    std::optional<QString> pendingBaselineFlushUserMessageId;
+    std::optional<FileBaselines> cachedStreamBaselinesForDisplay;
+    qint64 cachedStreamBaselinesAppliedSignature = 0;
+    QSet<QString> streamAppliedFilePaths;
+    FileBaselines streamBaselineFiles;
+
+    // --- Agent run
+    std::optional<QString> cursorAgentId;
+    std::optional<QString> cursorRunId;
+    qint64 lastOrvaneSeq = 0;
+    bool resumeFromDurableCheckpoint = false;
+    std::optional<QString> turnModelId;
+    std::optional<QString> turnModelLabel;
+    std::optional<QString> agentMediaOverlay;
+    bool turnHasAttachments = false;
+    bool sawToolCall = false;
+    std::optional<QString> agentSummaryText;
+    qint64 streamedTokenCount = 0;
+    std::optional<QString> capturedPlanBody;
+    std::optional<QString> pendingSdkModeSwitch;
+
+    // --- Blocks built while the agent works
+    bool thinkingFenceOpen = false;
+    std::optional<qint64> thinkingFenceStart;
+    QStringList exploreLines;
+    QSet<QString> exploreKeys;
+    QStringList taskFenceOrder;
+    QHash<QString, QString> taskFences;
+    std::optional<QString> liveShellCallId;
+    QHash<QString, QString> liveShellOutput;
+    QDateTime lastLiveShellPatchAt;
+
+    // --- Tool and shell bookkeeping
+    qint64 shellThrashCount = 0;
+    QHash<QString, qint64> shellCommandRepeats;
+    QSet<QString> shellThrashNoted;
+    QSet<QString> activeToolCallIds;
+    QHash<QString, qint64> shellCompletionCounts;
+    std::optional<QString> pendingShellNotice;
+
+    // --- Routing and context
+    std::optional<AiAgentMode> effectiveAgentModeForTurn;
+    std::optional<QList<MessageModel>> agentContextMessages;
+
+    // --- Worktree
+    std::optional<QString> agentWorktreePath;
+    bool worktreePendingApply = false;
+
+    // --- Billing
+    std::optional<qint64> pendingTurnTokenPerCent;
+    std::optional<qint64> pendingTurnInputTokenPerCent;
+    std::optional<qint64> pendingTurnOutputTokenPerCent;
+    std::optional<qint64> pendingTurnCacheReadTokenPerCent;
+    std::optional<QString> pendingTurnModelTier;
+    std::optional<QString> pendingTurnUserMessageId;
+    QSet<QString> mergedRunUsageKeys;
+    bool runUsageMerged = false;
+    QSet<QString> billedVertexUsageKeys;
+    bool vertexUsageBilled = false;
+    SharedFuture<bool> billingChain;
+    qint64 estimateBillableFloor = 0;
+    qint64 estimatedContextTokens = 0;
+    bool floorDebitApplied = false;
+    qint64 billedVertexUsageTotal = 0;
+    bool billingSettled = false;
+    std::optional<QString> billingIntentId;
+    std::optional<QString> billingTurnId;
+    std::optional<QString> runToken;    // a secret: never logged or shown
+    std::optional<QString> turnAgentKey; // a secret: never logged or shown
+    qint64 reservedBillable = 0;
+    bool usesPersonalAgentKey = false;
+    bool streamBillingHalted = false;
+
+    bool isBusy() const { return isStreaming || isActiveTurn || agentTurnCompleter.has_value() || billingSettlementPending; }
+    void cancelTimers();
+    QCoro::Task<void> cancelStreamSubscription();
+    void resetToolState();
+    void appendStreamingChunk(const QString& text);
+    // Only after appends: materialises the leg text into both leg and stream text.
+    void materializeStreamingLegText();
+    void appendContextMessage(const MessageModel& message);
+    void captureContextMessages(const QList<MessageModel>& messages) { agentContextMessages = messages; }
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The composer's agent modes and reasoning efforts, with their stored ids.
+
+#include <QString>
+
+enum class AiAgentMode { autoMode, agent, plan, debug, multitask, ask };
+enum class AiModelEffort { low, medium, high, extraHigh, max };
+
+namespace AiAgentModeX {
+QString id(AiAgentMode mode);
+// The mode with that id; auto for anything else.
+AiAgentMode fromId(const QString& id);
+} // namespace AiAgentModeX
+
+namespace AiModelEffortX {
+QString name(AiModelEffort effort);
+// "low", "high", "extraHigh" or "xhigh", "max"; medium for anything else.
+AiModelEffort fromId(const QString& id);
+} // namespace AiModelEffortX

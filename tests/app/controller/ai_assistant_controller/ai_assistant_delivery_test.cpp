@@ -1,0 +1,228 @@
+#include "app/remote/firebase/crud_firestore/crud_fixture.h"
+
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "service/cursor/cursor_agent_run_probe.h"
+#include "utils/helper/ai/ai_chat_display_helpers.h"
+#include "utils/helper/ai/ai_cursor_delivery_helper.h"
+#include "utils/helper/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "utils/helper/message/ai_chat_message_snapshot_cache.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using namespace crud_test;
+using Status = MessageAssistantDeliveryStatus;
+
+const QString kMessages = "Projects/p/Chats/c/Messages";
+
+MessageModel msg(const QString& id, MessageRole role, const QString& content, Status status = Status::none)
+{
+    MessageModel m;
+    m.uid = id;
+    m.projectId = "p";
+    m.chatId = "c";
+    m.role = role;
+    m.content = content;
+    m.assistantDeliveryStatus = status;
+    m.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    return m;
+}
+
+class AssistantDelivery : public CrudFixture {
+protected:
+    void SetUp() override
+    {
+        CrudFixture::SetUp();
+        controller.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
+        controller._selectedChatId = "c";
+    }
+
+    QString storedStatus(const QString& id)
+    {
+        return read(kMessages + "/" + id).value("assistantDeliveryStatus").toString();
+    }
+
+    ControllerAiAssistant controller;
+};
+
+} // namespace
+
+TEST_F(AssistantDelivery, StatusSetterSkipsEqualValuesAndReachesTheCloudWithoutTheMessage)
+{
+    put(kMessages + "/u1", {{"assistantDeliveryStatus", "pending"}});
+    put(kMessages + "/u2", {{"content", "not loaded"}});
+    controller._messages = {msg("u1", MessageRole::user, "q")};
+    QSignalSpy changed(&controller, &ControllerAiAssistant::changed);
+
+    // Equal in memory: nothing is written, even though the cloud differs.
+    runTask(controller._setUserMessageAssistantDeliveryStatus(Status::none, "u1"));
+    EXPECT_EQ(storedStatus("u1"), "pending");
+
+    runTask(controller._setUserMessageAssistantDeliveryStatus(Status::failed, "u1"));
+    runTask(controller._setUserMessageAssistantDeliveryStatus(Status::pending, "u1"));
+    EXPECT_EQ(controller._messages.first().assistantDeliveryStatus, Status::pending);
+    EXPECT_EQ(storedStatus("u1"), "pending");
+    drainEvents();
+    EXPECT_EQ(changed.size(), 1) << "notifications coalesce";
+
+    runTask(controller._setUserMessageAssistantDeliveryStatus(Status::failed, "u2"));
+    EXPECT_EQ(storedStatus("u2"), "failed");
+
+    // A failed write is logged, never thrown; memory keeps the new status.
+    controller._messages.append(msg("gone", MessageRole::user, "q"));
+    EXPECT_NO_THROW(runTask(controller._setUserMessageAssistantDeliveryStatus(Status::failed, "gone")));
+    EXPECT_EQ(controller._messages.last().assistantDeliveryStatus, Status::failed);
+    EXPECT_FALSE(linesStartingWith("AiAssistantChat._setUserMessageAssistantDeliveryStatus: ").isEmpty());
+}
+
+TEST_F(AssistantDelivery, StoredErrorsAreSanitised)
+{
+    const QString support = AiCursorDeliveryHelper::userMessageFor({});
+    const std::pair<QString, QString> rows[] = {
+        {"Please Contact Orvane Support now", support},
+        {"Failed with code 45651.", support},
+        {"code 456512 is longer", "code 456512 is longer"},
+        {"x45651", "x45651"},
+        {"Network timed out", "Network timed out"},
+    };
+    for (const auto& [text, expected] : rows)
+        EXPECT_EQ(ControllerAiAssistant::_sanitizeStoredDeliveryError(text), expected) << text.toStdString();
+}
+
+TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
+{
+    controller._messages = {msg("u1", MessageRole::user, "q"), msg("a1", MessageRole::assistant, "Error:   quota\n exceeded"),
+                            msg("u2", MessageRole::user, "again")};
+    runTask(controller._markPendingUserTurnFailed(QString(), QString("u1")));
+    EXPECT_EQ(controller._deliveryErrors.value("u1"), "Error: quota exceeded");
+    EXPECT_EQ(controller._messages.first().assistantDeliveryStatus, Status::failed);
+
+    // No error text anywhere: nothing remembered, feedback untouched, status failed.
+    runTask(controller._markPendingUserTurnFailed(std::nullopt, QString("u2")));
+    EXPECT_FALSE(controller._deliveryErrors.contains("u2"));
+    EXPECT_EQ(controller._messages.last().assistantDeliveryStatus, Status::failed);
+
+    // The bound turn's own error wins, and valid replies lose their feedback control.
+    controller._messages = {msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")};
+    AiActiveTurnSession& turn = controller._ensureTurn("c");
+    turn.pendingTurnUserMessageId = "u3";
+    turn.composerError = "Agent crashed";
+    runTask(controller._markPendingUserTurnFailed(std::nullopt));
+    EXPECT_EQ(controller._deliveryErrors.value("u3"), "Agent crashed");
+    EXPECT_TRUE(controller._feedbackSuppressedMessageIds.contains("a3"));
+
+    runTask(controller._markPendingUserTurnComplete());
+    EXPECT_FALSE(controller._deliveryErrors.contains("u3"));
+    EXPECT_EQ(controller._messages.first().assistantDeliveryStatus, Status::none);
+}
+
+TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
+{
+    AiCursorDurableCheckpointHelper::save({"c", "run-1"});
+    AiCursorRunLifecycle answer = AiCursorRunLifecycle::running;
+    CursorAgentRunProbe::handler() = [&answer](const QString& runId) {
+        EXPECT_EQ(runId, "run-1");
+        return answer;
+    };
+    runTask(controller._refreshDurableResumeEligibility("c"));
+    EXPECT_TRUE(controller._durableResumeEligible.value("c"));
+
+    answer = AiCursorRunLifecycle::finished;
+    runTask(controller._refreshDurableResumeEligibility("c"));
+    EXPECT_FALSE(controller._durableResumeEligible.value("c", true));
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("c")) << "a finished run's checkpoint is cleared";
+
+    controller._durableResumeEligible.insert("c", true);
+    runTask(controller._refreshDurableResumeEligibility("c"));
+    EXPECT_FALSE(controller._durableResumeEligible.value("c", true)) << "no checkpoint";
+    CursorAgentRunProbe::handler() = {};
+}
+
+TEST_F(AssistantDelivery, ReconciliationTable)
+{
+    struct Row {
+        const char* name;
+        QList<MessageModel> messages;
+        QString rememberedErrorFor;
+        bool turnBusy;
+        Status expected; // of the first message
+    };
+    const Row rows[] = {
+        {"pending with a reply", {msg("u", MessageRole::user, "q", Status::pending), msg("a", MessageRole::assistant, "ok")},
+         "", false, Status::none},
+        {"failed with a reply", {msg("u", MessageRole::user, "q", Status::failed), msg("a", MessageRole::assistant, "ok")},
+         "", false, Status::none},
+        {"failed with a remembered error",
+         {msg("u", MessageRole::user, "q", Status::failed), msg("a", MessageRole::assistant, "ok")}, "u", false,
+         Status::failed},
+        {"error reply", {msg("u", MessageRole::user, "q"), msg("a", MessageRole::assistant, "Error: boom")}, "", false,
+         Status::failed},
+        {"orphan last message", {msg("u", MessageRole::user, "q")}, "", false, Status::failed},
+        {"own busy turn", {msg("u", MessageRole::user, "q", Status::pending)}, "", true, Status::pending},
+        {"user then user", {msg("u", MessageRole::user, "q"), msg("u2", MessageRole::user, "q2")}, "", false,
+         Status::none},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ControllerAiAssistant fresh;
+        fresh.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
+        fresh._selectedChatId = "c";
+        fresh._messages = row.messages;
+        if (!row.rememberedErrorFor.isEmpty())
+            fresh._deliveryErrors.insert(row.rememberedErrorFor, "kept");
+        if (row.turnBusy) {
+            AiActiveTurnSession& turn = fresh._ensureTurn("c");
+            turn.isStreaming = true;
+            turn.pendingTurnUserMessageId = "u";
+        }
+        fresh._reconcileAssistantDeliveryStatuses();
+        drainEvents();
+        EXPECT_EQ(fresh._messages.first().assistantDeliveryStatus, row.expected);
+    }
+}
+
+TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
+{
+    AiMessageDisplayCache::instance().clear();
+    controller._messages = {msg("a1", MessageRole::assistant, "first"), msg("u1", MessageRole::user, "q"),
+                            msg("a2", MessageRole::assistant, "second"), msg("a3", MessageRole::assistant, "  "),
+                            msg("a4", MessageRole::assistant, "fourth")};
+    controller._prefetchRecentAssistantDisplayParses();
+    EXPECT_FALSE(AiMessageDisplayCache::instance().wasRequested("a1"));
+    EXPECT_TRUE(AiMessageDisplayCache::instance().wasRequested("a2"));
+    EXPECT_FALSE(AiMessageDisplayCache::instance().wasRequested("a3"));
+    EXPECT_TRUE(AiMessageDisplayCache::instance().wasRequested("a4"));
+}
+
+TEST_F(AssistantDelivery, QuestionAnswersMergeWithoutOverwriting)
+{
+    controller._questionAnswers.insert("m0:q0", "held");
+    controller._mergeQuestionAnswers({{"m1:q", "first"}, {"m0:q0", "newer"}, {"plain", "kept"}, {":lead", "x"}, {"m3:e", ""}});
+    controller._mergeQuestionAnswers({{"m2:q", "second"}});
+    EXPECT_EQ(controller._questionAnswers.value("m0:q0"), "held");
+    EXPECT_EQ(controller._questionAnswers.value("m2:q"), "second");
+    EXPECT_EQ(controller._questionAnswersById.value("q"), "first");
+    EXPECT_TRUE(controller._questionAnswers.contains("plain"));
+    EXPECT_FALSE(controller._questionAnswersById.contains("plain"));
+    EXPECT_FALSE(controller._questionAnswersById.contains("lead"));
+    EXPECT_FALSE(controller._questionAnswers.contains("m3:e"));
+
+    // Only the answers of the given messages travel with their transcript.
+    const auto answers = controller._questionAnswersForMessages({msg("m1", MessageRole::assistant, "x")});
+    EXPECT_EQ(answers, (QHash<QString, QString>{{"m1:q", "first"}}));
+}
+
+TEST_F(AssistantDelivery, PersistingAnotherChatsListStoresNothing)
+{
+    AiChatMessageSnapshotCache::instance().clear();
+    MessageModel foreign = msg("x", MessageRole::user, "other chat");
+    foreign.chatId = "other";
+    controller._persistLocalTranscript("c", false, {msg("u", MessageRole::user, "q"), foreign});
+    EXPECT_FALSE(AiChatMessageSnapshotCache::instance().contains("c"));
+    controller._persistLocalTranscript("c", false, {msg("u", MessageRole::user, "q")});
+    EXPECT_TRUE(AiChatMessageSnapshotCache::instance().contains("c"));
+    // A shorter list does not replace what the cache holds.
+    controller._persistLocalTranscript("c", false, {msg("u", MessageRole::user, "")});
+    EXPECT_EQ(AiChatMessageSnapshotCache::instance().view("c")->first().content, "q");
+}
