@@ -2,7 +2,8 @@
 // of the editor's render box next to QPlainTextEdit holding the same text,
 // at 100,000 and 1,000,000 lines, each scrolled to the same 20 random places
 // and painted into an offscreen image. Loading the text is not timed; every
-// place is a cold frame (nothing of it was laid out before).
+// place is a cold frame (nothing of it was laid out before); one frame at the
+// middle of the file, not counted, first warms each side's font caches.
 //
 //   QT_QPA_PLATFORM=offscreen bench_scrivel_render
 
@@ -48,7 +49,8 @@ QString sourceText(int lines)
     QString text;
     text.reserve(lines * 48);
     for (int i = 0; i < lines; ++i) {
-        text += QString::fromLatin1(kShapes[i % 7]).arg(i);
+        const QString shape = QString::fromLatin1(kShapes[i % 7]);
+        text += shape.contains(QLatin1String("%1")) ? shape.arg(i) : shape;
         if (i + 1 < lines)
             text += QLatin1Char('\n');
     }
@@ -60,8 +62,10 @@ struct Figures {
     double maxMs = 0;
 };
 
-Figures summarise(const std::vector<double>& ms)
+// The first frame is the warm-up.
+Figures summarise(std::vector<double> ms)
 {
+    ms.erase(ms.begin());
     return {std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size()), *std::max_element(ms.begin(), ms.end())};
 }
 
@@ -129,6 +133,7 @@ int main(int argc, char** argv)
     std::vector<double> fractions(kPlaces);
     for (double& fraction : fractions)
         fraction = place(random);
+    fractions.insert(fractions.begin(), 0.5);
 
     std::printf("frame = layout + paint of %dx%d, mean (max) over %d random places\n", kWidth, kHeight, kPlaces);
     std::printf("%10s  %22s  %22s  %8s\n", "lines", "render box ms", "QPlainTextEdit ms", "ratio");

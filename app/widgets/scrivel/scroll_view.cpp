@@ -1,10 +1,12 @@
 #include "widgets/scrivel/scroll_view.h"
 
 #include "scrivel/scrivel/code_area.h"
+#include "scrivel/scrivel/frame_scheduler.h"
 #include "utils/helper/clock/app_clock.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -17,7 +19,10 @@ CustomScrollbar::CustomScrollbar(ScrivelScrollController* controller, Qt::Orient
     , m_orientation(orientation)
     , m_fadeTimer(AppClock::instance().createTimer())
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The horizontal bar's strip shows the open hand; a pressed thumb the
+    // closed one.
+    if (orientation == Qt::Horizontal)
+        setCursor(Qt::OpenHandCursor);
     setAttribute(Qt::WA_NoSystemBackground);
     connect(controller, &ScrivelScrollController::scrolled, this, &CustomScrollbar::onScrolled);
     placeOnParent();
@@ -46,6 +51,85 @@ void CustomScrollbar::setPointerOverEditor(bool over)
     if (!over)
         onScrolled();
     update();
+}
+
+void CustomScrollbar::setLineNumber(int line)
+{
+    if (line == m_lineNumber)
+        return;
+    m_lineNumber = line;
+    _onLineNumberChanged();
+}
+
+void CustomScrollbar::_onLineNumberChanged()
+{
+    if (_lineNumberRebuildScheduled)
+        return;
+    _lineNumberRebuildScheduled = true;
+    QPointer<CustomScrollbar> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self] {
+        if (!self)
+            return;
+        self->_lineNumberRebuildScheduled = false;
+        ++self->m_lineNumberRebuilds;
+        self->update();
+    });
+}
+
+void CustomScrollbar::handleThumbPressStart(QPointF at)
+{
+    _isThumbPressed = true;
+    m_dragOrigin = m_orientation == Qt::Vertical ? at.y() : at.x();
+    m_dragStartPixels = m_controller ? ScrivelScrollControllerX::scrivPixels(*m_controller) : 0;
+    if (m_orientation == Qt::Horizontal)
+        setCursor(Qt::ClosedHandCursor);
+    onScrolled();
+}
+
+void CustomScrollbar::handleThumbPressEnd()
+{
+    _isThumbPressed = false;
+    if (m_orientation == Qt::Horizontal)
+        setCursor(Qt::OpenHandCursor);
+    update();
+}
+
+void CustomScrollbar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && isInteractive() && thumbRect().contains(event->position())) {
+        handleThumbPressStart(event->position());
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void CustomScrollbar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!_isThumbPressed || !m_controller) {
+        event->ignore();
+        return;
+    }
+    auto* position = m_controller->firstPosition();
+    const QRectF thumb = thumbRect();
+    const double length = m_orientation == Qt::Vertical ? height() : width();
+    const double thumbLength = m_orientation == Qt::Vertical ? thumb.height() : thumb.width();
+    const double travel = length - 2 * kMainAxisMargin - thumbLength;
+    if (position && travel > 0) {
+        const double moved = (m_orientation == Qt::Vertical ? event->position().y() : event->position().x()) - m_dragOrigin;
+        position->jumpTo(m_dragStartPixels + moved / travel * position->maxScrollExtent());
+    }
+    event->accept();
+}
+
+void CustomScrollbar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_isThumbPressed && event->button() == Qt::LeftButton) {
+        handleThumbPressEnd();
+        event->accept();
+        return;
+    }
+    event->ignore();
 }
 
 bool CustomScrollbar::isInteractive() const
@@ -94,7 +178,7 @@ QRectF CustomScrollbar::thumbRect() const
     const double thumb = std::min(track, std::max(kMinThumbLength, track * viewport / (viewport + extent)));
     const double fraction = ScrivelScrollControllerX::scrivPixels(*m_controller) / extent;
     const double start = kMainAxisMargin + (track - thumb) * std::clamp(fraction, 0.0, 1.0);
-    return vertical ? QRectF(0, start, kThickness, thumb) : QRectF(start, 0, thumb, kThickness);
+    return vertical ? QRectF(0, start, kThickness, thumb) : QRectF(start, height() - kThickness, thumb, kThickness);
 }
 
 void CustomScrollbar::placeOnParent()
@@ -106,7 +190,8 @@ void CustomScrollbar::placeOnParent()
     if (m_orientation == Qt::Vertical)
         setGeometry(host->width() - thickness, 0, thickness, host->height());
     else
-        setGeometry(int(m_leadingPadding), host->height() - thickness, host->width() - int(m_leadingPadding), thickness);
+        setGeometry(int(m_leadingPadding), host->height() - kGrabStripHeight, host->width() - int(m_leadingPadding),
+            kGrabStripHeight);
 }
 
 void CustomScrollbar::paintEvent(QPaintEvent*)

@@ -22,6 +22,9 @@ public:
     static constexpr int kFadeDurationMs = 300;
     static constexpr int kTimeToFadeMs = 600;
     static constexpr double kMainAxisMargin = 8;
+    // The horizontal bar is laid over a strip this tall along the bottom
+    // edge, where the pointer shows the grab hand.
+    static constexpr int kGrabStripHeight = int(kThickness + kMainAxisMargin + 10);
 
     CustomScrollbar(ScrivelScrollController* controller, Qt::Orientation orientation, QWidget* parent = nullptr);
     ~CustomScrollbar() override;
@@ -32,6 +35,12 @@ public:
     void setThumbColor(QColor color);
     // The thumb stays shown (no fade) while the pointer is over the editor.
     void setPointerOverEditor(bool over);
+    // The 1-based line at the top of the viewport. Many changes in one frame
+    // cause one repaint, at the end of the frame.
+    void setLineNumber(int line);
+    int lineNumber() const { return m_lineNumber; }
+    int lineNumberRebuilds() const { return m_lineNumberRebuilds; }
+    bool isThumbPressed() const { return _isThumbPressed; }
 
     // Thumb rectangle in this widget's coordinates; empty when there is
     // nothing to scroll.
@@ -41,9 +50,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void onScrolled();
+    void _onLineNumberChanged();
+    void handleThumbPressStart(QPointF at);
+    void handleThumbPressEnd();
     void placeOnParent();
 
     QPointer<ScrivelScrollController> m_controller;
@@ -52,6 +67,12 @@ private:
     QColor m_thumbColor = QColor(0x9E, 0x9E, 0x9E, 100);
     bool m_pointerOver = false;
     qint64 m_lastActivityMs = -1;
+    int m_lineNumber = 1;
+    int m_lineNumberRebuilds = 0;
+    bool _lineNumberRebuildScheduled = false;
+    bool _isThumbPressed = false;
+    double m_dragOrigin = 0;
+    double m_dragStartPixels = 0;
     std::unique_ptr<AppTimer> m_fadeTimer;
 };
 

@@ -3,6 +3,8 @@
 
 #include "render_fixture.h"
 
+#include <QMouseEvent>
+
 #include <cmath>
 
 TEST(FrameSchedulerTest, CallbacksRunAtTheEndOfTheFrameTheyWereQueuedIn)
@@ -152,4 +154,48 @@ TEST_F(RenderFixture, ViewportGivesThePositionsTheContentExtent)
         }
         EXPECT_EQ(viewport.verticalPosition()->viewportDimension(), 680);
     }
+}
+
+TEST_F(RenderFixture, LineNumberChangesRepaintABarOncePerFrame)
+{
+    QWidget host;
+    host.resize(800, 600);
+    CustomScrollbar bar(&vertical, Qt::Vertical, &host);
+    for (int line = 2; line < 40; ++line)
+        bar.setLineNumber(line);
+    EXPECT_EQ(bar.lineNumberRebuilds(), 0);
+    frames.endFrame();
+    EXPECT_EQ(bar.lineNumberRebuilds(), 1);
+    EXPECT_EQ(bar.lineNumber(), 39);
+    frames.endFrame();
+    EXPECT_EQ(bar.lineNumberRebuilds(), 1);
+}
+
+TEST_F(RenderFixture, DraggingTheHorizontalThumbScrollsAndShowsTheClosedHand)
+{
+    QWidget host;
+    host.resize(1072, 600);
+    CustomScrollbar bar(&horizontal, Qt::Horizontal, &host);
+    bar.setLeadingPadding(72);
+    EXPECT_EQ(bar.height(), 24);
+    horizontalPosition.applyDimensions(1000, 1000);
+    const QRectF thumb = bar.thumbRect();
+    ASSERT_FALSE(thumb.isEmpty());
+    EXPECT_DOUBLE_EQ(thumb.bottom(), 24);
+    EXPECT_EQ(bar.cursor().shape(), Qt::OpenHandCursor);
+
+    const QPointF start = thumb.center();
+    QMouseEvent press(QEvent::MouseButtonPress, start, bar.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&bar, &press);
+    EXPECT_TRUE(bar.isThumbPressed());
+    EXPECT_EQ(bar.cursor().shape(), Qt::ClosedHandCursor);
+    const double travel = 1000 - 16 - thumb.width();
+    const QPointF end = start + QPointF(travel / 2, 0);
+    QMouseEvent move(QEvent::MouseMove, end, bar.mapToGlobal(end), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&bar, &move);
+    EXPECT_NEAR(horizontalPosition.pixels(), 500, 1);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, bar.mapToGlobal(end), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&bar, &release);
+    EXPECT_FALSE(bar.isThumbPressed());
+    EXPECT_EQ(bar.cursor().shape(), Qt::OpenHandCursor);
 }

@@ -318,3 +318,22 @@ TEST_F(RenderFixture, ScrollbarLineNumberFollowsTheOffset)
     vertical.detach(&verticalPosition);
     EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * kLh + 1), 1);
 }
+
+TEST_F(RenderFixture, ANewWrapWidthIsAdoptedAfter150MsOfQuiet)
+{
+    open(numberedLines(20), true);
+    EXPECT_DOUBLE_EQ(renderer->_wrapWidth, kWidth - 84);
+    LayoutConstraints narrower;
+    narrower.maxWidth = 1000;
+    narrower.maxHeight = kViewport;
+    renderer->performLayout(narrower);
+    advance(100);
+    renderer->performLayout(narrower);
+    advance(149);
+    EXPECT_DOUBLE_EQ(renderer->_wrapWidth, kWidth - 84);
+    const int layouts = renderer->layoutRequests();
+    advance(1);
+    EXPECT_DOUBLE_EQ(renderer->_wrapWidth, 1000 - 84);
+    EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
+    EXPECT_TRUE(renderer->_lineHeightCache.isEmpty());
+}
