@@ -30,6 +30,7 @@
 #include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
 #include "widgets/common/kit_gallery/kit_toolbar_view.h"
+#include "main/editor_screenshots.h"
 #include "main/runtime_setup_screenshots.h"
 #include "widgets/common/runtime_bootstrap_panel_widget.h"
 #include "widgets/common/orvane_logo_image.h"
@@ -256,6 +257,7 @@ void run(QMainWindow* window)
     registerOwnScreenshotViews();
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
     registerRuntimeSetupScreenshotViews();
+    registerEditorScreenshotViews();
     installRuntimeBootstrapPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });

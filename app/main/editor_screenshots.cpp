@@ -1,0 +1,94 @@
+#include "main/editor_screenshots.h"
+
+#include "main/app_main.h"
+#include "scrivel/native/editor_core_bridge.h"
+#include "scrivel/scrivel/code_area.h"
+#include "scrivel/scrivel/controller.h"
+#include "widgets/scrivel/scroll_view.h"
+
+#include <QMainWindow>
+
+namespace {
+
+const char* const kFixture = R"(import 'package:flutter/material.dart';
+
+void main() {
+  runApp(const CounterApp());
+}
+
+/// A counter with one button; long lines scroll sideways instead of wrapping.
+class CounterApp extends StatelessWidget {
+  const CounterApp({super.key});
+
+  @override
+  Widget build(BuildContext context) {
+    return MaterialApp(
+      title: 'Counter',
+      theme: ThemeData(colorSchemeSeed: Colors.indigo, useMaterial3: true),
+      home: const CounterPage(title: 'Counter home page'),
+    );
+  }
+}
+
+class CounterPage extends StatefulWidget {
+  const CounterPage({super.key, required this.title});
+
+  final String title;
+
+  @override
+  State<CounterPage> createState() => _CounterPageState();
+}
+
+class _CounterPageState extends State<CounterPage> {
+  int _counter = 0;
+
+  void _increment() => setState(() => _counter++);
+
+  @override
+  Widget build(BuildContext context) {
+    return Scaffold(
+      appBar: AppBar(title: Text(widget.title)),
+      body: Center(child: Text('Pressed $_counter times')),
+      floatingActionButton: FloatingActionButton(onPressed: _increment, child: const Icon(Icons.add)),
+    );
+  }
+}
+)";
+
+void ensureEditorCore()
+{
+    if (EditorCoreBridge::state() != EditorCoreBridge::State::notInitialized)
+        return;
+    try {
+        EditorCoreBridge::init().waitForFinished();
+    } catch (const EditorCoreAlreadyInitializedError&) {
+    }
+}
+
+} // namespace
+
+void registerEditorScreenshotViews()
+{
+    // The render box alone on a small file, in a dark theme, with the
+    // vertical bar shown as it is right after a scroll.
+    AppMain::registerScreenshotView(QStringLiteral("editor-render-box"), [](QMainWindow*) -> QWidget* {
+        ensureEditorCore();
+        auto* controller = new ScrivelController;
+        controller->setText(QString::fromUtf8(kFixture));
+        auto* vertical = new ScrivelScrollController;
+        auto* horizontal = new ScrivelScrollController;
+        auto* renderer = new CodeFieldRenderer(controller, vertical, horizontal);
+        ScrivelEditorTheme theme;
+        theme[QStringLiteral("root")] = ScrivelTextStyle{QColor(0xFFD4D4D4u), QColor(0xFF1E1E1Eu), {}, {}};
+        renderer->setEditorTheme(theme);
+        auto* view = new CustomViewport(renderer, vertical, horizontal);
+        controller->setParent(view);
+        vertical->setParent(view);
+        horizontal->setParent(view);
+        renderer->setParent(view);
+        view->verticalScrollbar()->setThumbColor(QColor(0x9E, 0x9E, 0x9E, 140));
+        view->layoutChildSequence();
+        view->verticalPosition()->jumpTo(60);
+        return view;
+    });
+}

@@ -1,0 +1,1170 @@
+#include "scrivel/scrivel/code_area.h"
+
+#include "scrivel/scrivel/controller.h"
+#include "scrivel/scrivel/frame_scheduler.h"
+#include "scrivel/scrivel/scalar_offsets.h"
+#include "scrivel/scrivel/scroll.h"
+#include "utils/helper/clock/app_clock.h"
+
+#include <QDebug>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace ScrivelScrollControllerX;
+
+namespace {
+
+// Lines read from the rope per call when the whole map is rebuilt.
+constexpr qint64 kRebuildChunk = 4096;
+
+template <typename Cache>
+void eraseKeysFrom(Cache& cache, qint64 first)
+{
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it.key() >= first)
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+}
+
+template <typename Cache>
+void pruneOutside(Cache& cache, qint64 keepFirst, qint64 keepLast, qint64 threshold)
+{
+    if (cache.size() <= threshold)
+        return;
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it.key() < keepFirst || it.key() > keepLast)
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+}
+
+QString yOffsetKey(qint64 line, bool folds)
+{
+    return QString::number(line) + (folds ? QStringLiteral("_true") : QStringLiteral("_false"));
+}
+
+} // namespace
+
+CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
+    ScrivelScrollController* hscrollController, QObject* parent)
+    : QObject(parent)
+    , _highlighter(std::make_unique<SyntaxHighlighter>())
+    , m_controller(controller)
+    , m_vscroll(vscrollController)
+    , m_hscroll(hscrollController)
+    , m_deferredLayoutTimer(AppClock::instance().createTimer())
+    , m_wrapWidthTimer(AppClock::instance().createTimer())
+    , m_semanticTokensTimer(AppClock::instance().createTimer())
+    , m_bracketPauseTimer(AppClock::instance().createTimer())
+{
+    _lineHeight = ScrivelParagraph::kLineHeight;
+    for (const auto& [start, range] : controller->foldings()) {
+        if (range)
+            _foldRanges[start] = range;
+    }
+    _rebuildLayoutMap();
+    _lineCount = controller->lineCount();
+
+    connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { markNeedsPaint(); });
+    connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { markNeedsPaint(); });
+    connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::_onControllerChange);
+    controller->setViewportScrollHandlers(
+        [this]() -> std::pair<double, double> {
+            return {m_hscroll ? scrivPixels(*m_hscroll) : 0, m_vscroll ? scrivPixels(*m_vscroll) : 0};
+        },
+        [this](double vertical, double horizontal) {
+            auto jump = [](ScrivelScrollController* scroll, double to) {
+                if (!scroll)
+                    return;
+                if (auto* position = scroll->firstPosition())
+                    position->jumpTo(std::clamp(to, 0.0, position->maxScrollExtent()));
+            };
+            jump(m_vscroll, vertical);
+            jump(m_hscroll, horizontal);
+        });
+}
+
+CodeFieldRenderer::~CodeFieldRenderer()
+{
+    detach();
+    if (m_controller) {
+        disconnect(m_controller, nullptr, this, nullptr);
+        m_controller->setViewportScrollHandlers({}, {});
+    }
+}
+
+void CodeFieldRenderer::detach()
+{
+    _suppressCaretReveal = false;
+    m_bracketPauseTimer->stop();
+    m_wrapWidthTimer->stop();
+    m_deferredLayoutTimer->stop();
+    m_semanticTokensTimer->stop();
+    m_attached = false;
+}
+
+// --- Requests ---
+
+void CodeFieldRenderer::markNeedsLayout()
+{
+    m_needsLayout = true;
+    ++m_layoutRequests;
+    if (onNeedsLayout)
+        onNeedsLayout();
+}
+
+void CodeFieldRenderer::markNeedsPaint()
+{
+    ++m_paintRequests;
+    if (onNeedsPaint)
+        onNeedsPaint();
+}
+
+// --- Settings ---
+
+void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
+{
+    if (style == m_textStyle)
+        return;
+    m_textStyle = style;
+    _maxLineWidth = 0;
+    clearLineCaches();
+    _rebuildLayoutMap();
+    scheduleAppearanceUpdate();
+    markNeedsLayout();
+}
+
+void CodeFieldRenderer::setEditorTheme(const ScrivelEditorTheme& theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    _paragraphCache.clear();
+    scheduleAppearanceUpdate();
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setLineWrap(bool wrap)
+{
+    if (wrap == m_lineWrap)
+        return;
+    m_lineWrap = wrap;
+    _paragraphCache.clear();
+    _lineHeightCache.clear();
+    _lineYOffsetCache.clear();
+    _caretInfoCache.clear();
+    _hasCachedContentHeight = false;
+    m_wrapWidthTimer->stop();
+    if (!wrap)
+        _rebuildLayoutMap();
+    markNeedsLayout();
+}
+
+void CodeFieldRenderer::setEnableFolding(bool enable)
+{
+    if (enable == m_enableFolding)
+        return;
+    m_enableFolding = enable;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setEnableGuideLines(bool enable)
+{
+    if (enable == m_enableGuideLines)
+        return;
+    m_enableGuideLines = enable;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setColumnRulerColumns(const QList<int>& columns)
+{
+    if (columns == m_columnRulerColumns)
+        return;
+    m_columnRulerColumns = columns;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setHasFocus(bool focused)
+{
+    if (focused == m_hasFocus)
+        return;
+    m_hasFocus = focused;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setWindowSize(QSizeF size)
+{
+    if (size == m_windowSize)
+        return;
+    m_windowSize = size;
+    markNeedsLayout();
+}
+
+void CodeFieldRenderer::scheduleAppearanceUpdate()
+{
+    if (_appearanceUpdateScheduled || !m_attached)
+        return;
+    _appearanceUpdateScheduled = true;
+    QPointer<CodeFieldRenderer> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self] {
+        if (!self)
+            return;
+        self->_appearanceUpdateScheduled = false;
+        if (!self->m_attached)
+            return;
+        self->markNeedsLayout();
+        self->markNeedsPaint();
+    });
+}
+
+// --- Styles ---
+
+ScrivelParagraph::Style CodeFieldRenderer::paragraphStyle() const
+{
+    ScrivelParagraph::Style style;
+    style.font = ScrivelParagraph::editorFont();
+    if (!m_textStyle.fontFamily.isEmpty())
+        style.font.setFamily(m_textStyle.fontFamily);
+    style.font.setPixelSize(int(m_textStyle.fontSize.value_or(ScrivelParagraph::kFontPixelSize)));
+    style.color = textColor();
+    style.lineHeight = _lineHeight;
+    return style;
+}
+
+QColor CodeFieldRenderer::textColor() const
+{
+    if (m_textStyle.color)
+        return *m_textStyle.color;
+    const auto root = m_theme.find(QStringLiteral("root"));
+    if (root != m_theme.end() && root->second.color)
+        return *root->second.color;
+    // Neither the style nor the theme names one: black on the white default.
+    return QColor(0xFF000000u);
+}
+
+QColor CodeFieldRenderer::backgroundColor() const
+{
+    const auto root = m_theme.find(QStringLiteral("root"));
+    if (root != m_theme.end() && root->second.backgroundColor)
+        return *root->second.backgroundColor;
+    return QColor(0xFFFFFFFFu);
+}
+
+// --- Layout map ---
+
+void CodeFieldRenderer::_rebuildLayoutMap()
+{
+    ++m_layoutMapStats.rebuilds;
+    _layoutMap.clear();
+    const qint64 count = m_controller->lineCount();
+    std::vector<bool> hidden(std::size_t(std::max<qint64>(count, 0)), false);
+    for (const auto& [start, range] : m_controller->foldings()) {
+        if (!range || !range->isFolded)
+            continue;
+        for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line) {
+            if (line >= 0)
+                hidden[std::size_t(line)] = true;
+        }
+    }
+    const qint64 buffered = m_controller->hasDirtyBuffer() ? *m_controller->bufferedLine() : -1;
+    for (qint64 first = 0; first < count; first += kRebuildChunk) {
+        const qint64 end = std::min(count, first + kRebuildChunk);
+        const QStringList lines = m_controller->getLinesRange(first, end);
+        for (qint64 line = first; line < end; ++line) {
+            const qint64 index = line - first;
+            const qint64 length = line == buffered
+                ? m_controller->getLineText(line).size()
+                : (index < lines.size() ? lines[index].size() : 0);
+            _layoutMap.pushLine(std::uint64_t(length), float(_lineHeight), hidden[std::size_t(line)]);
+        }
+    }
+}
+
+void CodeFieldRenderer::_updateLayoutMapLine(qint64 line)
+{
+    if (line < 0 || line >= m_controller->lineCount())
+        return;
+    const bool hidden = m_controller->isLineInFoldedRegion(line);
+    _layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->getLineText(line).size()),
+        float(_lineHeight), hidden);
+    ++m_layoutMapStats.lineUpdates;
+}
+
+// --- Controller changes ---
+
+void CodeFieldRenderer::_onControllerChange()
+{
+    ScrivelController& c = *m_controller;
+    if (c.documentVersion != _lastDocumentVersionForLinks)
+        _lastDocumentVersionForLinks = c.documentVersion;
+
+    if (c.searchHighlightsChanged) {
+        c.searchHighlightsChanged = false;
+    } else if (c.multiCursorsChanged) {
+        c.multiCursorsChanged = false;
+    } else if (c.inlayHintsChanged) {
+        c.inlayHintsChanged = false;
+    } else if (c.documentColorsChanged) {
+        c.documentColorsChanged = false;
+        _caretInfoCache.clear();
+    } else if (c.documentHighlightsChanged) {
+        c.documentHighlightsChanged = false;
+    } else if (c.semanticRefreshRequested) {
+        c.semanticRefreshRequested = false;
+        applySemanticHighlightingGate(true);
+        return;
+    } else if (c.compositionChanged) {
+        c.compositionChanged = false;
+        _caretInfoCache.clear();
+        if (!_suppressCaretReveal)
+            revealCaret();
+        if (c.documentVersion == _lastTextVersion) {
+            markNeedsPaint();
+            return;
+        }
+        c.selectionChanged = false;
+        c.bufferedEditPending = false;
+        textChangePath();
+        return;
+    } else if (c.selectionChanged) {
+        c.selectionChanged = false;
+        if (!_suppressCaretReveal)
+            revealCaret();
+    } else if (c.bufferedEditPending) {
+        c.bufferedEditPending = false;
+        if (!_suppressCaretReveal)
+            revealCaret();
+    } else {
+        textChangePath();
+        return;
+    }
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::textChangePath()
+{
+    ScrivelController& c = *m_controller;
+    if (c.documentVersion == _lastTextVersion)
+        return;
+    const QString text = c.text();
+    const bool textChanged = !_lastText || *_lastText != text;
+    if (_lastText && textChanged) {
+        _caretInfoCache.clear();
+        m_bracketPauseTimer->start(std::chrono::milliseconds(kBracketPauseMs), false, [this] { markNeedsPaint(); });
+    }
+
+    if (c.dirtyRange && _lastText) {
+        const qint64 newLength = ScalarOffsets::scalarLength(text);
+        const qint64 oldLength = ScalarOffsets::scalarLength(*_lastText);
+        const qint64 start = std::clamp<qint64>(c.dirtyRange->start, 0, newLength);
+        const qint64 end = std::clamp<qint64>(c.dirtyRange->end, start, newLength);
+        const qint64 startIndex = ScalarOffsets::scalarToStringIndex(text, start);
+        const QString inserted = text.mid(startIndex, ScalarOffsets::scalarToStringIndex(text, end) - startIndex);
+        const qint64 insertedLength = end - start;
+        qint64 oldEnd = start + (insertedLength + oldLength - newLength);
+        if (oldEnd < start)
+            oldEnd = start;
+        const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(*_lastText, start);
+        const QString replaced = _lastText->mid(
+            oldStartIndex, ScalarOffsets::scalarToStringIndex(*_lastText, oldEnd) - oldStartIndex);
+        const qint64 editLine = c.getLineAtOffset(start);
+        const qint64 lineStart = c.getLineStartOffset(editLine);
+        _highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
+        clearFromLine(editLine);
+        for (auto it = _bracketMatchCache.begin(); it != _bracketMatchCache.end();) {
+            if (it.key() >= start)
+                it = _bracketMatchCache.erase(it);
+            else
+                ++it;
+        }
+        _textMeasureCache.clear();
+        _diagnosticBoxCache.clear();
+        _searchHighlightBoxCache.clear();
+        _caretInfoCache.clear();
+    }
+
+    const std::optional<qint64> dirtyLine = c.dirtyLine;
+    if (dirtyLine) {
+        _lineWidthCache.remove(*dirtyLine);
+        _lineTextCache.remove(*dirtyLine);
+        _paragraphCache.remove(*dirtyLine);
+        _lineHeightCache.remove(*dirtyLine);
+        _highlighter->invalidateLine(*dirtyLine);
+    }
+    c.clearDirtyRegion();
+
+    const qint64 count = c.lineCount();
+    if (count == _lineCount) {
+        if (!dirtyLine) {
+            markNeedsPaint();
+        } else {
+            _foldRanges.erase(*dirtyLine);
+            _markFoldedLinesDirty();
+            const double width = _getLineWidth(*dirtyLine);
+            if (width > textAreaWidth() || width > _maxLineWidth) {
+                _maxLineWidth = std::max(_maxLineWidth, width);
+                markNeedsLayout();
+            } else {
+                markNeedsPaint();
+            }
+            _updateLayoutMapLine(*dirtyLine);
+        }
+    } else {
+        const qint64 changeLine = dirtyLine ? *dirtyLine : c.getLineAtOffset(c.selection().extentOffset);
+        const qint64 delta = count - _lineCount;
+        _lineCount = count;
+        clearLineCaches();
+        _highlighter->invalidateAll();
+        if (m_enableFolding) {
+            shiftFoldRanges(changeLine, delta);
+        } else {
+            for (auto it = _foldRanges.begin(); it != _foldRanges.end();) {
+                if (it->first >= changeLine - 1)
+                    it = _foldRanges.erase(it);
+                else
+                    ++it;
+            }
+            _markFoldedLinesDirty();
+        }
+        _deferLayout(delta);
+        // The extent can sit below the new lines (a whole-text replacement
+        // leaves the caret at the end); the patch must stay inside the map.
+        const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
+        if (std::abs(delta) >= kLayoutMapRebuildDelta) {
+            _rebuildLayoutMap();
+        } else if (delta > 0) {
+            _updateLayoutMapLine(mapLine);
+            for (qint64 i = 1; i <= delta; ++i) {
+                const qint64 line = mapLine + i;
+                _layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.getLineText(line).size()),
+                    float(_lineHeight), c.isLineInFoldedRegion(line));
+                ++m_layoutMapStats.lineInserts;
+            }
+        } else {
+            for (qint64 i = 0; i < -delta; ++i) {
+                _layoutMap.removeLine(std::uint64_t(mapLine + 1));
+                ++m_layoutMapStats.lineRemovals;
+            }
+            _updateLayoutMapLine(mapLine);
+        }
+    }
+
+    _lastSelection = c.selection();
+    if (m_hasFocus && !_suppressCaretReveal && textChanged)
+        revealCaret();
+    if (textChanged) {
+        _lastText = text;
+        _lastTextVersion = c.documentVersion;
+    }
+}
+
+void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
+{
+    FoldingMap shifted;
+    FoldingMap folded;
+    for (const auto& [start, range] : _foldRanges) {
+        if (!range)
+            continue;
+        FoldRangePtr kept;
+        if (range->endLine < changeLine) {
+            kept = range;
+        } else if (range->startLine < changeLine) {
+            const qint64 end = range->endLine + delta;
+            if (end < range->startLine)
+                continue;
+            kept = std::make_shared<FoldRange>(range->startLine, end);
+        } else {
+            const qint64 newStart = range->startLine + delta;
+            const qint64 newEnd = range->endLine + delta;
+            if (newStart < 0 || newEnd < newStart)
+                continue;
+            kept = std::make_shared<FoldRange>(newStart, newEnd);
+        }
+        if (kept != range) {
+            kept->isFolded = range->isFolded;
+            kept->originallyFoldedChildren = range->originallyFoldedChildren;
+        }
+        shifted[kept->startLine] = kept;
+        if (kept->isFolded)
+            folded[kept->startLine] = kept;
+    }
+    _foldRanges = std::move(shifted);
+    _markFoldedLinesDirty();
+    _lineYOffsetCache.clear();
+    m_controller->setFoldings(std::move(folded));
+    m_controller->_rebuildFoldSortedCache();
+}
+
+void CodeFieldRenderer::_deferLayout(qint64 delta)
+{
+    m_deferredLayoutTimer->stop();
+    if (std::abs(delta) <= 4) {
+        _layoutDeferred = false;
+        markNeedsLayout();
+        markNeedsPaint();
+        scheduleCaretSyncAfterLayout();
+        return;
+    }
+    _layoutDeferred = true;
+    if (_hasCachedContentHeight) {
+        _cachedContentHeight += double(_lineCount - _cachedContentHeightLineCount) * _lineHeight;
+        _cachedContentHeightExact = false;
+    }
+    _cachedContentHeightLineCount = _lineCount;
+    if (!_suppressCaretReveal)
+        revealCaret();
+    markNeedsPaint();
+    m_deferredLayoutTimer->start(std::chrono::milliseconds(kDeferredLayoutMs), false, [this] {
+        _layoutDeferred = false;
+        markNeedsLayout();
+        scheduleCaretSyncAfterLayout();
+    });
+}
+
+void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
+{
+    if (_caretSyncScheduled || _suppressCaretReveal)
+        return;
+    _caretSyncScheduled = true;
+    QPointer<CodeFieldRenderer> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self] {
+        if (!self)
+            return;
+        self->_caretSyncScheduled = false;
+        if (self->m_attached && self->m_vscroll && self->m_hscroll && self->m_vscroll->firstPosition()
+            && self->m_hscroll->firstPosition())
+            self->revealCaret();
+    });
+}
+
+void CodeFieldRenderer::revealCaret()
+{
+    Q_EMIT caretRevealRequested();
+}
+
+void CodeFieldRenderer::clearLineCaches()
+{
+    _lineYOffsetCache.clear();
+    _caretInfoCache.clear();
+    _lineTextCache.clear();
+    _lineWidthCache.clear();
+    _paragraphCache.clear();
+    _lineHeightCache.clear();
+    _indentGuideCache.clear();
+    _textMeasureCache.clear();
+    _diagnosticBoxCache.clear();
+    _searchHighlightBoxCache.clear();
+    _leadingIndentCache.clear();
+    _bracketMatchCache.clear();
+}
+
+void CodeFieldRenderer::clearFromLine(qint64 line)
+{
+    eraseKeysFrom(_paragraphCache, line);
+    eraseKeysFrom(_lineTextCache, line);
+    eraseKeysFrom(_indentGuideCache, line);
+    eraseKeysFrom(_leadingIndentCache, line);
+}
+
+// --- Semantic tokens ---
+
+void CodeFieldRenderer::updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version)
+{
+    if (highlightingGate && !highlightingGate())
+        return;
+    if (version < _semanticTokensAppliedVersion)
+        return;
+    _semanticTokensAppliedVersion = version;
+    QPointer<ScrivelController> controller = m_controller;
+    _highlighter->mergeSemanticTokens(
+        tokens, [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); },
+        m_controller->lineCount());
+    _paragraphCache.clear();
+    _bracketMatchCache.clear();
+    _indentGuideCache.clear();
+    _textMeasureCache.clear();
+    _diagnosticBoxCache.clear();
+    _searchHighlightBoxCache.clear();
+    _lineYOffsetCache.clear();
+    _caretInfoCache.clear();
+    _leadingIndentCache.clear();
+}
+
+void CodeFieldRenderer::applySemanticHighlightingGate(bool force)
+{
+    const bool ready = !highlightingGate || highlightingGate();
+    if (!force && _semanticHighlightingReady == ready)
+        return;
+    _semanticHighlightingReady = ready;
+    _highlighter->setAnalyzerHighlightingReady(ready);
+    _lastSemanticTokensVersion = -1;
+    _lastSemanticTokensStartLine = -1;
+    _lastSemanticTokensEndLine = -1;
+    _paragraphCache.clear();
+    _lineTextCache.clear();
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::_scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine)
+{
+    if (!semanticTokensRequester || !m_controller || !m_controller->openedFilePath)
+        return;
+    if (highlightingGate && !highlightingGate())
+        return;
+    const qint64 count = m_controller->lineCount();
+    if (m_controller->length() == 0)
+        return;
+    const qint64 start = std::clamp<qint64>(firstLine - 100, 0, count - 1);
+    const qint64 end = std::clamp<qint64>(lastLine + 100, 0, count - 1);
+    const qint64 version = m_controller->documentVersion;
+    if (version == _lastSemanticTokensVersion && start == _lastSemanticTokensStartLine
+        && end == _lastSemanticTokensEndLine)
+        return;
+    _lastSemanticTokensVersion = version;
+    _lastSemanticTokensStartLine = start;
+    _lastSemanticTokensEndLine = end;
+    m_semanticTokensTimer->stop();
+    const qint64 requestId = ++_semanticTokensRequestId;
+    const QString file = *m_controller->openedFilePath;
+    m_semanticTokensTimer->start(
+        std::chrono::milliseconds(kSemanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
+            if (requestId != _semanticTokensRequestId || !m_controller || !semanticTokensRequester)
+                return;
+            if (highlightingGate && !highlightingGate())
+                return;
+            if (m_controller->documentVersion != version || m_controller->openedFilePath != file)
+                return;
+            const qint64 endCharacter = m_controller->getLineText(end).size();
+            QPointer<CodeFieldRenderer> self(this);
+            semanticTokensRequester(start, end, endCharacter,
+                [self, requestId, version, file](const QList<SemanticToken>& tokens, const QString& error) {
+                    if (!self)
+                        return;
+                    if (!error.isNull()) {
+                        qDebug().noquote() << QStringLiteral("Error fetching visible semantic tokens: ") + error;
+                        return;
+                    }
+                    // Only the newest request for the text as it still is counts.
+                    if (requestId != self->_semanticTokensRequestId || !self->m_controller
+                        || self->m_controller->documentVersion != version
+                        || self->m_controller->openedFilePath != file)
+                        return;
+                    self->updateSemanticTokens(tokens, version);
+                    self->markNeedsPaint();
+                });
+        });
+}
+
+// --- Folded lines ---
+
+void CodeFieldRenderer::_markFoldedLinesDirty()
+{
+    _foldedLineCacheDirty = true;
+    _lineYOffsetCache.clear();
+}
+
+void CodeFieldRenderer::_rebuildFoldedLineCache()
+{
+    _hasActiveFoldsCached = false;
+    const qint64 count = m_controller->lineCount();
+    std::vector<qint64> lines;
+    for (const auto& [start, range] : _foldRanges) {
+        if (!range || !range->isFolded)
+            continue;
+        _hasActiveFoldsCached = true;
+        for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line)
+            lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    _foldedLinesSorted = lines;
+    _foldedLines = std::set<qint64>(lines.begin(), lines.end());
+    _foldedLineCacheDirty = false;
+}
+
+void CodeFieldRenderer::_ensureFoldedLineCacheValid()
+{
+    if (_foldedLineCacheDirty)
+        _rebuildFoldedLineCache();
+}
+
+bool CodeFieldRenderer::_hasActiveFolds()
+{
+    _ensureFoldedLineCacheValid();
+    return _hasActiveFoldsCached;
+}
+
+bool CodeFieldRenderer::_isLineFolded(qint64 line)
+{
+    _ensureFoldedLineCacheValid();
+    return _foldedLines.count(line) > 0;
+}
+
+qint64 CodeFieldRenderer::hiddenLinesBelow(qint64 line)
+{
+    _ensureFoldedLineCacheValid();
+    return std::lower_bound(_foldedLinesSorted.begin(), _foldedLinesSorted.end(), line) - _foldedLinesSorted.begin();
+}
+
+// --- Geometry ---
+
+double CodeFieldRenderer::textAreaWidth() const
+{
+    return m_size.width() - kGutterWidth - kPaddingLeft;
+}
+
+double CodeFieldRenderer::scrollY() const
+{
+    return m_vscroll ? scrivPixels(*m_vscroll) : 0;
+}
+
+double CodeFieldRenderer::viewportHeight() const
+{
+    return m_vscroll ? scrivViewportDimension(*m_vscroll) : 0;
+}
+
+double CodeFieldRenderer::hScroll() const
+{
+    return m_lineWrap || !m_hscroll ? 0 : scrivPixels(*m_hscroll);
+}
+
+double CodeFieldRenderer::_getLineYOffset(qint64 line, bool hasActiveFolds)
+{
+    const QString key = yOffsetKey(line, hasActiveFolds);
+    const auto cached = _lineYOffsetCache.constFind(key);
+    if (cached != _lineYOffsetCache.constEnd())
+        return *cached;
+    double top = 0;
+    if (!m_lineWrap && !hasActiveFolds) {
+        top = double(line) * _lineHeight;
+    } else if (m_lineWrap) {
+        for (qint64 i = 0; i < line; ++i) {
+            if (hasActiveFolds && _isLineFolded(i))
+                continue;
+            top += _getWrappedLineHeight(i);
+        }
+    } else {
+        top = double(line - hiddenLinesBelow(line)) * _lineHeight;
+    }
+    _lineYOffsetCache.insert(key, top);
+    return top;
+}
+
+double CodeFieldRenderer::_getWrappedLineHeight(qint64 line)
+{
+    const auto cached = _lineHeightCache.constFind(line);
+    if (cached != _lineHeightCache.constEnd())
+        return *cached;
+    const QString text = m_controller->getLineText(line);
+    auto paragraph = _buildHighlightedParagraph(line, text, _wrapWidth);
+    const double height = paragraph->height();
+    _lineHeightCache.insert(line, height);
+    _paragraphCache.insert(line, paragraph);
+    _lineTextCache.insert(line, text);
+    return height;
+}
+
+double CodeFieldRenderer::_estimateWrappedHeight(qint64 count)
+{
+    if (count < 1)
+        return 0;
+    const qint64 lines = m_controller->lineCount();
+    const qint64 samples = std::min(count, kEstimateSamples);
+    const qint64 step = std::clamp<qint64>((count + samples - 1) / samples, 1, count);
+    const bool folds = _hasActiveFolds();
+    double sum = 0;
+    qint64 taken = 0;
+    for (qint64 line = 0; line < lines && taken < samples; line += step) {
+        if (folds && _isLineFolded(line))
+            continue;
+        sum += _getWrappedLineHeight(line);
+        ++taken;
+    }
+    if (taken == 0)
+        return double(count) * _lineHeight;
+    return sum / double(taken) * double(count);
+}
+
+qint64 CodeFieldRenderer::_firstVisibleLineAtY(bool hasActiveFolds, double y)
+{
+    const qint64 count = m_controller->lineCount();
+    if (count == 0)
+        return 0;
+    qint64 low = 0;
+    qint64 high = count - 1;
+    while (low < high) {
+        qint64 middle = (low + high) / 2;
+        while (middle < high && hasActiveFolds && _isLineFolded(middle))
+            ++middle;
+        if (hasActiveFolds && _isLineFolded(middle)) {
+            high = (low + high) / 2;
+            continue;
+        }
+        if (y < _getLineYOffset(middle, hasActiveFolds) + _lineHeight)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    while (low < count - 1 && hasActiveFolds && _isLineFolded(low))
+        ++low;
+    return std::clamp<qint64>(low, 0, count - 1);
+}
+
+qint64 CodeFieldRenderer::_findVisibleLineByYPosition(double y)
+{
+    const qint64 count = m_controller->lineCount();
+    if (count == 0)
+        return 0;
+    const bool folds = _hasActiveFolds();
+    if (!m_lineWrap && !folds)
+        return std::clamp<qint64>(qint64(std::floor(y / _lineHeight)), 0, count - 1);
+    if (m_lineWrap) {
+        double bottom = 0;
+        for (qint64 line = 0; line < count; ++line) {
+            if (folds && _isLineFolded(line))
+                continue;
+            bottom += _getWrappedLineHeight(line);
+            if (bottom > y)
+                return line;
+        }
+        return count - 1;
+    }
+    qint64 low = 0;
+    qint64 high = count - 1;
+    while (low < high) {
+        const qint64 middle = (low + high) / 2;
+        const double bottom = double(middle + 1 - hiddenLinesBelow(middle + 1)) * _lineHeight;
+        if (bottom > y)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    while (low < count - 1 && _isLineFolded(low))
+        ++low;
+    return std::clamp<qint64>(low, 0, count - 1);
+}
+
+qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
+{
+    if (!m_vscroll || !m_vscroll->firstPosition() || m_controller->lineCount() == 0)
+        return 1;
+    return std::min(_findVisibleLineByYPosition(y), m_controller->lineCount() - 1) + 1;
+}
+
+ScrivelParagraphPtr CodeFieldRenderer::_buildParagraph(const QString& text, double width) const
+{
+    return std::make_shared<const ScrivelParagraph>(text, paragraphStyle(), width);
+}
+
+ScrivelParagraphPtr CodeFieldRenderer::_buildHighlightedParagraph(qint64 line, const QString& text, double width) const
+{
+    return _highlighter->buildHighlightedParagraph(line, text, paragraphStyle(), width);
+}
+
+double CodeFieldRenderer::_getLineWidth(qint64 line)
+{
+    const QString text = m_controller->getLineText(line);
+    const auto cachedText = _lineTextCache.constFind(line);
+    const auto cachedWidth = _lineWidthCache.constFind(line);
+    if (cachedText != _lineTextCache.constEnd() && *cachedText == text && cachedWidth != _lineWidthCache.constEnd())
+        return *cachedWidth;
+    const double width = _buildParagraph(text, ScrivelParagraph::kUnbounded)->maxIntrinsicWidth();
+    _lineWidthCache.insert(line, width);
+    _lineTextCache.insert(line, text);
+    return width;
+}
+
+QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
+{
+    m_needsLayout = false;
+    const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
+    const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
+    const double areaWidth = maxWidth - kGutterWidth - kPaddingLeft;
+    const qint64 count = m_controller->lineCount();
+
+    if (count != _lineCount) {
+        qint64 largest = -1;
+        for (auto it = _lineTextCache.constBegin(); it != _lineTextCache.constEnd(); ++it)
+            largest = std::max(largest, it.key());
+        for (qint64 line = count; line <= largest; ++line) {
+            _lineWidthCache.remove(line);
+            _lineTextCache.remove(line);
+            _lineHeightCache.remove(line);
+        }
+    }
+
+    double contentHeight = 0;
+    double widthNeeded = _maxLineWidth;
+    const bool folds = _hasActiveFolds();
+    if (_layoutDeferred && _hasCachedContentHeight) {
+        contentHeight = _cachedContentHeight;
+    } else if (m_lineWrap) {
+        const double newWidth = std::max(100.0, areaWidth);
+        if (std::abs(newWidth - _wrapWidth) > 1) {
+            m_pendingWrapWidth = newWidth;
+            if (!std::isfinite(_wrapWidth))
+                _wrapWidth = newWidth;
+            m_wrapWidthTimer->start(std::chrono::milliseconds(kWrapWidthQuietMs), false, [this] {
+                _wrapWidth = m_pendingWrapWidth;
+                _paragraphCache.clear();
+                _lineHeightCache.clear();
+                _bracketMatchCache.clear();
+                _indentGuideCache.clear();
+                _diagnosticBoxCache.clear();
+                _searchHighlightBoxCache.clear();
+                _lineYOffsetCache.clear();
+                _caretInfoCache.clear();
+                _leadingIndentCache.clear();
+                _hasCachedContentHeight = false;
+                markNeedsLayout();
+            });
+        }
+        auto exactSum = [this, folds](qint64 lines) {
+            double sum = 0;
+            for (qint64 line = 0; line < lines; ++line) {
+                if (!(folds && _isLineFolded(line)))
+                    sum += _getWrappedLineHeight(line);
+            }
+            return sum;
+        };
+        if (folds) {
+            const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
+            contentHeight = visible <= kExactWrapLimit ? exactSum(count) : _estimateWrappedHeight(visible);
+        } else if (_hasCachedContentHeight && _cachedContentHeightExact && _cachedContentHeightLineCount == count
+            && _lineHeightCache.size() >= count) {
+            contentHeight = _cachedContentHeight;
+        } else {
+            contentHeight = count <= kExactWrapLimit ? exactSum(count) : _estimateWrappedHeight(count);
+        }
+        // Kept for the next layout: exact only when every line was measured.
+        _cachedContentHeight = contentHeight;
+        _hasCachedContentHeight = true;
+        _cachedContentHeightExact = !folds && count <= kExactWrapLimit;
+        _cachedContentHeightLineCount = count;
+    } else {
+        _wrapWidth = std::numeric_limits<double>::infinity();
+        const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
+        contentHeight = std::max(0.0, double(visible) * _lineHeight);
+        if (_maxLineWidth == 0 && count > 0) {
+            const bool positioned = m_vscroll && m_vscroll->firstPosition();
+            const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
+            const double viewport = positioned ? scrivViewportDimension(*m_vscroll) : m_windowSize.height();
+            const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / _lineHeight)), 0, count - 1);
+            const qint64 last
+                = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / _lineHeight)), 0, count - 1);
+            const qint64 from = std::max<qint64>(0, first - 50);
+            const qint64 to = std::min(count - 1, last + 50);
+            for (qint64 line = from; line <= to; ++line)
+                widthNeeded = std::max(widthNeeded, _getLineWidth(line));
+        }
+        _maxLineWidth = widthNeeded;
+        _cachedContentHeight = contentHeight;
+        _hasCachedContentHeight = true;
+        _cachedContentHeightExact = true;
+        _cachedContentHeightLineCount = count;
+    }
+
+    const double height = std::max(contentHeight, maxHeight);
+    const double width = m_lineWrap ? maxWidth : std::max(widthNeeded + kPaddingLeft + kGutterWidth, maxWidth);
+    m_size = QSizeF(width, height);
+    return m_size;
+}
+
+// --- Visible range ---
+
+VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
+{
+    VisibleLineRange range;
+    const qint64 count = m_controller->lineCount();
+    if (count == 0)
+        return range;
+    const double b = s + viewport;
+    const bool folds = _hasActiveFolds();
+    if (m_lineWrap) {
+        double top = 0;
+        qint64 line = 0;
+        bool found = false;
+        qint64 lastVisible = 0;
+        double lastVisibleTop = 0;
+        for (; line < count; ++line) {
+            if (folds && _isLineFolded(line))
+                continue;
+            const double bottom = top + _getWrappedLineHeight(line);
+            lastVisible = line;
+            lastVisibleTop = top;
+            if (!found && bottom > s) {
+                found = true;
+                range.firstLine = line;
+                range.firstY = top;
+            }
+            if (found && bottom >= b) {
+                range.lastLine = line;
+                return range;
+            }
+            top = bottom;
+        }
+        if (!found) {
+            // Scrolled past the content: only the last row can still touch
+            // the viewport, so painting starts there and not at line 0.
+            range.firstLine = lastVisible;
+            range.firstY = lastVisibleTop;
+        }
+        range.lastLine = count - 1;
+        return range;
+    }
+    if (folds) {
+        range.firstLine = _findVisibleLineByYPosition(s);
+        range.firstY = _getLineYOffset(range.firstLine, true);
+        qint64 low = range.firstLine;
+        qint64 high = count - 1;
+        while (low < high) {
+            const qint64 middle = (low + high + 1) / 2;
+            if (_getLineYOffset(middle, true) < b)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        while (low > range.firstLine && _isLineFolded(low))
+            --low;
+        range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
+        return range;
+    }
+    const ViewportFrame frame = _layoutMap.buildViewportFrame(s, b, _lineHeight);
+    range.firstLine = frame.firstLine;
+    range.lastLine = frame.lastLine;
+    range.firstY = frame.firstLineTop;
+    for (qsizetype i = 0; i < frame.lines.size(); ++i)
+        _lineHeightCache.insert(frame.firstLine + i, frame.lines[i].height);
+    return range;
+}
+
+void CodeFieldRenderer::_pruneViewportCaches(qint64 firstLine, qint64 lastLine)
+{
+    const qint64 keepFirst = std::max<qint64>(0, firstLine - kCachePruneMargin);
+    const qint64 keepLast = std::min(m_controller->lineCount() - 1, lastLine + kCachePruneMargin);
+    pruneOutside(_lineTextCache, keepFirst, keepLast, kCachePruneThreshold);
+    pruneOutside(_lineWidthCache, keepFirst, keepLast, kCachePruneThreshold);
+    pruneOutside(_lineHeightCache, keepFirst, keepLast, kCachePruneThreshold);
+    pruneOutside(_paragraphCache, keepFirst, keepLast, kCachePruneThreshold);
+    pruneOutside(_leadingIndentCache, keepFirst, keepLast, kCachePruneThreshold);
+    pruneOutside(_bracketMatchCache, keepFirst, keepLast, kCachePruneThreshold);
+    pruneOutside(_caretInfoCache, keepFirst, keepLast, kCachePruneThreshold);
+    pruneOutside(_indentGuideCache, keepFirst, keepLast, kCachePruneThreshold);
+}
+
+// --- Paint ---
+
+void CodeFieldRenderer::paintLayer(int row)
+{
+    m_paintedLayers.append(row);
+}
+
+void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
+{
+    m_paintedLayers.clear();
+    if (_highlighter->version() != _highlighterVersionSeen) {
+        _highlighterVersionSeen = _highlighter->version();
+        clearLineCaches();
+    }
+    ScrivelController& c = *m_controller;
+    const double s = scrollY();
+    const double viewport = viewportHeight();
+
+    painter.save();
+    // One fill of the whole canvas, whatever part of the box it shows.
+    painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), backgroundColor());
+    const bool folds = _hasActiveFolds();
+    const VisibleLineRange range = visibleLineRange(s, viewport);
+    if (range.lastLine >= range.firstLine) {
+        _pruneViewportCaches(range.firstLine, range.lastLine);
+        _scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
+        QPointer<ScrivelController> controller = m_controller;
+        _highlighter->preHighlight(range.firstLine, range.lastLine,
+            [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); });
+    }
+
+    // Under the text. The layers of the selection, decoration, guide and
+    // fold Parts hook in at their rows.
+    if (!c.searchHighlights.isEmpty())
+        paintLayer(1);
+    if (_flashLine && *_flashLine >= range.firstLine && *_flashLine <= range.lastLine)
+        paintLayer(2);
+    if (folds)
+        paintLayer(3);
+    if (!c.selection().isCollapsed())
+        paintLayer(5);
+    if (m_enableGuideLines && range.lastLine - range.firstLine < 200)
+        paintLayer(6);
+    if (!m_columnRulerColumns.isEmpty())
+        paintLayer(7);
+    paintLayer(9);
+    paintSourceLines(painter, offset, range, folds);
+    // Over the text.
+    paintLayer(10);
+    paintLayer(11);
+    paintLayer(14);
+    if (m_hasFocus)
+        paintLayer(15);
+    const bool composing = c.hasActiveComposition();
+    if (composing)
+        paintLayer(16);
+    if (m_hasFocus && _caretBlinkOn && !composing)
+        paintLayer(17);
+    painter.restore();
+}
+
+ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layoutWidth, bool* built)
+{
+    *built = false;
+    if (auto cached = _paragraphCache.value(line))
+        return cached;
+    auto text = _lineTextCache.constFind(line);
+    if (text == _lineTextCache.constEnd())
+        text = _lineTextCache.insert(line, m_controller->getLineText(line));
+    auto paragraph = _buildHighlightedParagraph(line, *text, layoutWidth);
+    _paragraphCache.insert(line, paragraph);
+    *built = true;
+    return paragraph;
+}
+
+void CodeFieldRenderer::paintSourceLines(
+    QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive)
+{
+    ScrivelController& c = *m_controller;
+    const qint64 count = c.lineCount();
+    const double layoutWidth = m_lineWrap ? _wrapWidth : ScrivelParagraph::kUnbounded;
+    const double textLeft = offset.x() + kGutterWidth + kPaddingLeft - hScroll();
+    const double s = scrollY();
+    const bool bufferCounts = c.hasDirtyBuffer();
+    double y = range.firstY;
+    for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
+        if (foldsActive && _foldedLines.count(line))
+            continue;
+        ScrivelParagraphPtr paragraph;
+        if (bufferCounts && line == *c.bufferedLine()) {
+            // The line being typed: shown from the buffer, never cached.
+            paragraph = _buildHighlightedParagraph(line, c.getLineText(line), layoutWidth);
+        } else {
+            bool built = false;
+            paragraph = paragraphForLine(line, layoutWidth, &built);
+            if (m_lineWrap && built)
+                _lineHeightCache.insert(line, paragraph->height());
+        }
+        paragraph->paint(painter, QPointF(textLeft, offset.y() + y - s));
+        y += m_lineWrap ? paragraph->height() : _lineHeight;
+    }
+}
+
+void CodeFieldRenderer::_paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)
+{
+    bool built = false;
+    const double layoutWidth = m_lineWrap ? _wrapWidth : ScrivelParagraph::kUnbounded;
+    auto paragraph = paragraphForLine(line, layoutWidth, &built);
+    paragraph->paint(painter, offset + QPointF(kGutterWidth + kPaddingLeft - hScroll(), contentY - scrollY()));
+}

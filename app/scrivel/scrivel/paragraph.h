@@ -1,0 +1,59 @@
+#pragma once
+// One laid-out editor line over QTextLayout. Rows sit at exact multiples of
+// the line height (13 px text at 1.65 = 21.45 px), whatever the font's own
+// leading, so that line tops stay arithmetic; an empty text is laid out as a
+// single space so that it has a height and a width.
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QTextLayout>
+
+#include <limits>
+#include <memory>
+
+class QPainter;
+
+class ScrivelParagraph {
+public:
+    static constexpr double kFontPixelSize = 13;
+    static constexpr double kLineHeightFactor = 1.65;
+    static constexpr double kLineHeight = kFontPixelSize * kLineHeightFactor;
+    static constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+    struct Style {
+        QFont font;
+        QColor color = QColor(0xFF000000u);
+        double lineHeight = kLineHeight;
+    };
+
+    // The editor's font: "JetBrains Mono" at 13 px (a fixed-pitch fallback
+    // where it is not installed).
+    static QFont editorFont();
+
+    // Lays the text out at the width (unbounded: one row).
+    ScrivelParagraph(const QString& text, const Style& style, double width = kUnbounded,
+        const QList<QTextLayout::FormatRange>& formats = {});
+    ~ScrivelParagraph();
+    ScrivelParagraph(const ScrivelParagraph&) = delete;
+    ScrivelParagraph& operator=(const ScrivelParagraph&) = delete;
+
+    double height() const { return m_rows * m_lineHeight; }
+    int rowCount() const { return m_rows; }
+    double maxIntrinsicWidth() const { return m_maxIntrinsicWidth; }
+    double width() const { return m_width; }
+    // Draws the paragraph with its top-left at the point.
+    void paint(QPainter& painter, QPointF topLeft) const;
+
+private:
+    std::unique_ptr<QTextLayout> m_layout;
+    double m_lineHeight;
+    double m_width;
+    double m_maxIntrinsicWidth = 0;
+    int m_rows = 1;
+    QColor m_color;
+};
+
+using ScrivelParagraphPtr = std::shared_ptr<const ScrivelParagraph>;

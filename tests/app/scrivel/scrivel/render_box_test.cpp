@@ -1,0 +1,339 @@
+// The render box's reaction to settings and edits, its line geometry, the
+// paint pass and the semantic-token version rules.
+
+#include "render_fixture.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kLh = ScrivelParagraph::kLineHeight;
+
+} // namespace
+
+TEST_F(RenderFixture, UnchangedSettingsRequestNeitherLayoutNorPaint)
+{
+    open(numberedLines(20));
+    const int layouts = renderer->layoutRequests();
+    const int paints = renderer->paintRequests();
+    renderer->setLineWrap(false);
+    renderer->setEnableFolding(true);
+    renderer->setEnableGuideLines(true);
+    renderer->setColumnRulerColumns({});
+    renderer->setHasFocus(false);
+    renderer->setTextStyle({});
+    renderer->setEditorTheme({});
+    renderer->setWindowSize(QSizeF(1024, 680));
+    EXPECT_EQ(renderer->layoutRequests(), layouts);
+    EXPECT_EQ(renderer->paintRequests(), paints);
+    EXPECT_EQ(frames.pendingCallbacks(), 0);
+
+    renderer->setColumnRulerColumns({80});
+    EXPECT_EQ(renderer->paintRequests(), paints + 1);
+    EXPECT_EQ(renderer->layoutRequests(), layouts);
+    renderer->setLineWrap(true);
+    EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
+}
+
+TEST_F(RenderFixture, AnEditInsideOneLinePatchesOneLineOfTheMapAndRepaints)
+{
+    open(numberedLines(10));
+    const auto before = renderer->layoutMapStats();
+    const int layouts = renderer->layoutRequests();
+    const int paints = renderer->paintRequests();
+    const qint64 at = controller->getLineStartOffset(3) + 2;
+    // Same width in a fixed-pitch font, so the box keeps its size.
+    controller->replaceRange(at, at + 1, QStringLiteral("x"));
+
+    const auto after = renderer->layoutMapStats();
+    EXPECT_EQ(after.lineUpdates, before.lineUpdates + 1);
+    EXPECT_EQ(after.rebuilds, before.rebuilds);
+    EXPECT_EQ(after.lineInserts, before.lineInserts);
+    EXPECT_EQ(after.lineRemovals, before.lineRemovals);
+    EXPECT_EQ(renderer->layoutRequests(), layouts);
+    EXPECT_GT(renderer->paintRequests(), paints);
+
+    // The patched map still answers for the whole document.
+    const VisibleLineRange range = renderer->visibleLineRange(0, kViewport);
+    EXPECT_EQ(range.firstLine, 0);
+    EXPECT_EQ(range.lastLine, 9);
+}
+
+TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
+{
+    struct Case {
+        int pastedLines;
+        bool deferred;
+    };
+    for (const Case& c : {Case{4, false}, Case{5, true}}) {
+        SCOPED_TRACE(c.pastedLines);
+        open(numberedLines(50));
+        const int layouts = renderer->layoutRequests();
+        QString paste;
+        for (int i = 0; i < c.pastedLines; ++i)
+            paste += QStringLiteral("pasted\n");
+        const qint64 at = controller->getLineStartOffset(10);
+        controller->replaceRange(at, at, paste);
+
+        EXPECT_EQ(renderer->_layoutDeferred, c.deferred);
+        EXPECT_EQ(renderer->layoutRequests(), c.deferred ? layouts : layouts + 1);
+        if (c.deferred) {
+            // Meanwhile the size is the cached height moved by the new lines.
+            layout();
+            EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(kViewport, (50 + 5) * kLh));
+            EXPECT_FALSE(renderer->_cachedContentHeightExact);
+            advance(23);
+            EXPECT_TRUE(renderer->_layoutDeferred);
+            advance(1);
+            EXPECT_FALSE(renderer->_layoutDeferred);
+            EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
+        }
+        EXPECT_EQ(controller->lineCount(), 50 + c.pastedLines);
+    }
+}
+
+TEST_F(RenderFixture, LargeLineCountChangesRebuildTheMapSmallerOnesPatchIt)
+{
+    struct Case {
+        int deletedLines;
+        bool rebuilt;
+    };
+    for (const Case& c : {Case{500, false}, Case{600, true}}) {
+        SCOPED_TRACE(c.deletedLines);
+        open(numberedLines(1000));
+        const auto before = renderer->layoutMapStats();
+        const qint64 start = controller->getLineStartOffset(100);
+        const qint64 end = controller->getLineStartOffset(100 + c.deletedLines);
+        controller->replaceRange(start, end, QString());
+
+        const auto after = renderer->layoutMapStats();
+        EXPECT_EQ(after.rebuilds, before.rebuilds + (c.rebuilt ? 1 : 0));
+        EXPECT_EQ(after.lineRemovals, before.lineRemovals + (c.rebuilt ? 0 : c.deletedLines));
+        // Either way the map has one entry per remaining line.
+        const VisibleLineRange range = renderer->visibleLineRange(1e9, kViewport);
+        EXPECT_EQ(range.lastLine, 1000 - c.deletedLines - 1);
+    }
+}
+
+TEST_F(RenderFixture, InsertingLinesMovesOrStretchesFoldedBlocks)
+{
+    open(numberedLines(40));
+    auto fold = std::make_shared<FoldRange>(10, 20);
+    fold->isFolded = true;
+    renderer->_foldRanges[10] = fold;
+    renderer->_markFoldedLinesDirty();
+
+    // Two lines inside the block stretch it.
+    const qint64 inside = controller->getLineStartOffset(15);
+    controller->replaceRange(inside, inside, QStringLiteral("a\nb\n"));
+    ASSERT_TRUE(renderer->_foldRanges.count(10));
+    EXPECT_EQ(renderer->_foldRanges[10]->endLine, 22);
+    EXPECT_TRUE(renderer->_foldRanges[10]->isFolded);
+
+    // Lines above the header move the block.
+    controller->replaceRange(0, 0, QStringLiteral("c\nd\ne\n"));
+    ASSERT_TRUE(renderer->_foldRanges.count(13));
+    EXPECT_EQ(renderer->_foldRanges[13]->endLine, 25);
+    EXPECT_TRUE(controller->isLineInFoldedRegion(20));
+}
+
+TEST_F(RenderFixture, WrappedDocumentsAreMeasuredExactlyUpTo512Lines)
+{
+    struct Case {
+        int lines;
+        bool exact;
+    };
+    for (const Case& c : {Case{512, true}, Case{513, false}}) {
+        SCOPED_TRACE(c.lines);
+        open(numberedLines(c.lines), true);
+        EXPECT_EQ(renderer->_cachedContentHeightExact, c.exact);
+        if (c.exact)
+            EXPECT_EQ(renderer->_lineHeightCache.size(), c.lines);
+        else
+            EXPECT_LE(renderer->_lineHeightCache.size(), 64);
+        // Every line is one row here, so even the estimate is exact.
+        EXPECT_NEAR(renderer->size().height(), c.lines * kLh, 1e-6);
+    }
+}
+
+TEST_F(RenderFixture, WrappedLongLinesTakeWholeRows)
+{
+    open(QStringLiteral("short\n") + QString(400, QLatin1Char('w')) + QStringLiteral("\nafter"), true);
+    const double second = renderer->_getWrappedLineHeight(1);
+    EXPECT_GT(second, kLh);
+    EXPECT_NEAR(std::remainder(second, kLh), 0, 1e-9);
+    EXPECT_DOUBLE_EQ(renderer->_getLineYOffset(2, false), kLh + second);
+}
+
+TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
+{
+    open(numberedLines(40));
+    auto fold = std::make_shared<FoldRange>(10, 20);
+    fold->isFolded = true;
+    renderer->_foldRanges[10] = fold;
+    renderer->_markFoldedLinesDirty();
+
+    EXPECT_TRUE(renderer->_hasActiveFolds());
+    EXPECT_FALSE(renderer->_isLineFolded(10));
+    for (int line = 11; line <= 20; ++line)
+        EXPECT_TRUE(renderer->_isLineFolded(line)) << line;
+    EXPECT_FALSE(renderer->_isLineFolded(21));
+    EXPECT_DOUBLE_EQ(renderer->_getLineYOffset(21, true), 11 * kLh);
+    EXPECT_EQ(renderer->_findVisibleLineByYPosition(11 * kLh + 1), 21);
+    EXPECT_EQ(renderer->_findVisibleLineByYPosition(-5), 0);
+    EXPECT_EQ(renderer->_findVisibleLineByYPosition(1e9), 39);
+    layout();
+    EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(kViewport, 30 * kLh));
+}
+
+TEST_F(RenderFixture, TheVisibleRangeCoversTheViewport)
+{
+    open(numberedLines(1000));
+    for (double s : {0.0, 10.3 * kLh, 500 * kLh + 7, 1000 * kLh - kViewport}) {
+        SCOPED_TRACE(s);
+        const VisibleLineRange range = renderer->visibleLineRange(s, kViewport);
+        EXPECT_LE(range.firstY, s + 1e-3);
+        EXPECT_GT(range.firstY + kLh, s);
+        EXPECT_NEAR(range.firstY, range.firstLine * kLh, 1e-3);
+        EXPECT_TRUE((range.lastLine + 1) * kLh >= s + kViewport || range.lastLine == 999);
+    }
+}
+
+TEST_F(RenderFixture, WrappedScrollPastTheContentPaintsFromTheLastRowNotLineZero)
+{
+    open(numberedLines(30), true);
+    const VisibleLineRange range = renderer->visibleLineRange(5000, kViewport);
+    EXPECT_EQ(range.firstLine, 29);
+    EXPECT_DOUBLE_EQ(range.firstY, 29 * kLh);
+    EXPECT_EQ(range.lastLine, 29);
+}
+
+TEST_F(RenderFixture, LayersArePaintedInTheirOrder)
+{
+    open(numberedLines(300));
+    QImage image(int(kWidth), int(kViewport), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        renderer->paint(painter, QPointF());
+    }
+    EXPECT_EQ(renderer->lastPaintedLayers(), (QList<int>{6, 9, 10, 11, 14}));
+
+    controller->searchHighlights = {SearchHighlight{0, 2, true}};
+    controller->setSelection(TextSelection{0, 5});
+    auto fold = std::make_shared<FoldRange>(1, 3);
+    fold->isFolded = true;
+    renderer->_foldRanges[1] = fold;
+    renderer->_markFoldedLinesDirty();
+    renderer->setColumnRulerColumns({80});
+    renderer->setHasFocus(true);
+    {
+        QPainter painter(&image);
+        renderer->paint(painter, QPointF());
+    }
+    EXPECT_EQ(renderer->lastPaintedLayers(), (QList<int>{1, 3, 5, 6, 7, 9, 10, 11, 14, 15, 17}));
+}
+
+TEST_F(RenderFixture, TextReachesTheBottomEdgeOfTheViewport)
+{
+    // Every line is a bar of dark glyphs on the white default background.
+    open(numberedLines(1000, QStringLiteral("MMMMMMMMMMMMMMMMMMMM")));
+    verticalPosition.jumpTo(200 * kLh + 2);
+    QImage image(int(kWidth), int(kViewport), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        renderer->paint(painter, QPointF());
+    }
+    auto inkInRows = [&image](int from, int to) {
+        for (int y = std::max(0, from); y < std::min(to, image.height()); ++y) {
+            for (int x = 84; x < 300; ++x) {
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    // The line that the bottom edge cuts is drawn, as is the one cut at the top.
+    EXPECT_TRUE(inkInRows(int(kViewport) - 10, int(kViewport)));
+    EXPECT_EQ(renderer->visibleLineRange(200 * kLh + 2, kViewport).lastLine, 246);
+    EXPECT_TRUE(inkInRows(0, 8));
+}
+
+TEST_F(RenderFixture, SemanticTokensForAnOlderVersionAreDropped)
+{
+    open(numberedLines(20));
+    const SemanticToken token{1, 0, 4, QStringLiteral("keyword")};
+    renderer->updateSemanticTokens({token}, 5);
+    const int applied = renderer->_highlighter->version();
+    renderer->updateSemanticTokens({}, 4);
+    EXPECT_EQ(renderer->_highlighter->version(), applied);
+    EXPECT_EQ(renderer->_highlighter->semanticTokens(), QList<SemanticToken>{token});
+    renderer->updateSemanticTokens({}, 5);
+    EXPECT_EQ(renderer->_highlighter->version(), applied + 1);
+}
+
+TEST_F(RenderFixture, AVisibleRangeAnswerForAnOlderDocumentVersionIsDropped)
+{
+    open(numberedLines(20));
+    const SemanticToken token{1, 0, 4, QStringLiteral("keyword")};
+    // An answer that arrives after the user typed belongs to the old text.
+    controller->openedFilePath = QStringLiteral("lib/main.dart");
+    CodeFieldRenderer::SemanticTokensAnswer pending;
+    int requests = 0;
+    renderer->semanticTokensRequester = [&](qint64, qint64, qint64, CodeFieldRenderer::SemanticTokensAnswer answer) {
+        ++requests;
+        pending = std::move(answer);
+    };
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    auto paintOnce = [&] {
+        QPainter painter(&image);
+        renderer->paint(painter, QPointF());
+    };
+    paintOnce();
+    advance(449);
+    EXPECT_EQ(requests, 0);
+    advance(1);
+    ASSERT_EQ(requests, 1);
+    controller->replaceRange(0, 0, QStringLiteral("x"));
+    const int beforeAnswer = renderer->_highlighter->version();
+    pending({token}, QString());
+    EXPECT_EQ(renderer->_highlighter->version(), beforeAnswer);
+
+    // The next paint asks again for the new version, and that answer counts.
+    paintOnce();
+    advance(450);
+    ASSERT_EQ(requests, 2);
+    pending({token}, QString());
+    EXPECT_EQ(renderer->_highlighter->version(), beforeAnswer + 1);
+}
+
+TEST_F(RenderFixture, ScrollbarLineNumberFollowsTheOffset)
+{
+    open(numberedLines(100));
+    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(0), 1);
+    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * kLh + 1), 11);
+    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(1e9), 100);
+    vertical.detach(&verticalPosition);
+    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * kLh + 1), 1);
+}
+
+TEST_F(RenderFixture, ANewWrapWidthIsAdoptedAfter150MsOfQuiet)
+{
+    open(numberedLines(20), true);
+    EXPECT_DOUBLE_EQ(renderer->_wrapWidth, kWidth - 84);
+    LayoutConstraints narrower;
+    narrower.maxWidth = 1000;
+    narrower.maxHeight = kViewport;
+    renderer->performLayout(narrower);
+    advance(100);
+    renderer->performLayout(narrower);
+    advance(149);
+    EXPECT_DOUBLE_EQ(renderer->_wrapWidth, kWidth - 84);
+    const int layouts = renderer->layoutRequests();
+    advance(1);
+    EXPECT_DOUBLE_EQ(renderer->_wrapWidth, 1000 - 84);
+    EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
+    EXPECT_TRUE(renderer->_lineHeightCache.isEmpty());
+}
