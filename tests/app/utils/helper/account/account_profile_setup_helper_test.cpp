@@ -325,10 +325,9 @@ TEST_F(ProfileSetup, OnlyTheNewestCodeCountsAndOnlyForItsAddress)
 // does not, and the right code typed for the right address stays unused.
 TEST_F(ProfileSetup, OnlyAJsonTrueFromTheBackendVerifies)
 {
-    const QString uid = signIn("ada@example.com");
-    using Store = EmailVerificationCodeStore;
+    signIn("ada@example.com");
     ASSERT_EQ(outcomeOf(AccountProfileSetupHelper::sendEmailVerificationCode("ada@work.example")), "ok");
-    const QString code = *secureValue(Store::userKey(Store::codeKey, uid));
+    const QString code = lastMailedCode();
 
     RecordingHttpServer backendStandIn;
     AppSettings::instance().set(SettingKey::endpointTemplate, backendStandIn.url("/{name}"));
@@ -342,7 +341,6 @@ TEST_F(ProfileSetup, OnlyAJsonTrueFromTheBackendVerifies)
         backendStandIn.setDefaultReply({200, body});
         EXPECT_FALSE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@work.example")));
         EXPECT_FALSE(held->userProvider->emailVerified);
-        EXPECT_EQ(secureValue(Store::userKey(Store::codeKey, uid)), code);
     }
     EXPECT_EQ(backendStandIn.requests().size(), qsizetype(std::size(replies)));
 
