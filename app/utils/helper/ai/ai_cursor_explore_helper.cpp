@@ -15,14 +15,6 @@ constexpr QStringView kFence = u"```";
 
 enum class Kind { None, Read, Grep, Glob, Semantic, List, WebSearch, Browse, Fetch, Task };
 
-bool isOneOf(const QString& word, std::initializer_list<const char16_t*> words)
-{
-    for (const char16_t* w : words)
-        if (word == QStringView(w))
-            return true;
-    return false;
-}
-
 Kind kindOf(QStringView toolName)
 {
     const QString name = Payload::normalizedWord(toolName);
@@ -32,18 +24,18 @@ Kind kindOf(QStringView toolName)
         return Kind::Read;
     if (name == u"grep")
         return Kind::Grep;
-    if (isOneOf(name, {u"glob", u"glob_file_search"}))
+    if (Payload::isOneOf(name, {u"glob", u"glob_file_search"}))
         return Kind::Glob;
-    if (isOneOf(name, {u"codebase_search", u"semanticsearch", u"sem_search", u"semantic_search"})
+    if (Payload::isOneOf(name, {u"codebase_search", u"semanticsearch", u"sem_search", u"semantic_search"})
         || (name.contains(u"semantic") && name.contains(u"search")))
         return Kind::Semantic;
-    if (isOneOf(name, {u"ls", u"list_dir", u"listdirectory"}))
+    if (Payload::isOneOf(name, {u"ls", u"list_dir", u"listdirectory"}))
         return Kind::List;
-    if (isOneOf(name, {u"web_search", u"websearch"}))
+    if (Payload::isOneOf(name, {u"web_search", u"websearch"}))
         return Kind::WebSearch;
     if (name == u"browse")
         return Kind::Browse;
-    if (isOneOf(name, {u"fetch", u"webfetch", u"web_fetch"}))
+    if (Payload::isOneOf(name, {u"fetch", u"webfetch", u"web_fetch"}))
         return Kind::Fetch;
     if (name == u"task")
         return Kind::Task;
@@ -106,7 +98,7 @@ bool AiCursorExploreHelper::isExploreTool(QStringView toolName)
 
 bool AiCursorExploreHelper::shouldRecordStatus(QStringView status)
 {
-    return isOneOf(Payload::normalizedWord(status), {u"running", u"in_progress", u"completed", u"complete", u"success"});
+    return Payload::isOneOf(Payload::normalizedWord(status), {u"running", u"in_progress", u"completed", u"complete", u"success"});
 }
 
 std::optional<QString> AiCursorExploreHelper::exploreLineFromToolCall(const QVariant& args, const QString& argsSummary,

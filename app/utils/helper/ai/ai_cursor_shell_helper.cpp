@@ -136,14 +136,6 @@ QStringList outputLinesFromResult(const QVariant& result)
     return text->split(u'\n');
 }
 
-bool isOneOf(const QString& word, std::initializer_list<const char16_t*> words)
-{
-    for (const char16_t* w : words)
-        if (word == QStringView(w))
-            return true;
-    return false;
-}
-
 // Whether one of the block's lines is exactly the id line. A plain substring
 // test would take the block of call a10 for the block of call a1.
 bool blockHasIdLine(QStringView block, const QString& idLine)
@@ -161,7 +153,7 @@ bool AiCursorShellHelper::isShellTool(QStringView toolName)
     const QString name = Payload::normalizedWord(toolName);
     if (name.isEmpty())
         return false;
-    if (isOneOf(name, {u"shell", u"run_terminal_cmd", u"terminal", u"bash", u"execute_command", u"run_command"}))
+    if (Payload::isOneOf(name, {u"shell", u"run_terminal_cmd", u"terminal", u"bash", u"execute_command", u"run_command"}))
         return true;
     if (name.contains(u"shell"))
         return true;
@@ -170,7 +162,7 @@ bool AiCursorShellHelper::isShellTool(QStringView toolName)
 
 bool AiCursorShellHelper::shouldRecordStatus(QStringView status)
 {
-    return isOneOf(Payload::normalizedWord(status),
+    return Payload::isOneOf(Payload::normalizedWord(status),
                    {u"running", u"in_progress", u"completed", u"complete", u"success", u"error", u"failed"});
 }
 
@@ -335,7 +327,7 @@ AiCursorShellHelper::OutcomeFlags AiCursorShellHelper::shellOutcomeFlags(std::op
     const QString word = Payload::normalizedWord(status);
     flags.running = word == u"running" || word == u"in_progress";
     flags.failed = word == u"error" || word == u"failed";
-    flags.completed = !flags.running && !flags.failed && isOneOf(word, {u"completed", u"complete", u"success"});
+    flags.completed = !flags.running && !flags.failed && Payload::isOneOf(word, {u"completed", u"complete", u"success"});
     return flags;
 }
 

@@ -17,14 +17,6 @@ QString cut(const QString& text, qsizetype max)
     return text.size() <= max ? text : text.first(max - 3) + u'\u2026';
 }
 
-bool isOneOf(const QString& word, std::initializer_list<const char16_t*> words)
-{
-    for (const char16_t* w : words)
-        if (word == QStringView(w))
-            return true;
-    return false;
-}
-
 std::optional<QVariantMap> literalMap(const QVariant& value)
 {
     if (!Payload::isMap(value))
@@ -42,20 +34,20 @@ bool AiCursorTaskHelper::isTaskTool(QStringView toolName)
 
 bool AiCursorTaskHelper::shouldRecordStatus(QStringView status)
 {
-    return isOneOf(Payload::normalizedWord(status), {u"running", u"in_progress", u"completed", u"complete", u"success",
+    return Payload::isOneOf(Payload::normalizedWord(status), {u"running", u"in_progress", u"completed", u"complete", u"success",
                                                      u"error", u"failed", u"cancelled"});
 }
 
 QString AiCursorTaskHelper::statusToken(QStringView status)
 {
     const QString word = Payload::normalizedWord(status);
-    if (isOneOf(word, {u"completed", u"complete", u"success"}))
+    if (Payload::isOneOf(word, {u"completed", u"complete", u"success"}))
         return QStringLiteral("done");
-    if (isOneOf(word, {u"error", u"failed"}))
+    if (Payload::isOneOf(word, {u"error", u"failed"}))
         return QStringLiteral("failed");
-    if (isOneOf(word, {u"cancelled", u"canceled"}))
+    if (Payload::isOneOf(word, {u"cancelled", u"canceled"}))
         return QStringLiteral("cancelled");
-    if (word.isEmpty() || isOneOf(word, {u"running", u"in_progress"}))
+    if (word.isEmpty() || Payload::isOneOf(word, {u"running", u"in_progress"}))
         return QStringLiteral("running");
     return word;
 }

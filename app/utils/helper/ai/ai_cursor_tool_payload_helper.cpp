@@ -162,3 +162,11 @@ QString AiCursorToolPayloadHelper::normalizedWord(QStringView word)
 {
     return jsTrim(word).toLower();
 }
+
+bool AiCursorToolPayloadHelper::isOneOf(const QString& word, std::initializer_list<const char16_t*> words)
+{
+    for (const char16_t* w : words)
+        if (word == QStringView(w))
+            return true;
+    return false;
+}

@@ -30,6 +30,7 @@ public:
     static std::optional<qint64> readInteger(const QVariant& value);
     // A trimmed, lower-cased status or tool name.
     static QString normalizedWord(QStringView word);
+    static bool isOneOf(const QString& word, std::initializer_list<const char16_t*> words);
     static bool isMap(const QVariant& value);
     static bool isList(const QVariant& value);
     static bool isText(const QVariant& value);
