@@ -344,7 +344,7 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
     }
     if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
-        command.isSuccess = flags.success;
+        command.isSuccess = flags.completed;
         command.isError = flags.failed;
     }
     command.isRunning = open && !command.isSuccess && !command.isError;

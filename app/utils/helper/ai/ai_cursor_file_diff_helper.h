@@ -1,13 +1,22 @@
 #pragma once
-// File-change cards of the agent's work log, read from the JSON payload of a
-// file-diff block.
+// File-change cards of the agent's work log. A card travels in the message text
+// as an "orvane-file" block whose body is a JSON payload; this class writes and
+// reads that block, places it in the message text, and completes cards whose
+// counts or preview are missing. Pure functions, safe on worker threads.
 
 #include "model/ai/ai_activity_item.h"
 
+#include <QList>
+#include <QVariant>
+
 #include <optional>
+#include <utility>
 
 class AiCursorFileDiffHelper {
 public:
+    static constexpr int kMaxPreviewLines = 64;
+    static constexpr int kMaxStreamingContentLength = 2048;
+
     // None when the path is not an editable file path or the body is not a
     // JSON object. Missing contents are looked up in the baselines and the
     // current files.
@@ -15,4 +24,42 @@ public:
                                                                   const AiFileTextMap& existingFiles,
                                                                   const AiFileTextMap& fileBaselines,
                                                                   bool isStreaming, const QString& path);
+    static std::optional<QString> fileDiffFenceFromActivity(const AiFileDiffActivity& activity);
+    // Replaces the marked block of the same file in place, else appends.
+    static QString upsertSynthesizedFence(const QString& text, const QString& block, const QString& path);
+    static bool pathsReferToSameFile(const QString& a, const QString& b);
+    static AiFileDiffActivity ensureDiffCounts(const AiFileDiffActivity& activity);
+    // Whether an all-additions preview may come from a missing baseline.
+    static bool looksLikeMissingBaselineDump(const AiFileDiffActivity& activity);
+    // (added lines, removed lines).
+    static std::pair<int, int> countsFromPreviewLines(const QList<AiDiffLine>& lines);
+
+    // Cards built from a file-edit tool call, one per edited file.
+    static QList<AiFileDiffActivity> activitiesFromToolCall(const QVariant& args, const AiFileTextMap& baselines,
+                                                            const QVariant& result, const QString& toolName,
+                                                            const QString& status);
+    // How much a card shows: changed lines weigh most, then preview, diff
+    // text, contents and the new-file mark.
+    static int cardRichness(const AiFileDiffActivity& activity);
+    static AiFileDiffActivity preferRicher(const AiFileDiffActivity& existing, const AiFileDiffActivity& incoming);
+    static bool isEmptyDiffStub(const AiFileDiffActivity& activity);
+    static QList<AiActivityItem> withoutEmptyFileDiffStubs(const QList<AiActivityItem>& items);
+    // One index per file among the file-diff items, in the order the files
+    // were first met, without empty stubs.
+    static QList<int> fileDiffDedupeKeepIndexes(const QList<AiActivityItem>& items,
+                                               const std::optional<QString>& projectRoot);
+    static QList<AiActivityItem> dedupeFileDiffActivityItems(const QList<AiActivityItem>& items,
+                                                            const std::optional<QString>& projectRoot = std::nullopt);
+    static QString normalizeActivityPath(const QString& path, const std::optional<QString>& projectRoot);
+    static QString resolveWorkspaceRelativePath(const QString& path, const QString& projectRoot);
+
+    static QString encodePayload(const AiFileDiffActivity& activity);
+    static QList<AiDiffLine> previewFromDiffString(const std::optional<QString>& diff);
+    static int remainingChangedLinesInDiffString(const std::optional<QString>& diff, int shownLines);
+    static std::optional<QString> capDiffString(const std::optional<QString>& diff);
+    static int lineCount(const QString& text);
+    static bool isNewFileCard(int additions, int deletions, bool isStreaming, const std::optional<QString>& oldContent);
+    static std::optional<QString> lookupExisting(const QString& path, const AiFileTextMap& files);
+    static std::optional<QString> lookupBaseline(const QString& path, const AiFileTextMap& baselines,
+                                                 const AiFileTextMap& files);
 };

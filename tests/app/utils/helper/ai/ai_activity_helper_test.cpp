@@ -234,7 +234,7 @@ TEST(AiActivityHelperTest, FileDiffBlocks)
     const QString good = QStringLiteral("{\"additions\":1,\"deletions\":0}");
     const QString text = fileDiffBlock("lib/a.dart", good) + fileDiffBlock("/lib/a.dart", "{\"additions\":9}")
                          + fileDiffBlock("lib/README.md", good) + fileDiffBlock("lib/b.dart", "not json")
-                         + fileDiffBlock("lib/c.dart", "[1]") + fileDiffBlock("lib", good);
+                         + fileDiffBlock("lib/c.dart", "[1]") + fileDiffBlock("lib/", good);
     const auto items = parse(text, false);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].fileDiff()->additions, 1);

@@ -1,0 +1,12 @@
+#include "utils/helper/ai/ai_chat_history_slim_helper.h"
+
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+bool AiChatHistorySlimHelper::isOmittedPlaceholder(QStringView text)
+{
+    if (text == u"\u0001")
+        return true;
+    static const JsRegex omittedNote(u"^\\[omitted\\s+\\d+\\s+chars\\]$");
+    return omittedNote.hasMatch(jsTrim(text));
+}
