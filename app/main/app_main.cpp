@@ -33,6 +33,7 @@
 #include "widgets/common/runtime_bootstrap_panel_widget.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/support_access_mode_dialog.h"
+#include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -222,6 +223,8 @@ void run(QMainWindow* window)
     NativeChooser::install(std::make_shared<FileDialogChooser>());
     registerOwnScreenshotViews();
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
+    registerScreenshotView(QStringLiteral("editor-highlighting"),
+                           [](QMainWindow*) { return new EditorHighlightGalleryView; });
     registerRuntimeSetupScreenshotViews();
     installRuntimeBootstrapPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(

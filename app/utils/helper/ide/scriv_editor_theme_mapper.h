@@ -1,0 +1,21 @@
+#pragma once
+// Turns a theme palette into what the editor takes: the scope-to-style map of
+// the highlighters, the base text style and the scrollbar decoration.
+
+#include "scrivel/scrivel/editor_text_style.h"
+#include "scrivel/scrivel/styling.h"
+
+struct CodeEditorThemePalette;
+
+class ScrivEditorThemeMapper {
+public:
+    // "root" (foreground and background) then every other syntax key in order.
+    static EditorTheme buildEditorTheme(const CodeEditorThemePalette& palette);
+    static EditorTextStyle buildTextStyle(const CodeEditorThemePalette& palette);
+    // The warm-up's cached value when there is one, else built now.
+    static EditorTheme editorTheme(const CodeEditorThemePalette& palette);
+    static EditorTextStyle textStyle(const CodeEditorThemePalette& palette);
+    static ScrollbarDecoration scrollbarDecoration(const CodeEditorThemePalette& palette);
+
+    ScrivEditorThemeMapper() = delete;
+};
