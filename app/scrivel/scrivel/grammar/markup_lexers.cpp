@@ -203,7 +203,10 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
                 int end = i + 1;
                 while (end < n && (isIdentPart(line[end]) || line[end] == u'-'))
                     ++end;
-                addToken(out, i, end, GrammarScope::attribute);
+                // A nested rule ("a {" inside @media) names a selector.
+                const int next = skipSpaces(line, end);
+                const bool selector = next < n && line[next] == u'{';
+                addToken(out, i, end, selector ? GrammarScope::selectorTag : GrammarScope::attribute);
                 i = end;
                 continue;
             }

@@ -47,8 +47,9 @@ QList<std::pair<QString, quint32>> runs(const std::optional<HighlightSpan>& span
 
 quint32 colorOf(const std::optional<HighlightSpan>& span, const QString& word)
 {
+    // The run that holds the word (plain runs hold the text around it too).
     for (const auto& [text, color] : runs(span))
-        if (text.trimmed() == word)
+        if (text.contains(word))
             return color;
     return 0;
 }
