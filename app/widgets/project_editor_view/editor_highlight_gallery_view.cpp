@@ -70,9 +70,9 @@ const Fixture kFixtures[] = {
 };
 
 constexpr int kColumns = 2;
-constexpr double kMargin = 16;
-constexpr double kGap = 12;
-constexpr double kTitleHeight = 26;
+constexpr double kMargin = 12;
+constexpr double kGap = 8;
+constexpr double kTitleHeight = 24;
 constexpr double kFontSize = 13;
 
 } // namespace
@@ -114,7 +114,7 @@ void EditorHighlightGalleryView::paintEvent(QPaintEvent*)
         painter.setBrush(QColor::fromRgba(theme.gutterBackground));
         painter.drawRoundedRect(QRectF(cell.topLeft(), QSizeF(cell.width(), kTitleHeight)), 8, 8);
         painter.setPen(QColor::fromRgba(theme.activeLineNumberColor));
-        painter.drawText(cell.adjusted(12, 0, -12, 0).topLeft() + QPointF(0, 17),
+        painter.drawText(cell.adjusted(12, 0, -12, 0).topLeft() + QPointF(0, 16),
                          QStringLiteral("%1 — %2").arg(QString::fromUtf8(fixture.title),
                                                        QString::fromUtf8(fixture.path)));
 
@@ -126,7 +126,7 @@ void EditorHighlightGalleryView::paintEvent(QPaintEvent*)
         painter.save();
         painter.setClipRect(cell.adjusted(0, kTitleHeight, 0, 0));
         for (int line = 0; line < lines.size(); ++line) {
-            const QPointF origin(cell.left() + 12, cell.top() + kTitleHeight + 8 + line * lineHeight);
+            const QPointF origin(cell.left() + 12, cell.top() + kTitleHeight + 4 + line * lineHeight);
             painter.setPen(QColor::fromRgba(theme.lineNumberColor));
             painter.drawText(QRectF(origin.x(), origin.y(), 20, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(line + 1));
