@@ -371,6 +371,8 @@ std::unique_ptr<QTextLayout> SyntaxHighlighter::buildHighlightedParagraph(int li
     const std::optional<HighlightSpan> spans = getLineSpan(line, text);
     const EditorTextStyle root = m_resolvedTheme.find(QStringLiteral("root")) ? *m_resolvedTheme.find(QStringLiteral("root"))
                                                                             : EditorTextStyle{};
+    QFont font(fontFamily);
+    font.setPixelSize(std::max(1, qRound(fontSize)));
     auto toFormat = [&](const std::optional<EditorTextStyle>& style) {
         const EditorTextStyle effective = style ? *style : baseStyle();
         QTextCharFormat format;
@@ -381,11 +383,9 @@ std::unique_ptr<QTextLayout> SyntaxHighlighter::buildHighlightedParagraph(int li
         if (effective.italic)
             format.setFontItalic(*effective.italic);
         format.setFontFamilies({fontFamily});
-        format.setFontPointSize(fontSize);
+        format.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
         return format;
     };
-    QFont font(fontFamily);
-    font.setPixelSize(std::max(1, qRound(fontSize)));
     auto layout = std::make_unique<QTextLayout>(text.isEmpty() ? QStringLiteral(" ") : text, font);
     layout->setTextOption(paragraphStyle);
     QList<QTextLayout::FormatRange> ranges;
@@ -398,7 +398,6 @@ std::unique_ptr<QTextLayout> SyntaxHighlighter::buildHighlightedParagraph(int li
             range.start = offset;
             range.length = int(segment.text.size());
             range.format = toFormat(segment.style);
-            range.format.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
             ranges.append(range);
             offset += range.length;
         }
@@ -408,10 +407,6 @@ std::unique_ptr<QTextLayout> SyntaxHighlighter::buildHighlightedParagraph(int li
         range.length = int(layout->text().size());
         range.format = toFormat(std::nullopt);
         ranges.append(range);
-    }
-    for (auto& range : ranges) {
-        range.format.setFontPointSize(0); // the layout's pixel size applies
-        range.format.clearProperty(QTextFormat::FontPointSize);
     }
     layout->setFormats(ranges);
     const double lineHeight = fontSize * 1.65;

@@ -68,3 +68,8 @@ ScrollbarDecoration ScrivEditorThemeMapper::scrollbarDecoration(const CodeEditor
     decoration.radius = OrvaneScrollbarTheme::thumbBorderRadius();
     return decoration;
 }
+
+OrvaneScrollbarThemeData ScrivEditorThemeMapper::editorScrollbarTheme()
+{
+    return OrvaneScrollbarTheme::data();
+}

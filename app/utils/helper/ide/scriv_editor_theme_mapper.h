@@ -4,6 +4,7 @@
 
 #include "scrivel/scrivel/editor_text_style.h"
 #include "scrivel/scrivel/styling.h"
+#include "utils/helper/theme_helper/orvane_theme_data.h"
 
 struct CodeEditorThemePalette;
 
@@ -16,6 +17,9 @@ public:
     static EditorTheme editorTheme(const CodeEditorThemePalette& palette);
     static EditorTextStyle textStyle(const CodeEditorThemePalette& palette);
     static ScrollbarDecoration scrollbarDecoration(const CodeEditorThemePalette& palette);
+    // The scrollbar theme the host puts around the editor: the application's
+    // shared one.
+    static OrvaneScrollbarThemeData editorScrollbarTheme();
 
     ScrivEditorThemeMapper() = delete;
 };

@@ -3,6 +3,7 @@
 #include "scrivel/native/editor_core_bridge.h"
 #include "utils/helper/async/shared_future.h"
 #include "utils/helper/crash/app_crash_report_helper.h"
+#include "utils/helper/crash/stack_trace_text.h"
 #include "utils/helper/error/error_text.h"
 
 #include <QCoro/QCoroFuture>
@@ -59,8 +60,9 @@ QCoro::Task<bool> initialize()
         co_return true;
     }
     const QString text = ErrorText::of(failure);
-    // Stack traces of C++ exceptions are not kept; the place stands in.
-    const QString stack = QString::fromLatin1(ScrivelBootstrapHelper::initFailurePlace);
+    // An exception keeps no stack of its own: the stack where the failure
+    // arrived is the nearest there is.
+    const QString stack = StackTraceText::current();
     s.lastError = text;
     qWarning().noquote() << QStringLiteral("ScrivelBootstrapHelper: EditorCoreBridge.init failed: %1\n%2").arg(text, stack);
     auto reporting = s.hooks.report(QString::fromLatin1(ScrivelBootstrapHelper::initFailureCode),
