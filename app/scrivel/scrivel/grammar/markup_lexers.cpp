@@ -6,6 +6,14 @@ namespace grammar_detail {
 
 namespace {
 
+// The end of a CSS name (letters, digits, "_", "$" and "-") from `i`.
+int scanCssName(QStringView line, int i)
+{
+    while (i < int(line.size()) && (isIdentPart(line[i]) || line[i] == u'-'))
+        ++i;
+    return i;
+}
+
 bool isNameChar(QChar c)
 {
     return isIdentPart(c) || c == u'-' || c == u':' || c == u'.';
@@ -108,8 +116,7 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
     {
         const int first = skipSpaces(line, 0);
         int end = first;
-        while (end < n && (isIdentPart(line[end]) || line[end] == u'-'))
-            ++end;
+        end = scanCssName(line, end);
         const int colon = skipSpaces(line, end);
         inBlock = end > first && colon < n && line[colon] == u':' && !line.contains(u'{')
                   && (colon + 1 >= n || line[colon + 1] != u':');
@@ -154,8 +161,7 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
         }
         if (c == u'@') {
             int end = i + 1;
-            while (end < n && (isIdentPart(line[end]) || line[end] == u'-'))
-                ++end;
+            end = scanCssName(line, end);
             addToken(out, i, end, GrammarScope::keyword);
             i = end;
             continue;
@@ -188,8 +194,7 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
             }
             if (isIdentStart(c) || c == u'-') {
                 int end = i + 1;
-                while (end < n && (isIdentPart(line[end]) || line[end] == u'-'))
-                    ++end;
+                end = scanCssName(line, end);
                 if (end < n && line[end] == u'(')
                     addToken(out, i, end, GrammarScope::builtIn);
                 i = end;
@@ -201,8 +206,7 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
         if (inBlock) {
             if (isIdentStart(c) || c == u'-') {
                 int end = i + 1;
-                while (end < n && (isIdentPart(line[end]) || line[end] == u'-'))
-                    ++end;
+                end = scanCssName(line, end);
                 // A nested rule ("a {" inside @media) names a selector.
                 const int next = skipSpaces(line, end);
                 const bool selector = next < n && line[next] == u'{';
@@ -228,8 +232,7 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
             if (c == u':' && end < n && line[end] == u':')
                 ++end;
             const int nameStart = end;
-            while (end < n && (isIdentPart(line[end]) || line[end] == u'-'))
-                ++end;
+            end = scanCssName(line, end);
             if (end > nameStart) {
                 const GrammarScope scope = c == u'.' ? GrammarScope::selectorClass
                                            : c == u'#' ? GrammarScope::selectorId
@@ -243,16 +246,14 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
         }
         if (isIdentStart(c) || c == u'*') {
             int end = i + 1;
-            while (end < n && (isIdentPart(line[end]) || line[end] == u'-'))
-                ++end;
+            end = scanCssName(line, end);
             addToken(out, i, end, GrammarScope::selectorTag);
             i = end;
             continue;
         }
         if (c == u'[') {
             int end = i + 1;
-            while (end < n && (isIdentPart(line[end]) || line[end] == u'-'))
-                ++end;
+            end = scanCssName(line, end);
             addToken(out, i + 1, end, GrammarScope::attr);
             i = end;
             continue;
