@@ -37,6 +37,7 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/popup/support_access_mode_dialog.h"
+#include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -256,6 +257,8 @@ void run(QMainWindow* window)
     NativeChooser::install(std::make_shared<FileDialogChooser>());
     registerOwnScreenshotViews();
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
+    registerScreenshotView(QStringLiteral("editor-highlighting"),
+                           [](QMainWindow*) { return new EditorHighlightGalleryView; });
     registerRuntimeSetupScreenshotViews();
     registerEditorScreenshotViews();
     installRuntimeBootstrapPanelPresenter(window);

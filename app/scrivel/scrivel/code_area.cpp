@@ -54,7 +54,7 @@ QString yOffsetKey(qint64 line, bool folds)
 CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
     ScrivelScrollController* hscrollController, QObject* parent)
     : QObject(parent)
-    , _highlighter(std::make_unique<SyntaxHighlighter>())
+    , _highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
     , m_hscroll(hscrollController)

@@ -15,7 +15,7 @@
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/fold_range.h"
 #include "scrivel/scrivel/paragraph.h"
-#include "scrivel/scrivel/syntax_highlighter.h"
+#include "scrivel/scrivel/render_line_highlighter.h"
 #include "scrivel/scrivel/text_selection.h"
 
 #include <QColor>
@@ -203,7 +203,7 @@ public:
     QHash<qint64, int> _diagnosticBoxCache;
     QHash<qint64, int> _searchHighlightBoxCache;
 
-    std::unique_ptr<SyntaxHighlighter> _highlighter;
+    std::unique_ptr<RenderLineHighlighter> _highlighter;
     LayoutMap _layoutMap;
 
 Q_SIGNALS:

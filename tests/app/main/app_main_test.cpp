@@ -5,6 +5,7 @@
 #include "main/orvane_builder_app.h"
 #include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/navigation/navigation_modal_observer.h"
+#include "utils/helper/runtime/scrivel_editor_warmup_helper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/helper/window/launch_screen_holder.h"
 #include "utils/navigation_service/app_routes.h"
@@ -179,6 +180,9 @@ TEST(OrvaneBuilderApp, StartsAtTheStartViewAndRoutesToSignIn)
     EXPECT_TRUE(root->isLaunchScreenShown());
     window.resize(1280, 800);
     window.show();
+    // The start-up waits for the editor's warm-up, which starts the editor
+    // core and reads its font on worker threads: let it finish first.
+    runTask(ScrivelEditorWarmupHelper::warmup());
     for (int i = 0; i < 10 && root->navigator()->pageNames() != QStringList{AppRoutes::signInView}; ++i)
         clock.advance(100ms);
 

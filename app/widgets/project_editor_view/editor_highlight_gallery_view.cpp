@@ -1,0 +1,140 @@
+#include "widgets/project_editor_view/editor_highlight_gallery_view.h"
+
+#include "scrivel/scrivel/syntax_highlighter.h"
+#include "utils/helper/ide/code_editor_theme_palette.h"
+#include "utils/helper/ide/editor_font_helper.h"
+#include "utils/helper/ide/scriv_editor_language_mapper.h"
+#include "utils/helper/ide/scriv_editor_theme_mapper.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTextLayout>
+
+namespace {
+
+struct Fixture {
+    const char* title;
+    const char* path;
+    const char* code;
+};
+
+// The same greeting in every language.
+const Fixture kFixtures[] = {
+    {"Dart", "lib/greeter.dart",
+     "/// Greets a user by name.\n"
+     "class Greeter extends Base {\n"
+     "  final String name = 'Ada'; // who\n"
+     "  @override\n"
+     "  void greet(int times) => print(\"Hi $name\" * 2);\n"
+     "}"},
+    {"TypeScript", "src/greeter.ts",
+     "/** Greets a user by name. */\n"
+     "export interface Greeter { name: string }\n"
+     "export function greet(g: Greeter, times = 2): string {\n"
+     "  const re = /^[A-Z]/; // capitalised\n"
+     "  return `Hi ${g.name}`.repeat(times) + null;\n"
+     "}"},
+    {"JavaScript", "src/greeter.js",
+     "// Greets a user by name.\n"
+     "class Greeter extends Base {\n"
+     "  greet(times = 2) {\n"
+     "    return 'Hi ' + this.name.repeat(0x2) + true;\n"
+     "  }\n"
+     "}"},
+    {"HTML", "web/greeter.html",
+     "<!-- Greets a user by name. -->\n"
+     "<section id=\"greeter\" class=\"card\">\n"
+     "  <h2 data-times=\"2\">Hi &amp; welcome</h2>\n"
+     "  <p>Hello, <em>Ada</em></p>\n"
+     "</section>"},
+    {"CSS", "web/greeter.css",
+     "/* Greets a user by name. */\n"
+     ".greeter > h2:hover, #main a {\n"
+     "  margin: 0 -2px 1.5em;\n"
+     "  color: #f26623 !important;\n"
+     "}"},
+    {"JSON", "greeter.json",
+     "{\n"
+     "  \"name\": \"Ada\",\n"
+     "  \"times\": 2,\n"
+     "  \"polite\": true,\n"
+     "  \"title\": null\n"
+     "}"},
+    {"YAML", "greeter.yaml",
+     "# Greets a user by name.\n"
+     "greeter:\n"
+     "  name: \"Ada\"\n"
+     "  times: 2\n"
+     "  polite: true\n"
+     "  tags: [a, b]"},
+};
+
+constexpr int kColumns = 2;
+constexpr double kMargin = 12;
+constexpr double kGap = 8;
+constexpr double kTitleHeight = 24;
+constexpr double kFontSize = 13;
+
+} // namespace
+
+EditorHighlightGalleryView::EditorHighlightGalleryView(QWidget* parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, QColor::fromRgba(0xFF12121AU));
+    setPalette(colors);
+    [](QPointer<EditorHighlightGalleryView> self) -> QCoro::Task<void> {
+        try {
+            auto loading = EditorFontHelper::ensureLoaded();
+            co_await loading;
+        } catch (...) {
+        }
+        if (self)
+            self->update();
+    }(this);
+}
+
+void EditorHighlightGalleryView::paintEvent(QPaintEvent*)
+{
+    const CodeEditorThemePalette& theme = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int rows = (int(std::size(kFixtures)) + kColumns - 1) / kColumns;
+    const double cellWidth = (width() - 2 * kMargin - (kColumns - 1) * kGap) / kColumns;
+    const double cellHeight = (height() - 2 * kMargin - (rows - 1) * kGap) / rows;
+    const double lineHeight = kFontSize * CodeEditorThemePalette::lineHeight;
+    for (int index = 0; index < int(std::size(kFixtures)); ++index) {
+        const Fixture& fixture = kFixtures[index];
+        const QRectF cell(kMargin + (index % kColumns) * (cellWidth + kGap),
+                          kMargin + (index / kColumns) * (cellHeight + kGap), cellWidth, cellHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(theme.background));
+        painter.drawRoundedRect(cell, 8, 8);
+        painter.setBrush(QColor::fromRgba(theme.gutterBackground));
+        painter.drawRoundedRect(QRectF(cell.topLeft(), QSizeF(cell.width(), kTitleHeight)), 8, 8);
+        painter.setPen(QColor::fromRgba(theme.activeLineNumberColor));
+        painter.drawText(cell.adjusted(12, 0, -12, 0).topLeft() + QPointF(0, 16),
+                         QStringLiteral("%1 — %2").arg(QString::fromUtf8(fixture.title),
+                                                       QString::fromUtf8(fixture.path)));
+
+        const auto language = ScrivEditorLanguageMapper::forRelativePath(QString::fromUtf8(fixture.path));
+        SyntaxHighlighter highlighter(ScrivEditorThemeMapper::textStyle(theme),
+                                      ScrivEditorThemeMapper::editorTheme(theme), {}, language.language,
+                                      language.languageId);
+        const QStringList lines = QString::fromUtf8(fixture.code).split(QLatin1Char('\n'));
+        painter.save();
+        painter.setClipRect(cell.adjusted(0, kTitleHeight, 0, 0));
+        for (int line = 0; line < lines.size(); ++line) {
+            const QPointF origin(cell.left() + 12, cell.top() + kTitleHeight + 4 + line * lineHeight);
+            painter.setPen(QColor::fromRgba(theme.lineNumberColor));
+            painter.drawText(QRectF(origin.x(), origin.y(), 20, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(line + 1));
+            const auto paragraph = highlighter.buildHighlightedParagraph(
+                line, lines[line], QTextOption(), EditorFontHelper::family(), std::nullopt, kFontSize);
+            const double top = (lineHeight - paragraph->lineAt(0).height()) / 2;
+            paragraph->draw(&painter, origin + QPointF(32, top));
+        }
+        painter.restore();
+    }
+}
