@@ -5,6 +5,7 @@
 #include "firebase/rules/local_rules.h"
 
 #include "firebase/rules/path_pattern.h"
+#include "firebase/rules/project_rules.h"
 #include "firebase/store/value_codec.h"
 
 #include <functional>
@@ -14,10 +15,14 @@ namespace orvane::platform::firebase::rules {
 namespace {
 
 using Decide = std::function<bool(const RuleRequest& request, const Bindings& bound)>;
+using DecideQuery = std::function<bool(const ActingUser& user, const Bindings& bound, const DocumentReader& read)>;
 
 struct Match {
     QStringList pattern;
     Decide decide;
+    // Whether a query of the matched collection may run at all; without it,
+    // the query is probed with the document the user would own.
+    DecideQuery query = {};
 };
 
 bool isOwner(const RuleRequest& request, const Bindings& bound)
@@ -121,6 +126,14 @@ const QList<Match>& matches()
          [](const RuleRequest& request, const Bindings& bound) {
              return request.access == Access::Create && isOwner(request, bound);
          }},
+        // Projects and everything below them.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}")}, decideProject, allowsProjectQuery},
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("EditorPresence"),
+          QStringLiteral("{uid}")},
+         decideProjectPresence,
+         allowsProjectSubQuery},
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), anyRest}, decideProjectSubDocument,
+         allowsProjectSubQuery},
     };
     return all;
 }
@@ -167,10 +180,19 @@ bool allows(const RuleRequest& request)
     return false;
 }
 
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath)
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const DocumentReader& read)
 {
     if (user.isService())
         return true;
+    for (const Match& match : matches()) {
+        if (!match.query)
+            continue;
+        QStringList probe = collectionPath;
+        probe.append(QStringLiteral("-"));
+        Bindings bound;
+        if (matchPattern(match.pattern, probe, bound))
+            return match.query(user, bound, read);
+    }
     // A query is possible where some rule could grant listing a document of
     // the collection; the probe is the document the user would own.
     for (const Match& match : matches()) {

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 #include "orvane/platform/firebase/acting_user.h"
 
 namespace orvane::platform::firebase::rules {
@@ -18,18 +21,23 @@ enum class Access {
     Delete,
 };
 
+// Reads a stored document by its path (none when it does not exist), for rules
+// that depend on another document: a user's role, a project's members.
+using DocumentReader = std::function<std::optional<QVariantMap>(const QString& path)>;
+
 struct RuleRequest {
     const ActingUser& user;
     Access access;
     const QStringList& path; // document path segments
     const QVariantMap* before = nullptr; // the stored document, when it exists
     const QVariantMap* after = nullptr;  // the document as the write would leave it
+    DocumentReader read = {};            // empty: rules that need other documents refuse
 };
 
 bool allows(const RuleRequest& request);
 // Whether a query of the collection may be run at all; each document it finds
 // is then checked with Access::List.
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath);
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const DocumentReader& read = {});
 
 // The fields of Users/{uid} that only the backend changes, with the value a new
 // user document may carry (an invalid QVariant: only null or absent).

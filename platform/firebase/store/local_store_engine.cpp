@@ -203,6 +203,16 @@ void LocalStoreEngine::setSignedInUid(const QString& uid)
     scheduleListeners(all);
 }
 
+rules::DocumentReader LocalStoreEngine::ruleReader()
+{
+    return [this](const QString& path) -> std::optional<QVariantMap> {
+        auto stored = loadStored(path);
+        if (!stored || !stored.value())
+            return std::nullopt;
+        return stored.value()->first;
+    };
+}
+
 StoreResult<std::optional<std::pair<QVariantMap, qint64>>> LocalStoreEngine::loadStored(const QString& path)
 {
     auto statement = m_db->prepare("SELECT data, version FROM documents WHERE path = ?", {sqlText(path)});
@@ -248,7 +258,7 @@ StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& u
         snapshot.data = std::move(*data);
     }
     const rules::RuleRequest request{user, rules::Access::Get, segments.value(),
-                                     snapshot.exists ? &snapshot.data : nullptr, nullptr};
+                                     snapshot.exists ? &snapshot.data : nullptr, nullptr, ruleReader()};
     if (!rules::allows(request))
         return permissionDenied(documentPath);
     return snapshot;
@@ -259,7 +269,7 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     auto sql = buildQuerySql(query);
     if (!sql)
         return sql.error();
-    if (!rules::allowsQuery(user, sql.value().collectionSegments))
+    if (!rules::allowsQuery(user, sql.value().collectionSegments, ruleReader()))
         return permissionDenied(query.collectionPath);
     auto statement = m_db->prepare(sql.value().sql, sql.value().params);
     if (!statement)
@@ -288,7 +298,7 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     }
     for (const DocumentSnapshot& snapshot : result.documents) {
         const QStringList segments = snapshot.path.split(QLatin1Char('/'));
-        if (!rules::allows(rules::RuleRequest{user, rules::Access::List, segments, &snapshot.data, nullptr}))
+        if (!rules::allows(rules::RuleRequest{user, rules::Access::List, segments, &snapshot.data, nullptr, ruleReader()}))
             return permissionDenied(query.collectionPath);
     }
     return result;
@@ -415,7 +425,8 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         const auto& old = before[path];
         const auto& now = after[path];
         const rules::Access access = now ? (old ? rules::Access::Update : rules::Access::Create) : rules::Access::Delete;
-        const rules::RuleRequest request{user, access, segmentsOf[path], old ? &*old : nullptr, now ? &*now : nullptr};
+        const rules::RuleRequest request{user,           access, segmentsOf[path], old ? &*old : nullptr,
+                                         now ? &*now : nullptr, ruleReader()};
         if (!rules::allows(request))
             return {false, permissionDenied(path)};
     }
