@@ -26,3 +26,5 @@ inline constexpr ChangeNotifierProvider<class ControllerAppUpdate> appUpdateCont
 inline constexpr ChangeNotifierProvider<class ControllerProjectCollaboration> projectCollaborationController{"projectCollaborationController"};
 inline constexpr ChangeNotifierProvider<class ControllerRoadmap> feedbackController{"feedbackController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectSync> projectSyncController{"projectSyncController"};
+inline constexpr ChangeNotifierProvider<class ControllerCursorWorkspace> cursorWorkspaceController{"cursorWorkspaceController"};
+inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLanguageController{"editorLanguageController"};

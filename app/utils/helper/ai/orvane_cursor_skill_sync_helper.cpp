@@ -9,6 +9,12 @@ namespace OrvaneCursorSkillSyncHelper {
 
 bool isOrvaneLeakPath(const QString& path)
 {
+    // Called for every entry of large folder walks: most paths are neither
+    // under ".cursor" nor "assets", which is decided without allocating.
+    const QStringView trimmed = QStringView(path).trimmed();
+    if (!trimmed.startsWith(QLatin1String(".cursor"), Qt::CaseInsensitive) &&
+        !trimmed.startsWith(QLatin1String("assets"), Qt::CaseInsensitive))
+        return false;
     const QString normal = path.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/')).toLower();
     if (normal.isEmpty())
         return false;

@@ -35,6 +35,7 @@ QString packageNameFromFiles(const QList<std::pair<QString, QString>>& files, co
 #include "utils/helper/project/project_explorer_path_filter.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -66,21 +67,32 @@ namespace FlutterProjectScaffoldHelper {
 
 void sortExplorerPaths(QStringList& paths)
 {
-    struct Keyed {
+    // The sort dominates large listings: keys are computed once, and small
+    // trivially copied records (rank, lower-cased code units, index) are
+    // sorted instead of the strings. Paths equal apart from case have no
+    // defined order, so an unstable sort is enough.
+    std::vector<QString> lowered;
+    lowered.reserve(size_t(paths.size()));
+    struct Key {
         int rank;
-        QString lower;
-        QString path;
+        std::u16string_view lower;
+        qsizetype index;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(paths.size());
-    for (QString& path : paths)
-        keyed.push_back({rootRank(path), path.toLower(), std::move(path)});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.lower < b.lower;
-    });
-    paths.clear();
-    for (Keyed& item : keyed)
-        paths.append(std::move(item.path));
+    std::vector<Key> keys;
+    keys.reserve(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        lowered.push_back(paths.at(i).toLower());
+        const QString& lower = lowered.back();
+        keys.push_back({rootRank(paths.at(i)),
+                        std::u16string_view(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size())), i});
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.rank != b.rank ? a.rank < b.rank : a.lower < b.lower; });
+    QStringList sorted;
+    sorted.reserve(paths.size());
+    for (const Key& key : keys)
+        sorted.append(paths.at(key.index));
+    paths = std::move(sorted);
 }
 
 QStringList listDiskPathsSync(const QString& root)

@@ -87,7 +87,7 @@ void forEachFile(const QString& root, const OnFile& onFile, const ShouldSkipDire
                 if (!shouldSkipDirectory || !shouldSkipDirectory(relative))
                     stack.push_back({absolute, relative});
             } else if (onFile) {
-                onFile(relative, FileEntry{rootText + QLatin1Char('/') + relative});
+                onFile(relative, FileEntry{rootText, relative});
             }
         }
         ::closedir(dir);

@@ -11,7 +11,10 @@
 namespace ProjectDiskWalkHelper {
 
 struct FileEntry {
-    QString absolutePath;
+    const QString& root;
+    const QString& relativePath;
+    // Built on demand: most callers need only the relative path.
+    QString absolutePath() const { return root + QLatin1Char('/') + relativePath; }
 };
 
 using OnFile = std::function<void(const QString& relativePath, const FileEntry& entry)>;
