@@ -28,7 +28,12 @@ int screenshot(QApplication& app, QMainWindow& window, const QString& name, cons
     }
     if (QWidget* view = factory(&window))
         window.setCentralWidget(view);
-    window.resize(1440, 900);
+    // ORVANE_SCREENSHOT_SIZE=WIDTHxHEIGHT picks another window size (the minimum is 1024x680).
+    QSize size(1440, 900);
+    const QStringList parts = qEnvironmentVariable("ORVANE_SCREENSHOT_SIZE").split(QLatin1Char('x'));
+    if (parts.size() == 2 && parts.at(0).toInt() > 0 && parts.at(1).toInt() > 0)
+        size = QSize(parts.at(0).toInt(), parts.at(1).toInt());
+    window.resize(size);
     window.show();
     int status = 0;
     QTimer::singleShot(800, &app, [&] {

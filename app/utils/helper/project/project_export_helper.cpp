@@ -1,5 +1,6 @@
 #include "utils/helper/project/project_export_helper.h"
 
+#include "model/project/project_type.h"
 #include "utils/helper/async/shared_future.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/file_system/safe_join.h"
@@ -356,4 +357,29 @@ QCoro::Task<QString> ProjectExportHelper::ensureEmptyProjectDirectory(QString pr
     if (!QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("Cannot create the project folder %1").arg(folder).toStdString());
     co_return folder;
+}
+
+std::optional<QString> ProjectExportHelper::resolveAppIconPathInRoot(const QString& root, const QString& typeId)
+{
+    const QStringList candidates =
+        ProjectType::isWebTypeId(typeId)
+            ? QStringList{QStringLiteral("public/favicon.png"), QStringLiteral("public/icon.png"),
+                          QStringLiteral("app/icon.png")}
+            : QStringList{QStringLiteral("assets/icon/app_icon.png"), QStringLiteral("assets/icon/icon.png"),
+                          QStringLiteral("web/icons/Icon-512.png"), QStringLiteral("web/favicon.png")};
+    for (const QString& relative : candidates) {
+        const auto path = SafeJoin::join(root, relative);
+        if (path && QFileInfo(*path).isFile())
+            return path;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ProjectExportHelper::resolveAppIconPathForProject(QString projectId, QString typeId)
+{
+    auto resolving = resolveManagedProjectPath(std::nullopt, projectId);
+    const std::optional<QString> folder = co_await resolving;
+    if (!folder)
+        co_return std::nullopt;
+    co_return resolveAppIconPathInRoot(*folder, typeId);
 }

@@ -60,6 +60,12 @@ public:
                                                                   QStringList knownProjectIds = {});
     QCoro::Task<QString> ensureEmptyProjectDirectory(QString projectId);
 
+    // The application icon of a project folder. The export issue owns the
+    // full rules (launcher icon sets, manifest icons); until then the usual
+    // icon files of each stack are looked up.
+    static std::optional<QString> resolveAppIconPathInRoot(const QString& root, const QString& typeId);
+    QCoro::Task<std::optional<QString>> resolveAppIconPathForProject(QString projectId, QString typeId);
+
 private:
     ProjectExportHelper() = default;
     struct Roots;

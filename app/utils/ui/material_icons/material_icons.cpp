@@ -19,6 +19,7 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("account_balance_wallet"), 0xe850},
         {QStringLiteral("account_tree"), 0xe97a},
         {QStringLiteral("add"), 0xe145},
+        {QStringLiteral("business_center"), 0xeb3f}, // stands in for "handshake", which this font lacks
         {QStringLiteral("architecture"), 0xea3b},
         {QStringLiteral("bolt"), 0xea0b},
         {QStringLiteral("chat_bubble_outline"), 0xe0cb},
@@ -38,6 +39,9 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("info_outline"), 0xe88f},
         {QStringLiteral("inventory_2"), 0xe1a1},
         {QStringLiteral("keyboard_arrow_down"), 0xe313},
+        {QStringLiteral("notifications_none"), 0xe7f5},
+        {QStringLiteral("people_outline"), 0xe7fc},
+        {QStringLiteral("search_off"), 0xea76},
         {QStringLiteral("keyboard_arrow_up"), 0xe316},
         {QStringLiteral("language"), 0xe894},
         {QStringLiteral("logout"), 0xe9ba},
