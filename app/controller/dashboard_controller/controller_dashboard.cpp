@@ -5,6 +5,8 @@
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "utils/helper/analytics/product_analytics_helper.h"
 #include "utils/helper/clock/app_clock.h"
+#include "utils/helper/project/project_disk_sync_helper.h"
+#include "utils/helper/project/project_import_helper.h"
 #include "utils/helper/project/project_last_opened_helper.h"
 #include "utils/helper/project/project_managed_path_migration_helper.h"
 
@@ -19,6 +21,23 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
     d.memberUid = [] {
         const auto& user = appContainer().read(controllerAccount).userModel();
         return user ? user->uid() : QString();
+    };
+    d.memberRole = [] {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user ? user->userRole : UserRole::member;
+    };
+    d.linkProjectFromDisk = [](ProjectModel project, QString folder) {
+        // The open project's link (its controller lands with the editor
+        // opening); the document's fields are written here meanwhile.
+        return CRUDFirestore::instance().updateDocument(
+            QStringLiteral("Projects"),
+            {{QStringLiteral("localDiskPath"), folder},
+             {QStringLiteral("name"), project.name},
+             {QStringLiteral("description"), project.description},
+             {QStringLiteral("iconEmoji"), project.iconEmoji},
+             {QStringLiteral("typeId"), project.typeId},
+             {QStringLiteral("updatedAt"), AppClock::instance().nowUtc()}},
+            project.uid);
     };
     d.fetchRecentPage = &MemberProjectsFirestoreHelper::fetchRecentPage;
     d.searchByNamePrefix = &MemberProjectsFirestoreHelper::searchByNamePrefix;
@@ -39,6 +58,10 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
     };
     d.afterFirstPage = [](QList<ProjectModel> projects) {
         ProjectManagedPathMigrationHelper::Hooks hooks;
+        hooks.linkProjectFromDisk = [](ProjectModel project, QString folder) -> QCoro::Task<void> {
+            auto link = defaultDependencies().linkProjectFromDisk(project, folder);
+            co_await link;
+        };
         hooks.upsertProjectLocally = [](const ProjectModel& project) {
             appContainer().read(dashboardController).upsertProjectLocally(project);
         };
@@ -353,4 +376,41 @@ QCoro::Task<bool> ControllerDashboard::deleteProject(QString projectId, bool del
     removeProjectLocally(projectId);
     ProductAnalyticsHelper::projectDeleted(deleteFirebase, deleteLocalFiles);
     co_return true;
+}
+
+QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importProjectFromDisk(QString description,
+                                                                                   QString localDiskPath,
+                                                                                   std::optional<QString> name,
+                                                                                   QString typeId)
+{
+    const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
+    if (role != UserRole::admin && role != UserRole::superAdmin) {
+        qInfo().noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: blocked for role ") +
+                                 userRoleText(role);
+        co_return std::nullopt;
+    }
+    if (!ProjectDiskSyncHelper::isSupportedProjectRoot(localDiskPath)) {
+        qInfo().noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: invalid project at ") +
+                                 localDiskPath;
+        co_return std::nullopt;
+    }
+    const QString inferred = ProjectImportHelper::inferTypeIdFromDisk(localDiskPath);
+    QString type = inferred != QLatin1String("flutter_app") ? inferred : typeId;
+    if (type.isEmpty())
+        type = QStringLiteral("flutter_app");
+    const QString displayName = ProjectImportHelper::displayNameForProject(name, localDiskPath);
+    const std::shared_ptr<bool> alive = m_alive;
+    auto creating = createProject(displayName, description, type, QStringLiteral("import"));
+    const std::optional<ProjectModel> project = co_await creating;
+    if (!project || !*alive)
+        co_return project;
+    const ProjectModel linked = project->copyWith({.localDiskPath = localDiskPath});
+    if (m_deps.linkProjectFromDisk) {
+        auto link = m_deps.linkProjectFromDisk(linked, localDiskPath);
+        co_await link;
+    }
+    if (!*alive)
+        co_return linked;
+    upsertProjectLocally(linked);
+    co_return linked;
 }

@@ -6,6 +6,7 @@
 //
 // Only the newest search counts: a reply to an older query is dropped.
 
+#include "model/account/user_role.h"
 #include "model/project/project_model.h"
 #include "utils/helper/async/generation.h"
 #include "utils/helper/project/member_projects_firestore_helper.h"
@@ -29,6 +30,9 @@ public:
 
     struct Dependencies {
         std::function<QString()> memberUid; // empty: nobody signed in
+        std::function<UserRole()> memberRole;
+        // Records the folder in the project document (the open project's link).
+        std::function<QCoro::Task<bool>(ProjectModel project, QString folder)> linkProjectFromDisk;
         std::function<QCoro::Task<MemberProjectsPageResult>(QString uid, MemberProjectsFirestoreHelper::Cursor cursor)>
             fetchRecentPage;
         std::function<QCoro::Task<MemberProjectsPageResult>(QString uid, QString query,
@@ -72,6 +76,10 @@ public:
     QCoro::Task<std::optional<ProjectModel>> createProject(QString name, QString description, QString typeId,
                                                            QString createSource = QStringLiteral("new"));
     void recordProjectOpened(const QString& projectId);
+    // Turns a project folder on disk into a project (admin and superAdmin
+    // only); none with a console line when refused.
+    QCoro::Task<std::optional<ProjectModel>> importProjectFromDisk(QString description, QString localDiskPath,
+                                                                   std::optional<QString> name, QString typeId);
     // Removes a project the member owns. The full deletion (backend endpoint,
     // Firebase project, local folders and keys) belongs to project deletion;
     // until it lands the document is deleted and the card hidden.

@@ -4,6 +4,7 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "utils/helper/async/shared_future.h"
+#include "utils/helper/project/project_import_helper.h"
 #include "utils/helper/project/project_last_opened_helper.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "widgets/dashboard_view/project_card_widget.h"
@@ -41,6 +42,11 @@ protected:
         clock.advance(std::chrono::hours(24 * 400));
         ControllerDashboard::Dependencies d;
         d.memberUid = [this] { return uid; };
+        d.memberRole = [this] { return role; };
+        d.linkProjectFromDisk = [this](ProjectModel project, QString folder) -> QCoro::Task<bool> {
+            links << project.uid + " " + folder;
+            co_return true;
+        };
         d.fetchRecentPage = [this](QString, Cursor cursor) -> QCoro::Task<MemberProjectsPageResult> {
             recentCursors << (cursor ? cursor->id : QString("none"));
             co_return pages.value(int(recentCursors.size()) - 1);
@@ -79,6 +85,8 @@ protected:
     FakeClock clock;
     FakeClockScope scope{clock};
     QString uid = "me";
+    UserRole role = UserRole::member;
+    QStringList links;
     QList<MemberProjectsPageResult> pages;
     QStringList recentCursors;
     QStringList searches;
@@ -209,6 +217,39 @@ TEST_F(Dashboard, CreateStoresTheAppTypeByDefault)
     EXPECT_EQ(made->memberRoles.value("me"), "owner");
     EXPECT_EQ(created, QStringList{"/new"});
     EXPECT_EQ(controller->recentProjects().first().uid, "new-id");
+}
+
+TEST_F(Dashboard, ImportIsForAdminsAndInfersTheStack)
+{
+    QTemporaryDir flutter;
+    QFile pubspec(flutter.filePath("pubspec.yaml"));
+    ASSERT_TRUE(pubspec.open(QIODevice::WriteOnly));
+    pubspec.write("name: cool_shop\n");
+    pubspec.close();
+    QTemporaryDir web;
+    QFile index(web.filePath("index.html"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.close();
+
+    for (UserRole refused : {UserRole::member, UserRole::sales, UserRole::dev}) {
+        role = refused;
+        EXPECT_EQ(runTask(controller->importProjectFromDisk("", flutter.path(), std::nullopt, "flutter_game")), std::nullopt);
+    }
+    role = UserRole::admin;
+    EXPECT_EQ(runTask(controller->importProjectFromDisk("", web.path() + "/missing", std::nullopt, "")), std::nullopt);
+    const auto game = runTask(controller->importProjectFromDisk("", flutter.path(), QString(" Shop "), "flutter_game"));
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->typeId, "flutter_game");
+    EXPECT_EQ(game->name, "Shop");
+    EXPECT_EQ(game->localDiskPath, flutter.path());
+    EXPECT_EQ(links, QStringList{"new-id " + flutter.path()});
+    EXPECT_EQ(created.last(), "flutter_game/import");
+    role = UserRole::superAdmin;
+    const auto site = runTask(controller->importProjectFromDisk("", web.path(), std::nullopt, "flutter_app"));
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->typeId, "web_premium");
+    EXPECT_EQ(ProjectImportHelper::displayNameForProject(std::nullopt, "/"), "Imported Project");
+    EXPECT_EQ(ProjectImportHelper::folderNameFromPath("C:\\work\\shop\\"), "shop");
 }
 
 TEST(DashboardScreen, BodyToolbarPagingAndCardRules)
