@@ -3,6 +3,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "utils/helper/clock/app_clock.h"
 #include "view/dashboard_view/dashboard_view.h"
+#include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 
 #include <QMenu>
@@ -110,10 +111,9 @@ QWidget* create(const QString& name)
     holder->setParent(view);
     view->bootstrap();
     if (name == QLatin1String("dashboard-search")) {
+        // Typed into the field: the search runs after its debounce.
+        view->searchField()->setText(QStringLiteral("a"));
         controller->setSearchQuery(QStringLiteral("a"));
-        auto search = controller->loadProjects(); // the sample pages answer at once
-        (void)search;
-        QTimer::singleShot(400, view, [] {});
     }
     if (name == QLatin1String("dashboard-card-menu")) {
         QTimer::singleShot(50, view, [view] {

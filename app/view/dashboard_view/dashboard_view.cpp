@@ -15,6 +15,7 @@
 #include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
+#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/support/dashboard_feedback_fab_widget.h"
@@ -304,15 +305,21 @@ QWidget* DashboardView::buildTopBar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new OrvaneLogoPlaceholder(34, 8.0, OrvaneLogoPlaceholder::defaultAsset, bar));
-    auto* brand = new QWidget(bar);
+    // The brand mark and the empty area after it move the window when dragged.
+    auto* brandMark = new QWidget;
+    auto* brandRow = new QHBoxLayout(brandMark);
+    brandRow->setContentsMargins(0, 0, 0, 0);
+    brandRow->setSpacing(12);
+    brandRow->addWidget(new OrvaneLogoPlaceholder(34, 8.0, OrvaneLogoPlaceholder::defaultAsset, brandMark));
+    auto* brand = new QWidget(brandMark);
     auto* brandColumn = new QVBoxLayout(brand);
     brandColumn->setContentsMargins(0, 0, 0, 0);
     brandColumn->setSpacing(0);
     brandColumn->addWidget(label(QStringLiteral("Orvane"), 15, 700, ThemeHelper::text, brand));
     brandColumn->addWidget(label(QStringLiteral("Rezidez"), 11, 500, ThemeHelper::textMuted, brand));
-    row->addWidget(brand);
-    row->addStretch(1);
+    brandRow->addWidget(brand);
+    row->addWidget(new OrvaneDesktopTitleBarDragRegion(brandMark, false, bar));
+    row->addWidget(new OrvaneDesktopTitleBarDragRegion(new QWidget, true, bar), 1);
 
     OrvaneSearchTextField::Options options;
     options.hintText = QString::fromUtf8("Search projects\u2026");

@@ -109,12 +109,18 @@ QStringList listDiskPathsSync(const QString& root)
     return paths;
 }
 
+// A listing of the normalised root on a background worker.
+QCoro::Task<QStringList> listOnWorker(QStringList (*list)(const QString&), QString root)
+{
+    auto work = BackgroundIsolateHelper::instance().run([list](const QString& folder) { return list(folder); },
+                                                        ProjectDiskSyncHelper::normalizePath(root), {.force = true});
+    co_return co_await work;
+}
+
 QCoro::Task<QStringList> listDiskPaths(QString root)
 {
-    const QString normal = ProjectDiskSyncHelper::normalizePath(root);
-    auto work = BackgroundIsolateHelper::instance().run([](const QString& folder) { return listDiskPathsSync(folder); },
-                                                        normal, {.force = true});
-    co_return co_await work;
+    auto listing = listOnWorker(&listDiskPathsSync, std::move(root));
+    co_return co_await listing;
 }
 
 QStringList listExplorerDiskPathsSync(const QString& root)
@@ -140,10 +146,8 @@ QStringList listExplorerDiskPathsSync(const QString& root)
 
 QCoro::Task<QStringList> listExplorerDiskPaths(QString root)
 {
-    const QString normal = ProjectDiskSyncHelper::normalizePath(root);
-    auto work = BackgroundIsolateHelper::instance().run(
-        [](const QString& folder) { return listExplorerDiskPathsSync(folder); }, normal, {.force = true});
-    co_return co_await work;
+    auto listing = listOnWorker(&listExplorerDiskPathsSync, std::move(root));
+    co_return co_await listing;
 }
 
 QStringList explorerPaths(const QStringList& filePaths, bool diskIsAuthoritative, const QStringList& diskPaths)

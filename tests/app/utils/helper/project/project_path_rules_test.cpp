@@ -9,20 +9,9 @@
 #include <QTemporaryDir>
 
 #include "support/qt_printers.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-void touch(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 TEST(ProjectPathRulesTest, IgnoreSyncAndWalkSkipTable)
 {
@@ -117,9 +106,9 @@ TEST(ProjectPathRulesTest, ResolveProjectRelativePathSteps)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    touch(root + "/lib/main.dart");
-    touch(root + "/test/main.dart");
-    touch(root + "/web/only.js");
+    writeTreeFile(root + "/lib/main.dart");
+    writeTreeFile(root + "/test/main.dart");
+    writeTreeFile(root + "/web/only.js");
 
     const auto resolve = [&](const QString& path, const QStringList& known, bool withRoot = true, bool forWrite = false) {
         return ProjectWorkspaceHelper::resolveProjectRelativePath(path, known,
@@ -169,11 +158,11 @@ TEST(ProjectPathRulesTest, ProjectRootsAndWalk)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    touch(root + "/both/pubspec.yaml");
-    touch(root + "/both/index.html");
-    touch(root + "/next/package.json");
+    writeTreeFile(root + "/both/pubspec.yaml");
+    writeTreeFile(root + "/both/index.html");
+    writeTreeFile(root + "/next/package.json");
     QDir().mkpath(root + "/next/pages");
-    touch(root + "/bare/package.json");
+    writeTreeFile(root + "/bare/package.json");
     QDir().mkpath(root + "/fake/pubspec.yaml");
     EXPECT_TRUE(ProjectDiskSyncHelper::isFlutterProjectRoot(root + "/both"));
     EXPECT_FALSE(ProjectDiskSyncHelper::isWebProjectRoot(root + "/both"));
@@ -183,12 +172,12 @@ TEST(ProjectPathRulesTest, ProjectRootsAndWalk)
     EXPECT_EQ(ProjectDiskSyncHelper::resolveSupportedProjectRoot(root + "/missing"), std::nullopt);
 
     QTemporaryDir wrapper;
-    touch(wrapper.path() + "/inner/pubspec.yaml");
-    touch(wrapper.path() + "/notes.txt");
+    writeTreeFile(wrapper.path() + "/inner/pubspec.yaml");
+    writeTreeFile(wrapper.path() + "/notes.txt");
     EXPECT_EQ(ProjectDiskSyncHelper::resolveSupportedProjectRoot(wrapper.path()), wrapper.path() + "/inner");
 
-    touch(root + "/both/lib/a.dart");
-    touch(root + "/both/node_modules/pkg/x.js");
+    writeTreeFile(root + "/both/lib/a.dart");
+    writeTreeFile(root + "/both/node_modules/pkg/x.js");
     QFile::link(root + "/both/lib", root + "/both/linked");
     QStringList files;
     QStringList folders;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "support/qt_printers.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,7 @@ protected:
         write(outside + "/secret.txt", "keep");
     }
 
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    static void write(const QString& path, const QByteArray& bytes) { writeTreeFile(path, bytes); }
 
     static QByteArray bytesOf(const QString& path)
     {

@@ -10,18 +10,11 @@
 #include <QTemporaryDir>
 
 #include "support/qt_printers.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void touch(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class DiskReadCache : public ::testing::Test {
 protected:
@@ -29,10 +22,10 @@ protected:
     {
         ProjectDiskReadCache::invalidate();
         root = dir.path();
-        touch(root + "/lib/main.dart", "void main() {}");
-        touch(root + "/pubspec.yaml", "name: shop\n");
-        touch(root + "/node_modules/pkg/index.js");
-        touch(root + "/android/app/x.kt");
+        writeTreeFile(root + "/lib/main.dart", "void main() {}");
+        writeTreeFile(root + "/pubspec.yaml", "name: shop\n");
+        writeTreeFile(root + "/node_modules/pkg/index.js");
+        writeTreeFile(root + "/android/app/x.kt");
     }
     void TearDown() override { ProjectDiskReadCache::invalidate(); }
 
@@ -73,7 +66,7 @@ TEST_F(DiskReadCache, InvalidateKeepsTheLastGoodListAndDropsLateWalks)
     // next request walks again instead of answering the stale list.
     auto late = ProjectDiskReadCache::diskPaths(3, root);
     ProjectDiskReadCache::invalidate(root);
-    touch(root + "/lib/later.dart");
+    writeTreeFile(root + "/lib/later.dart");
     runTask(std::move(late));
     const int before = ProjectDiskReadCache::walksStarted();
     EXPECT_TRUE(runTask(ProjectDiskReadCache::diskPaths(3, root)).contains("lib/later.dart"));
@@ -86,13 +79,13 @@ TEST_F(DiskReadCache, InvalidateKeepsTheLastGoodListAndDropsLateWalks)
 
 TEST_F(DiskReadCache, ExplorerListingOrderAndStubs)
 {
-    touch(root + "/.idea/workspace.xml");
-    touch(root + "/zeta.txt");
-    touch(root + "/Alpha.md");
-    touch(root + "/shop.iml");
-    touch(root + "/README.md");
-    touch(root + "/build/out.txt");
-    touch(root + "/.orvane/meta.json");
+    writeTreeFile(root + "/.idea/workspace.xml");
+    writeTreeFile(root + "/zeta.txt");
+    writeTreeFile(root + "/Alpha.md");
+    writeTreeFile(root + "/shop.iml");
+    writeTreeFile(root + "/README.md");
+    writeTreeFile(root + "/build/out.txt");
+    writeTreeFile(root + "/.orvane/meta.json");
     const QStringList explorer = runTask(ProjectDiskReadCache::explorerDiskPaths(1, root));
     EXPECT_EQ(explorer, (QStringList{".idea/", ".idea/workspace.xml", "lib/", "lib/main.dart", "build/", "build/out.txt",
                                      "android/", "android/app/", "android/app/x.kt", "Alpha.md", "node_modules/",
@@ -108,13 +101,13 @@ TEST_F(DiskReadCache, ExplorerListingOrderAndStubs)
 
 TEST_F(DiskReadCache, TextCollectionsAndFileSets)
 {
-    touch(root + "/web/index.html");
-    touch(root + "/site/web/page.html");
-    touch(root + "/example/android/x.txt");
-    touch(root + "/assets/logo.png");
-    touch(root + "/lib/.hidden/x.dart", "hidden");
-    touch(root + "/.env", "SECRET=1");
-    touch(root + "/build/gen.dart");
+    writeTreeFile(root + "/web/index.html");
+    writeTreeFile(root + "/site/web/page.html");
+    writeTreeFile(root + "/example/android/x.txt");
+    writeTreeFile(root + "/assets/logo.png");
+    writeTreeFile(root + "/lib/.hidden/x.dart", "hidden");
+    writeTreeFile(root + "/.env", "SECRET=1");
+    writeTreeFile(root + "/build/gen.dart");
     QStringList paths;
     const QList<FileModel> text = runTask(ProjectDiskReadCache::textFilesAsync(1, "p1", root));
     for (const FileModel& file : text)
@@ -145,7 +138,7 @@ TEST_F(DiskReadCache, TextCollectionsAndFileSets)
     EXPECT_EQ(runTask(ProjectWorkspaceHelper::runtimePreviewFiles({overlay}, 1, unsaved, std::nullopt, "p1", "")).first(),
               overlay);
 
-    touch(root + "/.orvane/secret.md");
+    writeTreeFile(root + "/.orvane/secret.md");
     const QList<FileModel> exported = runTask(ProjectWorkspaceHelper::filesForExport(
         {FileModel{"", "p1", ".orvane/secret.md", "x", "markdown", {}}, FileModel{"", "p1", "build/a.js", "x", "js", {}}},
         1, {}, root, "p1", "web_basic"));

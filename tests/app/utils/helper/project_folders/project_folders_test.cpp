@@ -16,18 +16,11 @@
 #include <QTemporaryDir>
 
 #include "support/qt_printers.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void touch(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 const QString uuid1 = "3f1c2d4e-1111-4a2b-9c3d-000000000001";
 const QString uuid2 = "3f1c2d4e-2222-4a2b-9c3d-000000000002";
@@ -105,7 +98,7 @@ TEST_F(ProjectFolders, DocumentsRootCandidatesAndOneSharedResolution)
 TEST_F(ProjectFolders, ManagedPathsNeverLeaveTheRoot)
 {
     QTemporaryDir elsewhere;
-    touch(elsewhere.path() + "/pubspec.yaml", "name: shop\n");
+    writeTreeFile(elsewhere.path() + "/pubspec.yaml", "name: shop\n");
     // A document path outside the managed root never resolves.
     EXPECT_EQ(runTask(ProjectExportHelper::instance().resolveManagedProjectPath(elsewhere.path(), uuid1)), std::nullopt);
     // A link inside the root that leads out does not count as inside.
@@ -120,25 +113,25 @@ TEST_F(ProjectFolders, ManagedPathsNeverLeaveTheRoot)
 TEST_F(ProjectFolders, MigrationMovesOnlyThisProjectsOldFolder)
 {
     // Another project's id-named folder is never taken over.
-    touch(managed + "/" + uuid2 + "/pubspec.yaml", "name: shop\n");
+    writeTreeFile(managed + "/" + uuid2 + "/pubspec.yaml", "name: shop\n");
     EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/" + uuid2, uuid1,
                                                                                       QString("Shop"))),
               std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(managed + "/" + uuid2));
     // An old folder whose content belongs to another package stays.
-    touch(managed + "/other_app/pubspec.yaml", "name: other_app\n");
+    writeTreeFile(managed + "/other_app/pubspec.yaml", "name: other_app\n");
     EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/other_app/lib",
                                                                                       uuid1, QString("Shop"))),
               std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(managed + "/" + uuid1));
     // A known project id is never moved either, even without the UUID form.
-    touch(managed + "/legacyid/pubspec.yaml", "name: shop\n");
+    writeTreeFile(managed + "/legacyid/pubspec.yaml", "name: shop\n");
     EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(
                   managed + "/legacyid", uuid1, QString("Shop"), QStringList{"legacyid"})),
               std::nullopt);
 
     // This project's old folder moves once.
-    touch(managed + "/shop/pubspec.yaml", "name: shop\n");
+    writeTreeFile(managed + "/shop/pubspec.yaml", "name: shop\n");
     QList<ProjectModel> migrated;
     ProjectModel shop = project(uuid1, "Shop");
     shop.localDiskPath = managed + "/shop/lib";
@@ -159,7 +152,7 @@ TEST_F(ProjectFolders, MigrationMovesOnlyThisProjectsOldFolder)
 TEST_F(ProjectFolders, MemberWorkspaceTrustsOnlyThisMachinesFolders)
 {
     QTemporaryDir elsewhere;
-    touch(elsewhere.path() + "/pubspec.yaml", "name: shop\n");
+    writeTreeFile(elsewhere.path() + "/pubspec.yaml", "name: shop\n");
     ProjectModel shop = project(uuid1, "Shop", {"m1", "m2"});
     // The shared document points at a folder of another machine (or anywhere).
     shop.localDiskPath = elsewhere.path();
@@ -170,13 +163,13 @@ TEST_F(ProjectFolders, MemberWorkspaceTrustsOnlyThisMachinesFolders)
     EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath("m1", uuid1), made);
 
     // A document folder inside the managed root that holds this project is used.
-    touch(managed + "/linked_shop/pubspec.yaml", "name: shop\n");
+    writeTreeFile(managed + "/linked_shop/pubspec.yaml", "name: shop\n");
     ProjectModel linked = project(uuid2, "Shop");
     linked.localDiskPath = managed + "/linked_shop";
     EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)),
               managed + "/linked_shop");
     // The remembered folder of this machine wins.
-    touch(managed + "/mine/index.html");
+    writeTreeFile(managed + "/mine/index.html");
     ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(managed + "\\mine", "m1", uuid2);
     EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)), managed + "/mine");
 }
@@ -185,14 +178,14 @@ TEST_F(ProjectFolders, ReadinessAndWarmup)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    touch(root + "/package.json", "{}");
+    writeTreeFile(root + "/package.json", "{}");
     QDir().mkpath(root + "/app");
     EXPECT_FALSE(ProjectOpenReadinessHelper::ensureReadyForEditor(root, "web_basic"));
-    touch(root + "/app/page.tsx");
+    writeTreeFile(root + "/app/page.tsx");
     EXPECT_TRUE(ProjectOpenReadinessHelper::ensureReadyForEditor(QString(root).replace('/', '\\'), "web_basic"));
     EXPECT_FALSE(ProjectOpenReadinessHelper::ensureReadyForEditor(root, ""));
-    touch(root + "/pubspec.yaml", "name: x\n");
-    touch(root + "/lib/main.dart");
+    writeTreeFile(root + "/pubspec.yaml", "name: x\n");
+    writeTreeFile(root + "/lib/main.dart");
     EXPECT_TRUE(ProjectOpenReadinessHelper::ensureReadyForEditor(root, ""));
     EXPECT_FALSE(ProjectOpenReadinessHelper::ensureReadyForEditor(root + "/missing", ""));
 
