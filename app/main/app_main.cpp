@@ -26,6 +26,7 @@
 #include "utils/ui/window/desktop_window_helper.h"
 #include "utils/ui/window/qt_window_manager.h"
 #include "view/complete_profile_view/complete_profile_screenshots.h"
+#include "view/dashboard_view/dashboard_screenshots.h"
 #include "view/first_view/first_view.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/common/kit_gallery/kit_gallery_view.h"
@@ -143,6 +144,8 @@ void registerOwnScreenshotViews()
             return root;
         });
     }
+    for (const QString& name : DashboardScreenshots::names())
+        registerScreenshotView(name, [name](QMainWindow*) { return DashboardScreenshots::create(name); });
     registerScreenshotView(QStringLiteral("offline"), [](QMainWindow* window) {
         QWidget* root = rootViewAt(AppRoutes::signInView, window);
         appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);

@@ -1,3 +1,416 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 
-void ControllerDashboard::loadProjects() {}
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "utils/helper/analytics/product_analytics_helper.h"
+#include "utils/helper/clock/app_clock.h"
+#include "utils/helper/project/project_disk_sync_helper.h"
+#include "utils/helper/project/project_import_helper.h"
+#include "utils/helper/project/project_last_opened_helper.h"
+#include "utils/helper/project/project_managed_path_migration_helper.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <algorithm>
+
+ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
+{
+    Dependencies d;
+    d.memberUid = [] {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user ? user->uid() : QString();
+    };
+    d.memberRole = [] {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user ? user->userRole : UserRole::member;
+    };
+    d.linkProjectFromDisk = [](ProjectModel project, QString folder) {
+        // The open project's link (its controller lands with the editor
+        // opening); the document's fields are written here meanwhile.
+        return CRUDFirestore::instance().updateDocument(
+            QStringLiteral("Projects"),
+            {{QStringLiteral("localDiskPath"), folder},
+             {QStringLiteral("name"), project.name},
+             {QStringLiteral("description"), project.description},
+             {QStringLiteral("iconEmoji"), project.iconEmoji},
+             {QStringLiteral("typeId"), project.typeId},
+             {QStringLiteral("updatedAt"), AppClock::instance().nowUtc()}},
+            project.uid);
+    };
+    d.fetchRecentPage = &MemberProjectsFirestoreHelper::fetchRecentPage;
+    d.searchByNamePrefix = &MemberProjectsFirestoreHelper::searchByNamePrefix;
+    d.updateProject = [](QString id, QVariantMap fields) {
+        return CRUDFirestore::instance().updateDocument(QStringLiteral("Projects"), fields, id);
+    };
+    d.setProject = [](QString id, QVariantMap document) -> QCoro::Task<bool> {
+        auto write = CRUDFirestore::instance().setDocument(QStringLiteral("Projects"), document, id);
+        const std::optional<QString> written = co_await write;
+        co_return written.has_value();
+    };
+    d.deleteProjectDocument = [](QString id) {
+        return CRUDFirestore::instance().deleteDocument(QStringLiteral("Projects"), id);
+    };
+    d.newProjectId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    d.onCreated = [](const ProjectModel&, const QString& typeId, const QString& source) {
+        ProductAnalyticsHelper::projectCreated(typeId, source);
+    };
+    d.afterFirstPage = [](QList<ProjectModel> projects) {
+        ProjectManagedPathMigrationHelper::Hooks hooks;
+        hooks.linkProjectFromDisk = [](ProjectModel project, QString folder) -> QCoro::Task<void> {
+            auto link = defaultDependencies().linkProjectFromDisk(project, folder);
+            co_await link;
+        };
+        hooks.upsertProjectLocally = [](const ProjectModel& project) {
+            appContainer().read(dashboardController).upsertProjectLocally(project);
+        };
+        auto migration = ProjectManagedPathMigrationHelper::migrateProjects(std::move(projects), std::move(hooks));
+        (void)migration;
+    };
+    return d;
+}
+
+ControllerDashboard::ControllerDashboard() : ControllerDashboard(defaultDependencies()) {}
+
+ControllerDashboard::ControllerDashboard(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+
+ControllerDashboard::~ControllerDashboard()
+{
+    *m_alive = false;
+}
+
+QString ControllerDashboard::member() const
+{
+    return m_deps.memberUid ? m_deps.memberUid() : QString();
+}
+
+void ControllerDashboard::sortForDisplay(QList<ProjectModel>& list) const
+{
+    const QString uid = member();
+    const auto recency = [&](const ProjectModel& project) {
+        if (!uid.isEmpty())
+            if (const auto opened = ProjectLastOpenedHelper::lastOpenedAt(uid, project.uid))
+                return opened->toUTC();
+        return project.createdAt.toUTC();
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const ProjectModel& a, const ProjectModel& b) { return recency(a) > recency(b); });
+}
+
+void ControllerDashboard::mergePage(QList<ProjectModel>& list, const QList<ProjectModel>& page) const
+{
+    const QString uid = member();
+    for (const ProjectModel& project : page) {
+        if (!project.memberUids.contains(uid) || m_hiddenProjectIds.contains(project.uid))
+            continue;
+        const auto existing = std::find_if(list.begin(), list.end(),
+                                           [&](const ProjectModel& held) { return held.uid == project.uid; });
+        if (existing != list.end())
+            *existing = project;
+        else
+            list.append(project);
+    }
+    sortForDisplay(list);
+}
+
+QCoro::Task<void> ControllerDashboard::loadProjects()
+{
+    const QString uid = member();
+    if (uid.isEmpty())
+        co_return;
+    m_isLoading = true;
+    m_recentCursor.reset();
+    m_searchCursor.reset();
+    m_searchResults = {};
+    Q_EMIT changed();
+    const std::shared_ptr<bool> alive = m_alive;
+    auto page = fetchRecentPage(true);
+    co_await page;
+    if (!*alive)
+        co_return;
+    m_isLoading = false;
+    Q_EMIT changed();
+    if (m_deps.afterFirstPage)
+        m_deps.afterFirstPage(m_recentProjects);
+}
+
+QCoro::Task<void> ControllerDashboard::fetchRecentPage(bool reset)
+{
+    const QString uid = member();
+    const std::shared_ptr<bool> alive = m_alive;
+    MemberProjectsPageResult page;
+    try {
+        auto fetch = m_deps.fetchRecentPage(uid, reset ? std::nullopt : m_recentCursor);
+        page = co_await fetch;
+    } catch (const std::exception&) {
+        page = {}; // a failed read is the empty page
+    }
+    if (!*alive)
+        co_return;
+    if (reset)
+        m_recentProjects = {};
+    mergePage(m_recentProjects, page.projects);
+    m_recentCursor = page.lastDocument;
+    m_hasMoreRecent = page.hasMore;
+}
+
+QCoro::Task<void> ControllerDashboard::loadMoreProjects()
+{
+    if (m_isLoading || m_isLoadingMore || member().isEmpty() || !hasMoreProjects())
+        co_return;
+    m_isLoadingMore = true;
+    Q_EMIT changed();
+    const std::shared_ptr<bool> alive = m_alive;
+    if (isSearchActive()) {
+        auto page = searchPage(false);
+        co_await page;
+    } else {
+        auto page = fetchRecentPage(false);
+        co_await page;
+    }
+    if (!*alive)
+        co_return;
+    m_isLoadingMore = false;
+    Q_EMIT changed();
+}
+
+void ControllerDashboard::setSearchQuery(const QString& text)
+{
+    m_searchQuery = text;
+    m_refreshTimer = AppClock::instance().createTimer();
+    QPointer<ControllerDashboard> self(this);
+    m_refreshTimer->start(refreshDelay, false, [self] {
+        if (self)
+            Q_EMIT self->changed();
+    });
+    m_searchTimer.reset();
+    // A query typed after an older search makes that search's reply stale.
+    m_searchGeneration.invalidate();
+    if (!text.trimmed().isEmpty()) {
+        m_searchTimer = AppClock::instance().createTimer();
+        m_searchTimer->start(searchDebounce, false, [self] {
+            if (!self)
+                return;
+            auto page = self->searchPage(true);
+            (void)page;
+        });
+        return;
+    }
+    m_searchResults = {};
+    m_searchCursor.reset();
+    m_isSearching = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ControllerDashboard::searchPage(bool reset)
+{
+    const QString uid = member();
+    const QString query = m_searchQuery.trimmed();
+    if (uid.isEmpty() || query.isEmpty())
+        co_return;
+    const quint64 token = reset ? m_searchGeneration.next() : m_searchGeneration.current();
+    if (reset) {
+        m_isSearching = true;
+        m_searchCursor.reset();
+        Q_EMIT changed();
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    MemberProjectsPageResult page;
+    try {
+        auto fetch = m_deps.searchByNamePrefix(uid, query, reset ? std::nullopt : m_searchCursor);
+        page = co_await fetch;
+    } catch (const std::exception&) {
+        page = {};
+    }
+    if (!*alive || !m_searchGeneration.isCurrent(token))
+        co_return; // a newer query was typed meanwhile
+    if (reset)
+        m_searchResults = {};
+    mergePage(m_searchResults, page.projects);
+    m_searchCursor = page.lastDocument;
+    m_hasMoreSearch = page.hasMore;
+    m_isSearching = false;
+    Q_EMIT changed();
+}
+
+std::optional<ProjectModel> ControllerDashboard::projectById(const QString& projectId) const
+{
+    for (const QList<ProjectModel>* list : {&m_recentProjects, &m_searchResults})
+        for (const ProjectModel& project : *list)
+            if (project.uid == projectId)
+                return project;
+    return std::nullopt;
+}
+
+void ControllerDashboard::upsertProjectLocally(const ProjectModel& project)
+{
+    m_recentProjects.removeIf([&](const ProjectModel& held) { return held.uid == project.uid; });
+    m_recentProjects.prepend(project);
+    sortForDisplay(m_recentProjects);
+    // A project shown in the search results shows its new state there too.
+    for (ProjectModel& held : m_searchResults)
+        if (held.uid == project.uid)
+            held = project;
+    m_isLoading = false;
+    Q_EMIT changed();
+}
+
+void ControllerDashboard::removeProjectLocally(const QString& projectId)
+{
+    m_hiddenProjectIds.insert(projectId);
+    m_recentProjects.removeIf([&](const ProjectModel& held) { return held.uid == projectId; });
+    m_searchResults.removeIf([&](const ProjectModel& held) { return held.uid == projectId; });
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> ControllerDashboard::renameProject(QString newName, QString projectId)
+{
+    const QString uid = member();
+    // The card may stand in the search results only: look there too.
+    const std::optional<ProjectModel> previous = projectById(projectId);
+    if (uid.isEmpty() || !previous)
+        co_return false;
+    const ProjectRole role = previous->roleForMember(uid);
+    if (role != ProjectRole::edit && role != ProjectRole::owner)
+        co_return false;
+    const QDateTime now = AppClock::instance().nowUtc();
+    const ProjectModel renamed = previous->copyWith({.name = newName, .updatedAt = now});
+    const bool wasRecent = std::any_of(m_recentProjects.cbegin(), m_recentProjects.cend(),
+                                       [&](const ProjectModel& p) { return p.uid == projectId; });
+    upsertProjectLocally(renamed);
+    const std::shared_ptr<bool> alive = m_alive;
+    bool ok = false;
+    try {
+        auto update = m_deps.updateProject(projectId, {{QStringLiteral("name"), newName},
+                                                       {QStringLiteral("nameSortKey"), ProjectModel::nameSortKeyOf(newName)},
+                                                       {QStringLiteral("updatedAt"), now}});
+        ok = co_await update;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!*alive)
+        co_return ok;
+    if (!ok) {
+        upsertProjectLocally(*previous);
+        if (!wasRecent) {
+            m_recentProjects.removeIf([&](const ProjectModel& p) { return p.uid == projectId; });
+            Q_EMIT changed();
+        }
+    }
+    co_return ok;
+}
+
+QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::createProject(QString name, QString description,
+                                                                            QString typeId, QString createSource)
+{
+    const QString uid = member();
+    if (uid.isEmpty())
+        co_return std::nullopt;
+    const QDateTime now = AppClock::instance().nowUtc();
+    ProjectModel project;
+    project.uid = m_deps.newProjectId();
+    project.name = name;
+    project.description = description;
+    project.typeId = typeId.isEmpty() ? QStringLiteral("flutter_app") : typeId;
+    project.ownerUid = uid;
+    project.memberUids = {uid};
+    project.memberRoles = {{uid, QStringLiteral("owner")}};
+    project.createdAt = now;
+    project.updatedAt = now;
+    upsertProjectLocally(project);
+    const std::shared_ptr<bool> alive = m_alive;
+    bool ok = false;
+    try {
+        auto write = m_deps.setProject(project.uid, project.toMap());
+        ok = co_await write;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!*alive)
+        co_return ok ? std::optional(project) : std::nullopt;
+    if (!ok) {
+        removeProjectLocally(project.uid);
+        co_return std::nullopt;
+    }
+    if (m_deps.onCreated)
+        m_deps.onCreated(project, typeId, createSource);
+    co_return project;
+}
+
+void ControllerDashboard::recordProjectOpened(const QString& projectId)
+{
+    const QString uid = member();
+    if (uid.isEmpty() || projectId.isEmpty())
+        return;
+    ProjectLastOpenedHelper::recordOpened(uid, projectId);
+    sortForDisplay(m_recentProjects);
+    Q_EMIT changed();
+}
+
+void ControllerDashboard::dismissFeedbackFab()
+{
+    if (m_feedbackFabDismissed)
+        return;
+    m_feedbackFabDismissed = true;
+    Q_EMIT changed();
+}
+
+void ControllerDashboard::cancelStream()
+{
+    m_refreshTimer.reset();
+    m_searchTimer.reset();
+}
+
+QCoro::Task<bool> ControllerDashboard::deleteProject(QString projectId, bool deleteFirebase, bool deleteLocalFiles)
+{
+    const QString uid = member();
+    const std::optional<ProjectModel> project = projectById(projectId);
+    if (uid.isEmpty() || !project || !project->isOwner(uid) || !m_deps.deleteProjectDocument)
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    auto deletion = m_deps.deleteProjectDocument(projectId);
+    const bool ok = co_await deletion;
+    if (!*alive || !ok)
+        co_return ok;
+    removeProjectLocally(projectId);
+    ProductAnalyticsHelper::projectDeleted(deleteFirebase, deleteLocalFiles);
+    co_return true;
+}
+
+QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importProjectFromDisk(QString description,
+                                                                                   QString localDiskPath,
+                                                                                   std::optional<QString> name,
+                                                                                   QString typeId)
+{
+    const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
+    if (role != UserRole::admin && role != UserRole::superAdmin) {
+        qInfo().noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: blocked for role ") +
+                                 userRoleText(role);
+        co_return std::nullopt;
+    }
+    if (!ProjectDiskSyncHelper::isSupportedProjectRoot(localDiskPath)) {
+        qInfo().noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: invalid project at ") +
+                                 localDiskPath;
+        co_return std::nullopt;
+    }
+    const QString inferred = ProjectImportHelper::inferTypeIdFromDisk(localDiskPath);
+    QString type = inferred != QLatin1String("flutter_app") ? inferred : typeId;
+    if (type.isEmpty())
+        type = QStringLiteral("flutter_app");
+    const QString displayName = ProjectImportHelper::displayNameForProject(name, localDiskPath);
+    const std::shared_ptr<bool> alive = m_alive;
+    auto creating = createProject(displayName, description, type, QStringLiteral("import"));
+    const std::optional<ProjectModel> project = co_await creating;
+    if (!project || !*alive)
+        co_return project;
+    const ProjectModel linked = project->copyWith({.localDiskPath = localDiskPath});
+    if (m_deps.linkProjectFromDisk) {
+        auto link = m_deps.linkProjectFromDisk(linked, localDiskPath);
+        co_await link;
+    }
+    if (!*alive)
+        co_return linked;
+    upsertProjectLocally(linked);
+    co_return linked;
+}

@@ -1,18 +1,122 @@
 #pragma once
-// The dashboard's project list. Stand-in until the projects issue lands:
-// loading does nothing and there are no search timers to cancel.
+// The signed-in member's projects: loaded page by page, kept in order of
+// recent use (last opened here, else created), with the name search and its
+// own paged results, and the list-level changes (create, rename, remove, the
+// record of an opening). Lives as long as the application.
+//
+// Only the newest search counts: a reply to an older query is dropped.
+
+#include "model/account/user_role.h"
+#include "model/project/project_model.h"
+#include "utils/helper/async/generation.h"
+#include "utils/helper/project/member_projects_firestore_helper.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppTimer;
 
 class ControllerDashboard : public QObject {
     Q_OBJECT
 public:
-    ControllerDashboard() = default;
+    static constexpr std::chrono::milliseconds refreshDelay{200};
+    static constexpr std::chrono::milliseconds searchDebounce{300};
 
-    void loadProjects();
-    // Cancels the pending search timers.
-    void cancelStream() {}
+    struct Dependencies {
+        std::function<QString()> memberUid; // empty: nobody signed in
+        std::function<UserRole()> memberRole;
+        // Records the folder in the project document (the open project's link).
+        std::function<QCoro::Task<bool>(ProjectModel project, QString folder)> linkProjectFromDisk;
+        std::function<QCoro::Task<MemberProjectsPageResult>(QString uid, MemberProjectsFirestoreHelper::Cursor cursor)>
+            fetchRecentPage;
+        std::function<QCoro::Task<MemberProjectsPageResult>(QString uid, QString query,
+                                                            MemberProjectsFirestoreHelper::Cursor cursor)>
+            searchByNamePrefix;
+        std::function<QCoro::Task<bool>(QString projectId, QVariantMap fields)> updateProject;
+        std::function<QCoro::Task<bool>(QString projectId, QVariantMap document)> setProject;
+        std::function<QCoro::Task<bool>(QString projectId)> deleteProjectDocument;
+        std::function<QString()> newProjectId;
+        // After a created project is stored (analytics, the assistant's first chat).
+        std::function<void(const ProjectModel& project, const QString& typeId, const QString& source)> onCreated;
+        // After the first page: folder migration and local clean-up, not awaited.
+        std::function<void(QList<ProjectModel> projects)> afterFirstPage;
+    };
+    static Dependencies defaultDependencies();
+
+    ControllerDashboard();
+    explicit ControllerDashboard(Dependencies dependencies);
+    ~ControllerDashboard() override;
+
+    bool isLoading() const { return m_isLoading; }
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    bool isSearching() const { return m_isSearching; }
+    bool hasMoreRecent() const { return m_hasMoreRecent; }
+    bool hasMoreSearch() const { return m_hasMoreSearch; }
+    const QString& searchQuery() const { return m_searchQuery; }
+    const QList<ProjectModel>& recentProjects() const { return m_recentProjects; }
+    const QList<ProjectModel>& searchResults() const { return m_searchResults; }
+    const QSet<QString>& hiddenProjectIds() const { return m_hiddenProjectIds; }
+    bool feedbackFabDismissed() const { return m_feedbackFabDismissed; }
+
+    bool isSearchActive() const { return !m_searchQuery.isEmpty(); }
+    const QList<ProjectModel>& projectModels() const { return isSearchActive() ? m_searchResults : m_recentProjects; }
+    bool hasMoreProjects() const { return isSearchActive() ? m_hasMoreSearch : m_hasMoreRecent; }
+    int totalProjectCount() const { return int(projectModels().size()); }
+
+    QCoro::Task<void> loadProjects();
+    QCoro::Task<void> loadMoreProjects();
+    void setSearchQuery(const QString& text);
+    QCoro::Task<bool> renameProject(QString newName, QString projectId);
+    QCoro::Task<std::optional<ProjectModel>> createProject(QString name, QString description, QString typeId,
+                                                           QString createSource = QStringLiteral("new"));
+    void recordProjectOpened(const QString& projectId);
+    // Turns a project folder on disk into a project (admin and superAdmin
+    // only); none with a console line when refused.
+    QCoro::Task<std::optional<ProjectModel>> importProjectFromDisk(QString description, QString localDiskPath,
+                                                                   std::optional<QString> name, QString typeId);
+    // Removes a project the member owns. The full deletion (backend endpoint,
+    // Firebase project, local folders and keys) belongs to project deletion;
+    // until it lands the document is deleted and the card hidden.
+    QCoro::Task<bool> deleteProject(QString projectId, bool deleteFirebase, bool deleteLocalFiles);
+    std::optional<ProjectModel> projectById(const QString& projectId) const;
+    void dismissFeedbackFab();
+    void cancelStream();
+
+    void upsertProjectLocally(const ProjectModel& project);
+    void removeProjectLocally(const QString& projectId);
 
 Q_SIGNALS:
     void changed();
+
+private:
+    QCoro::Task<void> fetchRecentPage(bool reset);
+    QCoro::Task<void> searchPage(bool reset);
+    void mergePage(QList<ProjectModel>& list, const QList<ProjectModel>& page) const;
+    void sortForDisplay(QList<ProjectModel>& list) const;
+    QString member() const;
+
+    Dependencies m_deps;
+    bool m_isLoading = false;
+    bool m_isLoadingMore = false;
+    bool m_hasMoreRecent = false;
+    bool m_hasMoreSearch = false;
+    bool m_isSearching = false;
+    QString m_searchQuery;
+    QList<ProjectModel> m_recentProjects;
+    QList<ProjectModel> m_searchResults;
+    QSet<QString> m_hiddenProjectIds;
+    MemberProjectsFirestoreHelper::Cursor m_recentCursor;
+    MemberProjectsFirestoreHelper::Cursor m_searchCursor;
+    std::unique_ptr<AppTimer> m_refreshTimer;
+    std::unique_ptr<AppTimer> m_searchTimer;
+    bool m_feedbackFabDismissed = false;
+    Generation m_searchGeneration;
+    // Ends with the controller: replies that arrive later are dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

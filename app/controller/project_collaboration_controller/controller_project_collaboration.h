@@ -11,6 +11,9 @@ public:
 
     // Cancels the listener of the user's pending invitations.
     void cancelStreams() {}
+    // Starts the pending-invitation listener; nothing listens yet.
+    void watchPendingInvitationBadge() {}
+    bool hasPendingInvitationBadge() const { return false; }
 
 Q_SIGNALS:
     void changed();

@@ -19,6 +19,7 @@ public:
     void watchSupportUnreadBadge(const QString& uid) { m_badgeUid = uid; }
     void cancelSupportUnreadBadgeWatch() { m_badgeUid.clear(); }
     const QString& watchedBadgeUid() const { return m_badgeUid; }
+    bool hasSupportUnread() const { return false; }
 
 Q_SIGNALS:
     void changed();

@@ -39,6 +39,7 @@ constexpr Default kDefaults[] = {
     // A resolver of one public DNS service, one of another, the second of the first.
     {SettingKey::connectivityProbeTargets, "8.8.8.8:443,1.1.1.1:443,8.8.4.4:443", false},
     {SettingKey::bundleIdentifier, "com.orvane.rezidez", false},
+    {SettingKey::projectOrganisationPrefix, "com.orvane", false},
     {SettingKey::firebaseApiKey, "", true},
     {SettingKey::firebaseAppId, "", false},
     {SettingKey::firebaseMessagingSenderId, "", false},

@@ -38,6 +38,10 @@ inline constexpr const char* networkTimeUrl = "networkTimeUrl";
 // backend checks its own endpoint address instead.
 inline constexpr const char* connectivityProbeTargets = "connectivityProbeTargets";
 inline constexpr const char* bundleIdentifier = "bundleIdentifier";
+// The reverse-domain organisation prefix of generated projects (two labels):
+// the project generator, the Android application id, the iOS bundle id and the
+// Firebase app registration all start with it.
+inline constexpr const char* projectOrganisationPrefix = "projectOrganisationPrefix";
 // The cloud options the backend is initialised with (with storageBucket,
 // googleOAuthClientId and bundleIdentifier). The API key is a secret.
 inline constexpr const char* firebaseApiKey = "firebaseApiKey";

@@ -1,11 +1,533 @@
 #include "view/dashboard_view/dashboard_view.h"
 
-DashboardView::DashboardView(QWidget* parent)
-    : TitledPlaceholderScreen(QStringLiteral("DashboardView"), QStringLiteral("Projects"), parent)
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "controller/support_controller/controller_support.h"
+#include "utils/helper/account/account_profile_setup_helper.h"
+#include "utils/helper/project/project_last_opened_helper.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/ui/material_icons/material_icons.h"
+#include "view/account_banned_view/account_banned_view.h"
+#include "widgets/billing/account_billing_chip_widget.h"
+#include "widgets/common/ide/orvane_logo_placeholder.h"
+#include "widgets/common/text_input/orvane_search_text_field.h"
+#include "widgets/dashboard_view/dashboard_grid_widget.h"
+#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
+#include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
+#include "widgets/dashboard_view/project_card_widget.h"
+#include "widgets/support/dashboard_feedback_fab_widget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* label(const QString& text, int size, int weight, const QColor& color, QWidget* parent)
 {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                         .arg(color.name(QColor::HexArgb))
+                         .arg(size)
+                         .arg(weight));
+    return l;
+}
+
+QWidget* spinner(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(120, 4);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                           .arg(ThemeHelper::panel.css(), ThemeHelper::primary.css()));
+    return bar;
+}
+
+QWidget* centred(QWidget* child, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 12, 0, 12);
+    layout->addStretch(1);
+    layout->addWidget(child);
+    layout->addStretch(1);
+    return box;
+}
+
+// A small dot at a button's top right corner.
+QWidget* dotOn(QToolButton* button)
+{
+    auto* dot = new QWidget(button);
+    dot->setFixedSize(7, 7);
+    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(ThemeHelper::primary.css()));
+    dot->move(button->width() - 11, 4);
+    dot->hide();
+    return dot;
+}
+
+} // namespace
+
+DashboardView::Body DashboardView::chooseBody(bool banned, bool isLoading, bool listEmpty, bool searchActive,
+                                              bool isSearching)
+{
+    if (banned)
+        return Body::banned;
+    if (isLoading && listEmpty)
+        return Body::loading;
+    if (searchActive && listEmpty && !isLoading && !isSearching)
+        return Body::noResults;
+    return Body::projects;
+}
+
+bool DashboardView::showsUsersButton(UserRole role)
+{
+    return role == UserRole::admin || role == UserRole::superAdmin;
+}
+
+bool DashboardView::showsSalesButton(UserRole role)
+{
+    return role == UserRole::sales || role == UserRole::salesManager || role == UserRole::admin ||
+           role == UserRole::superAdmin;
+}
+
+bool DashboardView::canLoadExistingProject(UserRole role)
+{
+    return role == UserRole::admin || role == UserRole::superAdmin;
+}
+
+bool DashboardView::canDeleteProject(UserRole role)
+{
+    return role == UserRole::member || role == UserRole::admin || role == UserRole::superAdmin;
+}
+
+bool DashboardView::canChooseLocalProjectDelete(UserRole role)
+{
+    return role == UserRole::dev || role == UserRole::admin || role == UserRole::superAdmin;
+}
+
+QString DashboardView::heroSubtitle(int projectCount)
+{
+    if (projectCount < 1)
+        return QStringLiteral("Create your first project");
+    const QString count = projectCount == 1 ? QStringLiteral("1 project") : QStringLiteral("%1 projects").arg(projectCount);
+    return count + QString::fromUtf8(" \u00B7 recently updated");
+}
+
+bool DashboardView::shouldLoadMore(int maximumScroll, int position, bool isLoading, bool isLoadingMore, bool hasMore)
+{
+    if (maximumScroll <= 0)
+        return false;
+    if (position < maximumScroll - pagingThreshold)
+        return false;
+    if (isLoading || isLoadingMore)
+        return false;
+    return hasMore;
+}
+
+DashboardView::Hooks DashboardView::applicationHooks()
+{
+    Hooks h;
+    h.viewer = [] {
+        Viewer viewer;
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        if (user) {
+            viewer.uid = user->uid();
+            viewer.displayName = user->userProvider ? user->userProvider->displayName : QString();
+            viewer.role = user->userRole;
+            viewer.isBanned = user->isBanned;
+        }
+        return viewer;
+    };
+    h.needsProfileSetup = [] {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        if (!AccountProfileSetupHelper::needsProfileSetup(user))
+            return false;
+        AccountProfileSetupHelper::routeSignedInHome(&appContainer().read(navigatorController));
+        return true;
+    };
+    h.openProject = [](const ProjectModel& project) {
+        // Opening the editor (toolchain, folder, warm-up) is its own flow;
+        // until it lands the opening is recorded and the editor route shown.
+        appContainer().read(dashboardController).recordProjectOpened(project.uid);
+        appContainer().read(navigatorController).goToProjectEditorView(&appContainer().read(navigatorController));
+    };
+    h.openCreateProject = [] {
+        appContainer().read(navigatorController).goToCreateProjectView(&appContainer().read(navigatorController));
+    };
+    h.showInvitations = [] {};
+    h.openUsers = [] { appContainer().read(navigatorController).goToUserAdminView(&appContainer().read(navigatorController)); };
+    h.openSales = [] { appContainer().read(navigatorController).goToSalesView(&appContainer().read(navigatorController)); };
+    h.openSupport = [] {
+        auto& navigator = appContainer().read(navigatorController);
+        auto opening = navigator.openSupportView(&navigator);
+        (void)opening;
+    };
+    h.openSettings = [](std::optional<ProjectModel>) {};
+    h.deleteProject = [](QString projectId, bool deleteFirebase, bool deleteLocal) -> QCoro::Task<void> {
+        auto deletion = appContainer().read(dashboardController).deleteProject(projectId, deleteFirebase, deleteLocal);
+        (void)co_await deletion;
+    };
+    h.signOut = [] {
+        auto signingOut = appContainer().read(controllerAccount).signOut();
+        (void)signingOut;
+    };
+    h.hasPendingInvitation = [] { return appContainer().read(projectCollaborationController).hasPendingInvitationBadge(); };
+    h.hasSupportUnread = [] { return appContainer().read(supportController).hasSupportUnread(); };
+    h.startBadges = [] { appContainer().read(projectCollaborationController).watchPendingInvitationBadge(); };
+    h.stopBadges = [] {
+        appContainer().read(dashboardController).cancelStream();
+        appContainer().read(projectCollaborationController).cancelStreams();
+    };
+    h.bannedView = [] { return AccountBannedView::create(); };
+    return h;
 }
 
 DashboardView* DashboardView::create()
 {
-    return new DashboardView();
+    auto* view = new DashboardView(appContainer().read(dashboardController), applicationHooks());
+    QObject::connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, view, [view] { view->rebuild(); });
+    return view;
+}
+
+DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("DashboardView"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#DashboardView { background: %1; }").arg(ThemeHelper::surface.css()));
+
+    m_stack = new QStackedWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_stack);
+
+    m_content = new QWidget(m_stack);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(28, 16, 28, 0);
+    column->setSpacing(18);
+    column->addWidget(buildTopBar());
+
+    m_bodyStack = new QStackedWidget(m_content);
+    // Loading.
+    m_bodyStack->addWidget(centred(spinner(m_bodyStack), m_bodyStack));
+    // No results.
+    auto* empty = new QWidget(m_bodyStack);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(MaterialIcons::icon(QStringLiteral("search_off"), 40, ThemeHelper::textMuted).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    auto* noMatch = label(QStringLiteral("No matching projects"), 16, 600, ThemeHelper::text, empty);
+    noMatch->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(noMatch);
+    auto* tryOther = label(QStringLiteral("Try a different search term"), 13, 400, ThemeHelper::textMuted, empty);
+    tryOther->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(tryOther);
+    emptyColumn->addStretch(2);
+    m_bodyStack->addWidget(empty);
+    // Projects.
+    auto* projects = new QWidget(m_bodyStack);
+    auto* projectsColumn = new QVBoxLayout(projects);
+    projectsColumn->setContentsMargins(0, 0, 0, 0);
+    projectsColumn->setSpacing(14);
+    auto* hero = new QWidget(projects);
+    auto* heroColumn = new QVBoxLayout(hero);
+    heroColumn->setContentsMargins(0, 0, 0, 0);
+    heroColumn->setSpacing(2);
+    heroColumn->addWidget(label(QStringLiteral("Projects"), 26, 700, ThemeHelper::text, hero));
+    m_heroSubtitle = label(QString(), 13, 400, ThemeHelper::textSecondary, hero);
+    heroColumn->addWidget(m_heroSubtitle);
+    projectsColumn->addWidget(hero);
+    m_scroll = new QScrollArea(projects);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scrolled = new QWidget;
+    scrolled->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* scrolledColumn = new QVBoxLayout(scrolled);
+    scrolledColumn->setContentsMargins(0, 0, 6, 24);
+    m_grid = new DashboardGridWidget(scrolled);
+    scrolledColumn->addWidget(m_grid);
+    m_loadMore = new QPushButton(QStringLiteral("Load more projects"), scrolled);
+    m_loadMore->setObjectName(QStringLiteral("DashboardLoadMore"));
+    m_loadMore->setCursor(Qt::PointingHandCursor);
+    m_loadMore->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                             " font-weight: 600; padding: 8px; }")
+                                  .arg(ThemeHelper::primary.css()));
+    connect(m_loadMore, &QPushButton::clicked, this, [this] {
+        auto loading = m_controller.loadMoreProjects();
+        (void)loading;
+    });
+    scrolledColumn->addWidget(centred(m_loadMore, scrolled));
+    m_pagingSpinner = centred(spinner(scrolled), scrolled);
+    scrolledColumn->addWidget(m_pagingSpinner);
+    scrolledColumn->addStretch(1);
+    m_scroll->setWidget(scrolled);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { onScroll(); });
+    projectsColumn->addWidget(m_scroll, 1);
+    m_bodyStack->addWidget(projects);
+    column->addWidget(m_bodyStack, 1);
+    m_stack->addWidget(m_content);
+
+    m_fab = new DashboardFeedbackFabWidget(this);
+    m_fab->raise();
+
+    connect(&m_controller, &ControllerDashboard::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+DashboardView::~DashboardView()
+{
+    // Queued after the disposal: the search timers and the badge listener stop.
+    if (auto stop = m_hooks.stopBadges)
+        QTimer::singleShot(0, [stop] { stop(); });
+}
+
+QWidget* DashboardView::buildTopBar()
+{
+    auto* bar = new QWidget(m_content);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    // The brand mark and the empty area after it move the window when dragged.
+    auto* brandMark = new QWidget;
+    auto* brandRow = new QHBoxLayout(brandMark);
+    brandRow->setContentsMargins(0, 0, 0, 0);
+    brandRow->setSpacing(12);
+    brandRow->addWidget(new OrvaneLogoPlaceholder(34, 8.0, OrvaneLogoPlaceholder::defaultAsset, brandMark));
+    auto* brand = new QWidget(brandMark);
+    auto* brandColumn = new QVBoxLayout(brand);
+    brandColumn->setContentsMargins(0, 0, 0, 0);
+    brandColumn->setSpacing(0);
+    brandColumn->addWidget(label(QStringLiteral("Orvane"), 15, 700, ThemeHelper::text, brand));
+    brandColumn->addWidget(label(QStringLiteral("Rezidez"), 11, 500, ThemeHelper::textMuted, brand));
+    brandRow->addWidget(brand);
+    row->addWidget(new OrvaneDesktopTitleBarDragRegion(brandMark, false, bar));
+    row->addWidget(new OrvaneDesktopTitleBarDragRegion(new QWidget, true, bar), 1);
+
+    OrvaneSearchTextField::Options options;
+    options.hintText = QString::fromUtf8("Search projects\u2026");
+    options.width = 260;
+    options.onChanged = [this](const QString& text) { m_controller.setSearchQuery(text); };
+    m_search = new OrvaneSearchTextField(options, bar);
+    row->addWidget(m_search);
+    if (m_hooks.viewer && !m_hooks.viewer().uid.isEmpty())
+        row->addWidget(new AccountBillingChipWidget(bar));
+
+    m_rail = new QFrame(bar);
+    m_rail->setObjectName(QStringLiteral("DashboardToolbarRail"));
+    m_rail->setStyleSheet(QStringLiteral("#DashboardToolbarRail { border: 1px solid %1; border-radius: 10px; }")
+                              .arg(ThemeHelper::outline.css()));
+    auto* railRow = new QHBoxLayout(m_rail);
+    railRow->setContentsMargins(4, 2, 4, 2);
+    railRow->setSpacing(2);
+    m_notificationsButton = addToolbarButton(m_rail, QStringLiteral("Notifications"), QStringLiteral("notifications_none"),
+                                             [this] { if (m_hooks.showInvitations) m_hooks.showInvitations(); });
+    m_invitationDot = dotOn(m_notificationsButton);
+    m_usersButton = addToolbarButton(m_rail, QStringLiteral("Users"), QStringLiteral("people_outline"),
+                                     [this] { if (m_hooks.openUsers) m_hooks.openUsers(); });
+    m_salesButton = addToolbarButton(m_rail, QStringLiteral("Sales"), QStringLiteral("business_center"),
+                                     [this] { if (m_hooks.openSales) m_hooks.openSales(); });
+    m_supportButton = addToolbarButton(m_rail, QStringLiteral("Support"), QStringLiteral("support_agent"),
+                                       [this] { if (m_hooks.openSupport) m_hooks.openSupport(); });
+    m_supportDot = dotOn(m_supportButton);
+    addToolbarButton(m_rail, QStringLiteral("Settings"), QStringLiteral("settings"),
+                     [this] { if (m_hooks.openSettings) m_hooks.openSettings(std::nullopt); });
+    row->addWidget(m_rail);
+    const QString name = m_hooks.viewer ? m_hooks.viewer().displayName : QString();
+    row->addWidget(new DashboardProfileMenuWidget(name, [this] { if (m_hooks.signOut) m_hooks.signOut(); }, bar));
+    return bar;
+}
+
+QToolButton* DashboardView::addToolbarButton(QWidget* rail, const QString& tooltip, const QString& icon,
+                                             std::function<void()> action)
+{
+    auto* button = new QToolButton(rail);
+    button->setObjectName(QStringLiteral("DashboardToolbarIconButton"));
+    button->setToolTip(tooltip);
+    button->setProperty("iconName", icon);
+    button->setIcon(MaterialIcons::icon(icon, 20, ThemeHelper::textSecondary));
+    button->setIconSize(QSize(20, 20));
+    button->setFixedSize(34, 34);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; }"
+                                         "QToolButton:hover { background: %1; }")
+                              .arg(ThemeHelper::hoverFill.css()));
+    connect(button, &QToolButton::clicked, this, [action] { action(); });
+    rail->layout()->addWidget(button);
+    return button;
+}
+
+QWidget* DashboardView::toolbarButton(const QString& tooltip) const
+{
+    for (QToolButton* button : m_rail->findChildren<QToolButton*>())
+        if (button->toolTip() == tooltip && !button->isHidden())
+            return button;
+    return nullptr;
+}
+
+QList<ProjectCardWidget*> DashboardView::cards() const
+{
+    return m_grid->findChildren<ProjectCardWidget*>();
+}
+
+void DashboardView::setOpeningProject(bool opening)
+{
+    m_isOpeningProject = opening;
+    rebuildCards();
+}
+
+void DashboardView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_didBootstrap)
+        QTimer::singleShot(0, this, [this] { bootstrap(); });
+}
+
+void DashboardView::bootstrap()
+{
+    if (m_hooks.needsProfileSetup && m_hooks.needsProfileSetup())
+        return;
+    if (m_didBootstrap)
+        return;
+    m_didBootstrap = true;
+    auto loading = m_controller.loadProjects();
+    (void)loading;
+    if (m_hooks.startBadges)
+        m_hooks.startBadges();
+}
+
+void DashboardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize hint = m_fab->sizeHint();
+    m_fab->setGeometry(width() - hint.width() - 24, height() - hint.height() - 24, hint.width(), hint.height());
+    m_fab->raise();
+}
+
+void DashboardView::rebuild()
+{
+    const Viewer viewer = m_hooks.viewer ? m_hooks.viewer() : Viewer{};
+    m_body = chooseBody(viewer.isBanned, m_controller.isLoading(), m_controller.projectModels().isEmpty(),
+                        m_controller.isSearchActive(), m_controller.isSearching());
+    if (m_body == Body::banned) {
+        if (!m_bannedPage && m_hooks.bannedView) {
+            m_bannedPage = m_hooks.bannedView();
+            m_stack->addWidget(m_bannedPage);
+        }
+        if (m_bannedPage)
+            m_stack->setCurrentWidget(m_bannedPage);
+        m_fab->hide();
+        return;
+    }
+    m_stack->setCurrentWidget(m_content);
+    m_fab->setVisible(!m_controller.feedbackFabDismissed());
+    m_bodyStack->setCurrentIndex(m_body == Body::loading ? 0 : m_body == Body::noResults ? 1 : 2);
+    m_usersButton->setVisible(showsUsersButton(viewer.role));
+    m_salesButton->setVisible(showsSalesButton(viewer.role));
+    const bool invitation = m_hooks.hasPendingInvitation && m_hooks.hasPendingInvitation();
+    const bool unread = m_hooks.hasSupportUnread && m_hooks.hasSupportUnread();
+    m_invitationDot->setVisible(invitation);
+    m_supportDot->setVisible(unread);
+    m_notificationsButton->setIcon(MaterialIcons::icon(QStringLiteral("notifications_none"), 20,
+                                                       invitation ? ThemeHelper::primary : ThemeHelper::textSecondary));
+    m_supportButton->setIcon(MaterialIcons::icon(QStringLiteral("support_agent"), 20,
+                                                 unread ? ThemeHelper::primary : ThemeHelper::textSecondary));
+    m_heroSubtitle->setText(heroSubtitle(m_controller.totalProjectCount()));
+    m_pagingSpinner->setVisible(m_controller.isSearching() || m_controller.isLoadingMore());
+    m_loadMore->parentWidget()->setVisible(!m_controller.isSearching() && !m_controller.isLoadingMore() &&
+                                           m_controller.hasMoreProjects());
+    rebuildCards();
+}
+
+void DashboardView::rebuildCards()
+{
+    const Viewer viewer = m_hooks.viewer ? m_hooks.viewer() : Viewer{};
+    QList<QWidget*> tiles;
+    auto* create = new DashboardCreateProjectCardWidget([this] {
+        if (!m_isOpeningProject && m_hooks.openCreateProject)
+            m_hooks.openCreateProject();
+    });
+    tiles.append(create);
+    QHash<QString, QPointer<ProjectCardWidget>> kept;
+    for (const ProjectModel& project : m_controller.projectModels()) {
+        ProjectCardWidget::Inputs inputs;
+        inputs.project = project;
+        inputs.viewerUid = viewer.uid;
+        inputs.canOpen = !m_isOpeningProject &&
+                         projectRoleCanOpenProjectEditor(canLoadExistingProject(viewer.role), viewer.uid, project);
+        inputs.lastOpenedAt = viewer.uid.isEmpty() ? std::nullopt
+                                                   : ProjectLastOpenedHelper::lastOpenedAt(viewer.uid, project.uid);
+        inputs.onOpen = [this, project] {
+            if (!m_isOpeningProject && m_hooks.openProject)
+                m_hooks.openProject(project);
+        };
+        const ProjectRole role = viewer.uid.isEmpty() ? ProjectRole::view : project.roleForMember(viewer.uid);
+        if (role == ProjectRole::edit || role == ProjectRole::owner) {
+            const QString id = project.uid;
+            QPointer<ControllerDashboard> controller(&m_controller);
+            inputs.onRename = [controller, id](QString name) -> QCoro::Task<bool> {
+                if (!controller)
+                    co_return false;
+                auto renaming = controller->renameProject(name, id);
+                co_return co_await renaming;
+            };
+        }
+        if (role == ProjectRole::owner && canDeleteProject(viewer.role) && m_hooks.deleteProject) {
+            const QString id = project.uid;
+            auto remove = m_hooks.deleteProject;
+            inputs.onDelete = [remove, id](bool deleteFirebase, bool deleteLocal) {
+                return remove(id, deleteFirebase, deleteLocal);
+            };
+        }
+        inputs.onTeamAccess = [this, project] {
+            if (m_hooks.openSettings)
+                m_hooks.openSettings(project);
+        };
+        inputs.canChooseLocalDelete = canChooseLocalProjectDelete(viewer.role);
+        // A card keeps its hover and rename state while its project is unchanged.
+        QPointer<ProjectCardWidget> card = m_cards.value(project.uid);
+        if (card && card->inputs().project == project && card->inputs().canOpen == inputs.canOpen &&
+            bool(card->inputs().onRename) == bool(inputs.onRename) && bool(card->inputs().onDelete) == bool(inputs.onDelete)) {
+            kept.insert(project.uid, card);
+        } else {
+            card = new ProjectCardWidget(std::move(inputs));
+            kept.insert(project.uid, card);
+        }
+        tiles.append(card);
+    }
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
+        if (it.value() && !kept.contains(it.key()))
+            it.value()->deleteLater();
+    m_cards = kept;
+    for (QWidget* old : m_grid->findChildren<DashboardCreateProjectCardWidget*>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    m_grid->setTiles(tiles);
+}
+
+void DashboardView::onScroll()
+{
+    const QScrollBar* bar = m_scroll->verticalScrollBar();
+    if (!shouldLoadMore(bar->maximum(), bar->value(), m_controller.isLoading(), m_controller.isLoadingMore(),
+                        m_controller.hasMoreProjects()))
+        return;
+    auto loading = m_controller.loadMoreProjects();
+    (void)loading;
 }

@@ -1,11 +1,123 @@
 #pragma once
-// The dashboard. Stand-in until the projects issue lands: an empty screen with its title.
+// The home screen of a signed-in user whose profile is complete: the top bar
+// (brand, search, wallet chip, toolbar rail, profile menu), the project grid
+// with the new-project tile in front, paging, and the feedback button. The
+// list, its paging and its search belong to ControllerDashboard.
 
-#include "widgets/common/placeholder/titled_placeholder_screen.h"
+#include "model/account/user_role.h"
+#include "model/project/project_model.h"
 
-class DashboardView : public TitledPlaceholderScreen {
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class ControllerDashboard;
+class DashboardGridWidget;
+class OrvaneSearchTextField;
+class ProjectCardWidget;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+class DashboardView : public QWidget {
     Q_OBJECT
 public:
-    explicit DashboardView(QWidget* parent = nullptr);
+    static constexpr int pagingThreshold = 280;
+
+    struct Viewer {
+        QString uid;
+        QString displayName;
+        UserRole role = UserRole::member;
+        bool isBanned = false;
+    };
+    // What the screen asks of its neighbours; create() wires the application's.
+    struct Hooks {
+        std::function<Viewer()> viewer;
+        std::function<bool()> needsProfileSetup; // routes away and answers true when it did
+        std::function<void(const ProjectModel&)> openProject;
+        std::function<void()> openCreateProject;
+        std::function<void()> showInvitations;
+        std::function<void()> openUsers;
+        std::function<void()> openSales;
+        std::function<void()> openSupport;
+        std::function<void(std::optional<ProjectModel> project)> openSettings;
+        std::function<QCoro::Task<void>(QString projectId, bool deleteFirebase, bool deleteLocal)> deleteProject;
+        std::function<void()> signOut;
+        std::function<bool()> hasPendingInvitation;
+        std::function<bool()> hasSupportUnread;
+        std::function<void()> startBadges;
+        std::function<void()> stopBadges;
+        std::function<QWidget*()> bannedView;
+    };
+
+    enum class Body { banned, loading, noResults, projects };
+
+    static Body chooseBody(bool banned, bool isLoading, bool listEmpty, bool searchActive, bool isSearching);
+    static bool showsUsersButton(UserRole role);
+    static bool showsSalesButton(UserRole role);
+    static bool canLoadExistingProject(UserRole role);
+    static bool canDeleteProject(UserRole role);
+    static bool canChooseLocalProjectDelete(UserRole role);
+    static QString heroSubtitle(int projectCount);
+    static bool shouldLoadMore(int maximumScroll, int position, bool isLoading, bool isLoadingMore, bool hasMore);
+
+    DashboardView(ControllerDashboard& controller, Hooks hooks, QWidget* parent = nullptr);
+    ~DashboardView() override;
     static DashboardView* create();
+    static Hooks applicationHooks();
+
+    Body body() const { return m_body; }
+    OrvaneSearchTextField* searchField() const { return m_search; }
+    QList<ProjectCardWidget*> cards() const;
+    QWidget* toolbarButton(const QString& tooltip) const;
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QPushButton* loadMoreButton() const { return m_loadMore; }
+    bool isOpeningProject() const { return m_isOpeningProject; }
+    void setOpeningProject(bool opening);
+    // Runs the first load after the first frame.
+    void bootstrap();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void rebuildCards();
+    void onScroll();
+    QWidget* buildTopBar();
+    QToolButton* addToolbarButton(QWidget* rail, const QString& tooltip, const QString& icon,
+                                  std::function<void()> action);
+
+    ControllerDashboard& m_controller;
+    Hooks m_hooks;
+    Body m_body = Body::projects;
+    bool m_didBootstrap = false;
+    bool m_isOpeningProject = false;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_bannedPage = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_bodies = nullptr;
+    QStackedWidget* m_bodyStack = nullptr;
+    OrvaneSearchTextField* m_search = nullptr;
+    QLabel* m_heroSubtitle = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    DashboardGridWidget* m_grid = nullptr;
+    QPushButton* m_loadMore = nullptr;
+    QWidget* m_pagingSpinner = nullptr;
+    QWidget* m_rail = nullptr;
+    QToolButton* m_usersButton = nullptr;
+    QToolButton* m_salesButton = nullptr;
+    QToolButton* m_notificationsButton = nullptr;
+    QToolButton* m_supportButton = nullptr;
+    QWidget* m_invitationDot = nullptr;
+    QWidget* m_supportDot = nullptr;
+    QWidget* m_fab = nullptr;
+    QHash<QString, QPointer<ProjectCardWidget>> m_cards;
 };

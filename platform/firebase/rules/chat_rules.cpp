@@ -29,10 +29,10 @@ QString projectRoleOf(const QVariantMap& project, const QString& uid)
 
 bool allowsProjectChatAccess(const RuleRequest& request, const Bindings& bound)
 {
-    if (!request.user.isSignedIn() || !request.lookup || !*request.lookup)
+    if (!request.user.isSignedIn() || !request.read)
         return false;
     const std::optional<QVariantMap> project =
-        (*request.lookup)(QStringLiteral("Projects/") + bound.value(QStringLiteral("projectId")));
+        request.read(QStringLiteral("Projects/") + bound.value(QStringLiteral("projectId")));
     if (!project || !isProjectMember(*project, request.user.uid()))
         return false;
     switch (request.access) {

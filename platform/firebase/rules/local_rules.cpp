@@ -6,6 +6,7 @@
 
 #include "firebase/rules/chat_rules.h"
 #include "firebase/rules/path_pattern.h"
+#include "firebase/rules/project_rules.h"
 #include "firebase/store/value_codec.h"
 
 #include <functional>
@@ -15,10 +16,14 @@ namespace orvane::platform::firebase::rules {
 namespace {
 
 using Decide = std::function<bool(const RuleRequest& request, const Bindings& bound)>;
+using DecideQuery = std::function<bool(const ActingUser& user, const Bindings& bound, const DocumentReader& read)>;
 
 struct Match {
     QStringList pattern;
     Decide decide;
+    // Whether a query of the matched collection may run at all; without it,
+    // the query is probed with the document the user would own.
+    DecideQuery query = {};
 };
 
 bool isOwner(const RuleRequest& request, const Bindings& bound)
@@ -140,6 +145,14 @@ const QList<Match>& matches()
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("Chats"), QStringLiteral("{chatId}"),
           QStringLiteral("Messages"), QStringLiteral("{messageId}")},
          allowsProjectChatAccess},
+        // Projects and everything below them.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}")}, decideProject, allowsProjectQuery},
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("EditorPresence"),
+          QStringLiteral("{uid}")},
+         decideProjectPresence,
+         allowsProjectSubQuery},
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), anyRest}, decideProjectSubDocument,
+         allowsProjectSubQuery},
     };
     return all;
 }
@@ -187,10 +200,19 @@ bool allows(const RuleRequest& request)
 }
 
 bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds,
-                 const DocumentLookup* lookup)
+                 const DocumentReader& read)
 {
     if (user.isService())
         return true;
+    for (const Match& match : matches()) {
+        if (!match.query)
+            continue;
+        QStringList probe = collectionPath;
+        probe.append(QStringLiteral("-"));
+        Bindings bound;
+        if (matchPattern(match.pattern, probe, bound))
+            return match.query(user, bound, read);
+    }
     // Without pinned ids, the probe is a document nobody owns: only a rule
     // that lets anyone list any document of the collection passes.
     static const QString anyDocument = QStringLiteral("\x01any");
@@ -201,7 +223,7 @@ bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, cons
         QStringList probe = collectionPath;
         probe.append(id);
         const QVariantMap empty;
-        if (!allows(RuleRequest{user, Access::List, probe, &empty, nullptr, lookup}))
+        if (!allows(RuleRequest{user, Access::List, probe, &empty, nullptr, read}))
             return false;
     }
     return true;

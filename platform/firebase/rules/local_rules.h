@@ -21,10 +21,11 @@ enum class Access {
     Delete,
 };
 
-// Reads another stored document for a rule (a project's members for its
-// chats): its data, or none when it does not exist or cannot be read. Rules
-// that need it refuse when the store gives none.
-using DocumentLookup = std::function<std::optional<QVariantMap>(const QString& documentPath)>;
+// Reads a stored document by its path (none when it does not exist), for rules
+// that depend on another document: a user's role, a project's members.
+using DocumentReader = std::function<std::optional<QVariantMap>(const QString& path)>;
+// The same reader, under the name the chat rules use.
+using DocumentLookup = DocumentReader;
 
 struct RuleRequest {
     const ActingUser& user;
@@ -32,18 +33,19 @@ struct RuleRequest {
     const QStringList& path; // document path segments
     const QVariantMap* before = nullptr; // the stored document, when it exists
     const QVariantMap* after = nullptr;  // the document as the write would leave it
-    const DocumentLookup* lookup = nullptr; // stored documents, as before the operation
+    DocumentReader read = {};            // empty: rules that need other documents refuse
 };
 
 bool allows(const RuleRequest& request);
 // Whether a query of the collection may run, decided from its constraints
 // alone, never from the documents it would return (else whether a query is
-// refused would tell what other users' documents hold). `documentIds` are the
-// ids the query is pinned to (a document-id filter), null when it is not: then
-// the rules must grant listing any document of the collection.
-// `lookup` reads other stored documents (a project's members, for example).
+// refused would tell what other users' documents hold): from a rule of its own
+// for the collection where one exists (it may read other documents, such as
+// the parent project's members), else from listing rules. `documentIds` are
+// the ids the query is pinned to (a document-id filter), null when it is not:
+// then the rules must grant listing any document of the collection.
 bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds,
-                 const DocumentLookup* lookup = nullptr);
+                 const DocumentReader& read = {});
 
 // The fields of Users/{uid} that only the backend changes, with the value a new
 // user document may carry (an invalid QVariant: only null or absent).

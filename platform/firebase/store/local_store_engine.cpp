@@ -203,6 +203,16 @@ void LocalStoreEngine::setSignedInUid(const QString& uid)
     scheduleListeners(all);
 }
 
+rules::DocumentReader LocalStoreEngine::ruleReader()
+{
+    return [this](const QString& path) -> std::optional<QVariantMap> {
+        auto stored = loadStored(path);
+        if (!stored || !stored.value())
+            return std::nullopt;
+        return stored.value()->first;
+    };
+}
+
 StoreResult<std::optional<std::pair<QVariantMap, qint64>>> LocalStoreEngine::loadStored(const QString& path)
 {
     auto statement = m_db->prepare("SELECT data, version FROM documents WHERE path = ?", {sqlText(path)});
@@ -219,16 +229,6 @@ StoreResult<std::optional<std::pair<QVariantMap, qint64>>> LocalStoreEngine::loa
     if (!data)
         return StoreError{StoreErrorCode::Unavailable, QStringLiteral("The stored document %1 cannot be read.").arg(path)};
     return std::optional<std::pair<QVariantMap, qint64>>(std::make_pair(std::move(*data), version));
-}
-
-std::function<std::optional<QVariantMap>(const QString& path)> LocalStoreEngine::ruleLookup()
-{
-    return [this](const QString& path) -> std::optional<QVariantMap> {
-        auto stored = loadStored(path);
-        if (!stored || !stored.value())
-            return std::nullopt;
-        return stored.value()->first;
-    };
 }
 
 StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& user, const QString& documentPath)
@@ -257,9 +257,8 @@ StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& u
         snapshot.exists = true;
         snapshot.data = std::move(*data);
     }
-    const rules::DocumentLookup lookup = ruleLookup();
     const rules::RuleRequest request{user, rules::Access::Get, segments.value(),
-                                     snapshot.exists ? &snapshot.data : nullptr, nullptr, &lookup};
+                                     snapshot.exists ? &snapshot.data : nullptr, nullptr, ruleReader()};
     if (!rules::allows(request))
         return permissionDenied(documentPath);
     return snapshot;
@@ -279,8 +278,7 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
             if (!pinned || ids.size() < pinned->size())
                 pinned = ids;
         }
-    const rules::DocumentLookup lookup = ruleLookup();
-    if (!rules::allowsQuery(user, sql.value().collectionSegments, pinned ? &*pinned : nullptr, &lookup))
+    if (!rules::allowsQuery(user, sql.value().collectionSegments, pinned ? &*pinned : nullptr, ruleReader()))
         return permissionDenied(query.collectionPath);
     auto statement = m_db->prepare(sql.value().sql, sql.value().params);
     if (!statement)
@@ -534,13 +532,12 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         recorded.insert(path, record.value()->first);
     }
 
-    const rules::DocumentLookup lookup = ruleLookup();
     for (const QString& path : order) {
         const auto& old = before[path];
         const auto& now = after[path];
         const rules::Access access = now ? (old ? rules::Access::Update : rules::Access::Create) : rules::Access::Delete;
         const QVariantMap* previous = old ? &*old : recorded.contains(path) ? &recorded[path] : nullptr;
-        const rules::RuleRequest request{user, access, segmentsOf[path], previous, now ? &*now : nullptr, &lookup};
+        const rules::RuleRequest request{user, access, segmentsOf[path], previous, now ? &*now : nullptr, ruleReader()};
         if (!rules::allows(request))
             return {false, permissionDenied(path)};
         if (now)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "firebase/rules/local_rules.h"
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/store_clock.h"
@@ -78,8 +79,8 @@ private:
     LocalStoreEngine() = default;
 
     StoreResult<std::optional<std::pair<QVariantMap, qint64>>> loadStored(const QString& path);
-    // Stored documents for the access rules that decide by another document.
-    std::function<std::optional<QVariantMap>(const QString& path)> ruleLookup();
+    // Stored documents as the access rules read them (a user's role, a project's members).
+    rules::DocumentReader ruleReader();
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
                                     qint64 version, qint64 timeMs);
     StoreResult<void> eraseDocument(const QString& path);

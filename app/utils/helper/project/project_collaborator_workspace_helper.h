@@ -1,0 +1,32 @@
+#pragma once
+// The folder a member of a project uses on this computer. It is remembered
+// per member and project in the local store ("project_member_disk_" + project
+// id + "_" + uid). The folder named in the shared project document
+// ("localDiskPath") was written by whichever machine linked the project last;
+// it is trusted only when it lies inside this machine's managed or export
+// root and holds this project.
+
+#include "model/project/project_model.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+#include <optional>
+
+class ProjectCollaboratorWorkspaceHelper {
+public:
+    static constexpr const char* storagePrefix = "project_member_disk_";
+
+    static QString storageKey(const QString& memberUid, const QString& projectId);
+    static std::optional<QString> loadMemberDiskPath(const QString& memberUid, const QString& projectId);
+    static void saveMemberDiskPath(const QString& folder, const QString& memberUid, const QString& projectId);
+    static std::optional<QString> projectIdFromStorageKey(const QString& key, const QString& memberUid);
+
+    static QCoro::Task<std::optional<QString>> resolveMemberProjectRoot(QString memberUid, ProjectModel project);
+    static QCoro::Task<std::optional<QString>> ensureLocalWorkspace(QString memberUid, ProjectModel project,
+                                                                    bool requireMembership = true,
+                                                                    bool showProgress = true);
+    // Whether a folder named by the shared document may be used here.
+    static QCoro::Task<bool> isTrustedDocumentFolder(QString folder, ProjectModel project);
+};

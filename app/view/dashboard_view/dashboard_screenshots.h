@@ -1,0 +1,15 @@
+#pragma once
+// Screenshot views of the dashboard over sample data: "dashboard-empty",
+// "dashboard-projects" (a dozen projects of mixed stacks and roles),
+// "dashboard-search" (results of a search) and "dashboard-card-menu" (a
+// card with its menu open).
+
+#include <QStringList>
+
+class QWidget;
+
+namespace DashboardScreenshots {
+QStringList names();
+// The dashboard for `name`, or null for an unknown name.
+QWidget* create(const QString& name);
+} // namespace DashboardScreenshots

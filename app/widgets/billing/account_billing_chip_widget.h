@@ -1,0 +1,16 @@
+#pragma once
+// The wallet chip of the top bar. Stand-in until the billing issue lands: a
+// chip with the word "Tokens" that opens nothing.
+
+#include <QLabel>
+
+class AccountBillingChipWidget : public QLabel {
+    Q_OBJECT
+public:
+    explicit AccountBillingChipWidget(QWidget* parent = nullptr) : QLabel(QStringLiteral("Tokens"), parent)
+    {
+        setObjectName(QStringLiteral("AccountBillingChip"));
+        setStyleSheet(QStringLiteral("QLabel { color: #CCD5D2D0; border: 1px solid #2BD5D2D0; border-radius: 10px;"
+                                     " padding: 6px 12px; font-size: 12px; font-weight: 600; }"));
+    }
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The floating feedback button of the dashboard. Stand-in until the feedback
+// issue lands: the button with its text, hidden once dismissed; it opens
+// nothing yet.
+
+#include <QPushButton>
+
+#include <functional>
+
+class DashboardFeedbackFabWidget : public QPushButton {
+    Q_OBJECT
+public:
+    explicit DashboardFeedbackFabWidget(QWidget* parent = nullptr)
+        : QPushButton(QStringLiteral("Your Feedback matters!"), parent)
+    {
+        setObjectName(QStringLiteral("DashboardFeedbackFab"));
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("QPushButton { background: #F26623; color: white; border: none;"
+                                     " border-radius: 18px; padding: 9px 16px; font-weight: 600; }"));
+    }
+};

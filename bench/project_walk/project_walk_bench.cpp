@@ -1,0 +1,79 @@
+// project_walk_bench generate DIR   - 100,000 files in 5,000 folders, plus a
+//                                     node_modules of 50,000 files
+// project_walk_bench walk DIR       - the project's file listing, once (cold)
+// project_walk_bench cached DIR     - fills the read cache, then times reads of
+//                                     the same revision
+
+#include "utils/helper/flutter/flutter_project_scaffold_helper.h"
+#include "utils/helper/project/project_disk_read_cache.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+
+namespace {
+
+void writeFile(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("x\n");
+}
+
+void generate(const QString& root)
+{
+    for (int folder = 0; folder < 5000; ++folder) {
+        const QString dir = QStringLiteral("%1/lib/group_%2/folder_%3").arg(root).arg(folder / 100).arg(folder);
+        QDir().mkpath(dir);
+        for (int file = 0; file < 20; ++file)
+            writeFile(QStringLiteral("%1/file_%2.dart").arg(dir).arg(file));
+    }
+    for (int package = 0; package < 500; ++package) {
+        const QString dir = QStringLiteral("%1/node_modules/pkg_%2/lib").arg(root).arg(package);
+        QDir().mkpath(dir);
+        for (int file = 0; file < 100; ++file)
+            writeFile(QStringLiteral("%1/m_%2.js").arg(dir).arg(file));
+    }
+    writeFile(root + QStringLiteral("/pubspec.yaml"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s generate|walk|cached DIR\n", argv[0]);
+        return 2;
+    }
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString root = QString::fromLocal8Bit(argv[2]);
+    if (mode == QLatin1String("generate")) {
+        generate(root);
+        return 0;
+    }
+    if (mode == QLatin1String("walk")) {
+        const QStringList paths = FlutterProjectScaffoldHelper::listDiskPathsSync(root);
+        std::printf("%lld\n", static_cast<long long>(paths.size()));
+        return 0;
+    }
+    if (mode == QLatin1String("cached")) {
+        const QStringList first = QCoro::waitFor(ProjectDiskReadCache::diskPaths(1, root));
+        constexpr int reads = 1000;
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype total = 0;
+        for (int i = 0; i < reads; ++i)
+            total += QCoro::waitFor(ProjectDiskReadCache::diskPaths(1, root)).size();
+        const double perRead = double(timer.nsecsElapsed()) / reads / 1e6;
+        std::printf("cached read of %lld paths: %.4f ms per read (%lld total)\n", static_cast<long long>(first.size()),
+                    perRead, static_cast<long long>(total));
+        return 0;
+    }
+    return 2;
+}

@@ -1,0 +1,168 @@
+#include "firebase/rules/project_rules.h"
+
+#include "firebase/store/value_codec.h"
+
+namespace orvane::platform::firebase::rules {
+
+namespace {
+
+enum class Role { none, view, edit, owner };
+
+const QString kMemberUids = QStringLiteral("memberUids");
+const QString kMemberRoles = QStringLiteral("memberRoles");
+const QString kOwnerUid = QStringLiteral("ownerUid");
+
+// The fields only the owner changes.
+const QStringList& ownerOnlyFields()
+{
+    static const QStringList fields = {kMemberUids, kMemberRoles, kOwnerUid};
+    return fields;
+}
+
+bool isStaff(const ActingUser& user, const DocumentReader& read)
+{
+    if (!user.isSignedIn() || !read)
+        return false;
+    const auto profile = read(QStringLiteral("Users/") + user.uid());
+    if (!profile)
+        return false;
+    const QString role = profile->value(QStringLiteral("userRole")).toString().toLower();
+    return role == QLatin1String("dev") || role == QLatin1String("admin") || role == QLatin1String("superadmin");
+}
+
+// A member's role as the client reads it, but only for members: a uid
+// listed neither in the members nor in the roles has none.
+Role roleIn(const QVariantMap& project, const QString& uid)
+{
+    if (uid.isEmpty())
+        return Role::none;
+    const QVariantMap roles = project.value(kMemberRoles).toMap();
+    const bool listed = project.value(kMemberUids).toList().contains(uid);
+    if (roles.contains(uid)) {
+        if (!listed)
+            return Role::none;
+        const QString text = roles.value(uid).toString();
+        return text == QLatin1String("owner") ? Role::owner : text == QLatin1String("edit") ? Role::edit : Role::view;
+    }
+    if (!listed)
+        return Role::none;
+    if (!project.contains(kMemberRoles)) {
+        // Older documents without roles: the owner, else edit.
+        const QString owner = project.value(kOwnerUid).toString();
+        const QString first = project.value(kMemberUids).toList().value(0).toString();
+        return uid == (owner.isEmpty() ? first : owner) ? Role::owner : Role::edit;
+    }
+    return Role::view;
+}
+
+bool ownerOnlyFieldsUnchanged(const QVariantMap& before, const QVariantMap& after)
+{
+    for (const QString& field : ownerOnlyFields()) {
+        if (before.contains(field) != after.contains(field))
+            return false;
+        if (before.contains(field) && !store::valuesEqual(before.value(field), after.value(field)))
+            return false;
+    }
+    return true;
+}
+
+bool createdAsOwner(const ActingUser& user, const QVariantMap& after)
+{
+    const QString uid = user.uid();
+    if (after.value(kOwnerUid).toString() != uid || !after.value(kMemberUids).toList().contains(uid))
+        return false;
+    const QVariantMap roles = after.value(kMemberRoles).toMap();
+    if (after.contains(kMemberRoles) && roles.value(uid).toString() != QLatin1String("owner"))
+        return false;
+    // Nobody else may be made owner of a new project.
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+        if (it.key() != uid && it.value().toString() == QLatin1String("owner"))
+            return false;
+    return true;
+}
+
+std::optional<QVariantMap> projectOf(const Bindings& bound, const DocumentReader& read)
+{
+    if (!read)
+        return std::nullopt;
+    return read(QStringLiteral("Projects/") + bound.value(QStringLiteral("projectId")));
+}
+
+} // namespace
+
+bool decideProject(const RuleRequest& request, const Bindings&)
+{
+    const ActingUser& user = request.user;
+    if (!user.isSignedIn())
+        return false;
+    switch (request.access) {
+    case Access::Get:
+    case Access::List:
+        // Asking for a project that does not exist reveals nothing.
+        if (!request.before)
+            return request.access == Access::Get;
+        return roleIn(*request.before, user.uid()) != Role::none || isStaff(user, request.read);
+    case Access::Create:
+        return request.after && createdAsOwner(user, *request.after);
+    case Access::Update: {
+        if (!request.before || !request.after)
+            return false;
+        const Role role = roleIn(*request.before, user.uid());
+        if (role == Role::owner)
+            return true;
+        const bool writer = role == Role::edit || isStaff(user, request.read);
+        return writer && ownerOnlyFieldsUnchanged(*request.before, *request.after);
+    }
+    case Access::Delete:
+        return request.before && roleIn(*request.before, user.uid()) == Role::owner;
+    }
+    return false;
+}
+
+bool decideProjectSubDocument(const RuleRequest& request, const Bindings& bound)
+{
+    const ActingUser& user = request.user;
+    if (!user.isSignedIn())
+        return false;
+    const auto project = projectOf(bound, request.read);
+    const Role role = project ? roleIn(*project, user.uid()) : Role::none;
+    switch (request.access) {
+    case Access::Get:
+    case Access::List:
+        return role != Role::none || isStaff(user, request.read);
+    case Access::Create:
+    case Access::Update:
+    case Access::Delete:
+        return role == Role::edit || role == Role::owner || isStaff(user, request.read);
+    }
+    return false;
+}
+
+bool decideProjectPresence(const RuleRequest& request, const Bindings& bound)
+{
+    // Every member, viewers included, keeps their own presence record.
+    const bool own = request.user.isSignedIn() && request.user.uid() == bound.value(QStringLiteral("uid"));
+    if (own && request.access != Access::Get && request.access != Access::List) {
+        const auto project = projectOf(bound, request.read);
+        if (project && roleIn(*project, request.user.uid()) != Role::none)
+            return true;
+    }
+    return decideProjectSubDocument(request, bound);
+}
+
+bool allowsProjectQuery(const ActingUser& user, const Bindings&, const DocumentReader&)
+{
+    // Each document a query finds is then checked on its own: a query that
+    // would return a project the user may not read fails as a whole.
+    return user.isSignedIn();
+}
+
+bool allowsProjectSubQuery(const ActingUser& user, const Bindings& bound, const DocumentReader& read)
+{
+    if (!user.isSignedIn())
+        return false;
+    const auto project = projectOf(bound, read);
+    return (project && roleIn(*project, user.uid()) != Role::none) || isStaff(user, read);
+}
+
+} // namespace orvane::platform::firebase::rules

@@ -1,0 +1,21 @@
+#pragma once
+// Access to the documents of a project: Projects/{id} and everything below
+// it. Members read; the edit and owner roles write content; only the owner
+// changes membership, roles and ownership, or deletes the project; staff
+// (dev, admin, superadmin) read everything and write as the edit role, which
+// is how support opens a user's project. Any signed-in user may create a
+// project, as its owner.
+
+#include "firebase/rules/local_rules.h"
+#include "firebase/rules/path_pattern.h"
+
+namespace orvane::platform::firebase::rules {
+
+bool decideProject(const RuleRequest& request, const Bindings& bound);
+bool decideProjectPresence(const RuleRequest& request, const Bindings& bound);
+bool decideProjectSubDocument(const RuleRequest& request, const Bindings& bound);
+
+bool allowsProjectQuery(const ActingUser& user, const Bindings& bound, const DocumentReader& read);
+bool allowsProjectSubQuery(const ActingUser& user, const Bindings& bound, const DocumentReader& read);
+
+} // namespace orvane::platform::firebase::rules

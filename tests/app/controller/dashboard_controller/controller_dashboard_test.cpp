@@ -1,0 +1,353 @@
+#include "controller/dashboard_controller/controller_dashboard.h"
+#include "locale/get_storage_helper.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "utils/helper/async/shared_future.h"
+#include "utils/helper/project/project_import_helper.h"
+#include "utils/helper/project/project_last_opened_helper.h"
+#include "view/dashboard_view/dashboard_view.h"
+#include "widgets/dashboard_view/project_card_widget.h"
+#include "widgets/dashboard_view/project_icon_widget.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Cursor = MemberProjectsFirestoreHelper::Cursor;
+
+ProjectModel project(const QString& id, const QString& name, const QDateTime& created, const QStringList& members = {"me"},
+                     const QString& role = "owner")
+{
+    ProjectModel p;
+    p.uid = id;
+    p.name = name;
+    p.memberUids = members;
+    p.ownerUid = members.value(0);
+    p.memberRoles = {{"me", role}};
+    p.createdAt = created;
+    p.updatedAt = created;
+    return p;
+}
+
+class Dashboard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GetStorageHelper::instance().isReady())
+            runTask(GetStorageHelper::instance().init());
+        clock.advance(std::chrono::hours(24 * 400));
+        ControllerDashboard::Dependencies d;
+        d.memberUid = [this] { return uid; };
+        d.memberRole = [this] { return role; };
+        d.linkProjectFromDisk = [this](ProjectModel project, QString folder) -> QCoro::Task<bool> {
+            links << project.uid + " " + folder;
+            co_return true;
+        };
+        d.fetchRecentPage = [this](QString, Cursor cursor) -> QCoro::Task<MemberProjectsPageResult> {
+            recentCursors << (cursor ? cursor->id : QString("none"));
+            co_return pages.value(int(recentCursors.size()) - 1);
+        };
+        d.searchByNamePrefix = [this](QString, QString query, Cursor) -> QCoro::Task<MemberProjectsPageResult> {
+            searches << query;
+            SharedFuture<MemberProjectsPageResult> reply = searchReplies[query];
+            auto waiting = reply.wait();
+            co_return (co_await waiting).value_or(MemberProjectsPageResult{});
+        };
+        d.updateProject = [this](QString, QVariantMap fields) -> QCoro::Task<bool> {
+            updates << fields;
+            co_return writesSucceed;
+        };
+        d.setProject = [this](QString, QVariantMap) -> QCoro::Task<bool> { co_return writesSucceed; };
+        d.newProjectId = [] { return QString("new-id"); };
+        d.onCreated = [this](const ProjectModel&, const QString& type, const QString& source) {
+            created << type + "/" + source;
+        };
+        controller = std::make_unique<ControllerDashboard>(std::move(d));
+    }
+
+    MemberProjectsPageResult page(int count, int firstIndex, bool full)
+    {
+        MemberProjectsPageResult result;
+        for (int i = 0; i < count; ++i)
+            result.projects << project(QString("p%1").arg(firstIndex + i), QString("Project %1").arg(firstIndex + i),
+                                       clock.nowUtc().addSecs(-(firstIndex + i) * 60));
+        result.hasMore = full;
+        orvane::platform::firebase::DocumentSnapshot last;
+        last.id = QString("p%1").arg(firstIndex + count - 1);
+        result.lastDocument = last;
+        return result;
+    }
+
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    QString uid = "me";
+    UserRole role = UserRole::member;
+    QStringList links;
+    QList<MemberProjectsPageResult> pages;
+    QStringList recentCursors;
+    QStringList searches;
+    QHash<QString, SharedFuture<MemberProjectsPageResult>> searchReplies;
+    QList<QVariantMap> updates;
+    QStringList created;
+    bool writesSucceed = true;
+    std::unique_ptr<ControllerDashboard> controller;
+};
+
+QStringList ids(const QList<ProjectModel>& list)
+{
+    QStringList out;
+    for (const ProjectModel& p : list)
+        out << p.uid;
+    return out;
+}
+
+} // namespace
+
+TEST_F(Dashboard, PagesCountBeforeTheMemberFilterAndSortByRecency)
+{
+    MemberProjectsPageResult first = page(10, 0, true);
+    first.projects[3].memberUids = {"someone-else"}; // no longer a member: dropped, still counted
+    pages << first << page(0, 10, false);
+    runTask(controller->loadProjects());
+    EXPECT_EQ(controller->recentProjects().size(), 9);
+    EXPECT_TRUE(controller->hasMoreProjects());
+    EXPECT_FALSE(ids(controller->recentProjects()).contains("p3"));
+    runTask(controller->loadMoreProjects());
+    EXPECT_EQ(recentCursors, (QStringList{"none", "p9"}));
+    EXPECT_FALSE(controller->hasMoreProjects());
+    EXPECT_FALSE(controller->isLoadingMore());
+
+    // An opening moves a project before newer ones that were never opened;
+    // a stored value that is no date is ignored.
+    clock.advance(std::chrono::minutes(1));
+    controller->recordProjectOpened("p8");
+    EXPECT_EQ(controller->recentProjects().first().uid, "p8");
+    GetStorageHelper::instance().setByKey(ProjectLastOpenedHelper::storageKeyPrefix("p8") + "me", "not a date");
+    clock.advance(std::chrono::minutes(1));
+    controller->recordProjectOpened("p7");
+    EXPECT_EQ(ids(controller->recentProjects()).mid(0, 2), (QStringList{"p7", "p0"}));
+
+    uid.clear();
+    EXPECT_EQ(ProjectLastOpenedHelper::projectIdFromStorageKey("project_last_opened_p7_me", "me"), QString("p7"));
+    EXPECT_EQ(ProjectLastOpenedHelper::projectIdFromStorageKey("project_last_opened__me", "me"), std::nullopt);
+}
+
+TEST_F(Dashboard, SearchDebouncesAndOnlyTheNewestReplyCounts)
+{
+    controller->setSearchQuery("  ");
+    EXPECT_TRUE(controller->isSearchActive());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(searches.isEmpty()); // blanks only: active, nothing searched
+
+    controller->setSearchQuery("sh");
+    clock.advance(std::chrono::milliseconds(299));
+    controller->setSearchQuery("");
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(searches.isEmpty()); // cleared within the debounce
+    EXPECT_FALSE(controller->isSearchActive());
+
+    controller->setSearchQuery("sh");
+    clock.advance(ControllerDashboard::searchDebounce);
+    controller->setSearchQuery("shop");
+    clock.advance(ControllerDashboard::searchDebounce);
+    ASSERT_EQ(searches, (QStringList{"sh", "shop"}));
+    MemberProjectsPageResult newer;
+    newer.projects << project("s2", "Shop", clock.nowUtc());
+    MemberProjectsPageResult older;
+    older.projects << project("s1", "Shelf", clock.nowUtc());
+    searchReplies["shop"].settle(newer);
+    searchReplies["sh"].settle(older); // arrives last, but is stale
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids(controller->searchResults()), QStringList{"s2"});
+    EXPECT_FALSE(controller->isSearching());
+}
+
+TEST_F(Dashboard, OptimisticRenameAndCreateRollBack)
+{
+    MemberProjectsPageResult first = page(2, 0, false);
+    first.projects[1].memberRoles = {{"me", "view"}};
+    pages << first;
+    runTask(controller->loadProjects());
+
+    EXPECT_FALSE(runTask(controller->renameProject("X", "p1"))); // view role
+    writesSucceed = false;
+    EXPECT_FALSE(runTask(controller->renameProject("Renamed", "p0")));
+    EXPECT_EQ(controller->projectById("p0")->name, "Project 0");
+    writesSucceed = true;
+    EXPECT_TRUE(runTask(controller->renameProject(" New Name", "p0")));
+    EXPECT_EQ(controller->projectById("p0")->name, " New Name");
+    EXPECT_EQ(updates.last().value("nameSortKey"), "new name");
+
+    // A card that stands only in the search results renames too.
+    controller->setSearchQuery("zz");
+    clock.advance(ControllerDashboard::searchDebounce);
+    MemberProjectsPageResult found;
+    found.projects << project("z1", "Zz", clock.nowUtc());
+    searchReplies["zz"].settle(found);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(runTask(controller->renameProject("Zed", "z1")));
+    EXPECT_EQ(controller->searchResults().first().name, "Zed");
+
+    writesSucceed = false;
+    const int before = int(controller->recentProjects().size());
+    EXPECT_EQ(runTask(controller->createProject("App", "", "")), std::nullopt);
+    EXPECT_EQ(int(controller->recentProjects().size()), before);
+    EXPECT_TRUE(controller->hiddenProjectIds().contains("new-id"));
+    writesSucceed = true;
+    controller->removeProjectLocally("z1");
+    EXPECT_TRUE(controller->searchResults().isEmpty());
+    pages << page(1, 0, false);
+    MemberProjectsPageResult again;
+    again.projects << project("z1", "Zed", clock.nowUtc());
+    pages << again;
+    runTask(controller->loadProjects());
+    runTask(controller->loadProjects());
+    EXPECT_FALSE(ids(controller->recentProjects()).contains("z1")); // hidden ids never come back
+}
+
+TEST_F(Dashboard, CreateStoresTheAppTypeByDefault)
+{
+    const std::optional<ProjectModel> made = runTask(controller->createProject("My App", "d", ""));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->typeId, "flutter_app");
+    EXPECT_EQ(made->memberRoles.value("me"), "owner");
+    EXPECT_EQ(created, QStringList{"/new"});
+    EXPECT_EQ(controller->recentProjects().first().uid, "new-id");
+}
+
+TEST_F(Dashboard, ImportIsForAdminsAndInfersTheStack)
+{
+    QTemporaryDir flutter;
+    QFile pubspec(flutter.filePath("pubspec.yaml"));
+    ASSERT_TRUE(pubspec.open(QIODevice::WriteOnly));
+    pubspec.write("name: cool_shop\n");
+    pubspec.close();
+    QTemporaryDir web;
+    QFile index(web.filePath("index.html"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.close();
+
+    for (UserRole refused : {UserRole::member, UserRole::sales, UserRole::dev}) {
+        role = refused;
+        EXPECT_EQ(runTask(controller->importProjectFromDisk("", flutter.path(), std::nullopt, "flutter_game")), std::nullopt);
+    }
+    role = UserRole::admin;
+    EXPECT_EQ(runTask(controller->importProjectFromDisk("", web.path() + "/missing", std::nullopt, "")), std::nullopt);
+    const auto game = runTask(controller->importProjectFromDisk("", flutter.path(), QString(" Shop "), "flutter_game"));
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->typeId, "flutter_game");
+    EXPECT_EQ(game->name, "Shop");
+    EXPECT_EQ(game->localDiskPath, flutter.path());
+    EXPECT_EQ(links, QStringList{"new-id " + flutter.path()});
+    EXPECT_EQ(created.last(), "flutter_game/import");
+    role = UserRole::superAdmin;
+    const auto site = runTask(controller->importProjectFromDisk("", web.path(), std::nullopt, "flutter_app"));
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->typeId, "web_premium");
+    EXPECT_EQ(ProjectImportHelper::displayNameForProject(std::nullopt, "/"), "Imported Project");
+    EXPECT_EQ(ProjectImportHelper::folderNameFromPath("C:\\work\\shop\\"), "shop");
+}
+
+TEST(DashboardScreen, BodyToolbarPagingAndCardRules)
+{
+    using Body = DashboardView::Body;
+    struct Row {
+        bool banned, loading, empty, search, searching;
+        Body body;
+    };
+    for (const Row row : {Row{true, false, false, false, false, Body::banned},
+                          Row{false, true, true, false, false, Body::loading},
+                          Row{false, true, true, true, false, Body::loading},
+                          Row{false, false, true, true, false, Body::noResults},
+                          Row{false, false, true, true, true, Body::projects},
+                          Row{false, false, true, false, false, Body::projects}}) {
+        EXPECT_EQ(DashboardView::chooseBody(row.banned, row.loading, row.empty, row.search, row.searching), row.body);
+    }
+    for (const auto& [role, users, sales] :
+         {std::tuple{UserRole::member, false, false}, std::tuple{UserRole::sales, false, true},
+          std::tuple{UserRole::salesManager, false, true}, std::tuple{UserRole::admin, true, true},
+          std::tuple{UserRole::superAdmin, true, true}, std::tuple{UserRole::dev, false, false},
+          std::tuple{UserRole::accountant, false, false}}) {
+        EXPECT_EQ(DashboardView::showsUsersButton(role), users);
+        EXPECT_EQ(DashboardView::showsSalesButton(role), sales);
+    }
+    EXPECT_EQ(DashboardView::heroSubtitle(0), "Create your first project");
+    EXPECT_EQ(DashboardView::heroSubtitle(1), QString::fromUtf8("1 project \u00B7 recently updated"));
+    EXPECT_EQ(DashboardView::heroSubtitle(12), QString::fromUtf8("12 projects \u00B7 recently updated"));
+    EXPECT_FALSE(DashboardView::shouldLoadMore(0, 0, false, false, true));
+    EXPECT_FALSE(DashboardView::shouldLoadMore(1000, 719, false, false, true));
+    EXPECT_TRUE(DashboardView::shouldLoadMore(1000, 720, false, false, true));
+    EXPECT_FALSE(DashboardView::shouldLoadMore(1000, 1000, false, true, true));
+    EXPECT_FALSE(DashboardView::shouldLoadMore(1000, 1000, false, false, false));
+
+    const auto values = [](const QList<ProjectCardWidget::MenuEntry>& entries) {
+        QStringList out;
+        for (const auto& entry : entries)
+            out << entry.value;
+        return out;
+    };
+    EXPECT_EQ(values(ProjectCardWidget::menuEntries(true, false, false)), (QStringList{"open", "team_access"}));
+    EXPECT_EQ(values(ProjectCardWidget::menuEntries(true, true, true)),
+              (QStringList{"open", "team_access", "rename", "delete"}));
+    EXPECT_EQ(values(ProjectCardWidget::menuEntries(false, false, false)), QStringList{"team_access"});
+    EXPECT_FALSE(DashboardView::canDeleteProject(UserRole::dev));
+}
+
+TEST(DashboardScreen, RelativeTimeAndIconDecoding)
+{
+    const QDateTime now(QDate(2026, 3, 31), QTime(12, 0), Qt::UTC);
+    struct Row {
+        qint64 secondsAgo;
+        QString text;
+    };
+    for (const Row& row : {Row{-30, "just now"}, Row{59, "just now"}, Row{60, "1m ago"}, Row{59 * 60, "59m ago"},
+                           Row{23 * 3600 + 59 * 60, "23h ago"}, Row{24 * 3600, "1d ago"}, Row{6 * 86400, "6d ago"},
+                           Row{7 * 86400, "1w ago"}, Row{29 * 86400, "4w ago"}}) {
+        EXPECT_EQ(ProjectCardWidget::formatRelativeTime(now.addSecs(-row.secondsAgo), now), row.text) << row.secondsAgo;
+    }
+    EXPECT_EQ(ProjectCardWidget::formatRelativeTime(now.addDays(-30), now),
+              QLocale().toString(now.addDays(-30).toLocalTime().date(), "MMM d"));
+
+    EXPECT_EQ(ProjectIconWidget::decodeEdge(64), 128);
+    EXPECT_EQ(ProjectIconWidget::decodeEdge(10), 40);
+    EXPECT_EQ(ProjectIconWidget::decodeEdge(500), 256);
+    QTemporaryDir dir;
+    QImage big(3000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(dir.filePath("big.png")));
+    const std::optional<QImage> decoded = ProjectIconWidget::decodeScaled(dir.filePath("big.png"), 128);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), QSize(192, 128));
+    EXPECT_FALSE(ProjectIconWidget::decodeScaled(dir.filePath("missing.png"), 128));
+}
+
+TEST(DashboardScreen, InlineRenameCommitRules)
+{
+    ProjectCardWidget::Inputs inputs;
+    inputs.project.uid = "p";
+    inputs.project.name = "Shop";
+    QStringList calls;
+    bool answer = true;
+    inputs.onRename = [&](QString name) -> QCoro::Task<bool> {
+        calls << name;
+        co_return answer;
+    };
+    ProjectCardWidget card(inputs);
+    for (const QString& text : {QString("Shop"), QString("   "), QString(" Shop ")})
+        card.commitRename(text);
+    EXPECT_TRUE(calls.isEmpty());
+    card.startRename();
+    EXPECT_TRUE(card.isRenaming());
+    card.cancelRename();
+    EXPECT_FALSE(card.isRenaming());
+    card.commitRename("  Big Shop ");
+    EXPECT_EQ(calls, QStringList{"Big Shop"});
+    answer = false;
+    card.commitRename("Other");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.failureText(), "Could not rename the project.");
+}

@@ -1,0 +1,188 @@
+#include "support/coro_test.h"
+#include "utils/helper/async/serial_queue.h"
+#include "utils/helper/async/single_runner.h"
+#include "utils/helper/flutter/flutter_project_scaffold_helper.h"
+#include "utils/helper/project/project_disk_read_cache.h"
+#include "utils/helper/project/project_workspace_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/qt_printers.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DiskReadCache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProjectDiskReadCache::invalidate();
+        root = dir.path();
+        writeTreeFile(root + "/lib/main.dart", "void main() {}");
+        writeTreeFile(root + "/pubspec.yaml", "name: shop\n");
+        writeTreeFile(root + "/node_modules/pkg/index.js");
+        writeTreeFile(root + "/android/app/x.kt");
+    }
+    void TearDown() override { ProjectDiskReadCache::invalidate(); }
+
+    QTemporaryDir dir;
+    QString root;
+};
+
+} // namespace
+
+TEST_F(DiskReadCache, ConcurrentCallersShareOneWalkAndNewerRevisionsWalkAgain)
+{
+    const int before = ProjectDiskReadCache::walksStarted();
+    auto first = ProjectDiskReadCache::diskPaths(1, root);
+    auto second = ProjectDiskReadCache::diskPaths(1, QString(root).replace("/", "\\"));
+    auto newer = ProjectDiskReadCache::diskPaths(2, root);
+    const QStringList a = runTask(std::move(first));
+    const QStringList b = runTask(std::move(second));
+    EXPECT_EQ(a, (QStringList{"lib/main.dart", "android/app/x.kt", "pubspec.yaml"}));
+    EXPECT_EQ(a, b);
+    // The newer revision waited for the running walk and then walked again.
+    EXPECT_EQ(runTask(std::move(newer)), a);
+    EXPECT_EQ(ProjectDiskReadCache::walksStarted() - before, 2);
+    // A cached revision answers without walking.
+    runTask(ProjectDiskReadCache::diskPaths(2, root));
+    EXPECT_EQ(ProjectDiskReadCache::walksStarted() - before, 2);
+}
+
+TEST_F(DiskReadCache, InvalidateKeepsTheLastGoodListAndDropsLateWalks)
+{
+    EXPECT_TRUE(ProjectDiskReadCache::cachedDiskPaths(0, root).isEmpty());
+    const QStringList listed = runTask(ProjectDiskReadCache::diskPaths(1, root));
+    // The root is normalised on invalidate too.
+    ProjectDiskReadCache::invalidate(root + "\\");
+    ProjectDiskReadCache::invalidate(QString(root).replace('/', '\\'));
+    EXPECT_EQ(ProjectDiskReadCache::cachedDiskPaths(1, root), listed);
+
+    // A walk that ends after the slot was invalidated is not stored: the
+    // next request walks again instead of answering the stale list.
+    auto late = ProjectDiskReadCache::diskPaths(3, root);
+    ProjectDiskReadCache::invalidate(root);
+    writeTreeFile(root + "/lib/later.dart");
+    runTask(std::move(late));
+    const int before = ProjectDiskReadCache::walksStarted();
+    EXPECT_TRUE(runTask(ProjectDiskReadCache::diskPaths(3, root)).contains("lib/later.dart"));
+    EXPECT_EQ(ProjectDiskReadCache::walksStarted() - before, 1);
+
+    // A root never listed answers nothing, even with a last good list of
+    // another root on hand.
+    EXPECT_TRUE(ProjectDiskReadCache::cachedDiskPaths(3, root + "/lib").isEmpty());
+}
+
+TEST_F(DiskReadCache, ExplorerListingOrderAndStubs)
+{
+    writeTreeFile(root + "/.idea/workspace.xml");
+    writeTreeFile(root + "/zeta.txt");
+    writeTreeFile(root + "/Alpha.md");
+    writeTreeFile(root + "/shop.iml");
+    writeTreeFile(root + "/README.md");
+    writeTreeFile(root + "/build/out.txt");
+    writeTreeFile(root + "/.orvane/meta.json");
+    const QStringList explorer = runTask(ProjectDiskReadCache::explorerDiskPaths(1, root));
+    EXPECT_EQ(explorer, (QStringList{".idea/", ".idea/workspace.xml", "lib/", "lib/main.dart", "build/", "build/out.txt",
+                                     "android/", "android/app/", "android/app/x.kt", "Alpha.md", "node_modules/",
+                                     "zeta.txt", "pubspec.yaml", "README.md", "shop.iml"}));
+    const QStringList files = runTask(ProjectDiskReadCache::diskPaths(1, root));
+    EXPECT_FALSE(files.contains("build/out.txt"));
+    EXPECT_FALSE(files.contains(".idea/workspace.xml"));
+
+    EXPECT_EQ(FlutterProjectScaffoldHelper::explorerPaths({"lib/a.dart", ".orvane/x"}, false, {}),
+              QStringList{"lib/a.dart"});
+    EXPECT_TRUE(FlutterProjectScaffoldHelper::explorerPaths({"lib/a.dart"}, true, {}).isEmpty());
+}
+
+TEST_F(DiskReadCache, TextCollectionsAndFileSets)
+{
+    writeTreeFile(root + "/web/index.html");
+    writeTreeFile(root + "/site/web/page.html");
+    writeTreeFile(root + "/example/android/x.txt");
+    writeTreeFile(root + "/assets/logo.png");
+    writeTreeFile(root + "/lib/.hidden/x.dart", "hidden");
+    writeTreeFile(root + "/.env", "SECRET=1");
+    writeTreeFile(root + "/build/gen.dart");
+    QStringList paths;
+    const QList<FileModel> text = runTask(ProjectDiskReadCache::textFilesAsync(1, "p1", root));
+    for (const FileModel& file : text)
+        paths << file.path;
+    EXPECT_EQ(paths, (QStringList{"lib/main.dart", "pubspec.yaml", "site/web/page.html"}));
+    EXPECT_EQ(text.first().uid, "lib__main.dart");
+    EXPECT_EQ(text.first().language, "dart");
+
+    const QList<FileModel> dart = ProjectWorkspaceHelper::dartFilesFromDisk("p1", root);
+    ASSERT_EQ(dart.size(), 2);
+    EXPECT_EQ(dart.at(0).path, "lib/.hidden/x.dart");
+
+    const FileModel overlay{"lib__main.dart", "p1", "lib/main.dart", "void main() { run(); }", "dart", {}};
+    const QList<FileModel> merged = ProjectWorkspaceHelper::mergeFileModelsByPath(text, {overlay});
+    ASSERT_EQ(merged.size(), text.size());
+    EXPECT_EQ(merged.first().content, overlay.content);
+    EXPECT_EQ(ProjectWorkspaceHelper::mergeFileModelsByPath({}, {overlay}).size(), 1);
+
+    const auto unsaved = [](const QString& path) -> std::optional<QString> {
+        return path == "lib/main.dart" ? std::optional<QString>("unsaved") : std::nullopt;
+    };
+    const QList<FileModel> preview =
+        runTask(ProjectWorkspaceHelper::runtimePreviewFiles({}, 1, unsaved, root, "p1", "flutter_app"));
+    ASSERT_EQ(preview.size(), 2);
+    EXPECT_EQ(preview.at(1).path, "lib/main.dart");
+    EXPECT_EQ(preview.at(1).content, "unsaved");
+    EXPECT_EQ(preview.at(0).content, "hidden");
+    EXPECT_EQ(runTask(ProjectWorkspaceHelper::runtimePreviewFiles({overlay}, 1, unsaved, std::nullopt, "p1", "")).first(),
+              overlay);
+
+    writeTreeFile(root + "/.orvane/secret.md");
+    const QList<FileModel> exported = runTask(ProjectWorkspaceHelper::filesForExport(
+        {FileModel{"", "p1", ".orvane/secret.md", "x", "markdown", {}}, FileModel{"", "p1", "build/a.js", "x", "js", {}}},
+        1, {}, root, "p1", "web_basic"));
+    for (const FileModel& file : exported) {
+        EXPECT_FALSE(file.path.startsWith(".orvane"));
+        EXPECT_FALSE(file.path.startsWith("build/"));
+    }
+}
+
+TEST(AsyncHelpers, SerialQueueRunsInOrderAndSingleRunnerKeepsTheNewest)
+{
+    SerialQueue queue;
+    QStringList order;
+    SharedFuture<bool> gate;
+    auto first = queue.run<int>([&]() -> QCoro::Task<int> {
+        order << "first starts";
+        auto waiting = gate.wait();
+        co_await waiting;
+        order << "first ends";
+        co_return 1;
+    });
+    auto second = queue.run<int>([&]() -> QCoro::Task<int> {
+        order << "second";
+        co_return 2;
+    });
+    EXPECT_EQ(order, QStringList{"first starts"});
+    EXPECT_FALSE(queue.isIdle());
+    gate.settle(true);
+    EXPECT_EQ(runTask(std::move(first)), 1);
+    EXPECT_EQ(runTask(std::move(second)), 2);
+    EXPECT_EQ(order, (QStringList{"first starts", "first ends", "second"}));
+    EXPECT_TRUE(queue.isIdle());
+
+    SingleRunner runner;
+    SharedFuture<int> slow;
+    const auto wait = [](SharedFuture<int> future) -> QCoro::Task<int> {
+        auto waiting = future.wait();
+        co_return (co_await waiting).value_or(-1);
+    };
+    auto older = runner.run(wait(slow));
+    auto newer = runner.run(wait(slow));
+    auto newest = runner.run(wait(slow));
+    slow.settle(7);
+    EXPECT_EQ(runTask(std::move(older)), std::nullopt);
+    EXPECT_EQ(runTask(std::move(newer)), std::nullopt);
+    EXPECT_EQ(runTask(std::move(newest)), 7);
+}
