@@ -13,7 +13,7 @@ import {
   runCommandTool,
   writeFileTool,
 } from './orvane_custom_tools.mjs';
-import { RunEventLog } from './run_event_log.mjs';
+import { RunEventLog, readLoggedEvents } from './run_event_log.mjs';
 import { redact, runSecret, splitSettingSources } from './run_token_verify.mjs';
 import { RunWatchdog } from './run_watchdog.mjs';
 import { indexWorkspace } from './workspace_index.mjs';
@@ -285,7 +285,13 @@ export class AgentHost {
 
   follow(runId, afterSeq, onEvent) {
     const run = this.store.runs.get(runId);
-    if (!run) return null;
+    if (!run) {
+      // A run of an earlier sidecar process: replay what its log holds.
+      const logged = readLoggedEvents(runId);
+      if (!logged) return null;
+      for (const row of logged) if (row.seq > afterSeq) onEvent(row);
+      return () => {};
+    }
     for (const row of run.eventsAfter(afterSeq)) onEvent(row);
     if (run.finished) return () => {};
     const listener = (row) => {
@@ -313,7 +319,20 @@ export class AgentHost {
 
   probe(runId) {
     const run = this.store.runs.get(runId);
-    if (!run) return { notFound: true };
+    if (!run) {
+      const logged = readLoggedEvents(runId);
+      if (!logged) return { notFound: true };
+      const done = logged.find((row) => row.event === 'done');
+      const terminal = logged.some((row) => row.event === 'done' || row.event === 'error');
+      return {
+        status: terminal ? (done?.payload?.status ?? 'error') : 'recoverable',
+        unfinishedLog: !terminal,
+        finished: terminal,
+        running: false,
+        notFound: false,
+        doneJson: done ? JSON.stringify(done.payload) : '',
+      };
+    }
     return {
       status: run.status,
       unfinishedLog: false,

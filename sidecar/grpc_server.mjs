@@ -72,6 +72,11 @@ export function createService(host, launchToken) {
         }
       };
       stop = host.follow(runId, afterSeq || 0, write);
+      if (stop !== null && !host.store.runs.has(runId)) {
+        // a replayed log without a terminal event ends here
+        if (!call.writableEnded) call.end();
+        return;
+      }
       if (stop === null) {
         call.destroy({ code: grpc.status.NOT_FOUND, details: `no run ${runId}` });
         return;

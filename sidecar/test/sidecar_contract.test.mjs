@@ -36,6 +36,19 @@ test('a turn streams numbered events ending in done, and its log equals the stre
     assert.deepEqual(later.map((e) => e.seq), events.slice(3).map((e) => e.seq));
     const mode = fs.statSync(path.join(s.home, '.orvane', 'cursor-run-logs')).mode & 0o777;
     assert.equal(mode, 0o700);
+
+    // After a restart the run is known only from its log.
+    s.agentHost.store.runs.clear();
+    const replay = await s.client.followRun({ runId, afterSeq: 2 });
+    assert.deepEqual(replay, events.slice(2));
+    const probe = await s.client.probeRun({ runId });
+    assert.equal(probe.finished, true);
+    assert.equal(JSON.parse(probe.doneJson).status, 'finished');
+    const lines = fs.readFileSync(path.join(s.home, '.orvane', 'cursor-run-logs', `${runId}.jsonl`), 'utf8').split('\n');
+    fs.writeFileSync(path.join(s.home, '.orvane', 'cursor-run-logs', `${runId}.jsonl`), lines.slice(0, 3).join('\n'));
+    const unfinished = await s.client.probeRun({ runId });
+    assert.equal(unfinished.unfinishedLog, true);
+    assert.equal(unfinished.status, 'recoverable');
   } finally {
     await s.close();
   }
