@@ -39,6 +39,20 @@ QCoro::Task<std::shared_ptr<Stub>> obtainClient()
     co_return std::shared_ptr<Stub>(CursorGrpcChannel::clientForEndpoint());
 }
 
+// One call behind the health gate; gRPC failures throw CursorGrpcError.
+template <class Response, class Request, class Start>
+QCoro::Task<Response> callSidecar(Request request, Start start)
+{
+    auto obtaining = obtainClient();
+    auto stub = co_await obtaining;
+    auto call = CursorGrpcCall::unary<Response>(stub, std::move(request), start);
+    Response response = co_await call;
+    co_return response;
+}
+
+#define ORVANE_CURSOR_CALL(method) \
+    [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->method(c, q, r, std::move(done)); }
+
 std::string utf8(const QString& text) { return text.toStdString(); }
 
 // A missing key counts as null, as does an explicit JSON null.
@@ -278,10 +292,7 @@ int CursorGrpcClient::nextLookupDelayMs(int previousMs)
 
 QCoro::Task<CursorHealth> CursorGrpcClient::health()
 {
-    auto obtaining = obtainClient();
-    auto stub = co_await obtaining;
-    auto call = CursorGrpcCall::unary<v1::HealthResponse>(stub, v1::HealthRequest(),
-        [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->Health(c, q, r, std::move(done)); });
+    auto call = callSidecar<v1::HealthResponse>(v1::HealthRequest(), ORVANE_CURSOR_CALL(Health));
     const v1::HealthResponse response = co_await call;
     co_return healthOf(response);
 }
@@ -290,8 +301,7 @@ QCoro::Task<std::optional<CursorHealth>> CursorGrpcClient::probeHealth(std::chro
 {
     try {
         std::shared_ptr<Stub> stub(CursorGrpcChannel::clientForEndpoint());
-        auto call = CursorGrpcCall::unary<v1::HealthResponse>(stub, v1::HealthRequest(),
-            [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->Health(c, q, r, std::move(done)); }, limit);
+        auto call = CursorGrpcCall::unary<v1::HealthResponse>(stub, v1::HealthRequest(), ORVANE_CURSOR_CALL(Health), limit);
         const v1::HealthResponse response = co_await call;
         co_return healthOf(response);
     } catch (const std::exception&) {
@@ -301,10 +311,7 @@ QCoro::Task<std::optional<CursorHealth>> CursorGrpcClient::probeHealth(std::chro
 
 QCoro::Task<CursorStartTurnResult> CursorGrpcClient::startTurn(QVariantMap params)
 {
-    auto obtaining = obtainClient();
-    auto stub = co_await obtaining;
-    auto call = CursorGrpcCall::unary<v1::StartTurnResponse>(stub, startTurnRequest(params),
-        [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->StartTurn(c, q, r, std::move(done)); });
+    auto call = callSidecar<v1::StartTurnResponse>(startTurnRequest(params), ORVANE_CURSOR_CALL(StartTurn));
     const v1::StartTurnResponse response = co_await call;
     co_return CursorStartTurnResult{QString::fromStdString(response.agentid()), QString::fromStdString(response.runid())};
 }
@@ -329,12 +336,9 @@ QCoro::Task<std::unique_ptr<CursorRunStream>> CursorGrpcClient::followRun(int af
 QCoro::Task<bool> CursorGrpcClient::cancelRun(QString runId)
 {
     try {
-        auto obtaining = obtainClient();
-        auto stub = co_await obtaining;
         v1::CancelRunRequest request;
         request.set_runid(utf8(runId));
-        auto call = CursorGrpcCall::unary<v1::CancelRunResponse>(stub, request,
-            [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->CancelRun(c, q, r, std::move(done)); });
+        auto call = callSidecar<v1::CancelRunResponse>(request, ORVANE_CURSOR_CALL(CancelRun));
         const v1::CancelRunResponse response = co_await call;
         co_return response.ok();
     } catch (const std::exception&) {
@@ -345,12 +349,9 @@ QCoro::Task<bool> CursorGrpcClient::cancelRun(QString runId)
 QCoro::Task<bool> CursorGrpcClient::closeAgent(QString agentId)
 {
     try {
-        auto obtaining = obtainClient();
-        auto stub = co_await obtaining;
         v1::CloseAgentRequest request;
         request.set_agentid(utf8(agentId));
-        auto call = CursorGrpcCall::unary<v1::CloseAgentResponse>(stub, request,
-            [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->CloseAgent(c, q, r, std::move(done)); });
+        auto call = callSidecar<v1::CloseAgentResponse>(request, ORVANE_CURSOR_CALL(CloseAgent));
         const v1::CloseAgentResponse response = co_await call;
         co_return response.ok();
     } catch (const std::exception&) {
@@ -361,12 +362,9 @@ QCoro::Task<bool> CursorGrpcClient::closeAgent(QString agentId)
 QCoro::Task<CursorProbeResult> CursorGrpcClient::probeRunLifecycle(QString runId)
 {
     try {
-        auto obtaining = obtainClient();
-        auto stub = co_await obtaining;
         v1::ProbeRunRequest request;
         request.set_runid(utf8(runId));
-        auto call = CursorGrpcCall::unary<v1::ProbeRunResponse>(stub, request,
-            [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->ProbeRun(c, q, r, std::move(done)); });
+        auto call = callSidecar<v1::ProbeRunResponse>(request, ORVANE_CURSOR_CALL(ProbeRun));
         const v1::ProbeRunResponse response = co_await call;
         if (response.notfound())
             co_return CursorProbeResult{};
@@ -399,12 +397,9 @@ QCoro::Task<std::optional<QString>> CursorGrpcClient::lookupActiveRunId(QString 
     int delayMs = lookupFirstDelayMs;
     while (clock.monotonicMs() < deadline) {
         try {
-            auto obtaining = obtainClient();
-            auto stub = co_await obtaining;
             v1::LookupActiveRunRequest request;
             request.set_agentid(utf8(id));
-            auto call = CursorGrpcCall::unary<v1::LookupActiveRunResponse>(stub, request,
-                [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->LookupActiveRun(c, q, r, std::move(done)); });
+            auto call = callSidecar<v1::LookupActiveRunResponse>(request, ORVANE_CURSOR_CALL(LookupActiveRun));
             const v1::LookupActiveRunResponse response = co_await call;
             if (response.found() && !response.runid().empty())
                 co_return QString::fromStdString(response.runid());
@@ -422,25 +417,19 @@ QCoro::Task<std::optional<QString>> CursorGrpcClient::lookupActiveRunId(QString 
 
 QCoro::Task<CursorIndexResult> CursorGrpcClient::indexWorkspace(QString cwd, bool respectIgnore)
 {
-    auto obtaining = obtainClient();
-    auto stub = co_await obtaining;
     v1::IndexWorkspaceRequest request;
     request.set_cwd(utf8(cwd));
     request.set_respectignore(respectIgnore);
-    auto call = CursorGrpcCall::unary<v1::IndexWorkspaceResponse>(stub, request,
-        [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->IndexWorkspace(c, q, r, std::move(done)); });
+    auto call = callSidecar<v1::IndexWorkspaceResponse>(request, ORVANE_CURSOR_CALL(IndexWorkspace));
     const v1::IndexWorkspaceResponse response = co_await call;
     co_return CursorIndexResult{response.filecount(), response.symbolentrycount()};
 }
 
 QCoro::Task<QList<CursorModelDefinition>> CursorGrpcClient::listModels(QString apiKey)
 {
-    auto obtaining = obtainClient();
-    auto stub = co_await obtaining;
     v1::ListModelsRequest request;
     request.set_apikey(utf8(apiKey));
-    auto call = CursorGrpcCall::unary<v1::ListModelsResponse>(stub, request,
-        [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->ListModels(c, q, r, std::move(done)); });
+    auto call = callSidecar<v1::ListModelsResponse>(request, ORVANE_CURSOR_CALL(ListModels));
     const v1::ListModelsResponse response = co_await call;
     const auto decoded = CursorJson::decode(QByteArray::fromStdString(response.modelsjson()));
     co_return CursorModelCatalogHelper::parseModelsResponse(decoded.value_or(QVariant()));
