@@ -50,6 +50,19 @@ QCoro::Task<Response> callSidecar(Request request, Start start)
     co_return response;
 }
 
+// A call answering `ok`; any failure on the way gives false.
+template <class Response, class Request, class Start>
+QCoro::Task<bool> okOrFalse(Request request, Start start)
+{
+    try {
+        auto call = callSidecar<Response>(std::move(request), start);
+        const Response response = co_await call;
+        co_return response.ok();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
 #define ORVANE_CURSOR_CALL(method) \
     [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->method(c, q, r, std::move(done)); }
 
@@ -335,28 +348,18 @@ QCoro::Task<std::unique_ptr<CursorRunStream>> CursorGrpcClient::followRun(int af
 
 QCoro::Task<bool> CursorGrpcClient::cancelRun(QString runId)
 {
-    try {
-        v1::CancelRunRequest request;
-        request.set_runid(utf8(runId));
-        auto call = callSidecar<v1::CancelRunResponse>(request, ORVANE_CURSOR_CALL(CancelRun));
-        const v1::CancelRunResponse response = co_await call;
-        co_return response.ok();
-    } catch (const std::exception&) {
-        co_return false;
-    }
+    v1::CancelRunRequest request;
+    request.set_runid(utf8(runId));
+    auto call = okOrFalse<v1::CancelRunResponse>(request, ORVANE_CURSOR_CALL(CancelRun));
+    co_return co_await call;
 }
 
 QCoro::Task<bool> CursorGrpcClient::closeAgent(QString agentId)
 {
-    try {
-        v1::CloseAgentRequest request;
-        request.set_agentid(utf8(agentId));
-        auto call = callSidecar<v1::CloseAgentResponse>(request, ORVANE_CURSOR_CALL(CloseAgent));
-        const v1::CloseAgentResponse response = co_await call;
-        co_return response.ok();
-    } catch (const std::exception&) {
-        co_return false;
-    }
+    v1::CloseAgentRequest request;
+    request.set_agentid(utf8(agentId));
+    auto call = okOrFalse<v1::CloseAgentResponse>(request, ORVANE_CURSOR_CALL(CloseAgent));
+    co_return co_await call;
 }
 
 QCoro::Task<CursorProbeResult> CursorGrpcClient::probeRunLifecycle(QString runId)
