@@ -1,21 +1,35 @@
 #include "remote/cursor/ai_cursor_usage.h"
 
-#include "model/message/message_attachment_model.h"
+#include "remote/cursor/cursor_json.h"
 
-AiCursorUsage AiCursorUsage::fromJson(const QVariantMap& map)
+AiCursorUsage AiCursorUsage::fromJson(const QVariantMap& json)
 {
-    const auto read = [&](const char* key) { return readIntegerValue(map.value(QLatin1String(key))).value_or(0); };
-    return AiCursorUsage{read("inputTokens"), read("outputTokens"), read("cacheReadTokens"), read("cacheWriteTokens"),
-                         read("reasoningTokens")};
+    const auto read = [&json](const char* key) {
+        return CursorJson::integerOf(json.value(QLatin1String(key))).value_or(0);
+    };
+    AiCursorUsage usage;
+    usage.inputTokens = read("inputTokens");
+    usage.outputTokens = read("outputTokens");
+    usage.cacheReadTokens = read("cacheReadTokens");
+    usage.cacheWriteTokens = read("cacheWriteTokens");
+    usage.reasoningTokens = read("reasoningTokens");
+    return usage;
 }
 
 QVariantMap AiCursorUsage::toMap() const
 {
-    return {{QStringLiteral("inputTokens"), inputTokens},
-            {QStringLiteral("outputTokens"), outputTokens},
-            {QStringLiteral("cacheReadTokens"), cacheReadTokens},
-            {QStringLiteral("cacheWriteTokens"), cacheWriteTokens},
-            {QStringLiteral("reasoningTokens"), reasoningTokens}};
+    return {
+        {QStringLiteral("inputTokens"), inputTokens},
+        {QStringLiteral("outputTokens"), outputTokens},
+        {QStringLiteral("cacheReadTokens"), cacheReadTokens},
+        {QStringLiteral("cacheWriteTokens"), cacheWriteTokens},
+        {QStringLiteral("reasoningTokens"), reasoningTokens},
+    };
+}
+
+AiVertexUsage AiCursorUsage::toVertexUsage() const
+{
+    return {inputTokens + cacheWriteTokens, outputTokens + reasoningTokens, cacheReadTokens};
 }
 
 bool AiCursorUsage::isEmpty() const

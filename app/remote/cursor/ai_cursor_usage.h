@@ -1,8 +1,7 @@
 #pragma once
-// The token usage of one agent run, as the sidecar reports it.
-// Least form until the agent client lands: the record, its map forms and the
-// emptiness test that the chat model needs (the vertex conversion comes with
-// billing).
+// Token usage of an agent run, as its events report it.
+
+#include "utils/helper/ai/ai_vertex_usage.h"
 
 #include <QVariantMap>
 
@@ -13,10 +12,12 @@ struct AiCursorUsage {
     qint64 cacheWriteTokens = 0;
     qint64 reasoningTokens = 0;
 
-    // Each member read as an integer; 0 when missing or unreadable.
-    static AiCursorUsage fromJson(const QVariantMap& map);
+    // Each count read as an integer; 0 when missing or unreadable.
+    static AiCursorUsage fromJson(const QVariantMap& json);
     QVariantMap toMap() const;
-    // Reasoning tokens do not count: a run that only reasoned used nothing billable.
+    // Cache writes count as input and reasoning as output.
+    AiVertexUsage toVertexUsage() const;
+    // Reasoning tokens alone do not make a usage.
     bool isEmpty() const;
 
     bool operator==(const AiCursorUsage&) const = default;

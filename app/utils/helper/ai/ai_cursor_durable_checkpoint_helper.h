@@ -1,8 +1,8 @@
 #pragma once
 // The durable checkpoint of a chat's agent run (its run id), which lets a
-// broken run be resumed.
-// Least form until the agent run helpers land: checkpoints held in memory for
-// the life of the process.
+// broken run be resumed, and how a run probe's answer reads.
+// The checkpoint store is in its least form until the turn engine lands:
+// checkpoints held in memory for the life of the process.
 
 #include <QHash>
 #include <QString>
@@ -10,6 +10,7 @@
 #include <optional>
 
 enum class AiCursorCheckpointClearReason { newOutgoingSend, terminalFinished, deadRunFreshSend, terminalSuccess, staleAge };
+// How a probe sees an agent run.
 enum class AiCursorRunLifecycle { finished, running, recoverable, unknown };
 
 struct AiCursorDurableCheckpoint {
@@ -28,6 +29,10 @@ public:
     }
     static void save(const AiCursorDurableCheckpoint& checkpoint) { store().insert(checkpoint.chatId, checkpoint); }
     static void clear(const QString& chatId, AiCursorCheckpointClearReason) { store().remove(chatId); }
+
+    // Never fails: finished (flag or a terminal status word), running,
+    // recoverable (unfinished log or "recoverable"), else unknown.
+    static AiCursorRunLifecycle lifecycleFromProbe(bool finished, const std::optional<QString>& status, bool unfinishedLog);
 
 private:
     static QHash<QString, AiCursorDurableCheckpoint>& store()

@@ -1,0 +1,382 @@
+// The agent: one run per StartTurn, a loop over a chat-completions endpoint
+// with the file, command and ask tools, every step reported as a protocol
+// event and written to the run's log.
+import fs from 'node:fs';
+import path from 'node:path';
+import { Agent, AgentStore, Run } from './agent_store.mjs';
+import { endpointSettings, listEndpointModels, streamChatCompletion } from './chat_completions.mjs';
+import {
+  TOOL_DEFINITIONS,
+  askTool,
+  editFileTool,
+  readFileTool,
+  runCommandTool,
+  writeFileTool,
+} from './orvane_custom_tools.mjs';
+import { RunEventLog, readLoggedEvents } from './run_event_log.mjs';
+import { redact, runSecret, splitSettingSources } from './run_token_verify.mjs';
+import { RunWatchdog } from './run_watchdog.mjs';
+import { indexWorkspace } from './workspace_index.mjs';
+
+export const SIDECAR_VERSION = '2.0.17';
+export const PROTO_MAJOR = 1;
+const MAX_STEPS = 40;
+// How long the model stream may stay silent before the run fails.
+function stallMs() {
+  return Number(process.env.ORVANE_MODEL_STALL_MS) || 120_000;
+}
+
+const SYSTEM_PROMPT = [
+  'You are a coding agent working in a project folder on the user\'s computer.',
+  'Use the tools to read, write and edit files and to run commands; paths are relative to the project folder.',
+  'When the task is done, answer with a short summary of what you changed.',
+].join(' ');
+
+export class RefusedError extends Error {
+  constructor(message, code) {
+    super(message);
+    this.grpcCode = code;
+  }
+}
+
+function log(line) {
+  process.stderr.write(`${line}\n`);
+}
+
+function userContent(messageJson) {
+  let message;
+  try {
+    message = JSON.parse(messageJson || 'null');
+  } catch {
+    message = messageJson;
+  }
+  if (typeof message === 'string') return message;
+  if (message && typeof message === 'object') {
+    const text = typeof message.text === 'string' ? message.text : '';
+    const images = Array.isArray(message.images) ? message.images : [];
+    if (images.length === 0) return text;
+    return [
+      { type: 'text', text },
+      ...images
+        .filter((image) => typeof image?.data === 'string')
+        .map((image) => ({ type: 'image_url', image_url: { url: `data:${image.mimeType || 'image/png'};base64,${image.data}` } })),
+    ];
+  }
+  return '';
+}
+
+function modelOptions(modelParamsJson) {
+  const options = {};
+  try {
+    const params = JSON.parse(modelParamsJson || '[]');
+    for (const entry of Array.isArray(params) ? params : []) {
+      const id = String(entry?.id ?? '').toLowerCase();
+      if (['reasoning_effort', 'effort'].includes(id)) options.reasoning_effort = String(entry.value);
+    }
+  } catch {
+    // parameters the endpoint cannot take are left out
+  }
+  return options;
+}
+
+export class AgentHost {
+  constructor() {
+    this.store = new AgentStore();
+  }
+
+  health() {
+    return {
+      version: SIDECAR_VERSION,
+      activeRuns: this.store.activeRuns(),
+      pendingSends: this.store.pendingSends(),
+      protoMajor: PROTO_MAJOR,
+    };
+  }
+
+  startTurn(request) {
+    const key = request.idempotencyKey || '';
+    if (key && this.store.byIdempotencyKey.has(key)) return this.store.byIdempotencyKey.get(key);
+    const cwd = request.cwd || '';
+    if (!path.isAbsolute(cwd) || !fs.existsSync(cwd) || !fs.statSync(cwd).isDirectory()) {
+      throw new RefusedError('cwd must be an existing absolute folder', 'INVALID_ARGUMENT');
+    }
+    let agent = request.agentId ? this.store.agents.get(request.agentId) : null;
+    if (!agent) {
+      agent = new Agent(request.agentId, cwd);
+      this.store.agents.set(agent.id, agent);
+    }
+    if (agent.activeRun && !agent.activeRun.finished) {
+      if (!request.force) {
+        throw new RefusedError(`Agent ${agent.id} already has active run ${agent.activeRun.id}`, 'FAILED_PRECONDITION');
+      }
+      this.cancel(agent.activeRun.id);
+    }
+    agent.pendingSend = true;
+    try {
+      const mcp = request.mcpServersJson ? Object.keys(safeObject(request.mcpServersJson)) : [];
+      if (mcp.length > 0) log(`AgentHost.startTurn: ignoring ${mcp.length} MCP server(s): none is started without approval`);
+      const run = new Run(agent);
+      run.log = new RunEventLog(run.id);
+      const { runToken } = splitSettingSources(request.settingSourcesJson);
+      run.secrets = [request.apiKey, runToken, runSecret(), process.env.ORVANE_MODEL_API_KEY].filter(Boolean);
+      agent.cwd = cwd;
+      agent.keepAgent = request.keepAgent === true;
+      agent.activeRun = run;
+      this.store.runs.set(run.id, run);
+      const answer = { runId: run.id, agentId: agent.id };
+      if (key) this.store.byIdempotencyKey.set(key, answer);
+      run.emit('agent', { agentId: agent.id });
+      run.emit('run', { runId: run.id, requestId: run.requestId });
+      this.execute(run, request).catch((error) => this.fail(run, error));
+      return answer;
+    } finally {
+      agent.pendingSend = false;
+    }
+  }
+
+  fail(run, error) {
+    const message = redact(error?.message ?? String(error), run.secrets ?? []);
+    if (run.abort.signal.aborted) return this.finish(run, 'cancelled', '', undefined);
+    this.finish(run, 'error', '', { code: error?.code || 'agent_run_failed', message });
+  }
+
+  finish(run, status, result, error) {
+    if (run.finished) return;
+    run.status = status;
+    const payload = { runId: run.id, requestId: run.requestId, status, result, durationMs: Date.now() - run.startedAt, usage: run.usage };
+    if (error) payload.error = error;
+    run.emit('done', payload);
+    // An agent that is not kept is forgotten once its run ends.
+    if (!run.agent.keepAgent) this.store.agents.delete(run.agent.id);
+  }
+
+  async execute(run, request) {
+    const settings = endpointSettings(request.apiKey);
+    const model = settings.model || request.modelId;
+    if (!settings.baseUrl) throw Object.assign(new Error('no model endpoint is configured (modelEndpointBaseUrl)'), { code: 'model_endpoint_missing' });
+    if (!model) throw Object.assign(new Error('no model is configured (modelName)'), { code: 'model_missing' });
+    const agent = run.agent;
+    if (agent.messages.length === 0) agent.messages.push({ role: 'system', content: SYSTEM_PROMPT });
+    agent.messages.push({ role: 'user', content: userContent(request.messageJson) });
+    run.usage = { inputTokens: 0, outputTokens: 0, cacheReadTokens: 0, cacheWriteTokens: 0, reasoningTokens: 0 };
+    run.emit('message', { type: 'system', tools: TOOL_DEFINITIONS.map((tool) => tool.function.name) });
+    let finalText = '';
+    for (let step = 0; step < MAX_STEPS; step += 1) {
+      if (run.abort.signal.aborted) return this.finish(run, 'cancelled', finalText);
+      const { text, toolCalls } = await this.modelStep(run, settings, model, request);
+      finalText = text || finalText;
+      agent.messages.push({
+        role: 'assistant',
+        content: text || null,
+        ...(toolCalls.length ? { tool_calls: toolCalls.map((call) => ({ id: call.id, type: 'function', function: { name: call.name, arguments: call.arguments } })) } : {}),
+      });
+      if (toolCalls.length === 0) return this.finish(run, 'finished', finalText);
+      for (const call of toolCalls) {
+        if (run.abort.signal.aborted) return this.finish(run, 'cancelled', finalText);
+        const output = await this.runTool(run, call);
+        agent.messages.push({ role: 'tool', tool_call_id: call.id, content: JSON.stringify(output) });
+      }
+    }
+    return this.finish(run, 'error', finalText, { code: 'max_steps', message: `stopped after ${MAX_STEPS} model steps` });
+  }
+
+  async modelStep(run, settings, model, request) {
+    const stall = new AbortController();
+    const limit = stallMs();
+    const watchdog = new RunWatchdog(limit, () => stall.abort());
+    const signal = AbortSignal.any([run.abort.signal, stall.signal]);
+    let text = '';
+    const calls = new Map();
+    watchdog.kick();
+    try {
+      const chunks = streamChatCompletion({
+        baseUrl: settings.baseUrl,
+        key: settings.key,
+        body: { model, messages: run.agent.messages, tools: TOOL_DEFINITIONS, ...modelOptions(request.modelParamsJson) },
+        signal,
+      });
+      for await (const chunk of chunks) {
+        watchdog.kick();
+        if (chunk.usage) this.addUsage(run, chunk.usage);
+        const delta = chunk.choices?.[0]?.delta ?? {};
+        if (typeof delta.reasoning_content === 'string' && delta.reasoning_content) {
+          run.emit('message', { type: 'thinking', text: delta.reasoning_content });
+        }
+        if (typeof delta.content === 'string' && delta.content) {
+          text += delta.content;
+          run.emit('message', { type: 'assistant', message: { content: [{ type: 'text', text: delta.content }] } });
+        }
+        for (const part of Array.isArray(delta.tool_calls) ? delta.tool_calls : []) {
+          const index = Number.isInteger(part.index) ? part.index : calls.size;
+          const call = calls.get(index) ?? { id: '', name: '', arguments: '' };
+          if (part.id) call.id = part.id;
+          if (part.function?.name) call.name += part.function.name;
+          if (part.function?.arguments) call.arguments += part.function.arguments;
+          calls.set(index, call);
+        }
+      }
+    } catch (error) {
+      if (stall.signal.aborted && !run.abort.signal.aborted) {
+        throw Object.assign(new Error(`the model stream stalled for ${limit} ms`), { code: 'model_stream_stalled' });
+      }
+      throw error;
+    } finally {
+      watchdog.stop();
+    }
+    const toolCalls = [...calls.values()].map((call, i) => ({ ...call, id: call.id || `call_${run.events.length}_${i}` }));
+    return { text, toolCalls };
+  }
+
+  addUsage(run, usage) {
+    const step = {
+      inputTokens: Number(usage.prompt_tokens) || 0,
+      outputTokens: Number(usage.completion_tokens) || 0,
+      cacheReadTokens: Number(usage.prompt_tokens_details?.cached_tokens) || 0,
+      cacheWriteTokens: 0,
+      reasoningTokens: Number(usage.completion_tokens_details?.reasoning_tokens) || 0,
+    };
+    for (const key of Object.keys(step)) run.usage[key] += step[key];
+    run.emit('message', { type: 'usage', usage: step, runId: run.id });
+  }
+
+  async runTool(run, call) {
+    let args = {};
+    try {
+      args = call.arguments ? JSON.parse(call.arguments) : {};
+    } catch {
+      args = {};
+    }
+    const base = { type: 'tool_call', name: call.name, call_id: call.id, args };
+    run.emit('message', { ...base, status: 'running' });
+    const cwd = run.agent.cwd;
+    let result;
+    try {
+      switch (call.name) {
+        case 'read_file':
+          result = readFileTool(cwd, args);
+          break;
+        case 'write_file':
+          result = writeFileTool(cwd, args);
+          break;
+        case 'edit_file':
+          result = editFileTool(cwd, args);
+          break;
+        case 'run_command':
+          result = await runCommandTool(cwd, args, {
+            signal: run.abort.signal,
+            onOutput: (text, stream) => run.emit('message', { type: 'shell_output_delta', text, stream }),
+          });
+          break;
+        case 'ask':
+          result = await askTool(cwd, args, { signal: run.abort.signal });
+          break;
+        default:
+          throw new Error(`unknown tool ${call.name}`);
+      }
+      const failed = typeof result?.error === 'string';
+      run.emit('message', { ...base, status: failed ? 'error' : 'completed', result });
+      return result;
+    } catch (error) {
+      result = { error: redact(error.message, run.secrets ?? []) };
+      run.emit('message', { ...base, status: 'error', result });
+      return result;
+    }
+  }
+
+  follow(runId, afterSeq, onEvent) {
+    const run = this.store.runs.get(runId);
+    if (!run) {
+      // A run of an earlier sidecar process: replay what its log holds.
+      const logged = readLoggedEvents(runId);
+      if (!logged) return null;
+      for (const row of logged) if (row.seq > afterSeq) onEvent(row);
+      return () => {};
+    }
+    for (const row of run.eventsAfter(afterSeq)) onEvent(row);
+    if (run.finished) return () => {};
+    const listener = (row) => {
+      if (row.seq > afterSeq) onEvent(row);
+    };
+    run.listeners.add(listener);
+    return () => run.listeners.delete(listener);
+  }
+
+  cancel(runId) {
+    const run = this.store.runs.get(runId);
+    if (!run || run.finished) return false;
+    run.abort.abort();
+    this.finish(run, 'cancelled', '');
+    return true;
+  }
+
+  closeAgent(agentId) {
+    const agent = this.store.agents.get(agentId);
+    if (!agent) return false;
+    if (agent.activeRun && !agent.activeRun.finished) this.cancel(agent.activeRun.id);
+    this.store.agents.delete(agentId);
+    return true;
+  }
+
+  probe(runId) {
+    const run = this.store.runs.get(runId);
+    if (!run) {
+      const logged = readLoggedEvents(runId);
+      if (!logged) return { notFound: true };
+      const done = logged.find((row) => row.event === 'done');
+      const terminal = logged.some((row) => row.event === 'done' || row.event === 'error');
+      return {
+        status: terminal ? (done?.payload?.status ?? 'error') : 'recoverable',
+        unfinishedLog: !terminal,
+        finished: terminal,
+        running: false,
+        notFound: false,
+        doneJson: done ? JSON.stringify(done.payload) : '',
+      };
+    }
+    return {
+      status: run.status,
+      unfinishedLog: false,
+      finished: run.finished,
+      running: !run.finished,
+      notFound: false,
+      doneJson: run.donePayload ? JSON.stringify(run.donePayload) : '',
+    };
+  }
+
+  lookupActiveRun(agentId) {
+    const agent = this.store.agents.get(agentId);
+    if (!agent) return { found: false, pending: false, runId: '' };
+    if (agent.pendingSend) return { found: false, pending: true, runId: '' };
+    const run = agent.activeRun;
+    if (run && !run.finished) return { found: true, pending: false, runId: run.id };
+    return { found: false, pending: false, runId: '' };
+  }
+
+  async listModels(apiKey) {
+    const settings = endpointSettings(apiKey);
+    let ids = [];
+    if (settings.baseUrl) {
+      try {
+        ids = await listEndpointModels({ baseUrl: settings.baseUrl, key: settings.key, signal: AbortSignal.timeout(10_000) });
+      } catch (error) {
+        log(`AgentHost.listModels: ${redact(error.message, [settings.key])}`);
+      }
+    }
+    if (ids.length === 0 && settings.model) ids = [settings.model];
+    return ids.map((id) => ({ id, parameters: [] }));
+  }
+
+  indexWorkspace(cwd, respectIgnore) {
+    if (!path.isAbsolute(cwd || '') || !fs.existsSync(cwd)) throw new RefusedError('cwd must be an existing absolute folder', 'INVALID_ARGUMENT');
+    return indexWorkspace(cwd, respectIgnore);
+  }
+}
+
+function safeObject(json) {
+  try {
+    const value = JSON.parse(json);
+    return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+  } catch {
+    return {};
+  }
+}

@@ -1,0 +1,207 @@
+// The agent's tools: read, write and edit a file, run a command, ask the user.
+// File tools are confined to the working folder on canonical paths; the read
+// tool refuses credential files; commands run with a time limit and an
+// output cap and are killed as a process group on cancel.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { isProtectedCredentialPath, resolveInside } from './confidential_asset_guard.mjs';
+
+export const READ_LIMIT_BYTES = 256 * 1024;
+export const OUTPUT_CAP_BYTES = 64 * 1024;
+export const DEFAULT_COMMAND_TIMEOUT_MS = 120_000;
+export const MAX_COMMAND_TIMEOUT_MS = 600_000;
+const ASK_TIMEOUT_MS = 600_000;
+
+// Variables a command never sees: the sidecar's own secrets.
+const HIDDEN_ENV = ['AI_TURN_RUN_SECRET', 'ORVANE_SIDECAR_LAUNCH_TOKEN', 'ORVANE_MODEL_API_KEY', 'CURSOR_API_KEY'];
+
+export const TOOL_DEFINITIONS = [
+  {
+    type: 'function',
+    function: {
+      name: 'read_file',
+      description: 'Read a text file of the project. Paths are relative to the project folder.',
+      parameters: { type: 'object', properties: { path: { type: 'string' } }, required: ['path'] },
+    },
+  },
+  {
+    type: 'function',
+    function: {
+      name: 'write_file',
+      description: 'Create or replace a file of the project with the given content.',
+      parameters: {
+        type: 'object',
+        properties: { path: { type: 'string' }, content: { type: 'string' } },
+        required: ['path', 'content'],
+      },
+    },
+  },
+  {
+    type: 'function',
+    function: {
+      name: 'edit_file',
+      description: 'Replace old_string by new_string in a file; old_string must occur exactly once unless replace_all is true.',
+      parameters: {
+        type: 'object',
+        properties: {
+          path: { type: 'string' },
+          old_string: { type: 'string' },
+          new_string: { type: 'string' },
+          replace_all: { type: 'boolean' },
+        },
+        required: ['path', 'old_string', 'new_string'],
+      },
+    },
+  },
+  {
+    type: 'function',
+    function: {
+      name: 'run_command',
+      description: 'Run a shell command in the project folder and return its output.',
+      parameters: {
+        type: 'object',
+        properties: { command: { type: 'string' }, timeout_ms: { type: 'integer' } },
+        required: ['command'],
+      },
+    },
+  },
+  {
+    type: 'function',
+    function: {
+      name: 'ask',
+      description: 'Ask the user a question and wait for the answer.',
+      parameters: {
+        type: 'object',
+        properties: { question: { type: 'string' }, options: { type: 'array', items: { type: 'string' } } },
+        required: ['question'],
+      },
+    },
+  },
+];
+
+function writeAtomically(file, content) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  const temporary = `${file}.orvane-${process.pid}-${Date.now()}.tmp`;
+  fs.writeFileSync(temporary, content);
+  fs.renameSync(temporary, file);
+}
+
+export function readFileTool(cwd, args) {
+  const { absolute, relative } = resolveInside(cwd, args.path);
+  if (isProtectedCredentialPath(relative)) throw new Error(`reading credential files is not allowed: ${relative}`);
+  const stat = fs.statSync(absolute);
+  if (!stat.isFile()) throw new Error(`not a file: ${relative}`);
+  const bytes = fs.readFileSync(absolute);
+  const truncated = bytes.length > READ_LIMIT_BYTES;
+  const text = bytes.subarray(0, READ_LIMIT_BYTES).toString('utf8');
+  return { path: relative, content: text, truncated };
+}
+
+export function writeFileTool(cwd, args) {
+  const { absolute, relative } = resolveInside(cwd, args.path);
+  writeAtomically(absolute, String(args.content ?? ''));
+  return { path: relative, bytes: Buffer.byteLength(String(args.content ?? '')) };
+}
+
+export function editFileTool(cwd, args) {
+  const { absolute, relative } = resolveInside(cwd, args.path);
+  const oldText = String(args.old_string ?? '');
+  const newText = String(args.new_string ?? '');
+  if (!oldText) throw new Error('old_string is empty');
+  const text = fs.readFileSync(absolute, 'utf8');
+  const count = text.split(oldText).length - 1;
+  if (count === 0) throw new Error(`old_string not found in ${relative}`);
+  if (count > 1 && args.replace_all !== true) throw new Error(`old_string occurs ${count} times in ${relative}; pass replace_all`);
+  writeAtomically(absolute, text.split(oldText).join(newText));
+  return { path: relative, replacements: args.replace_all === true ? count : 1 };
+}
+
+// Runs `/bin/sh -c command` in its own process group. `onOutput(text,
+// stream)` sees output as it comes; `signal` (an AbortSignal) kills the group.
+export function runCommandTool(cwd, args, { onOutput = () => {}, signal } = {}) {
+  const command = String(args.command ?? '').trim();
+  if (!command) return Promise.reject(new Error('command is empty'));
+  const requested = Number.isInteger(args.timeout_ms) && args.timeout_ms > 0 ? args.timeout_ms : DEFAULT_COMMAND_TIMEOUT_MS;
+  const timeoutMs = Math.min(requested, MAX_COMMAND_TIMEOUT_MS);
+  const env = { ...process.env };
+  for (const name of HIDDEN_ENV) delete env[name];
+  return new Promise((resolve) => {
+    const child = spawn('/bin/sh', ['-c', command], { cwd, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    let capped = false;
+    let ended = null;
+    const killGroup = (reason) => {
+      if (ended === null) ended = reason;
+      try {
+        process.kill(-child.pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    };
+    const timer = setTimeout(() => killGroup('timeout'), timeoutMs);
+    const onAbort = () => killGroup('cancelled');
+    if (signal) {
+      if (signal.aborted) onAbort();
+      else signal.addEventListener('abort', onAbort, { once: true });
+    }
+    const take = (stream) => (chunk) => {
+      const text = chunk.toString('utf8');
+      onOutput(text, stream);
+      if (capped) return;
+      if (Buffer.byteLength(output) + chunk.length > OUTPUT_CAP_BYTES) {
+        output += text.slice(0, Math.max(0, OUTPUT_CAP_BYTES - Buffer.byteLength(output)));
+        output += '\n[output truncated]';
+        capped = true;
+      } else {
+        output += text;
+      }
+    };
+    child.stdout.on('data', take('stdout'));
+    child.stderr.on('data', take('stderr'));
+    child.on('error', (error) => {
+      clearTimeout(timer);
+      resolve({ exitCode: null, output, error: error.message });
+    });
+    child.on('close', (code, killedBy) => {
+      clearTimeout(timer);
+      if (signal) signal.removeEventListener('abort', onAbort);
+      const result = { exitCode: code, output, truncated: capped };
+      if (ended === 'timeout') result.error = `timed out after ${timeoutMs} ms`;
+      else if (ended === 'cancelled') result.error = 'cancelled';
+      else if (killedBy) result.error = `killed by ${killedBy}`;
+      else if (code !== 0) result.error = `exit code ${code}`;
+      resolve(result);
+    });
+  });
+}
+
+// Asks through the IDE's bridge, whose loopback address the project's
+// discovery file names.
+export async function askTool(cwd, args, { signal } = {}) {
+  const discovery = path.join(cwd, '.dart_tool', 'orvane_verify_bridge.json');
+  let url;
+  try {
+    url = new URL(JSON.parse(fs.readFileSync(discovery, 'utf8')).verifyBridgeUrl);
+  } catch {
+    throw new Error('the IDE bridge is not available (no discovery file)');
+  }
+  if (!['127.0.0.1', 'localhost', '[::1]'].includes(url.hostname) || url.protocol !== 'http:') {
+    throw new Error('the IDE bridge address is not a loopback address');
+  }
+  url.pathname = '/ask';
+  const timeout = AbortSignal.timeout(ASK_TIMEOUT_MS);
+  const response = await fetch(url, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ question: String(args.question ?? ''), options: Array.isArray(args.options) ? args.options : [] }),
+    signal: signal ? AbortSignal.any([signal, timeout]) : timeout,
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`the IDE bridge answered ${response.status}`);
+  try {
+    return JSON.parse(text);
+  } catch {
+    return { answer: text };
+  }
+}

@@ -1,0 +1,140 @@
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { isProtectedCredentialPath, resolveInside } from '../confidential_asset_guard.mjs';
+import { OUTPUT_CAP_BYTES, editFileTool, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
+import { sidecarWith, turn } from './helpers.mjs';
+
+function tempProject() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-tools-'));
+}
+
+test('file tools stay inside the working folder on canonical paths', () => {
+  const root = tempProject();
+  const outside = tempProject();
+  fs.writeFileSync(path.join(outside, 'secret.txt'), 'outside');
+  fs.symlinkSync(outside, path.join(root, 'link'));
+  fs.mkdirSync(path.join(root, 'src'));
+  for (const bad of ['../x', '/etc/passwd', path.join(outside, 'secret.txt'), 'link/secret.txt', 'src/../../x', '', '  ']) {
+    assert.throws(() => resolveInside(root, bad), /outside|empty/, bad);
+    assert.throws(() => writeFileTool(root, { path: bad, content: 'x' }));
+  }
+  assert.throws(() => writeFileTool(root, { path: 'link/new.txt', content: 'x' }), /outside/);
+  assert.equal(fs.existsSync(path.join(outside, 'new.txt')), false);
+  assert.equal(resolveInside(root, path.join(root, 'src', 'a.dart')).relative, 'src/a.dart');
+
+  writeFileTool(root, { path: 'src/a.dart', content: 'one two two' });
+  assert.throws(() => editFileTool(root, { path: 'src/a.dart', old_string: 'two', new_string: '2' }), /occurs 2 times/);
+  assert.throws(() => editFileTool(root, { path: 'src/a.dart', old_string: 'three', new_string: '3' }), /not found/);
+  editFileTool(root, { path: 'src/a.dart', old_string: 'two', new_string: '2', replace_all: true });
+  assert.equal(readFileTool(root, { path: 'src/a.dart' }).content, 'one 2 2');
+});
+
+test('the read tool refuses credential files', () => {
+  const root = tempProject();
+  const table = {
+    '.env': true, 'config/.env.production': true, 'lib/firebase_options.dart': true, 'android/app/google-services.json': true,
+    'ios/Runner/GoogleService-Info.plist': true, 'android/key.properties': true, 'keys/my-firebase-adminsdk-1.json': true,
+    'service_account.json': true, 'upload.JKS': true, 'cert.pem': true, 'lib/main.dart': false, 'env.md': false, 'a/.envrc/x': false,
+  };
+  for (const [file, protectedPath] of Object.entries(table)) {
+    assert.equal(isProtectedCredentialPath(file), protectedPath, file);
+  }
+  fs.writeFileSync(path.join(root, '.env'), 'KEY=1');
+  assert.throws(() => readFileTool(root, { path: '.env' }), /credential/);
+});
+
+test('commands run with a time limit, an output cap and without the sidecar secrets', async () => {
+  const root = tempProject();
+  process.env.AI_TURN_RUN_SECRET = 'run-secret-value';
+  const slow = await runCommandTool(root, { command: 'sleep 30 & wait', timeout_ms: 200 });
+  assert.match(slow.error, /timed out/);
+  const loud = await runCommandTool(root, { command: `head -c ${OUTPUT_CAP_BYTES * 2} /dev/zero | tr '\\0' a` });
+  assert.equal(loud.truncated, true);
+  assert.ok(loud.output.length <= OUTPUT_CAP_BYTES + 32);
+  const env = await runCommandTool(root, { command: 'echo "[$AI_TURN_RUN_SECRET]"; pwd' });
+  assert.match(env.output, /^\[\]\n/);
+  assert.equal(env.output.trim().split('\n')[1], fs.realpathSync(root));
+  assert.equal((await runCommandTool(root, { command: 'exit 3' })).error, 'exit code 3');
+  delete process.env.AI_TURN_RUN_SECRET;
+});
+
+test('CancelRun stops the running command and the model stream', async () => {
+  const s = await sidecarWith([{ toolCalls: [{ name: 'run_command', arguments: { command: 'echo started; sleep 30' } }] }, { stallMs: -1 }]);
+  try {
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const following = s.client.followRun({ runId, afterSeq: 0 });
+    while (!s.agentHost.store.runs.get(runId).events.some((e) => e.payload.type === 'shell_output_delta')) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    assert.deepEqual(await s.client.cancelRun({ runId }), { ok: true });
+    const events = await following;
+    assert.equal(events.at(-1).payload.status, 'cancelled');
+    const run = s.agentHost.store.runs.get(runId);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const toolEnd = run.events.filter((e) => e.payload.type === 'tool_call').at(-1);
+    assert.equal(toolEnd.payload.status, 'running', 'nothing is emitted after the terminal event');
+    assert.equal(s.model.requests.length, 1, 'no further model step after the cancel');
+
+    const second = await s.client.startTurn(turn(s.project, { agentId: run.agent.id }));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    await s.client.cancelRun({ runId: second.runId });
+    const ended = await s.client.followRun({ runId: second.runId, afterSeq: 0 });
+    assert.equal(ended.at(-1).payload.status, 'cancelled');
+  } finally {
+    await s.close();
+  }
+});
+
+test('a dropped or stalled model stream ends the run with an error', async () => {
+  process.env.ORVANE_MODEL_STALL_MS = '200';
+  const s = await sidecarWith([{ text: 'half of it', drop: true }]);
+  try {
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const events = await s.client.followRun({ runId, afterSeq: 0 });
+    assert.equal(events.at(-1).payload.status, 'error');
+    assert.equal(events.at(-1).payload.error.code, 'model_stream_dropped');
+  } finally {
+    await s.close();
+  }
+  const stalled = await sidecarWith([{ stallMs: -1 }]);
+  try {
+    const { runId } = await stalled.client.startTurn(turn(stalled.project));
+    const events = await stalled.client.followRun({ runId, afterSeq: 0 });
+    assert.equal(events.at(-1).payload.error.code, 'model_stream_stalled');
+  } finally {
+    await stalled.close();
+    delete process.env.ORVANE_MODEL_STALL_MS;
+  }
+});
+
+test('ask goes to the bridge named in the project discovery file, loopback only', async () => {
+  const { askTool } = await import('../orvane_custom_tools.mjs');
+  const http = await import('node:http');
+  const root = tempProject();
+  await assert.rejects(askTool(root, { question: 'q' }), /not available/);
+  const received = [];
+  const bridge = http.createServer((request, response) => {
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', () => {
+      received.push({ url: request.url, body: JSON.parse(body) });
+      response.writeHead(200, { 'content-type': 'application/json' });
+      response.end(JSON.stringify({ answer: 'blue' }));
+    });
+  });
+  await new Promise((resolve) => bridge.listen(0, '127.0.0.1', resolve));
+  fs.mkdirSync(path.join(root, '.dart_tool'));
+  const discovery = path.join(root, '.dart_tool', 'orvane_verify_bridge.json');
+  try {
+    fs.writeFileSync(discovery, JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${bridge.address().port}/verify?token=abc` }));
+    assert.deepEqual(await askTool(root, { question: 'Colour?', options: ['blue', 'red'] }), { answer: 'blue' });
+    assert.deepEqual(received[0], { url: '/ask?token=abc', body: { question: 'Colour?', options: ['blue', 'red'] } });
+    fs.writeFileSync(discovery, JSON.stringify({ verifyBridgeUrl: 'http://example.com:80/verify' }));
+    await assert.rejects(askTool(root, { question: 'q' }), /loopback/);
+  } finally {
+    bridge.close();
+  }
+});

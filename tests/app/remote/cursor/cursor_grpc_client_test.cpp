@@ -1,0 +1,267 @@
+#include "cursor_client_fixture.h"
+
+#include "remote/cursor/cursor_grpc_channel.h"
+#include "remote/cursor/cursor_grpc_client.h"
+#include "remote/cursor/cursor_grpc_error.h"
+#include "service/cursor/cursor_sidecar_process.h"
+
+namespace {
+QVariantMap answer(std::initializer_list<std::pair<QString, QVariant>> fields)
+{
+    QVariantMap map;
+    for (const auto& [key, value] : fields)
+        map.insert(key, value);
+    return map;
+}
+
+QList<CursorStreamEvent> drain(CursorRunStream& stream)
+{
+    QList<CursorStreamEvent> events;
+    for (;;) {
+        auto event = runTask(stream.next());
+        if (!event)
+            return events;
+        events.append(*event);
+    }
+}
+} // namespace
+
+TEST_F(CursorClientTest, StartTurnMapsParametersAndSendsTheLaunchToken)
+{
+    CursorSidecarProcess::instance().setLaunchToken(QStringLiteral("launch-abc"));
+    service.on(QStringLiteral("StartTurn"), [](const QVariantMap&) {
+        return answer({{QStringLiteral("runId"), QStringLiteral("r1")}, {QStringLiteral("agentId"), QStringLiteral("a1")}});
+    });
+    const auto started = run(CursorGrpcClient::instance().startTurn({
+        {QStringLiteral("apiKey"), QStringLiteral("k")},
+        {QStringLiteral("message"), QStringLiteral("do it")},
+        {QStringLiteral("autoReview"), QStringLiteral("true")},
+        {QStringLiteral("force"), true},
+        {QStringLiteral("settingSources"), QVariantList{QStringLiteral("orvane-run-token:t")}},
+    }));
+    EXPECT_EQ(started.runId, QStringLiteral("r1"));
+    EXPECT_EQ(started.agentId, QStringLiteral("a1"));
+    const QVariantMap sent = service.requests(QStringLiteral("StartTurn")).value(0);
+    EXPECT_EQ(sent.value(QStringLiteral("mode")), QStringLiteral("agent"));
+    EXPECT_EQ(sent.value(QStringLiteral("orvaneTools")), true);
+    EXPECT_EQ(sent.value(QStringLiteral("keepAgent")), true);
+    EXPECT_EQ(sent.value(QStringLiteral("autoReview")), false) << "only exactly true counts";
+    EXPECT_EQ(sent.value(QStringLiteral("force")), true);
+    EXPECT_EQ(sent.value(QStringLiteral("sandbox")), false);
+    EXPECT_EQ(sent.value(QStringLiteral("messageJson")), QStringLiteral("\"do it\""));
+    EXPECT_EQ(sent.value(QStringLiteral("settingSourcesJson")), QStringLiteral("[\"orvane-run-token:t\"]"));
+    EXPECT_EQ(sent.value(QStringLiteral("agentsJson")), QString());
+    EXPECT_EQ(sent.value(QStringLiteral("apiKey")), QStringLiteral("k"));
+
+    run(CursorGrpcClient::instance().startTurn({{QStringLiteral("orvaneTools"), false}, {QStringLiteral("keepAgent"), 0},
+                                                {QStringLiteral("mode"), QStringLiteral("plan")}}));
+    const QVariantMap second = service.requests(QStringLiteral("StartTurn")).value(1);
+    EXPECT_EQ(second.value(QStringLiteral("orvaneTools")), false);
+    EXPECT_EQ(second.value(QStringLiteral("keepAgent")), true) << "0 is not exactly false";
+    EXPECT_EQ(second.value(QStringLiteral("mode")), QStringLiteral("plan"));
+    EXPECT_EQ(second.value(QStringLiteral("messageJson")), QStringLiteral("null"));
+
+    for (const QByteArray& token : service.launchTokens())
+        EXPECT_EQ(token, QByteArray("launch-abc"));
+    CursorSidecarProcess::instance().setLaunchToken(QString());
+}
+
+TEST_F(CursorClientTest, ProbeDecoding)
+{
+    QVariantMap next;
+    service.on(QStringLiteral("ProbeRun"), [&next](const QVariantMap&) { return next; });
+    const auto probe = [this](QVariantMap response, QVariantMap& slot) {
+        slot = std::move(response);
+        return run(CursorGrpcClient::instance().probeRunLifecycle(QStringLiteral("r")));
+    };
+
+    auto notFound = probe(answer({{QStringLiteral("notFound"), true}, {QStringLiteral("finished"), true},
+                                  {QStringLiteral("status"), QStringLiteral("done")}}), next);
+    EXPECT_FALSE(notFound.finished);
+    EXPECT_EQ(notFound.lifecycle, AiCursorRunLifecycle::unknown);
+    EXPECT_FALSE(notFound.status);
+
+    auto done = probe(answer({{QStringLiteral("status"), QStringLiteral(" Completed ")},
+                              {QStringLiteral("doneJson"), QStringLiteral(R"({"status":"finished","result":"ok"})")}}), next);
+    EXPECT_EQ(done.lifecycle, AiCursorRunLifecycle::finished);
+    ASSERT_TRUE(done.terminal);
+    EXPECT_EQ(done.terminal->resultText, QStringLiteral("ok"));
+
+    auto arrayDone = probe(answer({{QStringLiteral("status"), QStringLiteral("running")}, {QStringLiteral("doneJson"), QStringLiteral("[1]")}}), next);
+    EXPECT_FALSE(arrayDone.terminal);
+    EXPECT_EQ(arrayDone.lifecycle, AiCursorRunLifecycle::running);
+    EXPECT_EQ(arrayDone.status, QStringLiteral("running"));
+
+    auto malformed = probe(answer({{QStringLiteral("status"), QStringLiteral("running")}, {QStringLiteral("doneJson"), QStringLiteral("{oops")}}), next);
+    EXPECT_FALSE(malformed.status) << "a malformed done payload gives the empty probe";
+
+    auto recoverable = probe(answer({{QStringLiteral("unfinishedLog"), true}}), next);
+    EXPECT_EQ(recoverable.lifecycle, AiCursorRunLifecycle::recoverable);
+    EXPECT_TRUE(recoverable.unfinishedLog);
+}
+
+TEST_F(CursorClientTest, LookupActiveRunBacksOffWithinItsBudget)
+{
+    std::vector<int> ladder;
+    for (int delay = CursorGrpcClient::lookupFirstDelayMs, i = 0; i < 10; ++i, delay = CursorGrpcClient::nextLookupDelayMs(delay))
+        ladder.push_back(delay);
+    EXPECT_EQ(ladder, (std::vector<int>{150, 210, 294, 412, 577, 808, 1131, 1583, 2000, 2000}));
+
+    EXPECT_FALSE(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("  "))));
+    EXPECT_EQ(service.calls(QStringLiteral("LookupActiveRun")), 0);
+
+    std::atomic<int> polls{0};
+    service.on(QStringLiteral("LookupActiveRun"), [&polls](const QVariantMap&) {
+        const bool ready = ++polls >= 3;
+        return answer({{QStringLiteral("found"), true}, {QStringLiteral("pending"), true},
+                       {QStringLiteral("runId"), ready ? QStringLiteral("run-7") : QString()}});
+    });
+    EXPECT_EQ(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("a"))), QStringLiteral("run-7"));
+    EXPECT_EQ(polls.load(), 3);
+
+    service.on(QStringLiteral("LookupActiveRun"), [](const QVariantMap&) { return answer({{QStringLiteral("found"), false}}); });
+    const int before = service.calls(QStringLiteral("LookupActiveRun"));
+    EXPECT_FALSE(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("a"))));
+    EXPECT_EQ(service.calls(QStringLiteral("LookupActiveRun")) - before, 1);
+
+    service.on(QStringLiteral("LookupActiveRun"), [](const QVariantMap&) { return answer({{QStringLiteral("pending"), true}}); });
+    const qint64 start = clock.monotonicMs();
+    const int beforeForever = service.calls(QStringLiteral("LookupActiveRun"));
+    EXPECT_FALSE(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("a"))));
+    const qint64 spent = clock.monotonicMs() - start;
+    EXPECT_GE(spent, 60000);
+    EXPECT_LT(spent, 62100);
+    const int pendingPolls = service.calls(QStringLiteral("LookupActiveRun")) - beforeForever;
+    EXPECT_GE(pendingPolls, 35);
+    EXPECT_LE(pendingPolls, 38);
+}
+
+TEST_F(CursorClientTest, FollowRunDecodesDropsUnknownAndEndsWithTheCallsStatus)
+{
+    service.onFollowRun([](const QVariantMap& request) {
+        EXPECT_EQ(request.value(QStringLiteral("afterSeq")), 2);
+        FakeFollowScript script;
+        script.events = {
+            {3, QStringLiteral("message"), R"({"type":"assistant","message":{"content":[{"type":"text","text":"hi"}]}})"},
+            {4, QStringLiteral("heartbeat"), "{}"},
+            {5, QStringLiteral("message"), ""},
+            {6, QStringLiteral("agent"), "[1,2]"},
+            {0, QStringLiteral("run"), "{bad json"},
+            {7, QStringLiteral("done"), R"({"status":"finished"})"},
+        };
+        return script;
+    });
+    auto stream = run(CursorGrpcClient::instance().followRun(2, QStringLiteral("r1")));
+    const auto events = drain(*stream);
+    ASSERT_EQ(events.size(), 5);
+    EXPECT_EQ(events[0].text, QStringLiteral("hi"));
+    EXPECT_EQ(events[1].seq, 5);
+    EXPECT_EQ(events[1].type, QString());
+    EXPECT_EQ(events[2].kind, CursorStreamEventKind::agent);
+    EXPECT_FALSE(events[3].seq);
+    EXPECT_EQ(events[4].kind, CursorStreamEventKind::done);
+
+    service.onFollowRun([](const QVariantMap&) {
+        FakeFollowScript script;
+        script.events = {{1, QStringLiteral("run"), R"({"runId":"r2"})"}};
+        script.statusCode = 14;
+        script.statusMessage = QStringLiteral("sidecar went away");
+        return script;
+    });
+    auto failing = run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r2")));
+    auto first = runTask(failing->next());
+    EXPECT_EQ(first->runId, QStringLiteral("r2")) << "events before the failure are delivered";
+    try {
+        runTask(failing->next());
+        FAIL() << "the call's failure ends the stream";
+    } catch (const CursorGrpcError& error) {
+        EXPECT_EQ(error.code(), 14);
+        EXPECT_EQ(error.message(), QStringLiteral("sidecar went away"));
+    }
+}
+
+TEST_F(CursorClientTest, DroppingTheStreamCancelsTheCall)
+{
+    service.onFollowRun([](const QVariantMap&) {
+        FakeFollowScript script;
+        script.events = {{1, QStringLiteral("run"), R"({"runId":"r"})"}};
+        script.holdOpen = true;
+        return script;
+    });
+    auto stream = run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r")));
+    EXPECT_TRUE(runTask(stream->next()));
+    stream.reset();
+    QElapsedTimer waited;
+    waited.start();
+    while (!service.followCancelled() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(service.followCancelled());
+}
+
+TEST_F(CursorClientTest, UnaryCallsAndTheirFailureForms)
+{
+    service.on(QStringLiteral("IndexWorkspace"), [](const QVariantMap& request) {
+        EXPECT_EQ(request.value(QStringLiteral("cwd")), QStringLiteral("/p"));
+        EXPECT_EQ(request.value(QStringLiteral("respectIgnore")), true);
+        return answer({{QStringLiteral("fileCount"), 12}, {QStringLiteral("symbolEntryCount"), 40}});
+    });
+    const auto index = run(CursorGrpcClient::instance().indexWorkspace(QStringLiteral("/p"), true));
+    EXPECT_EQ(index.fileCount, 12);
+    EXPECT_EQ(index.symbolEntryCount, 40);
+
+    service.on(QStringLiteral("Health"), [](const QVariantMap&) {
+        return answer({{QStringLiteral("version"), QStringLiteral("2.0.17")}, {QStringLiteral("activeRuns"), 2},
+                       {QStringLiteral("pendingSends"), 1}, {QStringLiteral("protoMajor"), 3}});
+    });
+    const auto health = run(CursorGrpcClient::instance().health());
+    EXPECT_EQ(health.activeRuns, 2);
+    EXPECT_EQ(health.pendingSends, 1);
+    EXPECT_EQ(health.protoMajor, 3);
+
+    service.on(QStringLiteral("CancelRun"), [](const QVariantMap&) { return answer({{QStringLiteral("ok"), true}}); });
+    EXPECT_TRUE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
+    service.on(QStringLiteral("CloseAgent"), [](const QVariantMap&) -> QVariantMap { throw std::runtime_error("down"); });
+    EXPECT_FALSE(run(CursorGrpcClient::instance().closeAgent(QStringLiteral("a"))));
+
+    service.on(QStringLiteral("Health"), [](const QVariantMap&) { return answer({{QStringLiteral("version"), QStringLiteral("2.0.16")}}); });
+    EXPECT_THROW(run(CursorGrpcClient::instance().indexWorkspace(QStringLiteral("/p"), false)), CursorClientStateError);
+    EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r")))) << "an unhealthy sidecar gives false";
+}
+
+TEST_F(CursorClientTest, RefusedConnectionGivesFalseAndTheEmptyProbe)
+{
+    int closedPort = 0;
+    {
+        FakeAgentService other; // a port that was free a moment ago and is closed now
+        closedPort = other.port();
+    }
+    CursorGrpcChannel::setPort(closedPort);
+    EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
+    const auto probe = run(CursorGrpcClient::instance().probeRunLifecycle(QStringLiteral("r")));
+    EXPECT_EQ(probe.lifecycle, AiCursorRunLifecycle::unknown);
+    EXPECT_FALSE(probe.finished);
+    EXPECT_THROW(run(CursorGrpcClient::instance().health()), CursorClientStateError);
+}
+
+// The protocol's strings are UTF-8; a message that breaks this cannot be
+// decoded and ends the stream there, without a terminal event, which the
+// turn transport counts as a failure. Nothing after it is read as an event.
+TEST_F(CursorClientTest, AnEventThatIsNotUtf8EndsTheStreamWithoutATerminalEvent)
+{
+    service.onFollowRun([](const QVariantMap&) {
+        FakeFollowScript script;
+        script.events = {{1, QStringLiteral("run"), R"({"runId":"r"})"},
+                         {2, QStringLiteral("message"), QByteArray("{\"type\":\"\xff\xfe\"}")},
+                         {3, QStringLiteral("done"), "{}"}};
+        return script;
+    });
+    auto stream = run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r")));
+    EXPECT_EQ(runTask(stream->next())->seq, 1);
+    std::optional<CursorStreamEvent> after;
+    try {
+        after = run(stream->next());
+    } catch (const CursorGrpcError& error) {
+        EXPECT_EQ(error.code(), 1) << "cancelled";
+    }
+    EXPECT_FALSE(after);
+}

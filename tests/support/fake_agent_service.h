@@ -1,0 +1,57 @@
+#pragma once
+// An in-process agent service on 127.0.0.1 (a free port) that the agent client
+// is pointed at while it lives. Each call answers from a handler given as
+// plain maps keyed by the protocol's field names; requests and the launch
+// token metadata of every call are recorded. Handlers run on gRPC threads.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+struct FakeStreamEvent {
+    int seq = 0;
+    QString event;
+    QByteArray payloadJson;
+};
+
+struct FakeFollowScript {
+    QList<FakeStreamEvent> events;
+    // gRPC status code to end with (0 = OK) and its message.
+    int statusCode = 0;
+    QString statusMessage;
+    // Keep the stream open after the events until the client cancels.
+    bool holdOpen = false;
+};
+
+class FakeAgentService {
+public:
+    using Handler = std::function<QVariantMap(const QVariantMap& request)>;
+
+    FakeAgentService();
+    ~FakeAgentService();
+    FakeAgentService(const FakeAgentService&) = delete;
+    FakeAgentService& operator=(const FakeAgentService&) = delete;
+
+    int port() const;
+    // call: "Health", "StartTurn", "CancelRun", "CloseAgent", "ProbeRun",
+    // "LookupActiveRun", "ListModels", "IndexWorkspace". A handler that
+    // throws ends the call with UNAVAILABLE. Health answers "2.0.17" by default.
+    void on(const QString& call, Handler handler);
+    void onFollowRun(std::function<FakeFollowScript(const QVariantMap& request)> handler);
+
+    QList<QVariantMap> requests(const QString& call) const;
+    int calls(const QString& call) const;
+    // The launch token metadata of every call, in order (empty when absent).
+    QList<QByteArray> launchTokens() const;
+    // Whether a held-open FollowRun saw its client cancel.
+    bool followCancelled() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,93 @@
+// A scripted chat-completions endpoint on 127.0.0.1 for tests: each POST to
+// /v1/chat/completions answers the next step of the script as a server-sent
+// event stream. A step: { text, reasoning, toolCalls: [{ name, arguments }],
+// usage: { prompt_tokens, completion_tokens, ... }, stallMs (pause before
+// the stream, or forever with -1), drop (end the connection mid-stream),
+// status (an HTTP error status) }. GET /v1/models lists `models`.
+// As a program: node scripted_model_server.mjs SCRIPT.json -> prints the port.
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export async function startScriptedModelServer({ steps = [], models = ['scripted-model'] } = {}) {
+  const requests = [];
+  let next = 0;
+  const sockets = new Set();
+  const server = http.createServer((request, response) => {
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', async () => {
+      if (request.method === 'GET' && request.url === '/v1/models') {
+        response.writeHead(200, { 'content-type': 'application/json' });
+        response.end(JSON.stringify({ object: 'list', data: models.map((id) => ({ id, object: 'model' })) }));
+        return;
+      }
+      if (request.method !== 'POST' || request.url !== '/v1/chat/completions') {
+        response.writeHead(404).end();
+        return;
+      }
+      let parsed = null;
+      try {
+        parsed = JSON.parse(body);
+      } catch {
+        // recorded as null
+      }
+      requests.push({ body: parsed, authorization: request.headers.authorization ?? '' });
+      const step = steps[Math.min(next, steps.length - 1)] ?? { text: 'done' };
+      next += 1;
+      if (step.status) {
+        response.writeHead(step.status, { 'content-type': 'application/json' });
+        response.end(JSON.stringify({ error: { message: 'scripted failure' } }));
+        return;
+      }
+      response.writeHead(200, { 'content-type': 'text/event-stream' });
+      const send = (chunk) => response.write(`data: ${JSON.stringify(chunk)}\n\n`);
+      const choice = (delta, finish = null) => ({ id: 'c', object: 'chat.completion.chunk', choices: [{ index: 0, delta, finish_reason: finish }] });
+      send(choice({ role: 'assistant' }));
+      if (step.stallMs === -1) return; // silent until the client gives up
+      if (step.stallMs) await new Promise((resolve) => setTimeout(resolve, step.stallMs));
+      if (step.reasoning) send(choice({ reasoning_content: step.reasoning }));
+      if (step.text) {
+        const half = Math.ceil(step.text.length / 2);
+        send(choice({ content: step.text.slice(0, half) }));
+        if (step.drop) {
+          // let what was written reach the client, then cut the connection
+          await new Promise((resolve) => setTimeout(resolve, 50));
+          response.socket.destroy();
+          return;
+        }
+        send(choice({ content: step.text.slice(half) }));
+      }
+      (step.toolCalls ?? []).forEach((call, index) => {
+        const args = typeof call.arguments === 'string' ? call.arguments : JSON.stringify(call.arguments ?? {});
+        send(choice({ tool_calls: [{ index, id: `call_${next}_${index}`, type: 'function', function: { name: call.name, arguments: args.slice(0, 5) } }] }));
+        send(choice({ tool_calls: [{ index, function: { arguments: args.slice(5) } }] }));
+      });
+      send(choice({}, step.toolCalls?.length ? 'tool_calls' : 'stop'));
+      if (step.usage) send({ id: 'c', object: 'chat.completion.chunk', choices: [], usage: step.usage });
+      response.end('data: [DONE]\n\n');
+    });
+  });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return {
+    port,
+    baseUrl: `http://127.0.0.1:${port}/v1`,
+    requests,
+    close: () =>
+      new Promise((resolve) => {
+        for (const socket of sockets) socket.destroy();
+        server.close(() => resolve());
+      }),
+  };
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const script = process.argv[2] ? JSON.parse(fs.readFileSync(process.argv[2], 'utf8')) : {};
+  startScriptedModelServer(script).then(({ port }) => process.stdout.write(`${port}\n`));
+}
