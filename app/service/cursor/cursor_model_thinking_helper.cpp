@@ -73,19 +73,8 @@ bool supportsEffort(const AiModelOption& option)
 
 QString apiNameFor(AiModelEffort effort)
 {
-    switch (effort) {
-    case AiModelEffort::low:
-        return QStringLiteral("low");
-    case AiModelEffort::medium:
-        return QStringLiteral("medium");
-    case AiModelEffort::high:
-        return QStringLiteral("high");
-    case AiModelEffort::extraHigh:
-        return QStringLiteral("xhigh");
-    case AiModelEffort::max:
-        return QStringLiteral("max");
-    }
-    return QStringLiteral("medium");
+    // Only extra high is spelled differently from its stored id.
+    return effort == AiModelEffort::extraHigh ? QStringLiteral("xhigh") : AiModelEffortX::id(effort);
 }
 
 std::optional<QString> offValue(const CursorModelParameter& parameter)
