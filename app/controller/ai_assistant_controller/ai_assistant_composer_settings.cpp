@@ -129,7 +129,7 @@ AiModelSettingsCapabilities ControllerAiAssistant::modelSettingsCapabilities() c
 void ControllerAiAssistant::_resetModelSpecificSettingsForActiveModel()
 {
     const AiModelSettingsCapabilities capabilities = modelSettingsCapabilities();
-    _thinkingEnabled = capabilities.offersThinkingToggle;
+    _thinkingEnabled = capabilities.supportsThinkingToggle;
     if (capabilities.showEffort()) {
         if (!capabilities.effortLevels.contains(_modelEffort))
             _modelEffort = capabilities.effortLevels.contains(AiModelEffort::medium) ? AiModelEffort::medium
@@ -137,7 +137,7 @@ void ControllerAiAssistant::_resetModelSpecificSettingsForActiveModel()
     } else {
         _modelEffort = AiModelEffort::medium;
     }
-    if (!capabilities.supportsFastMode)
+    if (!capabilities.supportsFast)
         _fastMode = false;
 }
 
@@ -146,7 +146,7 @@ bool ControllerAiAssistant::thinkingEnabled() const
     if (!_maxMode)
         return _thinkingEnabled;
     if (_autoModel)
-        return AiModelCatalog::defaultModel().capabilities.offersThinkingToggle;
+        return AiModelCatalog::supportsThinkingToggleFor(false, AiModelCatalog::defaultModel().id);
     return AiModelCatalog::supportsThinkingToggleFor(false, _selectedModelId);
 }
 
@@ -158,7 +158,7 @@ AiModelEffort ControllerAiAssistant::modelEffort() const
 
 QString ControllerAiAssistant::_resolvedFirebaseModelId() const
 {
-    return AiModelCatalog::resolveFirebaseModelId(_autoModel, _selectedModelId, thinkingEnabled());
+    return AiModelCatalog::resolveFirebaseModelId(_autoModel, _selectedModelId);
 }
 
 AiAgentMode ControllerAiAssistant::_effectiveAgentModeForTurn()

@@ -4,7 +4,7 @@
 #include <QString>
 
 enum class AiAgentMode { autoMode, agent, plan, debug, multitask, ask };
-enum class AiModelEffort { low, medium, high, extraHigh, max };
+#include "utils/helper/ai/ai_model_effort.h"
 
 namespace AiAgentModeX {
 QString id(AiAgentMode mode);

@@ -83,9 +83,7 @@ std::optional<CursorModelParameter> CursorModelDefinition::parameter(const QStri
 
 bool CursorModelDefinition::supportsFast() const
 {
-    for (const CursorModelParameter& candidate : parameters) {
-        if (candidate.id == QLatin1String("fast"))
-            return true;
-    }
-    return false;
+    // Same spelling rule as the settings panel's fast switch, so a switch the
+    // panel offers is also sent with the run.
+    return parameter(QStringLiteral("fast")).has_value();
 }

@@ -5,9 +5,11 @@
 QVariantList AiCursorTurnModelParams::toSdkParams() const
 {
     QVariantList params;
-    if (fastMode)
+    if (fast)
         params.append(QVariantMap{{QStringLiteral("id"), QStringLiteral("fast")}, {QStringLiteral("value"), QStringLiteral("true")}});
-    if (levelParameterId && !levelParameterId->isEmpty() && levelValue && !levelValue->isEmpty())
-        params.append(QVariantMap{{QStringLiteral("id"), *levelParameterId}, {QStringLiteral("value"), *levelValue}});
+    const QString id = thinkingParameterId.value_or(QString()).trimmed();
+    const QString value = thinkingValue.value_or(QString()).trimmed();
+    if (!id.isEmpty() && !value.isEmpty())
+        params.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("value"), value}});
     return params;
 }

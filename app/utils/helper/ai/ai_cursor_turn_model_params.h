@@ -8,12 +8,16 @@
 #include <optional>
 
 struct AiCursorTurnModelParams {
-    bool fastMode = false;
+    bool fast = false;
     // The thinking or effort parameter of the model and the chosen value.
-    std::optional<QString> levelParameterId;
-    std::optional<QString> levelValue;
+    std::optional<QString> thinkingParameterId;
+    std::optional<QString> thinkingValue;
 
-    // {"id": "fast", "value": "true"} when fast mode is on, then the level
-    // entry when both its id and value are set; each a map of two texts.
+    bool isEmpty() const { return !fast && !thinkingValue; }
+    // {"id": "fast", "value": "true"} when fast is on, then the thinking entry
+    // (both trimmed) when its id and value are both non-blank; each a map of
+    // two texts.
     QVariantList toSdkParams() const;
+
+    bool operator==(const AiCursorTurnModelParams&) const = default;
 };

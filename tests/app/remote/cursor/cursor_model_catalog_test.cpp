@@ -89,15 +89,15 @@ TEST(CursorAgentClient, SendParameters)
     EXPECT_FALSE(CursorAgentClient::modelParamsFor(QStringLiteral("claude-opus-5")));
 
     AiCursorTurnModelParams fast;
-    fast.fastMode = true;
+    fast.fast = true;
     EXPECT_EQ(CursorAgentClient::resolveSendModelParams(QStringLiteral("composer-2.5"), fast),
               QVariantList({QVariantMap{{"id", "fast"}, {"value", "true"}}}));
     EXPECT_EQ(CursorAgentClient::resolveSendModelParams(QStringLiteral("composer-2.5"), std::nullopt),
               QVariantList({QVariantMap{{"id", "fast"}, {"value", "false"}}}));
 
     AiCursorTurnModelParams effort;
-    effort.levelParameterId = QStringLiteral("reasoning_effort");
-    effort.levelValue = QStringLiteral("high");
+    effort.thinkingParameterId = QStringLiteral("reasoning_effort");
+    effort.thinkingValue = QStringLiteral("high");
     EXPECT_EQ(CursorAgentClient::resolveSendModelParams(QStringLiteral("composer-2.5"), effort),
               QVariantList({QVariantMap{{"id", "fast"}, {"value", "false"}}, QVariantMap{{"id", "reasoning_effort"}, {"value", "high"}}}));
     EXPECT_FALSE(CursorAgentClient::resolveSendModelParams(QStringLiteral("gpt"), AiCursorTurnModelParams{}));
