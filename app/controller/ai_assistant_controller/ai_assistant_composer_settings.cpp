@@ -6,7 +6,9 @@
 
 #include "locale/get_storage_helper.h"
 #include "model/account/user_role.h"
+#include "utils/helper/ai/ai_custom_skill_helper.h"
 #include "utils/helper/ai/ai_model_catalog.h"
+#include "utils/helper/ai/skills/ai_skill_catalog.h"
 
 namespace {
 

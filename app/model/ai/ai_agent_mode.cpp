@@ -1,37 +1,5 @@
 #include "model/ai/ai_agent_mode.h"
 
-namespace AiAgentModeX {
-
-QString id(AiAgentMode mode)
-{
-    switch (mode) {
-    case AiAgentMode::agent:
-        return QStringLiteral("agent");
-    case AiAgentMode::plan:
-        return QStringLiteral("plan");
-    case AiAgentMode::debug:
-        return QStringLiteral("debug");
-    case AiAgentMode::multitask:
-        return QStringLiteral("multitask");
-    case AiAgentMode::ask:
-        return QStringLiteral("ask");
-    case AiAgentMode::autoMode:
-        break;
-    }
-    return QStringLiteral("auto");
-}
-
-AiAgentMode fromId(const QString& text)
-{
-    for (AiAgentMode mode : {AiAgentMode::agent, AiAgentMode::plan, AiAgentMode::debug, AiAgentMode::multitask,
-                             AiAgentMode::ask})
-        if (id(mode) == text)
-            return mode;
-    return AiAgentMode::autoMode;
-}
-
-} // namespace AiAgentModeX
-
 namespace AiModelEffortX {
 
 QString name(AiModelEffort effort)

@@ -1,16 +1,10 @@
 #pragma once
 // The composer's agent modes and reasoning efforts, with their stored ids.
 
-#include <QString>
-
-enum class AiAgentMode { autoMode, agent, plan, debug, multitask, ask };
+#include "utils/helper/ai/ai_agent_mode.h"
 #include "utils/helper/ai/ai_model_effort.h"
 
-namespace AiAgentModeX {
-QString id(AiAgentMode mode);
-// The mode with that id; auto for anything else.
-AiAgentMode fromId(const QString& id);
-} // namespace AiAgentModeX
+#include <QString>
 
 namespace AiModelEffortX {
 QString name(AiModelEffort effort);

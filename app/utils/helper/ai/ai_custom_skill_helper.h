@@ -15,6 +15,12 @@ struct AiCustomSkill {
 };
 
 namespace AiCustomSkillHelper {
+// The skill id of a custom skill folder.
+inline QString toSkillId(const QString& folderId)
+{
+    return QStringLiteral("user:") + folderId;
+}
+
 // The one section of a custom skill ("user:" + folder name).
 inline QList<OrvaneSkillSection> sectionsFor(const QString& /*projectRoot*/, const QString& /*skillId*/)
 {
