@@ -341,36 +341,26 @@ void runRawQueries(benchmark::State& state, Shape shape)
     state.counters["docs/query"] = double(found) / double(queryCount * state.iterations());
 }
 
-void BM_ThousandQueries_EqualityOrderedLimit20(benchmark::State& state)
+void BM_ThousandQueries(benchmark::State& state, Shape shape)
 {
-    runQueries(state, Shape::EqualityOrdered);
+    runQueries(state, shape);
 }
-void BM_ThousandQueries_ArrayContainsOrderedLimit10(benchmark::State& state)
+void BM_RawSqlite(benchmark::State& state, Shape shape)
 {
-    runQueries(state, Shape::MemberOrdered);
+    runRawQueries(state, shape);
 }
-void BM_ThousandQueries_NamePrefixRange(benchmark::State& state)
-{
-    runQueries(state, Shape::NamePrefix);
-}
-void BM_RawSqlite_EqualityOrderedLimit20(benchmark::State& state)
-{
-    runRawQueries(state, Shape::EqualityOrdered);
-}
-void BM_RawSqlite_ArrayContainsOrderedLimit10(benchmark::State& state)
-{
-    runRawQueries(state, Shape::MemberOrdered);
-}
-void BM_RawSqlite_NamePrefixRange(benchmark::State& state)
-{
-    runRawQueries(state, Shape::NamePrefix);
-}
-BENCHMARK(BM_ThousandQueries_EqualityOrderedLimit20)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_RawSqlite_EqualityOrderedLimit20)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ThousandQueries_ArrayContainsOrderedLimit10)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_RawSqlite_ArrayContainsOrderedLimit10)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ThousandQueries_NamePrefixRange)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_RawSqlite_NamePrefixRange)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ThousandQueries, EqualityOrderedLimit20, Shape::EqualityOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RawSqlite, EqualityOrderedLimit20, Shape::EqualityOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ThousandQueries, ArrayContainsOrderedLimit10, Shape::MemberOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RawSqlite, ArrayContainsOrderedLimit10, Shape::MemberOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ThousandQueries, NamePrefixRange, Shape::NamePrefix)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RawSqlite, NamePrefixRange, Shape::NamePrefix)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void printSummary()
 {
