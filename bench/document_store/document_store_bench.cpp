@@ -1,17 +1,29 @@
 // The local document store under load: 10,000 single-document writes, and
 // 1,000 filtered queries over a collection of 10,000 documents (the shapes the
 // application runs: equality with ordering and limit, list membership with
-// ordering, and the name-prefix range).
+// ordering, and the name-prefix range). Each query shape also runs as the same
+// query on a plain SQLite table with typed columns and one index per queried
+// column (the store, too, indexes each field on its own), the peer; the summary
+// prints both wall-clock figures (medians of the rounds) and their ratio.
+// Rates are wall-clock rates: the store waits on the disk, which CPU time hides.
 
 #include "firebase/store/local_document_backend.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace orvane::platform::firebase;
 
@@ -19,6 +31,35 @@ namespace {
 
 constexpr int documentCount = 10000;
 constexpr int queryCount = 1000;
+
+// Wall-clock milliseconds of each round, by benchmark and by side.
+std::map<std::string, std::vector<double>>& roundTimes()
+{
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+class RoundTimer {
+public:
+    explicit RoundTimer(std::string key) : m_key(std::move(key)), m_start(std::chrono::steady_clock::now()) {}
+    ~RoundTimer()
+    {
+        const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - m_start;
+        roundTimes()[m_key].push_back(spent.count());
+    }
+
+private:
+    std::string m_key;
+    std::chrono::steady_clock::time_point m_start;
+};
 
 // The local store completes without waiting, so the task is done on return.
 template <class T>
@@ -77,6 +118,7 @@ void BM_TenThousandDocumentWrites(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         const QString collection = QStringLiteral("Writes%1").arg(round++);
+        RoundTimer timer("writes");
         for (int i = 0; i < documentCount; ++i) {
             auto written = finished(store.service->setDocument(collection + QStringLiteral("/d%1").arg(i),
                                                                documentNumber(i)));
@@ -87,9 +129,36 @@ void BM_TenThousandDocumentWrites(benchmark::State& state)
     state.counters["writes/s"] =
         benchmark::Counter(double(documentCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TenThousandDocumentWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenThousandDocumentWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 enum class Shape { EqualityOrdered, MemberOrdered, NamePrefix };
+
+const char* shapeName(Shape shape)
+{
+    switch (shape) {
+    case Shape::EqualityOrdered:
+        return "equality + order, limit 20";
+    case Shape::MemberOrdered:
+        return "array-contains + order, limit 10";
+    case Shape::NamePrefix:
+        return "name-prefix range, limit 10";
+    }
+    return "";
+}
+
+QString statusOf(int i)
+{
+    return QStringLiteral("s%1").arg(i % 10);
+}
+QString memberOf(int i)
+{
+    return QStringLiteral("u%1").arg(i % 100);
+}
+QString prefixOf(int i)
+{
+    return QStringLiteral("project %1").arg(i % 1000, 3, 10, QLatin1Char('0'));
+}
+const QChar prefixEnd(char16_t(0xF8FF));
 
 void runQueries(benchmark::State& state, Shape shape)
 {
@@ -100,28 +169,25 @@ void runQueries(benchmark::State& state, Shape shape)
     (void)filled;
     qint64 found = 0;
     for (auto _ : state) {
+        RoundTimer timer(std::string("store ") + shapeName(shape));
         for (int i = 0; i < queryCount; ++i) {
             Query query("Projects");
             switch (shape) {
             case Shape::EqualityOrdered:
-                query.where("status", FilterOperator::Equal, QStringLiteral("s%1").arg(i % 10))
-                    .orderBy("updatedAt", true)
-                    .limitTo(20);
+                query.where("status", FilterOperator::Equal, statusOf(i)).orderBy("updatedAt", true).limitTo(20);
                 break;
             case Shape::MemberOrdered:
-                query.where("memberUids", FilterOperator::ArrayContains, QStringLiteral("u%1").arg(i % 100))
+                query.where("memberUids", FilterOperator::ArrayContains, memberOf(i))
                     .orderBy("updatedAt", true)
                     .limitTo(10);
                 break;
-            case Shape::NamePrefix: {
-                const QString prefix = QStringLiteral("project %1").arg(i % 1000, 3, 10, QLatin1Char('0'));
-                query.where("memberUids", FilterOperator::ArrayContains, QStringLiteral("u%1").arg(i % 100))
+            case Shape::NamePrefix:
+                query.where("memberUids", FilterOperator::ArrayContains, memberOf(i))
                     .orderBy("nameSortKey")
-                    .startAt({prefix})
-                    .endAt({prefix + QChar(char16_t(0xF8FF))})
+                    .startAt({prefixOf(i)})
+                    .endAt({prefixOf(i) + prefixEnd})
                     .limitTo(10);
                 break;
-            }
             }
             auto result = finished(store.service->runQuery(query));
             if (!result) {
@@ -136,21 +202,182 @@ void runQueries(benchmark::State& state, Shape shape)
     state.counters["docs/query"] = double(found) / double(queryCount * state.iterations());
 }
 
-void BM_ThousandQueries_EqualityOrderedLimit20(benchmark::State& state)
+// The peer: the same documents as rows of a plain table with typed columns,
+// the list of members in a table of its own.
+class RawTable {
+public:
+    RawTable()
+    {
+        const QByteArray path = QFile::encodeName(m_dir.filePath("raw.sqlite"));
+        if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("cannot open the raw table");
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+             "CREATE TABLE projects(id TEXT NOT NULL PRIMARY KEY, status TEXT NOT NULL, owner_uid TEXT NOT NULL,"
+             " name_sort_key TEXT NOT NULL, updated_at INTEGER NOT NULL, size INTEGER NOT NULL, title TEXT NOT NULL)"
+             " WITHOUT ROWID;"
+             "CREATE TABLE project_members(uid TEXT NOT NULL, project_id TEXT NOT NULL,"
+             " PRIMARY KEY(uid, project_id)) WITHOUT ROWID;"
+             "CREATE INDEX projects_by_status ON projects(status);"
+             "CREATE INDEX projects_by_updated_at ON projects(updated_at);"
+             "CREATE INDEX projects_by_name_sort_key ON projects(name_sort_key);"
+             "BEGIN;");
+        sqlite3_stmt* row = prepare("INSERT INTO projects VALUES(?, ?, ?, ?, ?, ?, ?)");
+        sqlite3_stmt* member = prepare("INSERT OR IGNORE INTO project_members VALUES(?, ?)");
+        for (int i = 0; i < documentCount; ++i) {
+            const QVariantMap document = documentNumber(i);
+            const QString id = QStringLiteral("d%1").arg(i);
+            bindText(row, 1, id);
+            bindText(row, 2, document.value("status").toString());
+            bindText(row, 3, document.value("ownerUid").toString());
+            bindText(row, 4, document.value("nameSortKey").toString());
+            sqlite3_bind_int64(row, 5, document.value("updatedAt").toDateTime().toMSecsSinceEpoch());
+            sqlite3_bind_int64(row, 6, document.value("size").toLongLong());
+            bindText(row, 7, document.value("title").toString());
+            stepOnce(row);
+            for (const QVariant& uid : document.value("memberUids").toList()) {
+                bindText(member, 1, uid.toString());
+                bindText(member, 2, id);
+                stepOnce(member);
+            }
+        }
+        sqlite3_finalize(row);
+        sqlite3_finalize(member);
+        exec("COMMIT;");
+        static const char* const columns =
+            "SELECT p.id, p.status, p.owner_uid, p.name_sort_key, p.updated_at, p.size, p.title FROM projects AS p";
+        m_queries[Shape::EqualityOrdered] =
+            prepare(std::string(columns) + " WHERE p.status = ? ORDER BY p.updated_at DESC, p.id LIMIT 20");
+        m_queries[Shape::MemberOrdered] =
+            prepare(std::string(columns) + " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?"
+                                           " ORDER BY p.updated_at DESC, p.id LIMIT 10");
+        m_queries[Shape::NamePrefix] = prepare(
+            std::string(columns) + " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?"
+                                   " AND p.name_sort_key >= ? AND p.name_sort_key <= ? ORDER BY p.name_sort_key, p.id"
+                                   " LIMIT 10");
+    }
+    ~RawTable()
+    {
+        for (auto& [shape, statement] : m_queries)
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+
+    // Runs query `i` of the shape and reads every column of each row, as the
+    // store decodes every field of each document; answers the row count.
+    int run(Shape shape, int i)
+    {
+        sqlite3_stmt* statement = m_queries.at(shape);
+        sqlite3_reset(statement);
+        switch (shape) {
+        case Shape::EqualityOrdered:
+            bindText(statement, 1, statusOf(i));
+            break;
+        case Shape::MemberOrdered:
+            bindText(statement, 1, memberOf(i));
+            break;
+        case Shape::NamePrefix:
+            bindText(statement, 1, memberOf(i));
+            bindText(statement, 2, prefixOf(i));
+            bindText(statement, 3, prefixOf(i) + prefixEnd);
+            break;
+        }
+        int rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QVariantList values;
+            for (int column = 0; column < 7; ++column) {
+                if (sqlite3_column_type(statement, column) == SQLITE_INTEGER)
+                    values.append(qint64(sqlite3_column_int64(statement, column)));
+                else
+                    values.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                                    sqlite3_column_bytes(statement, column)));
+            }
+            benchmark::DoNotOptimize(values);
+            ++rows;
+        }
+        return rows;
+    }
+
+private:
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    sqlite3_stmt* prepare(const std::string& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        return statement;
+    }
+    static void bindText(sqlite3_stmt* statement, int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void stepOnce(sqlite3_stmt* statement)
+    {
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        sqlite3_reset(statement);
+    }
+
+    QTemporaryDir m_dir;
+    sqlite3* m_db = nullptr;
+    std::map<Shape, sqlite3_stmt*> m_queries;
+};
+
+void runRawQueries(benchmark::State& state, Shape shape)
 {
-    runQueries(state, Shape::EqualityOrdered);
+    static RawTable table;
+    qint64 found = 0;
+    for (auto _ : state) {
+        RoundTimer timer(std::string("raw ") + shapeName(shape));
+        for (int i = 0; i < queryCount; ++i)
+            found += table.run(shape, i);
+    }
+    state.counters["queries/s"] =
+        benchmark::Counter(double(queryCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["docs/query"] = double(found) / double(queryCount * state.iterations());
 }
-void BM_ThousandQueries_ArrayContainsOrderedLimit10(benchmark::State& state)
+
+void BM_ThousandQueries(benchmark::State& state, Shape shape)
 {
-    runQueries(state, Shape::MemberOrdered);
+    runQueries(state, shape);
 }
-void BM_ThousandQueries_NamePrefixRange(benchmark::State& state)
+void BM_RawSqlite(benchmark::State& state, Shape shape)
 {
-    runQueries(state, Shape::NamePrefix);
+    runRawQueries(state, shape);
 }
-BENCHMARK(BM_ThousandQueries_EqualityOrderedLimit20)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ThousandQueries_ArrayContainsOrderedLimit10)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ThousandQueries_NamePrefixRange)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ThousandQueries, EqualityOrderedLimit20, Shape::EqualityOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RawSqlite, EqualityOrderedLimit20, Shape::EqualityOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ThousandQueries, ArrayContainsOrderedLimit10, Shape::MemberOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RawSqlite, ArrayContainsOrderedLimit10, Shape::MemberOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ThousandQueries, NamePrefixRange, Shape::NamePrefix)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RawSqlite, NamePrefixRange, Shape::NamePrefix)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void printSummary()
+{
+    std::printf("\n%-34s %14s %14s %8s\n", "1,000 queries (wall, median)", "store (ms)", "raw table (ms)", "ratio");
+    for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix}) {
+        const auto ours = roundTimes().find(std::string("store ") + shapeName(shape));
+        const auto peer = roundTimes().find(std::string("raw ") + shapeName(shape));
+        if (ours == roundTimes().end() || peer == roundTimes().end())
+            continue;
+        const double oursMs = median(ours->second);
+        const double peerMs = median(peer->second);
+        std::printf("%-34s %14.2f %14.2f %7.2fx\n", shapeName(shape), oursMs, peerMs, peerMs > 0 ? oursMs / peerMs : 0.0);
+    }
+    if (const auto writes = roundTimes().find("writes"); writes != roundTimes().end())
+        std::printf("%-34s %14.0f writes/s (wall)\n", "10,000 single-document writes",
+                    double(documentCount) / (median(writes->second) / 1000.0));
+}
 
 } // namespace
 
@@ -160,5 +387,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
     return 0;
 }

@@ -53,13 +53,15 @@ async function loadPeers(name) {
   gpt.encode('warm');
   const gptLoad = performance.now() - start;
   return {
-    tiktoken: { loadMs: tiktokenLoad, encode: (text) => tiktoken.encode(text) },
-    'gpt-tokenizer': { loadMs: gptLoad, encode: (text) => gpt.encode(text) },
+    // tiktoken keeps nothing between calls; gpt-tokenizer caches merged pieces.
+    tiktoken: { loadMs: tiktokenLoad, encode: (text) => tiktoken.encode(text), clear: () => {} },
+    'gpt-tokenizer': { loadMs: gptLoad, encode: (text) => gpt.encode(text), clear: () => gpt.clearMergeCache() },
   };
 }
 
 // Rounds alternate between the encoders, so that a busy machine slows all of
-// them alike; each keeps its best round.
+// them alike; each keeps its best round. A peer's caches are cleared before
+// each timed round: a cache warmed on the same corpus measures the cache.
 async function measure() {
   const peers = {};
   for (const name of encodings) peers[name] = await loadPeers(name);
@@ -74,6 +76,7 @@ async function measure() {
       keep(name, 'orvane (C++)', { tokens: ours[name].tokens, seconds: ours[name].seconds });
       for (const [who, peer] of Object.entries(peers[name])) {
         if (round === 0) timeCorpus(peer.encode); // warm-up
+        peer.clear();
         keep(name, who, { ...timeCorpus(peer.encode), loadMs: peer.loadMs });
       }
     }

@@ -1,7 +1,9 @@
 // Assembles the benchmark corpus from text already on a Debian machine, so
-// nothing is downloaded: Qt's C++ headers (code), license texts and
-// the English messages of installed programs (prose), and the same messages'
-// translations (non-ASCII text in many scripts).
+// nothing is downloaded: code in three languages (Qt's C++ headers, Python's
+// standard library, Perl modules), license texts and the English messages of
+// installed programs (prose), and the same messages' translations (non-ASCII
+// text in many scripts). Each message goes in once: programs share many
+// messages, and a repeated text flatters an encoder that caches its merges.
 //
 //   node make_corpus.mjs [out.json]     (default: ../../build/bench-tokenizer/corpus.json)
 //
@@ -73,26 +75,34 @@ function add(kind, text) {
 }
 const full = (kind) => kinds[kind] >= budget[kind];
 
-// Code: Qt's headers.
-const codeFiles = [
-  ...listFiles('/usr/include/x86_64-linux-gnu/qt6/QtCore', (p) => p.endsWith('.h')),
-  ...listFiles('/usr/include/x86_64-linux-gnu/qt6/QtGui', (p) => p.endsWith('.h')),
-];
-for (const path of codeFiles) {
-  if (full('code')) break;
-  add('code', readFileSync(path, 'utf8'));
+// Code: an equal share of each language, its files taken in turn.
+const codeSources = [
+  [...listFiles('/usr/include/x86_64-linux-gnu/qt6/QtCore', (p) => p.endsWith('.h')),
+   ...listFiles('/usr/include/x86_64-linux-gnu/qt6/QtGui', (p) => p.endsWith('.h'))],
+  listFiles('/usr/lib/python3.11', (p) => p.endsWith('.py') && !p.includes('/test')),
+  listFiles('/usr/share/perl/5.36.0', (p) => p.endsWith('.pm')),
+].filter((files) => files.length > 0);
+const codeShare = budget.code / codeSources.length;
+for (const files of codeSources) {
+  const start = kinds.code ?? 0;
+  for (const path of files) {
+    if ((kinds.code ?? 0) - start >= codeShare || full('code')) break;
+    add('code', readFileSync(path, 'utf8'));
+  }
 }
 
 // Prose: license texts, then the English messages of installed programs.
 const moFiles = listFiles('/usr/share/locale', (p) => p.endsWith('.mo'));
 for (const path of listFiles('/usr/share/common-licenses', () => true)) add('prose', readFileSync(path, 'utf8'));
 const seen = new Set();
+const seenMessages = new Set();
+const once = (text) => !seenMessages.has(text) && seenMessages.add(text);
 let english = '';
 for (const path of moFiles) {
   const domain = path.split('/').pop();
   if (seen.has(domain)) continue;
   seen.add(domain);
-  english += readMo(path).map(([original]) => original).join('\n\n') + '\n';
+  english += readMo(path).map(([original]) => original).filter(once).join('\n\n') + '\n';
   if (english.length > budget.prose) break;
 }
 add('prose', english);
@@ -100,7 +110,7 @@ add('prose', english);
 // Non-ASCII: translations into languages of many scripts, round robin.
 const languages = ['ru', 'ja', 'zh_CN', 'ko', 'ar', 'hi', 'el', 'uk', 'th', 'he', 'fa', 'vi', 'de', 'fr', 'es', 'pl', 'tr', 'zh_TW', 'bn', 'ta'];
 const perLanguage = languages.map((lang) =>
-  moFiles.filter((p) => p.startsWith(`/usr/share/locale/${lang}/`)).flatMap((p) => readMo(p).map(([, t]) => t)));
+  moFiles.filter((p) => p.startsWith(`/usr/share/locale/${lang}/`)).flatMap((p) => readMo(p).map(([, t]) => t)).filter(once));
 let foreign = '';
 for (let i = 0; utf8Length(foreign) < budget.foreign && perLanguage.some((m) => i < m.length); i += 50) {
   for (const messages of perLanguage) foreign += messages.slice(i, i + 50).join('\n') + '\n';

@@ -55,33 +55,35 @@ StoreResult<void> appendValueKeys(const QVariantList& values, std::vector<SqlVal
     return {};
 }
 
-// Appends "(k0 = c0 AND ... AND ki >/< ci) OR ..." for a cursor over the
-// leading `keys.size()` orderings: rows after (or before) the cursor, and the
-// cursor's own position when inclusive.
+// Appends a cursor over the leading `keys.size()` orderings as the
+// lexicographic comparison "k0 > c0 OR (k0 = c0 AND k1 > c1) OR ...", whose
+// last comparison takes in the cursor's own position when it is inclusive
+// (">=" rather than "> OR ="). SQLite cannot search an index range for an OR of
+// comparisons, so a bound on the leading key alone goes in front: without it a
+// cursor walks every document of the collection.
 void appendCursor(std::string& where, std::vector<SqlValue>& params, const std::vector<Ordering>& orderings,
                   const std::vector<SqlValue>& keys, bool isStart, bool inclusive)
 {
-    std::string condition;
+    const auto comparison = [&](std::size_t i, bool orEqual) {
+        const bool greater = isStart != orderings[i].descending;
+        return orderings[i].column + (greater ? (orEqual ? " >= ?" : " > ?") : (orEqual ? " <= ?" : " < ?"));
+    };
     const std::size_t count = keys.size();
-    for (std::size_t i = 0; i <= count; ++i) {
-        if (i == count && !inclusive)
-            break;
+    where += " AND " + comparison(0, inclusive || count > 1);
+    params.push_back(keys[0]);
+    if (count == 1)
+        return;
+    std::string condition;
+    for (std::size_t i = 0; i < count; ++i) {
         std::string term;
         for (std::size_t j = 0; j < i; ++j) {
-            term += (term.empty() ? "" : " AND ") + orderings[j].column + " = ?";
+            term += orderings[j].column + " = ? AND ";
             params.push_back(keys[j]);
         }
-        if (i < count) {
-            const bool greater = isStart != orderings[i].descending;
-            term += (term.empty() ? "" : " AND ") + orderings[i].column + (greater ? " > ?" : " < ?");
-            params.push_back(keys[i]);
-        }
-        if (term.empty())
-            term = "1";
+        term += comparison(i, inclusive && i + 1 == count);
+        params.push_back(keys[i]);
         condition += (condition.empty() ? "(" : " OR (") + term + ")";
     }
-    if (condition.empty())
-        condition = "0";
     where += " AND (" + condition + ")";
 }
 

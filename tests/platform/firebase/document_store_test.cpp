@@ -228,6 +228,37 @@ TEST_F(DocumentStoreQueries, OrderingsCursorsAndLimits)
     EXPECT_EQ(ids(runTask(service->runQuery(missingField))), QStringList{"error: invalid-argument"});
 }
 
+TEST_F(DocumentStoreQueries, DocumentCursorsCutTheOrderAtTheirPosition)
+{
+    // Ties on "n" (a and e) make the id decide, so each cursor compares two keys.
+    for (const bool descending : {false, true}) {
+        const QStringList order = ids(runTask(service->runQuery(Query("Items").orderBy("n", descending))));
+        ASSERT_EQ(order.size(), 5);
+        for (qsizetype at = 0; at < order.size(); ++at) {
+            const DocumentSnapshot cursor = runTask(service->getDocument("Items/" + order.at(at))).value();
+            struct Cut {
+                const char* name;
+                bool isStart;
+                bool inclusive;
+                QStringList expected;
+            };
+            const Cut cuts[] = {
+                {"start at", true, true, order.mid(at)},
+                {"start after", true, false, order.mid(at + 1)},
+                {"end at", false, true, order.mid(0, at + 1)},
+                {"end before", false, false, order.mid(0, at)},
+            };
+            for (const Cut& cut : cuts) {
+                SCOPED_TRACE(QStringLiteral("%1 %2, %3").arg(cut.name, order.at(at), descending ? "descending" : "ascending")
+                                 .toStdString());
+                Query query = Query("Items").orderBy("n", descending);
+                (cut.isStart ? query.start : query.end) = QueryCursor{{}, cursor, cut.inclusive};
+                EXPECT_EQ(ids(runTask(service->runQuery(query))), cut.expected);
+            }
+        }
+    }
+}
+
 TEST_F(DocumentStoreQueries, PrefixRangeEndsAtF8ff)
 {
     const QString prefix = "ab";

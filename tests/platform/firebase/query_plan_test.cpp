@@ -1,0 +1,105 @@
+// The query shapes the application runs on large collections must search an
+// index range; a plan that walks the collection grows with every document.
+// SQLite's planner works from the SQL and the indexes (the store keeps no
+// statistics), so a small collection shows the plan a large one gets.
+
+#include "firebase/store/query_sql.h"
+#include "firebase/store/sqlite_db.h"
+#include "store_fixture.h"
+
+using namespace store_test;
+
+namespace {
+
+class QueryPlans : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        for (int i = 0; i < 40; ++i)
+            put(QStringLiteral("Projects/p%1").arg(i),
+                {{"status", QStringLiteral("s%1").arg(i % 4)},
+                 {"memberUids", QVariantList{QStringLiteral("u%1").arg(i % 5), QStringLiteral("u%1").arg((i + 1) % 5)}},
+                 {"nameSortKey", QStringLiteral("project %1").arg(i, 3, 10, QLatin1Char('0'))},
+                 {"updatedAt", t0.addSecs(i)}});
+        auto db = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
+        ASSERT_TRUE(db.ok());
+        plans = std::move(db).value();
+    }
+
+    // The plan's lines, one per table access or sort.
+    QStringList plan(const Query& query)
+    {
+        auto sql = store::buildQuerySql(query);
+        EXPECT_TRUE(sql.ok());
+        if (!sql)
+            return {};
+        auto statement = plans->prepare("EXPLAIN QUERY PLAN " + sql.value().sql, sql.value().params);
+        EXPECT_TRUE(statement.ok());
+        QStringList lines;
+        for (;;) {
+            auto row = statement.value()->step();
+            EXPECT_TRUE(row.ok());
+            if (!row || !row.value())
+                break;
+            lines << statement.value()->text(3);
+        }
+        return lines;
+    }
+
+    std::unique_ptr<store::SqliteDatabase> plans;
+};
+
+TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
+{
+    const DocumentSnapshot page = runTask(service->getDocument("Projects/p3")).value();
+    struct Shape {
+        const char* name;
+        Query query;
+        // A bound the index search must carry; empty where the ordering is the
+        // whole range.
+        QString range;
+    };
+    const QString prefix = QStringLiteral("project 00");
+    const QString prefixEnd = prefix + QChar(char16_t(0xF8FF));
+    const Shape shapes[] = {
+        {"equality and order", Query("Projects").where("status", FilterOperator::Equal, "s1").orderBy("updatedAt", true)
+                                   .limitTo(20), {}},
+        {"array-contains and order",
+         Query("Projects").where("memberUids", FilterOperator::ArrayContains, "u1").orderBy("updatedAt", true)
+             .limitTo(10), {}},
+        {"name-prefix range",
+         Query("Projects").where("memberUids", FilterOperator::ArrayContains, "u1").orderBy("nameSortKey")
+             .startAt({prefix}).endAt({prefixEnd}).limitTo(10),
+         "value_key>? AND value_key<?"},
+        {"name-prefix range, next page",
+         Query("Projects").where("memberUids", FilterOperator::ArrayContains, "u1").orderBy("nameSortKey")
+             .endAt({prefixEnd}).startAfter(page).limitTo(10),
+         "value_key>? AND value_key<?"},
+        {"equality and order, next page",
+         Query("Projects").where("status", FilterOperator::Equal, "s1").orderBy("updatedAt", true).startAfter(page)
+             .limitTo(20),
+         "value_key<?"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QStringList lines = plan(shape.query);
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.startsWith(QLatin1String("SCAN"))) << qPrintable(lines.join('\n'));
+            if (!line.startsWith(QLatin1String("USE TEMP B-TREE"))) {
+                EXPECT_TRUE(line.startsWith(QLatin1String("SEARCH"))) << qPrintable(lines.join('\n'));
+            }
+        }
+        if (!shape.range.isEmpty()) {
+            EXPECT_TRUE(lines.first().contains(shape.range)) << qPrintable(lines.join('\n'));
+        }
+        // A plan proves nothing for SQL that no longer matches.
+        const auto result = runTask(service->runQuery(shape.query));
+        ASSERT_TRUE(result.ok());
+        EXPECT_FALSE(result.value().documents.isEmpty());
+    }
+}
+
+} // namespace
