@@ -16,7 +16,8 @@ namespace orvane::platform::firebase::rules {
 namespace {
 
 using Decide = std::function<bool(const RuleRequest& request, const Bindings& bound)>;
-using DecideQuery = std::function<bool(const ActingUser& user, const Bindings& bound, const DocumentReader& read)>;
+using DecideQuery = std::function<bool(const ActingUser& user, const Bindings& bound, const QueryConstraints& constraints,
+                                       const DocumentReader& read)>;
 
 struct Match {
     QStringList pattern;
@@ -138,14 +139,8 @@ const QList<Match>& matches()
          [](const RuleRequest& request, const Bindings& bound) {
              return request.access == Access::Create && isOwner(request, bound);
          }},
-        // A project's chats and their messages: members read, editors and
-        // owners write.
-        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("Chats"), QStringLiteral("{chatId}")},
-         allowsProjectChatAccess},
-        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("Chats"), QStringLiteral("{chatId}"),
-          QStringLiteral("Messages"), QStringLiteral("{messageId}")},
-         allowsProjectChatAccess},
-        // Projects and everything below them.
+        // Projects and everything below them, their chats and messages
+        // included: members read, editors and owners write, staff read all.
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}")}, decideProject, allowsProjectQuery},
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("EditorPresence"),
           QStringLiteral("{uid}")},
@@ -199,7 +194,7 @@ bool allows(const RuleRequest& request)
     return false;
 }
 
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds,
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QueryConstraints& constraints,
                  const DocumentReader& read)
 {
     if (user.isService())
@@ -211,12 +206,12 @@ bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, cons
         probe.append(QStringLiteral("-"));
         Bindings bound;
         if (matchPattern(match.pattern, probe, bound))
-            return match.query(user, bound, read);
+            return match.query(user, bound, constraints, read);
     }
     // Without pinned ids, the probe is a document nobody owns: only a rule
     // that lets anyone list any document of the collection passes.
     static const QString anyDocument = QStringLiteral("\x01any");
-    const QStringList ids = documentIds ? *documentIds : QStringList{anyDocument};
+    const QStringList ids = constraints.documentIds ? *constraints.documentIds : QStringList{anyDocument};
     if (ids.isEmpty())
         return true; // pinned to no document: the answer is empty whatever is stored
     for (const QString& id : ids) {

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <QHash>
+#include <QVariant>
+
 #include <functional>
 #include <optional>
 
@@ -27,6 +30,14 @@ using DocumentReader = std::function<std::optional<QVariantMap>(const QString& p
 // The same reader, under the name the chat rules use.
 using DocumentLookup = DocumentReader;
 
+// What a query asks for, as far as a rule may decide on it: the fields it pins
+// with == and with array-contains, and the document ids it is limited to.
+struct QueryConstraints {
+    QHash<QString, QVariant> equals;
+    QHash<QString, QVariant> arrayContains;
+    const QStringList* documentIds = nullptr; // null: not limited to ids
+};
+
 struct RuleRequest {
     const ActingUser& user;
     Access access;
@@ -44,7 +55,7 @@ bool allows(const RuleRequest& request);
 // the parent project's members), else from listing rules. `documentIds` are
 // the ids the query is pinned to (a document-id filter), null when it is not:
 // then the rules must grant listing any document of the collection.
-bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QStringList* documentIds,
+bool allowsQuery(const ActingUser& user, const QStringList& collectionPath, const QueryConstraints& constraints,
                  const DocumentReader& read = {});
 
 // The fields of Users/{uid} that only the backend changes, with the value a new

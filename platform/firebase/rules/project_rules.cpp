@@ -46,13 +46,13 @@ Role roleIn(const QVariantMap& project, const QString& uid)
     }
     if (!listed)
         return Role::none;
-    if (!project.contains(kMemberRoles)) {
-        // Older documents without roles: the owner, else edit.
-        const QString owner = project.value(kOwnerUid).toString();
-        const QString first = project.value(kMemberUids).toList().value(0).toString();
-        return uid == (owner.isEmpty() ? first : owner) ? Role::owner : Role::edit;
-    }
-    return Role::view;
+    // A member without a recorded role: the owner, else edit, as the client's
+    // role rule reads it (older documents have no roles at all; their owner is
+    // the first member when no owner is named).
+    const QString owner = project.value(kOwnerUid).toString();
+    if (owner.isEmpty() && !project.contains(kMemberRoles))
+        return uid == project.value(kMemberUids).toList().value(0).toString() ? Role::owner : Role::edit;
+    return uid == owner ? Role::owner : Role::edit;
 }
 
 bool ownerOnlyFieldsUnchanged(const QVariantMap& before, const QVariantMap& after)
@@ -150,14 +150,32 @@ bool decideProjectPresence(const RuleRequest& request, const Bindings& bound)
     return decideProjectSubDocument(request, bound);
 }
 
-bool allowsProjectQuery(const ActingUser& user, const Bindings&, const DocumentReader&)
+bool allowsProjectQuery(const ActingUser& user, const Bindings&, const QueryConstraints& constraints,
+                        const DocumentReader& read)
 {
-    // Each document a query finds is then checked on its own: a query that
-    // would return a project the user may not read fails as a whole.
-    return user.isSignedIn();
+    // Decided from what the query asks for, never from what it would find:
+    // staff may list every project; others only their own (member or owner),
+    // or projects named by id that they may read.
+    if (!user.isSignedIn())
+        return false;
+    if (isStaff(user, read))
+        return true;
+    if (constraints.arrayContains.value(QStringLiteral("memberUids")) == QVariant(user.uid()))
+        return true;
+    if (constraints.equals.value(QStringLiteral("ownerUid")) == QVariant(user.uid()))
+        return true;
+    if (!constraints.documentIds)
+        return false;
+    for (const QString& id : *constraints.documentIds) {
+        const auto project = read(QStringLiteral("Projects/") + id);
+        if (project && roleIn(*project, user.uid()) == Role::none)
+            return false;
+    }
+    return true;
 }
 
-bool allowsProjectSubQuery(const ActingUser& user, const Bindings& bound, const DocumentReader& read)
+bool allowsProjectSubQuery(const ActingUser& user, const Bindings& bound, const QueryConstraints&,
+                           const DocumentReader& read)
 {
     if (!user.isSignedIn())
         return false;

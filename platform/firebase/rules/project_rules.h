@@ -15,7 +15,9 @@ bool decideProject(const RuleRequest& request, const Bindings& bound);
 bool decideProjectPresence(const RuleRequest& request, const Bindings& bound);
 bool decideProjectSubDocument(const RuleRequest& request, const Bindings& bound);
 
-bool allowsProjectQuery(const ActingUser& user, const Bindings& bound, const DocumentReader& read);
-bool allowsProjectSubQuery(const ActingUser& user, const Bindings& bound, const DocumentReader& read);
+bool allowsProjectQuery(const ActingUser& user, const Bindings& bound, const QueryConstraints& constraints,
+                        const DocumentReader& read);
+bool allowsProjectSubQuery(const ActingUser& user, const Bindings& bound, const QueryConstraints& constraints,
+                           const DocumentReader& read);
 
 } // namespace orvane::platform::firebase::rules

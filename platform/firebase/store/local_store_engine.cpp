@@ -269,16 +269,24 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     auto sql = buildQuerySql(query);
     if (!sql)
         return sql.error();
-    // The ids the query is pinned to: each filter on ids narrows the result to
-    // its list, so any one of them bounds what the query can return.
+    // What the query asks for: the ids it is pinned to (each filter on ids
+    // narrows the result to its list, so any one of them bounds it) and the
+    // fields it pins.
     std::optional<QStringList> pinned;
-    for (const QueryFilter& filter : query.filters)
+    rules::QueryConstraints constraints;
+    for (const QueryFilter& filter : query.filters) {
         if (filter.op == FilterOperator::DocumentIdIn) {
             const QStringList ids = filter.value.toStringList();
             if (!pinned || ids.size() < pinned->size())
                 pinned = ids;
+        } else if (filter.op == FilterOperator::Equal) {
+            constraints.equals.insert(filter.field, filter.value);
+        } else if (filter.op == FilterOperator::ArrayContains) {
+            constraints.arrayContains.insert(filter.field, filter.value);
         }
-    if (!rules::allowsQuery(user, sql.value().collectionSegments, pinned ? &*pinned : nullptr, ruleReader()))
+    }
+    constraints.documentIds = pinned ? &*pinned : nullptr;
+    if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
     auto statement = m_db->prepare(sql.value().sql, sql.value().params);
     if (!statement)

@@ -248,18 +248,33 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     EXPECT_EQ(dev->_recentModelIds, QStringList{AiModelCatalog::defaultModel().id});
     EXPECT_TRUE(dev->_recentModelsCustomized);
 
+    // A model of the catalog that offers both the thinking switch and efforts,
+    // and another known one.
+    QString reasoning;
+    QString standard;
+    for (const AiModelOption& option : AiModelCatalog::models()) {
+        if (option.id == AiModelCatalog::defaultModel().id)
+            continue;
+        if (reasoning.isEmpty() && AiModelCatalog::supportsThinkingToggleFor(false, option.id)
+            && AiModelCatalog::supportsEffortFor(false, option.id))
+            reasoning = option.id;
+        else if (standard.isEmpty())
+            standard = option.id;
+    }
+    ASSERT_FALSE(reasoning.isEmpty());
+    ASSERT_FALSE(standard.isEmpty());
+
     // Recent models: known, distinct, at most five.
     reset();
-    storage.setByKey("ai_recent_model_ids", QVariantList{"standard", "gone", "standard", "reasoning-large", 7,
+    storage.setByKey("ai_recent_model_ids", QVariantList{standard, "gone", standard, reasoning, 7,
                                                          AiModelCatalog::defaultModel().id});
-    EXPECT_EQ(load(UserRole::dev)->_recentModelIds,
-              (QStringList{"standard", "reasoning-large", AiModelCatalog::defaultModel().id}));
+    EXPECT_EQ(load(UserRole::dev)->_recentModelIds, (QStringList{standard, reasoning, AiModelCatalog::defaultModel().id}));
 
     // A member loses MAX and the automatic model for the tier's model; the store keeps its values.
     reset();
     storage.setByKey("ai_max_mode", true);
     storage.setByKey("ai_auto_model", true);
-    storage.setByKey("ai_selected_model_id", "reasoning-large");
+    storage.setByKey("ai_selected_model_id", reasoning);
     auto member = load(std::nullopt);
     EXPECT_FALSE(member->_maxMode);
     EXPECT_FALSE(member->_autoModel);
@@ -270,7 +285,7 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     auto staff = load(UserRole::superAdmin);
     staff->_maxMode = true;
     staff->_autoModel = false;
-    staff->_selectedModelId = "reasoning-large";
+    staff->_selectedModelId = reasoning;
     staff->_thinkingEnabled = false;
     EXPECT_TRUE(staff->thinkingEnabled());
     EXPECT_EQ(staff->modelEffort(), AiModelEffort::max);

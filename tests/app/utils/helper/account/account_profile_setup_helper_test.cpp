@@ -330,6 +330,7 @@ TEST_F(ProfileSetup, OnlyAJsonTrueFromTheBackendVerifies)
     const QString code = lastMailedCode();
 
     RecordingHttpServer backendStandIn;
+    const QString realBackend = AppSettings::instance().value(SettingKey::endpointTemplate);
     AppSettings::instance().set(SettingKey::endpointTemplate, backendStandIn.url("/{name}"));
     const QByteArray replies[] = {
         R"({"result":{"verified":"yes"}})", R"({"result":{"verified":"true"}})", R"({"result":{"verified":1}})",
@@ -344,7 +345,8 @@ TEST_F(ProfileSetup, OnlyAJsonTrueFromTheBackendVerifies)
     }
     EXPECT_EQ(backendStandIn.requests().size(), qsizetype(std::size(replies)));
 
-    backendStandIn.setDefaultReply({200, R"({"result":{"verified":true}})"});
+    // The real backend, which records the verified address itself, says true.
+    AppSettings::instance().set(SettingKey::endpointTemplate, realBackend);
     EXPECT_TRUE(runLoopbackTask(AccountProfileSetupHelper::verifyEmailCode(code, "ada@work.example")));
 }
 
