@@ -130,23 +130,18 @@ QCoro::Task<std::optional<QString>> BundledGitHelper::resolveGitExecutable()
 {
     const QString minimum = AppConstant::gitMinVersion;
     try {
-        if (const std::optional<QString> cached = state().cached; cached && QFileInfo(*cached).isFile()) {
-            auto probe = readVersionFromGit(*cached);
-            const std::optional<QString> version = co_await probe;
-            if (version && OrvaneRuntimeVersionHelper::isAtLeast(*version, minimum))
+        if (const std::optional<QString> cached = state().cached) {
+            auto checking = ManagedToolResolution::passes(*cached, readVersionFromGit, minimum);
+            if (co_await checking)
                 co_return cached;
         }
         auto listing = candidateExecutables();
         const QStringList candidates = co_await listing;
-        for (const QString& candidate : candidates) {
-            if (!QFileInfo(candidate).isFile())
-                continue;
-            auto probe = readVersionFromGit(candidate);
-            const std::optional<QString> version = co_await probe;
-            if (version && OrvaneRuntimeVersionHelper::isAtLeast(*version, minimum)) {
-                state().cached = candidate;
-                co_return candidate;
-            }
+        auto choosing = ManagedToolResolution::firstPassing(candidates, readVersionFromGit, minimum);
+        const std::optional<QString> chosen = co_await choosing;
+        if (chosen) {
+            state().cached = chosen;
+            co_return chosen;
         }
     } catch (...) {
     }
@@ -177,12 +172,7 @@ QCoro::Task<bool> BundledGitHelper::needsSetup()
 
 QCoro::Task<std::optional<QString>> BundledGitHelper::installedVersion()
 {
-    auto resolving = resolveGitExecutable();
-    const std::optional<QString> git = co_await resolving;
-    if (!git)
-        co_return std::nullopt;
-    auto probe = readVersionFromGit(*git);
-    co_return co_await probe;
+    return ManagedToolResolution::resolvedVersion(resolveGitExecutable, readVersionFromGit);
 }
 
 QCoro::Task<void> BundledGitHelper::ensureInstalled()

@@ -162,26 +162,14 @@ QCoro::Task<std::optional<QString>> BundledNodeHelper::resolveNodeExecutable()
 {
     auto listing = candidateExecutables();
     const QStringList candidates = co_await listing;
-    const QString minimum = minimumVersion();
-    for (const QString& candidate : candidates) {
-        if (!QFileInfo(candidate).isFile())
-            continue;
-        auto probe = readVersionFromNode(candidate);
-        const std::optional<QString> version = co_await probe;
-        if (version && OrvaneRuntimeVersionHelper::isAtLeast(*version, minimum))
-            co_return candidate;
-    }
-    co_return std::nullopt;
+    auto choosing = ManagedToolResolution::firstPassing(candidates, readVersionFromNode, minimumVersion());
+    const std::optional<QString> chosen = co_await choosing;
+    co_return chosen;
 }
 
 QCoro::Task<std::optional<QString>> BundledNodeHelper::installedVersion()
 {
-    auto resolving = resolveNodeExecutable();
-    const std::optional<QString> node = co_await resolving;
-    if (!node)
-        co_return std::nullopt;
-    auto probe = readVersionFromNode(*node);
-    co_return co_await probe;
+    return ManagedToolResolution::resolvedVersion(resolveNodeExecutable, readVersionFromNode);
 }
 
 QCoro::Task<bool> BundledNodeHelper::isAvailable()

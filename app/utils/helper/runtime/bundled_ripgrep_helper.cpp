@@ -124,26 +124,17 @@ QCoro::Task<std::optional<QString>> BundledRipgrepHelper::readVersionFromRipgrep
 QCoro::Task<std::optional<QString>> BundledRipgrepHelper::resolveRipgrepExecutable()
 {
     const QString minimum = minimumVersion();
-    if (const std::optional<QString> known = remembered(); known && QFileInfo(*known).isFile()) {
-        auto probe = readVersionFromRipgrep(*known);
-        const std::optional<QString> version = co_await probe;
-        if (version && OrvaneRuntimeVersionHelper::isAtLeast(*version, minimum))
+    if (const std::optional<QString> known = remembered()) {
+        auto checking = ManagedToolResolution::passes(*known, readVersionFromRipgrep, minimum);
+        if (co_await checking)
             co_return known;
     }
     auto listing = candidateExecutables();
     const QStringList candidates = co_await listing;
-    for (const QString& candidate : candidates) {
-        if (!QFileInfo(candidate).isFile())
-            continue;
-        auto probe = readVersionFromRipgrep(candidate);
-        const std::optional<QString> version = co_await probe;
-        if (version && OrvaneRuntimeVersionHelper::isAtLeast(*version, minimum)) {
-            remembered() = candidate;
-            co_return candidate;
-        }
-    }
-    remembered() = std::nullopt;
-    co_return std::nullopt;
+    auto choosing = ManagedToolResolution::firstPassing(candidates, readVersionFromRipgrep, minimum);
+    const std::optional<QString> chosen = co_await choosing;
+    remembered() = chosen;
+    co_return chosen;
 }
 
 QCoro::Task<void> BundledRipgrepHelper::warmResolvedExecutable()
@@ -154,12 +145,7 @@ QCoro::Task<void> BundledRipgrepHelper::warmResolvedExecutable()
 
 QCoro::Task<std::optional<QString>> BundledRipgrepHelper::installedVersion()
 {
-    auto resolving = resolveRipgrepExecutable();
-    const std::optional<QString> rg = co_await resolving;
-    if (!rg)
-        co_return std::nullopt;
-    auto probe = readVersionFromRipgrep(*rg);
-    co_return co_await probe;
+    return ManagedToolResolution::resolvedVersion(resolveRipgrepExecutable, readVersionFromRipgrep);
 }
 
 QCoro::Task<bool> BundledRipgrepHelper::needsSetup()

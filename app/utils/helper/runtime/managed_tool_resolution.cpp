@@ -1,5 +1,6 @@
 #include "utils/helper/runtime/managed_tool_resolution.h"
 
+#include "utils/helper/runtime/orvane_runtime_version_helper.h"
 #include "utils/settings/app_settings.h"
 
 #include <QFileInfo>
@@ -30,4 +31,34 @@ QCoro::Task<bool> ManagedToolResolution::resolves(Resolver resolve)
 QString ManagedToolResolution::setting(const char* key)
 {
     return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
+}
+
+QCoro::Task<bool> ManagedToolResolution::passes(QString path, Probe probe, QString minimum)
+{
+    if (!QFileInfo(path).isFile())
+        co_return false;
+    auto probing = probe(path);
+    const std::optional<QString> version = co_await probing;
+    co_return version && OrvaneRuntimeVersionHelper::isAtLeast(*version, minimum);
+}
+
+QCoro::Task<std::optional<QString>> ManagedToolResolution::firstPassing(QStringList candidates, Probe probe, QString minimum)
+{
+    for (const QString& candidate : candidates) {
+        auto checking = passes(candidate, probe, minimum);
+        if (co_await checking)
+            co_return candidate;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ManagedToolResolution::resolvedVersion(Resolver resolve, Probe probe)
+{
+    auto resolving = resolve();
+    const std::optional<QString> tool = co_await resolving;
+    if (!tool)
+        co_return std::nullopt;
+    auto probing = probe(*tool);
+    const std::optional<QString> version = co_await probing;
+    co_return version;
 }

@@ -19,6 +19,13 @@ QCoro::Task<QStringList> prefixEntries(Resolver resolve);
 // The shell environment (on `base`) with the tool's folder first on PATH.
 QCoro::Task<ProcessEnvironment> environmentWith(Resolver resolve, std::optional<ProcessEnvironment> base = std::nullopt);
 QCoro::Task<bool> resolves(Resolver resolve);
+using Probe = std::function<QCoro::Task<std::optional<QString>>(QString path)>;
+// True when `path` is a file whose probed version is at least `minimum`.
+QCoro::Task<bool> passes(QString path, Probe probe, QString minimum);
+// The first candidate, in order, that passes; none when none does.
+QCoro::Task<std::optional<QString>> firstPassing(QStringList candidates, Probe probe, QString minimum);
+// The probed version of what `resolve` finds; none when nothing resolves.
+QCoro::Task<std::optional<QString>> resolvedVersion(Resolver resolve, Probe probe);
 // A deployment setting, trimmed.
 QString setting(const char* key);
 } // namespace ManagedToolResolution
