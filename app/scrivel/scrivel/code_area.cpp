@@ -1089,8 +1089,8 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
             [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); });
     }
 
-    // Under the text. The layers of the selection, decoration, guide and
-    // fold Parts hook in at their rows.
+    // Under the text. The selection, decoration, guide and fold layers hook
+    // in at their rows.
     if (!c.searchHighlights.isEmpty())
         paintLayer(1);
     if (_flashLine && *_flashLine >= range.firstLine && *_flashLine <= range.lastLine)

@@ -8,9 +8,9 @@
 // line; the box adds the 72 px gutter and 12 px left padding; paint subtracts
 // both scroll offsets itself (the viewport never moves the box).
 //
-// The class is the render box the editor's layout and painting Parts share;
-// its fields keep the names those Parts use, so later layers (gutter,
-// selection, decorations, pointer input, fold motion) read them directly.
+// The class is the render box that the editor's layout and painting share;
+// later layers (gutter, selection, decorations, pointer input, fold motion)
+// read its fields directly.
 
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/fold_range.h"
@@ -207,7 +207,7 @@ public:
     LayoutMap _layoutMap;
 
 Q_SIGNALS:
-    // The caret should be brought into view (the caret Part does the scroll).
+    // The caret should be brought into view (the caret layer does the scroll).
     void caretRevealRequested();
 
 private:

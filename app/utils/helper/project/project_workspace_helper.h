@@ -88,7 +88,7 @@ public:
                                               const std::optional<QString>& projectName);
     static QCoro::Task<void> syncPreviewFilesToExistingProject(QList<FileModel> files, QString folder);
 
-    // --- collections (Parts of the disk read cache) --------------------------
+    // --- collections (used by the disk read cache) ---------------------------
     // All text files the assistant and exports may read, sorted by path.
     static QList<FileModel> textFilesFromDisk(const QString& projectId, const QString& root);
     // The ".dart" files below "lib", sorted by path. Throws FileSystemException
