@@ -4,6 +4,7 @@
 #include "controller/runtime_install_controller/controller_runtime_install.h"
 #include "utils/helper/runtime/runtime_bootstrap_coordinator.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
@@ -18,14 +19,6 @@
 namespace {
 const QString kDefaultSubtitle = QStringLiteral("Installing preview tools for this project…");
 
-template <class T>
-void fireAndForget(QCoro::Task<T> task)
-{
-    [](QCoro::Task<T> t) -> QCoro::Task<void> {
-        auto running = std::move(t);
-        co_await running;
-    }(std::move(task));
-}
 } // namespace
 
 RuntimeBootstrapPanel::RuntimeBootstrapPanel(ControllerRuntimeInstall& controller, QWidget* parent)
@@ -43,9 +36,9 @@ RuntimeBootstrapPanel::RuntimeBootstrapPanel(ControllerRuntimeInstall& controlle
     m_pause->setObjectName(QStringLiteral("orvane.runtimePause"));
     connect(m_pause, &QPushButton::clicked, this, [this] {
         if (m_controller.isPaused())
-            fireAndForget(m_controller.resume());
+            GuardedScope::start(m_controller.resume());
         else
-            fireAndForget(m_controller.pause());
+            GuardedScope::start(m_controller.pause());
     });
 
     OrvaneDialogShellConfig config;
@@ -61,7 +54,7 @@ RuntimeBootstrapPanel::RuntimeBootstrapPanel(ControllerRuntimeInstall& controlle
         if (!self)
             return;
         if (self->m_controller.isActive()) {
-            fireAndForget(self->m_controller.cancel());
+            GuardedScope::start(self->m_controller.cancel());
         } else if (OrvaneModalRoute* route = OrvaneModalRoute::of(self)) {
             route->pop();
         }

@@ -3,6 +3,7 @@
 #include "utils/helper/runtime/orvane_runtime_bootstrap_helper.h"
 #include "utils/helper/runtime/runtime_bootstrap_coordinator.h"
 #include "utils/helper/runtime/runtime_component_drivers.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -114,14 +115,6 @@ QToolButton* iconAction(const QString& icon, const QString& tooltip, const QColo
     return button;
 }
 
-template <class T>
-void fireAndForget(QCoro::Task<T> task)
-{
-    [](QCoro::Task<T> t) -> QCoro::Task<void> {
-        auto running = std::move(t);
-        co_await running;
-    }(std::move(task));
-}
 } // namespace
 
 RuntimeSetupPanel::RuntimeSetupPanel(QWidget* parent)
@@ -143,7 +136,7 @@ void RuntimeSetupPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_refreshedOnce) {
         m_refreshedOnce = true;
-        fireAndForget(refresh());
+        GuardedScope::start(refresh());
     }
 }
 
@@ -354,12 +347,12 @@ QWidget* RuntimeSetupPanel::buildRow(const OrvaneRuntimeTaskItem& item)
     QToolButton* install = iconAction(installed ? QStringLiteral("refresh") : QStringLiteral("download"),
                                       installed ? QStringLiteral("Reinstall") : QStringLiteral("Install"), ThemeHelper::textSecondary);
     install->setEnabled(!anyBusy);
-    connect(install, &QToolButton::clicked, this, [this, component] { fireAndForget(reinstall(component)); });
+    connect(install, &QToolButton::clicked, this, [this, component] { GuardedScope::start(reinstall(component)); });
     actionRow->addWidget(install);
     if (installed) {
         QToolButton* remove = iconAction(QStringLiteral("delete"), QStringLiteral("Uninstall"), ThemeHelper::primary);
         remove->setEnabled(!anyBusy);
-        connect(remove, &QToolButton::clicked, this, [this, component] { fireAndForget(uninstall(component)); });
+        connect(remove, &QToolButton::clicked, this, [this, component] { GuardedScope::start(uninstall(component)); });
         actionRow->addWidget(remove);
     }
     actionRow->addStretch(1);

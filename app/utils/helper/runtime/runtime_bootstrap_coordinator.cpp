@@ -3,7 +3,9 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/runtime_install_controller/controller_runtime_install.h"
 #include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
+#include "utils/helper/async/event_loop_yield.h"
 #include "utils/helper/async/shared_future.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/runtime/bundled_ripgrep_helper.h"
 #include "utils/helper/runtime/runtime_component_drivers.h"
@@ -12,7 +14,6 @@
 #include <QDebug>
 #include <QSet>
 
-#include <coroutine>
 #include <exception>
 
 namespace {
@@ -84,7 +85,7 @@ void showBootstrapDialog()
     if (s().dialogVisible)
         return;
     // Nobody waits for the panel to close.
-    [[maybe_unused]] auto showing = [](QCoro::Task<void> task) -> QCoro::Task<void> { co_await task; }(showPanel());
+    GuardedScope::start(showPanel());
 }
 
 void dismissBootstrapDialog()
@@ -109,21 +110,6 @@ void ensureResumeListener()
         return;
     s().resumeListenerAttached = true;
     AppLifecycleHelper::instance().addOnResumeListener(onAppResumed);
-}
-
-// One turn of the event loop: what the current frame queued runs first.
-QCoro::Task<void> endOfFrame()
-{
-    struct Awaiter {
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        }
-        void await_resume() const noexcept {}
-    };
-    Awaiter awaiter;
-    co_await awaiter;
 }
 
 void printFailure(const char* operation, std::exception_ptr error)
@@ -292,7 +278,8 @@ QCoro::Task<bool> RuntimeBootstrapCoordinator::ensureReadyBlocking(QPointer<QObj
     };
     bindInstall(placeholderState(missing));
     showBootstrapDialog();
-    auto frame = endOfFrame();
+    // One turn of the event loop: what the current frame queued runs first.
+    auto frame = yieldToEventLoop();
     co_await frame;
 
     bool ok = false;
