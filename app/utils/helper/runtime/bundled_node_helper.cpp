@@ -140,22 +140,9 @@ QCoro::Task<std::optional<QString>> BundledNodeHelper::readVersionFromNode(QStri
                 co_return marker;
     } catch (...) {
     }
-    if (probeCache().contains(path))
-        co_return probeCache().value(path);
-    try {
-        ProcessOptions options;
-        options.environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
-        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, kProbeLimit, options);
-        const ProcessResult result = co_await run;
-        if (result.exitCode != 0)
-            co_return std::nullopt;
-        const QString version = OrvaneRuntimeVersionHelper::normalize(result.standardOutput);
-        if (!version.isEmpty())
-            probeCache().insert(path, version);
-        co_return version;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    auto probing = ManagedToolResolution::probeVersion(&probeCache(), path, [](const QString& output) { return output; });
+    const std::optional<QString> version = co_await probing;
+    co_return version;
 }
 
 QCoro::Task<std::optional<QString>> BundledNodeHelper::resolveNodeExecutable()

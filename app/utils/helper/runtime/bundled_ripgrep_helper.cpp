@@ -17,8 +17,6 @@
 #include <chrono>
 
 namespace {
-constexpr std::chrono::milliseconds kProbeLimit{10000};
-
 QHash<QString, QString>& probeCache()
 {
     static QHash<QString, QString> cache;
@@ -101,24 +99,13 @@ QCoro::Task<QStringList> BundledRipgrepHelper::candidateExecutables()
 
 QCoro::Task<std::optional<QString>> BundledRipgrepHelper::readVersionFromRipgrep(QString path)
 {
-    if (probeCache().contains(path))
-        co_return probeCache().value(path);
-    try {
-        ProcessOptions options;
-        options.environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
-        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, kProbeLimit, options);
-        const ProcessResult result = co_await run;
-        if (result.exitCode != 0)
-            co_return std::nullopt;
+    auto probing = ManagedToolResolution::probeVersion(&probeCache(), path, [](const QString& output) {
         static const QRegularExpression pattern(QStringLiteral("ripgrep\\s+([0-9.]+)"));
-        const QRegularExpressionMatch match = pattern.match(result.standardOutput);
-        const QString version = OrvaneRuntimeVersionHelper::normalize(match.hasMatch() ? match.captured(1) : QString());
-        if (!version.isEmpty())
-            probeCache().insert(path, version);
-        co_return version;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+        const QRegularExpressionMatch match = pattern.match(output);
+        return match.hasMatch() ? match.captured(1) : QString();
+    });
+    const std::optional<QString> version = co_await probing;
+    co_return version;
 }
 
 QCoro::Task<std::optional<QString>> BundledRipgrepHelper::resolveRipgrepExecutable()

@@ -1,9 +1,17 @@
 #include "utils/helper/runtime/managed_tool_resolution.h"
 
 #include "utils/helper/runtime/orvane_runtime_version_helper.h"
+#include "utils/helper/safe_process_helper.h"
 #include "utils/settings/app_settings.h"
 
 #include <QFileInfo>
+
+#include <chrono>
+
+namespace {
+// How long a tool may take to answer "--version".
+constexpr std::chrono::milliseconds kVersionProbeLimit{10000};
+} // namespace
 
 QCoro::Task<QStringList> ManagedToolResolution::prefixEntries(Resolver resolve)
 {
@@ -61,4 +69,25 @@ QCoro::Task<std::optional<QString>> ManagedToolResolution::resolvedVersion(Resol
     auto probing = probe(*tool);
     const std::optional<QString> version = co_await probing;
     co_return version;
+}
+
+QCoro::Task<std::optional<QString>> ManagedToolResolution::probeVersion(QHash<QString, QString>* cache, QString path,
+                                                                        std::function<QString(const QString&)> versionOf)
+{
+    if (cache->contains(path))
+        co_return cache->value(path);
+    try {
+        ProcessOptions options;
+        options.environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
+        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, kVersionProbeLimit, options);
+        const ProcessResult result = co_await run;
+        if (result.exitCode != 0)
+            co_return std::nullopt;
+        const QString version = OrvaneRuntimeVersionHelper::normalize(versionOf(result.standardOutput));
+        if (!version.isEmpty())
+            cache->insert(path, version);
+        co_return version;
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
