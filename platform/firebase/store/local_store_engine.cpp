@@ -288,10 +288,66 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     constraints.documentIds = pinned ? &*pinned : nullptr;
     if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
-    auto statement = m_db->prepare(sql.value().sql, sql.value().params);
+    QuerySnapshot result;
+    auto leading = buildLeadingValuesSql(query);
+    if (!leading)
+        return leading.error();
+    if (leading.value()) {
+        auto grouped = readGroupedQuery(query, *leading.value(), result);
+        if (!grouped)
+            return grouped.error();
+        if (grouped.value())
+            return result;
+    }
+    if (auto read = appendQueryRows(sql.value(), result); !read)
+        return read.error();
+    return result;
+}
+
+StoreResult<bool> LocalStoreEngine::readGroupedQuery(const Query& query, const LeadingValuesSql& leading,
+                                                     QuerySnapshot& result)
+{
+    auto listing = m_db->prepare(leading.sql, leading.params);
+    if (!listing)
+        return listing.error();
+    QList<QByteArray> values;
+    for (;;) {
+        auto row = listing.value()->step();
+        if (!row)
+            return row.error();
+        if (!row.value())
+            break;
+        values.append(listing.value()->blob(0));
+    }
+    // Many leading values make small groups, which one query sorts cheaply.
+    if (values.size() > maxLeadingGroups)
+        return false;
+    int remaining = *query.limit;
+    for (const QByteArray& value : values) {
+        const bool atCursor = leading.cursorKey && value == *leading.cursorKey;
+        if (atCursor && !leading.cursorHasMoreKeys && !leading.cursorInclusive)
+            continue;
+        Query group = query;
+        group.limit = remaining;
+        const LeadingGroup pinned{value, atCursor};
+        auto sql = buildQuerySql(group, &pinned);
+        if (!sql)
+            return sql.error();
+        const qsizetype before = result.documents.size();
+        if (auto read = appendQueryRows(sql.value(), result); !read)
+            return read.error();
+        remaining -= int(result.documents.size() - before);
+        if (remaining <= 0)
+            break;
+    }
+    return true;
+}
+
+StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySnapshot& result)
+{
+    auto statement = m_db->prepare(sql.sql, sql.params);
     if (!statement)
         return statement.error();
-    QuerySnapshot result;
     for (;;) {
         auto row = statement.value()->step();
         if (!row)
@@ -313,7 +369,7 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         snapshot.updateTime = QDateTime::fromMSecsSinceEpoch(statement.value()->integer(3), Qt::UTC);
         result.documents.append(std::move(snapshot));
     }
-    return result;
+    return {};
 }
 
 StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QStringList& segments,

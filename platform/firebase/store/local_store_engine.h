@@ -26,6 +26,8 @@ namespace orvane::platform::firebase {
 
 namespace store {
 class SqliteDatabase;
+struct QuerySql;
+struct LeadingValuesSql;
 }
 
 class LocalStoreEngine : public std::enable_shared_from_this<LocalStoreEngine> {
@@ -48,6 +50,10 @@ public:
 
     StoreResult<DocumentSnapshot> readDocument(const ActingUser& user, const QString& documentPath);
     StoreResult<QuerySnapshot> readQuery(const ActingUser& user, const Query& query);
+    // False when the query has too many leading values to run by groups.
+    StoreResult<bool> readGroupedQuery(const Query& query, const store::LeadingValuesSql& leading,
+                                       QuerySnapshot& result);
+    StoreResult<void> appendQueryRows(const store::QuerySql& sql, QuerySnapshot& result);
 
     struct CommitResult {
         bool conflict = false; // a document read by the transaction was written meanwhile

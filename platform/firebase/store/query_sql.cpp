@@ -123,9 +123,55 @@ StoreResult<std::vector<SqlValue>> cursorKeys(const QueryCursor& cursor, const s
     return keys;
 }
 
+StoreResult<std::vector<Ordering>> parseOrderings(const Query& query)
+{
+    std::vector<Ordering> orderings;
+    int alias = 0;
+    for (const QueryOrder& order : query.orderings) {
+        auto field = parseFieldPath(order.field);
+        if (!field)
+            return field.error();
+        orderings.push_back(Ordering{"o" + std::to_string(alias++) + ".value_key", order.descending, field.value()});
+    }
+    orderings.push_back(Ordering{"d.id", false, {}});
+    return orderings;
+}
+
 } // namespace
 
-StoreResult<QuerySql> buildQuerySql(const Query& query)
+StoreResult<std::optional<LeadingValuesSql>> buildLeadingValuesSql(const Query& query)
+{
+    if (!query.limit || *query.limit <= 0 || query.orderings.size() < 2 || query.end)
+        return std::optional<LeadingValuesSql>();
+    auto orderings = parseOrderings(query);
+    if (!orderings)
+        return orderings.error();
+    LeadingValuesSql out;
+    const bool descending = orderings.value().front().descending;
+    const std::string bound = descending ? " AND value_key <= ?3" : " AND value_key >= ?3";
+    const std::string next = descending ? " AND value_key < v.k" : " AND value_key > v.k";
+    const std::string pick = descending ? "max(value_key)" : "min(value_key)";
+    const std::string from = " FROM document_fields WHERE parent = ?1 AND field = ?2 AND element = 0";
+    out.params = {sqlText(query.collectionPath), sqlText(formatFieldPath(orderings.value().front().field))};
+    if (query.start) {
+        auto keys = cursorKeys(*query.start, orderings.value());
+        if (!keys)
+            return keys.error();
+        if (!keys.value().empty()) {
+            const SqlValue& key = keys.value().front();
+            out.cursorKey = std::get<QByteArray>(key);
+            out.cursorHasMoreKeys = keys.value().size() > 1;
+            out.cursorInclusive = query.start->inclusive;
+            out.params.push_back(key);
+        }
+    }
+    out.sql = "WITH RECURSIVE v(k) AS (SELECT (SELECT " + pick + from + (out.cursorKey ? bound : "")
+              + ") UNION ALL SELECT (SELECT " + pick + from + next + ") FROM v WHERE v.k IS NOT NULL) "
+              + "SELECT k FROM v WHERE k IS NOT NULL LIMIT " + std::to_string(maxLeadingGroups + 1);
+    return std::optional<LeadingValuesSql>(std::move(out));
+}
+
+StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group)
 {
     auto collection = parseCollectionPath(query.collectionPath);
     if (!collection)
@@ -143,19 +189,19 @@ StoreResult<QuerySql> buildQuerySql(const Query& query)
 
     // Orderings join the field's index row, which also drops documents that
     // lack the field. The document id always orders last.
-    std::vector<Ordering> orderings;
-    int alias = 0;
-    for (const QueryOrder& order : query.orderings) {
-        auto field = parseFieldPath(order.field);
-        if (!field)
-            return field.error();
-        const std::string name = "o" + std::to_string(alias++);
-        appendFieldJoin(joins, joinParams, name, parent, sqlText(formatFieldPath(field.value())), false);
-        orderings.push_back(Ordering{name + ".value_key", order.descending, field.value()});
+    auto parsedOrderings = parseOrderings(query);
+    if (!parsedOrderings)
+        return parsedOrderings.error();
+    const std::vector<Ordering>& orderings = parsedOrderings.value();
+    for (std::size_t i = 0; i + 1 < orderings.size(); ++i)
+        appendFieldJoin(joins, joinParams, "o" + std::to_string(i), parent,
+                        sqlText(formatFieldPath(orderings[i].field)), false);
+    if (group) {
+        where += " AND o0.value_key = ?";
+        whereParams.push_back(group->value);
     }
-    orderings.push_back(Ordering{"d.id", false, {}});
 
-    alias = 0;
+    int alias = 0;
     for (const QueryFilter& filter : query.filters) {
         if (filter.op == FilterOperator::DocumentIdIn) {
             auto ids = listValues(filter);
@@ -239,8 +285,16 @@ StoreResult<QuerySql> buildQuerySql(const Query& query)
         auto keys = cursorKeys(*query.start, orderings);
         if (!keys)
             return keys.error();
-        if (!keys.value().empty())
-            appendCursor(where, cursorParams, orderings, keys.value(), true, query.start->inclusive);
+        if (!group) {
+            if (!keys.value().empty())
+                appendCursor(where, cursorParams, orderings, keys.value(), true, query.start->inclusive);
+        } else if (group->atCursor && keys.value().size() > 1) {
+            // Within the cursor's own leading value the rest of the cursor
+            // cuts; past it the whole group follows the cursor.
+            const std::vector<Ordering> rest(orderings.begin() + 1, orderings.end());
+            const std::vector<SqlValue> restKeys(keys.value().begin() + 1, keys.value().end());
+            appendCursor(where, cursorParams, rest, restKeys, true, query.start->inclusive);
+        }
     }
     if (query.end) {
         auto keys = cursorKeys(*query.end, orderings);
@@ -250,9 +304,9 @@ StoreResult<QuerySql> buildQuerySql(const Query& query)
             appendCursor(where, cursorParams, orderings, keys.value(), false, query.end->inclusive);
     }
 
-    std::string order = " ORDER BY ";
-    for (std::size_t i = 0; i < orderings.size(); ++i)
-        order += (i ? ", " : "") + orderings[i].column + (orderings[i].descending ? " DESC" : " ASC");
+    std::string order;
+    for (std::size_t i = group ? 1 : 0; i < orderings.size(); ++i)
+        order += (order.empty() ? " ORDER BY " : ", ") + orderings[i].column + (orderings[i].descending ? " DESC" : " ASC");
 
     out.sql = "SELECT d.path, d.data, d.version, d.update_time FROM documents AS d" + joins + where + order;
     out.params = std::move(joinParams);

@@ -19,6 +19,34 @@ struct QuerySql {
     QStringList collectionSegments;
 };
 
-StoreResult<QuerySql> buildQuerySql(const Query& query);
+// A query ordered by two or more fields whose first field takes only a few
+// values (a flag, a status) leaves SQLite one big group of equal leading keys
+// to sort on every page. Such a query runs as one query per leading value, in
+// order, each with the leading value pinned, so each page reads about as many
+// rows as it returns.
+inline constexpr int maxLeadingGroups = 8;
+
+// One leading value's share of a grouped query; `atCursor` when the value is
+// the start cursor's own leading key, so the rest of the cursor applies.
+struct LeadingGroup {
+    QByteArray value;
+    bool atCursor = false;
+};
+
+// Lists the first maxLeadingGroups + 1 leading values from the start cursor's
+// leading key on, in the query's order, one index seek each.
+struct LeadingValuesSql {
+    std::string sql; // selects value_key
+    std::vector<SqlValue> params;
+    std::optional<QByteArray> cursorKey;
+    bool cursorHasMoreKeys = false;
+    bool cursorInclusive = true;
+};
+
+// Empty when the query does not qualify: no limit, fewer than two orderings,
+// or an end cursor.
+StoreResult<std::optional<LeadingValuesSql>> buildLeadingValuesSql(const Query& query);
+
+StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group = nullptr);
 
 } // namespace orvane::platform::firebase::store

@@ -259,6 +259,67 @@ TEST_F(DocumentStoreQueries, DocumentCursorsCutTheOrderAtTheirPosition)
     }
 }
 
+TEST_F(StoreFixture, PagesOrderedByAFewLeadingValuesMatchOneQuery)
+{
+    // A flag with few values leading the order (run one group per value) and
+    // a time with ties, some documents lacking either field.
+    const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const QVariant flags[] = {false, true, QStringLiteral("x"), 7};
+    for (int i = 0; i < 60; ++i) {
+        QVariantMap data{{"at", t0.addSecs(i / 3)}, {"unique", i}};
+        if (i % 11 != 5)
+            data.insert("flag", flags[i % 4]);
+        if (i % 13 == 7)
+            data.remove("at");
+        put(QStringLiteral("Messages/m%1").arg((i * 37) % 60, 2, 10, QLatin1Char('0')), data);
+    }
+    struct Shape {
+        const char* name;
+        Query query;
+    };
+    const Shape shapes[] = {
+        {"flag, newest first", Query("Messages").orderBy("flag").orderBy("at", true)},
+        {"flag descending, oldest first", Query("Messages").orderBy("flag", true).orderBy("at")},
+        {"not-equal filter on the flag", Query("Messages").where("flag", FilterOperator::NotEqual, true)
+                                             .orderBy("flag").orderBy("at", true)},
+        {"many leading values", Query("Messages").orderBy("unique", true).orderBy("at")},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QStringList whole = ids(runTask(service->runQuery(shape.query)));
+        ASSERT_GT(whole.size(), 20);
+        for (const int pageSize : {1, 7, 50}) {
+            QStringList walked;
+            Query page = shape.query;
+            page.limitTo(pageSize);
+            for (int guard = 0; guard <= whole.size(); ++guard) {
+                auto result = runTask(service->runQuery(page));
+                ASSERT_TRUE(result.ok());
+                EXPECT_LE(result.value().documents.size(), pageSize);
+                if (result.value().documents.isEmpty())
+                    break;
+                walked += ids(result);
+                page.startAfter(result.value().documents.last());
+            }
+            EXPECT_EQ(walked, whole) << "pages of " << pageSize;
+        }
+        // Cursors on the leading value alone and on a document, inclusive.
+        for (qsizetype at : {qsizetype(0), whole.size() / 2, whole.size() - 1}) {
+            const DocumentSnapshot cursor = runTask(service->getDocument("Messages/" + whole.at(at))).value();
+            Query from = shape.query;
+            from.limitTo(int(whole.size()));
+            from.start = QueryCursor{{}, cursor, true};
+            EXPECT_EQ(ids(runTask(service->runQuery(from))), whole.mid(at));
+            Query byValue = shape.query;
+            byValue.limitTo(3);
+            byValue.startAt({cursor.data.value(shape.query.orderings.first().field)});
+            Query byValueWhole = shape.query;
+            byValueWhole.startAt({cursor.data.value(shape.query.orderings.first().field)});
+            EXPECT_EQ(ids(runTask(service->runQuery(byValue))), ids(runTask(service->runQuery(byValueWhole))).mid(0, 3));
+        }
+    }
+}
+
 TEST_F(DocumentStoreQueries, PrefixRangeEndsAtF8ff)
 {
     const QString prefix = "ab";
