@@ -184,8 +184,9 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     const SqlValue parent = sqlText(query.collectionPath);
     std::string joins;
     std::vector<SqlValue> joinParams;
-    std::string where = " WHERE d.parent = ?";
-    std::vector<SqlValue> whereParams{parent};
+    std::string where; // conditions, each led by " AND "
+    std::vector<SqlValue> whereParams;
+    bool pinnedIds = false;
 
     // Orderings join the field's index row, which also drops documents that
     // lack the field. The document id always orders last.
@@ -214,6 +215,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
                 whereParams.push_back(sqlText(text));
             }
             where += " AND d.id IN (" + placeholders(ids.value().size()) + ")";
+            pinnedIds = true;
             continue;
         }
         auto field = parseFieldPath(filter.field);
@@ -308,6 +310,16 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     for (std::size_t i = group ? 1 : 0; i < orderings.size(); ++i)
         order += (order.empty() ? " ORDER BY " : ", ") + orderings[i].column + (orderings[i].descending ? " DESC" : " ASC");
 
+    // Every joined index row already names the collection. Checking the
+    // document's own parent as well lets SQLite read each document before the
+    // index rows have filtered it, so the check stays only where the documents
+    // are reached by their ids or by nothing else.
+    if (joins.empty() || pinnedIds) {
+        where.insert(0, " AND d.parent = ?");
+        whereParams.insert(whereParams.begin(), parent);
+    }
+    if (!where.empty())
+        where.replace(0, 4, " WHERE");
     out.sql = "SELECT d.path, d.data, d.version, d.update_time FROM documents AS d" + joins + where + order;
     out.params = std::move(joinParams);
     out.params.insert(out.params.end(), whereParams.begin(), whereParams.end());
