@@ -2,6 +2,8 @@
 
 #include "firebase/store/value_codec.h"
 
+#include <algorithm>
+
 namespace orvane::platform::firebase::store {
 
 namespace {
@@ -34,11 +36,20 @@ std::string placeholders(qsizetype count)
 
 // Joins the index rows of one field of the document as `name`: its plain value,
 // or with `element` one row per distinct list element.
+// In a page query (`lead` set) the rows join the leading index row by path and
+// in the written order, each through its primary key.
 void appendFieldJoin(std::string& joins, std::vector<SqlValue>& params, const std::string& name,
-                     const SqlValue& parent, const SqlValue& field, bool element)
+                     const SqlValue& parent, const SqlValue& field, bool element, const std::string& lead = {})
 {
+    const std::string kind = element ? "1" : "0";
+    if (!lead.empty()) {
+        joins += " CROSS JOIN document_fields AS " + name + " ON " + name + ".path = " + lead + ".path AND " + name
+                 + ".field = ? AND " + name + ".element = " + kind;
+        params.push_back(field);
+        return;
+    }
     joins += " JOIN document_fields AS " + name + " ON " + name + ".parent = ? AND " + name + ".path = d.path AND "
-             + name + ".field = ? AND " + name + ".element = " + (element ? "1" : "0");
+             + name + ".field = ? AND " + name + ".element = " + kind;
     params.push_back(parent);
     params.push_back(field);
 }
@@ -87,14 +98,16 @@ void appendCursor(std::string& where, std::vector<SqlValue>& params, const std::
     where += " AND (" + condition + ")";
 }
 
-StoreResult<std::vector<SqlValue>> cursorKeys(const QueryCursor& cursor, const std::vector<Ordering>& orderings)
+// `idPrefix` goes in front of ids where the id ordering compares paths.
+StoreResult<std::vector<SqlValue>> cursorKeys(const QueryCursor& cursor, const std::vector<Ordering>& orderings,
+                                              const QString& idPrefix = QString())
 {
     std::vector<SqlValue> keys;
     if (cursor.document) {
         // A document's position: its value of every ordering, then its id.
         for (const Ordering& ordering : orderings) {
             if (ordering.field.isEmpty()) {
-                keys.push_back(sqlText(cursor.document->id));
+                keys.push_back(sqlText(idPrefix + cursor.document->id));
                 continue;
             }
             const auto value = valueAtPath(cursor.document->data, ordering.field);
@@ -112,7 +125,7 @@ StoreResult<std::vector<SqlValue>> cursorKeys(const QueryCursor& cursor, const s
         return invalidArgument(QStringLiteral("A cursor has more values than the query has orderings."));
     for (qsizetype i = 0; i < cursor.values.size(); ++i) {
         if (orderings[std::size_t(i)].field.isEmpty()) {
-            keys.push_back(sqlText(cursor.values.at(i).toString()));
+            keys.push_back(sqlText(idPrefix + cursor.values.at(i).toString()));
             continue;
         }
         auto normalised = normaliseValue(cursor.values.at(i));
@@ -193,15 +206,44 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     auto parsedOrderings = parseOrderings(query);
     if (!parsedOrderings)
         return parsedOrderings.error();
-    const std::vector<Ordering>& orderings = parsedOrderings.value();
+    std::vector<Ordering> orderings = std::move(parsedOrderings).value();
+
+    // An ordered page of an array-contains query: SQLite, which keeps no
+    // statistics, would walk the ordering's index and test each document for
+    // the element; a list element is usually rare, so the page starts from its
+    // index rows instead, sorts their keys, and reads only the page's documents.
+    std::optional<qsizetype> leadFilter;
+    // A range on the ordering (an end cursor) is the narrower start there.
+    if (!group && query.limit && !query.orderings.isEmpty() && !query.end) {
+        bool pinned = false;
+        for (qsizetype i = 0; i < query.filters.size(); ++i) {
+            pinned = pinned || query.filters.at(i).op == FilterOperator::DocumentIdIn;
+            if (!leadFilter && query.filters.at(i).op == FilterOperator::ArrayContains)
+                leadFilter = i;
+        }
+        if (pinned)
+            leadFilter.reset();
+    }
+    std::string lead;
+    std::string docPath = "d.path";
+    if (leadFilter) {
+        lead = "f" + std::to_string(std::count_if(query.filters.begin(), query.filters.begin() + *leadFilter,
+                                                  [](const QueryFilter& f) {
+                                                      return f.op != FilterOperator::DocumentIdIn
+                                                             && f.op != FilterOperator::ArrayContainsAny;
+                                                  }));
+        docPath = lead + ".path";
+        orderings.back().column = docPath; // ids compare as paths within one collection
+    }
     for (std::size_t i = 0; i + 1 < orderings.size(); ++i)
         appendFieldJoin(joins, joinParams, "o" + std::to_string(i), parent,
-                        sqlText(formatFieldPath(orderings[i].field)), false);
+                        sqlText(formatFieldPath(orderings[i].field)), false, lead);
     if (group) {
         where += " AND o0.value_key = ?";
         whereParams.push_back(group->value);
     }
 
+    SqlValue leadField;
     int alias = 0;
     for (const QueryFilter& filter : query.filters) {
         if (filter.op == FilterOperator::DocumentIdIn) {
@@ -227,7 +269,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
             auto values = listValues(filter);
             if (!values)
                 return values.error();
-            where += " AND EXISTS (SELECT 1 FROM document_fields AS e WHERE e.path = d.path AND e.field = ? AND "
+            where += " AND EXISTS (SELECT 1 FROM document_fields AS e WHERE e.path = " + docPath + " AND e.field = ? AND "
                      "e.element = 1 AND e.value_key IN ("
                      + placeholders(values.value().size()) + "))";
             whereParams.push_back(fieldName);
@@ -238,7 +280,10 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
 
         const std::string name = "f" + std::to_string(alias++);
         const bool element = filter.op == FilterOperator::ArrayContains;
-        appendFieldJoin(joins, joinParams, name, parent, fieldName, element);
+        if (name == lead)
+            leadField = fieldName;
+        else
+            appendFieldJoin(joins, joinParams, name, parent, fieldName, element, lead);
         const std::string column = name + ".value_key";
 
         if (filter.op == FilterOperator::In) {
@@ -283,8 +328,9 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     }
 
     std::vector<SqlValue> cursorParams;
+    const QString idPrefix = leadFilter ? query.collectionPath + QLatin1Char('/') : QString();
     if (query.start) {
-        auto keys = cursorKeys(*query.start, orderings);
+        auto keys = cursorKeys(*query.start, orderings, idPrefix);
         if (!keys)
             return keys.error();
         if (!group) {
@@ -299,7 +345,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         }
     }
     if (query.end) {
-        auto keys = cursorKeys(*query.end, orderings);
+        auto keys = cursorKeys(*query.end, orderings, idPrefix);
         if (!keys)
             return keys.error();
         if (!keys.value().empty())
@@ -309,6 +355,31 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     std::string order;
     for (std::size_t i = group ? 1 : 0; i < orderings.size(); ++i)
         order += (order.empty() ? " ORDER BY " : ", ") + orderings[i].column + (orderings[i].descending ? " DESC" : " ASC");
+
+    if (leadFilter) {
+        std::string columns = " " + docPath + " AS p";
+        std::string inner;
+        std::string outer;
+        for (std::size_t i = 0; i < orderings.size(); ++i) {
+            const std::string direction = orderings[i].descending ? " DESC" : " ASC";
+            const std::string key = i + 1 < orderings.size() ? "k" + std::to_string(i) : "p";
+            if (key != "p")
+                columns += ", " + orderings[i].column + " AS " + key;
+            inner += (inner.empty() ? " ORDER BY " : ", ") + orderings[i].column + direction;
+            outer += (outer.empty() ? " ORDER BY " : ", ") + ("page." + key) + direction;
+        }
+        out.sql = "SELECT d.path, d.data, d.version, d.update_time FROM (SELECT" + columns
+                  + " FROM document_fields AS " + lead + joins + " WHERE " + lead + ".parent = ? AND " + lead
+                  + ".field = ? AND " + lead + ".element = 1" + where + inner
+                  + " LIMIT ?) AS page CROSS JOIN documents AS d ON d.path = page.p" + outer;
+        out.params = std::move(joinParams);
+        out.params.push_back(parent);
+        out.params.push_back(leadField);
+        out.params.insert(out.params.end(), whereParams.begin(), whereParams.end());
+        out.params.insert(out.params.end(), cursorParams.begin(), cursorParams.end());
+        out.params.push_back(qint64(*query.limit));
+        return out;
+    }
 
     // Every joined index row already names the collection. Checking the
     // document's own parent as well lets SQLite read each document before the

@@ -259,14 +259,17 @@ TEST_F(DocumentStoreQueries, DocumentCursorsCutTheOrderAtTheirPosition)
     }
 }
 
-TEST_F(StoreFixture, PagesOrderedByAFewLeadingValuesMatchOneQuery)
+TEST_F(StoreFixture, PagedQueriesMatchOneQuery)
 {
-    // A flag with few values leading the order (run one group per value) and
-    // a time with ties, some documents lacking either field.
+    // A flag with few values leading the order (run one group per value), a
+    // time with ties and a list (a page query starts from its elements), some
+    // documents lacking each field.
     const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     const QVariant flags[] = {false, true, QStringLiteral("x"), 7};
     for (int i = 0; i < 60; ++i) {
         QVariantMap data{{"at", t0.addSecs(i / 3)}, {"unique", i}};
+        if (i % 7 != 3)
+            data.insert("tags", i % 3 == 0 ? QVariantList{"a", "b"} : i % 3 == 1 ? QVariantList{"b"} : QVariantList{"c", "a"});
         if (i % 11 != 5)
             data.insert("flag", flags[i % 4]);
         if (i % 13 == 7)
@@ -283,6 +286,12 @@ TEST_F(StoreFixture, PagesOrderedByAFewLeadingValuesMatchOneQuery)
         {"not-equal filter on the flag", Query("Messages").where("flag", FilterOperator::NotEqual, true)
                                              .orderBy("flag").orderBy("at", true)},
         {"many leading values", Query("Messages").orderBy("unique", true).orderBy("at")},
+        {"array-contains, newest first", Query("Messages").where("tags", FilterOperator::ArrayContains, "a")
+                                             .orderBy("at", true)},
+        {"array-contains with more filters", Query("Messages").where("flag", FilterOperator::NotEqual, 7)
+                                                 .where("tags", FilterOperator::ArrayContains, "b")
+                                                 .where("tags", FilterOperator::ArrayContainsAny, QVariantList{"a", "b"})
+                                                 .orderBy("at")},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);

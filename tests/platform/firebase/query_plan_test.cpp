@@ -87,6 +87,10 @@ TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
         const QStringList lines = plan(shape.query);
         ASSERT_FALSE(lines.isEmpty());
         for (const QString& line : lines) {
+            // A page query sorts its keys in a subquery of at most `limit` rows.
+            if (line == QLatin1String("CO-ROUTINE page") || line == QLatin1String("MATERIALIZE page")
+                || line == QLatin1String("SCAN page"))
+                continue;
             EXPECT_FALSE(line.startsWith(QLatin1String("SCAN"))) << qPrintable(lines.join('\n'));
             if (!line.startsWith(QLatin1String("USE TEMP B-TREE"))) {
                 EXPECT_TRUE(line.startsWith(QLatin1String("SEARCH"))) << qPrintable(lines.join('\n'));
