@@ -4,6 +4,8 @@
 //   orvane_diff_bench generate unrelated-large OLD NEW
 //                                                 unrelated files of 58,000 and 83,000 lines drawn
 //                                                 from the same ~870 distinct lines
+//   orvane_diff_bench generate few-distinct-EDITS OLD NEW
+//                                                 50,000 lines of 50 values, then EDITS edits
 //   orvane_diff_bench run OLD NEW                 diff with 3 lines of context, print the
 //                                                 unified lines to stdout and the timing to stderr
 //   orvane_diff_bench strategies OLD NEW          time the edit script alone with each strategy:
@@ -102,8 +104,33 @@ int generate(const char* kind, const char* oldPath, const char* newPath)
             oldLines << pool[pick(random)];
         for (int i = 0; i < 83000; ++i)
             newLines << pool[pick(random)];
+    } else if (std::strncmp(kind, "few-distinct-", 13) == 0) {
+        // 50,000 lines drawn from 50 values, then EDITS random edits drawn
+        // from the same values: every line has thousands of equal partners.
+        const int edits = std::atoi(kind + 13);
+        QStringList pool;
+        for (int i = 0; i < 50; ++i)
+            pool << codeLine(random, i);
+        std::uniform_int_distribution<int> pick(0, int(pool.size()) - 1);
+        for (int i = 0; i < 50000; ++i)
+            oldLines << pool[pick(random)];
+        newLines = oldLines;
+        for (int edit = 0; edit < edits; ++edit) {
+            const int at = std::uniform_int_distribution<int>(0, int(newLines.size()) - 1)(random);
+            switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+            case 0:
+                newLines.removeAt(at);
+                break;
+            case 1:
+                newLines.insert(at, pool[pick(random)]);
+                break;
+            default:
+                newLines[at] = pool[pick(random)];
+                break;
+            }
+        }
     } else {
-        std::fprintf(stderr, "unknown kind %s (similar, unrelated, unrelated-large)\n", kind);
+        std::fprintf(stderr, "unknown kind %s (similar, unrelated, unrelated-large, few-distinct-EDITS)\n", kind);
         return 2;
     }
     return write(oldPath, oldLines) && write(newPath, newLines) ? 0 : 1;

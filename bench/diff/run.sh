@@ -26,7 +26,7 @@ measure() { # label command...
   printf "  %-34s %7.2f s %8.1f MB\n" "$label" "$best" "$(awk "BEGIN{print $mem/1024}")"
 }
 
-for pair in similar unrelated unrelated-large; do
+for pair in similar unrelated unrelated-large few-distinct-2500 few-distinct-5000 few-distinct-10000 few-distinct-20000 few-distinct-40000; do
   "$BENCH" generate "$pair" "$DATA/$pair.old" "$DATA/$pair.new"
   echo "$pair: $(wc -l <"$DATA/$pair.old") -> $(wc -l <"$DATA/$pair.new") lines (best of 5)"
   measure "orvane_diff_bench (3 context)" "$BENCH" run "$DATA/$pair.old" "$DATA/$pair.new"

@@ -91,7 +91,11 @@ using Vector = std::vector<T, CountingAllocator<T>>;
 // The share of the bit-parallel walk's estimated word steps that the automatic
 // choice lets the layers spend (in layer work units) before it gives up on
 // them; see diffOps.
-constexpr std::int64_t kLayerStepsPerWordStep = 8;
+constexpr std::int64_t kLayerStepsPerWordStep = 16;
+
+// Values with at least this many lines in the old text get a match mask of
+// their own in the bit-parallel walk.
+constexpr int kDenseMaskOccurrences = 16;
 
 // Far beyond every row, and still far from overflow when one is subtracted.
 constexpr int kUnreached = std::numeric_limits<int>::max() / 2;
@@ -346,6 +350,32 @@ public:
         for (int x = m_n - 1; x >= 0; --x)
             m_positions[static_cast<std::size_t>(fill[static_cast<std::size_t>(m_a[x])]++)] = m_n - 1 - x;
         m_interval = std::max(1, static_cast<int>(std::ceil(std::sqrt(double(m_m) + 1.0))));
+
+        // Match masks of the most frequent values, built once: a value's bits
+        // otherwise cost two scattered writes per occurrence in every column of
+        // that value, which dominates when few values fill the text. The masks
+        // share the kept columns' memory bound (interval columns of words).
+        Vector<int> bySize;
+        for (int id = 0; id < symbolCount; ++id) {
+            if (occurrences(id) >= kDenseMaskOccurrences)
+                bySize.push_back(id);
+        }
+        std::sort(bySize.begin(), bySize.end(), [this](int l, int r) { return occurrences(l) > occurrences(r); });
+        const std::size_t maskBudget = static_cast<std::size_t>(m_interval);
+        if (!bySize.empty()) {
+            const std::size_t count = std::min(bySize.size(), maskBudget);
+            m_maskOf.assign(static_cast<std::size_t>(symbolCount), -1);
+            m_masks.assign(count * m_words, 0);
+            for (std::size_t k = 0; k < count; ++k) {
+                const int id = bySize[k];
+                m_maskOf[static_cast<std::size_t>(id)] = static_cast<int>(k);
+                std::uint64_t* mask = m_masks.data() + k * m_words;
+                for (int i = m_start[static_cast<std::size_t>(id)]; i < m_start[static_cast<std::size_t>(id) + 1]; ++i) {
+                    const int p = m_positions[static_cast<std::size_t>(i)];
+                    mask[static_cast<std::size_t>(p >> 6)] |= std::uint64_t(1) << (p & 63);
+                }
+            }
+        }
     }
 
     void run(std::vector<DiffOp>& ops, int offset)
@@ -405,23 +435,45 @@ private:
         const int* last = m_positions.data() + m_start[static_cast<std::size_t>(id) + 1];
         if (first == last)
             return; // the line is not in the old text: the column stays as it is
+        if (!m_maskOf.empty() && m_maskOf[static_cast<std::size_t>(id)] >= 0) {
+            const std::uint64_t* mask = m_masks.data() + std::size_t(m_maskOf[static_cast<std::size_t>(id)]) * m_words;
+            addMatches(v, mask, static_cast<std::size_t>(first[0] >> 6), static_cast<std::size_t>(last[-1] >> 6));
+            return;
+        }
         for (const int* p = first; p != last; ++p)
             m_scratch[static_cast<std::size_t>(*p >> 6)] |= std::uint64_t(1) << (*p & 63);
-        const std::size_t lastWord = static_cast<std::size_t>(last[-1] >> 6);
+        addMatches(v, m_scratch.data(), static_cast<std::size_t>(first[0] >> 6),
+                   static_cast<std::size_t>(last[-1] >> 6));
+        for (const int* p = first; p != last; ++p)
+            m_scratch[static_cast<std::size_t>(*p >> 6)] = 0;
+    }
+
+    // The column step over the words of one value's match bits, which lie
+    // between firstWord and lastWord; the carry may run on past them.
+    void addMatches(std::uint64_t* v, const std::uint64_t* matches, std::size_t firstWord, std::size_t lastWord) const
+    {
         std::uint64_t carry = 0;
-        for (std::size_t w = static_cast<std::size_t>(first[0] >> 6); w < m_words; ++w) {
-            if (w > lastWord && carry == 0)
-                break;
+        std::size_t w = firstWord;
+        for (; w <= lastWord; ++w) {
             const std::uint64_t value = v[w];
-            const std::uint64_t match = value & m_scratch[w];
+            const std::uint64_t match = value & matches[w];
             const std::uint64_t sum = value + match;
             const std::uint64_t total = sum + carry;
             carry = std::uint64_t(sum < value) | std::uint64_t(total < sum);
             // (V + U) | (V - U), and V - U is V & ~U because U lies inside V.
             v[w] = total | (value & ~match);
         }
-        for (const int* p = first; p != last; ++p)
-            m_scratch[static_cast<std::size_t>(*p >> 6)] = 0;
+        // Past the last match only the carry changes the column.
+        for (; carry != 0 && w < m_words; ++w) {
+            const std::uint64_t total = v[w] + 1;
+            carry = std::uint64_t(total == 0);
+            v[w] = total | v[w];
+        }
+    }
+
+    int occurrences(int id) const
+    {
+        return m_start[static_cast<std::size_t>(id) + 1] - m_start[static_cast<std::size_t>(id)];
     }
 
     // Makes columns c and c + 1 available.
@@ -476,6 +528,8 @@ private:
     Vector<std::uint64_t> m_stretch;
     int m_block = -1;
     int m_blockStart = 0;
+    Vector<int> m_maskOf; // mask index per value, -1 without one; empty when none has one
+    Vector<std::uint64_t> m_masks;
 };
 
 } // namespace

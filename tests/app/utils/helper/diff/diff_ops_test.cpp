@@ -105,9 +105,12 @@ TEST(DiffOps, EqualsTableWalkOnLargeDistances)
 {
     const testsupport::RandomSeed seed;
     std::mt19937 random(seed.value());
-    for (const int alphabet : {2, 4}) {
+    // 30 values in 2,500 lines against a short new text: more frequent values
+    // than the bit-parallel walk keeps match masks for, so both kinds of
+    // column step meet.
+    for (const auto& [alphabet, newLength] : {std::pair{2, 2300}, std::pair{4, 2300}, std::pair{30, 40}}) {
         const auto oldIds = difftest::randomIds(random, 2500, alphabet);
-        const auto newIds = difftest::randomIds(random, 2300, alphabet);
+        const auto newIds = difftest::randomIds(random, newLength, alphabet);
         const auto expected = tableOps(oldIds, newIds);
         for (const DiffOpStrategy strategy : kStrategies) {
             const auto ops = diffOps(oldIds, newIds, strategy);
