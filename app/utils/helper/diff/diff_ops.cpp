@@ -584,7 +584,7 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
             // Word steps of the bit-parallel walk: the columns that change,
             // twice, and one count of bits per column on the walk. A unit of
             // layer work (a diagonal of a layer, or a line slid over) costs
-            // about four word steps, so the layers get an eighth of the walk's
+            // about eight word steps, so the layers get a sixteenth of the walk's
             // steps in their own units: a failed attempt then costs at most
             // about half the walk that follows it, and the automatic choice
             // stays within about 1.5 times the better of the two.
