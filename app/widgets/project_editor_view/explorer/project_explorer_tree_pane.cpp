@@ -671,7 +671,13 @@ bool ProjectExplorerTreePane::eventFilter(QObject* watched, QEvent* event)
                 secondaryTapRow(index.row(), mouse->globalPosition().toPoint());
                 return true;
             }
-            return false; // the panel opens the root's menu
+            // Outside every row: the menu of the project's root.
+            if (!rows().empty() && m_callbacks.onContextMenu) {
+                finishRename();
+                m_callbacks.onContextMenu(ProjectExplorerTarget::forRow(rows().front()),
+                                          mouse->globalPosition().toPoint());
+            }
+            return true;
         }
         return mouse->button() == Qt::LeftButton;
     }
