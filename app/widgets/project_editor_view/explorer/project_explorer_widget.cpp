@@ -326,11 +326,7 @@ void ProjectExplorerWidget::startInlineRename(const ProjectExplorerTarget& targe
 void ProjectExplorerWidget::commitInlineRename(const ProjectExplorerTarget& target, const QString& name)
 {
     const bool wasRenaming = m_renamingPath.has_value();
-    if (QWidget* focused = QApplication::focusWidget())
-        focused->clearFocus();
-    m_renamingPath.reset();
-    if (m_pane)
-        m_pane->setRenamingPath(std::nullopt);
+    endRename();
     const std::optional<QString> root = m_session.lastExportPath();
     if (!wasRenaming || !root)
         return;
@@ -353,8 +349,12 @@ void ProjectExplorerWidget::commitInlineRename(const ProjectExplorerTarget& targ
 
 void ProjectExplorerWidget::cancelInlineRename()
 {
-    if (!m_renamingPath)
-        return;
+    if (m_renamingPath)
+        endRename();
+}
+
+void ProjectExplorerWidget::endRename()
+{
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
     m_renamingPath.reset();

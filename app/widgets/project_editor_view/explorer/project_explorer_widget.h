@@ -58,6 +58,7 @@ private:
     void startInlineRename(const ProjectExplorerTarget& target);
     void commitInlineRename(const ProjectExplorerTarget& target, const QString& name);
     void cancelInlineRename();
+    void endRename();
     void showContextMenu(const ProjectExplorerTarget& target, const QPoint& position);
     void showHeaderMenu();
     QString newFileFolder() const;
