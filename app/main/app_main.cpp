@@ -39,6 +39,7 @@
 #include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
+#include "main/explorer_screenshots.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -264,6 +265,7 @@ void run(QMainWindow* window)
                            [](QMainWindow*) { return new EditorHighlightGalleryView; });
     registerRuntimeSetupScreenshotViews();
     registerEditorScreenshotViews();
+    registerExplorerScreenshotViews();
     installRuntimeBootstrapPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });

@@ -9,3 +9,8 @@ bool ChatMermaidPreviewHelper::isPreviewPath(QStringView path)
     normalized.replace(u'\\', u'/');
     return normalized.startsWith(QStringLiteral("__orvane_chat_mermaid__/"));
 }
+
+QString ChatMermaidPreviewHelper::buildPath(int counter)
+{
+    return QStringLiteral("__orvane_chat_mermaid__/diagram-%1.mmd").arg(counter);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The build performance figures of the running preview. Stand-in until the
+// preview issue lands: nothing is recorded, so a reset has nothing to clear.
+
+#include <QObject>
+
+class ControllerPreviewPerformance : public QObject {
+    Q_OBJECT
+public:
+    ControllerPreviewPerformance() = default;
+
+    void reset() {}
+
+Q_SIGNALS:
+    void changed();
+};

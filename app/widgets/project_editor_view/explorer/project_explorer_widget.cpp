@@ -1,0 +1,402 @@
+#include "widgets/project_editor_view/explorer/project_explorer_widget.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "controller/project_controller/controller_project.h"
+#include "model/project/project_type.h"
+#include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/flutter/flutter_project_scaffold_helper.h"
+#include "utils/helper/ide/project_explorer_menu_helper.h"
+#include "utils/helper/project/project_disk_read_cache.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/common/ide/ide_sidebar_toggle.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
+#include "widgets/loading/orvane_spinner.h"
+#include "widgets/project_editor_view/explorer/project_explorer_disk_paths_loader.h"
+#include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
+
+#include <QApplication>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+struct BuiltTree {
+    ProjectFileNodePtr tree;
+    std::shared_ptr<const ProjectExplorerTreeIndex> index;
+    QStringList folderPaths;
+};
+
+void collectFolderPaths(const ProjectFileNode& node, QStringList& out)
+{
+    for (const auto& child : node.children) {
+        if (child->isFile)
+            continue;
+        if (!child->path.isEmpty())
+            out << child->path;
+        collectFolderPaths(*child, out);
+    }
+}
+
+BuiltTree buildTree(const QStringList& paths, const QString& rootName)
+{
+    BuiltTree built;
+    built.tree = ProjectFileTreeBuilder::buildFromPaths(paths, rootName);
+    built.index = std::make_shared<ProjectExplorerTreeIndex>(ProjectExplorerTreeIndex::fromTree(*built.tree));
+    collectFolderPaths(*built.tree, built.folderPaths);
+    return built;
+}
+
+QString projectName()
+{
+    const auto& project = appContainer().read(projectController).selectedProject();
+    return project && !project->name.isEmpty() ? project->name : QStringLiteral("Project");
+}
+
+} // namespace
+
+ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCreatingProject, QWidget* parent)
+    : QWidget(parent), m_session(appContainer().read(ideSessionController)), m_files(std::move(files)),
+      m_isCreatingProject(isCreatingProject)
+{
+    ProjectExplorerDiskPathsLoader::Source source;
+    source.root = [this] { return m_session.lastExportPath(); };
+    source.diskRevision = [this] { return m_session.diskRevision(); };
+    source.list = [](int revision, QString root) { return ProjectDiskReadCache::explorerDiskPaths(revision, root); };
+    source.invalidate = [](const QString& root) { ProjectDiskReadCache::invalidate(root); };
+    m_loader = new ProjectExplorerDiskPathsLoader(source, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setFixedHeight(headerHeight);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(4, 4, 4, 4);
+    headerLayout->setSpacing(4);
+    headerLayout->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Left, QStringLiteral("Hide project explorer"),
+                                                       [this] { m_session.toggleExplorerPanelCollapsed(); }, header));
+    m_buttonsBox = new QWidget(header);
+    auto* buttons = new QHBoxLayout(m_buttonsBox);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    auto addButton = [&](const QString& tooltip, const QString& icon, std::function<void()> action) {
+        auto* button = new IdePanelHeaderIconButton(tooltip, icon, std::move(action), m_buttonsBox);
+        buttons->addWidget(button);
+        m_rootButtons << button;
+        return button;
+    };
+    addButton(QStringLiteral("New File"), QStringLiteral("note_add"), [this] {
+        ProjectExplorerMenuHelper::createNewFile(this, [this](const QString& p) { openFile(p); },
+                                                 [this] { handleProjectChanged(); }, newFileFolder());
+    });
+    // ⌥⇧⌘L on the primary modifier's display.
+    m_formatButton = addButton(QStringLiteral("Format & cleanup all Dart files (⌥⇧⌘L)"), QStringLiteral("auto_fix_high"),
+                               [this] { handleProjectChanged(); });
+    addButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), [this] { handleProjectChanged(); });
+    m_spinner = new OrvaneSpinner(12, m_buttonsBox);
+    buttons->addWidget(m_spinner);
+    m_countLabel = new QLabel(m_buttonsBox);
+    m_countLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(ThemeHelper::textSecondary.css()));
+    buttons->addWidget(m_countLabel);
+    buttons->addStretch(1);
+    addButton(QStringLiteral("Expand All"), QStringLiteral("unfold_more"),
+              [this] { m_session.expandAllFolders(m_folderPaths); });
+    addButton(QStringLiteral("Collapse All"), QStringLiteral("unfold_less"), [this] { m_session.collapseAllFolders(); });
+    headerLayout->addWidget(m_buttonsBox, 1);
+    m_menuButton = new IdePanelHeaderIconButton(QStringLiteral("Project actions"), QStringLiteral("more_horiz"),
+                                                [this] { showHeaderMenu(); }, header);
+    headerLayout->addWidget(m_menuButton);
+    headerLayout->addStretch(0);
+    layout->addWidget(header);
+
+    m_body = new QStackedWidget(this);
+    m_hint = new QLabel(m_body);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ThemeHelper::textMuted.css()));
+    m_body->addWidget(m_hint);
+    m_paneHost = new QWidget(m_body);
+    auto* paneLayout = new QVBoxLayout(m_paneHost);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    m_body->addWidget(m_paneHost);
+    layout->addWidget(m_body, 1);
+
+    connect(&m_session, &ControllerIdeSession::changed, this, [this] { sync(); });
+    connect(m_loader, &ProjectExplorerDiskPathsLoader::changed, this, [this] { sync(); });
+    connect(&appContainer().read(ideSettingsController), &ControllerIdeSettings::changed, this, [this] { updateHeader(); });
+    sync();
+    GuardedScope::start(m_loader->reload());
+}
+
+ProjectExplorerWidget::~ProjectExplorerWidget() = default;
+
+void ProjectExplorerWidget::setFiles(QList<FileModel> files, bool isCreatingProject)
+{
+    m_files = std::move(files);
+    m_isCreatingProject = isCreatingProject;
+    sync();
+}
+
+void ProjectExplorerWidget::handleProjectChanged()
+{
+    m_loader->requestReload(true);
+}
+
+void ProjectExplorerWidget::openFile(const QString& path)
+{
+    IdeSessionEditorActions::openEditorFile(appContainer(), path);
+}
+
+void ProjectExplorerWidget::sync()
+{
+    const std::optional<QString> root = m_session.lastExportPath();
+    const int revision = m_session.diskRevision();
+    const bool revisionMoved = revision != m_seenRevision;
+    m_seenRoot = root;
+    m_seenRevision = revision;
+    if (revisionMoved && root && root == m_loader->loadedRootPath() && !m_loader->isLoading())
+        m_loader->requestReload();
+    m_loader->syncWithWorkspace();
+
+    const bool diskMode = m_session.diskSourceOfTruth();
+    QStringList editorPaths;
+    if (!diskMode) {
+        for (const FileModel& file : m_files)
+            editorPaths << file.path;
+    }
+    if (editorPaths != m_editorPathsSeen || m_loader->diskPaths() != m_diskPathsSeen || m_explorerPaths.isEmpty()) {
+        m_editorPathsSeen = editorPaths;
+        m_diskPathsSeen = m_loader->diskPaths();
+        m_explorerPaths = FlutterProjectScaffoldHelper::explorerPaths(editorPaths, diskMode, m_diskPathsSeen);
+    }
+    m_rootName = projectName();
+    if (!treeIsCurrent())
+        startTreeBuild();
+
+    if (m_pane) {
+        const QStringList& expanded = m_session.expandedFolderPaths();
+        m_pane->sessionExpandedPathsChanged(QSet<QString>(expanded.begin(), expanded.end()));
+        m_pane->sessionSelectedPathChanged(m_session.selectedFilePath());
+    }
+
+    const bool loading = diskMode && root && (m_loader->isLoading() || root != m_loader->loadedRootPath());
+    const bool showTree = !m_explorerPaths.isEmpty() || (!diskMode && !m_files.isEmpty())
+                          || !m_loader->diskPaths().isEmpty() || (!m_isCreatingProject && !loading && root);
+    if (m_isCreatingProject)
+        m_hint->setText(QStringLiteral("Creating Flutter project…"));
+    else if (loading || m_loader->isLoading())
+        m_hint->setText(QStringLiteral("Loading project files…"));
+    else
+        m_hint->setText(QStringLiteral("No files yet"));
+    m_body->setCurrentWidget(showTree && m_pane ? m_paneHost : static_cast<QWidget*>(m_hint));
+    updateHeader();
+}
+
+void ProjectExplorerWidget::startTreeBuild()
+{
+    const int generation = ++m_buildGeneration;
+    const QStringList paths = m_explorerPaths;
+    const QString name = m_rootName;
+    auto* watcher = new QFutureWatcher<BuiltTree>(this);
+    connect(watcher, &QFutureWatcher<BuiltTree>::finished, this, [this, watcher, generation, paths, name] {
+        watcher->deleteLater();
+        if (generation != m_buildGeneration)
+            return; // newer paths are on their way
+        const BuiltTree built = watcher->result();
+        m_tree = built.tree;
+        m_index = built.index;
+        m_folderPaths = built.folderPaths;
+        m_builtFor = paths;
+        m_builtName = name;
+        if (!m_pane) {
+            ProjectExplorerPaneSession session;
+            session.expandedPaths = [this] {
+                const QStringList& list = m_session.expandedFolderPaths();
+                return QSet<QString>(list.begin(), list.end());
+            };
+            session.selectedPath = [this] { return m_session.selectedFilePath(); };
+            session.toggleFolder = [this](const QString& key) { m_session.toggleFolder(key); };
+            session.openFile = [this](const QString& path) { openFile(path); };
+            ProjectExplorerPaneCallbacks callbacks;
+            callbacks.onStartRename = [this](const ProjectExplorerTarget& t) { startInlineRename(t); };
+            callbacks.onCommitRename = [this](const ProjectExplorerTarget& t, const QString& n) { commitInlineRename(t, n); };
+            callbacks.onCancelRename = [this] { cancelInlineRename(); };
+            callbacks.onContextMenu = [this](const ProjectExplorerTarget& t, const QPoint& p) { showContextMenu(t, p); };
+            m_pane = new ProjectExplorerTreePane(m_tree, m_index, session, callbacks, m_paneHost);
+            m_paneHost->layout()->addWidget(m_pane);
+        } else {
+            m_pane->setTree(m_tree, m_index);
+        }
+        sync();
+    });
+    watcher->setFuture(QtConcurrent::run(buildTree, paths, name));
+}
+
+bool ProjectExplorerWidget::showsHeaderButtons() const
+{
+    return !m_buttonsBox->isHidden();
+}
+
+QString ProjectExplorerWidget::fileCountText() const
+{
+    return m_countLabel->isHidden() ? QString() : m_countLabel->text();
+}
+
+QString ProjectExplorerWidget::hintText() const
+{
+    return m_body->currentWidget() == m_hint ? m_hint->text() : QString();
+}
+
+void ProjectExplorerWidget::updateHeader()
+{
+    const bool hasRoot = m_session.lastExportPath().has_value();
+    const bool diskMode = m_session.diskSourceOfTruth();
+    const QStringList& source = diskMode || !m_loader->diskPaths().isEmpty() ? m_loader->diskPaths() : m_explorerPaths;
+    int files = 0;
+    for (const QString& path : source) {
+        if (!path.endsWith(QLatin1Char('/')))
+            ++files;
+    }
+    const bool ring = m_loader->isLoading() && m_loader->diskPaths().isEmpty();
+    m_spinner->setVisible(ring);
+    m_countLabel->setVisible(!ring);
+    m_countLabel->setText(QString::number(files) + QStringLiteral(" files"));
+    m_formatButton->setVisible(isFlutterProject());
+    for (IdePanelHeaderIconButton* button : m_rootButtons) {
+        if (button == m_formatButton)
+            button->setOnPressed(hasRoot ? std::function<void()>([this] { handleProjectChanged(); }) : std::function<void()>());
+    }
+    m_menuButton->setOnPressed(hasRoot ? std::function<void()>([this] { showHeaderMenu(); }) : std::function<void()>());
+    const QWidget* window = this->window();
+    const int available = qMax(0, width() - headerHeight);
+    const bool wide = window && available >= headerButtonsMinWindowShare * window->width();
+    m_buttonsBox->setVisible(wide);
+    m_menuButton->setVisible(!wide);
+    for (QWidget* button : m_rootButtons)
+        button->setEnabled(hasRoot);
+}
+
+void ProjectExplorerWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateHeader();
+}
+
+void ProjectExplorerWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateHeader();
+}
+
+QString ProjectExplorerWidget::newFileFolder() const
+{
+    const auto& selected = m_session.selectedFilePath();
+    if (!selected)
+        return QStringLiteral("lib");
+    const qsizetype slash = selected->lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("lib") : selected->left(slash);
+}
+
+bool ProjectExplorerWidget::isFlutterProject() const
+{
+    const auto& project = appContainer().read(projectController).selectedProject();
+    return ProjectType::fromId(project ? project->typeId : QString()).isFlutter;
+}
+
+void ProjectExplorerWidget::startInlineRename(const ProjectExplorerTarget& target)
+{
+    if (target.kind == ProjectExplorerTargetKind::root)
+        return;
+    if (target.kind == ProjectExplorerTargetKind::file)
+        openFile(target.path);
+    m_renamingPath = target.path;
+    if (m_pane)
+        m_pane->setRenamingPath(m_renamingPath);
+}
+
+void ProjectExplorerWidget::commitInlineRename(const ProjectExplorerTarget& target, const QString& name)
+{
+    const bool wasRenaming = m_renamingPath.has_value();
+    endRename();
+    const std::optional<QString> root = m_session.lastExportPath();
+    if (!wasRenaming || !root)
+        return;
+    QPointer<ProjectExplorerWidget> guard(this);
+    GuardedScope::start([](QPointer<ProjectExplorerWidget> self, QString newName, QString folder,
+                           ProjectExplorerTarget renamed) -> QCoro::Task<void> {
+        auto rename = ProjectExplorerMenuHelper::commitRename(
+            newName, [self] { if (self) self->handleProjectChanged(); }, folder, renamed);
+        const bool ok = co_await rename;
+        if (!ok && self) {
+            if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(self)) {
+                OrvaneSnackBar notice;
+                notice.content = QStringLiteral("Could not rename.");
+                notice.duration = std::chrono::seconds(4);
+                messenger->showSnackBar(notice);
+            }
+        }
+    }(guard, name, *root, target));
+}
+
+void ProjectExplorerWidget::cancelInlineRename()
+{
+    if (m_renamingPath)
+        endRename();
+}
+
+void ProjectExplorerWidget::endRename()
+{
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    m_renamingPath.reset();
+    if (m_pane)
+        m_pane->setRenamingPath(std::nullopt);
+}
+
+void ProjectExplorerWidget::showContextMenu(const ProjectExplorerTarget& target, const QPoint& position)
+{
+    ProjectExplorerMenuHelper::show(this, position, [this](const QString& p) { openFile(p); },
+                                    [this] { handleProjectChanged(); },
+                                    [this](const ProjectExplorerTarget& t) { startInlineRename(t); }, target);
+}
+
+void ProjectExplorerWidget::showHeaderMenu()
+{
+    auto& settings = appContainer().read(ideSettingsController);
+    QMenu menu(this);
+    auto openFileAction = [this](const QString& p) { openFile(p); };
+    auto changed = [this] { handleProjectChanged(); };
+    menu.addAction(QStringLiteral("New File"), this,
+                   [=, this] { ProjectExplorerMenuHelper::createNewFile(this, openFileAction, changed, newFileFolder()); });
+    menu.addAction(QStringLiteral("New Dart File"), this, [=, this] {
+        ProjectExplorerMenuHelper::createNewDartFile(this, openFileAction, changed, newFileFolder());
+    });
+    if (isFlutterProject())
+        menu.addAction(QStringLiteral("Format & Cleanup All Dart"), this, changed);
+    menu.addAction(QStringLiteral("Refresh"), this, changed);
+    menu.addAction(QStringLiteral("Expand All"), this, [this] { m_session.expandAllFolders(m_folderPaths); });
+    menu.addAction(QStringLiteral("Collapse All"), this, [this] { m_session.collapseAllFolders(); });
+    menu.addSeparator();
+    auto checked = [&](const QString& text, bool on, std::function<void()> run) {
+        QAction* action = menu.addAction(text, this, std::move(run));
+        action->setCheckable(true);
+        action->setChecked(on);
+    };
+    checked(QStringLiteral("AI assistant on the left"), settings.aiPanelOnLeft(), [&settings] { settings.setAiPanelOnLeft(true); });
+    checked(QStringLiteral("AI assistant on the right"), !settings.aiPanelOnLeft(), [&settings] { settings.setAiPanelOnLeft(false); });
+    menu.addSeparator();
+    checked(QStringLiteral("Project explorer on the left"), settings.explorerOnLeft(),
+            [&settings] { settings.setExplorerOnLeft(true); });
+    checked(QStringLiteral("Project explorer on the right"), !settings.explorerOnLeft(),
+            [&settings] { settings.setExplorerOnLeft(false); });
+    menu.exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+}

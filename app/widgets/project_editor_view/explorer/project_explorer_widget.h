@@ -1,0 +1,97 @@
+#pragma once
+// The explorer zone of the editor screen: a header with the file count and
+// the explorer's actions (a menu when the zone is narrow), and the tree pane
+// or a hint. It lists the project folder when the session's folder or disk
+// revision changes (one listing at a time), builds the tree and its index on
+// a worker when the paths change, and owns the inline rename state.
+
+#include "model/ide/project_explorer_tree.h"
+#include "model/project/file_model.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ControllerIdeSession;
+class ProjectExplorerDiskPathsLoader;
+class ProjectExplorerTreePane;
+class QLabel;
+class QStackedWidget;
+class IdePanelHeaderIconButton;
+class OrvaneSpinner;
+
+class ProjectExplorerWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int headerHeight = 36;
+    static constexpr double headerButtonsMinWindowShare = 0.15;
+
+    ProjectExplorerWidget(QList<FileModel> files, bool isCreatingProject, QWidget* parent = nullptr);
+    ~ProjectExplorerWidget() override;
+
+    void setFiles(QList<FileModel> files, bool isCreatingProject);
+
+    // What the panel shows, for tests and the screen.
+    bool showsHeaderButtons() const;
+    QString fileCountText() const;
+    QString hintText() const;
+    ProjectExplorerTreePane* pane() const { return m_pane; }
+    ProjectExplorerDiskPathsLoader* loader() const { return m_loader; }
+    const QStringList& explorerPaths() const { return m_explorerPaths; }
+    // Completes when the tree for the current paths is on screen.
+    bool treeIsCurrent() const { return m_builtFor == m_explorerPaths && m_builtName == m_rootName; }
+
+    void handleProjectChanged();
+    void openFile(const QString& path);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sync();
+    void updateHeader();
+    void startTreeBuild();
+    void startInlineRename(const ProjectExplorerTarget& target);
+    void commitInlineRename(const ProjectExplorerTarget& target, const QString& name);
+    void cancelInlineRename();
+    void endRename();
+    void showContextMenu(const ProjectExplorerTarget& target, const QPoint& position);
+    void showHeaderMenu();
+    QString newFileFolder() const;
+    QStringList folderPaths() const;
+    bool isFlutterProject() const;
+
+    ControllerIdeSession& m_session;
+    QList<FileModel> m_files;
+    bool m_isCreatingProject = false;
+    ProjectExplorerDiskPathsLoader* m_loader = nullptr;
+
+    std::optional<QString> m_seenRoot;
+    int m_seenRevision = -1;
+    std::optional<QString> m_renamingPath;
+    QStringList m_editorPathsSeen;
+    QStringList m_diskPathsSeen;
+    QStringList m_explorerPaths;
+    QString m_rootName;
+    QStringList m_builtFor;
+    QString m_builtName;
+    int m_buildGeneration = 0;
+    ProjectFileNodePtr m_tree;
+    std::shared_ptr<const ProjectExplorerTreeIndex> m_index;
+    QStringList m_folderPaths;
+
+    QWidget* m_buttonsBox = nullptr;
+    IdePanelHeaderIconButton* m_menuButton = nullptr;
+    QList<IdePanelHeaderIconButton*> m_rootButtons;
+    IdePanelHeaderIconButton* m_formatButton = nullptr;
+    QLabel* m_countLabel = nullptr;
+    OrvaneSpinner* m_spinner = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QLabel* m_hint = nullptr;
+    ProjectExplorerTreePane* m_pane = nullptr;
+    QWidget* m_paneHost = nullptr;
+};

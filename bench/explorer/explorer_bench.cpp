@@ -1,0 +1,169 @@
+// explorer_bench DIR - lists DIR as the explorer does, then times, for our
+// tree pane and for a QStandardItemModel in a QTreeView fed the same paths:
+// the time to first rows, expanding every folder, scroll steps, collapsing.
+
+#include "model/ide/project_explorer_tree.h"
+#include "scrivel/scrivel/frame_scheduler.h"
+#include "utils/helper/flutter/flutter_project_scaffold_helper.h"
+#include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QListView>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kScrollSteps = 200;
+
+double ms(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Figures {
+    double firstRows = 0, expandAll = 0, scrollStep = 0, collapse = 0;
+    qsizetype rows = 0;
+};
+
+void scrollSteps(QScrollBar* bar, QWidget* viewport, double& perStep)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kScrollSteps; ++i) {
+        bar->setValue(bar->value() + bar->singleStep() * 3);
+        // grab() renders the viewport now, with the rows that came into view.
+        const QPixmap frame = viewport->grab();
+        if (frame.isNull())
+            std::fprintf(stderr, "no frame\n");
+    }
+    perStep = ms(timer) / kScrollSteps;
+}
+
+Figures runOurs(const QStringList& paths, const QStringList& folders)
+{
+    Figures figures;
+    QElapsedTimer timer;
+    timer.start();
+    auto tree = ProjectFileTreeBuilder::buildFromPaths(paths, QStringLiteral("project"));
+    auto index = std::make_shared<ProjectExplorerTreeIndex>(ProjectExplorerTreeIndex::fromTree(*tree));
+    QSet<QString> expanded{kProjectRootFolderKey};
+    ProjectExplorerPaneSession session;
+    session.expandedPaths = [&] { return expanded; };
+    session.selectedPath = [] { return std::optional<QString>(); };
+    ProjectExplorerTreePane pane(tree, index, session, {});
+    pane.resize(280, 800);
+    pane.show();
+    pane.listView()->viewport()->repaint();
+    figures.firstRows = ms(timer);
+
+    QSet<QString> all{kProjectRootFolderKey};
+    for (const QString& folder : folders)
+        all.insert(folder);
+    timer.restart();
+    pane.sessionExpandedPathsChanged(all);
+    pane.listView()->viewport()->repaint();
+    figures.expandAll = ms(timer);
+    figures.rows = qsizetype(pane.rows().size());
+    scrollSteps(pane.listView()->verticalScrollBar(), pane.listView()->viewport(), figures.scrollStep);
+    timer.restart();
+    pane.tapRow(0); // collapses the root with everything below it
+    pane.listView()->viewport()->repaint();
+    figures.collapse = ms(timer);
+    return figures;
+}
+
+Figures runPeer(const QStringList& paths)
+{
+    Figures figures;
+    QElapsedTimer timer;
+    timer.start();
+    QStandardItemModel model;
+    auto* root = new QStandardItem(QStringLiteral("project"));
+    model.appendRow(root);
+    QHash<QString, QStandardItem*> folders;
+    folders.insert(QString(), root);
+    for (const QString& raw : paths) {
+        const bool isFolder = raw.endsWith(QLatin1Char('/'));
+        const QString path = isFolder ? raw.chopped(1) : raw;
+        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString prefix;
+        QStandardItem* parent = root;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const bool last = i == parts.size() - 1;
+            prefix = i == 0 ? parts[i] : prefix + QLatin1Char('/') + parts[i];
+            if (last && !isFolder) {
+                parent->appendRow(new QStandardItem(parts[i]));
+                break;
+            }
+            QStandardItem* folder = folders.value(prefix);
+            if (!folder) {
+                folder = new QStandardItem(parts[i]);
+                parent->appendRow(folder);
+                folders.insert(prefix, folder);
+            }
+            parent = folder;
+        }
+    }
+    model.sort(0);
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setHeaderHidden(true);
+    view.setModel(&model);
+    view.resize(280, 800);
+    view.expand(model.index(0, 0));
+    view.show();
+    view.viewport()->repaint();
+    figures.firstRows = ms(timer);
+    timer.restart();
+    view.expandAll();
+    view.viewport()->repaint();
+    figures.expandAll = ms(timer);
+    figures.rows = folders.size() + paths.size();
+    scrollSteps(view.verticalScrollBar(), view.viewport(), figures.scrollStep);
+    timer.restart();
+    view.collapseAll();
+    view.viewport()->repaint();
+    figures.collapse = ms(timer);
+    return figures;
+}
+
+void print(const char* label, const Figures& f)
+{
+    std::printf("  %-30s first rows %8.1f ms  expand all %8.1f ms  scroll step %7.3f ms  collapse %7.1f ms  (%lld rows)\n",
+                label, f.firstRows, f.expandAll, f.scrollStep, f.collapse, static_cast<long long>(f.rows));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    ManualFrameScheduler frames;
+    const QStringList paths = FlutterProjectScaffoldHelper::listExplorerDiskPathsSync(QString::fromLocal8Bit(argv[1]));
+    QStringList folders;
+    for (const QString& path : paths) {
+        if (path.endsWith(QLatin1Char('/')))
+            folders << path.chopped(1);
+    }
+    std::printf("paths: %lld (%lld folders)\n", static_cast<long long>(paths.size()),
+                static_cast<long long>(folders.size()));
+    const Figures ours = runOurs(paths, folders);
+    const Figures peer = runPeer(paths);
+    print("explorer tree pane", ours);
+    print("QStandardItemModel+QTreeView", peer);
+    std::printf("  ratio ours/peer: first rows %.2f  expand all %.2f  scroll step %.2f  collapse %.2f\n",
+                ours.firstRows / peer.firstRows, ours.expandAll / peer.expandAll, ours.scrollStep / peer.scrollStep,
+                ours.collapse / peer.collapse);
+    return 0;
+}
