@@ -1,0 +1,35 @@
+#pragma once
+// One file edit of an agent turn as the chat remembers it: the edited path,
+// the tool that edited it and a short description of the change.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+struct AiContextLastTouch {
+    QString path;
+    QString tool;
+    QString detail;
+
+    // "path" and "tool", plus the trimmed "detail" when it is not empty.
+    QVariantMap toMap() const;
+    // Absent or non-text members read as empty texts.
+    static AiContextLastTouch fromMap(const QVariantMap& map);
+    // "path — detail", else "path (tool)", else the path; empty without a path.
+    QString formatLine() const;
+
+    bool operator==(const AiContextLastTouch&) const = default;
+};
+
+class AiContextLastTouchHelper {
+public:
+    // The last path a file-edit call touched, or none when it touched none.
+    static std::optional<AiContextLastTouch> fromToolCall(const QVariant& args, const QVariant& result,
+                                                          const std::optional<QString>& detailText,
+                                                          const QString& toolName);
+    // The event's own detail text when it has one, else up to two "key: value"
+    // entries read from the arguments.
+    static QString extractDetail(const QVariant& args, const std::optional<QString>& detailText);
+};
