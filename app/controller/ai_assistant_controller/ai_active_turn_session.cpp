@@ -66,6 +66,14 @@ void AiActiveTurnSession::materializeStreamingLegText()
     streamingLegTextDirty = false;
 }
 
+void AiActiveTurnSession::rewriteStreamingText(const QString& text)
+{
+    materializeStreamingLegText();
+    streamingLegBuffer = text;
+    streamingLegTextDirty = true;
+    materializeStreamingLegText();
+}
+
 void AiActiveTurnSession::appendContextMessage(const MessageModel& message)
 {
     QList<MessageModel> messages = agentContextMessages.value_or(QList<MessageModel>());

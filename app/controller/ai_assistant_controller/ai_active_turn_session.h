@@ -11,6 +11,7 @@
 // accumulator and work snapshot, edited-path records) are added by the issues
 // that build those types.
 
+#include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_agent_mode.h"
 #include "model/message/message_model.h"
 #include "utils/helper/async/shared_future.h"
@@ -98,15 +99,21 @@ struct AiActiveTurnSession {
     std::optional<QString> pendingSdkModeSwitch;
 
     // --- Blocks built while the agent works
+    std::optional<QString> streamStatusLabel;
     bool thinkingFenceOpen = false;
-    std::optional<qint64> thinkingFenceStart;
+    std::optional<qint64> thinkingDurationMs;
     QStringList exploreLines;
     QSet<QString> exploreKeys;
-    QStringList taskFenceOrder;
-    QHash<QString, QString> taskFences;
+    // Task lines by key in first-seen order (keys in taskLineOrder).
+    QStringList taskLineOrder;
+    QHash<QString, QString> taskLinesByKey;
     std::optional<QString> liveShellCallId;
+    QHash<QString, AiCommandActivity> liveShellActivities;
+    // At most kLiveShellOutputLimit characters per call.
     QHash<QString, QString> liveShellOutput;
     QDateTime lastLiveShellPatchAt;
+    // Project paths the agent's file tools reported edited this turn.
+    QSet<QString> cursorEditedPaths;
 
     // --- Tool and shell bookkeeping
     qint64 shellThrashCount = 0;
@@ -156,6 +163,8 @@ struct AiActiveTurnSession {
     void appendStreamingChunk(const QString& text);
     // Only after appends: materialises the leg text into both leg and stream text.
     void materializeStreamingLegText();
+    // Replaces the whole text: materialise, clear the buffer, write, materialise.
+    void rewriteStreamingText(const QString& text);
     void appendContextMessage(const MessageModel& message);
     void captureContextMessages(const QList<MessageModel>& messages) { agentContextMessages = messages; }
 };

@@ -42,7 +42,7 @@ bool isValidAssistantResponse(const MessageModel& message)
     if (content.isEmpty())
         return true;
     return !content.startsWith(QLatin1String("Error:")) && !AiDeliveryErrorHelper::looksLikeGatewayErrorPayload(content) &&
-           !AiDeliveryErrorHelper::isBareWebStatusErrorPhrase(content);
+           !AiDeliveryErrorHelper::looksLikeBareHttpErrorPhrase(content);
 }
 
 } // namespace
@@ -160,7 +160,7 @@ QString ControllerAiAssistant::_sanitizeStoredDeliveryError(const QString& text)
 {
     static const QRegularExpression internalCode(QStringLiteral("\\b4565\\d\\b"));
     if (text.toLower().contains(QLatin1String("contact orvane support")) || internalCode.match(text).hasMatch())
-        return AiCursorDeliveryHelper::userMessageFor(text);
+        return AiCursorDeliveryHelper::userMessageFor(QString());
     return text;
 }
 

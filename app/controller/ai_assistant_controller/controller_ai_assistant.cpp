@@ -4,6 +4,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_paths.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
+#include "utils/helper/ai/ai_assistant_delivery_helper.h"
 #include "utils/helper/ai/ai_model_catalog.h"
 #include "utils/helper/async/event_loop_yield.h"
 
@@ -91,10 +92,7 @@ void ControllerAiAssistant::_setIsStreaming(bool streaming)
 
 bool ControllerAiAssistant::_hasQueuedPromptsAnywhere() const
 {
-    for (int count : _queuedPromptCounts)
-        if (count > 0)
-            return true;
-    return false;
+    return AiDeferredCloudSaveGate::hasQueuedPrompts(_queuedPromptCounts);
 }
 
 QCoro::Task<void> ControllerAiAssistant::_scheduleTurnBillingSettlement(QString chatId, QVariantMap billingWorkSnapshot)

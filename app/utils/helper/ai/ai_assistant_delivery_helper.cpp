@@ -1,5 +1,7 @@
 #include "utils/helper/ai/ai_assistant_delivery_helper.h"
 
+#include "model/ai/parsed_ai_chat_display.h"
+
 QString AiAssistantDeliveryHelper::fallbackSummaryForActivities(const QList<AiActivityItem>& activities)
 {
     const qsizetype explored = std::count_if(activities.cbegin(), activities.cend(), [](const AiActivityItem& item) {
@@ -15,4 +17,14 @@ QString AiAssistantDeliveryHelper::fallbackSummaryForActivities(const QList<AiAc
         return QStringLiteral("The assistant ran internal steps but did not finish with a written summary. Retry if "
                               "you still need an answer.");
     return {};
+}
+
+QString AiAssistantDeliveryHelper::fallbackSummary(const ParsedAiChatDisplay& display)
+{
+    return fallbackSummaryForActivities(display.activities);
+}
+
+bool AiAssistantDeliveryHelper::isInternalPhaseLabel(const std::optional<QString>& label)
+{
+    return label && *label == QStringLiteral("Finishing reply…");
 }

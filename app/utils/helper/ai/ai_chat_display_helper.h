@@ -5,6 +5,7 @@
 
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_question_prompt.h"
+#include "model/ai/ai_status_step.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -66,6 +67,32 @@ public:
 
     // The lines of a text, each trimmed, empty ones left out.
     static QStringList nonBlankTrimmedLines(const QString& text);
+
+    // ---- status steps ----
+
+    enum class StepKind { explore, update, verify, other };
+
+    // Status blocks, then the status rows of the work log, merged by label,
+    // reconciled with the work, closed when the reply has ended, without
+    // steps that only repeat a file card. `activities` include status rows.
+    static QList<AiStatusStep> resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
+                                                  const std::optional<QString>& projectTypeId, const QString& text);
+    static QList<AiStatusStep> parseStatusLines(const QString& body, const std::optional<QString>& projectTypeId);
+    // One step per label at its first position, with the flags of its last.
+    static QList<AiStatusStep> dedupeStatusSteps(const QList<AiStatusStep>& steps);
+    // Steps the work satisfies become done; while streaming the first
+    // unfinished step is the one active step.
+    static QList<AiStatusStep> reconcileStatusWithActivities(const QList<AiStatusStep>& steps,
+                                                             const QList<AiActivityItem>& activities,
+                                                             bool isStreaming,
+                                                             const QStringList& editedPaths = {});
+    static QList<AiStatusStep> finalizeStatusSteps(const QList<AiStatusStep>& steps, bool isStreaming);
+    static QList<AiStatusStep> hideFileDiffDuplicateStatusSteps(const QList<AiStatusStep>& steps,
+                                                                const QList<AiActivityItem>& activities);
+    static QString streamingStatusLabel(const QList<AiStatusStep>& steps, bool isStreaming);
+    static StepKind inferStepKind(const QString& label);
+    static QStringList pathsInLabel(const QString& label);
+    static bool activityPathMatches(const QString& a, const QString& b);
 
     // ---- diagrams ----
 

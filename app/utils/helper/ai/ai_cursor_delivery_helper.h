@@ -1,14 +1,28 @@
 #pragma once
-// The user-facing text for an internal delivery failure.
-// Least form until the agent run helpers land: one generic message.
+// Failure texts of an agent turn (an internal code such as
+// "agent_stream_idle_timed_out" or a raw sidecar or gateway error) mapped to
+// one support code (45650-45657; there is no 45653) and the message a user can
+// act on. Total: an absent or empty text is the unknown failure.
 
 #include <QString>
 
-namespace AiCursorDeliveryHelper {
+class AiCursorDeliveryHelper {
+public:
+    static constexpr int kUnknown = 45650;
+    static constexpr int kMissingApiKey = 45651;
+    static constexpr int kApiKeyRejected = 45652;
+    static constexpr int kUsageLimit = 45654;
+    static constexpr int kTransport = 45655;
+    static constexpr int kEmptyReply = 45656;
+    static constexpr int kVerifyFailing = 45657;
 
-inline QString userMessageFor(const QString&)
-{
-    return QStringLiteral("The assistant could not deliver a reply. Please try again.");
-}
-
-} // namespace AiCursorDeliveryHelper
+    static int supportCodeFor(const QString& failure);
+    static QString userMessageFor(const QString& failure);
+    static QString messageForSupportCode(int code);
+    // A stream leg that died (idle, run time-out, durable stream ended) rather
+    // than an answer.
+    static bool isStreamLegTransportFailure(const QString& failure);
+    // Unknown, transport and empty-reply failures can be retried in the chat.
+    static bool isRecoverableInChat(const QString& failure);
+    static void logInternalError(const QString& failure);
+};

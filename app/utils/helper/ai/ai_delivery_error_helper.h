@@ -1,15 +1,19 @@
 #pragma once
-// Whether an assistant reply is really a delivery failure.
-// Least form until the agent run helpers land: the "Error:" prefix, gateway
-// error payloads by their codes, and a short list of bare web status phrases.
+// Whether an assistant text is only a delivery failure (an "Error:" line, a
+// gateway error payload or a bare web status phrase) rather than a reply.
 
 #include <QString>
 
 namespace AiDeliveryErrorHelper {
 
-bool looksLikeGatewayErrorPayload(const QString& text);
-bool isBareWebStatusErrorPhrase(const QString& text);
 // Trimmed and not empty, and "Error:" first, a gateway payload or a bare phrase.
 bool isDeliveryErrorText(const QString& text);
+// One of the fourteen status phrases, optionally emphasised and with its
+// status code ("502 Bad Gateway", "**Bad Gateway**"), on one line or repeated
+// alone on every line.
+bool looksLikeBareHttpErrorPhrase(const QString& text);
+// A single JSON object with a gateway "error", or a vertex/gateway error code
+// member anywhere in the text.
+bool looksLikeGatewayErrorPayload(const QString& text);
 
 } // namespace AiDeliveryErrorHelper

@@ -1,0 +1,294 @@
+// The checklist of a reply: status blocks and status rows of the work log,
+// merged, reconciled with the work the log shows, and closed at the end.
+
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_todo_verify_label_helper.h"
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+using StatusState = AiAgentWorkBlockHelper::StatusState;
+
+AiStatusStep stepOf(const QString& label, StatusState state)
+{
+    AiStatusStep step;
+    step.label = label;
+    step.active = state == StatusState::active;
+    step.done = state == StatusState::done;
+    step.skipped = state == StatusState::skipped;
+    return step;
+}
+
+QString basename(const QString& path)
+{
+    const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(path);
+    return normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether the activity path is what the label speaks of.
+bool activityMatchesLabel(const QString& activityPath, const QString& label, const QStringList& labelPaths)
+{
+    if (!labelPaths.isEmpty()) {
+        for (const QString& labelPath : labelPaths) {
+            if (AiChatDisplayHelper::activityPathMatches(labelPath, activityPath))
+                return true;
+        }
+        return false;
+    }
+    const QString name = basename(activityPath).toLower();
+    return !name.isEmpty() && label.toLower().contains(name);
+}
+
+bool stepSatisfiedByActivities(const QString& label, const QList<AiActivityItem>& activities,
+                               const QStringList& editedPaths)
+{
+    const AiChatDisplayHelper::StepKind kind = AiChatDisplayHelper::inferStepKind(label);
+    const QStringList labelPaths = AiChatDisplayHelper::pathsInLabel(label);
+    switch (kind) {
+    case AiChatDisplayHelper::StepKind::verify:
+        for (const AiActivityItem& item : activities) {
+            if (item.kind() == AiActivityKind::command && item.command()->isSuccess)
+                return true;
+        }
+        return false;
+    case AiChatDisplayHelper::StepKind::explore:
+        for (const AiActivityItem& item : activities) {
+            if (item.kind() != AiActivityKind::explore)
+                continue;
+            const QString target = item.explore()->target.value_or(QString());
+            if (!target.isEmpty() && activityMatchesLabel(target, label, labelPaths))
+                return true;
+        }
+        return false;
+    case AiChatDisplayHelper::StepKind::update:
+        if (!labelPaths.isEmpty() && !editedPaths.isEmpty()) {
+            for (const QString& labelPath : labelPaths) {
+                for (const QString& edited : editedPaths) {
+                    if (AiChatDisplayHelper::activityPathMatches(labelPath, edited))
+                        return true;
+                }
+            }
+        }
+        for (const AiActivityItem& item : activities) {
+            if (item.kind() == AiActivityKind::fileDiff && !item.fileDiff()->isStreaming &&
+                activityMatchesLabel(item.fileDiff()->path, label, labelPaths))
+                return true;
+        }
+        return false;
+    case AiChatDisplayHelper::StepKind::other:
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+QList<AiStatusStep> AiChatDisplayHelper::parseStatusLines(const QString& body,
+                                                          const std::optional<QString>& projectTypeId)
+{
+    QList<AiStatusStep> steps;
+    for (const QStringView line : QStringView(body).split(u'\n')) {
+        const auto status = AiAgentWorkBlockHelper::readStatusLine(line);
+        if (!status)
+            continue;
+        const QString label = jsTrim(AiTodoVerifyLabelHelper::normalize(status->label, projectTypeId));
+        if (!label.isEmpty())
+            steps.append(stepOf(label, status->state));
+    }
+    return steps;
+}
+
+QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
+                                                            const std::optional<QString>& projectTypeId,
+                                                            const QString& text)
+{
+    QList<AiStatusStep> steps;
+    for (const QString& body : AiAgentWorkBlockHelper::statusBodies(text, isStreaming))
+        steps += parseStatusLines(body, projectTypeId);
+    for (const AiActivityItem& item : activities) {
+        if (item.kind() != AiActivityKind::status)
+            continue;
+        const AiStatusActivity* status = item.status();
+        const QString label = jsTrim(AiTodoVerifyLabelHelper::normalize(jsTrim(status->label), projectTypeId));
+        if (label.isEmpty())
+            continue;
+        AiStatusStep step;
+        step.label = label;
+        step.active = status->isActive;
+        step.done = status->isDone;
+        steps.append(step);
+    }
+    steps = dedupeStatusSteps(steps);
+    steps = reconcileStatusWithActivities(steps, activities, isStreaming, AiAgentWorkBlockHelper::editedPaths(text));
+    steps = finalizeStatusSteps(steps, isStreaming);
+    return hideFileDiffDuplicateStatusSteps(steps, activities);
+}
+
+QList<AiStatusStep> AiChatDisplayHelper::dedupeStatusSteps(const QList<AiStatusStep>& steps)
+{
+    QList<AiStatusStep> result;
+    QHash<QString, qsizetype> indexByLabel;
+    for (const AiStatusStep& step : steps) {
+        const auto it = indexByLabel.constFind(step.label);
+        if (it == indexByLabel.constEnd()) {
+            indexByLabel.insert(step.label, result.size());
+            result.append(step);
+        } else {
+            result[*it] = step;
+        }
+    }
+    return result;
+}
+
+QList<AiStatusStep> AiChatDisplayHelper::reconcileStatusWithActivities(const QList<AiStatusStep>& steps,
+                                                                       const QList<AiActivityItem>& activities,
+                                                                       bool isStreaming,
+                                                                       const QStringList& editedPaths)
+{
+    if (steps.isEmpty() || (activities.isEmpty() && editedPaths.isEmpty()))
+        return steps;
+    QList<AiStatusStep> result;
+    result.reserve(steps.size());
+    for (const AiStatusStep& step : steps) {
+        if (step.isFinished() || !stepSatisfiedByActivities(step.label, activities, editedPaths)) {
+            result.append(step);
+            continue;
+        }
+        AiStatusStep done = step;
+        done.done = true;
+        done.active = false;
+        result.append(done);
+    }
+    if (!isStreaming)
+        return result;
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (!result[i].isFinished()) {
+            first = i;
+            break;
+        }
+    }
+    if (first < 0)
+        return result;
+    for (qsizetype i = 0; i < result.size(); ++i)
+        result[i].active = i == first;
+    return result;
+}
+
+QList<AiStatusStep> AiChatDisplayHelper::finalizeStatusSteps(const QList<AiStatusStep>& steps, bool isStreaming)
+{
+    const bool anyProgress =
+        std::any_of(steps.cbegin(), steps.cend(), [](const AiStatusStep& step) { return step.hasProgress(); });
+    if (isStreaming || steps.isEmpty() || !anyProgress)
+        return steps;
+    QList<AiStatusStep> result = steps;
+    for (AiStatusStep& step : result) {
+        if (step.skipped)
+            continue;
+        step.done = true;
+        step.active = false;
+    }
+    return result;
+}
+
+QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const QList<AiStatusStep>& steps,
+                                                                          const QList<AiActivityItem>& activities)
+{
+    QSet<QString> cardNames;
+    for (const AiActivityItem& item : activities) {
+        if (item.kind() != AiActivityKind::fileDiff)
+            continue;
+        const QString name = basename(item.fileDiff()->path).toLower();
+        if (!name.isEmpty())
+            cardNames.insert(name);
+    }
+    if (cardNames.isEmpty())
+        return steps;
+    static const JsRegex listStep(QStringLiteral("^(?:explore|update)\\s*[—\\-:]\\s*(.+)$"), JsRegex::CaseInsensitive);
+    static const JsRegex comma(QStringLiteral("\\s*,\\s*"));
+    QList<AiStatusStep> kept;
+    for (const AiStatusStep& step : steps) {
+        const JsRegexMatch match = listStep.match(jsTrim(step.label));
+        bool duplicate = false;
+        if (match.hasMatch()) {
+            for (const QString& rawItem : comma.split(jsTrim(match.captured(1)))) {
+                const QString item = rawItem.toLower();
+                const QString itemName = basename(rawItem).toLower();
+                for (const QString& name : cardNames) {
+                    if (itemName == name || item.endsWith(name) || (!itemName.isEmpty() && name.endsWith(itemName))) {
+                        duplicate = true;
+                        break;
+                    }
+                }
+                if (duplicate)
+                    break;
+            }
+        }
+        if (!duplicate)
+            kept.append(step);
+    }
+    return kept;
+}
+
+QString AiChatDisplayHelper::streamingStatusLabel(const QList<AiStatusStep>& steps, bool isStreaming)
+{
+    if (!isStreaming)
+        return {};
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
+        if (steps[i].active)
+            return steps[i].label;
+    }
+    return {};
+}
+
+AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& label)
+{
+    static const JsRegex verifyWords(QStringLiteral("\\b(verify|validate|lint|analyze|analyse)\\b"));
+    static const JsRegex exploreWords(QStringLiteral("\\b(explore|read|inspect|grep|search)\\b"));
+    static const JsRegex changeWords(QStringLiteral("\\b(update|edit|modify|replace|implement|fix)\\b"));
+    static const JsRegex updateWords(QStringLiteral("\\b(update|edit|modify|replace|add|create|implement|fix|write)\\b"));
+    static const JsRegex checkWords(QStringLiteral("\\b(check|test)\\b"));
+    const QString lower = label.toLower();
+    if (verifyWords.hasMatch(lower))
+        return StepKind::verify;
+    if (exploreWords.hasMatch(lower) && !changeWords.hasMatch(lower))
+        return StepKind::explore;
+    if (updateWords.hasMatch(lower))
+        return StepKind::update;
+    if (checkWords.hasMatch(lower))
+        return StepKind::verify;
+    return StepKind::other;
+}
+
+QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
+{
+    static const JsRegex path(QStringLiteral("(?:^|[\\s(—-])(?:[\\w.-]+/)*[\\w.-]+\\.(?:html?|css|js|mjs|dart|yaml|yml|"
+                                             "json|kt|swift|xml|gradle|ts|tsx|jsx|vue)\\b"),
+                              JsRegex::CaseInsensitive);
+    static const JsRegex leading(QStringLiteral("^[\\s(—-]+"));
+    QStringList paths;
+    for (const JsRegexMatch& match : path.allMatches(label)) {
+        const QString normalized =
+            AiAgentWorkBlockHelper::normalizeBlockPath(leading.replaceFirst(match.captured(0), u""));
+        if (!normalized.isEmpty())
+            paths.append(normalized);
+    }
+    return paths;
+}
+
+bool AiChatDisplayHelper::activityPathMatches(const QString& a, const QString& b)
+{
+    const QString first = AiAgentWorkBlockHelper::normalizeBlockPath(a);
+    const QString second = AiAgentWorkBlockHelper::normalizeBlockPath(b);
+    if (first == second)
+        return true;
+    if (first.endsWith(QLatin1Char('/') + second) || second.endsWith(QLatin1Char('/') + first))
+        return true;
+    const QString firstName = basename(first);
+    return !firstName.isEmpty() && firstName == basename(second);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The phase label of a turn ("Planning turn…", "Executing…", …) and its plan's
+// to-dos as status steps, merged with the steps the agent reports itself.
+// Labels end with the single character "…".
+
+#include "model/ai/ai_activity_item.h"
+#include "model/ai/ai_status_step.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct AiTurnPlan;
+
+class AiCursorTurnPhaseHelper {
+public:
+    static QList<AiStatusStep> buildStatusSteps(const std::optional<QString>& phase, const AiTurnPlan* plan);
+    static QList<AiStatusStep> mergeOrchestrationStatusSteps(const QList<AiActivityItem>& items, bool isStreaming,
+                                                             const QList<AiStatusStep>& reported,
+                                                             const std::optional<QString>& phase,
+                                                             const AiTurnPlan* plan);
+    static bool hasExplicitTodoProgress(const QList<AiStatusStep>& steps);
+    static bool isInternalPhaseLabel(const std::optional<QString>& label);
+    static bool isOutgoingPrepLabel(const std::optional<QString>& label);
+
+    static AiStatusStep todoStep(int index, const QString& label, const std::optional<QString>& phase);
+    static bool isPlanningPhase(const std::optional<QString>& phase);
+    static bool isBeforeExecute(const std::optional<QString>& phase);
+    static bool isAfterExecute(const std::optional<QString>& phase);
+};
