@@ -49,6 +49,7 @@ void AiActiveTurnSession::resetToolState()
     shellThrashNoted.clear();
     activeToolCallIds.clear();
     shellCompletionCounts.clear();
+    liveCommandSessions.clear();
 }
 
 void AiActiveTurnSession::appendStreamingChunk(const QString& text)

@@ -6,14 +6,17 @@
 // idle session (empty chat id) that readers get when no chat applies, so a
 // reader always has a session.
 //
-// Fields whose types belong to parts not built yet (parsed displays, diff and
-// command cards, plans, model parameters, vertex usage, the billing
-// accumulator and work snapshot, edited-path records) are added by the issues
-// that build those types.
-
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_agent_mode.h"
+#include "model/ai/ai_context_last_touch.h"
+#include "model/ai/ai_live_command_session.h"
+#include "model/ai/parsed_ai_chat_display.h"
 #include "model/message/message_model.h"
+#include "utils/helper/ai/ai_cursor_turn_model_params.h"
+#include "utils/helper/ai/ai_reference_lookup_helper.h"
+#include "utils/helper/ai/ai_turn_plan.h"
+#include "utils/helper/ai/ai_vertex_usage.h"
+#include "utils/helper/ai/billing/ai_turn_billing_accumulator.h"
 #include "utils/helper/async/shared_future.h"
 #include "utils/helper/clock/app_clock.h"
 
@@ -61,6 +64,8 @@ struct AiActiveTurnSession {
     bool streamingLegTextDirty = false;
 
     // --- Display refresh
+    std::optional<ParsedAiChatDisplay> streamDisplayCache;
+    // The status line of the running turn ("Planning turn…", tool labels).
     std::optional<QString> cachedStreamingStatusLabel;
     std::optional<QString> lastStreamDisplayFingerprint;
     std::unique_ptr<AppTimer> streamNotifyTimer;
@@ -74,6 +79,7 @@ struct AiActiveTurnSession {
     QDateTime lastLiveProcessLogPatchAt;
     std::unique_ptr<AppTimer> thinkingTipPatchTimer;
     QDateTime lastThinkingTipPatchAt;
+    QHash<QString, AiFileDiffActivity> streamFileDiffCache;
     bool cursorOrchestrationDisplayActive = false;
 
     // --- Edit baselines
@@ -88,6 +94,7 @@ struct AiActiveTurnSession {
     std::optional<QString> cursorRunId;
     qint64 lastOrvaneSeq = 0;
     bool resumeFromDurableCheckpoint = false;
+    std::optional<AiCursorTurnModelParams> cursorTurnModelParams;
     std::optional<QString> turnModelId;
     std::optional<QString> turnModelLabel;
     std::optional<QString> agentMediaOverlay;
@@ -95,25 +102,28 @@ struct AiActiveTurnSession {
     bool sawToolCall = false;
     std::optional<QString> agentSummaryText;
     qint64 streamedTokenCount = 0;
+    // The files the agent's tools touched, each once, in the order of last touch.
+    QList<AiContextLastTouch> cursorEditedPaths;
     std::optional<QString> capturedPlanBody;
     std::optional<QString> pendingSdkModeSwitch;
 
     // --- Blocks built while the agent works
-    std::optional<QString> streamStatusLabel;
     bool thinkingFenceOpen = false;
+    std::optional<qint64> thinkingFenceStart;
+    // The reasoning time the agent reported for the open thinking block.
     std::optional<qint64> thinkingDurationMs;
     QStringList exploreLines;
     QSet<QString> exploreKeys;
-    // Task lines by key in first-seen order (keys in taskLineOrder).
-    QStringList taskLineOrder;
-    QHash<QString, QString> taskLinesByKey;
+    // Task lines by key in first-seen order (keys in taskFenceOrder).
+    QStringList taskFenceOrder;
+    QHash<QString, QString> taskFences;
     std::optional<QString> liveShellCallId;
     QHash<QString, AiCommandActivity> liveShellActivities;
     // At most kLiveShellOutputLimit characters per call.
     QHash<QString, QString> liveShellOutput;
     QDateTime lastLiveShellPatchAt;
     // Project paths the agent's file tools reported edited this turn.
-    QSet<QString> cursorEditedPaths;
+    QSet<QString> editedPaths;
 
     // --- Tool and shell bookkeeping
     qint64 shellThrashCount = 0;
@@ -122,6 +132,11 @@ struct AiActiveTurnSession {
     QSet<QString> activeToolCallIds;
     QHash<QString, qint64> shellCompletionCounts;
     std::optional<QString> pendingShellNotice;
+    QHash<QString, AiLiveCommandSession> liveCommandSessions;
+
+    // --- Plan and reference lookup
+    std::optional<AiTurnPlan> activeTurnPlan;
+    std::optional<AiReferenceLookupResult> activeReferenceLookup;
 
     // --- Routing and context
     std::optional<AiAgentMode> effectiveAgentModeForTurn;
@@ -138,6 +153,7 @@ struct AiActiveTurnSession {
     std::optional<qint64> pendingTurnCacheReadTokenPerCent;
     std::optional<QString> pendingTurnModelTier;
     std::optional<QString> pendingTurnUserMessageId;
+    std::optional<AiVertexUsage> pendingLegVertexUsage;
     QSet<QString> mergedRunUsageKeys;
     bool runUsageMerged = false;
     QSet<QString> billedVertexUsageKeys;
@@ -148,6 +164,7 @@ struct AiActiveTurnSession {
     bool floorDebitApplied = false;
     qint64 billedVertexUsageTotal = 0;
     bool billingSettled = false;
+    std::optional<AiTurnBillingWorkSnapshot> billingWorkSnapshot;
     std::optional<QString> billingIntentId;
     std::optional<QString> billingTurnId;
     std::optional<QString> runToken;    // a secret: never logged or shown
@@ -155,6 +172,7 @@ struct AiActiveTurnSession {
     qint64 reservedBillable = 0;
     bool usesPersonalAgentKey = false;
     bool streamBillingHalted = false;
+    AiTurnBillingAccumulator turnBillingAccumulator;
 
     bool isBusy() const { return isStreaming || isActiveTurn || agentTurnCompleter.has_value() || billingSettlementPending; }
     void cancelTimers();

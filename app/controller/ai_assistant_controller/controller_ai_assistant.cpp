@@ -1,6 +1,8 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "utils/helper/ai/ai_assistant_delivery_helper.h"
+#include "utils/helper/ai/ai_cursor_turn_phase_helper.h"
 #include "controller/ai_assistant_controller/ai_assistant_paths.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
@@ -305,4 +307,12 @@ std::optional<QString> ControllerAiAssistant::_selectedProjectTypeId() const
     if (!project)
         return std::nullopt;
     return project->typeId;
+}
+
+bool ControllerAiAssistant::isInternalTurnPhase()
+{
+    const AiActiveTurnSession& turn = _uiTurn();
+    return turn.cursorOrchestrationDisplayActive
+           || AiCursorTurnPhaseHelper::isInternalPhaseLabel(turn.cachedStreamingStatusLabel)
+           || AiAssistantDeliveryHelper::isInternalPhaseLabel(turn.cachedStreamingStatusLabel);
 }

@@ -155,7 +155,16 @@ public:
     bool hasPendingWorktreeApply() const { return false; }
     // The panel's turn still shows its orchestration phases. Least form until
     // the turn-phase rules land: only the orchestration flag counts.
-    bool isInternalTurnPhase() { return _uiTurn().cursorOrchestrationDisplayActive; }
+    // The selected chat shows its orchestration phases, or its status line is
+    // an internal phase by the turn-phase or the delivery rules.
+    bool isInternalTurnPhase();
+    // The plan of the selected chat's turn, for the streaming message view.
+    std::optional<AiTurnPlan> activeTurnPlan() { return _uiTurn().activeTurnPlan; }
+    const std::optional<AiCursorTurnModelParams>& _cursorTurnModelParams() { return _turn().cursorTurnModelParams; }
+    void _setCursorTurnModelParams(std::optional<AiCursorTurnModelParams> params)
+    {
+        _turn().cursorTurnModelParams = std::move(params);
+    }
     bool isDesignPolishContinuation() const { return false; }
     // Lets a state change made just before be painted before slow work starts.
     QCoro::Task<void> _yieldUiFrame();

@@ -85,7 +85,7 @@ std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& even
             return failureMessage(event);
         }
         if (event.durationMs && *event.durationMs > 0) {
-            turn.streamStatusLabel =
+            turn.cachedStreamingStatusLabel =
                 QStringLiteral("Finished in %1s").arg(QString::number(double(*event.durationMs) / 1000.0, 'f', 1));
         }
         turn.cursorRunId.reset();
@@ -139,17 +139,17 @@ void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnS
     } else if (type == u"tool_call") {
         applyToolCall(event, turn);
     } else if (type == u"status") {
-        turn.streamStatusLabel = runStatusLabel(event.text, event.status);
+        turn.cachedStreamingStatusLabel = runStatusLabel(event.text, event.status);
     } else if (type == u"transport") {
         const QString text = trimmedOf(event.text);
         if (!text.isEmpty())
-            turn.streamStatusLabel = text;
+            turn.cachedStreamingStatusLabel = text;
     } else if (type == u"task") {
-        turn.streamStatusLabel = taskLabel(event.status, event.taskText);
+        turn.cachedStreamingStatusLabel = taskLabel(event.status, event.taskText);
         upsertTaskMessageFence(event, turn);
     } else if (type == u"system") {
         if (!event.tools.isEmpty())
-            turn.streamStatusLabel = QStringLiteral("Tools: %1").arg(event.tools.size());
+            turn.cachedStreamingStatusLabel = QStringLiteral("Tools: %1").arg(event.tools.size());
     } else if (type == u"shell_output_delta") {
         appendLiveShellOutput(event, turn);
     } else if (type == u"token_delta") {
@@ -247,11 +247,11 @@ void AiStreamHandler::applyToolCall(const CursorStreamEvent& event, AiActiveTurn
     const QString name = event.toolName.value_or(QStringLiteral("tool"));
     const QString status = event.toolStatus.value_or(QStringLiteral("running"));
     const QString lowerName = name.toLower();
-    turn.streamStatusLabel =
+    turn.cachedStreamingStatusLabel =
         toolLabel(name, status, lowerName.contains(u"todo") ? std::nullopt : event.argsSummary);
     if (lowerName.contains(u"task")) {
         const QString summary = trimmedOf(event.argsSummary);
-        turn.streamStatusLabel = summary.isEmpty() ? toolLabel(QStringLiteral("Task"), status, std::nullopt)
+        turn.cachedStreamingStatusLabel = summary.isEmpty() ? toolLabel(QStringLiteral("Task"), status, std::nullopt)
                                                    : QStringLiteral("Task: ") + summary;
     }
 
@@ -286,13 +286,13 @@ void AiStreamHandler::upsertTodoFence(const CursorStreamEvent& event, AiActiveTu
 
 void AiStreamHandler::writeTaskLine(const QString& key, const QString& line, AiActiveTurnSession& turn) const
 {
-    if (!turn.taskLinesByKey.contains(key))
-        turn.taskLineOrder.append(key);
-    turn.taskLinesByKey.insert(key, line);
+    if (!turn.taskFences.contains(key))
+        turn.taskFenceOrder.append(key);
+    turn.taskFences.insert(key, line);
     QStringList lines;
-    lines.reserve(turn.taskLineOrder.size());
-    for (const QString& orderedKey : std::as_const(turn.taskLineOrder))
-        lines.append(turn.taskLinesByKey.value(orderedKey));
+    lines.reserve(turn.taskFenceOrder.size());
+    for (const QString& orderedKey : std::as_const(turn.taskFenceOrder))
+        lines.append(turn.taskFences.value(orderedKey));
     const QString block = AiCursorTaskHelper::activityFenceFromLines(lines);
     turn.materializeStreamingLegText();
     turn.rewriteStreamingText(AiCursorTaskHelper::upsertSynthesizedFence(turn.currentStreamText, block));
@@ -387,7 +387,7 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
         if (activity.oldContent && !activity.oldContent->isEmpty() && !turn.streamBaselineFiles.contains(path))
             turn.streamBaselineFiles.insert(path, *activity.oldContent);
         if (AiCursorEditPathsHelper::shouldRecordToolStatus(status))
-            turn.cursorEditedPaths.insert(path);
+            turn.editedPaths.insert(path);
     }
     if (changed)
         turn.rewriteStreamingText(text);

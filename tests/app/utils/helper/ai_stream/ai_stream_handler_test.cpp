@@ -152,17 +152,17 @@ TEST(AiStreamHandlerTest, DoneWritesTheResultOnlyIntoABlankReplyAndTheFinishLabe
     finished.resultText = QStringLiteral("  All set.  ");
     EXPECT_EQ(handler().applyEvent(finished, blank), std::nullopt);
     EXPECT_EQ(blank.currentStreamText, "All set.");
-    EXPECT_EQ(blank.streamStatusLabel, "Finished in 12.3s");
+    EXPECT_EQ(blank.cachedStreamingStatusLabel, "Finished in 12.3s");
 
     AiActiveTurnSession written;
     applyAll(written, {message("assistant", "Mine"), done(QStringLiteral("completed"), 800)});
     EXPECT_EQ(written.currentStreamText, "Mine");
-    EXPECT_EQ(written.streamStatusLabel, "Finished in 0.8s");
+    EXPECT_EQ(written.cachedStreamingStatusLabel, "Finished in 0.8s");
 
     AiActiveTurnSession zero;
-    zero.streamStatusLabel = QStringLiteral("Running: Read");
+    zero.cachedStreamingStatusLabel = QStringLiteral("Running: Read");
     applyAll(zero, {done(QStringLiteral("completed"), 0)});
-    EXPECT_EQ(zero.streamStatusLabel, "Running: Read");
+    EXPECT_EQ(zero.cachedStreamingStatusLabel, "Running: Read");
 }
 
 TEST(AiStreamHandlerTest, StatusLabels)
@@ -196,7 +196,7 @@ TEST(AiStreamHandlerTest, StatusLabels)
     for (const Row& row : rows) {
         AiActiveTurnSession turn;
         handler().applyEvent(row.event, turn);
-        EXPECT_EQ(turn.streamStatusLabel, row.label) << row.label.value_or("none").toStdString();
+        EXPECT_EQ(turn.cachedStreamingStatusLabel, row.label) << row.label.value_or("none").toStdString();
     }
 }
 
@@ -225,9 +225,9 @@ TEST(AiStreamHandlerTest, ToolCallsBecomeWorkBlocks)
     EXPECT_TRUE(text.contains("active: Edit theme"));
     EXPECT_EQ(text.count("```orvane-file path=\"lib/a.dart\""), 1);
     EXPECT_EQ(text.count("<!-- orvane-cursor-tasks -->"), 1);
-    EXPECT_EQ(turn.taskLineOrder.size(), 1);
-    EXPECT_TRUE(turn.taskLinesByKey.value(turn.taskLineOrder.first()).contains("Audit"));
-    EXPECT_TRUE(turn.cursorEditedPaths.contains("lib/a.dart"));
+    EXPECT_EQ(turn.taskFenceOrder.size(), 1);
+    EXPECT_TRUE(turn.taskFences.value(turn.taskFenceOrder.first()).contains("Audit"));
+    EXPECT_TRUE(turn.editedPaths.contains("lib/a.dart"));
 
     // A second to-do update replaces the block instead of adding one.
     handler().applyEvent(
