@@ -9,6 +9,7 @@
 #include "service/cursor/cursor_sidecar_process.h"
 #include "service/integration/integration_mcp_attach_helper.h"
 #include "utils/helper/ai/ai_cancel_policy_helper.h"
+#include "utils/helper/ai/ai_cursor_verify_orchestrator.h"
 #include "utils/helper/ai/ai_turn_plan.h"
 #include "utils/helper/ai/skills/ai_skill_section_policy.h"
 #include "utils/helper/clock/app_clock.h"
@@ -202,6 +203,15 @@ QCoro::Task<OrvaneCursorSkillContext> CursorAgentService::prepareTurn(bool fullC
     auto loading = OrvaneCursorSkillSyncHelper::loadPrivateContext(full, projectFolder, projectTypeId, signals, skillIds,
                                                                    skillBudget, turnPlan);
     co_return co_await loading;
+}
+
+QString CursorAgentService::buildTaskMessage(int contextBudget, const QString& userRequest,
+                                            const OrvaneCursorSkillContext& skillContext,
+                                            const AiCursorTaskMessageOptions& options) const
+{
+    AiCursorTaskMessageOptions withContext = options;
+    withContext.orvanePrivateContext = skillContext.privateText;
+    return AiCursorVerifyOrchestrator::buildUserTaskMessage(contextBudget, userRequest, withContext);
 }
 
 QCoro::Task<bool> CursorAgentService::cancelRun(QString runId)

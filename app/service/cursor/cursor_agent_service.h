@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTask>
 
+struct AiCursorTaskMessageOptions;
 struct AiSkillTurnSignals;
 struct AiTurnPlan;
 
@@ -52,6 +53,10 @@ public:
     QCoro::Task<OrvaneCursorSkillContext> prepareTurn(bool fullContext, QString projectFolder, QString projectTypeId,
                                                       AiSkillTurnSignals signals, QStringList skillIds, int skillBudget,
                                                       std::optional<AiTurnPlan> turnPlan);
+    // The turn's task message, with the skill context's private text as its
+    // private standards; every other option is passed on unchanged.
+    QString buildTaskMessage(int contextBudget, const QString& userRequest, const OrvaneCursorSkillContext& skillContext,
+                             const AiCursorTaskMessageOptions& options) const;
     QCoro::Task<bool> cancelRun(QString runId);
     QCoro::Task<bool> closeAgent(QString agentId);
     QCoro::Task<void> resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink);

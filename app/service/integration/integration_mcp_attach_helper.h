@@ -1,7 +1,7 @@
 #pragma once
-// The MCP servers and setting sources a project's agent runs get.
-// Least form until the MCP attachment code lands: no servers; a project's
-// settings are its own ("project").
+// The MCP servers and setting sources a project's agent runs get: the
+// project's own configuration (only what the user trusted). Project
+// integrations add no servers yet.
 
 #include <QString>
 #include <QStringList>
@@ -14,12 +14,9 @@ struct IntegrationMcpSendOptions {
 
 namespace IntegrationMcpAttachHelper {
 
-inline IntegrationMcpSendOptions projectSendOptions(const QString& projectFolder)
-{
-    IntegrationMcpSendOptions options;
-    if (!projectFolder.trimmed().isEmpty())
-        options.settingSources = {QStringLiteral("project")};
-    return options;
-}
+IntegrationMcpSendOptions projectSendOptions(const QString& projectFolder);
+QVariantMap mergedMcpServersForEstimate(const QString& projectRoot);
+// 0 without servers; else the tokens of their JSON encoding.
+int estimateMcpContextTokens(const QString& projectRoot);
 
 } // namespace IntegrationMcpAttachHelper
