@@ -8,6 +8,7 @@
 #include "utils/helper/ai/ai_path_display_helper.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/error/error_text.h"
 
 #include <QPointer>
 
@@ -46,11 +47,9 @@ QString failureText(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const CursorClientStateError& error) {
-        return QStringLiteral("Bad state: ") + QString::fromUtf8(error.what());
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return QStringLiteral("Bad state: ") + ErrorText::of(error);
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return ErrorText::of(std::current_exception());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "utils/helper/ai/ai_turn_plan.h"
 #include "utils/helper/ai/skills/ai_skill_section_policy.h"
 #include "utils/helper/clock/app_clock.h"
+#include "utils/helper/error/error_text.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -41,11 +42,9 @@ QString failureText(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const CursorGrpcError& error) {
-        return error.message().isEmpty() ? QString::fromUtf8(error.what()) : error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return error.message().isEmpty() ? ErrorText::of(error) : error.message();
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return ErrorText::of(std::current_exception());
     }
 }
 

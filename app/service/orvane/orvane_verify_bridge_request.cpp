@@ -23,6 +23,21 @@ std::optional<QString> optionalText(const QVariantMap& body, const char* key)
     return asText(value).trimmed();
 }
 
+// The items of a JSON array as trimmed texts, blank ones left out; nothing
+// for another value.
+QStringList nonBlankTexts(const QVariant& value)
+{
+    QStringList texts;
+    if (value.typeId() != QMetaType::QVariantList)
+        return texts;
+    for (const QVariant& item : value.toList()) {
+        const QString text = asText(item).trimmed();
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    return texts;
+}
+
 std::optional<FirebaseProvisionableService> serviceNamed(const QString& name)
 {
     if (name == QLatin1String("firestore"))
@@ -72,27 +87,14 @@ OrvaneFirebaseServicesBridgeRequest OrvaneFirebaseServicesBridgeRequest::fromJso
     request.firestoreLocation = optionalText(body, "firestoreLocation");
     request.rtdbLocation = optionalText(body, "rtdbLocation");
     request.storageLocation = optionalText(body, "storageLocation");
-    const QVariant services = body.value(QStringLiteral("services"));
-    if (services.typeId() == QMetaType::QVariantList) {
-        for (const QVariant& item : services.toList()) {
-            const QString name = asText(item).trimmed();
-            if (name.isEmpty())
-                continue;
-            const auto service = serviceNamed(name);
-            if (service && !request.services.contains(*service))
-                request.services.append(*service);
-        }
+    for (const QString& name : nonBlankTexts(body.value(QStringLiteral("services")))) {
+        const auto service = serviceNamed(name);
+        if (service && !request.services.contains(*service))
+            request.services.append(*service);
     }
     request.deploy = optionalText(body, "deploy");
     request.destFolder = optionalText(body, "destFolder");
-    const QVariant paths = body.value(QStringLiteral("localPaths"));
-    if (paths.typeId() == QMetaType::QVariantList) {
-        for (const QVariant& item : paths.toList()) {
-            const QString path = asText(item).trimmed();
-            if (!path.isEmpty())
-                request.localPaths.append(path);
-        }
-    }
+    request.localPaths = nonBlankTexts(body.value(QStringLiteral("localPaths")));
     return request;
 }
 

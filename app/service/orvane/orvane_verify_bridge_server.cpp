@@ -4,6 +4,7 @@
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "utils/app_constant/app_constant.h"
 #include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/error/error_text.h"
 #include "utils/helper/file_system/safe_join.h"
 #include "utils/helper/json/json_variant.h"
 
@@ -279,15 +280,7 @@ QCoro::Task<void> OrvaneVerifyBridgeServer::respond(std::shared_ptr<Connection> 
         failure = std::current_exception();
     }
     if (failure) {
-        QString text;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            text = QString::fromUtf8(error.what());
-        } catch (...) {
-            text = QStringLiteral("unknown failure");
-        }
-        qWarning().noquote() << QStringLiteral("OrvaneVerifyBridgeServer._handle: ") + text;
+        qWarning().noquote() << QStringLiteral("OrvaneVerifyBridgeServer._handle: ") + ErrorText::of(failure);
         reply = {500, errorBody("internal_error")};
     }
     if (!self || !connection->socket)

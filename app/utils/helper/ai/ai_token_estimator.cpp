@@ -5,10 +5,13 @@
 #include "bpe/tiktoken/tiktoken_encoder.h"
 #include "locale/get_storage_helper.h"
 #include "utils/helper/ai/ai_model_catalog.h"
+#include "utils/helper/json/json_variant.h"
 
 #include <QCryptographicHash>
 #include <QVariantMap>
 #include <QtEndian>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -39,17 +42,13 @@ void AiTokenCalibration::resetForTesting()
 }
 
 namespace {
+// Stored values come back from JSON: a number is what JSON calls one (not a
+// flag, not a numeric text).
 bool isNumber(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
+    try {
+        return JsonVariant::toJson(value).is_number();
+    } catch (...) {
         return false;
     }
 }
