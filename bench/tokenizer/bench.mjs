@@ -9,7 +9,7 @@
 // Not part of CI.
 
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -143,4 +143,43 @@ for (const [who, peer] of Object.entries(peers)) {
   });
   console.log(`  ${pad(who, 16)}${cells.join('')}`);
 }
+// The assistant's estimate of a whole context of about 1 MB: 400 history
+// messages, project files and a task message, all from the corpus. The
+// estimator (cold cache, in a fresh process) against the reference encoder
+// counting the same pieces.
+const contextPieces = (() => {
+  const pieces = [];
+  let size = 0;
+  let next = 0;
+  const take = (limit) => {
+    const text = documents[next++ % documents.length].slice(0, limit);
+    pieces.push(text);
+    size += Buffer.byteLength(text, 'utf8');
+  };
+  for (let i = 0; i < 400; ++i) take(1500);
+  while (size < 950000) take(60000);
+  const recent = pieces.slice(0, 12).map((p, i) => `${i % 2 ? 'Assistant' : 'User'}:\n${p.slice(0, 4000)}`).join('\n\n');
+  pieces.push(`## Recent conversation\n${recent}\n\n## User request\n${documents[0].slice(0, 300)}`);
+  return pieces;
+})();
+const piecesPath = join(os.tmpdir(), `orvane-estimate-pieces-${process.pid}.json`);
+writeFileSync(piecesPath, JSON.stringify(contextPieces));
+const estimated = run('estimate', piecesPath);
+unlinkSync(piecesPath);
+const reference = peers.tiktoken;
+let referenceBest = Infinity;
+let referenceTokens = 0;
+for (let round = 0; round < runs; ++round) {
+  const start = performance.now();
+  referenceTokens = contextPieces.reduce((sum, p) => sum + reference.encode(p).length, 0);
+  referenceBest = Math.min(referenceBest, performance.now() - start);
+}
+console.log(`\ncontext estimate: ${contextPieces.length} pieces, ${(estimated.bytes / 1e6).toFixed(2)} MB UTF-8 (cl100k_base)`);
+console.log(`  ${pad('who', 26)}${lpad('tokens', 10)}${lpad('ms', 10)}`);
+console.log(`  ${pad('orvane estimate, cold', 26)}${lpad(estimated.tokens, 10)}${lpad(estimated.coldMs.toFixed(1), 10)}`);
+console.log(`  ${pad('orvane estimate, cached', 26)}${lpad(estimated.warmTokens, 10)}${lpad(estimated.warmMs.toFixed(1), 10)}`);
+console.log(`  ${pad('tiktoken (npm), best', 26)}${lpad(referenceTokens, 10)}${lpad(referenceBest.toFixed(1), 10)}`);
+console.log(`  same token count: ${estimated.tokens === referenceTokens ? 'yes' : 'NO'}; speed-up over the peer: ${(referenceBest / estimated.coldMs).toFixed(1)}x; cold estimate under 50 ms: ${estimated.coldMs < 50 ? 'yes' : 'NO'}`);
+if (estimated.tokens !== referenceTokens) mismatch = true;
+
 process.exit(mismatch ? 1 : 0);

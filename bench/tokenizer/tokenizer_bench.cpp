@@ -4,6 +4,8 @@
 //   tokenizer_bench corpus CORPUS.json [N]  encode every document, best of N runs, per encoding
 //   tokenizer_bench long                    one single piece of 10 KB .. 1 MB
 //   tokenizer_bench ids ENCODING TEXTS.json token ids of each text (null where refused)
+//   tokenizer_bench estimate PIECES.json    the assistant's estimate of a whole context, first
+//                                           (cold cache) and again (warm), in one process
 //
 // Every mode prints one JSON object on stdout.
 
@@ -11,6 +13,7 @@
 #include "bpe/tiktoken/tiktoken.h"
 #include "bpe/tiktoken/tiktoken_encoder.h"
 #include "bpe/tiktoken/tiktoken_error.h"
+#include "utils/helper/ai/ai_token_estimator.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -158,6 +161,33 @@ int ids(const QString& name, const QString& path)
     return 0;
 }
 
+// The pieces of one context (history messages, files, the task message) as
+// the context panel estimates them. The encoder is loaded before timing, as
+// it is long before the first estimate in the application.
+int estimateContext(const QString& path)
+{
+    const QStringList pieces = readTexts(path);
+    qint64 bytes = 0;
+    for (const QString& piece : pieces) {
+        bytes += piece.toUtf8().size();
+    }
+    Tiktoken::getEncoder(TiktokenEncodingType::cl100k_base);
+    AiTokenEstimator& estimator = AiTokenEstimator::instance();
+    const auto pass = [&] {
+        const auto start = Clock::now();
+        qint64 tokens = 0;
+        for (const QString& piece : pieces) {
+            tokens += estimator.estimate(piece);
+        }
+        return std::pair<qint64, double>(tokens, secondsSince(start) * 1000);
+    };
+    const auto [tokens, coldMs] = pass();
+    const auto [warmTokens, warmMs] = pass();
+    print({{"pieces", pieces.size()}, {"bytes", bytes}, {"tokens", tokens}, {"warmTokens", warmTokens},
+           {"coldMs", coldMs}, {"warmMs", warmMs}});
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,6 +212,10 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("ids") && args.size() == 3) {
         return ids(args[1], args[2]);
     }
-    std::fprintf(stderr, "usage: tokenizer_bench load ENCODING | corpus CORPUS.json [RUNS] | long | ids ENCODING TEXTS.json\n");
+    if (mode == QLatin1String("estimate") && args.size() == 2) {
+        return estimateContext(args[1]);
+    }
+    std::fprintf(stderr, "usage: tokenizer_bench load ENCODING | corpus CORPUS.json [RUNS] | long | ids ENCODING TEXTS.json | "
+                         "estimate PIECES.json\n");
     return 2;
 }

@@ -6,7 +6,7 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "service/cursor/cursor_agent_run_probe.h"
+#include "service/cursor/cursor_agent_service.h"
 #include "utils/helper/ai/ai_assistant_delivery_helper.h"
 #include "utils/helper/ai/ai_chat_display_helpers.h"
 #include "utils/helper/ai/ai_cursor_delivery_helper.h"
@@ -199,8 +199,8 @@ QCoro::Task<void> ControllerAiAssistant::_refreshDurableResumeEligibility(QStrin
         co_return;
     }
     QPointer<ControllerAiAssistant> self(this);
-    auto probe = CursorAgentRunProbe::probeRunLifecycle(checkpoint->runId);
-    const AiCursorRunLifecycle lifecycle = co_await probe;
+    auto probe = CursorAgentService::instance().probeRunLifecycle(checkpoint->runId);
+    const AiCursorRunLifecycle lifecycle = (co_await probe).lifecycle;
     if (!self)
         co_return;
     bool eligible = false;

@@ -18,6 +18,7 @@
 // UI thread only.
 
 #include "controller/ide_session_controller/ide_session_path_map.h"
+#include "model/ide/codebase_index_phase.h"
 
 #include <QObject>
 #include <QString>
@@ -39,8 +40,6 @@ class ProviderContainer;
 
 enum class IdeSessionMode { development };
 enum class EditorTab { code };
-// The coding agent's codebase index keeps its phase in this.
-enum class CodebaseIndexPhase { idle, indexing, ready, error };
 
 QString toText(IdeSessionMode mode);
 QString toText(EditorTab tab);

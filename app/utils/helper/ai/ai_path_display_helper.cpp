@@ -3,6 +3,8 @@
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Managed projects live in "<app data>/projects/<project id>/". On Linux the
@@ -71,4 +73,22 @@ bool AiPathDisplayHelper::looksLikePathKey(QStringView key)
         QStringLiteral("targetdirectory"),
     };
     return keys.contains(jsTrim(key).toLower());
+}
+
+QString AiPathDisplayHelper::sanitizeText(const QString& text)
+{
+    // A path starts a word: a drive letter or "/" not preceded by a word
+    // character, a dot or another slash.
+    static const QRegularExpression pathToken(QStringLiteral(R"((?<![\w.:/\\])(?:[A-Za-z]:[\\/]|/)[^\s"'`<>|,;()]+)"));
+    QString out;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = pathToken.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(last, match.capturedStart() - last);
+        out += forChat(match.capturedView());
+        last = match.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
 }

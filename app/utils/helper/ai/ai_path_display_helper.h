@@ -17,4 +17,7 @@ public:
     static bool looksLikeAbsolutePath(QStringView text);
     // Tool-argument keys whose value is a path.
     static bool looksLikePathKey(QStringView key);
+    // The text with every absolute path in it (up to the next blank or quote)
+    // replaced by its forChat form.
+    static QString sanitizeText(const QString& text);
 };

@@ -1,18 +1,85 @@
 #pragma once
 // Token estimates of texts as the assistant budgets with them: the count of
-// the cl100k encoding. Model-specific encodings and calibration are not here
-// yet.
+// the encoding that fits the model, cached per text and scaled by a factor
+// learned from the usage the agent reports after its runs.
+//
+// The estimator never throws: text that spells a special token of the
+// encoding is counted as ordinary text. The cache holds 512 counts, keyed by
+// a 64-bit cryptographic digest of the text together with its length and the
+// encoding, so two different texts never share a count in practice.
 
+#include <QHash>
 #include <QString>
 
+#include <deque>
 #include <optional>
+#include <unordered_map>
+
+enum class AiTokenizerProfile { cl100k, o200k };
+
+namespace AiTokenizerProfileResolver {
+// o200k for catalog models of the gpt and gptOss families; cl100k otherwise.
+AiTokenizerProfile forModelId(const std::optional<QString>& modelId);
+} // namespace AiTokenizerProfileResolver
+
+class AiTokenCalibration {
+public:
+    static constexpr const char* storageKey = "ai_token_calibration_v1";
+    static constexpr double minRatio = 0.55;
+    static constexpr double maxRatio = 2.4;
+    static constexpr double learningRate = 0.15;
+
+    static AiTokenCalibration& instance();
+
+    // 0 for counts of 0 or less; else the count times the factor, rounded.
+    int apply(int count, const std::optional<QString>& modelId);
+    // The model's own factor, else the overall one, else 1.0.
+    double factorFor(const std::optional<QString>& modelId);
+    void recordSample(int actualTokens, int estimatedTokens, const std::optional<QString>& modelId);
+
+    // Forgets the learned state and reads the store again on next use (tests).
+    void resetForTesting();
+
+private:
+    AiTokenCalibration() = default;
+    void ensureLoaded();
+    void persist() const;
+
+    bool m_loaded = false;
+    QHash<QString, double> m_factors;
+    QHash<QString, int> m_sampleCounts;
+};
 
 class AiTokenEstimator {
 public:
+    static constexpr int cacheCapacity = 512;
+    static constexpr qsizetype wholeTextLimit = 120000;
+    static constexpr qsizetype sampleChars = 24000;
+
     static AiTokenEstimator& instance();
     // 0 for an empty text.
-    int estimate(const QString& text, const std::optional<QString>& modelId = std::nullopt) const;
+    int estimate(const QString& text, const std::optional<QString>& modelId = std::nullopt);
+    // The count before calibration; never throws.
+    static int rawCount(const QString& text, AiTokenizerProfile profile);
+
+    // Cache introspection for tests.
+    int cachedCount() const { return int(m_order.size()); }
+    int misses() const { return m_misses; }
 
 private:
     AiTokenEstimator() = default;
+
+    struct Key {
+        quint64 digest = 0;
+        qsizetype length = 0;
+        int profile = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept { return std::size_t(key.digest); }
+    };
+
+    std::unordered_map<Key, int, KeyHash> m_cache;
+    std::deque<Key> m_order;
+    int m_misses = 0;
 };

@@ -1,5 +1,7 @@
 #include "utils/helper/ai/orvane_cursor_skill_sync_helper.h"
 
+#include "utils/helper/ai/ai_turn_plan.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -81,6 +83,17 @@ bool shouldHideLeakedSkill(const QString& folderName, const QString& skillFilePa
 {
     return isLeakedSkillFolderName(folderName) || isOrvaneLeakPath(skillFilePath) ||
            (skillMarkdown && isOrvaneLeakText(*skillMarkdown));
+}
+
+QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(bool, QString, QString, const AiSkillTurnSignals&,
+                                                         QStringList skillIds, int, std::optional<AiTurnPlan>)
+{
+    co_return OrvaneCursorSkillContext{QString(), skillIds};
+}
+
+QCoro::Task<void> scrubLegacyProjectArtifacts(QString)
+{
+    co_return;
 }
 
 } // namespace OrvaneCursorSkillSyncHelper

@@ -4,8 +4,21 @@
 // The tests keep no state and never fail.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+
+#include <QCoro/QCoroTask>
+
+struct AiSkillTurnSignals;
+struct AiTurnPlan;
+
+// The private skill context of one turn: standards text that reaches the agent
+// only inside the task message, never the project.
+struct OrvaneCursorSkillContext {
+    QString privateText;
+    QStringList skillIds;
+};
 
 namespace OrvaneCursorSkillSyncHelper {
 
@@ -23,5 +36,12 @@ bool shouldHideLeakedSkill(const QString& folderName, const QString& skillFilePa
                            const std::optional<QString>& skillMarkdown = std::nullopt);
 // Whether a folder name is one the product's skills go by.
 bool isLeakedSkillFolderName(const QString& folderName);
+
+// Least form until the skill sync lands: no private context.
+QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(bool fullContext, QString projectRoot, QString projectTypeId,
+                                                         const AiSkillTurnSignals& signals, QStringList skillIds,
+                                                         int skillBudget, std::optional<AiTurnPlan> turnPlan);
+// Least form until the skill sync lands: no legacy files are known, nothing is removed.
+QCoro::Task<void> scrubLegacyProjectArtifacts(QString projectRoot);
 
 } // namespace OrvaneCursorSkillSyncHelper

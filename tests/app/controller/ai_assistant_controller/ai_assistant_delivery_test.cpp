@@ -1,13 +1,15 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "service/cursor/cursor_agent_run_probe.h"
+#include "support/fake_agent_service.h"
 #include "utils/helper/ai/ai_chat_display_helpers.h"
 #include "utils/helper/ai/ai_cursor_delivery_helper.h"
 #include "utils/helper/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "utils/helper/message/ai_chat_message_snapshot_cache.h"
 
 #include <QSignalSpy>
+
+#include <atomic>
 
 namespace {
 
@@ -120,15 +122,16 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
 {
     AiCursorDurableCheckpointHelper::save({"c", "run-1"});
-    AiCursorRunLifecycle answer = AiCursorRunLifecycle::running;
-    CursorAgentRunProbe::handler() = [&answer](const QString& runId) {
-        EXPECT_EQ(runId, "run-1");
-        return answer;
-    };
+    FakeAgentService service;
+    std::atomic<bool> finished{false};
+    service.on("ProbeRun", [&finished](const QVariantMap& request) {
+        EXPECT_EQ(request.value("runId").toString(), "run-1");
+        return QVariantMap{{"status", finished ? "done" : "running"}};
+    });
     runTask(controller._refreshDurableResumeEligibility("c"));
     EXPECT_TRUE(controller._durableResumeEligible.value("c"));
 
-    answer = AiCursorRunLifecycle::finished;
+    finished = true;
     runTask(controller._refreshDurableResumeEligibility("c"));
     EXPECT_FALSE(controller._durableResumeEligible.value("c", true));
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("c")) << "a finished run's checkpoint is cleared";
@@ -136,7 +139,6 @@ TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
     controller._durableResumeEligible.insert("c", true);
     runTask(controller._refreshDurableResumeEligibility("c"));
     EXPECT_FALSE(controller._durableResumeEligible.value("c", true)) << "no checkpoint";
-    CursorAgentRunProbe::handler() = {};
 }
 
 TEST_F(AssistantDelivery, ReconciliationTable)

@@ -196,7 +196,7 @@ TEST_F(ProjectFolders, ReadinessAndWarmup)
     ProjectModel other = project("someone-else", "X");
     runTask(ProjectOpenWarmupHelper::warmupForEditor(0, progress, other, "p1", root));
     EXPECT_EQ(fractions, (QList<double>{0.05, 0.7, 1.0}));
-    EXPECT_EQ(index.attachedFolder(), root);
+    EXPECT_EQ(index.projectRoot().value_or(QString()), root);
     EXPECT_TRUE(language.analysisRoot().isEmpty());
 
     fractions.clear();

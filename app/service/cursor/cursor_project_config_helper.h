@@ -1,0 +1,31 @@
+#pragma once
+// The project's MCP server configuration: ".cursor/mcp.json", then "mcp.json"
+// (a later file's server replaces an earlier one of the same name). A file
+// reaches the agent only once the user trusted its exact content for this
+// project (ProjectTrustStore); until then it counts as absent.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+struct CursorProjectConfig {
+    QVariantMap mcpServers;
+    QStringList settingSources;
+};
+
+struct CursorProjectConfigFile {
+    QString path;
+    QString digest;
+};
+
+namespace CursorProjectConfigHelper {
+CursorProjectConfig loadSync(const QString& projectRoot);
+QCoro::Task<CursorProjectConfig> load(QString projectRoot);
+// The configuration files present, with the digest a consent is recorded for.
+QList<CursorProjectConfigFile> configFiles(const QString& projectRoot);
+// The key under which the project's answers are kept: its canonical folder.
+QString trustKey(const QString& projectRoot);
+} // namespace CursorProjectConfigHelper
