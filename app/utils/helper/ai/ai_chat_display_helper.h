@@ -4,8 +4,11 @@
 // every pattern is compiled once and may be used from any thread.
 
 #include "model/ai/ai_activity_item.h"
+#include "model/ai/ai_design_brief.h"
 #include "model/ai/ai_question_prompt.h"
+#include "model/ai/ai_report.h"
 #include "model/ai/ai_status_step.h"
+#include "model/ai/parsed_ai_chat_display.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -17,6 +20,28 @@
 
 class AiChatDisplayHelper {
 public:
+    // ---- the display of a message ----
+
+    struct ParseOptions {
+        AiFileTextMap existingFiles;
+        // Files as they were before the assistant's edits.
+        AiFileTextMap fileBaselines;
+        // Computed file cards, read and filled; kept by the caller across parses.
+        AiFileDiffCache* fileDiffCache = nullptr;
+        bool includeDeliveryFallback = true;
+        bool isStreaming = false;
+        // Only the work log: thinking, status steps, activities and timeline.
+        bool processLogOnly = false;
+        std::optional<QString> projectTypeId;
+    };
+    static ParsedAiChatDisplay parse(const QString& text, const ParseOptions& options);
+    static ParsedAiChatDisplay parse(const QString& text) { return parse(text, ParseOptions()); }
+    // The last non-empty closed report; while streaming the open one.
+    static std::optional<AiReport> parseReport(const QString& text, bool isStreaming);
+    // "Design brief" sections, then closed blocks (each last first), then
+    // while streaming the open block.
+    static std::optional<AiDesignBrief> parseDesignBrief(const QString& text, bool isStreaming);
+
     // ---- questions ----
 
     // Question blocks, then JSON fences, then bare question objects; the first

@@ -30,56 +30,99 @@ QString basename(const QString& path)
     return normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Whether the activity path is what the label speaks of.
-bool activityMatchesLabel(const QString& activityPath, const QString& label, const QStringList& labelPaths)
-{
-    if (!labelPaths.isEmpty()) {
-        for (const QString& labelPath : labelPaths) {
-            if (AiChatDisplayHelper::activityPathMatches(labelPath, activityPath))
+// Paths of one kind of work, prepared once per reconciliation so that each
+// step costs a few set look-ups instead of a pass over every activity: two
+// normalised paths match when equal or when their file names are equal (a
+// "/"-suffix match implies equal file names for paths with a file name).
+struct PathIndex {
+    QSet<QString> paths;
+    QSet<QString> names;      // non-empty file names
+    QStringList lowerNames;   // distinct, lower case, for labels without paths
+    QSet<QString> lowerSeen;
+
+    void add(const QString& path)
+    {
+        const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(path);
+        paths.insert(normalized);
+        const QString name = normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
+        if (name.isEmpty())
+            return;
+        names.insert(name);
+        const QString lower = name.toLower();
+        if (!lowerSeen.contains(lower)) {
+            lowerSeen.insert(lower);
+            lowerNames.append(lower);
+        }
+    }
+    bool isEmpty() const { return paths.isEmpty(); }
+    bool matchesPath(const QString& labelPath) const
+    {
+        const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(labelPath);
+        if (paths.contains(normalized))
+            return true;
+        const QString name = normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
+        return !name.isEmpty() && names.contains(name);
+    }
+    bool matchesLabel(const QString& lowerLabel, const QStringList& labelPaths) const
+    {
+        if (!labelPaths.isEmpty()) {
+            for (const QString& labelPath : labelPaths) {
+                if (matchesPath(labelPath))
+                    return true;
+            }
+            return false;
+        }
+        for (const QString& name : lowerNames) {
+            if (lowerLabel.contains(name))
                 return true;
         }
         return false;
     }
-    const QString name = basename(activityPath).toLower();
-    return !name.isEmpty() && label.toLower().contains(name);
-}
+};
 
-bool stepSatisfiedByActivities(const QString& label, const QList<AiActivityItem>& activities,
-                               const QStringList& editedPaths)
-{
-    const AiChatDisplayHelper::StepKind kind = AiChatDisplayHelper::inferStepKind(label);
-    const QStringList labelPaths = AiChatDisplayHelper::pathsInLabel(label);
-    switch (kind) {
-    case AiChatDisplayHelper::StepKind::verify:
+struct WorkIndex {
+    bool anyCommandSucceeded = false;
+    PathIndex explored;    // explore targets
+    PathIndex settledCards; // file cards no longer streaming
+    PathIndex edited;      // paths of write, replace and file blocks
+
+    WorkIndex(const QList<AiActivityItem>& activities, const QStringList& editedPaths)
+    {
         for (const AiActivityItem& item : activities) {
-            if (item.kind() == AiActivityKind::command && item.command()->isSuccess)
-                return true;
-        }
-        return false;
-    case AiChatDisplayHelper::StepKind::explore:
-        for (const AiActivityItem& item : activities) {
-            if (item.kind() != AiActivityKind::explore)
-                continue;
-            const QString target = item.explore()->target.value_or(QString());
-            if (!target.isEmpty() && activityMatchesLabel(target, label, labelPaths))
-                return true;
-        }
-        return false;
-    case AiChatDisplayHelper::StepKind::update:
-        if (!labelPaths.isEmpty() && !editedPaths.isEmpty()) {
-            for (const QString& labelPath : labelPaths) {
-                for (const QString& edited : editedPaths) {
-                    if (AiChatDisplayHelper::activityPathMatches(labelPath, edited))
-                        return true;
-                }
+            switch (item.kind()) {
+            case AiActivityKind::command:
+                anyCommandSucceeded = anyCommandSucceeded || item.command()->isSuccess;
+                break;
+            case AiActivityKind::explore:
+                if (const auto& target = item.explore()->target; target && !target->isEmpty())
+                    explored.add(*target);
+                break;
+            case AiActivityKind::fileDiff:
+                if (!item.fileDiff()->isStreaming)
+                    settledCards.add(item.fileDiff()->path);
+                break;
+            default:
+                break;
             }
         }
-        for (const AiActivityItem& item : activities) {
-            if (item.kind() == AiActivityKind::fileDiff && !item.fileDiff()->isStreaming &&
-                activityMatchesLabel(item.fileDiff()->path, label, labelPaths))
-                return true;
-        }
-        return false;
+        for (const QString& path : editedPaths)
+            edited.add(path);
+    }
+};
+
+bool stepSatisfiedByActivities(const QString& label, const WorkIndex& work)
+{
+    const QStringList labelPaths = AiChatDisplayHelper::pathsInLabel(label);
+    const QString lower = label.toLower();
+    switch (AiChatDisplayHelper::inferStepKind(label)) {
+    case AiChatDisplayHelper::StepKind::verify:
+        return work.anyCommandSucceeded;
+    case AiChatDisplayHelper::StepKind::explore:
+        return work.explored.matchesLabel(lower, labelPaths);
+    case AiChatDisplayHelper::StepKind::update:
+        if (!labelPaths.isEmpty() && !work.edited.isEmpty() && work.edited.matchesLabel(lower, labelPaths))
+            return true;
+        return work.settledCards.matchesLabel(lower, labelPaths);
     case AiChatDisplayHelper::StepKind::other:
         return false;
     }
@@ -108,8 +151,20 @@ QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivi
                                                             const QString& text)
 {
     QList<AiStatusStep> steps;
-    for (const QString& body : AiAgentWorkBlockHelper::statusBodies(text, isStreaming))
+    const QStringList closedBodies = AiAgentWorkBlockHelper::statusBodies(text, false);
+    for (const QString& body : closedBodies)
         steps += parseStatusLines(body, projectTypeId);
+    if (isStreaming) {
+        // The open-block reader takes the first opener; when that block is
+        // closed it would read it again, and its older flags would win over
+        // a later block's update of the same step.
+        const QStringList bodies = AiAgentWorkBlockHelper::statusBodies(text, true);
+        if (bodies.size() > closedBodies.size()) {
+            const QString open = bodies.constLast();
+            if (closedBodies.isEmpty() || jsTrim(closedBodies.constFirst()) != jsTrim(open))
+                steps += parseStatusLines(open, projectTypeId);
+        }
+    }
     for (const AiActivityItem& item : activities) {
         if (item.kind() != AiActivityKind::status)
             continue;
@@ -152,10 +207,11 @@ QList<AiStatusStep> AiChatDisplayHelper::reconcileStatusWithActivities(const QLi
 {
     if (steps.isEmpty() || (activities.isEmpty() && editedPaths.isEmpty()))
         return steps;
+    const WorkIndex work(activities, editedPaths);
     QList<AiStatusStep> result;
     result.reserve(steps.size());
     for (const AiStatusStep& step : steps) {
-        if (step.isFinished() || !stepSatisfiedByActivities(step.label, activities, editedPaths)) {
+        if (step.isFinished() || !stepSatisfiedByActivities(step.label, work)) {
             result.append(step);
             continue;
         }

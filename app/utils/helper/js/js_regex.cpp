@@ -150,8 +150,15 @@ QString rewriteClass(QStringView pattern, qsizetype& i)
         return QStringLiteral("["); // unterminated: let PCRE2 report it
 
     QString positive = parts.body;
-    if (parts.space)
+    if (parts.space) {
+        // A "-" that was literal at an edge of the class would become a range
+        // against the appended set ("[\s(-]" -> "[(-\t...]"): keep it literal.
+        if (positive.startsWith(u'-'))
+            positive.replace(0, 1, QStringLiteral("\\-"));
+        if (positive.endsWith(u'-') && !positive.endsWith(QStringLiteral("\\-")))
+            positive.replace(positive.size() - 1, 1, QStringLiteral("\\-"));
         positive += kSpaceSet;
+    }
     if (!parts.nonSpace) {
         if (positive.isEmpty())
             return negated ? kAnyCharacter : QStringLiteral("(?!)");
@@ -251,6 +258,10 @@ QString matchableSubject(const QString& text)
     return copy.isNull() ? text : copy;
 }
 
+// matchableSubject leaves no unpaired surrogate, so PCRE2's own validity
+// check (a pass over the whole subject on every call) would only repeat it.
+constexpr QRegularExpression::MatchOptions kValidSubject = QRegularExpression::DontCheckSubjectStringMatchOption;
+
 // A search may not start between the halves of a pair.
 qsizetype startOffset(const QString& subject, qsizetype from)
 {
@@ -319,7 +330,7 @@ JsRegexMatch JsRegex::match(const QString& text, qsizetype from) const
     if (from < 0 || from > text.size() || !m_regex.isValid())
         return {};
     const QString subject = matchableSubject(text);
-    return JsRegexMatch(text, m_regex.match(subject, startOffset(subject, from)));
+    return JsRegexMatch(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, kValidSubject));
 }
 
 bool JsRegex::hasMatch(const QString& text, qsizetype from) const
@@ -335,7 +346,7 @@ QList<JsRegexMatch> JsRegex::allMatches(const QString& text) const
     const QString subject = matchableSubject(text);
     qsizetype from = 0;
     while (from <= subject.size()) {
-        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from)));
+        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, kValidSubject));
         if (!found.hasMatch())
             break;
         const qsizetype end = found.end();
@@ -391,14 +402,14 @@ QStringList JsRegex::split(const QString& text) const
     const QString subject = matchableSubject(text);
     if (text.isEmpty()) {
         // An empty text splits into nothing only when the pattern matches it.
-        if (!m_regex.match(subject).hasMatch())
+        if (!m_regex.match(subject, 0, QRegularExpression::NormalMatch, kValidSubject).hasMatch())
             pieces.append(text);
         return pieces;
     }
     qsizetype pieceStart = 0;
     qsizetype from = 0;
     while (from < subject.size()) {
-        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from)));
+        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, kValidSubject));
         if (!found.hasMatch() || found.start() >= subject.size())
             break;
         const qsizetype end = found.end();

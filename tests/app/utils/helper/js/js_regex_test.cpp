@@ -64,6 +64,11 @@ const ConformanceRow kConformance[] = {
     {u"^[a\\S]$", N, u"b", true},
     {u"^[a\\S]$", N, u" ", false},
     {u"^[^a\\s]$", N, u"\u3000", false},
+    // A "-" at either edge of a class with \s stays a literal.
+    {u"^[\\s(-]$", N, u"-", true},
+    {u"^[\\s(-]$", N, u"\t", true},
+    {u"^[-\\s]$", N, u"-", true},
+    {u"^[-\\s]$", N, u",", false},
     // Case-insensitive matching folds accented letters as well.
     {u"^caf\u00e9$", I, u"CAF\u00c9", true},
     {u"^orvane-status$", I, u"Orvane-Status", true},

@@ -1,0 +1,132 @@
+// The display model of one assistant message, from its text: thinking,
+// checklist, questions, design brief, report, work log, timeline, diagrams and
+// the visible summary. A pure function of its inputs apart from the caller's
+// file-card cache.
+
+#include "utils/helper/ai/ai_activity_helper.h"
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_chat_timeline_helper.h"
+#include "utils/helper/ai/ai_response_helper.h"
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include <QSet>
+
+ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseOptions& options)
+{
+    const bool streaming = options.isStreaming;
+    if (jsIsBlank(text))
+        return ParsedAiChatDisplay::empty(streaming);
+
+    ParsedAiChatDisplay display;
+    display.isStreaming = streaming;
+    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(text)) {
+        const QString prose = sanitizeThinkingProse(block.body);
+        if (!prose.isEmpty())
+            display.thinkingBlocks.append(prose);
+    }
+    if (streaming) {
+        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(text);
+        display.isThinkingBlockOpen = open.isOpen;
+        if (open.isOpen && open.openerStart >= 0)
+            display.liveThinking = sanitizeThinkingProse(open.body);
+    }
+
+    AiResponseArtifacts artifacts;
+    if (!options.processLogOnly) {
+        display.questions = extractQuestions(text);
+        display.designBrief = parseDesignBrief(text, streaming);
+        display.report = parseReport(text, streaming);
+        artifacts = AiResponseHelper::parse(text);
+    }
+
+    const QList<AiActivityPositionedMatch> positioned = AiActivityHelper::parsePositioned(
+        text, options.existingFiles, options.fileBaselines, options.fileDiffCache, streaming);
+    QList<AiActivityItem> all;
+    all.reserve(positioned.size());
+    for (const AiActivityPositionedMatch& match : positioned)
+        all.append(match.item);
+    display.statusSteps = resolveStatusSteps(all, streaming, options.projectTypeId, text);
+    for (const AiActivityItem& item : all) {
+        if (item.kind() != AiActivityKind::status)
+            display.activities.append(item);
+    }
+    display.streamingStatusLabel = streamingStatusLabel(display.statusSteps, streaming);
+
+    QStringList mermaidCandidates;
+    if (!options.processLogOnly) {
+        display.visibleSummary = buildSummaryText(display.activities, !display.questions.isEmpty(),
+                                                  options.includeDeliveryFallback, streaming, text);
+        mermaidCandidates = resolveMermaidDiagrams(text, display.visibleSummary);
+    }
+    display.timeline = AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, text);
+    QSet<QString> timelineSources;
+    for (const AiChatTimelineItem& item : std::as_const(display.timeline)) {
+        if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item))
+            timelineSources.insert(mermaid->source);
+    }
+    for (const QString& source : std::as_const(mermaidCandidates)) {
+        if (!timelineSources.contains(source))
+            display.mermaidDiagrams.append(source);
+    }
+
+    // File changes come from the reply's file cards in every mode: the
+    // artifacts' file lists are always empty.
+    int fileCards = 0;
+    for (const AiActivityItem& item : std::as_const(display.activities)) {
+        if (item.kind() == AiActivityKind::fileDiff)
+            ++fileCards;
+    }
+    display.fileChangeCount = std::max(fileCards, int(artifacts.files.size()));
+    display.hasFileChanges = display.fileChangeCount > 0;
+    display.hasDesign = !options.processLogOnly && !artifacts.designText.isEmpty();
+    return display;
+}
+
+std::optional<AiReport> AiChatDisplayHelper::parseReport(const QString& text, bool isStreaming)
+{
+    const QStringList closed = AiAgentWorkBlockHelper::closedReportBodies(text);
+    for (qsizetype i = closed.size() - 1; i >= 0; --i) {
+        const auto report = AiReport::parse(closed.at(i));
+        if (report && !report->isEmpty())
+            return report;
+    }
+    if (!isStreaming)
+        return std::nullopt;
+    const auto open = AiAgentWorkBlockHelper::openReportBody(text);
+    if (!open)
+        return std::nullopt;
+    return AiReport::parse(*open);
+}
+
+std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString& text, bool isStreaming)
+{
+    static const JsRegex sectionHeading(QStringLiteral("(?:^|\\n)#{1,3}\\s*design\\s+brief\\s*\\n"),
+                                        JsRegex::CaseInsensitive);
+    static const JsRegex sectionEnd(QStringLiteral("\\n#{1,3}\\s|\\n```"));
+    const QList<JsRegexMatch> headings = sectionHeading.allMatches(text);
+    for (qsizetype i = headings.size() - 1; i >= 0; --i) {
+        const qsizetype start = headings.at(i).end();
+        const JsRegexMatch end = sectionEnd.match(text, start);
+        const QString body = text.mid(start, (end.hasMatch() ? end.start() : text.size()) - start);
+        const auto brief = AiDesignBrief::parse(body);
+        if (brief && !brief->entries.isEmpty())
+            return brief;
+    }
+    const QStringList closed = AiAgentWorkBlockHelper::closedDesignBriefBodies(text);
+    for (qsizetype i = closed.size() - 1; i >= 0; --i) {
+        const auto brief = AiDesignBrief::parse(closed.at(i));
+        if (brief && !brief->entries.isEmpty())
+            return brief;
+    }
+    if (!isStreaming)
+        return std::nullopt;
+    const auto open = AiAgentWorkBlockHelper::openDesignBriefBody(text);
+    if (!open)
+        return std::nullopt;
+    const auto brief = AiDesignBrief::parse(*open);
+    if (!brief || brief->entries.isEmpty())
+        return std::nullopt;
+    return brief;
+}

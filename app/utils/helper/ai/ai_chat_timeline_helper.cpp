@@ -1,0 +1,213 @@
+#include "utils/helper/ai/ai_chat_timeline_helper.h"
+
+#include "utils/helper/ai/ai_activity_helper.h"
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/mermaid_diagram_helper.h"
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+struct OrderedSegment {
+    qsizetype position = 0;
+    AiChatTimelineItem item;
+};
+
+struct ThinkingBody {
+    std::optional<qint64> durationMs;
+    QString text;
+};
+
+struct OpenThinkingBody {
+    ThinkingBody body;
+    bool isOpen = false;
+    qsizetype position = 0;
+};
+
+const JsRegex& thinkingClosed()
+{
+    static const JsRegex pattern(QStringLiteral("```(?:orvane-thinking|thinking)\\s*\\n([\\s\\S]*?)```"),
+                                 JsRegex::Multiline);
+    return pattern;
+}
+
+ThinkingBody parseThinkingBody(const QString& body)
+{
+    static const JsRegex durationLine(QStringLiteral("^duration_ms:\\s*(\\d+)\\s*$"), JsRegex::Multiline);
+    static const JsRegex anyDurationLine(QStringLiteral("^duration_ms:\\s*\\d+\\s*$"), JsRegex::Multiline);
+    ThinkingBody parsed;
+    QString rest = body;
+    const JsRegexMatch match = durationLine.match(body);
+    if (match.hasMatch()) {
+        bool ok = false;
+        const qint64 value = match.captured(1).toLongLong(&ok);
+        if (ok)
+            parsed.durationMs = value;
+        rest = anyDurationLine.replaceAll(body, u"");
+    }
+    parsed.text = AiChatDisplayHelper::flowThinkingProseForDisplay(AiChatDisplayHelper::sanitizeThinkingProse(rest));
+    return parsed;
+}
+
+std::optional<OpenThinkingBody> openThinkingBody(const QString& text)
+{
+    const qsizetype position = std::max(text.lastIndexOf(QLatin1String("```orvane-thinking")),
+                                        text.lastIndexOf(QLatin1String("```thinking")));
+    if (position < 0)
+        return std::nullopt;
+    static const JsRegex thinkingOpen(QStringLiteral("```(?:orvane-thinking|thinking)\\s*\\n([\\s\\S]*)$"),
+                                      JsRegex::Multiline);
+    const JsRegexMatch match = thinkingOpen.match(text, position);
+    if (!match.hasMatch() || match.start() != position)
+        return std::nullopt;
+    QString body = match.captured(1);
+    OpenThinkingBody open;
+    open.position = position;
+    const qsizetype closer = body.indexOf(QLatin1String("\n```"));
+    if (closer >= 0) {
+        body = body.left(closer);
+        open.isOpen = false;
+    } else {
+        open.isOpen = true;
+    }
+    open.body = parseThinkingBody(body);
+    return open;
+}
+
+} // namespace
+
+QList<AiChatTimelineItem> AiChatTimelineHelper::build(const QList<AiActivityItem>& activities,
+                                                      const AiFileTextMap& existingFiles,
+                                                      const AiFileTextMap& fileBaselines,
+                                                      AiFileDiffCache* fileDiffCache, bool isStreaming,
+                                                      const QString& text)
+{
+    QList<AiActivityPositionedMatch> positioned;
+    if (!jsIsBlank(text))
+        positioned = AiActivityHelper::parsePositioned(text, existingFiles, fileBaselines, fileDiffCache, isStreaming);
+    return buildFromPositioned(activities, positioned, isStreaming, text);
+}
+
+QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<AiActivityItem>& activities,
+                                                                    const QList<AiActivityPositionedMatch>& positioned,
+                                                                    bool isStreaming, const QString& text)
+{
+    QList<OrderedSegment> placed;
+    if (!jsIsBlank(text)) {
+        QList<qsizetype> closedStarts;
+        for (const JsRegexMatch& match : thinkingClosed().allMatches(text)) {
+            const ThinkingBody body = parseThinkingBody(match.captured(1));
+            if (jsIsBlank(body.text) && !body.durationMs)
+                continue;
+            closedStarts.append(match.start());
+            placed.append({match.start(), AiChatTimelineThinking{body.text, body.durationMs, false}});
+        }
+        if (isStreaming) {
+            if (const auto open = openThinkingBody(text); open && !closedStarts.contains(open->position))
+                placed.append({open->position, AiChatTimelineThinking{open->body.text, open->body.durationMs,
+                                                                      open->isOpen}});
+        }
+        QList<qsizetype> groupStarts;
+        QHash<qsizetype, QList<AiActivityItem>> groups;
+        for (const AiActivityPositionedMatch& match : positioned) {
+            if (!groups.contains(match.start))
+                groupStarts.append(match.start);
+            groups[match.start].append(match.item);
+        }
+        for (const qsizetype start : std::as_const(groupStarts))
+            placed.append({start, AiChatTimelineActivities{groups.value(start)}});
+        static const JsRegex mermaidClosed(QStringLiteral("```mermaid\\s*\\n([\\s\\S]*?)```"), JsRegex::Multiline);
+        for (const JsRegexMatch& match : mermaidClosed.allMatches(text)) {
+            const QString source = jsTrim(match.captured(1));
+            if (MermaidDiagramHelper::isRenderableSource(source))
+                placed.append({match.start(), AiChatTimelineMermaid{source}});
+        }
+    }
+    if (!placed.isEmpty()) {
+        // Sorting indices keeps the item values in place (and ties in placing order).
+        QList<qsizetype> order(placed.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return placed[a].position < placed[b].position; });
+        QList<AiChatTimelineItem> items;
+        items.reserve(placed.size());
+        for (const qsizetype index : std::as_const(order))
+            items.append(placed[index].item);
+        return compactTimeline(items);
+    }
+
+    // Nothing placed: one thinking entry of every thinking text, then the work log.
+    QStringList texts;
+    bool open = false;
+    if (!jsIsBlank(text)) {
+        for (const JsRegexMatch& match : thinkingClosed().allMatches(text)) {
+            const QString body = parseThinkingBody(match.captured(1)).text;
+            if (!jsIsBlank(body))
+                texts.append(jsTrim(body));
+        }
+        if (const auto openBody = openThinkingBody(text)) {
+            if (!jsIsBlank(openBody->body.text))
+                texts.append(jsTrim(openBody->body.text));
+            open = isStreaming && openBody->isOpen;
+        }
+    }
+    QList<AiChatTimelineItem> fallback;
+    const QString joined = texts.join(QStringLiteral("\n\n"));
+    if (!jsIsBlank(joined) || open)
+        fallback.append(AiChatTimelineThinking{joined, std::nullopt, open});
+    if (!activities.isEmpty())
+        fallback.append(AiChatTimelineActivities{activities});
+    return compactTimeline(fallback);
+}
+
+QList<AiChatTimelineItem> AiChatTimelineHelper::compactTimeline(const QList<AiChatTimelineItem>& items)
+{
+    QList<AiChatTimelineItem> result;
+    std::optional<AiChatTimelineThinking> pending;
+    const auto flush = [&] {
+        if (pending && isVisibleThinking(*pending))
+            result.append(*pending);
+        pending.reset();
+    };
+    for (const AiChatTimelineItem& item : items) {
+        if (const auto* thinking = std::get_if<AiChatTimelineThinking>(&item)) {
+            pending = pending ? mergeThinking(*pending, *thinking) : *thinking;
+            continue;
+        }
+        flush();
+        result.append(item);
+    }
+    flush();
+    return result;
+}
+
+AiChatTimelineThinking AiChatTimelineHelper::mergeThinking(const AiChatTimelineThinking& a,
+                                                           const AiChatTimelineThinking& b)
+{
+    QStringList texts;
+    for (const QString* text : {&a.text, &b.text}) {
+        if (!jsIsBlank(*text))
+            texts.append(jsTrim(*text));
+    }
+    const qint64 total = a.durationMs.value_or(0) + b.durationMs.value_or(0);
+    AiChatTimelineThinking merged;
+    merged.text = texts.join(QStringLiteral("\n\n"));
+    if (total >= 1)
+        merged.durationMs = total;
+    merged.isOpen = a.isOpen || b.isOpen;
+    return merged;
+}
+
+bool AiChatTimelineHelper::isVisibleThinking(const AiChatTimelineThinking& thinking)
+{
+    if (thinking.isOpen || !jsIsBlank(thinking.text))
+        return true;
+    // Whole seconds, halves rounded up: 1500 ms shows as 2 s.
+    const qint64 ms = thinking.durationMs.value_or(0);
+    const qint64 seconds = (ms + 500) / 1000;
+    return ms >= 0 && seconds >= 2;
+}

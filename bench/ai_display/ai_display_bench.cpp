@@ -1,0 +1,168 @@
+// Message display parse benchmark. A reply of about 1 MB holding every block
+// kind (thinking, checklist, explore, command, file card, question, report,
+// design brief, diagram, prose) is
+//   1. parsed whole, as for a finished message, beside one cmark-gfm pass
+//      (parse and HTML render with the table extension) over the same text;
+//   2. re-parsed while streaming in 200-character chunks the way the turn
+//      refreshes its display: the work-log-only parse per chunk, merged with
+//      the previous display so unchanged rows stay the same objects, the
+//      fingerprint deciding whether the view is rebuilt, the display cache
+//      seeded at the end; the cost per chunk is printed at growing lengths to
+//      show it is proportional to the text length (a whole streamed run is
+//      timed over the first 64 KB, as each chunk re-reads the text so far).
+//   orvane_ai_display_bench [megabytes]
+
+#include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_message_display_cache.h"
+#include "utils/helper/ai/ai_stream_activity_seal_helper.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+QString section(int i)
+{
+    QString s;
+    s += QStringLiteral("Now working on part %1 of the screen. The layout keeps the header fixed while the list "
+                        "scrolls, and the colours follow the theme.\n\n").arg(i);
+    s += QStringLiteral("```orvane-thinking\nPart %1 needs the card widget first.\nThen wire the list.\n"
+                        "duration_ms: 1200```\n\n").arg(i);
+    s += QStringLiteral("```orvane-status\ndone: Read lib/part_%1.dart\nactive: Update lib/part_%1.dart\n"
+                        "pending: Verify with dart analyze\n```\n\n").arg(i);
+    s += QStringLiteral("```orvane-activity\n<!-- orvane-cursor-explore -->\nexplore: lib/part_%1.dart:1-80\n"
+                        "grep: CardWidget in lib\nweb_search: flutter sliver list\n```\n\n").arg(i);
+    s += QStringLiteral("```orvane-command\n<!-- orvane-cursor-shell -->\nid: cursor:c%1\ntitle: Analyze\n"
+                        "status: success\nrun: dart analyze\nAnalyzing...\nNo issues found!\n```\n\n").arg(i);
+    s += QStringLiteral("```orvane-file path=\"lib/part_%1.dart\"\n<!-- orvane-cursor-file-diff -->\n"
+                        "{\"additions\":2,\"deletions\":1,\"isNewFile\":false,\"isStreaming\":false,"
+                        "\"remainingLineCount\":0,\"hunkCount\":1,\"previewLines\":[{\"t\":\"remove\",\"text\":"
+                        "\"  color: light,\",\"o\":12},{\"t\":\"add\",\"text\":\"  color: dark,\",\"n\":12},"
+                        "{\"t\":\"add\",\"text\":\"  elevation: 0,\",\"n\":13}]}\n```\n\n").arg(i);
+    s += QStringLiteral("| Column | Value |\n| --- | --- |\n| part | %1 |\n\n- one point\n- another *point*\n\n").arg(i);
+    return s;
+}
+
+QString tail()
+{
+    return QStringLiteral(
+        "```orvane-question\n{\"id\":\"q1\",\"prompt\":\"Keep the old colour?\",\"options\":[\"Yes\",\"No\"]}\n```\n\n"
+        "```orvane-report\ntitle: Review\nverdict: good\nscore: 8/10\nscores:\n- layout: 8 — clean\n"
+        "recommendations:\n- add tests\n```\n\n"
+        "## Design brief\ngoal: a calm list\nlayout: header and list\n\n"
+        "```mermaid\ngraph TD\n  A[Header] --> B[List]\n```\n\n"
+        "### User-facing summary\nThe screen now uses the dark header and a scrolling list.\n");
+}
+
+QString message(qsizetype length)
+{
+    QString text;
+    for (int i = 0; text.size() < length; ++i)
+        text += section(i);
+    return text + tail();
+}
+
+double millis(const std::function<void()>& run, int rounds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i)
+        run();
+    return timer.nsecsElapsed() / 1e6 / rounds;
+}
+
+size_t cmarkPass(const QByteArray& utf8)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    if (cmark_syntax_extension* table = cmark_find_syntax_extension("table"))
+        cmark_parser_attach_syntax_extension(parser, table);
+    cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
+    cmark_node* document = cmark_parser_finish(parser);
+    char* html = cmark_render_html(document, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
+    const size_t length = std::strlen(html);
+    std::free(html);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    return length;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const double megabytes = argc > 1 ? std::atof(argv[1]) : 1.0;
+    const QString text = message(qsizetype(megabytes * 1024 * 1024));
+    const QByteArray utf8 = text.toUtf8();
+
+    // 1. A whole finished message.
+    ParsedAiChatDisplay display;
+    AiChatDisplayHelper::ParseOptions full;
+    AiFileDiffCache fileCache;
+    full.fileDiffCache = &fileCache;
+    const double oursMs = millis([&] { display = AiChatDisplayHelper::parse(text, full); }, 3);
+    size_t htmlLength = 0;
+    const double peerMs = millis([&] { htmlLength = cmarkPass(utf8); }, 3);
+    std::printf("full parse of %lld characters (%d activities, %d steps, %d timeline items)\n",
+                static_cast<long long>(text.size()), int(display.activities.size()), int(display.statusSteps.size()),
+                int(display.timeline.size()));
+    std::printf("  ours (display parse):   %10.2f ms\n", oursMs);
+    std::printf("  peer (cmark-gfm to HTML): %8.2f ms (%zu bytes of HTML)\n", peerMs, htmlLength);
+    std::printf("  ratio ours / peer:      %10.2f\n\n", oursMs / peerMs);
+
+    // 2. Streaming: the work-log parse per 200-character chunk at growing
+    // lengths (cost per chunk and per KB), then a whole streamed run of the
+    // first 64 KB with the fingerprint gating view rebuilds.
+    constexpr int kChunk = 200;
+    AiChatDisplayHelper::ParseOptions live;
+    live.isStreaming = true;
+    live.processLogOnly = true;
+    live.includeDeliveryFallback = false;
+    std::printf("streaming parse per %d-character chunk (work log only)\n", kChunk);
+    std::printf("  %10s %12s %12s %14s\n", "length", "ours (ms)", "ms per KB", "cmark (ms)");
+    for (const qsizetype length : {qsizetype(64 * 1024), qsizetype(256 * 1024), text.size()}) {
+        const QString prefix = text.left(length);
+        AiFileDiffCache cache;
+        live.fileDiffCache = &cache;
+        const double ms = millis([&] { AiChatDisplayHelper::parse(prefix, live); }, 5);
+        const QByteArray prefixUtf8 = prefix.toUtf8();
+        const double peer = millis([&] { cmarkPass(prefixUtf8); }, 5);
+        std::printf("  %10lld %12.3f %12.4f %14.3f\n", static_cast<long long>(length), ms, ms / (length / 1024.0),
+                    peer);
+    }
+
+    const QString streamed = text.left(64 * 1024);
+    AiFileDiffCache cache;
+    live.fileDiffCache = &cache;
+    std::optional<QString> lastFingerprint;
+    int parses = 0;
+    int publishes = 0;
+    std::optional<ParsedAiChatDisplay> previous;
+    ParsedAiChatDisplay last;
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype end = kChunk; end < streamed.size() + kChunk; end += kChunk) {
+        last = AiStreamActivitySealHelper::mergeDisplay(AiChatDisplayHelper::parse(streamed.left(end), live), previous);
+        previous = last;
+        ++parses;
+        const QString fingerprint = AiStreamDisplayFastPath::fingerprint(last);
+        if (!AiStreamDisplayFastPath::fingerprintsEqual(lastFingerprint, fingerprint)) {
+            lastFingerprint = fingerprint;
+            ++publishes;
+        }
+    }
+    AiMessageDisplayCache::instance().seed(last, QStringLiteral("bench"), streamed);
+    const double streamedMs = timer.nsecsElapsed() / 1e6;
+    std::printf("\nstreamed %lld characters in %d chunks: %.1f ms in all, %.3f ms per chunk on average, "
+                "%d view rebuilds\n",
+                static_cast<long long>(streamed.size()), parses, streamedMs, streamedMs / parses, publishes);
+    return 0;
+}

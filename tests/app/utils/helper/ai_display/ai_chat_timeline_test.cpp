@@ -1,0 +1,101 @@
+#include "utils/helper/ai/ai_activity_helper.h"
+#include "utils/helper/ai/ai_chat_timeline_helper.h"
+
+#include "display_blocks.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace displayblocks;
+
+const QString kDiagram = "\n```mermaid\ngraph TD\n  A-->B\n```\n";
+
+QList<AiChatTimelineItem> build(const QString& text, bool streaming = false)
+{
+    AiFileDiffCache cache;
+    QList<AiActivityItem> activities;
+    for (const AiActivityItem& item : AiActivityHelper::parse(text, {}, {}, &cache, streaming)) {
+        if (item.kind() != AiActivityKind::status)
+            activities.append(item);
+    }
+    return AiChatTimelineHelper::build(activities, {}, {}, &cache, streaming, text);
+}
+
+// "t" thinking, "a<n>" activity group of n rows, "m" diagram.
+QString shape(const QList<AiChatTimelineItem>& items)
+{
+    QStringList parts;
+    for (const AiChatTimelineItem& item : items) {
+        if (std::holds_alternative<AiChatTimelineThinking>(item))
+            parts.append("t");
+        else if (const auto* group = std::get_if<AiChatTimelineActivities>(&item))
+            parts.append(QStringLiteral("a%1").arg(group->items.size()));
+        else
+            parts.append("m");
+    }
+    return parts.join(' ');
+}
+
+TEST(AiChatTimelineTest, ItemsFollowTheText)
+{
+    struct Row {
+        const char* name;
+        QString text;
+        const char* shape;
+    };
+    const Row rows[] = {
+        {"thinking, prose, explore, diagram", thinking("Plan it.") + "Prose.\n" + explore({"explore: a.dart"}) + kDiagram,
+         "t a1 m"},
+        {"two blocks, two groups", explore({"explore: a.dart", "explore: b.dart", "grep: x in lib"}) + "Then\n" +
+                                       command("c1", false),
+         "a3 a1"},
+        {"thinking around prose becomes one entry", thinking("One.", 1000) + "prose\n" + thinking("Two.", 2000), "t"},
+        {"capital M is no timeline diagram", "x\n```Mermaid\ngraph TD\n  A-->B\n```\n", ""},
+        {"unrenderable diagram", "x\n```mermaid\nnot a diagram\n```\n", ""},
+        {"no blocks at all", "Just prose.", ""},
+        {"thinking emptied by the clean-up, no duration", thinking("```\ncode\n```"), ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(shape(build(row.text)), row.shape) << row.name;
+
+    const auto merged = build(thinking("One.", 1000) + "prose\n" + thinking("Two.", 2000));
+    const auto& thought = std::get<AiChatTimelineThinking>(merged.first());
+    EXPECT_EQ(thought.text, "One.\n\nTwo.");
+    EXPECT_EQ(thought.durationMs, 3000);
+}
+
+TEST(AiChatTimelineTest, ThinkingWithOnlyADurationShowsFromTwoRoundedSeconds)
+{
+    const auto shown = build(thinking("", 1500) + "prose");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(std::get<AiChatTimelineThinking>(shown.first()).text, "");
+    EXPECT_TRUE(build(thinking("", 1499) + "prose").isEmpty());
+
+    // While streaming an unclosed block is an open entry at its opener, even empty.
+    const auto open = build("Intro\n```orvane-thinking\n", true);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(std::get<AiChatTimelineThinking>(open.first()).isOpen);
+    EXPECT_TRUE(build("Intro\n```orvane-thinking\n", false).isEmpty());
+}
+
+TEST(AiChatTimelineTest, Compaction)
+{
+    using Helper = AiChatTimelineHelper;
+    const AiChatTimelineThinking a{" A ", 400, false};
+    const AiChatTimelineThinking b{"", std::nullopt, true};
+    const auto merged = Helper::mergeThinking(a, b);
+    EXPECT_EQ(merged.text, "A");
+    EXPECT_EQ(merged.durationMs, 400);
+    EXPECT_TRUE(merged.isOpen);
+    EXPECT_EQ(Helper::mergeThinking({"", 0, false}, {"", std::nullopt, false}).durationMs, std::nullopt);
+
+    const QList<AiChatTimelineItem> items = {AiChatTimelineThinking{"", 300, false}, AiChatTimelineMermaid{"graph"},
+                                             AiChatTimelineThinking{"x", std::nullopt, false},
+                                             AiChatTimelineThinking{"y", std::nullopt, false}};
+    const auto compacted = Helper::compactTimeline(items);
+    ASSERT_EQ(compacted.size(), 2);
+    EXPECT_EQ(std::get<AiChatTimelineThinking>(compacted[1]).text, "x\n\ny");
+}
+
+} // namespace
