@@ -224,8 +224,7 @@ void ControllerIdeSession::resolveChangedOnDisk(const QString& path, bool overwr
         return;
     if (overwriteDisk) {
         notifyListeners();
-        auto flush = flushPendingDiskSaveForPath(key);
-        GuardedScope::start(std::move(flush));
+        startFlushWithoutWaiting(key);
         return;
     }
     reloadPathsFromDisk({key});
