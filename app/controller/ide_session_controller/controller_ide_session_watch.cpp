@@ -150,7 +150,8 @@ void ControllerIdeSession::stopDiskWatch()
 
 void ControllerIdeSession::onDiskWatchEvent(const FileWatchEvent& event)
 {
-    if (!m_watchedRoot)
+    // A new folder is no change of a file; the files put into it are reported.
+    if (!m_watchedRoot || (event.isDirectory && event.kind == FileWatchEvent::Kind::created))
         return;
     noteWatchEventPath(event.path, *m_watchedRoot);
     if (event.kind == FileWatchEvent::Kind::moved && event.destination)

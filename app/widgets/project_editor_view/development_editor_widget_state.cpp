@@ -127,8 +127,14 @@ std::optional<QString> DevelopmentEditorWidgetState::readDiskText(const QString&
                 auto read = readLargeFile(*root, path, currentRevisionKey(), m_session.editorContentEpoch(), false);
                 GuardedScope::start(std::move(read));
             }
-            *pending = true;
-            return std::nullopt;
+            if (m_loadingPaths.contains(path)) {
+                *pending = true;
+                return std::nullopt;
+            }
+            // The worker was done before the read had to wait.
+            for (const auto& [cachedPath, entry] : std::as_const(m_resolvedContentCache))
+                if (cachedPath == path)
+                    return entry.content;
         }
     }
     return ProjectWorkspaceHelper::readFileSync(*root, path);

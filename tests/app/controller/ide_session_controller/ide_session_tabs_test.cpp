@@ -5,6 +5,7 @@
 #include "utils/helper/ide/ide_open_editor_files_restore_helper.h"
 
 #include "support/message_capture.h"
+#include "support/qt_printers.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
