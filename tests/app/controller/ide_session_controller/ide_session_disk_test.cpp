@@ -5,6 +5,7 @@
 #include "support/temp_tree.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 
 using namespace std::chrono_literals;
@@ -255,4 +256,56 @@ TEST(IdeSessionFingerprint, ListsRootFilesThenEachFoldersFilesSortedAndSkipsGene
     for (const QString& line : fingerprint.split('\n', Qt::SkipEmptyParts))
         names.append(line.section(':', 0, 0) + ":" + line.section(':', 2));
     EXPECT_EQ(names, (QStringList{"package.json:2", "lib/a.dart:1", "lib/b.dart:2"}));
+}
+
+TEST_F(IdeSessionDiskTest, AReloadDropsTheEditAndItsWaitingSaveWritesNothing)
+{
+    RecordingSaver saver;
+    session->openFileInEditor("lib/a.dart");
+    session->scheduleDiskSave("lib/a.dart", saver.operation(), "edit");
+    session->reloadPathsFromDisk({"lib\\a.dart"});
+    EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
+    EXPECT_EQ(session->syncedCleanContentForPath("lib/a.dart"), "a");
+    // The save lost its timer but waits for the next flush, which finds no text.
+    EXPECT_TRUE(session->hasPendingDiskSaves());
+    runTask(session->flushPendingDiskSaves());
+    EXPECT_TRUE(saver.writes.empty());
+    EXPECT_FALSE(session->hasPendingDiskSaves());
+}
+
+TEST_F(IdeSessionDiskTest, TheSameRootTwiceOrAFolderWithoutAProjectChangesNothing)
+{
+    const int revision = session->diskRevision();
+    notifications = 0;
+    session->enableDiskSourceOfTruth(root);
+    EXPECT_EQ(session->diskRevision(), revision);
+    EXPECT_EQ(notifications, 0);
+
+    QTemporaryDir plain;
+    writeTreeFile(plain.path() + "/notes.txt", "x");
+    session->enableDiskSourceOfTruth(plain.path());
+    EXPECT_EQ(session->lastExportPath(), root);
+    EXPECT_EQ(session->watchedRoot(), root);
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST_F(IdeSessionDiskTest, ARemovedWatchedFolderIsForgottenAndWatchedAgainOnTheNextWrite)
+{
+    MessageCapture capture;
+    ASSERT_TRUE(session->watchedPaths().contains(root + "/lib"));
+    ASSERT_TRUE(QDir(root + "/lib").removeRecursively());
+    pumpWatchEvents();
+    EXPECT_FALSE(session->watchedPaths().contains(root + "/lib"));
+    EXPECT_EQ(capture.startingWith("ControllerIdeSession._watchDirectory(" + root + "/lib): ").size(), 1);
+
+    clock.advance(1s); // the deletions are reported as outside changes
+    events.clear();
+
+    writeTreeFile(root + "/lib/new.dart", "n");
+    session->notifyLocalDiskWrite(QString("lib/new.dart"));
+    EXPECT_TRUE(session->watchedPaths().contains(root + "/lib"));
+    clock.advance(1s);
+    writeOutside("lib/later.dart", "l");
+    clock.advance(500ms);
+    EXPECT_EQ(eventsStartingWith("ai.diskEdit"), (QStringList{"ai.diskEdit lib/later.dart"}));
 }
