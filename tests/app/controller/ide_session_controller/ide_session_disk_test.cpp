@@ -1,10 +1,10 @@
 #include "ide_session_fixture.h"
 
 #include "support/message_capture.h"
+#include "support/process_wait.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
 
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 
@@ -16,10 +16,7 @@ namespace {
 // it happens, so one pass of the event loop is enough; bounded in real time).
 void pumpWatchEvents()
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < 50)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([] { return false; }, 50);
 }
 
 } // namespace

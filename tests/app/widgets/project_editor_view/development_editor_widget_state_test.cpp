@@ -7,7 +7,9 @@
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/file_size_limit.h"
 #include "support/message_capture.h"
+#include "support/process_wait.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
 
@@ -17,8 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 
@@ -224,15 +224,10 @@ TEST_F(DevelopmentEditorContent, AFullDiskKeepsTheOldFileAndTheEditWithItsError)
     openOnDisk("lib/a.dart");
     resolve("lib/a.dart");
     state->onCodeChanged(QString(20000, 'x'), "lib/a.dart");
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    clock.advance(400ms);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        FileSizeLimitScope full(4096);
+        clock.advance(400ms);
+    }
 
     EXPECT_EQ(readText(root + "/lib/a.dart"), "disk a");
     EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
@@ -263,10 +258,7 @@ TEST_F(DevelopmentEditorContent, ALargeFileIsReadOffTheUiThreadBehindAReadOnlyPl
     state->onCodeChanged("", "lib/large.dart");
     EXPECT_FALSE(session->isPathDirty("lib/large.dart"));
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (loaded.isEmpty() && elapsed.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([&] { return !loaded.isEmpty(); });
     EXPECT_EQ(loaded, (QStringList{"lib/large.dart"}));
     EXPECT_FALSE(state->isLoadingContent("lib/large.dart"));
     EXPECT_EQ(resolve("lib/large.dart"), large);

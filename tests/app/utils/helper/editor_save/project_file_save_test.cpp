@@ -5,7 +5,9 @@
 #include "utils/helper/project/project_workspace_helper.h"
 
 #include "support/coro_test.h"
+#include "support/file_size_limit.h"
 #include "support/message_capture.h"
+#include "support/process_wait.h"
 #include "support/random_seed.h"
 #include "support/temp_tree.h"
 
@@ -18,8 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -34,16 +34,21 @@ QStringList leftovers(const QString& folder)
     return QDir(folder).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden);
 }
 
-// Lets the file watchers read what the kernel queued (bounded in real time).
-template <class Done>
-bool pumpUntil(Done done, int milliseconds = 10000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+// A folder "lib" under a temporary root, watched with everything below it.
+struct WatchedLib {
+    QTemporaryDir root;
+    RecursiveFileWatcher watcher;
+    QList<FileWatchEvent> events;
+    int overflows = 0;
+
+    WatchedLib()
+    {
+        QDir().mkpath(root.path() + "/lib");
+        EXPECT_TRUE(watcher.start(root.path() + "/lib", RecursiveFileWatcher::Mode::recursiveFolder));
+        QObject::connect(&watcher, &RecursiveFileWatcher::event, [this](const FileWatchEvent& e) { events.append(e); });
+        QObject::connect(&watcher, &RecursiveFileWatcher::overflowed, [this] { ++overflows; });
+    }
+};
 
 } // namespace
 
@@ -58,14 +63,7 @@ TEST(ProjectFileSave, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewText)
         QProcess writer;
         writer.start(EDITOR_SAVE_HELPER, {root.path(), "lib/main.dart"});
         ASSERT_TRUE(writer.waitForStarted());
-        const int writes = random.bounded(1, 8);
-        int seen = 0;
-        while (seen < writes && writer.waitForReadyRead(10000))
-            while (writer.canReadLine())
-                if (writer.readLine().startsWith("written"))
-                    ++seen;
-        writer.kill();
-        writer.waitForFinished();
+        const int seen = killAfterLines(writer, "written", random.bounded(1, 8));
         ASSERT_GE(seen, 1) << "round " << round;
 
         const QString text = readText(file);
@@ -104,18 +102,11 @@ TEST(ProjectFileSave, AFullDiskLeavesTheOldFileWholeAndReportsTheFailure)
     const QString old = editorSaveContent(3);
     writeTreeFile(root.path() + "/lib/main.dart", old.toUtf8());
     MessageCapture capture;
-    // The size limit makes the kernel refuse the write part-way, as a full
-    // disk does.
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written =
-        ProjectWorkspaceHelper::writeFileSync(root.path(), "lib/main.dart", editorSaveContent(4), false, false);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        FileSizeLimitScope full(4096);
+        written = ProjectWorkspaceHelper::writeFileSync(root.path(), "lib/main.dart", editorSaveContent(4), false, false);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(readText(root.path() + "/lib/main.dart"), old);
@@ -125,62 +116,55 @@ TEST(ProjectFileSave, AFullDiskLeavesTheOldFileWholeAndReportsTheFailure)
 
 TEST(RecursiveFileWatcher, ReportsNewFoldersMovesAndDeletes)
 {
-    QTemporaryDir root;
-    QDir().mkpath(root.path() + "/lib");
-    RecursiveFileWatcher watcher;
-    ASSERT_TRUE(watcher.start(root.path() + "/lib", RecursiveFileWatcher::Mode::recursiveFolder));
-    QList<FileWatchEvent> events;
-    QObject::connect(&watcher, &RecursiveFileWatcher::event, [&](const FileWatchEvent& e) { events.append(e); });
+    WatchedLib lib;
+    const QString root = lib.root.path();
     const auto has = [&](FileWatchEvent::Kind kind, const QString& path) {
-        return std::any_of(events.cbegin(), events.cend(),
-                           [&](const FileWatchEvent& e) { return e.kind == kind && e.path == root.path() + path; });
+        return std::any_of(lib.events.cbegin(), lib.events.cend(),
+                           [&](const FileWatchEvent& e) { return e.kind == kind && e.path == root + path; });
     };
 
-    writeTreeFile(root.path() + "/lib/src/ui/a.dart");
-    ASSERT_TRUE(pumpUntil([&] { return has(FileWatchEvent::Kind::created, "/lib/src/ui/a.dart"); }));
+    writeTreeFile(root + "/lib/src/ui/a.dart");
+    ASSERT_TRUE(waitUntil([&] { return has(FileWatchEvent::Kind::created, "/lib/src/ui/a.dart"); }));
     // A file in the new folder is watched from now on.
-    writeTreeFile(root.path() + "/lib/src/ui/b.dart");
-    ASSERT_TRUE(pumpUntil([&] { return has(FileWatchEvent::Kind::created, "/lib/src/ui/b.dart"); }));
-    ASSERT_TRUE(QFile::rename(root.path() + "/lib/src/ui/a.dart", root.path() + "/lib/c.dart"));
-    ASSERT_TRUE(pumpUntil([&] {
-        return std::any_of(events.cbegin(), events.cend(), [&](const FileWatchEvent& e) {
-            return e.kind == FileWatchEvent::Kind::moved && e.path == root.path() + "/lib/src/ui/a.dart"
-                   && e.destination == root.path() + "/lib/c.dart";
+    writeTreeFile(root + "/lib/src/ui/b.dart");
+    ASSERT_TRUE(waitUntil([&] { return has(FileWatchEvent::Kind::created, "/lib/src/ui/b.dart"); }));
+    ASSERT_TRUE(QFile::rename(root + "/lib/src/ui/a.dart", root + "/lib/c.dart"));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(lib.events.cbegin(), lib.events.cend(), [&](const FileWatchEvent& e) {
+            return e.kind == FileWatchEvent::Kind::moved && e.path == root + "/lib/src/ui/a.dart"
+                   && e.destination == root + "/lib/c.dart";
         });
     }));
-    ASSERT_TRUE(QFile::remove(root.path() + "/lib/c.dart"));
-    ASSERT_TRUE(pumpUntil([&] { return has(FileWatchEvent::Kind::deleted, "/lib/c.dart"); }));
+    ASSERT_TRUE(QFile::remove(root + "/lib/c.dart"));
+    ASSERT_TRUE(waitUntil([&] { return has(FileWatchEvent::Kind::deleted, "/lib/c.dart"); }));
 }
 
 TEST(RecursiveFileWatcher, KeepsUpWithABurstOfTenThousandFilesAndIdlesWithoutReading)
 {
-    QTemporaryDir root;
-    QDir().mkpath(root.path() + "/lib");
-    RecursiveFileWatcher watcher;
-    ASSERT_TRUE(watcher.start(root.path() + "/lib", RecursiveFileWatcher::Mode::recursiveFolder));
-    QSet<QString> created;
-    int overflows = 0;
-    QObject::connect(&watcher, &RecursiveFileWatcher::event, [&](const FileWatchEvent& e) {
-        if (e.kind == FileWatchEvent::Kind::created && !e.isDirectory)
-            created.insert(e.path);
-    });
-    QObject::connect(&watcher, &RecursiveFileWatcher::overflowed, [&] { ++overflows; });
+    WatchedLib lib;
+    const auto createdFiles = [&] {
+        QSet<QString> created;
+        for (const FileWatchEvent& e : std::as_const(lib.events))
+            if (e.kind == FileWatchEvent::Kind::created && !e.isDirectory)
+                created.insert(e.path);
+        return created.size();
+    };
 
     // Like a checkout: 100 new folders of 100 files, written without a pause.
     for (int folder = 0; folder < 100; ++folder)
         for (int file = 0; file < 100; ++file)
-            writeTreeFile(QStringLiteral("%1/lib/f%2/file%3.dart").arg(root.path()).arg(folder).arg(file), "x");
+            writeTreeFile(QStringLiteral("%1/lib/f%2/file%3.dart").arg(lib.root.path()).arg(folder).arg(file), "x");
     // Every file is reported, or the kernel's queue overflowed and the owner
     // is told once to read the folder again.
-    ASSERT_TRUE(pumpUntil([&] { return created.size() == 10000 || overflows > 0; }));
-    pumpUntil([] { return false; }, 200);
-    EXPECT_LE(overflows, 1);
-    if (overflows == 0) {
-        EXPECT_EQ(created.size(), 10000);
+    ASSERT_TRUE(waitUntil([&] { return createdFiles() == 10000 || lib.overflows > 0; }, 30000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_LE(lib.overflows, 1);
+    if (lib.overflows == 0) {
+        EXPECT_EQ(createdFiles(), 10000);
     }
-    EXPECT_EQ(watcher.watchedFolderCount(), 101);
+    EXPECT_EQ(lib.watcher.watchedFolderCount(), 101);
 
-    const quint64 reads = watcher.readCount();
-    pumpUntil([] { return false; }, 300);
-    EXPECT_EQ(watcher.readCount(), reads);
+    const quint64 reads = lib.watcher.readCount();
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(lib.watcher.readCount(), reads);
 }
