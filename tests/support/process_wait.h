@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QThread>
 
@@ -89,4 +90,19 @@ T awaitReal(QCoro::Task<T> task, int limitMs = 10000)
 inline QString processFixture(const char* name)
 {
     return QStringLiteral(ORVANE_TEST_FIXTURES "/process/") + QString::fromLatin1(name);
+}
+
+// Reads `child`'s output until `count` lines starting with `prefix` came (or
+// it wrote nothing for 10 s), then kills it: the kill lands wherever the child
+// is in its next piece of work. Answers how many such lines came.
+inline int killAfterLines(QProcess& child, const QByteArray& prefix, int count)
+{
+    int seen = 0;
+    while (seen < count && child.waitForReadyRead(10000))
+        while (child.canReadLine())
+            if (child.readLine().startsWith(prefix))
+                ++seen;
+    child.kill();
+    child.waitForFinished();
+    return seen;
 }

@@ -1,9 +1,13 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_streaming.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "controller/project_controller/controller_project.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "controller/project_sync_controller/controller_project_sync.h"
 #include "utils/helper/ai/chat_mermaid_preview_helper.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/crash/guarded_scope.h"
@@ -66,6 +70,28 @@ ControllerIdeSession::Dependencies ControllerIdeSession::defaultDependencies()
     d.isDebugSessionActive = [] { return appContainer().read(debugController).isSessionActive(); };
     d.stopDebugSession = [] { appContainer().read(debugController).stopSession(); };
     d.resetPreviewPerformance = [] { appContainer().read(previewPerformanceController).reset(); };
+    d.noteLocalPathChanged = [](const QString& path, const QString& projectId, bool assumePendingChanges) {
+        appContainer().read(projectSyncController).noteLocalPathChanged(path, projectId, assumePendingChanges);
+    };
+    d.clearLocalPathChanged = [](const QString& path, const QString& projectId, bool restoredToCloudBaseline) {
+        appContainer().read(projectSyncController).clearLocalPathChanged(path, projectId, restoredToCloudBaseline);
+    };
+    d.isApplyingGitWrite = [] { return appContainer().read(projectGitController).isApplyingGitWrite(); };
+    d.gitNoteLocalEdits = [] { appContainer().read(projectGitController).noteLocalEdits(); };
+    d.gitExpectDirtyCatchUp = [] { appContainer().read(projectGitController).expectGitDirtyCatchUp(); };
+    d.gitScheduleRefresh = [] { appContainer().read(projectGitController).scheduleRefresh(); };
+    d.gitNoteRestoredClean = [](const QString& path) {
+        appContainer().read(projectGitController).noteRestoredClean(path);
+    };
+    d.noteDiskEditDuringActiveTurn = [](const QString& path) {
+        appContainer().read(aiAssistantController).noteDiskEditDuringActiveTurn(path);
+    };
+    d.updateAssistantFileContent = [](const QString& content, const QString& path) {
+        AiAssistantStreaming::updateFileContentLocal(content, path, false, false);
+    };
+    d.readProjectFile = [](const QString& root, const QString& relativePath) {
+        return ProjectWorkspaceHelper::readFileSync(root, relativePath);
+    };
     return d;
 }
 
@@ -135,7 +161,11 @@ bool ControllerIdeSession::openTabResolvesTo(const QString& target) const
 
 void ControllerIdeSession::startFlushWithoutWaiting(const QString& path)
 {
-    auto flush = flushPendingDiskSaveForPath(path);
+    // As flushPendingDiskSaveForPath, with a failure kept on the path
+    // instead of reaching a waiter.
+    const QString key = normalize(path);
+    cancelSaveTimer(key);
+    auto flush = runTimedDiskSave(key);
     GuardedScope::start(std::move(flush));
 }
 

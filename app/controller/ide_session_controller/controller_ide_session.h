@@ -304,6 +304,7 @@ private:
     bool markPathDirty(const QString& path);
     void unmarkPathDirty(const QString& path);
     QCoro::Task<void> runPendingDiskSave(QString path);
+    QCoro::Task<void> runTimedDiskSave(QString path);
     // Writes `content` with `save`; on success marks the path written unless a
     // newer edit arrived meanwhile. Rethrows the save's failure.
     QCoro::Task<void> writeEditedContent(QString path, QString content, DiskSaveOperation save);

@@ -125,7 +125,7 @@ void ControllerIdeSession::scheduleDiskSave(const QString& path, DiskSaveOperati
     timer->start(diskSaveDebounce, false, [this, alive, key] {
         if (alive.expired())
             return;
-        auto run = runPendingDiskSave(key);
+        auto run = runTimedDiskSave(key);
         GuardedScope::start(std::move(run));
     });
     if (becameDirty)
@@ -142,11 +142,25 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     std::shared_ptr<SerialQueue> queue = slot;
     auto write = queue->run<void>([save, content]() { return save(content); });
     std::weak_ptr<bool> alive = m_alive;
-    co_await write;
+    std::exception_ptr failure;
+    try {
+        co_await write;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (alive.expired())
         co_return;
     if (queue->isIdle() && m_writeQueues.value(path) == queue)
         m_writeQueues.remove(path);
+    if (failure) {
+        // The text stays unsaved and its save waits for the next flush; the
+        // tab can show why.
+        m_diskSaveErrors.insert(path, describe(failure));
+        if (m_editedContents.contains(path) && !m_pendingDiskSaves.contains(path))
+            m_pendingDiskSaves.insert(path, save);
+        notifyListeners();
+        std::rethrow_exception(failure);
+    }
     m_diskSaveErrors.remove(path);
     if (m_editedContents.value(path) == content) {
         markPathWrittenToDisk(path, content);
@@ -159,8 +173,27 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     notifyCloudSyncLocalPathChanged(path);
 }
 
+QCoro::Task<void> ControllerIdeSession::runTimedDiskSave(QString path)
+{
+    try {
+        auto run = runPendingDiskSave(path);
+        co_await run;
+    } catch (const std::exception& error) {
+        // A routine failure (full disk, read-only folder): the path stays
+        // dirty with its error, not a crash report.
+        qWarning().noquote() << QStringLiteral("ControllerIdeSession: saving ") + path + QStringLiteral(" failed: ")
+                                    + QString::fromUtf8(error.what());
+    }
+}
+
 QCoro::Task<void> ControllerIdeSession::runPendingDiskSave(QString path)
 {
+    if (m_changedOnDiskPaths.contains(path)) {
+        // The file changed on disk under an unsaved edit: nothing overwrites
+        // it until the user chose (resolveChangedOnDisk).
+        m_diskSaveTimers.remove(path);
+        co_return;
+    }
     const std::optional<QString> content = m_editedContents.value(path);
     const std::optional<DiskSaveOperation> save = m_pendingDiskSaves.take(path);
     m_diskSaveTimers.remove(path);

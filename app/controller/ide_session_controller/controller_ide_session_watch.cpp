@@ -150,7 +150,8 @@ void ControllerIdeSession::stopDiskWatch()
 
 void ControllerIdeSession::onDiskWatchEvent(const FileWatchEvent& event)
 {
-    if (!m_watchedRoot)
+    // A new folder is no change of a file; the files put into it are reported.
+    if (!m_watchedRoot || (event.isDirectory && event.kind == FileWatchEvent::Kind::created))
         return;
     noteWatchEventPath(event.path, *m_watchedRoot);
     if (event.kind == FileWatchEvent::Kind::moved && event.destination)
@@ -224,8 +225,7 @@ void ControllerIdeSession::resolveChangedOnDisk(const QString& path, bool overwr
         return;
     if (overwriteDisk) {
         notifyListeners();
-        auto flush = flushPendingDiskSaveForPath(key);
-        GuardedScope::start(std::move(flush));
+        startFlushWithoutWaiting(key);
         return;
     }
     reloadPathsFromDisk({key});

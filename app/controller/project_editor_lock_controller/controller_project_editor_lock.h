@@ -12,6 +12,9 @@ public:
     ControllerProjectEditorLock() = default;
 
     QCoro::Task<void> stopSession();
+    // Whether the signed-in user may change the open project; without the
+    // role check every user who opened the project edits it.
+    bool canEditProject() const { return true; }
 
 Q_SIGNALS:
     void changed();

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,12 +61,64 @@ private:
 
 namespace AtomicFileWriter {
 
+namespace {
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+void writeTemporaryAndRename(const QString& path, const QByteArray& target, const QByteArray& bytes,
+                             const struct stat* keep);
+
+} // namespace
+
 void write(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray target = QFile::encodeName(path);
+    writeTemporaryAndRename(path, QFile::encodeName(path), bytes, nullptr);
+}
+
+void replaceKeepingAttributes(const QString& path, const QByteArray& bytes)
+{
+    QByteArray target = QFile::encodeName(path);
+    struct stat linkInfo {};
+    if (::lstat(target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        // Renaming over the link would replace it by a plain file: the file it
+        // names is replaced instead, beside itself.
+        char* resolved = ::realpath(target.constData(), nullptr);
+        if (!resolved)
+            fail("Cannot resolve link", path, errno);
+        target = QByteArray(resolved);
+        std::free(resolved);
+    }
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0) {
+        writeTemporaryAndRename(path, target, bytes, &existing);
+        return;
+    }
+    struct stat fresh {};
+    fresh.st_mode = S_IFREG | (0666 & ~currentUmask());
+    fresh.st_uid = ::geteuid();
+    fresh.st_gid = ::getegid();
+    writeTemporaryAndRename(path, target, bytes, &fresh);
+}
+
+namespace {
+
+void writeTemporaryAndRename(const QString& path, const QByteArray& target, const QByteArray& bytes,
+                             const struct stat* keep)
+{
     TemporaryFile temp(target);
     if (temp.fd() < 0)
         fail("Cannot create a temporary file", path, errno);
+    if (keep) {
+        if (keep->st_uid != ::geteuid() || keep->st_gid != ::getegid())
+            (void)::fchown(temp.fd(), keep->st_uid, keep->st_gid); // only where allowed
+        if (::fchmod(temp.fd(), keep->st_mode & 07777) != 0)
+            fail("Cannot set file permissions", path, errno);
+    }
 
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -87,6 +140,8 @@ void write(const QString& path, const QByteArray& bytes)
         fail("Cannot replace file", path, errno);
     temp.markRenamed();
 }
+
+} // namespace
 
 } // namespace AtomicFileWriter
 

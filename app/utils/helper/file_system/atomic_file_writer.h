@@ -11,7 +11,13 @@ class QString;
 
 namespace AtomicFileWriter {
 // Throws FileSystemException (with the OS error number) on failure.
+// The new file is private (0600): for stored application data.
 void write(const QString& path, const QByteArray& bytes);
+
+// As write(), for a user's own file: an existing file keeps its permissions
+// (and owner, where allowed), a link is written through to the file it names
+// and stays a link, and a new file gets the usual mode (0666 less the umask).
+void replaceKeepingAttributes(const QString& path, const QByteArray& bytes);
 
 // Temporary files younger than this are left alone by the sweep: another
 // instance of the application may be writing them.

@@ -1,6 +1,6 @@
 #pragma once
-// The folder the language services analyse. The workbench session owns the
-// full readiness checks; until they land the folder itself, when it exists.
+// The folder the language services analyse: the open project's folder on disk
+// once it exists.
 
 #include <QFileInfo>
 #include <QString>
@@ -16,5 +16,8 @@ inline std::optional<QString> ensureReadyForAnalysisRoot(const QString& folder)
         return std::nullopt;
     return folder;
 }
+
+// The workbench session's project folder (its disk root), when it exists.
+std::optional<QString> ensureReadyForAnalysis();
 
 } // namespace EditorWorkspaceReadinessHelper

@@ -280,7 +280,7 @@ bool ProjectWorkspaceHelper::writeFileSync(const QString& root, const QString& r
             }
         }
         makeParent(*full);
-        AtomicFileWriter::write(*full, content.toUtf8());
+        AtomicFileWriter::replaceKeepingAttributes(*full, content.toUtf8());
         return true;
     } catch (const std::exception& error) {
         printFailure("writeFile", describe(error));

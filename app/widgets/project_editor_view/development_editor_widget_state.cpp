@@ -1,0 +1,312 @@
+#include "widgets/project_editor_view/development_editor_widget_state.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "utils/helper/background/background_isolate_helper.h"
+#include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/ide/ide_external_editor_path_helper.h"
+#include "utils/helper/project/project_disk_sync_helper.h"
+#include "utils/helper/project/project_workspace_helper.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QHash>
+
+#include <stdexcept>
+
+namespace {
+
+QString slashed(const QString& path)
+{
+    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+} // namespace
+
+DevelopmentEditorWidgetState::Dependencies DevelopmentEditorWidgetState::defaultDependencies()
+{
+    Dependencies d;
+    d.canEditCurrentProject = [] { return appContainer().read(projectEditorLockController).canEditProject(); };
+    // The assistant keeps no in-memory copies of the project's files until its
+    // turn-execution side lands.
+    d.assistantHasSessionContentForPath = [](const QString&) { return false; };
+    d.assistantContentForPath = [](const QString&) { return QString(); };
+    d.noteRestoredClean = [](const QString& path) { appContainer().read(projectGitController).noteRestoredClean(path); };
+    d.writeExistingTextFile = [](QString root, QString relativePath, QString content, bool flushToDisk) {
+        return ProjectWorkspaceHelper::writeTextFileUnlessDestructive(root, relativePath, content, false, true,
+                                                                      flushToDisk);
+    };
+    return d;
+}
+
+DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession& session, Dependencies dependencies)
+    : m_session(session), m_deps(std::move(dependencies)), m_lastContentWriteRevision(session.contentWriteRevision())
+{
+    // Every local content write makes the cached texts stale.
+    connect(&m_session, &ControllerIdeSession::changed, this, [this] {
+        if (m_session.contentWriteRevision() == m_lastContentWriteRevision)
+            return;
+        m_lastContentWriteRevision = m_session.contentWriteRevision();
+        invalidateResolvedContentCache();
+    });
+}
+
+DevelopmentEditorWidgetState::~DevelopmentEditorWidgetState()
+{
+    *m_mounted = false;
+}
+
+size_t DevelopmentEditorWidgetState::revisionKey(int diskRevision, int contentWriteRevision)
+{
+    return qHashMulti(0, diskRevision, contentWriteRevision);
+}
+
+size_t DevelopmentEditorWidgetState::currentRevisionKey() const
+{
+    return revisionKey(m_session.diskRevision(), m_session.contentWriteRevision());
+}
+
+void DevelopmentEditorWidgetState::noteProjectForBuild(const QString& projectId)
+{
+    if (m_cacheProjectId == projectId)
+        return;
+    m_cacheProjectId = projectId;
+    invalidateResolvedContentCache();
+}
+
+bool DevelopmentEditorWidgetState::isLoadingContent(const QString& path) const
+{
+    return m_loadingPaths.contains(slashed(path));
+}
+
+// --- resolution ---------------------------------------------------------------------------
+
+QString DevelopmentEditorWidgetState::resolveEditorContent(size_t key, const QList<FileModel>& files,
+                                                           bool loadingFiles, const std::optional<QString>& rawPath)
+{
+    if (!rawPath)
+        return {};
+    const QString path = slashed(*rawPath);
+    if (IdeExternalEditorPathHelper::isExternalEditorPath(path)) {
+        if (const auto absolute = IdeExternalEditorPathHelper::decodeAbsolute(path)) {
+            const auto text = IdeExternalEditorPathHelper::readTextFile(*absolute);
+            if (text && !text->isEmpty())
+                return *text;
+        }
+    }
+    if (const auto seed = m_session.openFileContentSeedForPath(path); seed && !seed->isEmpty())
+        return *seed;
+    if (const auto edited = m_session.editedContentForPath(path))
+        return *edited; // even when empty: the user's own edit
+    const int seedRevision = m_session.editorContentEpoch();
+    if (const auto entry = resolvedContentCacheEntryFor(key, seedRevision, loadingFiles, path))
+        return entry->content;
+    if (m_loadingPaths.contains(path))
+        return {};
+    const QString loaded = loadContentForPath(files, loadingFiles, path);
+    if (m_loadingPaths.contains(path))
+        return {}; // the placeholder is neither cached nor taken as the clean text
+    if (!loaded.isEmpty())
+        m_session.clearOpenFileContentSeed(path);
+    rememberResolvedContent(loaded, key, m_session.editorContentEpoch(), loadingFiles, path);
+    return loaded;
+}
+
+std::optional<QString> DevelopmentEditorWidgetState::readDiskText(const QString& path, bool* pending)
+{
+    const auto& root = m_session.lastExportPath();
+    if (!root)
+        return std::nullopt;
+    if (const auto absolute = ProjectWorkspaceHelper::absoluteFilePath(*root, path)) {
+        const QFileInfo info(*absolute);
+        if (info.isFile() && info.size() > asyncReadThresholdBytes) {
+            if (!m_loadingPaths.contains(path)) {
+                m_loadingPaths.append(path);
+                auto read = readLargeFile(*root, path, currentRevisionKey(), m_session.editorContentEpoch(), false);
+                GuardedScope::start(std::move(read));
+            }
+            if (m_loadingPaths.contains(path)) {
+                *pending = true;
+                return std::nullopt;
+            }
+            // The worker was done before the read had to wait.
+            for (const auto& [cachedPath, entry] : std::as_const(m_resolvedContentCache))
+                if (cachedPath == path)
+                    return entry.content;
+        }
+    }
+    return ProjectWorkspaceHelper::readFileSync(*root, path);
+}
+
+QString DevelopmentEditorWidgetState::loadContentForPath(const QList<FileModel>& files, bool loadingFiles,
+                                                         const QString& path)
+{
+    bool pending = false;
+    const bool diskKnown = m_session.lastExportPath().has_value();
+    if (m_session.diskSourceOfTruth() && diskKnown)
+        return readDiskText(path, &pending).value_or(QString());
+    if (m_deps.assistantHasSessionContentForPath && m_deps.assistantHasSessionContentForPath(path))
+        return m_deps.assistantContentForPath(path);
+    if (loadingFiles)
+        return {};
+    if (m_deps.assistantContentForPath) {
+        const QString assistant = m_deps.assistantContentForPath(path);
+        if (!assistant.isEmpty())
+            return assistant;
+    }
+    for (const FileModel& file : files)
+        if (file.path == path)
+            return file.content;
+    if (diskKnown)
+        if (const auto disk = readDiskText(path, &pending))
+            return *disk;
+    return {};
+}
+
+QCoro::Task<void> DevelopmentEditorWidgetState::readLargeFile(QString root, QString path, size_t key,
+                                                              int seedRevision, bool loadingFiles)
+{
+    std::weak_ptr<bool> mounted = m_mounted;
+    struct Request {
+        QString root;
+        QString path;
+    };
+    auto read = BackgroundIsolateHelper::instance().run(
+        [](const Request& r) { return ProjectWorkspaceHelper::readFileSync(r.root, r.path); }, Request{root, path},
+        BackgroundIsolateHelper::RunOptions{true, 0});
+    const std::optional<QString> text = co_await read;
+    if (mounted.expired())
+        co_return;
+    m_loadingPaths.removeAll(path);
+    if (text)
+        rememberResolvedContent(*text, key, seedRevision, loadingFiles, path);
+    Q_EMIT contentLoaded(path);
+}
+
+// --- the cache ---------------------------------------------------------------------------------
+
+std::optional<ResolvedFileContent> DevelopmentEditorWidgetState::resolvedContentCacheEntryFor(
+    size_t key, int seedRevision, bool loadingFiles, const QString& rawPath)
+{
+    const QString path = slashed(rawPath);
+    for (qsizetype i = 0; i < m_resolvedContentCache.size(); ++i) {
+        if (m_resolvedContentCache.at(i).first != path)
+            continue;
+        const ResolvedFileContent entry = m_resolvedContentCache.at(i).second;
+        if (entry.revisionKey != key || entry.seedRevision != seedRevision || entry.loadingFiles != loadingFiles)
+            return std::nullopt;
+        m_resolvedContentCache.move(i, m_resolvedContentCache.size() - 1);
+        return entry;
+    }
+    return std::nullopt;
+}
+
+void DevelopmentEditorWidgetState::rememberResolvedContent(const QString& text, size_t key, int seedRevision,
+                                                           bool loadingFiles, const QString& rawPath)
+{
+    const QString path = slashed(rawPath);
+    const auto removeEntry = [&] {
+        m_resolvedContentCache.removeIf([&](const auto& entry) { return entry.first == path; });
+    };
+    if (text.isEmpty()) {
+        // An empty text is kept only for a file that is really empty on disk.
+        const auto& root = m_session.lastExportPath();
+        const auto disk = root ? ProjectWorkspaceHelper::readFileSync(*root, path) : std::nullopt;
+        if (!disk) {
+            removeEntry();
+            return;
+        }
+        if (!disk->isEmpty())
+            return;
+    }
+    removeEntry();
+    m_resolvedContentCache.append({path, ResolvedFileContent{text, key, seedRevision, loadingFiles}});
+    while (m_resolvedContentCache.size() > resolvedContentCacheLimit)
+        m_resolvedContentCache.removeFirst();
+    m_session.ensureSyncedCleanContent(text, path);
+}
+
+void DevelopmentEditorWidgetState::invalidateResolvedContentCache(const std::optional<QString>& path)
+{
+    if (!path) {
+        m_resolvedContentCache.clear();
+        return;
+    }
+    const QString key = slashed(*path);
+    m_resolvedContentCache.removeIf([&](const auto& entry) { return entry.first == key; });
+}
+
+// --- edits -------------------------------------------------------------------------------------
+
+void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const QString& controlPath)
+{
+    if (!m_deps.canEditCurrentProject || !m_deps.canEditCurrentProject())
+        return;
+    if (IdeExternalEditorPathHelper::isExternalEditorPath(controlPath))
+        return;
+    const auto& selected = m_session.selectedFilePath();
+    if (!selected
+        || ProjectDiskSyncHelper::normalizePath(*selected) != ProjectDiskSyncHelper::normalizePath(controlPath))
+        return;
+    const auto& rootValue = m_session.lastExportPath();
+    if (!rootValue || rootValue->isEmpty())
+        return;
+    const QString root = *rootValue;
+    const QString path = slashed(controlPath);
+    // The control shows an empty placeholder while a large file is read: an
+    // "edit" of that placeholder must not replace the file.
+    if (m_loadingPaths.contains(path))
+        return;
+    const std::optional<QString> clean = m_session.syncedCleanContentForPath(path);
+    const bool exists = ProjectWorkspaceHelper::projectRelativeFileExists(root, path);
+    const bool dirty = m_session.isPathDirty(path);
+    if (!exists && !dirty)
+        return;
+    if (clean && *clean == newText) {
+        const std::optional<QString> disk = ProjectWorkspaceHelper::readFileSync(root, path);
+        const bool diskMatches = disk && *disk == newText;
+        if (!dirty && !m_session.editedContentForPath(path) && diskMatches)
+            return;
+        m_session.clearPendingDiskSave(path, newText);
+        if (diskMatches) {
+            try {
+                if (m_deps.noteRestoredClean)
+                    m_deps.noteRestoredClean(path);
+            } catch (...) {
+            }
+        } else {
+            auto write = writeRestoredClean(root, path, newText);
+            GuardedScope::start(std::move(write));
+        }
+        invalidateResolvedContentCache(path);
+        return;
+    }
+    auto writer = m_deps.writeExistingTextFile;
+    ControllerIdeSession::DiskSaveOperation save = [writer, root, path](QString content) -> QCoro::Task<void> {
+        auto write = writer(root, path, content, false);
+        const bool written = co_await write;
+        if (!written)
+            throw std::runtime_error(QStringLiteral("Could not save %1").arg(path).toStdString());
+    };
+    m_session.scheduleDiskSave(path, std::move(save), newText);
+    invalidateResolvedContentCache(path);
+}
+
+QCoro::Task<void> DevelopmentEditorWidgetState::writeRestoredClean(QString root, QString path, QString text)
+{
+    std::weak_ptr<bool> mounted = m_mounted;
+    auto write = m_deps.writeExistingTextFile(root, path, text, true);
+    const bool written = co_await write;
+    if (mounted.expired())
+        co_return;
+    if (!written) {
+        // Not on disk: the text stays as an unsaved edit instead of being
+        // reported as saved.
+        qWarning().noquote() << "DevelopmentEditorWidgetState: restoring" << path << "failed";
+        m_session.updateEditedFile(text, path);
+        co_return;
+    }
+    m_session.markPathWrittenToDisk(path, text);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The content pipeline of the development editor area: which text the code
+// editor shows for the selected path, a small cache of resolved texts, and the
+// turn of each edit into either a return to the clean state or a debounced
+// save through the IDE session. The editor area owns one and calls it while
+// building and from the editor's change action. UI thread only.
+//
+// Invariants: an edit never creates a file, and a text still being read (a
+// large file reads off the UI thread, showing an empty placeholder meanwhile)
+// is never edited or saved over the file.
+
+#include "model/project/file_model.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ControllerIdeSession;
+
+struct ResolvedFileContent {
+    QString content;
+    size_t revisionKey = 0;
+    int seedRevision = 0;
+    bool loadingFiles = false;
+};
+
+class DevelopmentEditorWidgetState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int resolvedContentCacheLimit = 24;
+    // Files above this size are read on a worker; the editor shows an empty,
+    // read-only placeholder until the text arrives (contentLoaded).
+    static constexpr qint64 asyncReadThresholdBytes = 256 * 1024;
+
+    struct Dependencies {
+        // The signed-in user may change the open project.
+        std::function<bool()> canEditCurrentProject;
+        // The assistant's in-memory copy of the project's files.
+        std::function<bool(const QString& path)> assistantHasSessionContentForPath;
+        std::function<QString(const QString& path)> assistantContentForPath;
+        std::function<void(const QString& path)> noteRestoredClean;
+        // Writes an existing file's text; false when it was not written.
+        std::function<QCoro::Task<bool>(QString root, QString relativePath, QString content, bool flushToDisk)>
+            writeExistingTextFile;
+    };
+    static Dependencies defaultDependencies();
+
+    explicit DevelopmentEditorWidgetState(ControllerIdeSession& session,
+                                          Dependencies dependencies = defaultDependencies());
+    ~DevelopmentEditorWidgetState() override;
+
+    // The cache key of the session's disk and content-write revisions.
+    static size_t revisionKey(int diskRevision, int contentWriteRevision);
+    size_t currentRevisionKey() const;
+
+    QString resolveEditorContent(size_t revisionKey, const QList<FileModel>& files, bool loadingFiles,
+                                 const std::optional<QString>& path);
+    QString loadContentForPath(const QList<FileModel>& files, bool loadingFiles, const QString& path);
+    std::optional<ResolvedFileContent> resolvedContentCacheEntryFor(size_t revisionKey, int seedRevision,
+                                                                    bool loadingFiles, const QString& path);
+    void rememberResolvedContent(const QString& text, size_t revisionKey, int seedRevision, bool loadingFiles,
+                                 const QString& path);
+    void invalidateResolvedContentCache(const std::optional<QString>& path = std::nullopt);
+    // The editor's change action: the new full text of the control's path.
+    void onCodeChanged(const QString& newText, const QString& path);
+    // Called by each build with the selected project's id ("" for none): a new
+    // project starts with an empty cache.
+    void noteProjectForBuild(const QString& projectId);
+    // The path's text is still being read off the UI thread.
+    bool isLoadingContent(const QString& path) const;
+
+Q_SIGNALS:
+    // A large file's text has arrived: the editor area rebuilds.
+    void contentLoaded(const QString& path);
+
+private:
+    std::optional<QString> readDiskText(const QString& path, bool* pending);
+    QCoro::Task<void> readLargeFile(QString root, QString path, size_t revisionKey, int seedRevision,
+                                    bool loadingFiles);
+    QCoro::Task<void> writeRestoredClean(QString root, QString path, QString text);
+
+    ControllerIdeSession& m_session;
+    Dependencies m_deps;
+    std::shared_ptr<bool> m_mounted = std::make_shared<bool>(true);
+    QList<std::pair<QString, ResolvedFileContent>> m_resolvedContentCache; // least recently used first
+    std::optional<QString> m_cacheProjectId;
+    int m_lastContentWriteRevision = 0;
+    QStringList m_loadingPaths;
+};

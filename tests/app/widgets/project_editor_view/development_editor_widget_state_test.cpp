@@ -1,0 +1,283 @@
+#include "widgets/project_editor_view/development_editor_widget_state.h"
+
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "locale/get_storage_helper.h"
+#include "utils/helper/ide/ide_external_editor_path_helper.h"
+#include "utils/helper/project/project_workspace_helper.h"
+
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/file_size_limit.h"
+#include "support/message_capture.h"
+#include "support/process_wait.h"
+#include "support/qt_printers.h"
+#include "support/temp_tree.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class DevelopmentEditorContent : public ::testing::Test {
+protected:
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    QTemporaryDir folder;
+    QString root;
+    std::unique_ptr<ControllerIdeSession> session;
+    std::unique_ptr<DevelopmentEditorWidgetState> state;
+    bool canEdit = true;
+    QHash<QString, QString> assistantFiles;
+    QStringList writes; // "path=text", in order
+    QStringList restoredClean;
+
+    void SetUp() override
+    {
+        root = folder.path();
+        writeTreeFile(root + "/pubspec.yaml", "name: demo\n");
+        writeTreeFile(root + "/lib/a.dart", "disk a");
+        writeTreeFile(root + "/lib/empty.dart", "");
+        ControllerIdeSession::Dependencies d;
+        d.resolveProjectRelativePath = [](const QString& path, const QStringList&, const QString&) {
+            return std::optional<QString>(path);
+        };
+        d.readProjectFile = [](const QString& r, const QString& path) { return ProjectWorkspaceHelper::readFileSync(r, path); };
+        session = std::make_unique<ControllerIdeSession>(d);
+        DevelopmentEditorWidgetState::Dependencies deps = DevelopmentEditorWidgetState::defaultDependencies();
+        deps.canEditCurrentProject = [this] { return canEdit; };
+        deps.assistantHasSessionContentForPath = [](const QString&) { return false; };
+        deps.assistantContentForPath = [this](const QString& path) { return assistantFiles.value(path); };
+        deps.noteRestoredClean = [this](const QString& path) { restoredClean.append(path); };
+        deps.writeExistingTextFile = [this](QString r, QString path, QString content, bool flush) {
+            writes.append(path + "=" + content);
+            return ProjectWorkspaceHelper::writeTextFileUnlessDestructive(r, path, content, false, true, flush);
+        };
+        state = std::make_unique<DevelopmentEditorWidgetState>(*session, deps);
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        session.reset();
+    }
+
+    QString resolve(const QString& path, bool loadingFiles = false, const QList<FileModel>& files = {})
+    {
+        return state->resolveEditorContent(state->currentRevisionKey(), files, loadingFiles, path);
+    }
+
+    void openOnDisk(const QString& path)
+    {
+        session->enableDiskSourceOfTruth(root);
+        drainEvents();
+        session->openFileInEditor(path);
+    }
+};
+
+TEST_F(DevelopmentEditorContent, SeedThenEditThenCacheThenDiskAndAnEmptyEditWins)
+{
+    openOnDisk("lib/a.dart");
+    EXPECT_EQ(resolve("lib\\a.dart"), "disk a");
+    EXPECT_EQ(session->syncedCleanContentForPath("lib/a.dart"), "disk a");
+
+    session->seedOpenFileContent("seed", "lib/a.dart");
+    EXPECT_EQ(resolve("lib/a.dart"), "seed");
+    session->clearOpenFileContentSeed("lib/a.dart");
+
+    session->updateEditedFile("", "lib/a.dart");
+    EXPECT_EQ(resolve("lib/a.dart"), "");
+    session->clearPendingDiskSave("lib/a.dart");
+    EXPECT_EQ(resolve("lib/a.dart"), "disk a");
+
+    // The cache answers until the disk revision moves.
+    writeTreeFile(root + "/lib/a.dart", "disk a2");
+    EXPECT_EQ(resolve("lib/a.dart"), "disk a");
+    session->notifyProjectTreeChanged({"lib/a.dart"});
+    EXPECT_EQ(resolve("lib/a.dart"), "disk a2");
+}
+
+TEST_F(DevelopmentEditorContent, EmptyTextIsCachedOnlyForAFileThatIsEmptyOnDisk)
+{
+    session->setLastExportPath(root, false);
+    // Not the disk's truth: while the assistant still loads, a real file shows empty and is not kept.
+    EXPECT_EQ(resolve("lib/a.dart", true), "");
+    EXPECT_FALSE(state->resolvedContentCacheEntryFor(state->currentRevisionKey(), session->editorContentEpoch(),
+                                                     true, "lib/a.dart"));
+    EXPECT_EQ(resolve("lib/empty.dart", true), "");
+    EXPECT_TRUE(state->resolvedContentCacheEntryFor(state->currentRevisionKey(), session->editorContentEpoch(), true,
+                                                    "lib/empty.dart"));
+    EXPECT_EQ(session->syncedCleanContentForPath("lib/empty.dart"), "");
+
+    // Loaded: the assistant's copy, then the given models, then the disk.
+    assistantFiles.insert("lib/x.dart", "assistant x");
+    EXPECT_EQ(resolve("lib/x.dart"), "assistant x");
+    EXPECT_EQ(resolve("lib/y.dart", false, {FileModel{"", "p", "lib/y.dart", "model y", "dart", {}}}), "model y");
+    EXPECT_EQ(resolve("lib/a.dart"), "disk a");
+}
+
+TEST_F(DevelopmentEditorContent, TheTwentyFifthFileEvictsTheLeastRecentlyResolved)
+{
+    session->setLastExportPath(root, false);
+    for (int i = 0; i < 25; ++i)
+        writeTreeFile(root + QStringLiteral("/lib/f%1.dart").arg(i), QByteArray::number(i));
+    for (int i = 0; i < 24; ++i)
+        resolve(QStringLiteral("lib/f%1.dart").arg(i));
+    resolve("lib/f0.dart"); // a hit moves it to the recent end
+    resolve("lib/f24.dart");
+    const auto cached = [&](int i) {
+        return state
+            ->resolvedContentCacheEntryFor(state->currentRevisionKey(), session->editorContentEpoch(), false,
+                                           QStringLiteral("lib/f%1.dart").arg(i))
+            .has_value();
+    };
+    EXPECT_TRUE(cached(0));
+    EXPECT_FALSE(cached(1));
+    EXPECT_TRUE(cached(2));
+    EXPECT_TRUE(cached(24));
+}
+
+TEST_F(DevelopmentEditorContent, TypingThenUndoingToTheCleanTextCancelsTheSave)
+{
+    openOnDisk("lib/a.dart");
+    resolve("lib/a.dart");
+    state->onCodeChanged("disk a!", "lib/a.dart");
+    state->onCodeChanged("disk a!!", "lib/a.dart");
+    EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
+    state->onCodeChanged("disk a", "lib/a.dart");
+    EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
+    EXPECT_FALSE(session->hasPendingDiskSaves());
+    clock.advance(1s);
+    EXPECT_TRUE(writes.isEmpty());
+    EXPECT_EQ(restoredClean, (QStringList{"lib/a.dart"}));
+
+    state->onCodeChanged("typed", "lib/a.dart");
+    clock.advance(400ms);
+    EXPECT_EQ(writes, (QStringList{"lib/a.dart=typed"}));
+    EXPECT_EQ(readText(root + "/lib/a.dart"), "typed");
+    EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
+}
+
+TEST_F(DevelopmentEditorContent, EditsThatMayNotChangeAFileAreIgnored)
+{
+    const QString external = IdeExternalEditorPathHelper::encodeAbsolute(root + "/lib/a.dart");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString path;
+    };
+    const std::vector<Case> cases{
+        {"view-only user", [this] { canEdit = false; }, "lib/a.dart"},
+        {"external file", [this, external] { session->openFileInEditor(external); }, external},
+        {"not the selected file", [this] { session->openFileInEditor("lib/empty.dart"); }, "lib/a.dart"},
+        {"missing file", [this] { session->openFileInEditor("lib/missing.dart"); }, "lib/missing.dart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canEdit = true;
+        openOnDisk("lib/a.dart");
+        c.arrange();
+        state->onCodeChanged("changed", c.path);
+        clock.advance(1s);
+        EXPECT_FALSE(session->isPathDirty(c.path));
+        EXPECT_TRUE(writes.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(root + "/lib/missing.dart"));
+
+    ControllerIdeSession::Dependencies d;
+    ControllerIdeSession folderless(d);
+    DevelopmentEditorWidgetState noFolder(folderless);
+    folderless.openFileInEditor("lib/a.dart");
+    noFolder.onCodeChanged("changed", "lib/a.dart");
+    EXPECT_FALSE(folderless.isPathDirty("lib/a.dart"));
+}
+
+TEST_F(DevelopmentEditorContent, AnEditNeverCreatesAFileDeletedWhileDirty)
+{
+    MessageCapture capture;
+    openOnDisk("lib/a.dart");
+    resolve("lib/a.dart");
+    state->onCodeChanged("edit", "lib/a.dart");
+    ASSERT_TRUE(QFile::remove(root + "/lib/a.dart"));
+    clock.advance(400ms);
+    EXPECT_FALSE(QFile::exists(root + "/lib/a.dart"));
+    EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "Could not save lib/a.dart");
+}
+
+TEST_F(DevelopmentEditorContent, AFullDiskKeepsTheOldFileAndTheEditWithItsError)
+{
+    MessageCapture capture;
+    openOnDisk("lib/a.dart");
+    resolve("lib/a.dart");
+    state->onCodeChanged(QString(20000, 'x'), "lib/a.dart");
+    {
+        FileSizeLimitScope full(4096);
+        clock.advance(400ms);
+    }
+
+    EXPECT_EQ(readText(root + "/lib/a.dart"), "disk a");
+    EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
+    EXPECT_EQ(session->editedContentForPath("lib/a.dart"), QString(20000, 'x'));
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "Could not save lib/a.dart");
+    // With space again, the next flush writes it.
+    runTask(session->flushPendingDiskSaves());
+    EXPECT_EQ(readText(root + "/lib/a.dart"), QString(20000, 'x'));
+}
+
+TEST_F(DevelopmentEditorContent, ALargeFileIsReadOffTheUiThreadBehindAReadOnlyPlaceholder)
+{
+    const QString large(300 * 1024, 'L');
+    writeTreeFile(root + "/lib/large.dart", large.toUtf8());
+    openOnDisk("lib/large.dart");
+    QStringList loaded;
+    QObject::connect(state.get(), &DevelopmentEditorWidgetState::contentLoaded,
+                     [&](const QString& path) { loaded.append(path); });
+
+    const QString first = resolve("lib/large.dart");
+    if (!first.isEmpty()) {
+        // The worker finished before the read had to wait: no placeholder was needed.
+        EXPECT_EQ(first, large);
+        return;
+    }
+    EXPECT_TRUE(state->isLoadingContent("lib/large.dart"));
+    // An edit of the placeholder would empty the file: it is ignored.
+    state->onCodeChanged("", "lib/large.dart");
+    EXPECT_FALSE(session->isPathDirty("lib/large.dart"));
+
+    waitUntil([&] { return !loaded.isEmpty(); });
+    EXPECT_EQ(loaded, (QStringList{"lib/large.dart"}));
+    EXPECT_FALSE(state->isLoadingContent("lib/large.dart"));
+    EXPECT_EQ(resolve("lib/large.dart"), large);
+}
+
+TEST_F(DevelopmentEditorContent, AnotherProjectOrAContentWriteEmptiesTheCache)
+{
+    session->setLastExportPath(root, false);
+    state->noteProjectForBuild("p1");
+    resolve("lib/a.dart");
+    const auto cached = [&] {
+        return state
+            ->resolvedContentCacheEntryFor(state->currentRevisionKey(), session->editorContentEpoch(), false,
+                                           "lib/a.dart")
+            .has_value();
+    };
+    ASSERT_TRUE(cached());
+    state->noteProjectForBuild("p1");
+    EXPECT_TRUE(cached());
+    state->noteProjectForBuild("p2");
+    EXPECT_FALSE(cached());
+}
