@@ -4,6 +4,7 @@
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
+#include "scrivel/scrivel/fold_range.h"
 #include "widgets/scrivel/scroll_view.h"
 
 #include <QMainWindow>
@@ -89,6 +90,39 @@ void registerEditorScreenshotViews()
         view->verticalScrollbar()->setThumbColor(QColor(0x9E, 0x9E, 0x9E, 140));
         view->layoutChildSequence();
         view->verticalPosition()->jumpTo(60);
+        return view;
+    });
+
+    // The caret layer: a selection over three lines, a second caret, the
+    // gutter with the caret lines' numbers lit and a fold chevron.
+    AppMain::registerScreenshotView(QStringLiteral("editor-caret-gutter"), [](QMainWindow*) -> QWidget* {
+        ensureEditorCore();
+        auto* controller = new ScrivelController;
+        controller->setText(QString::fromUtf8(kFixture));
+        auto* vertical = new ScrivelScrollController;
+        auto* horizontal = new ScrivelScrollController;
+        auto* renderer = new CodeFieldRenderer(controller, vertical, horizontal);
+        ScrivelEditorTheme theme;
+        theme[QStringLiteral("root")] = ScrivelTextStyle{QColor(0xFFD4D4D4u), QColor(0xFF1E1E1Eu), {}, {}};
+        renderer->setEditorTheme(theme);
+        GutterStyle gutter;
+        gutter.backgroundColor = 0xFF1E1E1Eu;
+        gutter.lineNumberStyle.color = 0xFF858585u;
+        gutter.activeLineNumberColor = 0xFFC6C6C6u;
+        renderer->setGutterStyle(gutter);
+        renderer->setSelectionStyle(CodeSelectionStyle{0xFFAEAFADu, 0xFF264F78u, 0});
+        for (auto [start, end] : {std::pair{2, 4}, std::pair{7, 18}, std::pair{20, 27}})
+            renderer->_foldRanges[start] = std::make_shared<FoldRange>(start, end);
+        renderer->_toggleFold(20);
+        renderer->setHasFocus(true);
+        controller->setSelection(TextSelection{controller->getLineStartOffset(12) + 4, controller->getLineStartOffset(14) + 17});
+        controller->addMultiCursor(3, 10);
+        auto* view = new CustomViewport(renderer, vertical, horizontal);
+        controller->setParent(view);
+        vertical->setParent(view);
+        horizontal->setParent(view);
+        renderer->setParent(view);
+        view->layoutChildSequence();
         return view;
     });
 }

@@ -227,6 +227,7 @@ CustomViewport::CustomViewport(CodeFieldRenderer* child, ScrivelScrollController
     m_hbar = new CustomScrollbar(horizontal, Qt::Horizontal, this);
     m_hbar->setLeadingPadding(CodeFieldRenderer::kGutterWidth);
     m_vbar = new CustomScrollbar(vertical, Qt::Vertical, this);
+    setMouseTracking(true);
     child->onNeedsLayout = [this] { update(); };
     child->onNeedsPaint = [this] { update(); };
 }
@@ -304,9 +305,25 @@ void CustomViewport::enterEvent(QEnterEvent* event)
     m_hbar->setPointerOverEditor(true);
 }
 
+void CustomViewport::forwardPointer(QMouseEvent* event)
+{
+    if (!m_child)
+        return;
+    m_child->handleEvent(*event);
+    setCursor(m_child->cursor());
+    event->accept();
+}
+
+void CustomViewport::mousePressEvent(QMouseEvent* event) { forwardPointer(event); }
+void CustomViewport::mouseDoubleClickEvent(QMouseEvent* event) { forwardPointer(event); }
+void CustomViewport::mouseMoveEvent(QMouseEvent* event) { forwardPointer(event); }
+void CustomViewport::mouseReleaseEvent(QMouseEvent* event) { forwardPointer(event); }
+
 void CustomViewport::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    if (m_child)
+        m_child->onExit();
     m_vbar->setPointerOverEditor(false);
     m_hbar->setPointerOverEditor(false);
 }

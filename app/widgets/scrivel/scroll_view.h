@@ -103,8 +103,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Pointer input goes to the render box, which sits at the origin.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void forwardPointer(QMouseEvent* event);
     QPointer<CodeFieldRenderer> m_child;
     QPointer<ScrivelScrollController> m_verticalController;
     QPointer<ScrivelScrollController> m_horizontalController;
