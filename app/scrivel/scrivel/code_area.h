@@ -154,6 +154,8 @@ public:
     void setFilePath(const QString& path);
     // Stands for the language-server connection (and its configuration).
     void setHasLanguageServer(bool has);
+    const QString& filePath() const { return m_filePath; }
+    bool hasLanguageServer() const { return m_hasLanguageServer; }
     void updateDiagnostics(const QList<LspErrors>& diagnostics);
 
     // Values shared with the editor control (its popups watch them).

@@ -301,6 +301,10 @@ void CustomViewport::wheelEvent(QWheelEvent* event)
 void CustomViewport::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
+    if (onPointerInside) {
+        onPointerInside(true);
+        return;
+    }
     m_vbar->setPointerOverEditor(true);
     m_hbar->setPointerOverEditor(true);
 }
@@ -324,6 +328,10 @@ void CustomViewport::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
     if (m_child)
         m_child->onExit();
+    if (onPointerInside) {
+        onPointerInside(false);
+        return;
+    }
     m_vbar->setPointerOverEditor(false);
     m_hbar->setPointerOverEditor(false);
 }

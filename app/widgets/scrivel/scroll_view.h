@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AppTimer;
@@ -96,6 +97,9 @@ public:
     ScrivelScrollPosition* horizontalPosition() const { return m_horizontal; }
     CustomScrollbar* verticalScrollbar() const { return m_vbar; }
     CustomScrollbar* horizontalScrollbar() const { return m_hbar; }
+    // When set, entering and leaving report here and the owner decides when
+    // the thumbs stay shown; unset, the viewport shows them while hovered.
+    std::function<void(bool inside)> onPointerInside;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
