@@ -80,7 +80,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
-    connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
+    connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::_onControllerChange);
     connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
     controller->renderScrollToLine = [this](qint64 line) { _scrollToLine(line); };
@@ -130,6 +130,34 @@ void CodeFieldRenderer::markNeedsLayout()
     ++m_layoutRequests;
     if (onNeedsLayout)
         onNeedsLayout();
+}
+
+void CodeFieldRenderer::onCaretBlinkTick()
+{
+    // Only a change between shown and hidden reaches the screen, and only
+    // the caret's own strip changes.
+    const bool shown = m_caretBlink->value() > 0.5;
+    if (shown == m_caretShown)
+        return;
+    m_caretShown = shown;
+    if (!m_hasFocus)
+        return;
+    if (!onNeedsPaintRect || m_lineWrap || m_controller->hasMultiCursors() || m_controller->hasActiveComposition()) {
+        markNeedsPaint();
+        return;
+    }
+    markNeedsPaintLine(m_controller->getLineAtOffset(m_controller->selection().extentOffset));
+}
+
+void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
+{
+    if (!onNeedsPaintRect || m_lineWrap) {
+        markNeedsPaint();
+        return;
+    }
+    ++m_paintRequests;
+    const double top = _getLineYOffset(line, _hasActiveFolds()) - scrollY();
+    onNeedsPaintRect(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), _lineHeight));
 }
 
 void CodeFieldRenderer::markNeedsPaint()
@@ -407,6 +435,12 @@ void CodeFieldRenderer::_onControllerChange()
         c.bufferedEditPending = false;
         if (!_suppressCaretReveal)
             revealCaret();
+        // A keystroke in the typing buffer changes its line alone (a scroll
+        // of the reveal asks for a whole paint by itself).
+        if (c.bufferedLine() && !_layoutDeferred) {
+            markNeedsPaintLine(*c.bufferedLine());
+            return;
+        }
     } else {
         textChangePath();
         return;
@@ -1146,6 +1180,15 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     painter.save();
     // One fill of the whole canvas, whatever part of the box it shows.
     painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), backgroundColor());
+    // A partial repaint (one line after a keystroke) leaves out the lines
+    // outside its clip.
+    m_paintClipTop = -std::numeric_limits<double>::infinity();
+    m_paintClipBottom = std::numeric_limits<double>::infinity();
+    if (painter.hasClipping()) {
+        const QRectF clip = painter.clipBoundingRect();
+        m_paintClipTop = clip.top();
+        m_paintClipBottom = clip.bottom();
+    }
     const bool folds = _hasActiveFolds();
     const VisibleLineRange range = visibleLineRange(s, viewport);
     if (range.lastLine >= range.firstLine) {
@@ -1227,6 +1270,11 @@ void CodeFieldRenderer::paintSourceLines(
     for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
         if (foldsActive && _foldedLines.count(line))
             continue;
+        const double screenTop = offset.y() + y - s;
+        if (!m_lineWrap && (screenTop + _lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
+            y += _lineHeight;
+            continue;
+        }
         ScrivelParagraphPtr paragraph;
         if (bufferCounts && line == *c.bufferedLine()) {
             // The line being typed: shown from the buffer, never cached.

@@ -32,6 +32,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 
@@ -178,6 +179,9 @@ public:
     // update()); counts are kept for the editor's own checks.
     std::function<void()> onNeedsLayout;
     std::function<void()> onNeedsPaint;
+    // A repaint of a part of the box (viewport coordinates); unset, every
+    // request repaints it whole.
+    std::function<void(QRectF)> onNeedsPaintRect;
     int layoutRequests() const { return m_layoutRequests; }
     int paintRequests() const { return m_paintRequests; }
     bool needsLayout() const { return m_needsLayout; }
@@ -360,6 +364,8 @@ private:
     void clearFromLine(qint64 line);
     void markNeedsLayout();
     void markNeedsPaint();
+    void markNeedsPaintLine(qint64 line);
+    void onCaretBlinkTick();
     double textAreaWidth() const;
     double scrollY() const;
     double viewportHeight() const;
@@ -435,6 +441,13 @@ private:
     ScrivelAnimation* m_scrollAnimation = nullptr;
     double m_scrollFrom = 0;
     double m_scrollTo = 0;
+    // Laid-out line numbers of the last paints, by number, for the font
+    // they were laid out in; the gutter redraws them every paint.
+    QHash<qint64, QStaticText> m_lineNumberTexts;
+    bool m_caretShown = true;
+    double m_paintClipTop = 0;
+    double m_paintClipBottom = 0;
+    QString m_lineNumberFontKey;
     QMap<qint64, QColor> m_lastLineNumberColors;
     QMap<qint64, bool> m_lastFoldIcons;
     QMap<qint64, double> m_lastLineNumberLeft;

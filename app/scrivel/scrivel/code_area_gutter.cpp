@@ -101,6 +101,10 @@ void CodeFieldRenderer::_drawGutter(
         numberFont.setFamily(numberStyle.fontFamily);
     numberFont.setPixelSize(std::max(1, int(std::lround(fontSize))));
     const QFontMetricsF numberMetrics(numberFont);
+    if (numberFont.key() != m_lineNumberFontKey) {
+        m_lineNumberTexts.clear();
+        m_lineNumberFontKey = numberFont.key();
+    }
     const double iconSize = m_textStyle.fontSize.value_or(14);
     const QFont bulbFont = iconFont(iconSize);
     const QFontMetricsF bulbMetrics(bulbFont);
@@ -117,8 +121,10 @@ void CodeFieldRenderer::_drawGutter(
         const double height = m_lineWrap ? _getWrappedLineHeight(line) : _lineHeight;
         if (y > viewportBottom)
             break;
-        if (y + height >= scrollY) {
-            const double lineTop = offset.y() + y - scrollY;
+        const double screenTop = offset.y() + y - scrollY;
+        const bool clipped = screenTop + height < m_paintClipTop || screenTop > m_paintClipBottom;
+        if (y + height >= scrollY && !clipped) {
+            const double lineTop = screenTop;
             QColor color = dim;
             const int severity = severities.value(line, 0);
             if (severity == 1 && m_gutterStyle.errorLineNumberColor)
@@ -130,13 +136,20 @@ void CodeFieldRenderer::_drawGutter(
                 color = QColor::fromRgba(*m_gutterStyle.activeLineNumberColor);
             m_lastLineNumberColors.insert(line, color);
 
-            const QString number = QString::number(line + 1);
-            const double width = numberMetrics.horizontalAdvance(number);
+            auto number = m_lineNumberTexts.find(line);
+            if (number == m_lineNumberTexts.end()) {
+                QStaticText text(QString::number(line + 1));
+                text.setTextFormat(Qt::PlainText);
+                text.setPerformanceHint(QStaticText::AggressiveCaching);
+                text.prepare(QTransform(), numberFont);
+                number = m_lineNumberTexts.insert(line, text);
+            }
+            const double width = number->size().width();
             const double left = offset.x() + (gutterWidth - width) / 2 - (m_enableFolding ? fontSize / 2 : 0);
             m_lastLineNumberLeft.insert(line, left);
             painter.setFont(numberFont);
             painter.setPen(color);
-            painter.drawText(QRectF(left, lineTop, width + 1, _lineHeight), Qt::AlignLeft | Qt::AlignVCenter, number);
+            painter.drawStaticText(QPointF(left, lineTop + (_lineHeight - number->size().height()) / 2), *number);
 
             if (showActions) {
                 bool covered = false;
@@ -169,7 +182,17 @@ void CodeFieldRenderer::_drawGutter(
         y += height;
     }
     painter.restore();
+    // Only the numbers near the viewport are kept.
+    if (m_lineNumberTexts.size() > 400) {
+        for (auto it = m_lineNumberTexts.begin(); it != m_lineNumberTexts.end();) {
+            if (it.key() < first - 100 || it.key() > first + 300)
+                it = m_lineNumberTexts.erase(it);
+            else
+                ++it;
+        }
+    }
     Q_UNUSED(foldMetrics);
+    Q_UNUSED(numberMetrics);
 }
 
 void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y)

@@ -316,6 +316,10 @@ void Scrivel::typeText(const QString& text)
         const qint64 length = ScalarOffsets::scalarLength(text);
         if (selection.isCollapsed()) {
             c._handleInsertion(selection.extentOffset, text, TextSelection::collapsed(selection.extentOffset + length));
+            // Typing into the buffer is announced by whoever delivered it,
+            // after the whole of its input.
+            if (c.bufferedEditPending)
+                c.notifyListeners();
         } else {
             c._handleReplacement(TextRange{selection.start(), selection.end()}, text,
                 TextSelection::collapsed(selection.start() + length));

@@ -230,6 +230,7 @@ CustomViewport::CustomViewport(CodeFieldRenderer* child, ScrivelScrollController
     setMouseTracking(true);
     child->onNeedsLayout = [this] { update(); };
     child->onNeedsPaint = [this] { update(); };
+    child->onNeedsPaintRect = [this](QRectF area) { update(area.toAlignedRect().adjusted(0, -1, 0, 1)); };
 }
 
 CustomViewport::~CustomViewport()
@@ -237,6 +238,7 @@ CustomViewport::~CustomViewport()
     if (m_child) {
         m_child->onNeedsLayout = nullptr;
         m_child->onNeedsPaint = nullptr;
+        m_child->onNeedsPaintRect = nullptr;
     }
     if (m_verticalController)
         m_verticalController->detach(m_vertical);
@@ -268,14 +270,14 @@ void CustomViewport::layoutChildSequence()
     m_horizontal->applyDimensions(width(), std::max(0.0, childSize.width() - width()));
 }
 
-void CustomViewport::paintEvent(QPaintEvent*)
+void CustomViewport::paintEvent(QPaintEvent* event)
 {
     if (!m_child)
         return;
     if (m_child->needsLayout() || m_child->size().isEmpty())
         layoutChildSequence();
     QPainter painter(this);
-    painter.setClipRect(rect());
+    painter.setClipRegion(event->region());
     m_child->paint(painter, QPointF(0, 0));
 }
 

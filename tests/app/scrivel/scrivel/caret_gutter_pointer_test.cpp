@@ -364,3 +364,34 @@ TEST(PointerSelectHelper, WordRangesFollowTheCharacterClass)
     }
     EXPECT_EQ(ScrivelPointerSelectHelper::wordSelectionRange(word, 0, QStringLiteral(" x")), std::nullopt);
 }
+
+TEST_F(CaretFixture, AKeystrokeInTheTypingBufferAndTheBlinkRepaintOneLine)
+{
+    open(numberedLines(50));
+    QList<QRectF> areas;
+    int whole = 0;
+    renderer->onNeedsPaintRect = [&areas](QRectF area) { areas.append(area); };
+    renderer->onNeedsPaint = [&whole] { ++whole; };
+    renderer->setHasFocus(true);
+    const qint64 at = controller->getLineStartOffset(7) + 2;
+    controller->setSelection(TextSelection::collapsed(at));
+    whole = 0;
+    controller->_handleInsertion(at, QStringLiteral("x"), TextSelection::collapsed(at + 1));
+    // The text input announces the typing after its whole report.
+    controller->notifyListeners();
+    ASSERT_TRUE(controller->hasDirtyBuffer());
+    EXPECT_EQ(whole, 0);
+    ASSERT_EQ(areas.size(), 1);
+    EXPECT_DOUBLE_EQ(areas[0].top(), 7 * kLh);
+    EXPECT_DOUBLE_EQ(areas[0].height(), kLh);
+
+    // The blink repaints the caret's line when it turns on or off, not on
+    // every tick.
+    advance(150);
+    areas.clear();
+    whole = 0;
+    renderer->caretBlinkController()->repeatReverse();
+    advance(1000);
+    EXPECT_EQ(areas.size(), 2);
+    EXPECT_EQ(whole, 0);
+}
