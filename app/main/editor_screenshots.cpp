@@ -5,6 +5,10 @@
 #include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/fold_range.h"
+#include "utils/helper/ide/code_editor_theme_palette.h"
+#include "utils/helper/ide/ide_keymap.h"
+#include "utils/helper/ide/scriv_editor_theme_mapper.h"
+#include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
 #include <QMainWindow>
@@ -124,5 +128,38 @@ void registerEditorScreenshotViews()
         renderer->setParent(view);
         view->layoutChildSequence();
         return view;
+    });
+
+    // The editor control as the host builds it: the product theme, the
+    // grammar colours, focus (caret shown) and an extra caret.
+    AppMain::registerScreenshotView(QStringLiteral("editor-control"), [](QMainWindow*) -> QWidget* {
+        ensureEditorCore();
+        const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
+        auto* controller = new ScrivelController;
+        controller->setText(QString::fromUtf8(kFixture));
+        auto* vertical = new ScrivelScrollController;
+        auto* horizontal = new ScrivelScrollController;
+        ScrivelParameters p;
+        p.controller = controller;
+        p.editorTheme = ScrivEditorThemeMapper::editorTheme(palette);
+        p.textStyle = ScrivEditorThemeMapper::textStyle(palette);
+        p.scrollbarDecoration = ScrivEditorThemeMapper::scrollbarDecoration(palette);
+        p.language = HighlightGrammar::dart();
+        p.languageId = QStringLiteral("dart");
+        p.verticalScrollController = vertical;
+        p.horizontalScrollController = horizontal;
+        p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
+        p.selectionStyle = CodeSelectionStyle{palette.caretColor, palette.selectionColor, 0};
+        p.gutterStyle.backgroundColor = palette.gutterBackground;
+        p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;
+        p.gutterStyle.activeLineNumberColor = palette.activeLineNumberColor;
+        auto* control = new Scrivel(p);
+        controller->setParent(control);
+        vertical->setParent(control);
+        horizontal->setParent(control);
+        controller->setSelection(TextSelection{controller->getLineStartOffset(24), controller->getLineStartOffset(26) + 12});
+        controller->addMultiCursor(30, 8);
+        control->renderer()->setHasFocus(true);
+        return control;
     });
 }
