@@ -11,6 +11,7 @@
 // 100,000-line file, next to QPlainTextEdit doing the same.
 //
 //   QT_QPA_PLATFORM=offscreen bench_scrivel_render
+//   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figure alone)
 
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/code_area.h"

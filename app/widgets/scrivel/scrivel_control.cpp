@@ -196,7 +196,7 @@ void Scrivel::applyToRenderer(bool creation)
     box.setHasLanguageServer(p.hasLanguageServer);
 }
 
-void Scrivel::update(const ScrivelParameters& p)
+void Scrivel::updateParameters(const ScrivelParameters& p)
 {
     const ScrivelParameters old = m_parameters;
     m_parameters = p;

@@ -5,7 +5,7 @@
 // with their fading thumbs and line-number indicator, and the values the
 // popups watch.
 //
-// The host passes every parameter; update() takes a new set and, unlike a
+// The host passes every parameter; updateParameters() takes a new set and, unlike a
 // plain rebuild, also re-sends the path, the language and the language-server
 // flag to the render box, so the control always shows the bound file's
 // grammar and requests.
@@ -77,7 +77,7 @@ public:
     ~Scrivel() override;
 
     // A new parameter set from the host (see the header comment).
-    void update(const ScrivelParameters& parameters);
+    void updateParameters(const ScrivelParameters& parameters);
 
     CodeFieldRenderer* renderer() const { return m_renderer; }
     CustomViewport* viewport() const { return m_viewport; }

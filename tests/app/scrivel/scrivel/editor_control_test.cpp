@@ -387,7 +387,7 @@ TEST_F(EditorControlTest, AnUpdateResendsPathAndLanguageToTheRenderBox)
     p.filePath = QStringLiteral("/tmp/other.json");
     p.language = HighlightGrammar::json();
     p.hasLanguageServer = true;
-    control->update(p);
+    control->updateParameters(p);
     EXPECT_EQ(control->filePath(), p.filePath);
     EXPECT_EQ(control->language(), HighlightGrammar::json());
     EXPECT_NE(control->syntaxHighlighter(), first) << "the new file's grammar is bound";
