@@ -111,9 +111,9 @@ Figures runRenderBox(const QString& text, const std::vector<double>& fractions)
     return summarise(ms);
 }
 
-Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractions)
+// The peer as the editor is shown: the editor font, no wrapping, 1600 x 1000.
+void showPlainTextEdit(QPlainTextEdit& edit, const QString& text)
 {
-    QPlainTextEdit edit;
     edit.setAttribute(Qt::WA_DontShowOnScreen);
     edit.setFont(ScrivelParagraph::editorFont());
     edit.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -121,6 +121,12 @@ Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractio
     edit.setPlainText(text);
     edit.show();
     QCoreApplication::processEvents();
+}
+
+Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractions)
+{
+    QPlainTextEdit edit;
+    showPlainTextEdit(edit, text);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
     for (double fraction : fractions) {
@@ -204,13 +210,7 @@ KeyFigures keyToRepaintControl(const QString& text)
 KeyFigures keyToRepaintPlainTextEdit(const QString& text)
 {
     QPlainTextEdit edit;
-    edit.setAttribute(Qt::WA_DontShowOnScreen);
-    edit.setFont(ScrivelParagraph::editorFont());
-    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit.resize(kWidth, kHeight);
-    edit.setPlainText(text);
-    edit.show();
-    QCoreApplication::processEvents();
+    showPlainTextEdit(edit, text);
     QTextCursor cursor(edit.document()->findBlockByNumber(kKeyLines / 2));
     cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 6);
     edit.setTextCursor(cursor);

@@ -334,13 +334,18 @@ ScrivelParagraph::Style CodeFieldRenderer::paragraphStyle() const
 
 QColor CodeFieldRenderer::textColor() const
 {
+    // Neither the style nor the theme names one: black on the white default.
+    return textColorOr(QColor(0xFF000000u));
+}
+
+QColor CodeFieldRenderer::textColorOr(QColor fallback) const
+{
     if (m_textStyle.color)
         return *m_textStyle.color;
     const auto root = m_theme.find(QStringLiteral("root"));
     if (root != m_theme.end() && root->second.color)
         return *root->second.color;
-    // Neither the style nor the theme names one: black on the white default.
-    return QColor(0xFF000000u);
+    return fallback;
 }
 
 QColor CodeFieldRenderer::backgroundColor() const

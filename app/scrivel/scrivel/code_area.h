@@ -372,6 +372,8 @@ private:
     double hScroll() const;
     QColor backgroundColor() const;
     QColor textColor() const;
+    // The text style's colour, else the theme's "root" one, else fallback.
+    QColor textColorOr(QColor fallback) const;
     ScrivelParagraph::Style paragraphStyle() const;
     ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
     void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);

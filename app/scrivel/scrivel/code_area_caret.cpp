@@ -35,6 +35,22 @@ ScrivelParagraphPtr CodeFieldRenderer::paragraphForCaret(qint64 line, const QStr
     return _buildHighlightedParagraph(line, text, m_lineWrap ? _wrapWidth : ScrivelParagraph::kUnbounded);
 }
 
+// The right edge of the last box before the column (on the row that holds
+// it); the first character's right edge when there is none; else 0.
+double CodeFieldRenderer::caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop)
+{
+    QList<QRectF> boxes = paragraph.getBoxesForRange(0, utf16Column);
+    if (boxes.isEmpty())
+        boxes = paragraph.getBoxesForRange(0, 1);
+    if (boxes.isEmpty()) {
+        *rowTop = 0;
+        return 0;
+    }
+    const QRectF& box = boxes.last();
+    *rowTop = rowTopForBox(box, _lineHeight);
+    return box.right();
+}
+
 CaretInfo CodeFieldRenderer::_getCaretInfo()
 {
     ScrivelController& c = *m_controller;
@@ -63,28 +79,14 @@ CaretInfo CodeFieldRenderer::_getCaretInfo()
         = int(std::clamp<qint64>(ScrivelController::scalarToStringIndex(text, extent - lineStart), 0, length));
     double x = 0;
     double rowTop = 0;
-    if (length > 0) {
-        auto lastRight = [&](int end) -> bool {
-            const QList<QRectF> boxes = paragraph->getBoxesForRange(0, end);
-            if (boxes.isEmpty())
-                return false;
-            x = boxes.last().right();
-            rowTop = rowTopForBox(boxes.last(), _lineHeight);
-            return true;
-        };
-        if (column == 0) {
-            const QList<QRectF> boxes = paragraph->getBoxesForRange(0, 1);
-            if (!boxes.isEmpty()) {
-                x = boxes.first().left();
-                rowTop = rowTopForBox(boxes.first(), _lineHeight);
-            }
-        } else if (!lastRight(column)) {
-            const QList<QRectF> boxes = paragraph->getBoxesForRange(0, 1);
-            if (!boxes.isEmpty()) {
-                x = boxes.first().right();
-                rowTop = rowTopForBox(boxes.first(), _lineHeight);
-            }
+    if (length > 0 && column == 0) {
+        const QList<QRectF> boxes = paragraph->getBoxesForRange(0, 1);
+        if (!boxes.isEmpty()) {
+            x = boxes.first().left();
+            rowTop = rowTopForBox(boxes.first(), _lineHeight);
         }
+    } else if (length > 0) {
+        x = caretXForColumn(*paragraph, column, &rowTop);
     }
     const CaretInfo info{extent - lineStart, _lineHeight, line, QPointF(x, y + rowTop)};
     _caretInfoCache.insert(extent, info);
@@ -107,20 +109,8 @@ CaretInfo CodeFieldRenderer::_getCaretInfoAtOffset(qint64 offset)
         std::clamp<qint64>(ScrivelController::scalarToUtf16Offset(text, offset - lineStart), 0, text.size()));
     double x = 0;
     double rowTop = 0;
-    if (column > 0 && !text.isEmpty()) {
-        const auto paragraph = paragraphForCaret(line, text);
-        QList<QRectF> boxes = paragraph->getBoxesForRange(0, column);
-        if (!boxes.isEmpty()) {
-            x = boxes.last().right();
-            rowTop = rowTopForBox(boxes.last(), _lineHeight);
-        } else {
-            boxes = paragraph->getBoxesForRange(0, 1);
-            if (!boxes.isEmpty()) {
-                x = boxes.first().right();
-                rowTop = rowTopForBox(boxes.first(), _lineHeight);
-            }
-        }
-    }
+    if (column > 0 && !text.isEmpty())
+        x = caretXForColumn(*paragraphForCaret(line, text), column, &rowTop);
     const CaretInfo info{offset - lineStart, _lineHeight, line, QPointF(x, y + rowTop)};
     _caretInfoCache.insert(offset, info);
     return info;

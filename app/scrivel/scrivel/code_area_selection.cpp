@@ -82,14 +82,7 @@ void CodeFieldRenderer::_drawLineHighlight(
         _flashLine.reset();
         return;
     }
-    QColor color = QColor::fromRgba(0xFFFFEB3Bu);
-    if (m_textStyle.color) {
-        color = *m_textStyle.color;
-    } else {
-        const auto root = m_theme.find(QStringLiteral("root"));
-        if (root != m_theme.end() && root->second.color)
-            color = *root->second.color;
-    }
+    QColor color = textColorOr(QColor::fromRgba(0xFFFFEB3Bu));
     color.setAlphaF(float(alpha));
     const double height = m_lineWrap ? _getWrappedLineHeight(*_flashLine) : _lineHeight;
     painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *_flashLine, foldsActive),
@@ -200,14 +193,7 @@ void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, b
     }
     const double x = textLeftOnScreen(offset) + anchorX;
     const double y = lineTop + rowTop;
-    QColor textColor = QColor::fromRgba(0xFFFFFFFFu);
-    if (m_textStyle.color) {
-        textColor = *m_textStyle.color;
-    } else {
-        const auto root = m_theme.find(QStringLiteral("root"));
-        if (root != m_theme.end() && root->second.color)
-            textColor = *root->second.color;
-    }
+    const QColor textColor = textColorOr(QColor::fromRgba(0xFFFFFFFFu));
     QColor cover = QColor::fromRgba(0xFF000000u);
     const auto root = m_theme.find(QStringLiteral("root"));
     if (root != m_theme.end() && root->second.backgroundColor)

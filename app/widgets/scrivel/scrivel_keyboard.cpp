@@ -74,6 +74,18 @@ private:
     QList<char32_t> m_chars;
 };
 
+// Down and Up move a popup's selected row, wrapping around.
+bool cycleSelection(int key, int size, int& index)
+{
+    if (key == Qt::Key_Down)
+        index = (index + 1) % size;
+    else if (key == Qt::Key_Up)
+        index = (index - 1 + size) % size;
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 // --- Word motion and deletion ---
@@ -454,13 +466,9 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     const auto& suggestions = c.suggestionsNotifier;
     if (suggestions && !suggestions->isEmpty()) {
         const int size = int(suggestions->size());
+        if (cycleSelection(key, size, _selectedSuggestionIndex))
+            return true;
         switch (key) {
-        case Qt::Key_Down:
-            _selectedSuggestionIndex = (_selectedSuggestionIndex + 1) % size;
-            return true;
-        case Qt::Key_Up:
-            _selectedSuggestionIndex = (_selectedSuggestionIndex - 1 + size) % size;
-            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:
@@ -477,13 +485,9 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     const auto& actions = _codeActionsNotifier.value();
     if (actions && !actions->isEmpty() && m_notifiers->codeActionPopupOffsetNotifier.value()) {
         const int size = int(actions->size());
+        if (cycleSelection(key, size, _selectedCodeActionIndex))
+            return true;
         switch (key) {
-        case Qt::Key_Down:
-            _selectedCodeActionIndex = (_selectedCodeActionIndex + 1) % size;
-            return true;
-        case Qt::Key_Up:
-            _selectedCodeActionIndex = (_selectedCodeActionIndex - 1 + size) % size;
-            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:
