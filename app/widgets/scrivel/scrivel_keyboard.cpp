@@ -86,6 +86,16 @@ bool cycleSelection(int key, int size, int& index)
     return true;
 }
 
+// A word deletion over a selection deletes the selection.
+bool deleteSelection(ScrivelController& c)
+{
+    const TextSelection selection = c.selection();
+    if (selection.isCollapsed())
+        return false;
+    c.replaceRange(selection.start(), selection.end(), QString());
+    return true;
+}
+
 } // namespace
 
 // --- Word motion and deletion ---
@@ -136,13 +146,9 @@ void Scrivel::_moveWordLeft(bool extend)
 void Scrivel::_deleteWordBackward()
 {
     ScrivelController& c = *_controller;
-    if (_readOnly)
+    if (_readOnly || deleteSelection(c))
         return;
     const TextSelection selection = c.selection();
-    if (!selection.isCollapsed()) {
-        c.replaceRange(selection.start(), selection.end(), QString());
-        return;
-    }
     const qint64 p = selection.extentOffset;
     if (p < 1)
         return;
@@ -169,13 +175,9 @@ void Scrivel::_deleteWordBackward()
 void Scrivel::_deleteWordForward()
 {
     ScrivelController& c = *_controller;
-    if (_readOnly)
+    if (_readOnly || deleteSelection(c))
         return;
     const TextSelection selection = c.selection();
-    if (!selection.isCollapsed()) {
-        c.replaceRange(selection.start(), selection.end(), QString());
-        return;
-    }
     DocumentChars chars(c);
     const qint64 p = selection.extentOffset;
     if (p >= chars.length())
