@@ -4,9 +4,16 @@
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
+#include "scrivel/scrivel/fold_range.h"
+#include "utils/helper/ide/code_editor_theme_palette.h"
+#include "utils/helper/ide/ide_keymap.h"
+#include "utils/helper/ide/scriv_editor_theme_mapper.h"
+#include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
 #include <QMainWindow>
+
+#include <functional>
 
 namespace {
 
@@ -65,6 +72,30 @@ void ensureEditorCore()
     }
 }
 
+// The render box on the fixture in a dark theme, in its viewport; configure
+// runs before the first layout.
+QWidget* darkEditorView(
+    const std::function<void(CodeFieldRenderer*, ScrivelController*, CustomViewport*)>& configure)
+{
+    ensureEditorCore();
+    auto* controller = new ScrivelController;
+    controller->setText(QString::fromUtf8(kFixture));
+    auto* vertical = new ScrivelScrollController;
+    auto* horizontal = new ScrivelScrollController;
+    auto* renderer = new CodeFieldRenderer(controller, vertical, horizontal);
+    ScrivelEditorTheme theme;
+    theme[QStringLiteral("root")] = ScrivelTextStyle{QColor(0xFFD4D4D4u), QColor(0xFF1E1E1Eu), {}, {}};
+    renderer->setEditorTheme(theme);
+    auto* view = new CustomViewport(renderer, vertical, horizontal);
+    controller->setParent(view);
+    vertical->setParent(view);
+    horizontal->setParent(view);
+    renderer->setParent(view);
+    configure(renderer, controller, view);
+    view->layoutChildSequence();
+    return view;
+}
+
 } // namespace
 
 void registerEditorScreenshotViews()
@@ -72,23 +103,62 @@ void registerEditorScreenshotViews()
     // The render box alone on a small file, in a dark theme, with the
     // vertical bar shown as it is right after a scroll.
     AppMain::registerScreenshotView(QStringLiteral("editor-render-box"), [](QMainWindow*) -> QWidget* {
+        return darkEditorView([](CodeFieldRenderer*, ScrivelController*, CustomViewport* view) {
+            view->verticalScrollbar()->setThumbColor(QColor(0x9E, 0x9E, 0x9E, 140));
+            view->layoutChildSequence();
+            view->verticalPosition()->jumpTo(60);
+        });
+    });
+
+    // The caret layer: a selection over three lines, a second caret, the
+    // gutter with the caret lines' numbers lit and a fold chevron.
+    AppMain::registerScreenshotView(QStringLiteral("editor-caret-gutter"), [](QMainWindow*) -> QWidget* {
+        return darkEditorView([](CodeFieldRenderer* renderer, ScrivelController* controller, CustomViewport*) {
+            GutterStyle gutter;
+            gutter.backgroundColor = 0xFF1E1E1Eu;
+            gutter.lineNumberStyle.color = 0xFF858585u;
+            gutter.activeLineNumberColor = 0xFFC6C6C6u;
+            renderer->setGutterStyle(gutter);
+            renderer->setSelectionStyle(CodeSelectionStyle{0xFFAEAFADu, 0xFF264F78u, 0});
+            for (auto [start, end] : {std::pair{2, 4}, std::pair{7, 18}, std::pair{20, 27}})
+                renderer->_foldRanges[start] = std::make_shared<FoldRange>(start, end);
+            renderer->_toggleFold(20);
+            renderer->setHasFocus(true);
+            controller->setSelection(TextSelection{controller->getLineStartOffset(12) + 4, controller->getLineStartOffset(14) + 17});
+            controller->addMultiCursor(3, 10);
+        });
+    });
+
+    // The editor control as the host builds it: the product theme, the
+    // grammar colours, focus (caret shown) and an extra caret.
+    AppMain::registerScreenshotView(QStringLiteral("editor-control"), [](QMainWindow*) -> QWidget* {
         ensureEditorCore();
+        const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
         auto* controller = new ScrivelController;
         controller->setText(QString::fromUtf8(kFixture));
         auto* vertical = new ScrivelScrollController;
         auto* horizontal = new ScrivelScrollController;
-        auto* renderer = new CodeFieldRenderer(controller, vertical, horizontal);
-        ScrivelEditorTheme theme;
-        theme[QStringLiteral("root")] = ScrivelTextStyle{QColor(0xFFD4D4D4u), QColor(0xFF1E1E1Eu), {}, {}};
-        renderer->setEditorTheme(theme);
-        auto* view = new CustomViewport(renderer, vertical, horizontal);
-        controller->setParent(view);
-        vertical->setParent(view);
-        horizontal->setParent(view);
-        renderer->setParent(view);
-        view->verticalScrollbar()->setThumbColor(QColor(0x9E, 0x9E, 0x9E, 140));
-        view->layoutChildSequence();
-        view->verticalPosition()->jumpTo(60);
-        return view;
+        ScrivelParameters p;
+        p.controller = controller;
+        p.editorTheme = ScrivEditorThemeMapper::editorTheme(palette);
+        p.textStyle = ScrivEditorThemeMapper::textStyle(palette);
+        p.scrollbarDecoration = ScrivEditorThemeMapper::scrollbarDecoration(palette);
+        p.language = HighlightGrammar::dart();
+        p.languageId = QStringLiteral("dart");
+        p.verticalScrollController = vertical;
+        p.horizontalScrollController = horizontal;
+        p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
+        p.selectionStyle = CodeSelectionStyle{palette.caretColor, palette.selectionColor, 0};
+        p.gutterStyle.backgroundColor = palette.gutterBackground;
+        p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;
+        p.gutterStyle.activeLineNumberColor = palette.activeLineNumberColor;
+        auto* control = new Scrivel(p);
+        controller->setParent(control);
+        vertical->setParent(control);
+        horizontal->setParent(control);
+        controller->setSelection(TextSelection{controller->getLineStartOffset(24), controller->getLineStartOffset(26) + 12});
+        controller->addMultiCursor(30, 8);
+        control->renderer()->setHasFocus(true);
+        return control;
     });
 }

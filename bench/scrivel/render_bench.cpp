@@ -5,23 +5,36 @@
 // place is a cold frame (nothing of it was laid out before); one frame at the
 // middle of the file, not counted, first warms each side's font caches.
 //
+// Then the time from a key event delivered to the editor control to the end
+// of the repaint it causes (the strip of the typed line, which is what both
+// editors ask to repaint for a keystroke), typing into the middle of a
+// 100,000-line file, next to QPlainTextEdit doing the same.
+//
 //   QT_QPA_PLATFORM=offscreen bench_scrivel_render
+//   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figure alone)
 
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/paragraph.h"
 #include "scrivel/scrivel/scroll.h"
+#include "utils/helper/ide/ide_keymap.h"
+#include "widgets/scrivel/scrivel_control.h"
+#include "widgets/scrivel/scroll_view.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -98,9 +111,9 @@ Figures runRenderBox(const QString& text, const std::vector<double>& fractions)
     return summarise(ms);
 }
 
-Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractions)
+// The peer as the editor is shown: the editor font, no wrapping, 1600 x 1000.
+void showPlainTextEdit(QPlainTextEdit& edit, const QString& text)
 {
-    QPlainTextEdit edit;
     edit.setAttribute(Qt::WA_DontShowOnScreen);
     edit.setFont(ScrivelParagraph::editorFont());
     edit.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -108,6 +121,12 @@ Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractio
     edit.setPlainText(text);
     edit.show();
     QCoreApplication::processEvents();
+}
+
+Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractions)
+{
+    QPlainTextEdit edit;
+    showPlainTextEdit(edit, text);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
     for (double fraction : fractions) {
@@ -118,6 +137,89 @@ Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractio
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     return summarise(ms);
+}
+
+constexpr int kKeyLines = 100'000;
+constexpr int kKeys = 200;
+
+// One key press into the widget, then its repaint; the first key (laying the
+// line out for the first time) is the warm-up.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct KeyFigures {
+    Figures wall;
+    Figures cpu;
+};
+
+// Wall time and the UI thread's CPU time (the latter is what other work on
+// a busy machine does not inflate).
+template <typename Repaint>
+KeyFigures typeKeys(QWidget* target, Repaint repaint)
+{
+    std::vector<double> ms;
+    std::vector<double> cpu;
+    for (int i = 0; i <= kKeys; ++i) {
+        const QString text = QString(QChar(u'a' + i % 26));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, text);
+        const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
+        QCoreApplication::sendEvent(target, &press);
+        repaint();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu.push_back(threadCpuMs() - cpuStart);
+    }
+    return {summarise(ms), summarise(cpu)};
+}
+
+KeyFigures keyToRepaintControl(const QString& text)
+{
+    ScrivelController controller;
+    controller.setText(text);
+    ScrivelScrollController vertical;
+    ScrivelScrollController horizontal;
+    ScrivelParameters p;
+    p.controller = &controller;
+    p.editorTheme.insert(QStringLiteral("root"), EditorTextStyle{0xFF222222u, 0xFFFFFFFFu});
+    p.language = HighlightGrammar::dart();
+    p.languageId = QStringLiteral("dart");
+    p.verticalScrollController = &vertical;
+    p.horizontalScrollController = &horizontal;
+    p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
+    Scrivel control(p);
+    control.setAttribute(Qt::WA_DontShowOnScreen);
+    control.resize(kWidth, kHeight);
+    control.show();
+    QCoreApplication::processEvents();
+    const qint64 line = kKeyLines / 2;
+    controller.setSelection(TextSelection::collapsed(controller.getLineStartOffset(line) + 6));
+    control.viewport()->repaint();
+    // The repaint a keystroke asks for: the strip of its line.
+    CodeFieldRenderer* box = control.renderer();
+    CustomViewport* viewport = control.viewport();
+    return typeKeys(&control, [box, viewport] {
+        const double top = box->_getCaretInfo().offset.y() - viewport->verticalPosition()->pixels();
+        viewport->repaint(QRect(0, int(top) - 1, viewport->width(), int(box->lineHeight()) + 3));
+    });
+}
+
+KeyFigures keyToRepaintPlainTextEdit(const QString& text)
+{
+    QPlainTextEdit edit;
+    showPlainTextEdit(edit, text);
+    QTextCursor cursor(edit.document()->findBlockByNumber(kKeyLines / 2));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 6);
+    edit.setTextCursor(cursor);
+    edit.centerCursor();
+    edit.viewport()->repaint();
+    return typeKeys(&edit, [&edit] {
+        const QRect caret = edit.cursorRect();
+        edit.viewport()->repaint(QRect(0, caret.top() - 1, edit.viewport()->width(), caret.height() + 3));
+    });
 }
 
 } // namespace
@@ -138,6 +240,8 @@ int main(int argc, char** argv)
     std::printf("frame = layout + paint of %dx%d, mean (max) over %d random places\n", kWidth, kHeight, kPlaces);
     std::printf("%10s  %22s  %22s  %8s\n", "lines", "render box ms", "QPlainTextEdit ms", "ratio");
     for (int lines : kLineCounts) {
+        if (qEnvironmentVariableIsSet("ORVANE_BENCH_KEYS_ONLY"))
+            break;
         const QString text = sourceText(lines);
         const Figures ours = runRenderBox(text, fractions);
         const Figures peer = runPlainTextEdit(text, fractions);
@@ -145,5 +249,16 @@ int main(int argc, char** argv)
             peer.maxMs, ours.meanMs / peer.meanMs);
         std::fflush(stdout);
     }
+
+    const QString text = sourceText(kKeyLines);
+    const KeyFigures ours = keyToRepaintControl(text);
+    const KeyFigures peer = keyToRepaintPlainTextEdit(text);
+    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", kKeys, kKeyLines / 2,
+        kKeyLines);
+    std::printf("%10s  %22s  %22s  %8s\n", "", "editor control ms", "QPlainTextEdit ms", "ratio");
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", ours.wall.meanMs, ours.wall.maxMs,
+        peer.wall.meanMs, peer.wall.maxMs, ours.wall.meanMs / peer.wall.meanMs);
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", ours.cpu.meanMs, ours.cpu.maxMs,
+        peer.cpu.meanMs, peer.cpu.maxMs, ours.cpu.meanMs / peer.cpu.meanMs);
     return 0;
 }

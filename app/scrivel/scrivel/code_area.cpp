@@ -3,6 +3,7 @@
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/frame_scheduler.h"
 #include "scrivel/scrivel/scalar_offsets.h"
+#include "scrivel/scrivel/scrivel_animation.h"
 #include "scrivel/scrivel/scroll.h"
 #include "utils/helper/clock/app_clock.h"
 
@@ -62,7 +63,13 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_wrapWidthTimer(AppClock::instance().createTimer())
     , m_semanticTokensTimer(AppClock::instance().createTimer())
     , m_bracketPauseTimer(AppClock::instance().createTimer())
+    , m_hoverTimer(AppClock::instance().createTimer())
 {
+    m_caretBlink = new ScrivelAnimation(500, this);
+    // Until the control starts the blink, the caret shows.
+    m_caretBlink->setValue(1);
+    m_lineHighlight = new ScrivelAnimation(800, this);
+    m_scrollAnimation = new ScrivelAnimation(kScrollToLineAnimationMs, this);
     _lineHeight = ScrivelParagraph::kLineHeight;
     for (const auto& [start, range] : controller->foldings()) {
         if (range)
@@ -71,9 +78,12 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     _rebuildLayoutMap();
     _lineCount = controller->lineCount();
 
-    connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { markNeedsPaint(); });
-    connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { markNeedsPaint(); });
+    connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
+    connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
+    connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::_onControllerChange);
+    connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
+    controller->renderScrollToLine = [this](qint64 line) { _scrollToLine(line); };
     controller->setViewportScrollHandlers(
         [this]() -> std::pair<double, double> {
             return {m_hscroll ? scrivPixels(*m_hscroll) : 0, m_vscroll ? scrivPixels(*m_vscroll) : 0};
@@ -96,6 +106,7 @@ CodeFieldRenderer::~CodeFieldRenderer()
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
         m_controller->setViewportScrollHandlers({}, {});
+        m_controller->renderScrollToLine = nullptr;
     }
 }
 
@@ -106,6 +117,8 @@ void CodeFieldRenderer::detach()
     m_wrapWidthTimer->stop();
     m_deferredLayoutTimer->stop();
     m_semanticTokensTimer->stop();
+    m_hoverTimer->stop();
+    m_scrollAnimation->stop();
     m_attached = false;
 }
 
@@ -117,6 +130,34 @@ void CodeFieldRenderer::markNeedsLayout()
     ++m_layoutRequests;
     if (onNeedsLayout)
         onNeedsLayout();
+}
+
+void CodeFieldRenderer::onCaretBlinkTick()
+{
+    // Only a change between shown and hidden reaches the screen, and only
+    // the caret's own strip changes.
+    const bool shown = m_caretBlink->value() > 0.5;
+    if (shown == m_caretShown)
+        return;
+    m_caretShown = shown;
+    if (!m_hasFocus)
+        return;
+    if (!onNeedsPaintRect || m_lineWrap || m_controller->hasMultiCursors() || m_controller->hasActiveComposition()) {
+        markNeedsPaint();
+        return;
+    }
+    markNeedsPaintLine(m_controller->getLineAtOffset(m_controller->selection().extentOffset));
+}
+
+void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
+{
+    if (!onNeedsPaintRect || m_lineWrap) {
+        markNeedsPaint();
+        return;
+    }
+    ++m_paintRequests;
+    const double top = _getLineYOffset(line, _hasActiveFolds()) - scrollY();
+    onNeedsPaintRect(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), _lineHeight));
 }
 
 void CodeFieldRenderer::markNeedsPaint()
@@ -198,6 +239,60 @@ void CodeFieldRenderer::setHasFocus(bool focused)
     markNeedsPaint();
 }
 
+void CodeFieldRenderer::setGutterStyle(const GutterStyle& style)
+{
+    m_gutterStyle = style;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setSelectionStyle(const CodeSelectionStyle& style)
+{
+    if (style.cursorColor == m_selectionStyle.cursorColor && style.selectionColor == m_selectionStyle.selectionColor
+        && style.handleColor == m_selectionStyle.handleColor)
+        return;
+    m_selectionStyle = style;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setReadOnly(bool readOnly)
+{
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setEnableGutterDivider(bool enable)
+{
+    if (enable == m_enableGutterDivider)
+        return;
+    m_enableGutterDivider = enable;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setFilePath(const QString& path)
+{
+    if (path == m_filePath)
+        return;
+    m_filePath = path;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setHasLanguageServer(bool has)
+{
+    if (has == m_hasLanguageServer)
+        return;
+    m_hasLanguageServer = has;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
+{
+    m_diagnostics = diagnostics;
+    _diagnosticBoxCache.clear();
+    markNeedsPaint();
+}
+
 void CodeFieldRenderer::setWindowSize(QSizeF size)
 {
     if (size == m_windowSize)
@@ -239,13 +334,18 @@ ScrivelParagraph::Style CodeFieldRenderer::paragraphStyle() const
 
 QColor CodeFieldRenderer::textColor() const
 {
+    // Neither the style nor the theme names one: black on the white default.
+    return textColorOr(QColor(0xFF000000u));
+}
+
+QColor CodeFieldRenderer::textColorOr(QColor fallback) const
+{
     if (m_textStyle.color)
         return *m_textStyle.color;
     const auto root = m_theme.find(QStringLiteral("root"));
     if (root != m_theme.end() && root->second.color)
         return *root->second.color;
-    // Neither the style nor the theme names one: black on the white default.
-    return QColor(0xFF000000u);
+    return fallback;
 }
 
 QColor CodeFieldRenderer::backgroundColor() const
@@ -340,6 +440,12 @@ void CodeFieldRenderer::_onControllerChange()
         c.bufferedEditPending = false;
         if (!_suppressCaretReveal)
             revealCaret();
+        // A keystroke in the typing buffer changes its line alone (a scroll
+        // of the reveal asks for a whole paint by itself).
+        if (c.bufferedLine() && !_layoutDeferred) {
+            markNeedsPaintLine(*c.bufferedLine());
+            return;
+        }
     } else {
         textChangePath();
         return;
@@ -545,7 +651,7 @@ void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
 
 void CodeFieldRenderer::revealCaret()
 {
-    Q_EMIT caretRevealRequested();
+    _ensureCaretVisible();
 }
 
 void CodeFieldRenderer::clearLineCaches()
@@ -1079,6 +1185,15 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     painter.save();
     // One fill of the whole canvas, whatever part of the box it shows.
     painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), backgroundColor());
+    // A partial repaint (one line after a keystroke) leaves out the lines
+    // outside its clip.
+    m_paintClipTop = -std::numeric_limits<double>::infinity();
+    m_paintClipBottom = std::numeric_limits<double>::infinity();
+    if (painter.hasClipping()) {
+        const QRectF clip = painter.clipBoundingRect();
+        m_paintClipTop = clip.top();
+        m_paintClipBottom = clip.bottom();
+    }
     const bool folds = _hasActiveFolds();
     const VisibleLineRange range = visibleLineRange(s, viewport);
     if (range.lastLine >= range.firstLine) {
@@ -1089,16 +1204,25 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
             [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); });
     }
 
-    // Under the text. The selection, decoration, guide and fold layers hook
-    // in at their rows.
-    if (!c.searchHighlights.isEmpty())
+    // Under the text. The decoration, guide and fold layers hook in at
+    // their rows.
+    m_lastSearchRects.clear();
+    m_lastSelectionRects.clear();
+    m_lastCaretRects.clear();
+    if (!c.searchHighlights.isEmpty()) {
         paintLayer(1);
-    if (_flashLine && *_flashLine >= range.firstLine && *_flashLine <= range.lastLine)
+        _drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+    }
+    if (_flashLine && *_flashLine >= range.firstLine && *_flashLine <= range.lastLine) {
         paintLayer(2);
+        _drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
+    }
     if (folds)
         paintLayer(3);
-    if (!c.selection().isCollapsed())
+    if (!c.selection().isCollapsed()) {
         paintLayer(5);
+        _drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
+    }
     if (m_enableGuideLines && range.lastLine - range.firstLine < 200)
         paintLayer(6);
     if (!m_columnRulerColumns.isEmpty())
@@ -1109,14 +1233,19 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     paintLayer(10);
     paintLayer(11);
     paintLayer(14);
+    _drawGutter(painter, offset, c.lineCount(), s, s + viewport);
     if (m_hasFocus)
         paintLayer(15);
     const bool composing = c.hasActiveComposition();
     if (composing)
         paintLayer(16);
-    if (m_hasFocus && _caretBlinkOn && !composing)
+    _drawImeComposition(painter, offset, folds);
+    if (m_hasFocus && m_caretBlink->value() > 0.5 && !composing) {
         paintLayer(17);
+        paintCarets(painter, offset);
+    }
     painter.restore();
+    _updateImeGeometry();
 }
 
 ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layoutWidth, bool* built)
@@ -1146,6 +1275,11 @@ void CodeFieldRenderer::paintSourceLines(
     for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
         if (foldsActive && _foldedLines.count(line))
             continue;
+        const double screenTop = offset.y() + y - s;
+        if (!m_lineWrap && (screenTop + _lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
+            y += _lineHeight;
+            continue;
+        }
         ScrivelParagraphPtr paragraph;
         if (bufferCounts && line == *c.bufferedLine()) {
             // The line being typed: shown from the buffer, never cached.

@@ -15,16 +15,24 @@
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/fold_range.h"
 #include "scrivel/scrivel/paragraph.h"
+#include "scrivel/LSP/lsp_errors.h"
 #include "scrivel/scrivel/render_line_highlighter.h"
+#include "scrivel/scrivel/styling.h"
 #include "scrivel/scrivel/text_selection.h"
+#include "scrivel/scrivel/value_notifier.h"
 
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QRectF>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 
@@ -37,7 +45,9 @@
 #include <vector>
 
 class AppTimer;
+class QMouseEvent;
 class QPainter;
+class ScrivelAnimation;
 class ScrivelController;
 class ScrivelScrollController;
 
@@ -57,6 +67,41 @@ struct VisibleLineRange {
     qint64 firstLine = 0;
     qint64 lastLine = -1; // inclusive
     double firstY = 0;    // content top of firstLine
+};
+
+// A caret's geometry: its column (code points from the line start), height,
+// line and top-left in content coordinates.
+struct CaretInfo {
+    qint64 columnIndex = 0;
+    double height = 0;
+    qint64 lineIndex = 0;
+    QPointF offset;
+    bool operator==(const CaretInfo&) const = default;
+};
+
+// Where the hover popup is anchored (box coordinates) and the text position
+// under it.
+struct HoverAnchor {
+    QPointF anchor;
+    qint64 line = 0;
+    qint64 character = 0;
+    bool operator==(const HoverAnchor&) const = default;
+};
+
+// The values the editor control owns and watches and the render box writes:
+// popup anchors and what the pointer is doing.
+struct ScrivelEditorNotifiers {
+    ValueNotifier<std::optional<HoverAnchor>> hoverNotifier;
+    ValueNotifier<std::optional<QString>> hoverContentNotifier;
+    ValueNotifier<bool> isHoveringPopup{false};
+    // (-1, -1) while the context menu is closed.
+    ValueNotifier<QPointF> contextMenuOffsetNotifier{QPointF(-1, -1)};
+    ValueNotifier<bool> selectionActiveNotifier{false};
+    ValueNotifier<QPointF> caretOffsetNotifier{QPointF(0, 0)};
+    ValueNotifier<std::optional<QPointF>> codeActionPopupOffsetNotifier;
+    // Code actions offered for the document (language-server maps), or none.
+    ValueNotifier<std::optional<QVariantList>> lspActionNotifier;
+    ValueNotifier<std::optional<QVariantMap>> lspSignatureNotifier;
 };
 
 // Box constraints handed to performLayout; infinity means unbounded.
@@ -79,6 +124,11 @@ public:
     static constexpr qint64 kLayoutMapRebuildDelta = 501;
     static constexpr qint64 kCachePruneThreshold = 3000;
     static constexpr qint64 kCachePruneMargin = 400;
+    static constexpr int kScrollToLineAnimationMs = 300;
+    static constexpr int kHoverDelayMs = 600;
+    static constexpr double kDragSlop = 6;
+    static constexpr double kSelectedLineBreakWidth = 8;
+    static constexpr double kCaretWidth = 1.5;
 
     CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
         ScrivelScrollController* hscrollController, QObject* parent = nullptr);
@@ -93,7 +143,35 @@ public:
     void setEnableGuideLines(bool enable);
     void setColumnRulerColumns(const QList<int>& columns);
     void setHasFocus(bool focused);
+    bool hasFocus() const { return m_hasFocus; }
     void setWindowSize(QSizeF size);
+    void setGutterStyle(const GutterStyle& style);
+    void setSelectionStyle(const CodeSelectionStyle& style);
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return m_readOnly; }
+    void setEnableGutterDivider(bool enable);
+    bool enableGutterDivider() const { return m_enableGutterDivider; }
+    // The document's path; its file URI keys the code actions of the gutter.
+    void setFilePath(const QString& path);
+    // Stands for the language-server connection (and its configuration).
+    void setHasLanguageServer(bool has);
+    const QString& filePath() const { return m_filePath; }
+    bool hasLanguageServer() const { return m_hasLanguageServer; }
+    void updateDiagnostics(const QList<LspErrors>& diagnostics);
+
+    // Values shared with the editor control (its popups watch them).
+    std::shared_ptr<ScrivelEditorNotifiers> notifiers = std::make_shared<ScrivelEditorNotifiers>();
+    std::function<void(qint64 line, QPointF position)> openCodeActionPopupForLine;
+    // Asks the editor control for keyboard focus.
+    std::function<void()> requestFocus;
+    // The platform text input: whether the editor's connection is the
+    // current one, and where its caret and composing rectangles go (with the
+    // editable size).
+    std::function<bool()> imeConnectionActive;
+    std::function<void(QSizeF size, QRectF caret, QRectF composing)> sendImeGeometry;
+    // The caret blink (the caret shows while above 0.5) and the line flash.
+    ScrivelAnimation* caretBlinkController() const { return m_caretBlink; }
+    ScrivelAnimation* lineHighlightController() const { return m_lineHighlight; }
     bool lineWrap() const { return m_lineWrap; }
     bool enableFolding() const { return m_enableFolding; }
 
@@ -101,6 +179,9 @@ public:
     // update()); counts are kept for the editor's own checks.
     std::function<void()> onNeedsLayout;
     std::function<void()> onNeedsPaint;
+    // A repaint of a part of the box (viewport coordinates); unset, every
+    // request repaints it whole.
+    std::function<void(QRectF)> onNeedsPaintRect;
     int layoutRequests() const { return m_layoutRequests; }
     int paintRequests() const { return m_paintRequests; }
     bool needsLayout() const { return m_needsLayout; }
@@ -157,6 +238,44 @@ public:
 
     void detach();
 
+    // --- Caret geometry, reveal and IME geometry ---
+    CaretInfo _getCaretInfo();
+    CaretInfo _getCaretInfoAtOffset(qint64 offset);
+    QPointF getCaretOffset() { return _getCaretInfo().offset; }
+    void _ensureCaretVisible();
+    double _effectiveHScroll() const { return hScroll(); }
+    void _updateImeGeometry();
+    void _scrollToLine(qint64 line);
+    double _lineFlashAlpha() const;
+    // The mouse cursor for the last pointer position.
+    Qt::CursorShape cursor();
+    bool hitTest(QPointF position) const;
+
+    // --- Gutter ---
+    static int _measureLeadingIndentColumns(const QString& text);
+    // The line-number colour each line got in the last paint, for checks.
+    const QMap<qint64, QColor>& lastLineNumberColors() const { return m_lastLineNumberColors; }
+    // The fold icon each line got in the last paint (true: folded chevron).
+    const QMap<qint64, bool>& lastFoldIcons() const { return m_lastFoldIcons; }
+    double lastLineNumberLeft(qint64 line) const { return m_lastLineNumberLeft.value(line, -1); }
+    void _toggleFold(qint64 line);
+
+    // --- Selection, caret and highlight painting (rects in box coordinates
+    // as the last paint filled them, for checks) ---
+    const QList<QRectF>& lastSelectionRects() const { return m_lastSelectionRects; }
+    const QList<QRectF>& lastSearchRects() const { return m_lastSearchRects; }
+    const QList<QRectF>& lastCaretRects() const { return m_lastCaretRects; }
+
+    // --- Pointer input ---
+    void handleEvent(const QMouseEvent& event);
+    void onExit();
+    qint64 _getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
+    qint64 _textOffsetAtCurrentPointer();
+    void _selectWordAtOffset(qint64 offset);
+    bool _isOffsetOverWord(qint64 offset);
+    std::pair<qint64, qint64> _offsetToLineChar(qint64 offset);
+    QPointF contentPointFor(QPointF local) const;
+
     // --- Fields shared with the painting and input layers ---
     double _lineHeight = ScrivelParagraph::kLineHeight;
     double _wrapWidth = std::numeric_limits<double>::infinity();
@@ -174,7 +293,6 @@ public:
     bool _caretSyncScheduled = false;
     bool _appearanceUpdateScheduled = false;
     std::optional<TextSelection> _lastSelection;
-    bool _caretBlinkOn = true;
     std::optional<bool> _semanticHighlightingReady;
     qint64 _lastSemanticTokensVersion = -1;
     qint64 _lastSemanticTokensStartLine = -1;
@@ -198,17 +316,37 @@ public:
     QHash<qint64, int> _leadingIndentCache;
     QHash<qint64, qint64> _bracketMatchCache;
     QHash<qint64, int> _indentGuideCache;
-    QHash<qint64, int> _caretInfoCache;
+    QHash<qint64, CaretInfo> _caretInfoCache;
+    qint64 _caretLineCacheOffset = -1;
+    qint64 _caretLineCacheLine = 0;
+    qint64 _caretLineCacheLineStart = 0;
+    std::optional<QRectF> _lastImeCaretRect;
+    std::optional<QRectF> _lastImeComposingRect;
+    std::optional<QSizeF> _lastImeSize;
+    double _imeCompositionCaretDx = 0;
+    double _imeCompositionWidth = 0;
+    std::optional<QRectF> _startHandleRect;
+    std::optional<QRectF> _endHandleRect;
+    QMap<qint64, QRectF> _codeActionIconRects;
+    QList<std::pair<QRectF, QVariantMap>> _colorChipRects;
+    bool _hoverPopupSyncScheduled = false;
+
+    // Pointer state.
+    QPointF _lastPointerPosition;
+    std::optional<QPointF> _pointerDownPosition;
+    std::optional<qint64> _dragAnchorOffset;
+    std::optional<qint64> _lastClickTimeUs;
+    std::optional<QPointF> _lastClickPosition;
+    std::optional<qint64> _lastClickOffset;
+    bool _lastDownWasDoubleClick = false;
+    bool _codeActionIconTapped = false;
+    bool _tapArmed = false;
     QHash<QString, double> _textMeasureCache;
     QHash<qint64, int> _diagnosticBoxCache;
     QHash<qint64, int> _searchHighlightBoxCache;
 
     std::unique_ptr<RenderLineHighlighter> _highlighter;
     LayoutMap _layoutMap;
-
-Q_SIGNALS:
-    // The caret should be brought into view (the caret layer does the scroll).
-    void caretRevealRequested();
 
 private:
     void _onControllerChange();
@@ -226,16 +364,48 @@ private:
     void clearFromLine(qint64 line);
     void markNeedsLayout();
     void markNeedsPaint();
+    void markNeedsPaintLine(qint64 line);
+    void onCaretBlinkTick();
     double textAreaWidth() const;
     double scrollY() const;
     double viewportHeight() const;
     double hScroll() const;
     QColor backgroundColor() const;
     QColor textColor() const;
+    // The text style's colour, else the theme's "root" one, else fallback.
+    QColor textColorOr(QColor fallback) const;
     ScrivelParagraph::Style paragraphStyle() const;
     ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
     void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
     void paintLayer(int row);
+    void paintCarets(QPainter& painter, QPointF offset);
+    void _drawGutter(QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom);
+    void _drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
+    void _drawSearchHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void _drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void _drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void _updateSelectionHandleRects(QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine,
+        bool foldsActive);
+    void _drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
+    double lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive);
+    double textLeftOnScreen(QPointF offset) const;
+    ScrivelParagraphPtr cachedParagraph(qint64 line);
+    ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
+    double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
+    void applyScrollToLine(qint64 line);
+    void startLineFlash(qint64 line);
+    void syncPopupAnchorsOnScroll(bool vertical);
+    void _scheduleHoverPopupPositionSync();
+    void _syncHoverPopupPositionFromScroll();
+    void _setHoverNotifierDeferred(std::optional<HoverAnchor> value);
+    void _deferAfterPointerDispatch(std::function<void()> action);
+    void handleHover(QPointF local, qint64 offset);
+    void handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset);
+    void handleContextPress(QPointF local, qint64 offset);
+    void handleRelease(QPointF local);
+    void closePressPopups();
+    qint64 lineAtContentY(double y);
+    QString documentTextForWords();
 
     QPointer<ScrivelController> m_controller;
     QPointer<ScrivelScrollController> m_vscroll;
@@ -260,4 +430,30 @@ private:
     std::unique_ptr<AppTimer> m_wrapWidthTimer;
     std::unique_ptr<AppTimer> m_semanticTokensTimer;
     std::unique_ptr<AppTimer> m_bracketPauseTimer;
+    std::unique_ptr<AppTimer> m_hoverTimer;
+    GutterStyle m_gutterStyle;
+    CodeSelectionStyle m_selectionStyle;
+    bool m_readOnly = false;
+    bool m_enableGutterDivider = false;
+    QString m_filePath;
+    bool m_hasLanguageServer = false;
+    QList<LspErrors> m_diagnostics;
+    ScrivelAnimation* m_caretBlink = nullptr;
+    ScrivelAnimation* m_lineHighlight = nullptr;
+    ScrivelAnimation* m_scrollAnimation = nullptr;
+    double m_scrollFrom = 0;
+    double m_scrollTo = 0;
+    // Laid-out line numbers of the last paints, by number, for the font
+    // they were laid out in; the gutter redraws them every paint.
+    QHash<qint64, QStaticText> m_lineNumberTexts;
+    bool m_caretShown = true;
+    double m_paintClipTop = 0;
+    double m_paintClipBottom = 0;
+    QString m_lineNumberFontKey;
+    QMap<qint64, QColor> m_lastLineNumberColors;
+    QMap<qint64, bool> m_lastFoldIcons;
+    QMap<qint64, double> m_lastLineNumberLeft;
+    QList<QRectF> m_lastSelectionRects;
+    QList<QRectF> m_lastSearchRects;
+    QList<QRectF> m_lastCaretRects;
 };

@@ -60,6 +60,16 @@ struct SearchHighlight {
     bool isCurrent = false;
 };
 
+// An input method's composition: the composing text is not in the document;
+// it is shown at offset, with the input method's caret inside it (UTF-16).
+struct ImeComposition {
+    qint64 offset = 0;
+    QString composingText;
+    int caretInComposition = 0;
+    QString displayText;
+    bool operator==(const ImeComposition&) const = default;
+};
+
 class ScrivelController : public QObject {
     Q_OBJECT
 public:
@@ -211,6 +221,11 @@ public:
 
     // --- Platform text input (controller_text_input.cpp) ---
     bool hasActiveComposition() const;
+    // The platform's composing text and its caret (UTF-16), shown at the
+    // caret; an empty text ends the composition.
+    void updateComposition(const QString& composingText, int caretInComposition);
+    // Ends the composition and inserts the committed text at the caret.
+    void commitComposition(const QString& committed);
     void _commitCompositionAndRemapSelection(TextSelection& selection);
     void _invalidateImeSnapshotAndScheduleSync();
     void _syncToConnection();
@@ -276,6 +291,7 @@ public:
     bool applyingPlatformUpdate = false;
     TextRange documentComposing = TextRange::collapsed(-1);
     std::optional<TextSelection> preCompositionSelection;
+    std::optional<ImeComposition> composition;
     bool lastEditWasDeletion = false;
     std::function<void()> resetImeConnection;
 

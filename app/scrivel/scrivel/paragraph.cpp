@@ -5,6 +5,7 @@
 #include <QTextLine>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 QFont ScrivelParagraph::editorFont()
@@ -22,6 +23,7 @@ ScrivelParagraph::ScrivelParagraph(
     , m_lineHeight(style.lineHeight)
     , m_width(width)
     , m_color(style.color)
+    , m_textLength(int(text.size()))
 {
     QTextOption option;
     option.setWrapMode(std::isfinite(width) ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -61,4 +63,37 @@ void ScrivelParagraph::paint(QPainter& painter, QPointF topLeft) const
     painter.setPen(m_color);
     m_layout->draw(&painter, topLeft);
     painter.restore();
+}
+
+QList<QRectF> ScrivelParagraph::getBoxesForRange(int start, int end) const
+{
+    QList<QRectF> boxes;
+    start = std::clamp(start, 0, m_textLength);
+    end = std::clamp(end, 0, m_textLength);
+    if (start >= end)
+        return boxes;
+    for (int row = 0; row < m_layout->lineCount(); ++row) {
+        const QTextLine line = m_layout->lineAt(row);
+        const int rowStart = line.textStart();
+        const int rowEnd = rowStart + line.textLength();
+        const int from = std::max(start, rowStart);
+        const int to = std::min(end, rowEnd);
+        if (from >= to)
+            continue;
+        double left = line.cursorToX(from);
+        double right = line.cursorToX(to);
+        if (right < left)
+            std::swap(left, right);
+        boxes.append(QRectF(QPointF(left, row * m_lineHeight), QPointF(right, (row + 1) * m_lineHeight)));
+    }
+    return boxes;
+}
+
+int ScrivelParagraph::getPositionForOffset(QPointF point) const
+{
+    if (m_textLength == 0 || m_layout->lineCount() == 0)
+        return 0;
+    const int row = std::clamp(int(std::floor(point.y() / m_lineHeight)), 0, m_layout->lineCount() - 1);
+    const QTextLine line = m_layout->lineAt(row);
+    return std::clamp(line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters), 0, m_textLength);
 }

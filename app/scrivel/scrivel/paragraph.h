@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QTextLayout>
 
@@ -44,6 +45,14 @@ public:
     int rowCount() const { return m_rows; }
     double maxIntrinsicWidth() const { return m_maxIntrinsicWidth; }
     double width() const { return m_width; }
+    // Length of the laid-out text in UTF-16 units (0 for an empty line, which
+    // is laid out as one space).
+    int textLength() const { return m_textLength; }
+    // One box per row that [start, end) touches (UTF-16 indexes): its left
+    // and right edges, and the row's top and bottom.
+    QList<QRectF> getBoxesForRange(int start, int end) const;
+    // The caret index nearest to the point (UTF-16, 0..textLength()).
+    int getPositionForOffset(QPointF point) const;
     // Draws the paragraph with its top-left at the point.
     void paint(QPainter& painter, QPointF topLeft) const;
 
@@ -54,6 +63,7 @@ private:
     double m_maxIntrinsicWidth = 0;
     int m_rows = 1;
     QColor m_color;
+    int m_textLength = 0;
 };
 
 using ScrivelParagraphPtr = std::shared_ptr<const ScrivelParagraph>;

@@ -1,9 +1,9 @@
 #pragma once
-// The render box's line highlighter, in its least form: lines are laid out
-// in the default colour and the semantic tokens it is given are kept and
-// counted in its version, so that the render box's cache rules already hold.
-// The grammar highlighter (SyntaxHighlighter) takes its place when the editor
-// control binds the two.
+// The render box's line highlighter. Without a grammar highlighter, lines
+// are laid out in the default colour and the semantic tokens it is given are
+// kept and counted in its version. The editor control binds the grammar
+// highlighter (SyntaxHighlighter); every call then goes to it, and a line is
+// laid out with the colours of its span tree.
 
 #include "scrivel/scrivel/paragraph.h"
 
@@ -12,6 +12,9 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
+
+class SyntaxHighlighter;
 
 struct SemanticToken {
     qint64 line = 0;
@@ -25,8 +28,14 @@ class RenderLineHighlighter {
 public:
     using LineReader = std::function<QString(qint64)>;
 
+    RenderLineHighlighter();
+    ~RenderLineHighlighter();
+
+    void setGrammarHighlighter(std::shared_ptr<SyntaxHighlighter> grammar);
+    SyntaxHighlighter* grammarHighlighter() const { return m_grammar.get(); }
+
     // Rises whenever highlighted output may differ from what was painted.
-    int version() const { return m_version; }
+    int version() const;
     ScrivelParagraphPtr buildHighlightedParagraph(
         qint64 line, const QString& text, const ScrivelParagraph::Style& style, double width) const;
     void mergeSemanticTokens(const QList<SemanticToken>& tokens, const LineReader& lineText, qint64 lineCount);
@@ -41,6 +50,10 @@ public:
 
 private:
     int m_version = 0;
+    std::shared_ptr<SyntaxHighlighter> m_grammar;
+    // Grammar version rises caused by edits: the render box already drops the
+    // edited lines, so they do not count as a change of every line.
+    quint64 m_editBumps = 0;
     bool m_analyzerReady = false;
     QList<SemanticToken> m_tokens;
 };

@@ -227,8 +227,10 @@ CustomViewport::CustomViewport(CodeFieldRenderer* child, ScrivelScrollController
     m_hbar = new CustomScrollbar(horizontal, Qt::Horizontal, this);
     m_hbar->setLeadingPadding(CodeFieldRenderer::kGutterWidth);
     m_vbar = new CustomScrollbar(vertical, Qt::Vertical, this);
+    setMouseTracking(true);
     child->onNeedsLayout = [this] { update(); };
     child->onNeedsPaint = [this] { update(); };
+    child->onNeedsPaintRect = [this](QRectF area) { update(area.toAlignedRect().adjusted(0, -1, 0, 1)); };
 }
 
 CustomViewport::~CustomViewport()
@@ -236,6 +238,7 @@ CustomViewport::~CustomViewport()
     if (m_child) {
         m_child->onNeedsLayout = nullptr;
         m_child->onNeedsPaint = nullptr;
+        m_child->onNeedsPaintRect = nullptr;
     }
     if (m_verticalController)
         m_verticalController->detach(m_vertical);
@@ -267,14 +270,14 @@ void CustomViewport::layoutChildSequence()
     m_horizontal->applyDimensions(width(), std::max(0.0, childSize.width() - width()));
 }
 
-void CustomViewport::paintEvent(QPaintEvent*)
+void CustomViewport::paintEvent(QPaintEvent* event)
 {
     if (!m_child)
         return;
     if (m_child->needsLayout() || m_child->size().isEmpty())
         layoutChildSequence();
     QPainter painter(this);
-    painter.setClipRect(rect());
+    painter.setClipRegion(event->region());
     m_child->paint(painter, QPointF(0, 0));
 }
 
@@ -300,13 +303,37 @@ void CustomViewport::wheelEvent(QWheelEvent* event)
 void CustomViewport::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
+    if (onPointerInside) {
+        onPointerInside(true);
+        return;
+    }
     m_vbar->setPointerOverEditor(true);
     m_hbar->setPointerOverEditor(true);
 }
 
+void CustomViewport::forwardPointer(QMouseEvent* event)
+{
+    if (!m_child)
+        return;
+    m_child->handleEvent(*event);
+    setCursor(m_child->cursor());
+    event->accept();
+}
+
+void CustomViewport::mousePressEvent(QMouseEvent* event) { forwardPointer(event); }
+void CustomViewport::mouseDoubleClickEvent(QMouseEvent* event) { forwardPointer(event); }
+void CustomViewport::mouseMoveEvent(QMouseEvent* event) { forwardPointer(event); }
+void CustomViewport::mouseReleaseEvent(QMouseEvent* event) { forwardPointer(event); }
+
 void CustomViewport::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    if (m_child)
+        m_child->onExit();
+    if (onPointerInside) {
+        onPointerInside(false);
+        return;
+    }
     m_vbar->setPointerOverEditor(false);
     m_hbar->setPointerOverEditor(false);
 }

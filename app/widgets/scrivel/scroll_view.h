@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AppTimer;
@@ -96,6 +97,9 @@ public:
     ScrivelScrollPosition* horizontalPosition() const { return m_horizontal; }
     CustomScrollbar* verticalScrollbar() const { return m_vbar; }
     CustomScrollbar* horizontalScrollbar() const { return m_hbar; }
+    // When set, entering and leaving report here and the owner decides when
+    // the thumbs stay shown; unset, the viewport shows them while hovered.
+    std::function<void(bool inside)> onPointerInside;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,8 +107,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Pointer input goes to the render box, which sits at the origin.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void forwardPointer(QMouseEvent* event);
     QPointer<CodeFieldRenderer> m_child;
     QPointer<ScrivelScrollController> m_verticalController;
     QPointer<ScrivelScrollController> m_horizontalController;

@@ -1,0 +1,180 @@
+#pragma once
+// The code editor as a widget: ties one ScrivelController to one render box
+// and adds what the box cannot do alone: keyboard focus and the key handler,
+// the platform's text input (input-method composition), the two scrollbars
+// with their fading thumbs and line-number indicator, and the values the
+// popups watch.
+//
+// The host passes every parameter; updateParameters() takes a new set and, unlike a
+// plain rebuild, also re-sends the path, the language and the language-server
+// flag to the render box, so the control always shows the bound file's
+// grammar and requests.
+
+#include "scrivel/scrivel/code_area.h"
+#include "scrivel/scrivel/editor_text_style.h"
+#include "scrivel/scrivel/grammar/highlight_grammar.h"
+#include "scrivel/scrivel/shortcut_label.h"
+#include "scrivel/scrivel/styling.h"
+#include "scrivel/scrivel/value_notifier.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AppTimer;
+class CustomViewport;
+class FindController;
+class ScrivelAnimation;
+class ScrivelController;
+class ScrivelScrollController;
+class SyntaxHighlighter;
+class UndoRedoController;
+
+struct ScrivelParameters {
+    ScrivelController* controller = nullptr;
+    FindController* findController = nullptr;
+    UndoRedoController* undoController = nullptr;
+    // Must hold "root" with the base text and background colours.
+    EditorTheme editorTheme;
+    HighlightGrammar language;
+    std::optional<QString> languageId;
+    EditorTextStyle textStyle;
+    ScrollbarDecoration scrollbarDecoration;
+    ScrivelScrollController* verticalScrollController = nullptr;
+    ScrivelScrollController* horizontalScrollController = nullptr;
+    ScrivelKeyboardShortcuts keyboardShortcuts;
+    CodeSelectionStyle selectionStyle;
+    GutterStyle gutterStyle;
+    DefinitionLinkStyle definitionLinkStyle;
+    QString filePath;
+    bool readOnly = false;
+    bool lineWrap = false;
+    bool enableFolding = true;
+    bool enableGuideLines = true;
+    QList<int> columnRulerColumns;
+    // Stands for the language-server connection of the document.
+    bool hasLanguageServer = false;
+    // Laid over the editing surface (takes no pointer input).
+    QWidget* overlay = nullptr;
+};
+
+// The platform text-input connection while one is attached.
+struct ScrivelTextInputConnection {
+    bool shown = false;
+    int editingValuesSent = 0;
+};
+
+class Scrivel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kScrollPulseMs = 900;
+    static constexpr double kPageScroll = 650;
+    static constexpr int kPageScrollMs = 300;
+
+    explicit Scrivel(const ScrivelParameters& parameters, QWidget* parent = nullptr);
+    ~Scrivel() override;
+
+    // A new parameter set from the host (see the header comment).
+    void updateParameters(const ScrivelParameters& parameters);
+
+    CodeFieldRenderer* renderer() const { return m_renderer; }
+    CustomViewport* viewport() const { return m_viewport; }
+    ScrivelController* controller() const { return _controller; }
+    FindController* findController() const { return _findController; }
+    UndoRedoController* undoController() const { return _undoRedoController; }
+    SyntaxHighlighter* syntaxHighlighter() const { return m_syntaxHighlighter.get(); }
+    bool readOnly() const { return _readOnly; }
+    const QString& filePath() const { return _filePath; }
+    const HighlightGrammar& language() const { return _language; }
+    const ScrivelTextInputConnection* imeConnection() const { return _imeConnection.get(); }
+    bool editorFocused() const { return m_focused; }
+
+    // --- Values the popups and scrollbars watch ---
+    ScrivelEditorNotifiers& notifiers() const { return *m_notifiers; }
+    ValueNotifier<bool> _editorHoverNotifier{false};
+    ValueNotifier<int> _scrollbarLineNumberNotifier{1};
+    ValueNotifier<std::optional<QVariantList>> _codeActionsNotifier;
+    int _selectedSuggestionIndex = 0;
+    int _selectedCodeActionIndex = 0;
+    bool _signatureHelpActive = false;
+
+    // --- Handler pieces ---
+    // Handles one key event as the editor's key handler; false leaves it
+    // to the text input and the enclosing views.
+    bool handleKeyEvent(QKeyEvent* event);
+    void _resetCursorBlink();
+    void _moveWordLeft(bool extend);
+    void _moveWordRight(bool extend);
+    void _deleteWordBackward();
+    void _deleteWordForward();
+    void addCursor(bool below);
+    // Counters for the editor's checks.
+    int caretBlinkResets() const { return m_blinkResets; }
+    int lineNumberIndicatorUpdates() const { return m_lineNumberUpdates; }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void initState(const ScrivelParameters& parameters);
+    void applyToRenderer(bool creation);
+    void bindGrammarHighlighter();
+    void _controllerListener();
+    void _updateScrollbarLineNumberIndicator();
+    void _pulseScrollbarThumbFromScroll();
+    void _syncScrollbarThumbVisibility();
+    void onPointerInside(bool inside);
+    void attachImeConnection();
+    void closeImeConnection();
+    void _resetImeConnection();
+    void sendEditingValue();
+    void setReadOnlyState(bool readOnly);
+    void _commonKeyFunctions();
+    void closeCompletionList();
+    void _handleArrowLeft(bool extend);
+    void _handleArrowRight(bool extend);
+    void _moveSelectionRight(bool extend);
+    void pageScroll(double delta);
+    void typeText(const QString& text);
+    void acceptSuggestion();
+    void closeCodeActionPopup();
+    bool handleShortcuts(QKeyEvent* event, bool down);
+
+    ScrivelParameters m_parameters;
+    ScrivelController* _controller = nullptr;
+    FindController* _findController = nullptr;
+    UndoRedoController* _undoRedoController = nullptr;
+    std::unique_ptr<FindController> m_ownFindController;
+    std::unique_ptr<UndoRedoController> m_ownUndoController;
+    QString _filePath;
+    HighlightGrammar _language;
+    EditorTheme _editorTheme;
+    bool _readOnly = false;
+    bool m_focused = false;
+    std::shared_ptr<ScrivelEditorNotifiers> m_notifiers;
+    std::shared_ptr<SyntaxHighlighter> m_syntaxHighlighter;
+    CodeFieldRenderer* m_renderer = nullptr;
+    CustomViewport* m_viewport = nullptr;
+    std::unique_ptr<ScrivelTextInputConnection> _imeConnection;
+    std::unique_ptr<AppTimer> _scrollbarPulseTimer;
+    ScrivelAnimation* m_pageScroll = nullptr;
+    double m_pageScrollFrom = 0;
+    double m_pageScrollTo = 0;
+    bool _pointerInsideEditor = false;
+    bool _scrollPulseActive = false;
+    bool _thumbSyncScheduled = false;
+    bool m_inlayHintsShown = false;
+    int m_blinkResets = 0;
+    int m_lineNumberUpdates = 0;
+    QMetaObject::Connection m_controllerConnection;
+};

@@ -1,0 +1,690 @@
+// The editor control's key handler: shortcuts first, in a fixed order, then
+// the popups' keys, the primary-modifier commands, word moves with Option,
+// and the plain editing and caret keys. What it leaves alone goes to the
+// text input (typing) and to the enclosing views.
+
+#include "scrivel/scrivel/controller.h"
+#include "scrivel/scrivel/find_controller.h"
+#include "scrivel/scrivel/pointer_select_helper.h"
+#include "scrivel/scrivel/scalar_offsets.h"
+#include "scrivel/scrivel/scrivel_animation.h"
+#include "scrivel/scrivel/scroll.h"
+#include "scrivel/scrivel/undo_redo.h"
+#include "widgets/scrivel/scrivel_control.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+enum class CharClass { word, other, space };
+
+bool isSpace(char32_t c)
+{
+    return ScrivelPointerSelectHelper::_isWhitespace(c);
+}
+
+bool isDeletionWordChar(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
+}
+
+CharClass motionClass(char32_t c)
+{
+    if (isSpace(c))
+        return CharClass::space;
+    return ScrivelPointerSelectHelper::isEditorWordCharacter(c) ? CharClass::word : CharClass::other;
+}
+
+CharClass deletionClass(char32_t c)
+{
+    if (isSpace(c))
+        return CharClass::space;
+    return isDeletionWordChar(c) ? CharClass::word : CharClass::other;
+}
+
+// Reads the document's characters (code points, "\n" between lines) one
+// line at a time.
+class DocumentChars {
+public:
+    explicit DocumentChars(const ScrivelController& controller) : m_controller(controller), m_length(controller.length()) {}
+
+    qint64 length() const { return m_length; }
+    char32_t at(qint64 offset)
+    {
+        if (offset < m_lineStart || offset > m_lineEnd || m_line < 0) {
+            m_line = m_controller.getLineAtOffset(offset);
+            m_lineStart = m_controller.getLineStartOffset(m_line);
+            m_chars.clear();
+            for (uint c : m_controller.getLineText(m_line).toUcs4())
+                m_chars.append(char32_t(c));
+            m_lineEnd = m_lineStart + m_chars.size();
+        }
+        const qint64 index = offset - m_lineStart;
+        return index < m_chars.size() ? m_chars[index] : U'\n';
+    }
+
+private:
+    const ScrivelController& m_controller;
+    qint64 m_length;
+    qint64 m_line = -1;
+    qint64 m_lineStart = 0;
+    qint64 m_lineEnd = -1;
+    QList<char32_t> m_chars;
+};
+
+// Down and Up move a popup's selected row, wrapping around.
+bool cycleSelection(int key, int size, int& index)
+{
+    if (key == Qt::Key_Down)
+        index = (index + 1) % size;
+    else if (key == Qt::Key_Up)
+        index = (index - 1 + size) % size;
+    else
+        return false;
+    return true;
+}
+
+// A word deletion over a selection deletes the selection.
+bool deleteSelection(ScrivelController& c)
+{
+    const TextSelection selection = c.selection();
+    if (selection.isCollapsed())
+        return false;
+    c.replaceRange(selection.start(), selection.end(), QString());
+    return true;
+}
+
+} // namespace
+
+// --- Word motion and deletion ---
+
+void Scrivel::_moveWordRight(bool extend)
+{
+    ScrivelController& c = *_controller;
+    const TextSelection selection = c.selection();
+    DocumentChars chars(c);
+    const qint64 p = selection.extentOffset;
+    if (p >= chars.length())
+        return;
+    qint64 target = p + 1;
+    if (chars.at(p) != U'\n') {
+        const CharClass kind = motionClass(chars.at(p));
+        target = p;
+        while (target < chars.length() && motionClass(chars.at(target)) == kind)
+            ++target;
+    }
+    c.setSelectionSilently(TextSelection{extend ? selection.baseOffset : target, target});
+}
+
+void Scrivel::_moveWordLeft(bool extend)
+{
+    ScrivelController& c = *_controller;
+    const TextSelection selection = c.selection();
+    const qint64 p = selection.extentOffset;
+    if (p <= 0)
+        return;
+    const qint64 line = c.getLineAtOffset(p);
+    const qint64 s = c.getLineStartOffset(line);
+    qint64 target = p - 1;
+    if (p != s) {
+        const QList<uint> text = c.getLineText(line).toUcs4();
+        qint64 i = std::min<qint64>(p - s, text.size());
+        while (i > 0 && isSpace(char32_t(text[i - 1])))
+            --i;
+        if (i > 0) {
+            const CharClass kind = motionClass(char32_t(text[i - 1]));
+            while (i > 0 && motionClass(char32_t(text[i - 1])) == kind)
+                --i;
+        }
+        target = s + i;
+    }
+    c.setSelectionSilently(TextSelection{extend ? selection.baseOffset : target, target});
+}
+
+void Scrivel::_deleteWordBackward()
+{
+    ScrivelController& c = *_controller;
+    if (_readOnly || deleteSelection(c))
+        return;
+    const TextSelection selection = c.selection();
+    const qint64 p = selection.extentOffset;
+    if (p < 1)
+        return;
+    const qint64 line = c.getLineAtOffset(p);
+    const qint64 s = c.getLineStartOffset(line);
+    if (p == s) {
+        c.replaceRange(p - 1, p, QString());
+        return;
+    }
+    const QList<uint> text = c.getLineText(line).toUcs4();
+    qint64 i = std::min<qint64>(p - s, text.size());
+    while (i > 0 && isSpace(char32_t(text[i - 1])))
+        --i;
+    if (i == 0) {
+        c.replaceRange(p - 1, p, QString());
+        return;
+    }
+    const CharClass kind = deletionClass(char32_t(text[i - 1]));
+    while (i > 0 && deletionClass(char32_t(text[i - 1])) == kind)
+        --i;
+    c.replaceRange(s + i, p, QString());
+}
+
+void Scrivel::_deleteWordForward()
+{
+    ScrivelController& c = *_controller;
+    if (_readOnly || deleteSelection(c))
+        return;
+    const TextSelection selection = c.selection();
+    DocumentChars chars(c);
+    const qint64 p = selection.extentOffset;
+    if (p >= chars.length())
+        return;
+    qint64 end = p;
+    while (end < chars.length() && isSpace(chars.at(end)))
+        ++end;
+    if (end >= chars.length()) {
+        c.replaceRange(p, p + 1, QString());
+        return;
+    }
+    const CharClass kind = deletionClass(chars.at(end));
+    while (end < chars.length() && deletionClass(chars.at(end)) == kind)
+        ++end;
+    c.replaceRange(p, end, QString());
+}
+
+// --- Cursors above and below ---
+
+void Scrivel::addCursor(bool below)
+{
+    ScrivelController& c = *_controller;
+    const qint64 extent = std::clamp<qint64>(c.selection().extentOffset, 0, c.length());
+    const qint64 caretLine = c.getLineAtOffset(extent);
+    const qint64 column = extent - c.getLineStartOffset(caretLine);
+    const QList<MultiCursor> cursors = c.multiCursors();
+    const qint64 count = c.lineCount();
+    qint64 target = -1;
+    if (below) {
+        qint64 from = caretLine;
+        if (!cursors.isEmpty()) {
+            from = cursors.first().line;
+            for (const MultiCursor& cursor : cursors)
+                from = std::max(from, cursor.line);
+        }
+        qint64 next = from + 1;
+        if (FoldRangePtr fold = c.getFoldRangeAtCurrentLine(from); fold && fold->isFolded)
+            next = fold->endLine + 1;
+        while (next < count && c.isLineInFoldedRegion(next)) {
+            if (const auto start = c.getFoldStartForLine(next)) {
+                const auto stored = c.foldings().find(*start);
+                next = (stored != c.foldings().end() && stored->second ? stored->second->endLine : *start) + 1;
+            } else {
+                ++next;
+            }
+        }
+        if (next >= count)
+            return;
+        target = next;
+    } else {
+        qint64 from = caretLine;
+        if (!cursors.isEmpty()) {
+            from = cursors.first().line;
+            for (const MultiCursor& cursor : cursors)
+                from = std::min(from, cursor.line);
+        }
+        qint64 prev = from - 1;
+        while (prev > 0 && c.isLineInFoldedRegion(prev))
+            --prev;
+        if (prev >= 0 && c.isLineInFoldedRegion(prev))
+            prev = c.getFoldStartForLine(prev).value_or(0);
+        if (prev < 0)
+            return;
+        target = prev;
+    }
+    const qint64 length = ScalarOffsets::scalarLength(c.getLineText(target));
+    c.addMultiCursor(target, std::clamp<qint64>(column, 0, length));
+}
+
+// --- Helpers of the handler ---
+
+void Scrivel::_commonKeyFunctions()
+{
+    // The snippet entries of the completion list go with the completion
+    // popup; the caret blink restarts.
+    _resetCursorBlink();
+}
+
+void Scrivel::closeCompletionList()
+{
+    if (_controller->suggestionsNotifier)
+        _controller->closeSuggestions();
+}
+
+void Scrivel::_handleArrowRight(bool extend)
+{
+    closeCompletionList();
+    _moveSelectionRight(extend);
+    if (_controller->hasMultiCursors())
+        _controller->moveMultiCursorsRight(extend);
+}
+
+void Scrivel::_handleArrowLeft(bool extend)
+{
+    closeCompletionList();
+    _controller->pressLetfArrowKey(extend);
+    if (_controller->hasMultiCursors())
+        _controller->moveMultiCursorsLeft(extend);
+}
+
+void Scrivel::_moveSelectionRight(bool extend)
+{
+    ScrivelController& c = *_controller;
+    const TextSelection selection = c.selection();
+    const qint64 length = c.length();
+    const qint64 extent = extend || selection.isCollapsed() ? std::min(selection.extentOffset + 1, length) : selection.end();
+    c.setSelectionSilently(TextSelection{extend ? selection.baseOffset : extent, extent});
+}
+
+void Scrivel::pageScroll(double delta)
+{
+    ScrivelScrollPosition* position = m_parameters.verticalScrollController->firstPosition();
+    if (!position)
+        return;
+    m_pageScrollFrom = position->pixels();
+    m_pageScrollTo = m_pageScrollFrom + delta;
+    m_pageScroll->forward(0);
+}
+
+void Scrivel::acceptSuggestion()
+{
+    // The completion popup's acceptance (its resolution and edits) comes
+    // with the popup; until then the chosen entry replaces the typed word.
+    const auto list = _controller->suggestionsNotifier;
+    if (!list || list->isEmpty())
+        return;
+    const QString entry = list->value(std::clamp<int>(_selectedSuggestionIndex, 0, int(list->size()) - 1));
+    _controller->closeSuggestions();
+    _selectedSuggestionIndex = 0;
+    if (!_readOnly)
+        _controller->insertAtCurrentCursor(entry, true);
+}
+
+void Scrivel::closeCodeActionPopup()
+{
+    m_notifiers->codeActionPopupOffsetNotifier.setValue(std::nullopt);
+    _codeActionsNotifier.setValue(std::nullopt);
+    _selectedCodeActionIndex = 0;
+}
+
+void Scrivel::typeText(const QString& text)
+{
+    ScrivelController& c = *_controller;
+    if (_readOnly)
+        return;
+    if (c.hasMultiCursors()) {
+        c.insertAtAllCursors(text);
+    } else {
+        const TextSelection selection = c.selection();
+        const qint64 length = ScalarOffsets::scalarLength(text);
+        if (selection.isCollapsed()) {
+            c._handleInsertion(selection.extentOffset, text, TextSelection::collapsed(selection.extentOffset + length));
+            // Typing into the buffer is announced by whoever delivered it,
+            // after the whole of its input.
+            if (c.bufferedEditPending)
+                c.notifyListeners();
+        } else {
+            c._handleReplacement(TextRange{selection.start(), selection.end()}, text,
+                TextSelection::collapsed(selection.start() + length));
+        }
+    }
+    _commonKeyFunctions();
+}
+
+// --- The handler ---
+
+bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
+{
+    ScrivelController& c = *_controller;
+    const ScrivelKeyboardShortcuts& s = m_parameters.keyboardShortcuts;
+    if (!down)
+        return false;
+    auto editing = [this](auto&& action) {
+        if (!_readOnly) {
+            action();
+            _commonKeyFunctions();
+        }
+        return true;
+    };
+    if (s.duplicateLine.accepts(*event))
+        return editing([&] { c.duplicateLine(); });
+    const EditorModifiers mods = EditorModifiers::of(event->modifiers());
+    const bool slash = event->key() == Qt::Key_Slash;
+    if (s.toggleComment.accepts(*event) || (slash && !mods.shift && !mods.alt && (mods.meta || mods.control)))
+        return editing([&] { c.toggleLineComment(); });
+    if (s.deleteWordBackward.accepts(*event))
+        return editing([&] { _deleteWordBackward(); });
+    if (s.deleteWordForward.accepts(*event))
+        return editing([&] { _deleteWordForward(); });
+    if (s.moveWordLeft.accepts(*event) || s.moveWordRight.accepts(*event)) {
+        s.moveWordLeft.accepts(*event) ? _moveWordLeft(false) : _moveWordRight(false);
+        _commonKeyFunctions();
+        return true;
+    }
+    if (s.quickFix.accepts(*event)) {
+        closeCompletionList();
+        // Code actions need a language server; none answers yet.
+        return true;
+    }
+    if (s.goToDocumentStart.accepts(*event) || s.selectToDocumentStart.accepts(*event)) {
+        c.pressDocumentHomeKey(s.selectToDocumentStart.accepts(*event));
+        _commonKeyFunctions();
+        return true;
+    }
+    if (s.goToDocumentEnd.accepts(*event) || s.selectToDocumentEnd.accepts(*event)) {
+        c.pressDocumentEndKey(s.selectToDocumentEnd.accepts(*event));
+        _commonKeyFunctions();
+        return true;
+    }
+    if (s.find.accepts(*event) || s.findAndReplace.accepts(*event)) {
+        _findController->setActive(true);
+        return true;
+    }
+    if (s.signatureHelp.accepts(*event)) {
+        _signatureHelpActive = true;
+        return true;
+    }
+    if (s.triggerSuggest.accepts(*event)) {
+        // Completion requests need a language server; the list stays as it is.
+        return true;
+    }
+    if (s.moveLineUp.accepts(*event) || s.moveLineDown.accepts(*event)) {
+        s.moveLineUp.accepts(*event) ? c.moveLineUp() : c.moveLineDown();
+        _commonKeyFunctions();
+        return true;
+    }
+    if (s.selectWordLeft.accepts(*event) || s.selectWordRight.accepts(*event)) {
+        s.selectWordLeft.accepts(*event) ? _moveWordLeft(true) : _moveWordRight(true);
+        _commonKeyFunctions();
+        return true;
+    }
+    if (s.selectRight.accepts(*event) || s.selectLeft.accepts(*event)) {
+        s.selectRight.accepts(*event) ? _handleArrowRight(true) : _handleArrowLeft(true);
+        _commonKeyFunctions();
+        return true;
+    }
+    if (s.selectUp.accepts(*event) || s.selectDown.accepts(*event)) {
+        s.selectUp.accepts(*event) ? c.pressUpArrowKey(true) : c.pressDownArrowKey(true);
+        _commonKeyFunctions();
+        return true;
+    }
+    if (s.selectToLineStart.accepts(*event) || s.selectToLineEnd.accepts(*event)) {
+        s.selectToLineStart.accepts(*event) ? c.pressHomeKey(true) : c.pressEndKey(true);
+        _commonKeyFunctions();
+        return true;
+    }
+    if (s.addCursorBelow.accepts(*event) || s.addCursorAbove.accepts(*event)) {
+        addCursor(s.addCursorBelow.accepts(*event));
+        return true;
+    }
+    return false;
+}
+
+bool Scrivel::handleKeyEvent(QKeyEvent* event)
+{
+    ScrivelController& c = *_controller;
+    // The input method takes every key while it composes.
+    if (c.hasActiveComposition())
+        return false;
+    const bool down = event->type() == QEvent::KeyPress;
+    int key = event->key();
+    Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        modifiers |= Qt::ShiftModifier;
+    }
+    if (key == Qt::Key_Meta || key == Qt::Key_Control) {
+        // The definition-navigation modifier: links under the pointer come
+        // with go to definition; the hover closes while it is held.
+        if (down && EditorModifiers::of(modifiers).meta && !EditorModifiers::of(modifiers).control) {
+            m_notifiers->hoverNotifier.setValue(std::nullopt);
+            m_notifiers->hoverContentNotifier.setValue(std::nullopt);
+        }
+    }
+    if (handleShortcuts(event, down))
+        return true;
+
+    const EditorModifiers mods = EditorModifiers::of(modifiers);
+    const bool inlayChord = (mods.control || mods.meta) && mods.alt;
+    if (down && inlayChord && !m_inlayHintsShown) {
+        // Inlay hints come from a language server; without one there is
+        // nothing to show, but the chord is still the editor's.
+        return true;
+    }
+    if (!down)
+        return false;
+
+    const auto& suggestions = c.suggestionsNotifier;
+    if (suggestions && !suggestions->isEmpty()) {
+        const int size = int(suggestions->size());
+        if (cycleSelection(key, size, _selectedSuggestionIndex))
+            return true;
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            acceptSuggestion();
+            _signatureHelpActive = true;
+            return true;
+        case Qt::Key_Escape:
+            closeCompletionList();
+            return true;
+        default:
+            break;
+        }
+    }
+    const auto& actions = _codeActionsNotifier.value();
+    if (actions && !actions->isEmpty() && m_notifiers->codeActionPopupOffsetNotifier.value()) {
+        const int size = int(actions->size());
+        if (cycleSelection(key, size, _selectedCodeActionIndex))
+            return true;
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            // Applying a workspace edit needs the language server's edit
+            // format; the popup closes.
+            closeCodeActionPopup();
+            return true;
+        case Qt::Key_Escape:
+            closeCodeActionPopup();
+            return true;
+        default:
+            break;
+        }
+    }
+
+    if (mods.control || mods.meta) {
+        UndoRedoController* history = _undoRedoController;
+        switch (key) {
+        case Qt::Key_C:
+            c.copy();
+            return true;
+        case Qt::Key_X:
+            if (!_readOnly)
+                c.cut();
+            return true;
+        case Qt::Key_V:
+            if (!_readOnly)
+                c.paste();
+            return true;
+        case Qt::Key_A:
+            c.selectAll();
+            return true;
+        case Qt::Key_Z:
+            if (!_readOnly && history) {
+                if (mods.shift) {
+                    if (!history->isDisposed() && history->canRedo()) {
+                        history->redo();
+                        _commonKeyFunctions();
+                    }
+                } else if (history->canUndo()) {
+                    history->undo();
+                    _commonKeyFunctions();
+                }
+            }
+            return true;
+        case Qt::Key_Y:
+            if (!_readOnly && history && history->canRedo()) {
+                history->redo();
+                _commonKeyFunctions();
+            }
+            return true;
+        default:
+            break;
+        }
+    }
+    if (mods.alt && !mods.control && !mods.meta) {
+        switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            key == Qt::Key_Left ? _moveWordLeft(mods.shift) : _moveWordRight(mods.shift);
+            _commonKeyFunctions();
+            return true;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            if (!_readOnly) {
+                key == Qt::Key_Backspace ? _deleteWordBackward() : _deleteWordForward();
+                _commonKeyFunctions();
+            }
+            return true;
+        default:
+            break;
+        }
+    }
+    if (mods.shift && !mods.control && !mods.meta && key == Qt::Key_Tab) {
+        if (!_readOnly) {
+            c.unindent();
+            _commonKeyFunctions();
+        }
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (_readOnly)
+            return true;
+        if (key == Qt::Key_Backspace)
+            c.hasMultiCursors() ? c.backspaceAtAllCursors() : c.backspace();
+        else
+            c.hasMultiCursors() ? c.deleteAtAllCursors() : c.deleteForward();
+        closeCompletionList();
+        _commonKeyFunctions();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        const bool extend = mods.shift;
+        const bool multi = c.hasMultiCursors();
+        if (key == Qt::Key_Down) {
+            c.pressDownArrowKey(extend);
+            if (multi)
+                c.moveMultiCursorsDown(extend);
+        } else {
+            c.pressUpArrowKey(extend);
+            if (multi)
+                c.moveMultiCursorsUp(extend);
+        }
+        _commonKeyFunctions();
+        return true;
+    }
+    case Qt::Key_Right:
+        _handleArrowRight(mods.shift);
+        _commonKeyFunctions();
+        return true;
+    case Qt::Key_Left:
+        _handleArrowLeft(mods.shift);
+        _commonKeyFunctions();
+        return true;
+    case Qt::Key_Home:
+        closeCompletionList();
+        c.pressHomeKey(mods.shift);
+        _commonKeyFunctions();
+        return true;
+    case Qt::Key_End:
+        closeCompletionList();
+        c.pressEndKey(mods.shift);
+        _commonKeyFunctions();
+        return true;
+    case Qt::Key_Escape:
+        m_notifiers->lspSignatureNotifier.setValue(std::nullopt);
+        m_notifiers->contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
+        _findController->setActive(false);
+        closeCompletionList();
+        m_notifiers->hoverNotifier.setValue(std::nullopt);
+        c.clearMultiCursors();
+        _signatureHelpActive = false;
+        return true;
+    case Qt::Key_Tab:
+        if (_readOnly || c.suggestionsNotifier)
+            return true;
+        c.indent();
+        _commonKeyFunctions();
+        return true;
+    case Qt::Key_PageUp:
+        pageScroll(-kPageScroll);
+        return true;
+    case Qt::Key_PageDown:
+        pageScroll(kPageScroll);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Scrivel::event(QEvent* event)
+{
+    // Tab belongs to the editor, not to focus traversal.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void Scrivel::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKeyEvent(event)) {
+        event->accept();
+        return;
+    }
+    // Plain typing reaches the document through the key's text until the
+    // platform text input takes it over.
+    const EditorModifiers mods = EditorModifiers::of(event->modifiers());
+    if (!_controller->hasActiveComposition() && !mods.control && !mods.meta) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            typeText(QStringLiteral("\n"));
+            event->accept();
+            return;
+        }
+        const QString text = event->text();
+        if (!text.isEmpty() && text.at(0).isPrint()) {
+            typeText(text);
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Scrivel::keyReleaseEvent(QKeyEvent* event)
+{
+    if (handleKeyEvent(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
