@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <csignal>
@@ -69,23 +70,27 @@ QString systemError(int error)
     return QString::fromLocal8Bit(text);
 }
 
-// The host's environment with the given variables laid over it, as the
-// NAME=VALUE strings exec wants. Kept as bytes: the host's own entries pass
-// through untouched whatever their encoding.
-std::vector<std::string> childEnvironment(const QHash<QString, QString>& overlay)
+// The host's environment with the given variables laid over it and the unset
+// names left out, as the NAME=VALUE strings exec wants. Kept as bytes: the
+// host's own entries pass through untouched whatever their encoding.
+std::vector<std::string> childEnvironment(const QHash<QString, QString>& overlay, const QStringList& unset)
 {
     std::vector<std::string> entries;
     QHash<QByteArray, QByteArray> given;
     for (auto it = overlay.begin(); it != overlay.end(); ++it)
         given.insert(it.key().toUtf8(), it.value().toUtf8());
+    QSet<QByteArray> removed;
+    for (const QString& name : unset)
+        removed.insert(name.toUtf8());
     for (char** e = environ; e && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         const QByteArray name = eq ? QByteArray(*e, eq - *e) : QByteArray(*e);
-        if (!given.contains(name))
+        if (!given.contains(name) && !removed.contains(name))
             entries.emplace_back(*e);
     }
     for (auto it = given.begin(); it != given.end(); ++it)
-        entries.push_back((it.key() + '=' + it.value()).toStdString());
+        if (!removed.contains(it.key()))
+            entries.push_back((it.key() + '=' + it.value()).toStdString());
     return entries;
 }
 
@@ -189,6 +194,14 @@ LaunchRequest launchRequestFromMap(const QVariantMap& map)
         if (allTexts)
             request.environment = overlay;
     }
+    const QVariant unset = map.value(QStringLiteral("unsetEnvironment"));
+    if (unset.typeId() == QMetaType::QStringList) {
+        request.unsetEnvironment = unset.toStringList();
+    } else if (unset.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& name : unset.toList())
+            if (name.typeId() == QMetaType::QString)
+                request.unsetEnvironment.append(name.toString());
+    }
     return request;
 }
 
@@ -243,12 +256,13 @@ std::optional<LaunchedProcess> launchProcess(const LaunchRequest& request, Stdin
         ::posix_spawn_file_actions_addchdir_np(&setup.actions, directory.constData());
     }
 
+    const bool ownEnvironment = request.environment || !request.unsetEnvironment.isEmpty();
     std::vector<std::string> environment;
-    if (request.environment)
-        environment = childEnvironment(*request.environment);
+    if (ownEnvironment)
+        environment = childEnvironment(request.environment.value_or(QHash<QString, QString>()), request.unsetEnvironment);
 
     pid_t pid = -1;
-    const int result = spawn(line->program, line->argv, request.environment ? &environment : nullptr, setup, &pid);
+    const int result = spawn(line->program, line->argv, ownEnvironment ? &environment : nullptr, setup, &pid);
     if (result != 0) {
         *error = systemError(result);
         return std::nullopt;

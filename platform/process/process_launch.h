@@ -25,6 +25,8 @@ struct LaunchRequest {
     QString workingDirectory;
     // Laid over the host's own environment; absent: the host's environment as is.
     std::optional<QHash<QString, QString>> environment;
+    // Names left out of the child's environment (after the overlay).
+    QStringList unsetEnvironment;
 };
 
 // Reads "executable", "arguments", "workingDirectory" and "environment" from a

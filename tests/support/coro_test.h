@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -46,6 +47,17 @@ void runTaskWaiting(QCoro::Task<void> task, Wait waitUntil)
     };
     QCoro::Task<bool> running = wrapped(std::move(task));
     runTaskWaiting(std::move(running), std::move(waitUntil));
+}
+
+// Processes events while `busy` holds (children and threads run meanwhile),
+// for at most `limitMs`; true when it stopped holding.
+inline bool processEventsWhile(const std::function<bool()>& busy, int limitMs = 30000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (busy() && elapsed.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !busy();
 }
 
 // Waits by processing events, for at most 30 s.

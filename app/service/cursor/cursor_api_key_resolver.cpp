@@ -31,4 +31,10 @@ QProcessEnvironment withoutHostApiKey(QProcessEnvironment environment)
     return environment;
 }
 
+QMap<QString, QString> withoutHostApiKey(QMap<QString, QString> environment)
+{
+    environment.remove(QLatin1String(hostKeyVariable));
+    return environment;
+}
+
 } // namespace CursorApiKeyResolver

@@ -3,6 +3,7 @@
 // else the host environment's CURSOR_API_KEY. The host key never reaches the
 // sidecar's environment.
 
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -21,4 +22,5 @@ inline constexpr const char* hostKeyVariable = "CURSOR_API_KEY";
 CursorApiKeyResolution resolve();
 CursorApiKeyResolution resolveFrom(bool personalKeySet, const QString& hostKey, const std::optional<QString>& personalKey);
 QProcessEnvironment withoutHostApiKey(QProcessEnvironment environment);
+QMap<QString, QString> withoutHostApiKey(QMap<QString, QString> environment);
 } // namespace CursorApiKeyResolver

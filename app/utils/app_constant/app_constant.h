@@ -189,6 +189,10 @@ public:
     static constexpr milliseconds shortWorkDelay{700};
     static constexpr seconds agentRunHardLimit{5400};
     static constexpr seconds agentRunIdleWatchdog{480};
+    // How long a started agent sidecar has to answer its health check.
+    static constexpr seconds cursorSidecarStartTimeout{90};
+    // Attempts of one agent send (clamped to 1..4 by the transport).
+    static constexpr int cursorSendAttempts = 3;
 
     // Tool versions of the managed toolchain.
     static inline const QString flutterChannel = QStringLiteral("stable");

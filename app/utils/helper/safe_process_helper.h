@@ -24,6 +24,9 @@ struct ProcessOptions {
     // Laid over the application's own environment (given keys win); absent:
     // the child inherits the application's environment unchanged.
     std::optional<QMap<QString, QString>> environment;
+    // Names taken out of the child's environment after the overlay (a secret
+    // of the application that a child must not inherit).
+    QStringList unsetVariables;
     // Empty: the application's current directory.
     QString workingDirectory;
 };

@@ -59,6 +59,7 @@ constexpr Default kDefaults[] = {
     // 1 000 000 wallet tokens are ten US dollars.
     {SettingKey::devGrantTokens, "1000000", false},
     {SettingKey::devGrantAiAccessDays, "30", false},
+    {SettingKey::sidecarSourceDirectory, "", false},
 };
 
 QSet<QString> secretKeys()

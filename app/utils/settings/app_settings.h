@@ -67,6 +67,9 @@ inline constexpr const char* ripgrepArchiveSha256Arm64 = "ripgrepArchiveSha256Ar
 // without a payment service: wallet tokens and days of AI access.
 inline constexpr const char* devGrantTokens = "devGrantTokens";
 inline constexpr const char* devGrantAiAccessDays = "devGrantAiAccessDays";
+// A folder holding the agent sidecar's scripts to install from when the
+// application's resources have none (a developer's own checkout).
+inline constexpr const char* sidecarSourceDirectory = "sidecarSourceDirectory";
 } // namespace SettingKey
 
 class AppSettings {

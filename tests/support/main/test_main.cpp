@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "utils/helper/runtime/bundled_cursor_sidecar_helper.h"
 #include "utils/settings/app_settings.h"
 
 int main(int argc, char** argv)
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     qputenv("ORVANE_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
     AppSettings::reload();
+    // The agent sidecar is installed only from a source folder a test names,
+    // never from this checkout (which would run the real npm).
+    BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>());
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "utils/helper/runtime/runtime_component_drivers.h"
 
+#include "utils/helper/runtime/bundled_cursor_sidecar_helper.h"
 #include "utils/helper/runtime/bundled_git_helper.h"
 #include "utils/helper/runtime/bundled_node_helper.h"
 #include "utils/helper/runtime/bundled_ripgrep_helper.h"
@@ -124,6 +125,17 @@ QHash<C, RuntimeComponentDriver> defaults()
     git.reinstall = [](RuntimeStepReport) { return BundledGitHelper::ensureInstalled(); };
     git.readyText = QStringLiteral("Git ready");
     drivers.insert(C::git, git);
+
+    RuntimeComponentDriver sidecar;
+    sidecar.audit = auditOf([] { return BundledCursorSidecarHelper::installedVersion(); },
+                            [] { return BundledCursorSidecarHelper::needsSetup(); });
+    sidecar.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledCursorSidecarHelper::ensureInstalled(recordsTo(report), token);
+    };
+    sidecar.installedVersion = [] { return BundledCursorSidecarHelper::installedVersion(); };
+    sidecar.uninstall = [] { return BundledCursorSidecarHelper::clearManagedRuntime(); };
+    sidecar.readyText = QStringLiteral("AI assistant ready");
+    drivers.insert(C::cursorSidecar, sidecar);
     return drivers;
 }
 

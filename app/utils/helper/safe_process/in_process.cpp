@@ -41,6 +41,8 @@ void configure(QProcess& process, const QString& executable, const QStringList& 
     if (options.environment)
         for (auto it = options.environment->begin(); it != options.environment->end(); ++it)
             environment.insert(it.key(), it.value());
+    for (const QString& name : options.unsetVariables)
+        environment.remove(name);
     process.setProgram(resolveProgram(executable, arguments, environment));
     process.setArguments(arguments);
     process.setProcessEnvironment(environment);

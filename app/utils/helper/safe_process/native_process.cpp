@@ -64,6 +64,7 @@ QVariantMap requestMap(const QString& executable, const QStringList& arguments, 
         {u"arguments"_s, arguments},
         {u"workingDirectory"_s, options.workingDirectory.isEmpty() ? QVariant() : QVariant(options.workingDirectory)},
         {u"environment"_s, environment},
+        {u"unsetEnvironment"_s, options.unsetVariables},
     };
 }
 
