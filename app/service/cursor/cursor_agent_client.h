@@ -12,7 +12,7 @@
 #include "service/cursor/cursor_model_definition.h"
 #include "utils/helper/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "utils/helper/ai/ai_cursor_turn_model_params.h"
-#include "utils/helper/firebase/integration_mcp_attach_helper.h"
+#include "service/integration/integration_mcp_attach_helper.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -11,7 +11,7 @@
 #include "service/cursor/cursor_sidecar_process.h"
 #include "utils/app_constant/app_constant.h"
 #include "utils/helper/clock/app_clock.h"
-#include "utils/helper/firebase/integration_mcp_attach_helper.h"
+#include "service/integration/integration_mcp_attach_helper.h"
 
 #include <QDebug>
 
@@ -281,8 +281,7 @@ bool CursorAgentClient::isTransientTransportFailure(const QString& text)
 
 QCoro::Task<CursorProjectSendOptions> CursorAgentClient::projectSendOptions(QString projectFolder)
 {
-    auto reading = IntegrationMcpAttachHelper::projectSendOptions(projectFolder);
-    co_return co_await reading;
+    co_return IntegrationMcpAttachHelper::projectSendOptions(projectFolder);
 }
 
 QVariant CursorAgentClient::buildMessagePayload(const QString& message, const std::optional<QList<CursorSendImage>>& images)
