@@ -29,3 +29,4 @@ inline constexpr ChangeNotifierProvider<class ControllerProjectSync> projectSync
 inline constexpr ChangeNotifierProvider<class ControllerRuntimeInstall> runtimeInstallController{"runtimeInstallController"};
 inline constexpr ChangeNotifierProvider<class ControllerCursorWorkspace> cursorWorkspaceController{"cursorWorkspaceController"};
 inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLanguageController{"editorLanguageController"};
+inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};
