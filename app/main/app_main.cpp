@@ -26,6 +26,7 @@
 #include "utils/ui/window/desktop_window_helper.h"
 #include "utils/ui/window/qt_window_manager.h"
 #include "view/complete_profile_view/complete_profile_screenshots.h"
+#include "view/create_project_view/create_project_screenshots.h"
 #include "view/dashboard_view/dashboard_screenshots.h"
 #include "view/first_view/first_view.h"
 #include "widgets/account/account_entrance.h"
@@ -146,6 +147,8 @@ void registerOwnScreenshotViews()
     }
     for (const QString& name : DashboardScreenshots::names())
         registerScreenshotView(name, [name](QMainWindow*) { return DashboardScreenshots::create(name); });
+    for (const QString& name : CreateProjectScreenshots::names())
+        registerScreenshotView(name, [name](QMainWindow*) { return CreateProjectScreenshots::create(name); });
     registerScreenshotView(QStringLiteral("offline"), [](QMainWindow* window) {
         QWidget* root = rootViewAt(AppRoutes::signInView, window);
         appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);

@@ -30,3 +30,4 @@ inline constexpr ChangeNotifierProvider<class ControllerRuntimeInstall> runtimeI
 inline constexpr ChangeNotifierProvider<class ControllerCursorWorkspace> cursorWorkspaceController{"cursorWorkspaceController"};
 inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLanguageController{"editorLanguageController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};
+inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitController{"projectGitController"};
