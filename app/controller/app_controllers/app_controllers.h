@@ -31,3 +31,4 @@ inline constexpr ChangeNotifierProvider<class ControllerCursorWorkspace> cursorW
 inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLanguageController{"editorLanguageController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitController{"projectGitController"};
+inline constexpr ChangeNotifierProvider<class ControllerIdeTask> ideTaskController{"ideTaskController"};
