@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <vector>
 
 namespace {
 
@@ -22,14 +22,9 @@ struct State {
     // Settled when the shown panel reports its closing.
     std::optional<SharedFuture<bool>> dialogClosed;
     std::optional<IdeTaskProgressSnapshot> current;
-    // Runs that have entered (running or waiting for their turn).
-    int entered = 0;
-    SharedFuture<bool> tail = [] {
-        SharedFuture<bool> settled;
-        settled.settle(true);
-        return settled;
-    }();
-    std::deque<SharedFuture<bool>> turns;
+    // The runs going on, oldest first, each with the state it last showed.
+    std::vector<std::pair<quint64, IdeTaskProgressSnapshot>> runs;
+    quint64 nextId = 1;
 };
 
 State& state()
@@ -41,6 +36,10 @@ State& state()
 void bindProgress(const IdeTaskProgressSnapshot& snapshot)
 {
     state().current = snapshot;
+    // Progress reports come from the newest run's task.
+    if (!state().runs.empty() && snapshot.percentLabel != QLatin1String("Done") &&
+        snapshot.percentLabel != QLatin1String("Failed"))
+        state().runs.back().second = snapshot;
     appContainer().read(ideTaskController).bind(snapshot);
 }
 
@@ -113,23 +112,20 @@ void IdeTaskProgressHelper::dialogClosed()
     }
 }
 
-QCoro::Task<void> IdeTaskProgressHelper::begin(QString title, QString detail, QString icon)
+QCoro::Task<quint64> IdeTaskProgressHelper::begin(QString title, QString detail, QString icon)
 {
     State& s = state();
-    ++s.entered;
-    SharedFuture<bool> previous = s.tail;
-    SharedFuture<bool> mine;
-    s.tail = mine;
-    s.turns.push_back(mine);
-    auto waiting = previous.wait();
-    co_await waiting;
+    const quint64 id = s.nextId++;
+    const IdeTaskProgressSnapshot first{title, detail, icon, 0.0, QStringLiteral("0%")};
+    s.runs.emplace_back(id, first);
     MonotonicProgressFraction::reset();
-    bindProgress({title, detail, icon, 0.0, QStringLiteral("0%")});
+    bindProgress(first);
     auto showing = ensureDialog();
     co_await showing;
+    co_return id;
 }
 
-QCoro::Task<void> IdeTaskProgressHelper::finish(std::optional<QString> terminalTitle, bool success)
+QCoro::Task<void> IdeTaskProgressHelper::finish(quint64 id, std::optional<QString> terminalTitle, bool success)
 {
     if (terminalTitle) {
         bindProgress({*terminalTitle, QString(), success ? QStringLiteral("check_circle_outline") : QStringLiteral("error_outline"),
@@ -138,22 +134,27 @@ QCoro::Task<void> IdeTaskProgressHelper::finish(std::optional<QString> terminalT
         auto holding = AppClock::instance().delay(terminalHold);
         co_await holding;
     }
-    // A queued task takes the panel over; only the last one takes it down.
-    if (state().entered > 1)
+    State& s = state();
+    const auto others = std::find_if(s.runs.rbegin(), s.runs.rend(), [id](const auto& run) { return run.first != id; });
+    if (others != s.runs.rend()) {
+        // Another run is still going: the panel stays and shows it again.
+        IdeTaskProgressSnapshot back = others->second;
+        if (s.current && s.current->fraction && !terminalTitle) {
+            back.fraction = s.current->fraction;
+            back.percentLabel = s.current->percentLabel;
+        }
+        bindProgress(back);
         co_return;
+    }
     auto dismissing = dismissDialog();
     co_await dismissing;
 }
 
-void IdeTaskProgressHelper::leaveRun()
+void IdeTaskProgressHelper::leaveRun(quint64 id)
 {
     State& s = state();
-    s.entered = std::max(0, s.entered - 1);
-    if (!s.turns.empty()) {
-        SharedFuture<bool> turn = s.turns.front();
-        s.turns.pop_front();
-        turn.settle(true);
-    }
+    s.runs.erase(std::remove_if(s.runs.begin(), s.runs.end(), [id](const auto& run) { return run.first == id; }),
+                 s.runs.end());
 }
 
 QString IdeTaskProgressHelper::errorText(const std::exception_ptr& error)
@@ -255,7 +256,7 @@ bool IdeTaskProgressHelper::isDialogVisible()
 
 int IdeTaskProgressHelper::runningTasks()
 {
-    return state().entered;
+    return int(state().runs.size());
 }
 
 std::optional<IdeTaskProgressSnapshot> IdeTaskProgressHelper::currentSnapshot()
@@ -270,9 +271,5 @@ void IdeTaskProgressHelper::resetForTesting()
     s.dialogVisible = false;
     s.dialogClosed.reset();
     s.current.reset();
-    s.entered = 0;
-    s.turns.clear();
-    SharedFuture<bool> settled;
-    settled.settle(true);
-    s.tail = settled;
+    s.runs.clear();
 }

@@ -3,9 +3,10 @@
 // panel above everything, fed from the task's progress reports or log output,
 // optionally ending on "Done" or "Failed" for 900 ms, always taken down again.
 //
-// Tasks queue: a run that starts while another is running waits for it, and
-// the panel stays up from the first task's start to the last task's end (the
-// panel is never taken down under a task that is still running).
+// Runs may overlap (a run may even start inside another run's task, so runs
+// never wait for each other): the panel shows the newest run, goes back to
+// the one still running when a run ends, and is taken down only when the
+// last run ends, never under a task that is still running.
 //
 // Process-wide state; UI thread only. The panel itself is installed by the
 // view layer (setDialogPresenter); without one, tasks run without a panel.
@@ -52,8 +53,8 @@ public:
     static QCoro::Task<T> run(std::function<QCoro::Task<T>()> task, QString title, Options<T> options = {})
     {
         auto entering = begin(title, options.detail, options.icon);
-        co_await entering;
-        const Leave leave;
+        const quint64 id = co_await entering;
+        const Leave leave{id};
         std::exception_ptr failure;
         std::optional<T> value;
         try {
@@ -63,11 +64,12 @@ public:
             failure = std::current_exception();
         }
         if (!failure) {
-            auto ending = finish(options.onSuccess ? std::optional(options.onSuccess(*value)) : std::nullopt, true);
+            auto ending = finish(id, options.onSuccess ? std::optional(options.onSuccess(*value)) : std::nullopt, true);
             co_await ending;
             co_return std::move(*value);
         }
-        auto ending = finish(options.onError ? std::optional(options.onError(errorText(failure))) : std::nullopt, false);
+        auto ending =
+            finish(id, options.onError ? std::optional(options.onError(errorText(failure))) : std::nullopt, false);
         co_await ending;
         std::rethrow_exception(failure);
     }
@@ -97,13 +99,15 @@ public:
     IdeTaskProgressHelper() = delete;
 
 private:
-    // Waits for the queue's turn, then shows the task's first state.
-    static QCoro::Task<void> begin(QString title, QString detail, QString icon);
-    // The terminal state when given, then the panel down unless a queued task follows.
-    static QCoro::Task<void> finish(std::optional<QString> terminalTitle, bool success);
-    static void leaveRun();
+    // Shows the run's first state; answers the run's id.
+    static QCoro::Task<quint64> begin(QString title, QString detail, QString icon);
+    // The terminal state when given, then the panel down unless another run
+    // is still going (which then shows again).
+    static QCoro::Task<void> finish(quint64 id, std::optional<QString> terminalTitle, bool success);
+    static void leaveRun(quint64 id);
     static QString errorText(const std::exception_ptr& error);
     struct Leave {
-        ~Leave() { leaveRun(); }
+        quint64 id;
+        ~Leave() { leaveRun(id); }
     };
 };

@@ -465,7 +465,7 @@ TEST_F(TaskProgress, DoneAndFailedHoldFor900ms)
     EXPECT_TRUE(threw);
 }
 
-TEST_F(TaskProgress, ConcurrentTasksQueueAndThePanelClosesAfterTheLast)
+TEST_F(TaskProgress, OverlappingTasksShareThePanelUntilTheLastEnds)
 {
     PendingResult<int> first, second;
     const auto a = startTask(IdeTaskProgressHelper::run<int>(
@@ -475,6 +475,7 @@ TEST_F(TaskProgress, ConcurrentTasksQueueAndThePanelClosesAfterTheLast)
         },
         "First"));
     drainEvents();
+    // A run started inside another run's task must not wait for it.
     const auto b = startTask(IdeTaskProgressHelper::run<int>(
         [&]() -> QCoro::Task<int> {
             auto waiting = second.get();
@@ -483,16 +484,18 @@ TEST_F(TaskProgress, ConcurrentTasksQueueAndThePanelClosesAfterTheLast)
         "Second"));
     drainEvents();
     EXPECT_EQ(IdeTaskProgressHelper::runningTasks(), 2);
-    EXPECT_EQ(second.calls(), 0); // waits for its turn
-    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "First");
+    EXPECT_EQ(second.calls(), 1);
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "Second");
+    IdeTaskProgressHelper::updateProgress("Copying", 0.4);
 
+    // The first ends: the panel stays, still showing the second.
     first.complete(1);
     drainEvents();
     EXPECT_TRUE(*a);
     EXPECT_EQ(dismisses, 0);
     EXPECT_TRUE(IdeTaskProgressHelper::isDialogVisible());
     EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "Second");
-    EXPECT_EQ(second.calls(), 1);
+    EXPECT_EQ(shownPercent(), "40%");
 
     second.complete(2);
     drainEvents();
