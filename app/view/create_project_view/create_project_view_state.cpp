@@ -149,6 +149,41 @@ void CreateProjectViewState::setProgress(double value)
     m_progress = MonotonicProgressFraction::advance(value);
 }
 
+void CreateProjectViewState::enterSetup(const QString& typeId, const QString& projectText)
+{
+    m_step = CreateProjectStep::provisioning;
+    const bool runtimesDone = m_n.completedForProfile(typeId);
+    m_phase = runtimesDone ? CreateProjectPhase::project : CreateProjectPhase::runtime;
+    resetAndAdvance(runtimesDone ? 0.2 : 0.02);
+    m_statusDetail = runtimesDone ? projectText : QStringLiteral("Checking preview runtimes…");
+    m_runtimeState.reset();
+    notify();
+}
+
+void CreateProjectViewState::enterProjectPhase(const QString& text)
+{
+    m_phase = CreateProjectPhase::project;
+    resetAndAdvance(0.2);
+    m_statusDetail = text;
+    notify();
+}
+
+bool CreateProjectViewState::flowStopping() const
+{
+    return !isShown() || m_cancelCleanupDone || m_cancelling;
+}
+
+CreateProjectFlowHelper::Progress CreateProjectViewState::provisionProgress()
+{
+    return [this, alive = m_alive](double fraction, const QString& detail) {
+        if (!*alive || !isShown() || m_cancelling || m_cancelCleanupDone)
+            return;
+        setProgress(0.2 + 0.7 * fraction);
+        m_statusDetail = detail;
+        notify();
+    };
+}
+
 void CreateProjectViewState::attach()
 {
     if (m_resumeStarted || !m_resume)
@@ -193,13 +228,7 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
     m_pendingProject.reset();
     m_cancelling = false;
     m_cancelCleanupDone = false;
-    m_step = CreateProjectStep::provisioning;
-    const bool runtimesDone = m_n.completedForProfile(m_selectedTypeId);
-    m_phase = runtimesDone ? CreateProjectPhase::project : CreateProjectPhase::runtime;
-    resetAndAdvance(runtimesDone ? 0.2 : 0.02);
-    m_statusDetail = runtimesDone ? QStringLiteral("Creating project…") : QStringLiteral("Checking preview runtimes…");
-    m_runtimeState.reset();
-    notify();
+    enterSetup(m_selectedTypeId, QStringLiteral("Creating project…"));
     const QString typeId = m_selectedTypeId;
     std::optional<ProjectModel> document;
     bool wasCancelled = false;
@@ -210,24 +239,21 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
             if (!*alive)
                 co_return;
             token->checkCancelled();
-            if (!ready || !isShown() || m_cancelCleanupDone || m_cancelling) {
+            if (!ready || flowStopping()) {
                 auto cancelled = handleProvisioningCancelled(std::nullopt);
                 co_await cancelled;
                 co_return;
             }
         }
-        if (!isShown() || m_cancelCleanupDone || m_cancelling)
+        if (flowStopping())
             co_return;
-        m_phase = CreateProjectPhase::project;
-        resetAndAdvance(0.2);
-        m_statusDetail = QStringLiteral("Creating project…");
-        notify();
+        enterProjectPhase(QStringLiteral("Creating project…"));
         auto creating = m_n.createProject(DartPackageNameHelper::fromProjectName(m_name), m_description.trimmed(), typeId);
         document = co_await creating;
         if (!*alive)
             co_return;
         token->checkCancelled();
-        if (!document || !isShown() || m_cancelCleanupDone || m_cancelling) {
+        if (!document || flowStopping()) {
             if (!m_cancelCleanupDone && isShown()) {
                 m_step = CreateProjectStep::basics;
                 m_cancelToken.reset();
@@ -240,19 +266,13 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
         m_n.beginProvisioningCloudInit(document->uid);
         auto provisioning = m_n.provision(
             *document, token,
-            [this, alive](double fraction, const QString& detail) {
-                if (!*alive || !isShown() || m_cancelling || m_cancelCleanupDone)
-                    return;
-                setProgress(0.2 + 0.7 * fraction);
-                m_statusDetail = detail;
-                notify();
-            },
+            provisionProgress(),
             m_iconPath, provisionOptions());
         const CreateProjectProvisionResult result = co_await provisioning;
         if (!*alive)
             co_return;
         token->checkCancelled();
-        if (!isShown() || m_cancelCleanupDone || m_cancelling)
+        if (flowStopping())
             co_return;
         if (!result.root) {
             auto aborting = m_n.abortProvisioning(*document, {}, token);
@@ -326,13 +346,7 @@ QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
     m_createdProject = project;
     m_cancelling = false;
     m_cancelCleanupDone = false;
-    m_step = CreateProjectStep::provisioning;
-    const bool runtimesDone = m_n.completedForProfile(project.typeId);
-    m_phase = runtimesDone ? CreateProjectPhase::project : CreateProjectPhase::runtime;
-    resetAndAdvance(runtimesDone ? 0.2 : 0.02);
-    m_statusDetail = runtimesDone ? QStringLiteral("Finishing project setup…") : QStringLiteral("Checking preview runtimes…");
-    m_runtimeState.reset();
-    notify();
+    enterSetup(project.typeId, QStringLiteral("Finishing project setup…"));
     const auto leaveWhenResumed = [this] {
         if (m_resume && isShown())
             leave();
@@ -344,26 +358,17 @@ QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
             if (!*alive)
                 co_return;
             token->checkCancelled();
-            if (!ready || !isShown() || m_cancelCleanupDone || m_cancelling) {
+            if (!ready || flowStopping()) {
                 leaveWhenResumed();
                 co_return;
             }
         }
-        if (!isShown() || m_cancelCleanupDone || m_cancelling)
+        if (flowStopping())
             co_return;
-        m_phase = CreateProjectPhase::project;
-        resetAndAdvance(0.2);
-        m_statusDetail = QStringLiteral("Finishing project setup…");
-        notify();
+        enterProjectPhase(QStringLiteral("Finishing project setup…"));
         auto provisioning = m_n.provision(
             project, token,
-            [this, alive](double fraction, const QString& detail) {
-                if (!*alive || !isShown() || m_cancelling || m_cancelCleanupDone)
-                    return;
-                setProgress(0.2 + 0.7 * fraction);
-                m_statusDetail = detail;
-                notify();
-            },
+            provisionProgress(),
             m_iconPath, provisionOptions());
         const CreateProjectProvisionResult result = co_await provisioning;
         if (!*alive)

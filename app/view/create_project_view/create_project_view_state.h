@@ -150,6 +150,12 @@ Q_SIGNALS:
 
 private:
     void leave();
+    // The "Setup" step's first state: runtime phase unless done this run.
+    void enterSetup(const QString& typeId, const QString& projectText);
+    CreateProjectFlowHelper::Progress provisionProgress();
+    void enterProjectPhase(const QString& text);
+    // The screen is gone, or a cancel runs or has cleaned up.
+    bool flowStopping() const;
     void resetAndAdvance(double value);
     void setProgress(double value);
     void notify();

@@ -1,5 +1,6 @@
 #include "locale/get_storage_helper.h"
 #include "support/coro_test.h"
+#include "support/managed_projects_root.h"
 #include "support/pending_result.h"
 #include "support/start_task.h"
 #include "support/temp_tree.h"
@@ -47,12 +48,7 @@ class ManagedRoot : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
-        ProjectExportHelper::instance().clearCachedRoots();
-        managed = runTask(ProjectExportHelper::instance().managedProjectsRoot());
-        QDir(managed).removeRecursively();
-        QDir().mkpath(managed);
+        managed = resetManagedProjectsRoot();
     }
     void TearDown() override { OrvaneScrollWorldScaffold::setScrubEngineSource({}); }
 
