@@ -26,6 +26,8 @@
 #include "utils/ui/window/desktop_window_helper.h"
 #include "utils/ui/window/qt_window_manager.h"
 #include "view/complete_profile_view/complete_profile_screenshots.h"
+#include "view/create_project_view/create_project_screenshots.h"
+#include "widgets/project_editor_view/ide_task_progress_panel.h"
 #include "view/dashboard_view/dashboard_screenshots.h"
 #include "view/first_view/first_view.h"
 #include "widgets/account/account_entrance.h"
@@ -147,6 +149,12 @@ void registerOwnScreenshotViews()
     }
     for (const QString& name : DashboardScreenshots::names())
         registerScreenshotView(name, [name](QMainWindow*) { return DashboardScreenshots::create(name); });
+    registerScreenshotView(QStringLiteral("ide-task-progress"),
+                           [](QMainWindow*) { return createIdeTaskProgressScreenshot(false); });
+    registerScreenshotView(QStringLiteral("ide-task-progress-done"),
+                           [](QMainWindow*) { return createIdeTaskProgressScreenshot(true); });
+    for (const QString& name : CreateProjectScreenshots::names())
+        registerScreenshotView(name, [name](QMainWindow*) { return CreateProjectScreenshots::create(name); });
     registerScreenshotView(QStringLiteral("offline"), [](QMainWindow* window) {
         QWidget* root = rootViewAt(AppRoutes::signInView, window);
         appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);
@@ -267,6 +275,7 @@ void run(QMainWindow* window)
     registerEditorScreenshotViews();
     registerExplorerScreenshotViews();
     installRuntimeBootstrapPanelPresenter(window);
+    installIdeTaskProgressPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });
     ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {

@@ -3,6 +3,7 @@
 #include "utils/navigation_service/app_routes.h"
 #include "view/account_banned_view/account_banned_view.h"
 #include "view/complete_profile_view/complete_profile_view.h"
+#include "view/create_project_view/create_project_view.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/first_view/first_view.h"
 #include "view/loading/loading_maintenance_view.h"
@@ -24,6 +25,9 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
     // The profile wizard: edit mode only when the arguments are a CompleteProfileArgs.
     table.insert(AppRoutes::completeProfileView,
                  [](const QVariant& arguments) -> QWidget* { return CompleteProfileView::create(arguments); });
+    // The create screen: a resume when the arguments are a CreateProjectResumeArgs.
+    table.insert(AppRoutes::createProjectView,
+                 [](const QVariant& arguments) -> QWidget* { return CreateProjectView::create(arguments); });
     table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });
     table.insert(AppRoutes::maintenanceView, [](const QVariant&) -> QWidget* { return LoadingMaintenanceView::create(); });
     table.insert(AppRoutes::noInternetView, [](const QVariant&) -> QWidget* { return LoadingNoInternetView::create(); });

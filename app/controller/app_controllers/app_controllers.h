@@ -33,3 +33,4 @@ inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionCo
 inline constexpr ChangeNotifierProvider<class ControllerDebug> debugController{"debugController"};
 inline constexpr ChangeNotifierProvider<class ControllerPreviewPerformance> previewPerformanceController{"previewPerformanceController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitController{"projectGitController"};
+inline constexpr ChangeNotifierProvider<class ControllerIdeTask> ideTaskController{"ideTaskController"};

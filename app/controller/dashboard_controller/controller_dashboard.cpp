@@ -1,5 +1,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 
+#include "controller/project_controller/controller_project.h"
+
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
@@ -26,18 +28,13 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
         const auto& user = appContainer().read(controllerAccount).userModel();
         return user ? user->userRole : UserRole::member;
     };
-    d.linkProjectFromDisk = [](ProjectModel project, QString folder) {
-        // The open project's link (its controller lands with the editor
-        // opening); the document's fields are written here meanwhile.
-        return CRUDFirestore::instance().updateDocument(
-            QStringLiteral("Projects"),
-            {{QStringLiteral("localDiskPath"), folder},
-             {QStringLiteral("name"), project.name},
-             {QStringLiteral("description"), project.description},
-             {QStringLiteral("iconEmoji"), project.iconEmoji},
-             {QStringLiteral("typeId"), project.typeId},
-             {QStringLiteral("updatedAt"), AppClock::instance().nowUtc()}},
-            project.uid);
+    d.linkProjectFromDisk = [](ProjectModel project, QString folder) -> QCoro::Task<bool> {
+        // The open project's link: the document only for owners and editors,
+        // the folder always on this machine.
+        auto linking = appContainer().read(projectController).linkProjectFromDisk(
+            project.description, folder, project.name, project.uid, project.typeId, project.iconEmoji);
+        co_await linking;
+        co_return true;
     };
     d.fetchRecentPage = &MemberProjectsFirestoreHelper::fetchRecentPage;
     d.searchByNamePrefix = &MemberProjectsFirestoreHelper::searchByNamePrefix;

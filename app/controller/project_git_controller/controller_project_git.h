@@ -1,14 +1,42 @@
 #pragma once
 // Source control of the open project. Stand-in until the source-control issue
-// lands: no repository is attached, so there is nothing to refresh or note.
+// lands: attaching remembers the project and folder, nothing is fetched or
+// refreshed, and the first version cannot be saved to the cloud yet (said as a
+// failure, so the create screen offers to try again).
 
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
 class ControllerProjectGit : public QObject {
     Q_OBJECT
 public:
+    static inline const QString cloudUnavailable = QStringLiteral("Saving versions to the cloud is not available yet.");
+
     ControllerProjectGit() = default;
+
+    QCoro::Task<void> attachProject(QString projectId, std::optional<QString> folder)
+    {
+        m_projectId = projectId;
+        m_folder = folder;
+        Q_EMIT changed();
+        co_return;
+    }
+    void fetchRemotesInBackground() {}
+    // A failure text, or none on success.
+    QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder)
+    {
+        if (folder.trimmed().isEmpty())
+            co_return QStringLiteral("No project folder linked");
+        auto attaching = attachProject(projectId, folder);
+        co_await attaching;
+        co_return cloudUnavailable;
+    }
+    const QString& projectId() const { return m_projectId; }
+    const std::optional<QString>& folder() const { return m_folder; }
 
     // Source control is writing files itself (checkout, discard).
     bool isApplyingGitWrite() const { return false; }
@@ -19,4 +47,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+private:
+    QString m_projectId;
+    std::optional<QString> m_folder;
 };

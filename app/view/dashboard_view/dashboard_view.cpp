@@ -1,5 +1,10 @@
 #include "view/dashboard_view/dashboard_view.h"
 
+#include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/project/project_editor_open_helper.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
+
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
@@ -158,11 +163,25 @@ DashboardView::Hooks DashboardView::applicationHooks()
         AccountProfileSetupHelper::routeSignedInHome(&appContainer().read(navigatorController));
         return true;
     };
-    h.openProject = [](const ProjectModel& project) {
-        // Opening the editor (toolchain, folder, warm-up) is its own flow;
-        // until it lands the opening is recorded and the editor route shown.
-        appContainer().read(dashboardController).recordProjectOpened(project.uid);
-        appContainer().read(navigatorController).goToProjectEditorView(&appContainer().read(navigatorController));
+    h.openProject = [](QPointer<QObject> context, ProjectModel project) -> QCoro::Task<void> {
+        auto opening = ProjectEditorOpenHelper::open(context, project, ProjectEditorOpenEntry::dashboard);
+        const ProjectEditorOpenOutcome outcome = co_await opening;
+        if (!context)
+            co_return;
+        auto& navigator = appContainer().read(navigatorController);
+        if (outcome.message) {
+            if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context.data()))) {
+                OrvaneSnackBar snackBar;
+                snackBar.content = *outcome.message;
+                snackBar.behavior = SnackBarBehavior::Floating;
+                snackBar.duration = std::chrono::seconds(5);
+                messenger->showSnackBar(snackBar);
+            }
+        } else if (outcome.resumeArgs) {
+            navigator.goToCreateProjectView(context, QVariant::fromValue(*outcome.resumeArgs));
+        } else if (outcome.opened) {
+            navigator.goToProjectEditorView(context);
+        }
     };
     h.openCreateProject = [] {
         appContainer().read(navigatorController).goToCreateProjectView(&appContainer().read(navigatorController));
@@ -394,6 +413,29 @@ void DashboardView::setOpeningProject(bool opening)
     rebuildCards();
 }
 
+void DashboardView::openProject(const ProjectModel& project)
+{
+    if (m_isOpeningProject || !m_hooks.openProject)
+        return;
+    setOpeningProject(true);
+    const auto body = [](QPointer<DashboardView> self,
+                         std::function<QCoro::Task<void>(QPointer<QObject>, ProjectModel)> hook,
+                         ProjectModel opened) -> QCoro::Task<void> {
+        // The mark is cleared on every way out, also when an error passes.
+        struct Clear {
+            QPointer<DashboardView> view;
+            ~Clear()
+            {
+                if (view)
+                    view->setOpeningProject(false);
+            }
+        } clear{self};
+        auto opening = hook(QPointer<QObject>(self.data()), opened);
+        co_await opening;
+    };
+    GuardedScope::start(body(QPointer<DashboardView>(this), m_hooks.openProject, project));
+}
+
 void DashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -475,9 +517,9 @@ void DashboardView::rebuildCards()
                          projectRoleCanOpenProjectEditor(canLoadExistingProject(viewer.role), viewer.uid, project);
         inputs.lastOpenedAt = viewer.uid.isEmpty() ? std::nullopt
                                                    : ProjectLastOpenedHelper::lastOpenedAt(viewer.uid, project.uid);
+        // Queued: opening rebuilds the cards, this one included.
         inputs.onOpen = [this, project] {
-            if (!m_isOpeningProject && m_hooks.openProject)
-                m_hooks.openProject(project);
+            QMetaObject::invokeMethod(this, [this, project] { openProject(project); }, Qt::QueuedConnection);
         };
         const ProjectRole role = viewer.uid.isEmpty() ? ProjectRole::view : project.roleForMember(viewer.uid);
         if (role == ProjectRole::edit || role == ProjectRole::owner) {

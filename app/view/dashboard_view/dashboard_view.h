@@ -40,7 +40,9 @@ public:
     struct Hooks {
         std::function<Viewer()> viewer;
         std::function<bool()> needsProfileSetup; // routes away and answers true when it did
-        std::function<void(const ProjectModel&)> openProject;
+        // Opens a project for the editor (toolchain, resume, workspace,
+        // warm-up) and navigates; `context` is the screen, gone when it closed.
+        std::function<QCoro::Task<void>(QPointer<QObject> context, ProjectModel project)> openProject;
         std::function<void()> openCreateProject;
         std::function<void()> showInvitations;
         std::function<void()> openUsers;
@@ -80,6 +82,8 @@ public:
     QPushButton* loadMoreButton() const { return m_loadMore; }
     bool isOpeningProject() const { return m_isOpeningProject; }
     void setOpeningProject(bool opening);
+    // One open at a time: a tap while one runs is ignored.
+    void openProject(const ProjectModel& project);
     // Runs the first load after the first frame.
     void bootstrap();
 

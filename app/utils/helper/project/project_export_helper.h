@@ -15,6 +15,19 @@
 
 enum class ProjectExportLocation { managed, documents };
 
+// What an export or scaffold wrote.
+struct ProjectExportResult {
+    QString path;
+    int fileCount = 0;
+    bool fullFlutter = false;
+};
+
+// What a package-import repair aligned the imports to; none when nothing
+// changed or the project is not a Flutter project.
+struct TemplateImportRepairResult {
+    std::optional<QString> packageName;
+};
+
 QString projectExportLocationText(ProjectExportLocation location);
 
 class ProjectExportHelper {
@@ -59,6 +72,29 @@ public:
                                                                   std::optional<QString> projectName = std::nullopt,
                                                                   QStringList knownProjectIds = {});
     QCoro::Task<QString> ensureEmptyProjectDirectory(QString projectId);
+
+    // Writes the web scaffold (the file table of WebScaffoldHelper) into a new
+    // project folder: `exportParentDirectory` when given, else the location's
+    // root, plus the folder name of the location. Every file goes through
+    // safeJoin. The scroll-world engine is loaded before anything is written,
+    // so a missing engine leaves no folder behind. Throws on failure.
+    QCoro::Task<ProjectExportResult> createWebProject(QString projectName,
+                                                      std::optional<QString> exportParentDirectory = std::nullopt,
+                                                      ProjectExportLocation location = ProjectExportLocation::managed,
+                                                      std::optional<QString> projectId = std::nullopt,
+                                                      QString typeId = QStringLiteral("web_premium"));
+
+    // Removes the project's managed folder, and its recorded folder when that
+    // lies inside the managed root. Never a folder outside the root, never the
+    // root itself. True when nothing of the project is left in the root.
+    QCoro::Task<bool> deleteManagedLocalProject(std::optional<QString> localDiskPath, QString projectId);
+
+    // Gives a seeded project its own name: package.json's "name" for web
+    // types. Throws on read or write errors.
+    QCoro::Task<bool> personalizeSeededProject(QString projectName, QString root, QString typeId);
+    QCoro::Task<TemplateImportRepairResult> repairTemplatePackageImports(QString packageName, QString root,
+                                                                       QString typeId);
+    static std::optional<QString> packageNameFromPubspecContent(const QString& pubspec);
 
     // The application icon of a project folder. The export issue owns the
     // full rules (launcher icon sets, manifest icons); until then the usual

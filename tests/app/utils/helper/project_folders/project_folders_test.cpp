@@ -4,6 +4,7 @@
 #include "locale/get_storage_helper.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/managed_projects_root.h"
 #include "utils/helper/project/project_collaborator_workspace_helper.h"
 #include "utils/helper/project/project_disk_read_cache.h"
 #include "utils/helper/project/project_export_helper.h"
@@ -29,12 +30,7 @@ class ProjectFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
-        ProjectExportHelper::instance().clearCachedRoots();
-        managed = runTask(ProjectExportHelper::instance().managedProjectsRoot());
-        QDir(managed).removeRecursively();
-        QDir().mkpath(managed);
+        managed = resetManagedProjectsRoot();
     }
 
     ProjectModel project(const QString& id, const QString& name, const QStringList& members = {"m1"}) const

@@ -1,0 +1,97 @@
+#pragma once
+// Turns a freshly created project document into a working project folder:
+// the managed folder, a staged template or a scaffold, the project's name,
+// icon, title, bundle identifier and brand identity, the link to the document
+// and the readiness check. Progress goes out as a fraction and a text.
+//
+// Cancelling is cooperative: the token is tested at every checkpoint, and a
+// set token ends the run with CreateProjectFlowCancelledException. A step that
+// fails in any other way ends the run with the step's name and the error; it
+// never escapes as an exception. Either way the caller runs
+// abortProvisioning once, which first waits until the running pipeline has
+// reached its next checkpoint, so it never deletes under a running step.
+
+#include "model/project/create_project_provision_options.h"
+#include "model/project/project_model.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CreateProjectFlowCancelledException : public std::exception {
+public:
+    const char* what() const noexcept override { return "create project flow cancelled"; }
+};
+
+// Set once, never cleared. Also tracks whether a pipeline is running under it.
+class CreateProjectFlowCancelToken : public QObject {
+    Q_OBJECT
+public:
+    bool isCancelled() const { return m_cancelled; }
+    void cancel() { m_cancelled = true; }
+    // Throws CreateProjectFlowCancelledException when set.
+    void checkCancelled() const;
+
+    bool isRunning() const { return m_running > 0; }
+    void beginRun() { ++m_running; }
+    void endRun();
+    // Completes when no pipeline runs under this token.
+    QCoro::Task<void> waitUntilStopped();
+
+Q_SIGNALS:
+    void stopped();
+
+private:
+    bool m_cancelled = false;
+    int m_running = 0;
+};
+
+struct CreateProjectProvisionResult {
+    std::optional<QString> root;
+    // For a failure: the step that failed ("Applying project name") and why.
+    QString failedStep;
+    QString error;
+};
+
+class CreateProjectFlowHelper {
+public:
+    using Progress = std::function<void(double fraction, const QString& detail)>;
+
+    // What the pipeline reads from and tells to other features.
+    struct Neighbours {
+        std::function<QString()> memberUid;
+        std::function<QCoro::Task<std::pair<std::optional<QString>, QString>>(
+            QString description, QString packageName, QString projectId, QString projectName, QString typeId)>
+            scaffoldNewProject; // (root, failure text)
+        std::function<QCoro::Task<void>(QString description, QString root, QString name, QString projectId,
+                                        QString typeId, bool watchDisk)>
+            linkProjectFromDisk;
+        std::function<void(const ProjectModel&)> upsertProjectLocally;
+        std::function<void(const QString& projectId)> removeProjectLocally;
+        std::function<void(const QString& projectId)> clearProjectIfCurrent;
+        std::function<void(const QString& folder, bool watchDisk)> setLastExportPath;
+        std::function<QCoro::Task<bool>(QString projectId)> deleteRemoteProject;
+        std::function<bool(const QString& root, const QString& typeId)> ensureReadyForEditor;
+    };
+    static Neighbours applicationNeighbours();
+    // Tests replace the neighbours; none restores the application's.
+    static void setNeighbours(std::optional<Neighbours> neighbours);
+
+    static QCoro::Task<CreateProjectProvisionResult> provisionNewProject(
+        ProjectModel project, std::shared_ptr<CreateProjectFlowCancelToken> token, Progress onProgress,
+        std::optional<QString> iconPath, CreateProjectProvisionOptions options);
+
+    static QCoro::Task<void> abortProvisioning(ProjectModel project,
+                                               std::function<void(const QString&)> onProgress = {},
+                                               std::shared_ptr<CreateProjectFlowCancelToken> token = {});
+
+    static bool hasRequiredMarkers(const QString& root, const QString& typeId);
+
+    CreateProjectFlowHelper() = delete;
+};

@@ -1,0 +1,195 @@
+#pragma once
+// The create screen's logic: the wizard's state, the create flow (preview
+// runtimes, the project document, provisioning, then the Firebase step or
+// the first saved version and the editor), the resume flow of a project left
+// unfinished, cancelling with its one clean-up, the Firebase step's exits,
+// opening the editor, importing a folder and picking the icon.
+//
+// Every change of state first checks that the screen is still shown; after it
+// is gone, running flows finish their calls but change nothing and show
+// nothing.
+
+#include "model/project/create_project_provision_options.h"
+#include "model/project/create_project_resume_args.h"
+#include "model/project/project_model.h"
+#include "model/project/project_type.h"
+#include "utils/helper/async_action_guard/async_action_guard.h"
+#include "utils/helper/project/create_project_flow_helper.h"
+#include "utils/helper/runtime/orvane_runtime_bootstrap_state.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+enum class CreateProjectStep { basics, provisioning, firebase };
+enum class CreateProjectPhase { runtime, project, opening, cancelling };
+
+class CreateProjectViewState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds snackBarTime{4000};
+
+    struct Neighbours {
+        std::function<bool(const QString& typeId)> completedForProfile;
+        std::function<QCoro::Task<bool>(std::function<void(const OrvaneRuntimeBootstrapState&)> onState,
+                                        QString typeId)>
+            ensureRuntimesInline;
+        std::function<void()> cancelActiveInstall;
+        std::function<QCoro::Task<std::optional<ProjectModel>>(QString name, QString description, QString typeId)>
+            createProject;
+        std::function<void(const QString& projectId)> beginProvisioningCloudInit;
+        std::function<void(const QString& projectId)> endProvisioningCloudInit;
+        std::function<bool(const QString& projectId)> wasEverSynced;
+        std::function<void(const QString& projectId)> markUncleanEditorSession;
+        std::function<QCoro::Task<CreateProjectProvisionResult>(
+            ProjectModel project, std::shared_ptr<CreateProjectFlowCancelToken> token,
+            CreateProjectFlowHelper::Progress onProgress, std::optional<QString> iconPath,
+            CreateProjectProvisionOptions options)>
+            provision;
+        std::function<QCoro::Task<void>(ProjectModel project, std::function<void(const QString&)> onProgress,
+                                        std::shared_ptr<CreateProjectFlowCancelToken> token)>
+            abortProvisioning;
+        std::function<void(const QString& folder)> deleteProjectGitDir;
+        std::function<QCoro::Task<std::optional<QString>>(QString projectId, QString folder)> shareFirstVersion;
+        std::function<bool(const QString& folder, const QString& typeId)> ensureReadyForEditor;
+        std::function<QCoro::Task<void>(ProjectModel project, bool watchDisk)> selectProject;
+        std::function<QCoro::Task<void>(ProjectModel project, QString folder,
+                                        std::function<void(double, const QString&)> onProgress)>
+            warmupForEditor;
+        std::function<bool()> isSignedIn;
+        std::function<void(const QString& folder)> enableDiskSourceOfTruth;
+        std::function<void(const QString& projectId, const QString& folder)> attachGit;
+        std::function<void(const ProjectModel& project)> upsertProjectLocally;
+        std::function<void()> goToEditor;
+        std::function<void()> leaveScreen;
+        std::function<void(const QString& text, std::optional<std::chrono::milliseconds> duration)> showSnackBar;
+        // A notice that stays with a "Retry" action; outlives the screen.
+        std::function<void(const QString& text, std::function<void()> retry)> showNotice;
+        std::function<QCoro::Task<bool>(QString projectId)> isFirebaseConnected;
+        std::function<QCoro::Task<void>()> cancelFirebaseLogin;
+        std::function<bool()> canLoadExistingProject;
+        std::function<QCoro::Task<std::optional<QString>>()> pickProjectDirectory;
+        std::function<QCoro::Task<std::optional<ProjectModel>>(QString description, QString folder,
+                                                                std::optional<QString> name, QString typeId)>
+            importProjectFromDisk;
+        std::function<QCoro::Task<std::optional<QString>>()> pickImageFile;
+    };
+    static Neighbours applicationNeighbours(QObject* screen);
+
+    explicit CreateProjectViewState(Neighbours neighbours, std::optional<CreateProjectResumeArgs> resume = std::nullopt,
+                                    QObject* parent = nullptr);
+    ~CreateProjectViewState() override;
+
+    // Inputs the screen sets.
+    void setName(const QString& name);
+    void setDescription(const QString& text) { m_description = text; }
+    void setBundleId(const QString& text) { m_bundleId = text; }
+    void setWebsiteUrl(const QString& text) { m_websiteUrl = text; }
+    void setSelectedTypeId(const QString& typeId);
+    void setShowAdvanced(bool show);
+    void setIconPath(std::optional<QString> path);
+    // The screen is gone: flows change nothing any more.
+    void dispose();
+    bool isShown() const { return !m_disposed; }
+
+    // State.
+    const QString& name() const { return m_name; }
+    const QString& description() const { return m_description; }
+    const QString& bundleId() const { return m_bundleId; }
+    const QString& websiteUrl() const { return m_websiteUrl; }
+    const QString& selectedTypeId() const { return m_selectedTypeId; }
+    bool showAdvanced() const { return m_showAdvanced; }
+    const std::optional<QString>& iconPath() const { return m_iconPath; }
+    CreateProjectStep step() const { return m_step; }
+    CreateProjectPhase phase() const { return m_phase; }
+    const std::optional<ProjectModel>& pendingProject() const { return m_pendingProject; }
+    const std::optional<ProjectModel>& createdProject() const { return m_createdProject; }
+    const std::optional<QString>& diskPath() const { return m_diskPath; }
+    const std::optional<QString>& statusDetail() const { return m_statusDetail; }
+    double progress() const { return m_progress; }
+    const std::optional<OrvaneRuntimeBootstrapState>& runtimeState() const { return m_runtimeState; }
+    bool cancelling() const { return m_cancelling; }
+    bool cancelCleanupDone() const { return m_cancelCleanupDone; }
+    bool isResume() const { return m_resume.has_value(); }
+    bool isBusy() const { return m_actionGuard.isBusy(); }
+    bool canImportExisting() const { return m_n.canLoadExistingProject && m_n.canLoadExistingProject(); }
+
+    // Derived values.
+    const ProjectType& selectedType() const { return ProjectType::fromId(m_selectedTypeId); }
+    QStringList stepLabels() const;
+    bool canContinueBasics() const;
+    CreateProjectProvisionOptions provisionOptions() const;
+    int railIndex() const;
+    // "Continue" beside the stop button: setup complete for a Firebase type.
+    bool showsContinueToFirebase() const;
+    static QString percentLabel(double progress);
+
+    // Operations.
+    QCoro::Task<void> startCreateFlow();
+    QCoro::Task<void> resumeSetupFlow();
+    void cancelProvisioning();
+    void cancelOpeningEditor();
+    void continueToFirebase();
+    QCoro::Task<void> stopFirebaseAndGoBack();
+    QCoro::Task<void> finishSetupFirst();
+    QCoro::Task<void> onFirebasePanelDone();
+    QCoro::Task<void> pushInitToCloud();
+    QCoro::Task<void> openEditor();
+    QCoro::Task<void> importExisting();
+    QCoro::Task<void> pickIcon();
+    // Schedules the resume flow after the first frame (once).
+    void attach();
+
+Q_SIGNALS:
+    void changed();
+    void cleanupFinished();
+
+private:
+    void leave();
+    // The "Setup" step's first state: runtime phase unless done this run.
+    void enterSetup(const QString& typeId, const QString& projectText);
+    CreateProjectFlowHelper::Progress provisionProgress();
+    void enterProjectPhase(const QString& text);
+    // The screen is gone, or a cancel runs or has cleaned up.
+    bool flowStopping() const;
+    void resetAndAdvance(double value);
+    void setProgress(double value);
+    void notify();
+    void snack(const QString& text);
+    QCoro::Task<void> handleProvisioningCancelled(std::optional<ProjectModel> project);
+    QCoro::Task<void> ensureCancelCleanup(std::optional<ProjectModel> project);
+    QCoro::Task<void> runCancelCleanup(std::optional<ProjectModel> project);
+    QCoro::Task<void> createFlowBody();
+    QCoro::Task<void> resumeFlowBody(ProjectModel project);
+    QCoro::Task<bool> runtimeCheck(QString typeId);
+    // Shared end of both flows once provisioning gave a root.
+    QCoro::Task<void> afterProvisioned(ProjectModel project, QString root);
+
+    Neighbours m_n;
+    std::optional<CreateProjectResumeArgs> m_resume;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_disposed = false;
+
+    QString m_name, m_description, m_bundleId, m_websiteUrl;
+    AsyncActionGuard m_actionGuard;
+    bool m_showAdvanced = false;
+    CreateProjectStep m_step = CreateProjectStep::basics;
+    CreateProjectPhase m_phase = CreateProjectPhase::runtime;
+    QString m_selectedTypeId = QStringLiteral("flutter_app");
+    std::optional<QString> m_iconPath;
+    std::optional<ProjectModel> m_pendingProject;
+    std::optional<ProjectModel> m_createdProject;
+    std::optional<QString> m_diskPath;
+    std::optional<QString> m_statusDetail;
+    double m_progress = 0;
+    std::optional<OrvaneRuntimeBootstrapState> m_runtimeState;
+    std::shared_ptr<CreateProjectFlowCancelToken> m_cancelToken;
+    bool m_cancelling = false;
+    bool m_cancelCleanupDone = false;
+    bool m_cleanupRunning = false;
+    bool m_resumeStarted = false;
+};

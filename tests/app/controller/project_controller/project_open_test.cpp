@@ -1,0 +1,524 @@
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_task_controller/controller_ide_task.h"
+#include "controller/project_controller/controller_project.h"
+#include "support/console_capture.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/pending_result.h"
+#include "support/start_task.h"
+#include "support/temp_tree.h"
+#include "utils/helper/ide/ide_task_progress_helper.h"
+#include "utils/helper/project/project_editor_open_helper.h"
+#include "widgets/project_editor_view/ide_task_progress_panel.h"
+
+#include <QTemporaryDir>
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ProjectModel project(const QString& owner = "owner", const QStringList& members = {"owner"})
+{
+    ProjectModel model;
+    model.uid = "p1";
+    model.name = "Shop";
+    model.typeId = "web_basic";
+    model.ownerUid = owner;
+    model.memberUids = members;
+    return model;
+}
+
+// --- Opening --------------------------------------------------------------------------
+
+struct OpenFakes {
+    QString uid = "member";
+    std::optional<UserRole> role = UserRole::member;
+    bool toolchainReady = true;
+    CreateProjectResumeDecision decision;
+    bool holdWarmup = false;
+    PendingResult<int> warmupGate;
+    QObject* closeAfterWorkspace = nullptr;
+
+    std::optional<bool> selectedAsSupport;
+    std::optional<bool> workspaceRequiredMembership;
+    QStringList events;
+
+    ProjectEditorOpenHelper::Neighbours neighbours()
+    {
+        ProjectEditorOpenHelper::Neighbours n;
+        n.memberUid = [this] { return uid; };
+        n.userRole = [this] { return role; };
+        n.ensureToolchain = [this](QPointer<QObject>, QString) -> QCoro::Task<bool> { co_return toolchainReady; };
+        n.resolveResume = [this](QString, ProjectModel) -> QCoro::Task<CreateProjectResumeDecision> { co_return decision; };
+        n.selectProject = [this](ProjectModel, bool support) -> QCoro::Task<void> {
+            selectedAsSupport = support;
+            co_return;
+        };
+        n.markUncleanEditorSession = [this](const QString&) { events << "unclean"; };
+        n.ensureLocalWorkspace = [this](QString, ProjectModel, bool required) -> QCoro::Task<std::optional<QString>> {
+            workspaceRequiredMembership = required;
+            if (closeAfterWorkspace)
+                delete closeAfterWorkspace;
+            co_return QString("/managed/p1");
+        };
+        n.enableDiskSourceOfTruth = [this](const QString&) { events << "sourceOfTruth"; };
+        n.attachGit = [this](QString, std::optional<QString>) -> QCoro::Task<void> {
+            events << "git";
+            co_return;
+        };
+        n.fetchRemotesInBackground = [this] { events << "fetch"; };
+        n.skillsEnabled = [](const QString&) { return true; };
+        n.waitForSkills = [this](QString, QString) -> QCoro::Task<bool> {
+            events << "skills";
+            co_return true;
+        };
+        n.sessionFolder = [] { return std::optional<QString>("/managed/p1"); };
+        n.diskRevision = [] { return 3; };
+        n.resolveManagedProjectPath = [](std::optional<QString>, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        };
+        n.restoreProjectPathIfExists = [this](std::optional<QString>, QString) -> QCoro::Task<void> {
+            events << "restore";
+            co_return;
+        };
+        n.warmupForEditor = [this](int, std::function<void(double, const QString&)> progress, ProjectModel,
+                                   QString) -> QCoro::Task<void> {
+            events << "warmup";
+            progress(0.5, "Indexing…");
+            if (holdWarmup) {
+                auto holding = warmupGate.get();
+                co_await holding;
+            }
+        };
+        return n;
+    }
+};
+
+class ProjectOpen : public ::testing::Test {
+protected:
+    void SetUp() override { IdeTaskProgressHelper::resetForTesting(); }
+    void TearDown() override
+    {
+        ProjectEditorOpenHelper::setNeighbours(std::nullopt);
+        IdeTaskProgressHelper::resetForTesting();
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
+{
+    QObject screen;
+    // A dev who is not a member: refused on the dashboard, opened as support from the desk.
+    OpenFakes fakes;
+    fakes.uid = "staff";
+    fakes.role = UserRole::dev;
+    ProjectEditorOpenHelper::setNeighbours(fakes.neighbours());
+    const auto refused = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    EXPECT_FALSE(refused.opened);
+    EXPECT_EQ(refused.message, ProjectEditorOpenHelper::refusedMessage);
+    EXPECT_FALSE(fakes.selectedAsSupport);
+
+    const auto support = runTask(ProjectEditorOpenHelper::openExistingProject(&screen, project()));
+    EXPECT_TRUE(support.opened);
+    EXPECT_EQ(fakes.selectedAsSupport, true);
+    EXPECT_EQ(fakes.workspaceRequiredMembership, false);
+    // No folder recorded in the document: the session looks for the managed one.
+    EXPECT_EQ(fakes.events, (QStringList{"unclean", "sourceOfTruth", "git", "fetch", "skills", "warmup", "restore"}));
+
+    // A member on the dashboard: not as support, membership required.
+    OpenFakes member;
+    member.uid = "owner";
+    ProjectEditorOpenHelper::setNeighbours(member.neighbours());
+    const auto opened = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    EXPECT_TRUE(opened.opened);
+    EXPECT_EQ(member.selectedAsSupport, false);
+    EXPECT_EQ(member.workspaceRequiredMembership, true);
+
+    // The screen closes after the workspace step: the desk stops, the dashboard goes on.
+    for (const ProjectEditorOpenEntry entry : {ProjectEditorOpenEntry::supportDesk, ProjectEditorOpenEntry::dashboard}) {
+        OpenFakes closing;
+        closing.uid = "owner";
+        auto* gone = new QObject();
+        closing.closeAfterWorkspace = gone;
+        ProjectEditorOpenHelper::setNeighbours(closing.neighbours());
+        const auto outcome = runTask(ProjectEditorOpenHelper::open(gone, project(), entry));
+        EXPECT_FALSE(outcome.opened);
+        EXPECT_EQ(closing.events.contains("warmup"), entry == ProjectEditorOpenEntry::dashboard);
+    }
+    // Nobody signed in: refused.
+    OpenFakes nobody;
+    nobody.uid.clear();
+    nobody.role.reset();
+    ProjectEditorOpenHelper::setNeighbours(nobody.neighbours());
+    EXPECT_EQ(runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard)).message,
+              ProjectEditorOpenHelper::refusedMessage);
+}
+
+TEST_F(ProjectOpen, ToolchainCancelResumeAndForeignFolder)
+{
+    QObject screen;
+    OpenFakes fakes;
+    fakes.uid = "owner";
+    fakes.toolchainReady = false;
+    ProjectEditorOpenHelper::setNeighbours(fakes.neighbours());
+    const auto cancelled = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    EXPECT_FALSE(cancelled.opened);
+    EXPECT_FALSE(cancelled.resumeArgs);
+    EXPECT_FALSE(fakes.selectedAsSupport); // nothing selected
+
+    fakes.toolchainReady = true;
+    fakes.decision.resume = CreateProjectResumeArgs{project(), CreateProjectResumeStep::setup, std::nullopt};
+    const auto resume = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    EXPECT_FALSE(resume.opened);
+    ASSERT_TRUE(resume.resumeArgs);
+    EXPECT_EQ(resume.resumeArgs->step, CreateProjectResumeStep::setup);
+    EXPECT_TRUE(fakes.selectedAsSupport.has_value());
+    EXPECT_FALSE(fakes.events.contains("warmup"));
+
+    fakes.decision = {std::nullopt, QString("The project folder /x holds files …")};
+    const auto foreign = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    EXPECT_FALSE(foreign.opened);
+    EXPECT_EQ(foreign.message, QString("The project folder /x holds files …"));
+}
+
+TEST_F(ProjectOpen, WarmupBoundStillOpens)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    QObject screen;
+    OpenFakes fakes;
+    fakes.uid = "owner";
+    fakes.holdWarmup = true;
+    ProjectEditorOpenHelper::setNeighbours(fakes.neighbours());
+    ConsoleCapture console;
+    const auto outcome = startTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    drainEvents();
+    EXPECT_FALSE(*outcome);
+    clock.advance(std::chrono::seconds(29));
+    EXPECT_FALSE(*outcome);
+    clock.advance(std::chrono::seconds(1));
+    drainEvents();
+    ASSERT_TRUE(*outcome);
+    EXPECT_TRUE((*outcome)->opened);
+    EXPECT_TRUE(console.contains("DashboardView: editor warmup timed out — opening anyway"));
+    fakes.warmupGate.complete(1);
+}
+
+// --- Current project ---------------------------------------------------------------------
+
+namespace {
+
+struct ProjectFakes {
+    QString uid = "owner";
+    std::optional<ProjectModel> known;
+    bool holdUpdate = false;
+    PendingResult<bool> updateGate;
+    QList<QVariantMap> updates;
+    QStringList events;
+    QStringList savedDiskPaths;
+
+    ControllerProject::Dependencies dependencies()
+    {
+        ControllerProject::Dependencies d;
+        d.memberUid = [this] { return uid; };
+        d.updateProject = [this](QString, QVariantMap fields) -> QCoro::Task<bool> {
+            updates << fields;
+            if (holdUpdate) {
+                auto holding = updateGate.get();
+                co_return co_await holding;
+            }
+            co_return true;
+        };
+        d.readProject = [](QString) -> QCoro::Task<std::optional<QVariantMap>> { co_return std::nullopt; };
+        d.knownProject = [this](QString) { return known; };
+        d.recordProjectOpened = [this](QString id) { events << "recorded " + id; };
+        d.resetEditorState = [this]() -> QCoro::Task<void> {
+            events << "reset";
+            co_return;
+        };
+        d.setLastExportPath = [this](QString folder, bool watch) {
+            events << QString("folder %1 %2").arg(folder, watch ? "watch" : "nowatch");
+        };
+        d.restoreProjectPathIfExists = [this](std::optional<QString>, QString, bool) -> QCoro::Task<void> {
+            events << "restore";
+            co_return;
+        };
+        d.restoreOpenEditorFiles = [this](QString) { events << "tabs"; };
+        d.prepareForProjectSwitch = [this]() -> QCoro::Task<void> {
+            events << "switch";
+            co_return;
+        };
+        d.syncSkillsForProject = [this] { events << "skills"; };
+        d.saveMemberDiskPath = [this](QString folder, QString, QString) { savedDiskPaths << folder; };
+        d.createWebProject = [](QString, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        return d;
+    }
+};
+
+} // namespace
+
+TEST(CurrentProject, SelectResetsRecordsAndBindsTheFolder)
+{
+    QTemporaryDir dir;
+    writeTreeFile(dir.filePath("site/package.json"), "{}");
+    writeTreeFile(dir.filePath("site/app/page.tsx"), "x");
+    ProjectFakes fakes;
+    ControllerProject controller(fakes.dependencies());
+    int notifications = 0;
+    QObject::connect(&controller, &ControllerProject::changed, [&] { ++notifications; });
+    ProjectModel withFolder = project();
+    withFolder.localDiskPath = dir.path(); // the site is one level down
+    runTask(controller.selectProject(withFolder, true, false));
+    EXPECT_EQ(fakes.events, (QStringList{"reset", "recorded p1", "folder " + dir.filePath("site") + " nowatch", "tabs",
+                                         "switch", "skills"}));
+    EXPECT_TRUE(controller.openedAsSupport());
+    EXPECT_EQ(notifications, 2);
+
+    fakes.events.clear();
+    ProjectModel gone = project();
+    gone.localDiskPath = dir.filePath("deleted");
+    runTask(controller.selectProject(gone));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fakes.events.contains("restore"));
+    EXPECT_FALSE(controller.openedAsSupport());
+    ASSERT_TRUE(controller.selectedProject());
+
+    controller.clearProject();
+    EXPECT_FALSE(controller.selectedProject());
+}
+
+TEST(CurrentProject, LinkWritesOnlyForEditorsAndIsBoundedInTime)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    ProjectFakes fakes;
+    ControllerProject controller(fakes.dependencies());
+
+    // A view member: linked on this machine, the document is not written.
+    fakes.uid = "viewer";
+    ProjectModel shared = project("owner", {"owner", "viewer"});
+    shared.memberRoles = {{"owner", "owner"}, {"viewer", "view"}};
+    fakes.known = shared;
+    runTask(controller.linkProjectFromDisk("d", "/managed/p1", "Shop", "p1", "web_basic"));
+    EXPECT_TRUE(fakes.updates.isEmpty());
+    EXPECT_EQ(fakes.savedDiskPaths, QStringList{"/managed/p1"});
+
+    // Nobody signed in: nothing at all.
+    fakes.uid.clear();
+    runTask(controller.linkProjectFromDisk("d", "/other", "Shop", "p1", "web_basic"));
+    EXPECT_EQ(fakes.savedDiskPaths.size(), 1);
+
+    // The owner of the current project: local copy at once, the write bounded by 20 s.
+    fakes.uid = "owner";
+    fakes.known = project();
+    runTask(controller.selectProject(project()));
+    fakes.holdUpdate = true;
+    ConsoleCapture console;
+    const auto linked = startTask(controller.linkProjectFromDisk("desc", "/managed/p1", "Shop 2", "p1", ""));
+    drainEvents();
+    ASSERT_TRUE(controller.selectedProject());
+    EXPECT_EQ(controller.selectedProject()->name, "Shop 2");
+    EXPECT_EQ(controller.selectedProject()->typeId, "flutter_app");
+    EXPECT_EQ(controller.selectedProject()->localDiskPath, QString("/managed/p1"));
+    ASSERT_EQ(fakes.updates.size(), 1);
+    EXPECT_EQ(fakes.updates[0].value("typeId"), "flutter_app");
+    EXPECT_FALSE(*linked);
+    clock.advance(std::chrono::seconds(20));
+    drainEvents();
+    EXPECT_TRUE(*linked);
+    EXPECT_TRUE(console.contains("ControllerProject.linkProjectFromDisk: Firestore update timed out for p1 — local disk "
+                                 "path is still linked in memory."));
+    EXPECT_EQ(controller.selectedProject()->localDiskPath, QString("/managed/p1"));
+    fakes.updateGate.complete(true);
+
+    // Collaboration copies keep the local folder; another project's copy changes nothing.
+    ProjectModel remote = project();
+    remote.name = "Renamed";
+    remote.localDiskPath.reset();
+    controller.applyRemoteCollaborationFields(remote);
+    EXPECT_EQ(controller.selectedProject()->name, "Renamed");
+    EXPECT_EQ(controller.selectedProject()->localDiskPath, QString("/managed/p1"));
+    remote.uid = "other";
+    remote.name = "Other";
+    controller.applyRemoteCollaborationFields(remote);
+    EXPECT_EQ(controller.selectedProject()->name, "Renamed");
+}
+
+// --- Task progress --------------------------------------------------------------------------
+
+namespace {
+
+class TaskProgress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IdeTaskProgressHelper::resetForTesting();
+        IdeTaskProgressHelper::DialogPresenter presenter;
+        presenter.show = [this] {
+            ++shows;
+            return true;
+        };
+        presenter.dismiss = [this] {
+            ++dismisses;
+            IdeTaskProgressHelper::dialogClosed();
+        };
+        IdeTaskProgressHelper::setDialogPresenter(presenter);
+    }
+    void TearDown() override { IdeTaskProgressHelper::resetForTesting(); }
+
+    QString shownPercent() const
+    {
+        const auto snapshot = IdeTaskProgressHelper::currentSnapshot();
+        return snapshot ? snapshot->resolvedPercentLabel() : QString();
+    }
+
+    int shows = 0;
+    int dismisses = 0;
+};
+
+} // namespace
+
+TEST_F(TaskProgress, ProgressNeverMovesBackAndLogLinesAreFiltered)
+{
+    PendingResult<int> gate;
+    const auto result = startTask(IdeTaskProgressHelper::run<int>(
+        [&]() -> QCoro::Task<int> {
+            auto waiting = gate.get();
+            co_return co_await waiting;
+        },
+        "Exporting"));
+    drainEvents();
+    EXPECT_TRUE(IdeTaskProgressHelper::isDialogVisible());
+    EXPECT_EQ(shownPercent(), "0%");
+    struct Step {
+        double fraction;
+        QString percent;
+    };
+    for (const Step& step : {Step{0.6, "60%"}, Step{0.4, "60%"}, Step{1.7, "100%"}, Step{-1, "100%"}}) {
+        IdeTaskProgressHelper::updateProgress("detail", step.fraction);
+        EXPECT_EQ(shownPercent(), step.percent) << step.fraction;
+    }
+
+    IdeTaskProgressHelper::updateFromLog("\x1b[32m✓ Built web bundle\x1b[0m\n[info]\n{}\n\n");
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "✓ Built web bundle");
+    IdeTaskProgressHelper::updateFromLog("[tag]\n{}\n  \n:,\nab\nFetching available Firebase projects\n");
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "✓ Built web bundle");
+    IdeTaskProgressHelper::updateFromLog(QString(100, QLatin1Char('x')));
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, QString(77, QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_EQ(IdeTaskProgressHelper::stripAnsi("\x1b[?25l\x1b[1;31mred\x1b[0m"), "red");
+    EXPECT_FALSE(IdeTaskProgressHelper::isMeaningfulTaskLine("{\"a\": 1}"));
+    EXPECT_TRUE(IdeTaskProgressHelper::isMeaningfulTaskLine("Deploying hosting"));
+
+    gate.complete(7);
+    drainEvents();
+    ASSERT_TRUE(*result);
+    EXPECT_EQ(**result, 7);
+    EXPECT_FALSE(IdeTaskProgressHelper::isDialogVisible());
+    EXPECT_FALSE(IdeTaskProgressHelper::currentSnapshot());
+    EXPECT_EQ(dismisses, 1);
+}
+
+TEST_F(TaskProgress, DoneAndFailedHoldFor900ms)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    IdeTaskProgressHelper::Options<int> options;
+    options.onSuccess = [](const int& n) { return QString("Exported %1 files").arg(n); };
+    const auto done = startTask(IdeTaskProgressHelper::run<int>([]() -> QCoro::Task<int> { co_return 12; }, "Exporting",
+                                                                options));
+    drainEvents();
+    ASSERT_TRUE(IdeTaskProgressHelper::currentSnapshot());
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "Exported 12 files");
+    EXPECT_EQ(shownPercent(), "Done");
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->fraction, 1.0);
+    clock.advance(std::chrono::milliseconds(899));
+    EXPECT_FALSE(*done);
+    clock.advance(std::chrono::milliseconds(1));
+    drainEvents();
+    EXPECT_TRUE(*done);
+    EXPECT_FALSE(IdeTaskProgressHelper::isDialogVisible());
+
+    IdeTaskProgressHelper::Options<int> failing;
+    failing.onError = [](const QString&) { return QString("Export failed"); };
+    bool threw = false;
+    const auto body = [&]() -> QCoro::Task<void> {
+        try {
+            auto running = IdeTaskProgressHelper::run<int>(
+                []() -> QCoro::Task<int> {
+                    throw std::runtime_error("disk full");
+                    co_return 0;
+                },
+                "Exporting", failing);
+            co_await running;
+        } catch (const std::runtime_error& error) {
+            threw = QString(error.what()) == "disk full";
+        }
+    };
+    const auto failed = startTask(body());
+    drainEvents();
+    EXPECT_EQ(shownPercent(), "Failed");
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->fraction, 0.0);
+    EXPECT_FALSE(threw); // the error reaches the caller after the 900 ms
+    clock.advance(std::chrono::milliseconds(900));
+    drainEvents();
+    EXPECT_TRUE(*failed);
+    EXPECT_TRUE(threw);
+}
+
+TEST_F(TaskProgress, OverlappingTasksShareThePanelUntilTheLastEnds)
+{
+    PendingResult<int> first, second;
+    const auto a = startTask(IdeTaskProgressHelper::run<int>(
+        [&]() -> QCoro::Task<int> {
+            auto waiting = first.get();
+            co_return co_await waiting;
+        },
+        "First"));
+    drainEvents();
+    // A run started inside another run's task must not wait for it.
+    const auto b = startTask(IdeTaskProgressHelper::run<int>(
+        [&]() -> QCoro::Task<int> {
+            auto waiting = second.get();
+            co_return co_await waiting;
+        },
+        "Second"));
+    drainEvents();
+    EXPECT_EQ(IdeTaskProgressHelper::runningTasks(), 2);
+    EXPECT_EQ(second.calls(), 1);
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "Second");
+    IdeTaskProgressHelper::updateProgress("Copying", 0.4);
+
+    // The first ends: the panel stays, still showing the second.
+    first.complete(1);
+    drainEvents();
+    EXPECT_TRUE(*a);
+    EXPECT_EQ(dismisses, 0);
+    EXPECT_TRUE(IdeTaskProgressHelper::isDialogVisible());
+    EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "Second");
+    EXPECT_EQ(shownPercent(), "40%");
+
+    second.complete(2);
+    drainEvents();
+    EXPECT_TRUE(*b);
+    EXPECT_EQ(dismisses, 1);
+    EXPECT_EQ(shows, 1);
+    EXPECT_FALSE(IdeTaskProgressHelper::isDialogVisible());
+}
+
+TEST(TaskPanel, ShowsTheSnapshot)
+{
+    EXPECT_EQ(IdeTaskProgressPanel::cardWidth(800), 400);
+    EXPECT_EQ(IdeTaskProgressPanel::cardWidth(1200), 504);
+    EXPECT_EQ(IdeTaskProgressPanel::cardWidth(2000), 640);
+    IdeTaskProgressPanel panel({"Opening project…", "", "sync", std::nullopt, std::nullopt});
+    EXPECT_EQ(panel.titleText(), "Opening project…");
+    EXPECT_EQ(panel.detailText(), "");
+    EXPECT_EQ(panel.percentText(), "");
+    panel.setSnapshot({"Opening project…", "Loading workspace…", "sync", 0.18, std::nullopt});
+    EXPECT_EQ(panel.detailText(), "Loading workspace…");
+    EXPECT_EQ(panel.percentText(), "18%");
+    EXPECT_EQ(panel.barValue(), 180);
+}

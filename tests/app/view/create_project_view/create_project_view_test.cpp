@@ -1,0 +1,423 @@
+#include "support/coro_test.h"
+#include "support/pending_result.h"
+#include "support/start_task.h"
+#include "support/temp_tree.h"
+#include "utils/helper/progress/monotonic_progress_fraction.h"
+#include "utils/helper/project/create_project_resume_helper.h"
+#include "view/create_project_view/create_project_view.h"
+#include "widgets/common/interactive/guarded_buttons.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/create_project/create_project_stack_widgets.h"
+#include "widgets/create_project/create_project_step_rail_widget.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The screen's neighbours as recorders; each test scripts what it needs.
+struct Fakes {
+    bool runtimesDone = false;
+    bool runtimesReady = true;
+    std::optional<ProjectModel> created;
+    CreateProjectProvisionResult provisionResult;
+    bool holdProvision = false;
+    PendingResult<int> provisionGate;
+    std::shared_ptr<CreateProjectFlowCancelToken> lastToken;
+    std::optional<QString> shareFailure;
+    bool firebaseConnected = false;
+    bool canImport = false;
+
+    int createCalls = 0, abortCalls = 0, shareCalls = 0, leaves = 0, editors = 0, installCancels = 0;
+    QStringList snacks, notices;
+    std::function<void()> retry;
+    std::optional<ProjectModel> selected;
+    QStringList events;
+
+    CreateProjectViewState::Neighbours neighbours()
+    {
+        CreateProjectViewState::Neighbours n;
+        n.completedForProfile = [this](const QString&) { return runtimesDone; };
+        n.ensureRuntimesInline = [this](std::function<void(const OrvaneRuntimeBootstrapState&)> onState,
+                                        QString) -> QCoro::Task<bool> {
+            OrvaneRuntimeBootstrapState state;
+            state.overallProgress = 0.5;
+            state.detail = QStringLiteral("Installing Node.js…");
+            onState(state);
+            events << "runtime";
+            co_return runtimesReady;
+        };
+        n.cancelActiveInstall = [this] { ++installCancels; };
+        n.createProject = [this](QString name, QString, QString typeId) -> QCoro::Task<std::optional<ProjectModel>> {
+            ++createCalls;
+            events << "create " + name + " " + typeId;
+            co_return created;
+        };
+        n.beginProvisioningCloudInit = [this](const QString& id) { events << "begin " + id; };
+        n.endProvisioningCloudInit = [this](const QString& id) { events << "end " + id; };
+        n.wasEverSynced = [](const QString&) { return false; };
+        n.markUncleanEditorSession = [this](const QString& id) { events << "unclean " + id; };
+        n.provision = [this](ProjectModel, std::shared_ptr<CreateProjectFlowCancelToken> token,
+                             CreateProjectFlowHelper::Progress onProgress, std::optional<QString>,
+                             CreateProjectProvisionOptions) -> QCoro::Task<CreateProjectProvisionResult> {
+            lastToken = token;
+            onProgress(0.5, QStringLiteral("Setting up web project…"));
+            if (holdProvision) {
+                auto holding = provisionGate.get();
+                co_await holding;
+            }
+            token->checkCancelled();
+            co_return provisionResult;
+        };
+        n.abortProvisioning = [this](ProjectModel, std::function<void(const QString&)> onProgress,
+                                     std::shared_ptr<CreateProjectFlowCancelToken>) -> QCoro::Task<void> {
+            ++abortCalls;
+            if (onProgress)
+                onProgress(QStringLiteral("Removing local project files…"));
+            co_return;
+        };
+        n.deleteProjectGitDir = [this](const QString&) { events << "deleteGit"; };
+        n.shareFirstVersion = [this](QString, QString) -> QCoro::Task<std::optional<QString>> {
+            ++shareCalls;
+            co_return shareFailure;
+        };
+        n.ensureReadyForEditor = [](const QString&, const QString&) { return true; };
+        n.selectProject = [this](ProjectModel project, bool) -> QCoro::Task<void> {
+            selected = project;
+            co_return;
+        };
+        n.warmupForEditor = [](ProjectModel, QString, std::function<void(double, const QString&)> onProgress)
+            -> QCoro::Task<void> {
+            onProgress(1.0, QStringLiteral("Editor ready"));
+            co_return;
+        };
+        n.isSignedIn = [] { return true; };
+        n.enableDiskSourceOfTruth = [this](const QString&) { events << "sourceOfTruth"; };
+        n.attachGit = [this](const QString&, const QString&) { events << "attachGit"; };
+        n.upsertProjectLocally = [this](const ProjectModel&) { events << "upsert"; };
+        n.goToEditor = [this] { ++editors; };
+        n.leaveScreen = [this] { ++leaves; };
+        n.showSnackBar = [this](const QString& text, std::optional<std::chrono::milliseconds>) { snacks << text; };
+        n.showNotice = [this](const QString& text, std::function<void()> action) {
+            notices << text;
+            retry = action;
+        };
+        n.isFirebaseConnected = [this](QString) -> QCoro::Task<bool> { co_return firebaseConnected; };
+        n.cancelFirebaseLogin = []() -> QCoro::Task<void> { co_return; };
+        n.canLoadExistingProject = [this] { return canImport; };
+        n.pickProjectDirectory = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        n.importProjectFromDisk = [](QString, QString, std::optional<QString>, QString)
+            -> QCoro::Task<std::optional<ProjectModel>> { co_return std::nullopt; };
+        n.pickImageFile = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/icons/a.png"); };
+        return n;
+    }
+};
+
+ProjectModel sampleProject(const QString& typeId)
+{
+    ProjectModel project;
+    project.uid = QStringLiteral("p1");
+    project.name = QStringLiteral("shop");
+    project.typeId = typeId;
+    return project;
+}
+
+} // namespace
+
+TEST(CreateProjectFlow, WebProjectRunsToTheEditorAndAFailedShareOffersRetry)
+{
+    Fakes fakes;
+    fakes.created = sampleProject("web_basic");
+    fakes.provisionResult.root = QStringLiteral("/managed/p1");
+    fakes.shareFailure = QStringLiteral("offline");
+    CreateProjectViewState state(fakes.neighbours());
+    state.setSelectedTypeId("web_basic");
+    EXPECT_FALSE(state.canContinueBasics());
+    state.setName("My Shop");
+    EXPECT_TRUE(state.canContinueBasics());
+    EXPECT_EQ(state.stepLabels(), (QStringList{"Details", "Setup"}));
+
+    QList<std::pair<CreateProjectStep, CreateProjectPhase>> seen;
+    QObject::connect(&state, &CreateProjectViewState::changed, [&] { seen.append({state.step(), state.phase()}); });
+    runTask(state.startCreateFlow());
+    EXPECT_EQ(fakes.events.mid(0, 3), (QStringList{"runtime", "create my_shop web_basic", "begin p1"}));
+    EXPECT_TRUE(seen.contains(std::pair{CreateProjectStep::provisioning, CreateProjectPhase::runtime}));
+    EXPECT_TRUE(seen.contains(std::pair{CreateProjectStep::provisioning, CreateProjectPhase::project}));
+    EXPECT_EQ(state.phase(), CreateProjectPhase::opening);
+    EXPECT_EQ(fakes.editors, 1);
+    ASSERT_TRUE(fakes.selected);
+    EXPECT_EQ(fakes.selected->localDiskPath, QString("/managed/p1"));
+    EXPECT_TRUE(fakes.events.contains("deleteGit"));
+    EXPECT_TRUE(fakes.events.contains("unclean p1"));
+    EXPECT_EQ(fakes.abortCalls, 0);
+    // The failed first share: a notice with Retry; the project stays.
+    ASSERT_EQ(fakes.notices, QStringList{"The first version was not saved: offline"});
+    ASSERT_TRUE(fakes.retry);
+    fakes.shareFailure.reset();
+    fakes.retry();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fakes.shareCalls, 2);
+    EXPECT_EQ(fakes.notices.size(), 1);
+}
+
+TEST(CreateProjectFlow, FlutterTypeStopsAtFirebaseUntilConnected)
+{
+    Fakes fakes;
+    fakes.runtimesDone = true;
+    fakes.created = sampleProject("flutter_app");
+    fakes.provisionResult.root = QStringLiteral("/managed/p1");
+    CreateProjectViewState state(fakes.neighbours());
+    state.setName("app");
+    EXPECT_EQ(state.stepLabels(), (QStringList{"Details", "Setup", "Firebase"}));
+    runTask(state.startCreateFlow());
+    EXPECT_FALSE(fakes.events.contains("runtime"));
+    EXPECT_EQ(state.step(), CreateProjectStep::firebase);
+    EXPECT_EQ(state.railIndex(), 2);
+    EXPECT_EQ(fakes.shareCalls, 0);
+
+    runTask(state.stopFirebaseAndGoBack());
+    EXPECT_EQ(state.step(), CreateProjectStep::provisioning);
+    EXPECT_EQ(state.phase(), CreateProjectPhase::project);
+    EXPECT_TRUE(state.showsContinueToFirebase());
+    state.continueToFirebase();
+    EXPECT_EQ(state.step(), CreateProjectStep::firebase);
+
+    runTask(state.onFirebasePanelDone());
+    EXPECT_EQ(fakes.snacks, QStringList{"Firebase setup was not completed."});
+    EXPECT_EQ(state.step(), CreateProjectStep::firebase);
+    fakes.firebaseConnected = true;
+    runTask(state.onFirebasePanelDone());
+    EXPECT_EQ(fakes.shareCalls, 1);
+    EXPECT_EQ(fakes.editors, 1);
+}
+
+TEST(CreateProjectFlow, FailuresReturnToDetailsWithTheirMessage)
+{
+    Fakes fakes;
+    fakes.runtimesDone = true;
+    CreateProjectViewState state(fakes.neighbours());
+    state.setSelectedTypeId("web_basic");
+    state.setName("shop");
+    runTask(state.startCreateFlow());
+    EXPECT_EQ(state.step(), CreateProjectStep::basics);
+    EXPECT_EQ(fakes.snacks, QStringList{"Could not create project."});
+
+    fakes.created = sampleProject("web_basic");
+    fakes.provisionResult = {std::nullopt, "Applying project name", "disk full"};
+    runTask(state.startCreateFlow());
+    EXPECT_EQ(state.step(), CreateProjectStep::basics);
+    EXPECT_EQ(fakes.abortCalls, 1);
+    EXPECT_EQ(fakes.snacks.last(), "Could not set up the project. Applying project name failed: disk full");
+    EXPECT_EQ(state.name(), "shop");
+
+    // A failed runtime check ends quietly through the clean-up, without a document.
+    fakes.runtimesDone = false;
+    fakes.runtimesReady = false;
+    const int creates = fakes.createCalls;
+    runTask(state.startCreateFlow());
+    EXPECT_EQ(fakes.createCalls, creates);
+    EXPECT_EQ(state.step(), CreateProjectStep::basics);
+}
+
+TEST(CreateProjectFlow, CancelCleansUpOnceAndKeepsTheFields)
+{
+    Fakes fakes;
+    fakes.runtimesDone = true;
+    fakes.created = sampleProject("web_basic");
+    fakes.holdProvision = true;
+    CreateProjectViewState state(fakes.neighbours());
+    state.setSelectedTypeId("web_basic");
+    state.setName("shop");
+    state.setIconPath(QStringLiteral("/icons/a.png"));
+    const auto done = startTask(state.startCreateFlow());
+    ASSERT_EQ(fakes.provisionGate.waiting(), 1);
+    // A second press while the flow runs creates nothing.
+    runTask(state.startCreateFlow());
+    EXPECT_EQ(fakes.createCalls, 1);
+
+    state.cancelProvisioning();
+    EXPECT_TRUE(fakes.lastToken->isCancelled());
+    EXPECT_EQ(fakes.installCancels, 1);
+    fakes.provisionGate.complete(1);
+    EXPECT_TRUE(processEventsUntil(*done));
+    EXPECT_EQ(fakes.abortCalls, 1);
+    EXPECT_EQ(state.step(), CreateProjectStep::basics);
+    EXPECT_EQ(state.phase(), CreateProjectPhase::runtime);
+    EXPECT_FALSE(state.pendingProject());
+    EXPECT_EQ(state.name(), "shop");
+    EXPECT_EQ(state.iconPath(), QString("/icons/a.png"));
+    EXPECT_EQ(state.selectedTypeId(), "web_basic");
+}
+
+TEST(CreateProjectFlow, ResumedScreens)
+{
+    Fakes fakes;
+    fakes.runtimesDone = true;
+    fakes.provisionResult.root = QStringLiteral("/managed/p1");
+    ProjectModel project = sampleProject("web_basic");
+    project.name = "My Shop";
+    {
+        CreateProjectViewState state(fakes.neighbours(), CreateProjectResumeArgs{project, CreateProjectResumeStep::setup, {}});
+        EXPECT_EQ(state.step(), CreateProjectStep::provisioning);
+        EXPECT_EQ(state.phase(), CreateProjectPhase::project);
+        EXPECT_EQ(state.statusDetail(), QString("Finishing project setup…"));
+        EXPECT_EQ(state.name(), "my_shop");
+        state.attach();
+        state.attach();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fakes.editors, 1);
+        EXPECT_EQ(fakes.abortCalls, 0);
+    }
+    {
+        fakes.holdProvision = true;
+        CreateProjectViewState state(fakes.neighbours(), CreateProjectResumeArgs{project, CreateProjectResumeStep::setup, {}});
+        const auto done = startTask(state.resumeSetupFlow());
+        state.cancelProvisioning();
+        EXPECT_EQ(fakes.leaves, 1);
+        fakes.provisionGate.complete(1);
+        EXPECT_TRUE(processEventsUntil(*done));
+        // A resumed project is never cleaned up.
+        EXPECT_EQ(fakes.abortCalls, 0);
+    }
+    {
+        CreateProjectViewState state(fakes.neighbours(),
+                                     CreateProjectResumeArgs{sampleProject("flutter_app"), CreateProjectResumeStep::firebase,
+                                                             QString("/managed/p1")});
+        EXPECT_EQ(state.step(), CreateProjectStep::firebase);
+        runTask(state.stopFirebaseAndGoBack());
+        EXPECT_EQ(fakes.leaves, 2);
+    }
+}
+
+TEST(CreateProjectResume, DecisionRules)
+{
+    QTemporaryDir dir;
+    const QString web = dir.filePath("web");
+    writeTreeFile(web + "/package.json", "{}");
+    writeTreeFile(web + "/app/page.tsx", "x");
+    const QString empty = dir.filePath("empty");
+    QDir().mkpath(empty);
+    const QString foreign = dir.filePath("foreign");
+    writeTreeFile(foreign + "/notes.txt", "mine");
+
+    struct Row {
+        const char* name;
+        QString typeId;
+        std::optional<QString> folder;
+        bool remote;
+        bool connected;
+        std::optional<CreateProjectResumeStep> step;
+        bool message;
+    };
+    const QList<Row> rows{
+        {"healthy web folder", "web_basic", web, false, false, std::nullopt, false},
+        {"flutter type without Firebase", "flutter_app", web, false, false, CreateProjectResumeStep::firebase, false},
+        {"flutter type connected", "flutter_app", web, false, true, std::nullopt, false},
+        {"missing folder with cloud versions", "web_basic", dir.filePath("gone"), true, false, std::nullopt, false},
+        {"missing folder without cloud versions", "web_basic", dir.filePath("gone"), false, false,
+         CreateProjectResumeStep::setup, false},
+        {"no folder at all", "web_basic", std::nullopt, false, false, CreateProjectResumeStep::setup, false},
+        {"empty folder", "web_basic", empty, false, false, CreateProjectResumeStep::setup, false},
+        {"foreign files", "web_basic", foreign, false, false, std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CreateProjectResumeHelper::Neighbours n;
+        n.resolveMemberProjectRoot = [](QString, ProjectModel) -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        };
+        n.isFirebaseConnected = [connected = row.connected](QString) -> QCoro::Task<bool> { co_return connected; };
+        n.hasRemoteState = [remote = row.remote](QString) -> QCoro::Task<bool> { co_return remote; };
+        CreateProjectResumeHelper::setNeighbours(n);
+        ProjectModel project = sampleProject(row.typeId);
+        project.localDiskPath = row.folder;
+        const CreateProjectResumeDecision decision = runTask(CreateProjectResumeHelper::resolve("u1", project));
+        EXPECT_EQ(decision.resume ? std::optional(decision.resume->step) : std::nullopt, row.step);
+        EXPECT_EQ(decision.message.has_value(), row.message);
+    }
+    CreateProjectResumeHelper::setNeighbours(std::nullopt);
+    EXPECT_TRUE(QFileInfo(foreign + "/notes.txt").isFile());
+}
+
+TEST(CreateProjectControls, SizesLabelsAndLockedTiles)
+{
+    for (const auto& [width, side] : QList<std::pair<int, int>>{{100, 52}, {168, 52}, {180, 56}, {204, 64}, {400, 64}})
+        EXPECT_EQ(CreateProjectStackIconGrid::tileSide(width), side) << width;
+    for (const auto& [value, label] : QList<std::pair<double, QString>>{
+             {0.004, "0%"}, {0.005, "1%"}, {0.996, "100%"}, {1.7, "100%"}, {-1, "0%"}})
+        EXPECT_EQ(CreateProjectViewState::percentLabel(value), label) << value;
+    EXPECT_FALSE(CreateProjectBasicsPanels::sideBySide(639));
+    EXPECT_TRUE(CreateProjectBasicsPanels::sideBySide(640));
+    EXPECT_EQ(createProjectWizardTitle(ProjectType::fromId("web_basic")), QString("Web · Web Basic"));
+    EXPECT_EQ(createProjectWizardTitle(ProjectType::fromId("flutter_game")), QString("Game"));
+
+    Fakes fakes;
+    CreateProjectViewState state(fakes.neighbours());
+    state.setName("x");
+    state.setSelectedTypeId("web_scroll");
+    EXPECT_EQ(state.selectedTypeId(), "flutter_app");
+
+    QString tapped;
+    const ProjectType& locked = ProjectType::fromId("web_scroll");
+    CreateProjectStackOptionTile tile(locked, true, [&] { tapped = locked.id; }, 64);
+    tile.show();
+    QTest::mouseClick(&tile, Qt::LeftButton);
+    EXPECT_TRUE(tapped.isEmpty());
+    EXPECT_FALSE(tile.isMarked());
+    EXPECT_EQ(tile.cursor().shape(), Qt::ArrowCursor);
+    CreateProjectStackDetailPanel panel(locked);
+    const auto labels = panel.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == CreateProjectStackDetailPanel::lockedLine; }));
+}
+
+TEST(CreateProjectControls, IconPickerDecodesSmallAndShowsPlaceholderForBadFiles)
+{
+    QTemporaryDir dir;
+    QImage big(3000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(dir.filePath("big.png")));
+    const auto decoded = CreateProjectIconPicker::decodeIcon(dir.filePath("big.png"));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), QSize(144, 144));
+
+    CreateProjectIconPicker missing(dir.filePath("gone.png"), {}, {});
+    EXPECT_TRUE(missing.showsPlaceholder());
+    EXPECT_EQ(missing.buttonText(), "Change");
+    EXPECT_TRUE(missing.showsRemove());
+    CreateProjectIconPicker none(std::nullopt, {}, {});
+    EXPECT_EQ(none.buttonText(), "Upload icon");
+    EXPECT_FALSE(none.showsRemove());
+}
+
+TEST(CreateProjectScreen, ContinueFollowsTheFormattedName)
+{
+    Fakes fakes;
+    fakes.canImport = false;
+    CreateProjectView view(std::nullopt, fakes.neighbours());
+    view.resize(1200, 800);
+    view.show();
+    EXPECT_FALSE(view.continueButton()->hasAction());
+    EXPECT_FALSE(view.openExistingButton()->isVisible());
+    QLineEdit* edit = view.nameField()->lineEdit();
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    QTest::keyClicks(edit, "  !!");
+    EXPECT_EQ(view.nameField()->text(), "");
+    EXPECT_FALSE(view.continueButton()->hasAction());
+    QTest::keyClicks(edit, "a");
+    EXPECT_EQ(view.state().name(), "a");
+    EXPECT_TRUE(view.continueButton()->hasAction());
+    EXPECT_EQ(view.rail()->labels(), (QStringList{"Details", "Setup", "Firebase"}));
+}

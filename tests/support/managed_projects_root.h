@@ -1,0 +1,20 @@
+#pragma once
+// An empty managed projects root below the test's temporary ORVANE_HOME, with
+// the key-value store ready; answers the root.
+
+#include "locale/get_storage_helper.h"
+#include "support/coro_test.h"
+#include "utils/helper/project/project_export_helper.h"
+
+#include <QDir>
+
+inline QString resetManagedProjectsRoot()
+{
+    if (!GetStorageHelper::instance().isReady())
+        runTask(GetStorageHelper::instance().init());
+    ProjectExportHelper::instance().clearCachedRoots();
+    const QString managed = runTask(ProjectExportHelper::instance().managedProjectsRoot());
+    QDir(managed).removeRecursively();
+    QDir().mkpath(managed);
+    return managed;
+}
