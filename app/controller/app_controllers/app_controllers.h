@@ -32,3 +32,4 @@ inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLa
 inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};
 inline constexpr ChangeNotifierProvider<class ControllerDebug> debugController{"debugController"};
 inline constexpr ChangeNotifierProvider<class ControllerPreviewPerformance> previewPerformanceController{"previewPerformanceController"};
+inline constexpr ChangeNotifierProvider<class ControllerFindInFiles> findInFilesController{"findInFilesController"};

@@ -1,6 +1,6 @@
 #pragma once
-// The open project. Stand-in until the projects issue lands: no project is
-// selected.
+// The open project. Stand-in until the projects issue lands: the dashboard
+// selects the project it opens; nothing is loaded or watched.
 
 #include "model/project/project_model.h"
 
@@ -14,6 +14,11 @@ public:
     ControllerProject() = default;
 
     const std::optional<ProjectModel>& selectedProject() const { return m_selectedProject; }
+    void setSelectedProject(std::optional<ProjectModel> project)
+    {
+        m_selectedProject = std::move(project);
+        Q_EMIT changed();
+    }
 
 Q_SIGNALS:
     void changed();

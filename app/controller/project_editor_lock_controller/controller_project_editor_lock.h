@@ -1,6 +1,6 @@
 #pragma once
 // The editor's edit lock. Stand-in until the editor screen issue lands: no
-// session, so stopping completes at once.
+// session, so stopping completes at once and everyone may edit.
 
 #include <QObject>
 
@@ -12,6 +12,7 @@ public:
     ControllerProjectEditorLock() = default;
 
     QCoro::Task<void> stopSession();
+    bool canEditProject() const { return true; }
 
 Q_SIGNALS:
     void changed();

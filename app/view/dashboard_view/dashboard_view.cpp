@@ -5,6 +5,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "controller/project_controller/controller_project.h"
 #include "controller/support_controller/controller_support.h"
 #include "utils/helper/account/account_profile_setup_helper.h"
 #include "utils/helper/project/project_last_opened_helper.h"
@@ -162,6 +163,7 @@ DashboardView::Hooks DashboardView::applicationHooks()
         // Opening the editor (toolchain, folder, warm-up) is its own flow;
         // until it lands the opening is recorded and the editor route shown.
         appContainer().read(dashboardController).recordProjectOpened(project.uid);
+        appContainer().read(projectController).setSelectedProject(project);
         appContainer().read(navigatorController).goToProjectEditorView(&appContainer().read(navigatorController));
     };
     h.openCreateProject = [] {

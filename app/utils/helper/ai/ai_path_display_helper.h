@@ -4,6 +4,7 @@
 // home folder or the app's storage layout. Pure text functions.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class AiPathDisplayHelper {
@@ -17,4 +18,8 @@ public:
     static bool looksLikeAbsolutePath(QStringView text);
     // Tool-argument keys whose value is a path.
     static bool looksLikePathKey(QStringView key);
+    // The shortest tail of the path's display form that no other path's
+    // display form ends with (two segments at least when either of the last
+    // two is a route group such as "(auth)"); the whole form when none is.
+    static QString uniqueAmong(QStringView path, const QStringList& others);
 };

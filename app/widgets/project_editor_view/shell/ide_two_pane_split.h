@@ -39,6 +39,6 @@ private:
     IdeTwoPaneSplitGeometry m_geometry;
     QPointer<QWidget> m_leading;
     QPointer<QWidget> m_trailing;
-    Handle* m_handle;
+    QWidget* m_handle;
     IdeTwoPaneSplitPass m_pass;
 };
