@@ -423,6 +423,7 @@ void DevelopmentEditorWidget::applyHeaderGroupHeight()
     const int border = 2 * 2;
     m_headerShell->setFixedHeight(headerHeight + tabsHeight + border);
     m_headerGroup->setFixedHeight(headerHeight + tabsHeight);
+    m_headerShell->placeChild();
 }
 
 void DevelopmentEditorWidget::syncContent()

@@ -40,6 +40,7 @@ public:
     QString labelText() const { return m_label; }
     bool isSelected() const { return m_selected; }
     QToolButton* closeButton() const { return m_close; }
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), height}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

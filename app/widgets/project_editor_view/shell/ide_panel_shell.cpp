@@ -74,7 +74,7 @@ void IdePanelShell::placeChild()
     const QRect inner = frameRect().adjusted(border, border, -border, -border);
     QRect target = inner;
     if (!m_fill)
-        target.setHeight(std::min(inner.height(), m_child->sizeHint().height()));
+        target.setHeight(std::min(inner.height(), std::max(m_child->sizeHint().height(), m_child->minimumHeight())));
     m_child->setGeometry(target);
     // The child is clipped to the frame's rounded inside.
     const double radius = IdeShellTokens::panelBorderRadius - border;

@@ -19,13 +19,14 @@ public:
     QWidget* takeChild();
     // Replaces the child; the old one is deleted.
     void setChild(QWidget* child);
+    // Places the child again after its own height changed.
+    void placeChild();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeChild();
 
     QPointer<QWidget> m_child;
     QMargins m_margin;
