@@ -1,9 +1,8 @@
 #include "widgets/preview/docs_preview_widget.h"
 
 #include "utils/helper/project/project_workspace_helper.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/ide/ide_unavailable_view.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,25 +11,12 @@ DocsPreviewWidget::DocsPreviewWidget(const QString& path, const QString& project
 {
     Q_UNUSED(projectFolder);
     Q_UNUSED(background);
-    auto* column = new QVBoxLayout(this);
-    column->addStretch(1);
-    auto* title = new QLabel(QStringLiteral("Docs preview"), this);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ThemeHelper::text.toQColor().name()));
-    column->addWidget(title);
-    const QString name = ProjectWorkspaceHelper::fileNameForPath(path);
-    auto* note = new QLabel(name.isEmpty() ? QStringLiteral("Not available in this build yet.")
-                                           : name + QStringLiteral(" \u2014 not available in this build yet."),
-                            this);
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb)));
-    column->addWidget(note);
+    QVBoxLayout* column = buildUnavailableViewBody(this, QStringLiteral("Docs preview"), ProjectWorkspaceHelper::fileNameForPath(path));
     if (onEditSource) {
         auto* edit = new QPushButton(QStringLiteral("Edit source"), this);
         edit->setCursor(Qt::PointingHandCursor);
         QObject::connect(edit, &QPushButton::clicked, this, [onEditSource] { onEditSource(); });
         column->addWidget(edit, 0, Qt::AlignHCenter);
     }
-    column->addStretch(1);
+    finishUnavailableViewBody(column);
 }

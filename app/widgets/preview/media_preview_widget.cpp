@@ -1,10 +1,8 @@
 #include "widgets/preview/media_preview_widget.h"
 
 #include "utils/helper/project/project_workspace_helper.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/ide/ide_unavailable_view.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 MediaPreviewWidget::MediaPreviewWidget(const QString& path, const QString& projectFolder, const QColor& background, QWidget* parent)
@@ -12,19 +10,6 @@ MediaPreviewWidget::MediaPreviewWidget(const QString& path, const QString& proje
 {
     Q_UNUSED(projectFolder);
     Q_UNUSED(background);
-    auto* column = new QVBoxLayout(this);
-    column->addStretch(1);
-    auto* title = new QLabel(QStringLiteral("Media preview"), this);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ThemeHelper::text.toQColor().name()));
-    column->addWidget(title);
-    const QString name = ProjectWorkspaceHelper::fileNameForPath(path);
-    auto* note = new QLabel(name.isEmpty() ? QStringLiteral("Not available in this build yet.")
-                                           : name + QStringLiteral(" \u2014 not available in this build yet."),
-                            this);
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb)));
-    column->addWidget(note);
-    column->addStretch(1);
+    QVBoxLayout* column = buildUnavailableViewBody(this, QStringLiteral("Media preview"), ProjectWorkspaceHelper::fileNameForPath(path));
+    finishUnavailableViewBody(column);
 }
