@@ -6,6 +6,7 @@
 #include "model/ide/ide_session_split_layout.h"
 #include "scrivel/scrivel/frame_scheduler.h"
 #include "support/fake_clock.h"
+#include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,32 @@ TEST(ProjectEditorShellWidget, DrawsTheZonesInTheChosenOrderWithTheDefaultWidths
             previousX = x;
         }
     }
+}
+
+TEST(ProjectEditorShellWidget, CollapsingTheExplorerStoresItsWidthAndExpandingRestoresIt)
+{
+    auto& session = appContainer().read(ideSessionController);
+    appContainer().read(ideSettingsController).setLayoutOrder({IdeLayoutZoneId::explorer, IdeLayoutZoneId::editor,
+                                                               IdeLayoutZoneId::ai});
+    ShellFixture f;
+    QWidget window;
+    window.resize(1000, 700);
+    auto* shell = new ProjectEditorShellWidget(f.layout, f.dependencies(), &window);
+    shell->setGeometry(0, 0, 1000, 700);
+    window.show();
+    drainEvents();
+    shell->innerSplit()->dragBy(60);
+    ASSERT_DOUBLE_EQ(shell->innerSplit()->lastPass().leading, 260);
+
+    session.toggleExplorerPanelCollapsed();
+    drainEvents();
+    EXPECT_DOUBLE_EQ(shell->innerSplit()->lastPass().leading, 0);
+    EXPECT_FALSE(shell->innerSplit()->handle()->isVisible());
+    ASSERT_TRUE(session.preCollapseExplorerWidth());
+    EXPECT_DOUBLE_EQ(*session.preCollapseExplorerWidth(), 260);
+
+    session.toggleExplorerPanelCollapsed();
+    drainEvents();
+    EXPECT_DOUBLE_EQ(shell->innerSplit()->lastPass().leading, 260);
+    EXPECT_TRUE(shell->explorer()->isVisible());
 }
