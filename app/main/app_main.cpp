@@ -41,6 +41,7 @@
 #include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
+#include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
 
 #include <QApplication>
@@ -274,6 +275,7 @@ void run(QMainWindow* window)
     registerRuntimeSetupScreenshotViews();
     registerEditorScreenshotViews();
     registerExplorerScreenshotViews();
+    registerEditorScreenScreenshotViews();
     installRuntimeBootstrapPanelPresenter(window);
     installIdeTaskProgressPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(

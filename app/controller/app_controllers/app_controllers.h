@@ -34,3 +34,4 @@ inline constexpr ChangeNotifierProvider<class ControllerDebug> debugController{"
 inline constexpr ChangeNotifierProvider<class ControllerPreviewPerformance> previewPerformanceController{"previewPerformanceController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitController{"projectGitController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeTask> ideTaskController{"ideTaskController"};
+inline constexpr ChangeNotifierProvider<class ControllerFindInFiles> findInFilesController{"findInFilesController"};

@@ -1,9 +1,12 @@
 #pragma once
 // The language services of the open project. Stand-in until the language
-// services land: attaching remembers the analysis root and the project type.
+// services land: attaching remembers the analysis root and the project type;
+// the status is noRoot without a root and ready with one (no server runs).
 
 #include <QObject>
 #include <QString>
+
+enum class EditorLanguageStatus { idle, starting, ready, noRoot, serverFailed };
 
 class ControllerEditorLanguage : public QObject {
     Q_OBJECT
@@ -14,11 +17,13 @@ public:
     {
         m_analysisRoot = analysisRoot;
         m_typeId = typeId;
+        m_status = analysisRoot.isEmpty() ? EditorLanguageStatus::noRoot : EditorLanguageStatus::ready;
         Q_EMIT changed();
     }
 
     const QString& analysisRoot() const { return m_analysisRoot; }
     const QString& typeId() const { return m_typeId; }
+    EditorLanguageStatus status() const { return m_status; }
 
 Q_SIGNALS:
     void changed();
@@ -26,4 +31,5 @@ Q_SIGNALS:
 private:
     QString m_analysisRoot;
     QString m_typeId;
+    EditorLanguageStatus m_status = EditorLanguageStatus::idle;
 };

@@ -10,6 +10,8 @@ public:
     ControllerPreviewPerformance() = default;
 
     void reset() {}
+    // No preview build runs yet, so its chrome is never shown.
+    bool showsPreviewBuildChrome() const { return false; }
 
 Q_SIGNALS:
     void changed();

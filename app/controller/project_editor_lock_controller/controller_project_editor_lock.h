@@ -1,6 +1,6 @@
 #pragma once
 // The editor's edit lock. Stand-in until the editor screen issue lands: no
-// session, so stopping completes at once.
+// session, so stopping completes at once and everyone may edit.
 
 #include <QObject>
 

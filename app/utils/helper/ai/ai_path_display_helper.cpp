@@ -92,3 +92,43 @@ QString AiPathDisplayHelper::sanitizeText(const QString& text)
     out += QStringView(text).mid(last);
     return out;
 }
+
+QString AiPathDisplayHelper::uniqueAmong(QStringView path, const QStringList& others)
+{
+    const QString display = forChat(path);
+    if (display.isEmpty())
+        return display;
+    QStringList otherForms;
+    for (const QString& other : others) {
+        if (!other.trimmed().isEmpty())
+            otherForms << forChat(other);
+    }
+    const QStringList segments = display.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (segments.isEmpty())
+        return display;
+    const auto isRouteGroup = [](const QString& segment) {
+        return segment.size() >= 2 && segment.startsWith(QLatin1Char('(')) && segment.endsWith(QLatin1Char(')'));
+    };
+    const qsizetype count = segments.size();
+    const int start = count >= 2 && (isRouteGroup(segments[count - 1]) || isRouteGroup(segments[count - 2])) ? 2 : 1;
+    for (qsizetype depth = start; depth <= count; ++depth) {
+        const QString candidate = segments.mid(count - depth).join(QLatin1Char('/'));
+        bool clashes = false;
+        for (const QString& form : otherForms) {
+            if (form == display)
+                continue;
+            const QStringList otherSegments = form.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (otherSegments.isEmpty())
+                continue;
+            const QString tail = otherSegments.size() < depth ? form
+                                                              : otherSegments.mid(otherSegments.size() - depth).join(QLatin1Char('/'));
+            if (tail == candidate) {
+                clashes = true;
+                break;
+            }
+        }
+        if (!clashes)
+            return candidate;
+    }
+    return display;
+}

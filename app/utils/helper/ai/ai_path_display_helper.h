@@ -4,6 +4,7 @@
 // home folder or the app's storage layout. Pure text functions.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class AiPathDisplayHelper {
@@ -20,4 +21,8 @@ public:
     // The text with every absolute path in it (up to the next blank or quote)
     // replaced by its forChat form.
     static QString sanitizeText(const QString& text);
+    // The shortest tail of the path's display form that no other path's
+    // display form ends with (two segments at least when either of the last
+    // two is a route group such as "(auth)"); the whole form when none is.
+    static QString uniqueAmong(QStringView path, const QStringList& others);
 };

@@ -14,3 +14,13 @@ QString ChatMermaidPreviewHelper::buildPath(int counter)
 {
     return QStringLiteral("__orvane_chat_mermaid__/diagram-%1.mmd").arg(counter);
 }
+
+QString ChatMermaidPreviewHelper::tabLabelForPath(QStringView path)
+{
+    QString normalized = path.toString();
+    normalized.replace(u'\\', u'/');
+    QString last = normalized.mid(normalized.lastIndexOf(u'/') + 1);
+    if (last.endsWith(QStringLiteral(".mmd")))
+        last.chop(4);
+    return last;
+}

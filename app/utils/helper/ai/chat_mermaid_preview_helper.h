@@ -10,4 +10,6 @@ public:
     static bool isPreviewPath(QStringView path);
     // "__orvane_chat_mermaid__/diagram-<counter>.mmd".
     static QString buildPath(int counter);
+    // The last segment without a trailing ".mmd".
+    static QString tabLabelForPath(QStringView path);
 };

@@ -495,3 +495,9 @@ QCoro::Task<void> ProjectWorkspaceHelper::syncPreviewFilesToExistingProject(QLis
     }
     co_return;
 }
+
+QCoro::Task<std::optional<QString>> ProjectWorkspaceHelper::ensureProjectExport(QList<FileModel>, QString, QString,
+                                                                                QString)
+{
+    co_return std::nullopt;
+}

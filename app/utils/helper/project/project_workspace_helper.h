@@ -87,6 +87,10 @@ public:
     static bool diskPathMatchesProjectSources(const QString& diskPath, const QList<FileModel>& cloudFiles,
                                               const std::optional<QString>& projectName);
     static QCoro::Task<void> syncPreviewFilesToExistingProject(QList<FileModel> files, QString folder);
+    // The project's managed folder after writing the files there. Stand-in
+    // until the managed export lands: no folder, nothing written.
+    static QCoro::Task<std::optional<QString>> ensureProjectExport(QList<FileModel> files, QString projectUid,
+                                                                   QString projectName, QString projectTypeId);
 
     // --- collections (used by the disk read cache) ---------------------------
     // All text files the assistant and exports may read, sorted by path.

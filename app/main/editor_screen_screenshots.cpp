@@ -1,0 +1,69 @@
+// The editor screen on a small sample project: the explorer, two open tabs,
+// the analysis banner (no language services run here) and the assistant zone.
+#include "main/editor_screen_screenshots.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_controller/controller_project.h"
+#include "main/app_main.h"
+#include "utils/helper/crash/guarded_scope.h"
+#include "view/project_editor_view/project_editor_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+
+namespace {
+
+void writeSample(const QString& root, const QString& path, const QByteArray& text)
+{
+    const QString absolute = root + u'/' + path;
+    QDir().mkpath(QFileInfo(absolute).absolutePath());
+    QFile file(absolute);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+}
+
+QWidget* editorScreen(QMainWindow*)
+{
+    const QString root = QDir::temp().filePath(QStringLiteral("orvane-editor-screenshot/aurora_notes"));
+    writeSample(root, "pubspec.yaml", "name: aurora_notes\ndescription: Notes app\n");
+    writeSample(root, "lib/main.dart",
+                "import 'package:flutter/material.dart';\n\nimport 'view/home_view.dart';\n\n"
+                "void main() {\n  runApp(const AuroraNotesApp());\n}\n\n"
+                "class AuroraNotesApp extends StatelessWidget {\n  const AuroraNotesApp({super.key});\n\n"
+                "  @override\n  Widget build(BuildContext context) {\n"
+                "    return const MaterialApp(home: HomeView());\n  }\n}\n");
+    writeSample(root, "lib/view/home_view.dart",
+                "import 'package:flutter/material.dart';\n\nclass HomeView extends StatelessWidget {\n"
+                "  const HomeView({super.key});\n\n  @override\n  Widget build(BuildContext context) {\n"
+                "    return const Scaffold(body: Center(child: Text('Notes')));\n  }\n}\n");
+    writeSample(root, "lib/model/note.dart", "class Note {\n  const Note(this.title);\n  final String title;\n}\n");
+    writeSample(root, "assets/logo.png", "png");
+    writeSample(root, "test/widget_test.dart", "void main() {}\n");
+    writeSample(root, "README.md", "# Aurora Notes\n");
+
+    ProjectModel project;
+    project.uid = QStringLiteral("aurora-notes");
+    project.name = QStringLiteral("Aurora Notes");
+    // Nothing is pending in a fresh session, so the selection is made before
+    // the session is filled below.
+    GuardedScope::start(appContainer().read(projectController).selectProject(project, false, false));
+    auto& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(root, false);
+    session.expandAllFolders({"lib", "lib/view"});
+    session.openFileInEditor(QStringLiteral("lib/main.dart"));
+    session.openFileInEditor(QStringLiteral("lib/view/home_view.dart"));
+    // Without a folder the language services report noRoot: the banner shows.
+    appContainer().read(editorLanguageController).attachProject(QString(), project.typeId);
+    return new ProjectEditorView();
+}
+
+} // namespace
+
+void registerEditorScreenScreenshotViews()
+{
+    AppMain::registerScreenshotView(QStringLiteral("project-editor"), editorScreen);
+}

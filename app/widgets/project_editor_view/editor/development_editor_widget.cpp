@@ -1,0 +1,718 @@
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "controller/preview_performance_controller/controller_preview_performance.h"
+#include "controller/project_controller/controller_project.h"
+#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "model/project/project_type.h"
+#include "utils/helper/ai/chat_mermaid_preview_helper.h"
+#include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/ide/code_editor_theme_palette.h"
+#include "utils/helper/ide/ide_external_editor_path_helper.h"
+#include "utils/helper/preview/docs_preview_helper.h"
+#include "utils/helper/preview/preview_performance_tab_helper.h"
+#include "utils/helper/project/project_disk_sync_helper.h"
+#include "utils/helper/project/project_workspace_helper.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "view/dashboard_view/dashboard_view.h"
+#include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/common/ide/ide_sidebar_toggle.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
+#include "widgets/loading/orvane_spinner.h"
+#include "widgets/popup/export_project_dialog.h"
+#include "widgets/preview/docs_preview_widget.h"
+#include "widgets/preview/ide_build_performance_view_widget.h"
+#include "widgets/preview/media_preview_widget.h"
+#include "widgets/preview/preview_run_toolbar_widget.h"
+#include "widgets/preview/preview_target_platform_dropdown.h"
+#include "widgets/project_editor_view/ai_assistant/chat_mermaid_preview_widget.h"
+#include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/editor/development_editor_content.h"
+#include "widgets/project_editor_view/editor/development_editor_panels.h"
+#include "widgets/project_editor_view/editor/open_file_tab_strip.h"
+#include "widgets/project_editor_view/editor_diff_review_widget.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "widgets/project_editor_view/shell/ide_panel_shell.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+// The frame of every viewer: the editor theme's background in 8-px corners.
+class CodeEditorShell : public QWidget {
+public:
+    CodeEditorShell(QColor background, QWidget* viewer, QWidget* parent)
+        : QWidget(parent)
+        , m_background(background)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(viewer);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(path, m_background);
+    }
+
+private:
+    QColor m_background;
+};
+
+QColor paletteBackground()
+{
+    // The IDE settings keep no editor theme yet: the default theme's colours.
+    return QColor::fromRgba(CodeEditorThemes::byId(CodeEditorThemeId::orvane).background);
+}
+
+QWidget* centredText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
+                             .arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb)));
+    return label;
+}
+
+QWidget* loadingState(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(new OrvaneSpinner(24, box), 0, Qt::AlignHCenter);
+    column->addWidget(centredText(QStringLiteral("Loading\u2026"), box));
+    column->addStretch(1);
+    return box;
+}
+
+} // namespace
+
+// The 9-px strip above the bottom panel; a row-resize handle while expanded.
+class DevelopmentEditorWidget::BottomGap : public QWidget {
+public:
+    explicit BottomGap(DevelopmentEditorWidget* area)
+        : QWidget(area)
+        , m_area(area)
+    {
+        setFixedHeight(bottomGapHeight);
+    }
+    void setHandle(bool handle)
+    {
+        m_handle = handle;
+        setCursor(handle ? Qt::SplitVCursor : Qt::ArrowCursor);
+    }
+    bool isHandle() const { return m_handle; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { m_lastY = event->globalPosition().y(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_handle || !(event->buttons() & Qt::LeftButton))
+            return;
+        const double y = event->globalPosition().y();
+        const double dy = y - m_lastY;
+        m_lastY = y;
+        m_area->dragBottomPanelEdge(dy);
+    }
+
+private:
+    DevelopmentEditorWidget* m_area;
+    bool m_handle = false;
+    double m_lastY = 0;
+};
+
+DevelopmentEditorViewerKind DevelopmentEditorWidget::chooseViewer(const ViewerInputs& in)
+{
+    using Kind = DevelopmentEditorViewerKind;
+    if (!in.selectedPath)
+        return Kind::selectFile;
+    const QString& path = *in.selectedPath;
+    if (PreviewPerformanceTabHelper::isPerformancePath(path))
+        return Kind::buildPerformance;
+    if (in.assistantLoadingFiles)
+        return Kind::loading;
+    if (ProjectWorkspaceHelper::isBinaryAssetPath(path))
+        return Kind::binaryAsset;
+    if (ProjectWorkspaceHelper::isMediaPreviewPath(path))
+        return Kind::media;
+    if (ChatMermaidPreviewHelper::isPreviewPath(path))
+        return Kind::chatDiagram;
+    if (DocsPreviewHelper::isDocsPreviewPath(path))
+        return in.docsSourceMode ? Kind::docsSource : Kind::docsPreview;
+    if (in.diffReviewOpen)
+        return Kind::changeReview;
+    return Kind::codeEditor;
+}
+
+bool DevelopmentEditorWidget::codeEditorReadOnly(bool canEdit, bool fileExists, const QString& path)
+{
+    return !(canEdit && fileExists && !IdeExternalEditorPathHelper::isExternalEditorPath(path));
+}
+
+bool DevelopmentEditorWidget::shouldShowBottomPanel(const std::optional<QString>& path, bool docsSourceMode)
+{
+    if (!path)
+        return true;
+    if (!ProjectWorkspaceHelper::isEditableTextPath(*path))
+        return false;
+    if (DocsPreviewHelper::isDocsPreviewPath(*path))
+        return docsSourceMode;
+    return true;
+}
+
+DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_session(appContainer().read(ideSessionController))
+    , m_alive(std::make_shared<bool>(true))
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_headerGroup = new QWidget();
+    auto* groupColumn = new QVBoxLayout(m_headerGroup);
+    groupColumn->setContentsMargins(0, 0, 0, 0);
+    groupColumn->setSpacing(0);
+    auto* headerBox = new QWidget(m_headerGroup);
+    headerBox->setFixedHeight(headerHeight);
+    m_headerRow = new QHBoxLayout(headerBox);
+    m_headerRow->setContentsMargins(6, 0, 6, 0);
+    m_headerRow->setSpacing(6);
+    groupColumn->addWidget(headerBox);
+    m_tabsBox = new QWidget(m_headerGroup);
+    auto* tabsColumn = new QVBoxLayout(m_tabsBox);
+    tabsColumn->setContentsMargins(4, 0, 4, 0);
+    m_tabs = new OpenFileTabStrip(
+        {[this](const QString& path) {
+             // Selecting a tab closes the file's change review and shows it.
+             const QString resolved = m_session.resolveEditorRelativePath(path);
+             m_session.clearDiffReview(resolved);
+             if (m_session.openFilePaths().contains(resolved))
+                 m_session.selectOpenFile(resolved);
+             else
+                 m_session.openFileInEditor(resolved);
+         },
+         [this](const QString& path) { m_session.closeFile(path); },
+         [this](int from, int to) { m_session.reorderOpenFileTabs(from, to); }},
+        m_tabsBox);
+    tabsColumn->addWidget(m_tabs);
+    m_tabsBox->setMaximumHeight(0);
+    groupColumn->addWidget(m_tabsBox);
+    m_headerShell = new IdePanelShell(m_headerGroup, {}, false, this);
+    m_column->addWidget(m_headerShell);
+    m_column->addSpacing(headerGap);
+
+    m_tabsAnimation = new QVariantAnimation(this);
+    m_tabsAnimation->setDuration(tabsSlideMs);
+    m_tabsAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_tabsAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_tabsFactor = value.toDouble();
+        applyHeaderGroupHeight();
+    });
+
+    m_contentHost = new QWidget();
+    auto* contentColumn = new QVBoxLayout(m_contentHost);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_contentShell = new IdePanelShell(m_contentHost, {}, true, this);
+    m_column->addWidget(m_contentShell, 1);
+
+    m_bottomGap = new BottomGap(this);
+    m_column->addWidget(m_bottomGap);
+    m_bottomHost = new QWidget(this);
+    auto* bottomColumn = new QVBoxLayout(m_bottomHost);
+    bottomColumn->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_bottomHost);
+
+    auto& container = appContainer();
+    const auto resync = [this] { sync(); };
+    connect(&m_session, &ControllerIdeSession::changed, this, resync);
+    container.watch(ideSettingsController, this, resync);
+    container.watch(projectController, this, resync);
+    container.watch(editorLanguageController, this, resync);
+    container.watch(projectEditorLockController, this, resync);
+    container.watch(controllerAccount, this, resync);
+    container.watch(previewPerformanceController, this, resync);
+
+    GuardedScope::start(refreshXcodeStatus());
+    sync();
+    applyHeaderGroupHeight();
+}
+
+DevelopmentEditorWidget::~DevelopmentEditorWidget()
+{
+    *m_alive = false;
+}
+
+QWidget* DevelopmentEditorWidget::bottomPanelGap() const
+{
+    return m_bottomGap;
+}
+
+OrvaneScrivEditorWidget* DevelopmentEditorWidget::codeEditor() const
+{
+    return m_codeEditor;
+}
+
+EditorAnalysisRetryBanner* DevelopmentEditorWidget::analysisBanner() const
+{
+    return m_banner;
+}
+
+IdeBottomPanelWidget* DevelopmentEditorWidget::bottomPanel() const
+{
+    return m_bottomPanel;
+}
+
+QString DevelopmentEditorWidget::projectId() const
+{
+    const auto& project = appContainer().read(projectController).selectedProject();
+    return project ? project->uid : QString();
+}
+
+bool DevelopmentEditorWidget::isFlutterProject() const
+{
+    const auto& project = appContainer().read(projectController).selectedProject();
+    const QString typeId = project && !project->typeId.isEmpty() ? project->typeId : QStringLiteral("flutter_app");
+    return ProjectType::fromId(typeId).isFlutter;
+}
+
+bool DevelopmentEditorWidget::canEditCurrentProject() const
+{
+    return appContainer().read(projectEditorLockController).canEditProject();
+}
+
+PreviewTargetPlatform DevelopmentEditorWidget::effectivePreviewTarget() const
+{
+    return isFlutterProject() ? PreviewTargetPlatformHelper::normalizePlatform(m_previewTargetPlatform)
+                              : PreviewTargetPlatformHelper::normalizeWebPreviewPlatform(m_previewTargetPlatform);
+}
+
+bool DevelopmentEditorWidget::isDocsSourceEditMode(const QString& path) const
+{
+    return m_docsSourceEditPaths.contains(ProjectDiskSyncHelper::normalizePath(path));
+}
+
+void DevelopmentEditorWidget::setDocsSourceEditMode(const QString& path, bool on)
+{
+    const QString key = ProjectDiskSyncHelper::normalizePath(path);
+    if (on == m_docsSourceEditPaths.contains(key))
+        return;
+    if (on)
+        m_docsSourceEditPaths.insert(key);
+    else
+        m_docsSourceEditPaths.remove(key);
+    sync();
+}
+
+void DevelopmentEditorWidget::sync()
+{
+    const QString id = projectId();
+    if (!m_cacheProjectId || *m_cacheProjectId != id)
+        m_cacheProjectId = id;
+    syncHeader();
+    syncTabs();
+    syncContent();
+    syncBottomPanel();
+}
+
+void DevelopmentEditorWidget::syncHeader()
+{
+    auto& settings = appContainer().read(ideSettingsController);
+    auto& account = appContainer().read(controllerAccount);
+    const bool aiCollapsed = m_session.aiPanelCollapsed();
+    const bool explorerCollapsed = m_session.explorerPanelCollapsed();
+    const bool aiOnLeft = settings.aiPanelOnLeft();
+    const auto& user = account.userModel();
+    const bool canExport = DashboardView::canDeleteProject(user ? user->userRole : UserRole::member);
+    const QString folder = m_session.lastExportPath().value_or(QString());
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(aiCollapsed)
+                            .arg(explorerCollapsed)
+                            .arg(aiOnLeft)
+                            .arg(canExport)
+                            .arg(m_exporting)
+                            .arg(int(effectivePreviewTarget()))
+                            .arg(m_xcodeInstalled)
+                            .arg(folder)
+                            .arg(isFlutterProject());
+    if (key == m_headerKey)
+        return;
+    m_headerKey = key;
+    while (QLayoutItem* item = m_headerRow->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    QWidget* box = m_headerRow->parentWidget();
+    if (aiCollapsed && aiOnLeft)
+        m_headerRow->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Left, QStringLiteral("Show AI assistant"),
+                                                          [this] { m_session.toggleAiPanelCollapsed(); }, box));
+    if (explorerCollapsed)
+        m_headerRow->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Left,
+                                                          QStringLiteral("Show project explorer"),
+                                                          [this] { m_session.toggleExplorerPanelCollapsed(); }, box));
+    auto* dropdown = new PreviewTargetPlatformDropdown(box);
+    // No preview build runs yet, so the selector is always enabled.
+    dropdown->update(
+        effectivePreviewTarget(), true, [this](PreviewTargetPlatform target) { selectPreviewTargetPlatform(target); },
+        folder, isFlutterProject() && !folder.isEmpty());
+    m_headerRow->addWidget(dropdown);
+    // The in-file find bar replaces the toolbar while it is open; the find
+    // state is not built yet, so the toolbar always shows.
+    m_headerRow->addWidget(
+        new DevelopmentEditorPanelHeader(new PreviewRunToolbarWidget(effectivePreviewTarget(), m_xcodeInstalled),
+                                         Qt::AlignHCenter, box),
+        1);
+    m_headerRow->addWidget(makeDevelopmentEditorSearchButton(box));
+    if (canExport)
+        m_headerRow->addWidget(makeDevelopmentEditorExportButton(m_exporting, [this] { exportProject(); }, box));
+    if (aiCollapsed && !aiOnLeft)
+        m_headerRow->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Right,
+                                                          QStringLiteral("Show AI assistant"),
+                                                          [this] { m_session.toggleAiPanelCollapsed(); }, box));
+}
+
+void DevelopmentEditorWidget::syncTabs()
+{
+    const QStringList& paths = m_session.openFilePaths();
+    setTabsShown(!paths.isEmpty());
+    if (!paths.isEmpty())
+        m_tabs->setTabs(paths, m_session.selectedFilePath());
+}
+
+void DevelopmentEditorWidget::setTabsShown(bool shown)
+{
+    const double target = shown ? 1.0 : 0.0;
+    const QVariant end = m_tabsAnimation->endValue();
+    if (m_tabsAnimation->state() == QAbstractAnimation::Running ? end.toDouble() == target : m_tabsFactor == target)
+        return;
+    m_tabsAnimation->stop();
+    m_tabsAnimation->setStartValue(m_tabsFactor);
+    m_tabsAnimation->setEndValue(target);
+    if (!isVisible()) {
+        // Nothing to animate on a screen not shown yet.
+        m_tabsFactor = target;
+        applyHeaderGroupHeight();
+        return;
+    }
+    m_tabsAnimation->start();
+}
+
+void DevelopmentEditorWidget::applyHeaderGroupHeight()
+{
+    const int tabsHeight = int(std::lround(OpenFileTabStrip::height * m_tabsFactor));
+    m_tabsBox->setFixedHeight(tabsHeight);
+    m_tabsBox->setVisible(tabsHeight > 0);
+    const int border = 2 * 2;
+    m_headerShell->setFixedHeight(headerHeight + tabsHeight + border);
+    m_headerGroup->setFixedHeight(headerHeight + tabsHeight);
+    m_headerShell->placeChild();
+}
+
+void DevelopmentEditorWidget::syncContent()
+{
+    using Kind = DevelopmentEditorViewerKind;
+    const std::optional<QString> path = m_session.selectedFilePath();
+    const QString pid = projectId();
+    const bool docsMode = path && isDocsSourceEditMode(*path);
+    ViewerInputs inputs;
+    inputs.selectedPath = path;
+    // The assistant does not load project files yet, so it is never loading.
+    inputs.assistantLoadingFiles = false;
+    inputs.docsSourceMode = docsMode;
+    inputs.diffReviewOpen = path && m_session.isDiffReviewOpen(*path);
+    const Kind kind = chooseViewer(inputs);
+    const QString revisionKey =
+        QString::number(qHashMulti(0, m_session.diskRevision(), m_session.contentWriteRevision()));
+    const QString p = path.value_or(QString());
+    QString identity;
+    switch (kind) {
+    case Kind::selectFile:
+        identity = QStringLiteral("select");
+        break;
+    case Kind::buildPerformance:
+        identity = QStringLiteral("performance");
+        break;
+    case Kind::loading:
+        identity = QStringLiteral("loading");
+        break;
+    case Kind::binaryAsset:
+        identity = pid + u'|' + p + QStringLiteral("|binary");
+        break;
+    case Kind::media:
+        identity = pid + u'|' + p + QStringLiteral("|media");
+        break;
+    case Kind::chatDiagram:
+        identity = pid + u'|' + p + QStringLiteral("|chat-mermaid");
+        break;
+    case Kind::docsPreview:
+        identity = pid + u'|' + p + QStringLiteral("|docs|") + revisionKey + (canEditCurrentProject() ? "|e" : "|r");
+        break;
+    case Kind::docsSource:
+        identity = pid + u'|' + p + QStringLiteral("|docs-source");
+        break;
+    case Kind::changeReview:
+        identity = pid + u'|' + p + QStringLiteral("|review");
+        break;
+    case Kind::codeEditor:
+        identity = pid + QStringLiteral("|code-editor");
+        break;
+    }
+
+    const std::optional<QString> folder = m_session.lastExportPath();
+    const QColor background = paletteBackground();
+    if (identity != m_viewerIdentity || !m_viewer) {
+        m_viewerIdentity = identity;
+        m_viewerKind = kind;
+        if (m_viewer)
+            m_viewer->deleteLater();
+        m_codeEditor.clear();
+        m_banner.clear();
+        m_bannerStatus = -1;
+        QWidget* inner = nullptr;
+        switch (kind) {
+        case Kind::selectFile:
+            inner = centredText(QString::fromUtf8(selectFileText), nullptr);
+            break;
+        case Kind::buildPerformance:
+            inner = new IdeBuildPerformanceViewWidget();
+            break;
+        case Kind::loading:
+            inner = loadingState(nullptr);
+            break;
+        case Kind::binaryAsset:
+            inner = new BinaryAssetEditorPlaceholder(p, folder);
+            break;
+        case Kind::media:
+            inner = new MediaPreviewWidget(p, folder.value_or(QString()), background);
+            break;
+        case Kind::chatDiagram:
+            inner = new ChatMermaidPreviewWidget(p, background);
+            break;
+        case Kind::docsPreview: {
+            std::function<void()> editSource;
+            if (canEditCurrentProject())
+                editSource = [this, p] { setDocsSourceEditMode(p, true); };
+            inner = new DocsPreviewWidget(p, folder.value_or(QString()), background, editSource);
+            break;
+        }
+        case Kind::docsSource: {
+            auto* box = new QWidget();
+            auto* column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            column->addWidget(new DocsSourceModeBar(p, [this, p] { setDocsSourceEditMode(p, false); }, box));
+            m_codeEditor = new OrvaneScrivEditorWidget(box);
+            column->addWidget(m_codeEditor, 1);
+            inner = box;
+            break;
+        }
+        case Kind::changeReview:
+            inner = new EditorDiffReviewWidget(p);
+            break;
+        case Kind::codeEditor:
+            m_codeEditor = new OrvaneScrivEditorWidget();
+            inner = m_codeEditor;
+            break;
+        }
+        m_viewer = new CodeEditorShell(background, inner, m_contentHost);
+        m_contentHost->layout()->addWidget(m_viewer);
+    }
+
+    if (m_codeEditor && path) {
+        // Docs source mode counts the file as existing, so its source is
+        // editable whenever the user may edit.
+        const bool fileExists = kind == Kind::docsSource
+                                || (folder && ProjectWorkspaceHelper::projectRelativeFileExists(*folder, *path));
+        const bool readOnly = codeEditorReadOnly(canEditCurrentProject(), fileExists, *path);
+        const QString content = DevelopmentEditorContent::resolveEditorContent(m_session, *path);
+        m_codeEditor->update(
+            *path, content, CodeEditorThemeId::orvane,
+            [this](const QString& text, const QString& changedPath) {
+                DevelopmentEditorContent::onCodeChanged(m_session, text, changedPath);
+            },
+            readOnly);
+
+        const EditorLanguageStatus status = appContainer().read(editorLanguageController).status();
+        const bool wantsBanner = status == EditorLanguageStatus::noRoot || status == EditorLanguageStatus::serverFailed;
+        const int bannerKey = wantsBanner ? int(status) : -1;
+        if (bannerKey != m_bannerStatus) {
+            m_bannerStatus = bannerKey;
+            if (m_banner)
+                m_banner->deleteLater();
+            m_banner.clear();
+            if (wantsBanner) {
+                const bool hasProject = appContainer().read(projectController).selectedProject().has_value();
+                m_banner = new EditorAnalysisRetryBanner(status, hasProject, {}, m_codeEditor);
+            }
+        }
+        if (m_banner && !m_banner->isEmpty()) {
+            const int width = std::min(520, std::max(0, m_codeEditor->width() - 24));
+            const int height = m_banner->heightForWidth(width) > 0 ? m_banner->heightForWidth(width)
+                                                                    : m_banner->sizeHint().height();
+            m_banner->setGeometry((m_codeEditor->width() - width) / 2, 10, width, height);
+            m_banner->show();
+            m_banner->raise();
+        }
+    }
+}
+
+void DevelopmentEditorWidget::syncBottomPanel()
+{
+    const bool chrome = appContainer().read(previewPerformanceController).showsPreviewBuildChrome();
+    if (chrome != m_lastPreviewChrome) {
+        m_lastPreviewChrome = chrome;
+        if (chrome)
+            m_session.openPreviewPerformanceTab();
+        else
+            m_session.closePreviewPerformanceTab();
+        m_bottomPanelExpanded = chrome;
+    }
+    const std::optional<QString> path = m_session.selectedFilePath();
+    const bool docsMode = path && isDocsSourceEditMode(*path);
+    const bool shown = chrome || shouldShowBottomPanel(path, docsMode);
+    const QString key = !shown ? QString() : QStringLiteral("%1|%2").arg(chrome).arg(m_bottomPanelExpanded);
+    auto& settings = appContainer().read(ideSettingsController);
+    if (key != m_bottomKey) {
+        m_bottomKey = key;
+        while (QLayoutItem* item = m_bottomHost->layout()->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        m_bottomPanel.clear();
+        if (shown) {
+            const QString log = QStringLiteral("Waiting for preview output\u2026");
+            m_bottomPanel = new IdeBottomPanelWidget(m_bottomPanelExpanded, chrome, log,
+                                                     [this](bool expanded) { setBottomPanelExpanded(expanded); });
+            m_bottomPanel->setObjectName(chrome ? QStringLiteral("ide-bottom-panel-preview")
+                                                : QStringLiteral("ide-bottom-panel-workspace"));
+            m_bottomHost->layout()->addWidget(new DevelopmentEditorContentInset(m_bottomPanel));
+        }
+    }
+    m_bottomGap->setVisible(shown);
+    m_bottomHost->setVisible(shown);
+    m_bottomGap->setHandle(shown && m_bottomPanelExpanded);
+    if (m_bottomPanel)
+        m_bottomPanel->setBodyHeight(int(std::lround(settings.bottomPanelHeight())) - IdeBottomPanelWidget::barHeight);
+}
+
+void DevelopmentEditorWidget::setBottomPanelExpanded(bool expanded)
+{
+    if (expanded == m_bottomPanelExpanded)
+        return;
+    m_bottomPanelExpanded = expanded;
+    syncBottomPanel();
+}
+
+void DevelopmentEditorWidget::dragBottomPanelEdge(double dy)
+{
+    if (!m_bottomPanelExpanded || !m_bottomPanel)
+        return;
+    auto& settings = appContainer().read(ideSettingsController);
+    const QWidget* top = window();
+    const double available = top ? top->height() : height();
+    settings.setBottomPanelHeight(ControllerIdeSettings::clampBottomPanelHeight(settings.bottomPanelHeight() - dy, available));
+}
+
+// --- preview target --------------------------------------------------------------------
+
+QCoro::Task<void> DevelopmentEditorWidget::refreshXcodeStatus()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto check = PreviewTargetPlatformHelper::isXcodeInstalled();
+    const bool installed = co_await check;
+    if (alive.expired())
+        co_return;
+    m_xcodeInstalled = installed;
+    syncHeader();
+}
+
+void DevelopmentEditorWidget::selectPreviewTargetPlatform(PreviewTargetPlatform target)
+{
+    GuardedScope::start(selectPreviewTargetPlatformAsync(target));
+}
+
+QCoro::Task<void> DevelopmentEditorWidget::selectPreviewTargetPlatformAsync(PreviewTargetPlatform target)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto check = PreviewTargetPlatformHelper::isXcodeInstalled();
+    const bool installed = co_await check;
+    if (alive.expired())
+        co_return;
+    switch (PreviewTargetPlatformHelper::availability(target, installed)) {
+    case PreviewTargetAvailability::comingSoon:
+        break;
+    case PreviewTargetAvailability::requiresXcode:
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
+            OrvaneSnackBar notice;
+            notice.content = PreviewTargetPlatformHelper::blockedSelectionMessage(target);
+            messenger->showSnackBar(notice);
+        }
+        break;
+    case PreviewTargetAvailability::available:
+        if (target != m_previewTargetPlatform) {
+            m_previewTargetPlatform = target;
+            m_headerKey.clear();
+        }
+        break;
+    }
+    // Rebuilt in every case so the selector shows the kept target again.
+    m_headerKey.clear();
+    syncHeader();
+}
+
+// --- export ---------------------------------------------------------------------------------
+
+void DevelopmentEditorWidget::exportProject()
+{
+    const auto& user = appContainer().read(controllerAccount).userModel();
+    if (m_exporting || !DashboardView::canDeleteProject(user ? user->userRole : UserRole::member))
+        return;
+    const auto& project = appContainer().read(projectController).selectedProject();
+    const QString name = project && !project->name.isEmpty() ? project->name : QStringLiteral("App");
+    GuardedScope::start(runExport(name));
+}
+
+QCoro::Task<void> DevelopmentEditorWidget::runExport(QString projectName)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto dialog = showExportProjectDialog(this, projectName);
+    const std::optional<ExportProjectChoice> choice = co_await dialog;
+    if (!choice || alive.expired() || m_exporting)
+        co_return;
+    m_exporting = true;
+    syncHeader();
+    try {
+        // The assistant keeps no file models yet: the export takes the disk.
+        auto running = exportActiveProject(this, *choice, {}, projectName);
+        co_await running;
+    } catch (...) {
+        if (!alive.expired()) {
+            m_exporting = false;
+            syncHeader();
+        }
+        throw;
+    }
+    if (alive.expired())
+        co_return;
+    m_exporting = false;
+    syncHeader();
+}

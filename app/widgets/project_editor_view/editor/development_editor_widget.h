@@ -1,0 +1,135 @@
+#pragma once
+// The centre column of the editor screen: a header row (toggles for collapsed
+// side panels, the preview target, the run toolbar, search and export), the
+// open-file tabs, the viewer of the selected file and the bottom panel. The
+// viewer is chosen by the kind of the selected path; the code editor host
+// stays across file switches of one project and is read-only unless the user
+// may edit, the file exists in the project and it is not an outside file.
+
+#include "utils/helper/preview/preview_target_platform_helper.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <optional>
+
+class ControllerIdeSession;
+class DevelopmentEditorPanelHeader;
+class EditorAnalysisRetryBanner;
+class IdeBottomPanelWidget;
+class IdePanelHeaderIconButton;
+class IdePanelShell;
+class OpenFileTabStrip;
+class OrvaneScrivEditorWidget;
+class PreviewTargetPlatformDropdown;
+class QHBoxLayout;
+class QVariantAnimation;
+class QVBoxLayout;
+
+enum class DevelopmentEditorViewerKind {
+    selectFile,
+    buildPerformance,
+    loading,
+    binaryAsset,
+    media,
+    chatDiagram,
+    docsPreview,
+    docsSource,
+    changeReview,
+    codeEditor,
+};
+
+class DevelopmentEditorWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int headerHeight = 36;
+    static constexpr int headerGap = 6;
+    static constexpr int tabsSlideMs = 260;
+    static constexpr int bottomGapHeight = 9;
+    static constexpr const char* selectFileText = "Select a file in the project tree";
+
+    struct ViewerInputs {
+        std::optional<QString> selectedPath;
+        bool assistantLoadingFiles = false;
+        bool docsSourceMode = false;
+        bool diffReviewOpen = false;
+    };
+    static DevelopmentEditorViewerKind chooseViewer(const ViewerInputs& inputs);
+    static bool codeEditorReadOnly(bool canEdit, bool fileExists, const QString& path);
+    static bool shouldShowBottomPanel(const std::optional<QString>& path, bool docsSourceMode);
+
+    explicit DevelopmentEditorWidget(QWidget* parent = nullptr);
+    ~DevelopmentEditorWidget() override;
+
+    bool isDocsSourceEditMode(const QString& path) const;
+    void setDocsSourceEditMode(const QString& path, bool on);
+
+    DevelopmentEditorViewerKind viewerKind() const { return m_viewerKind; }
+    QWidget* viewer() const { return m_viewer; }
+    OrvaneScrivEditorWidget* codeEditor() const;
+    OpenFileTabStrip* tabStrip() const { return m_tabs; }
+    EditorAnalysisRetryBanner* analysisBanner() const;
+    QWidget* bottomPanelGap() const;
+    IdeBottomPanelWidget* bottomPanel() const;
+    bool bottomPanelExpanded() const { return m_bottomPanelExpanded; }
+    void setBottomPanelExpanded(bool expanded);
+    // A vertical drag of the bottom panel's top edge (only while expanded).
+    void dragBottomPanelEdge(double dy);
+    PreviewTargetPlatform previewTarget() const { return m_previewTargetPlatform; }
+    void selectPreviewTargetPlatform(PreviewTargetPlatform target);
+    bool isExporting() const { return m_exporting; }
+    void exportProject();
+
+private:
+    class BottomGap;
+
+    void sync();
+    void syncHeader();
+    void syncTabs();
+    void syncContent();
+    void syncBottomPanel();
+    void setTabsShown(bool shown);
+    void applyHeaderGroupHeight();
+    QString projectId() const;
+    QCoro::Task<void> refreshXcodeStatus();
+    QCoro::Task<void> selectPreviewTargetPlatformAsync(PreviewTargetPlatform target);
+    QCoro::Task<void> runExport(QString projectName);
+    PreviewTargetPlatform effectivePreviewTarget() const;
+    bool isFlutterProject() const;
+    bool canEditCurrentProject() const;
+
+    ControllerIdeSession& m_session;
+    PreviewTargetPlatform m_previewTargetPlatform = PreviewTargetPlatform::chrome;
+    bool m_xcodeInstalled = false;
+    bool m_exporting = false;
+    bool m_bottomPanelExpanded = false;
+    bool m_lastPreviewChrome = false;
+    QSet<QString> m_docsSourceEditPaths;
+    std::optional<QString> m_cacheProjectId;
+
+    QVBoxLayout* m_column = nullptr;
+    IdePanelShell* m_headerShell = nullptr;
+    QWidget* m_headerGroup = nullptr;
+    QHBoxLayout* m_headerRow = nullptr;
+    QString m_headerKey;
+    OpenFileTabStrip* m_tabs = nullptr;
+    QWidget* m_tabsBox = nullptr;
+    double m_tabsFactor = 0.0;
+    QVariantAnimation* m_tabsAnimation = nullptr;
+    IdePanelShell* m_contentShell = nullptr;
+    QWidget* m_contentHost = nullptr;
+    QPointer<QWidget> m_viewer;
+    QString m_viewerIdentity;
+    DevelopmentEditorViewerKind m_viewerKind = DevelopmentEditorViewerKind::selectFile;
+    QPointer<OrvaneScrivEditorWidget> m_codeEditor;
+    QPointer<EditorAnalysisRetryBanner> m_banner;
+    int m_bannerStatus = -1;
+    BottomGap* m_bottomGap = nullptr;
+    QWidget* m_bottomHost = nullptr;
+    QPointer<IdeBottomPanelWidget> m_bottomPanel;
+    QString m_bottomKey;
+    std::shared_ptr<bool> m_alive;
+};

@@ -1,0 +1,105 @@
+#pragma once
+// The row of open-file tabs under the editor's header: one tab per open path
+// in the session's order; a click selects, the close button closes, a drag
+// reorders. After the selection changes or tabs come and go (not after a
+// reorder), the strip scrolls the selected tab into view once the next frame
+// has laid it out, trying once per frame for at most 17 frames.
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class IdeReorderableHorizontalStrip;
+class QLabel;
+class QPropertyAnimation;
+class QToolButton;
+
+struct IdeExternalTabChrome {
+    static QColor background(bool hovered, bool selected);
+};
+
+struct OpenFileTabLabel {
+    QString text;
+    QString iconName; // replaces the file-type icon when set
+};
+
+class OpenFileTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int height = 36;
+    static constexpr int maxLabelWidth = 140;
+
+    OpenFileTab(const OpenFileTabLabel& label, bool external, bool selected, std::function<void()> onTap,
+                std::function<void()> onClose, QWidget* parent = nullptr);
+
+    QString labelText() const { return m_label; }
+    bool isSelected() const { return m_selected; }
+    QToolButton* closeButton() const { return m_close; }
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), height}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString m_label;
+    bool m_external;
+    bool m_selected;
+    bool m_hovered = false;
+    std::function<void()> m_onTap;
+    QToolButton* m_close;
+};
+
+class OpenFileTabStrip : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int height = 36;
+    static constexpr int maxRevealAttempts = 17;
+    static constexpr int revealDurationMs = 280;
+    static constexpr double revealMargin = 6.0;
+
+    struct Actions {
+        std::function<void(const QString& path)> select;
+        std::function<void(const QString& path)> close;
+        std::function<void(int oldIndex, int newIndex)> reorder;
+    };
+
+    explicit OpenFileTabStrip(Actions actions, QWidget* parent = nullptr);
+    ~OpenFileTabStrip() override;
+
+    void setTabs(const QStringList& paths, const std::optional<QString>& selectedPath);
+
+    // The label of every path, in order.
+    static QList<OpenFileTabLabel> tabLabels(const QStringList& paths);
+
+    IdeReorderableHorizontalStrip* strip() const { return m_strip; }
+    OpenFileTab* tabFor(const QString& path) const;
+    bool tabNeedsScrollToReveal(const QWidget* tab) const;
+    // Attempts made by the reveal scheduled last; -1 when none was scheduled.
+    int revealAttempts() const { return m_revealAttempts; }
+    QPropertyAnimation* revealAnimation() const { return m_animation; }
+
+private:
+    void rebuild();
+    void scheduleScrollToSelectedTab(int attempt = 0);
+    // False when the selected tab is not laid out yet.
+    bool scrollToSelectedTab();
+
+    Actions m_actions;
+    IdeReorderableHorizontalStrip* m_strip;
+    QPropertyAnimation* m_animation;
+    QStringList m_paths;
+    std::optional<QString> m_selected;
+    std::map<QString, QPointer<OpenFileTab>> m_anchors; // by normalised path
+    bool m_hasShownTabs = false;
+    int m_revealAttempts = -1;
+    int m_revealGeneration = 0;
+    std::shared_ptr<bool> m_alive;
+};

@@ -1,0 +1,118 @@
+#pragma once
+// The body of the editor screen: the explorer, the editor area and the
+// assistant side by side in the order of the IDE settings, as two nested
+// splits over the screen's shared widths. Once per project shown it makes
+// sure the project has a folder on disk: a linked folder that holds the
+// project, else the session's folder, else an export of the assistant's
+// files into the managed folder.
+
+#include "model/project/file_model.h"
+#include "model/project/project_model.h"
+#include "utils/helper/ide/ide_workspace_layout_helper.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ControllerIdeSession;
+class DevelopmentEditorWidget;
+class IdePanelShell;
+class IdeSessionSplitLayout;
+class IdeTwoPaneSplit;
+class ProjectExplorerWidget;
+
+class ProjectEditorShellWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int insetLeft = 6;
+    static constexpr int insetTop = 6;
+    static constexpr int insetBottom = 6;
+
+    // What the shell asks of the rest of the application; tests replace
+    // single entries.
+    struct Dependencies {
+        std::function<std::optional<ProjectModel>()> selectedProject;
+        std::function<QList<FileModel>()> assistantFileModels;
+        std::function<bool()> assistantLoadingFiles;
+        std::function<QCoro::Task<std::optional<QString>>(std::optional<ProjectModel>)> resolveLinkedDiskPath;
+        std::function<QCoro::Task<std::optional<QString>>(QList<FileModel> files, QString projectId, QString name,
+                                                          QString typeId)>
+            ensureProjectExport;
+        // After an export: readiness, language services, the assistant's reload.
+        std::function<QCoro::Task<void>(QString folder, QString typeId)> attachExportedFolder;
+    };
+    static Dependencies defaultDependencies();
+
+    explicit ProjectEditorShellWidget(IdeSessionSplitLayout& sessionLayout, QWidget* parent = nullptr);
+    ProjectEditorShellWidget(IdeSessionSplitLayout& sessionLayout, Dependencies dependencies, QWidget* parent = nullptr);
+    ~ProjectEditorShellWidget() override;
+
+    static QCoro::Task<std::optional<QString>> resolveLinkedDiskPath(std::optional<ProjectModel> project);
+
+    IdeWorkspaceLayoutMode mode() const { return m_mode; }
+    IdeTwoPaneSplit* outerSplit() const;
+    IdeTwoPaneSplit* innerSplit() const;
+    ProjectExplorerWidget* explorer() const;
+    DevelopmentEditorWidget* editor() const;
+    QWidget* assistant() const { return m_assistant; }
+    QString explorerKey() const { return m_explorerKey; }
+    const std::optional<QString>& bootstrappedProjectId() const { return m_bootstrappedProjectId; }
+    const std::optional<QString>& diskReadyProjectId() const { return m_diskReadyProjectId; }
+    bool isExporting() const { return m_exporting; }
+    // The zones from left to right as drawn.
+    QList<QWidget*> zonesInDrawingOrder() const;
+
+    // Re-reads every watched value (the screen calls it on each change).
+    void rebuild();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct ProjectValues {
+        std::optional<ProjectModel> project;
+        QString id;
+        QString name;
+        QString typeId;
+    };
+    ProjectValues projectValues() const;
+    void buildArrangement();
+    void releaseArrangement();
+    void applyConfigs();
+    void syncExplorer();
+    void scheduleBootstrap();
+    void queuePostFrame(std::function<void()> callback);
+    QCoro::Task<void> ensureProjectOnDisk(QList<FileModel> files, QString projectId, QString name, QString typeId);
+
+    IdeSessionSplitLayout& m_layout;
+    Dependencies m_deps;
+    ControllerIdeSession& m_session;
+
+    IdeWorkspaceLayoutMode m_mode = IdeWorkspaceLayoutMode::explorerEditorAi;
+    bool m_explorerOnLeft = true;
+    bool m_hasArrangement = false;
+    IdeWorkspaceArrangement m_arrangement;
+
+    QPointer<ProjectExplorerWidget> m_explorer;
+    QPointer<DevelopmentEditorWidget> m_editor;
+    QPointer<QWidget> m_assistant;
+    QPointer<IdePanelShell> m_explorerFrame;
+    QPointer<IdePanelShell> m_assistantFrame;
+    QPointer<IdeTwoPaneSplit> m_outer;
+    QPointer<IdeTwoPaneSplit> m_inner;
+    QString m_explorerKey;
+    bool m_explorerShowsExporting = false;
+
+    std::optional<QString> m_lastProjectId;
+    std::optional<QString> m_diskReadyProjectId;
+    bool m_exporting = false;
+    std::optional<QString> m_explorerGeneration;
+    bool m_postFrameQueued = false;
+    std::optional<QString> m_bootstrappedProjectId;
+    std::shared_ptr<bool> m_alive;
+};

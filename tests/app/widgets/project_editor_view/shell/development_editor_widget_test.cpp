@@ -1,0 +1,154 @@
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "support/fake_clock.h"
+#include "support/temp_tree.h"
+#include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = DevelopmentEditorViewerKind;
+
+// Opens files of a temporary project in the application's session and closes
+// them again, so tests sharing the session start from no open files.
+struct SessionProject {
+    QTemporaryDir root;
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+
+    SessionProject()
+    {
+        writeTreeFile(root.filePath("lib/main.dart"), "void main() {}\n");
+        writeTreeFile(root.filePath("lib/util.dart"), "int one() => 1;\n");
+        writeTreeFile(root.filePath("docs/guide/intro.md"), "# Intro\n");
+        session.setLastExportPath(root.path(), false);
+    }
+    ~SessionProject()
+    {
+        for (const QString& path : session.openFilePaths())
+            session.closeFile(path);
+        drainEvents();
+    }
+};
+
+} // namespace
+
+TEST(DevelopmentEditorWidget, ViewerChoiceReadOnlyRuleAndBottomPanelRule)
+{
+    struct Case {
+        std::optional<QString> path;
+        bool loading = false;
+        bool docsSource = false;
+        bool review = false;
+        Kind kind;
+    };
+    const QList<Case> cases{
+        {std::nullopt, false, false, false, Kind::selectFile},
+        {"__orvane_preview_performance__", true, false, false, Kind::buildPerformance},
+        {"lib/main.dart", true, false, false, Kind::loading},
+        {"assets/brand.pdf", false, false, false, Kind::binaryAsset},
+        {"assets/logo.png", false, false, false, Kind::media},
+        {"__orvane_chat_mermaid__/diagram-1.mmd", false, false, false, Kind::chatDiagram},
+        {"docs/guide/intro.md", false, false, false, Kind::docsPreview},
+        {"docs/guide/intro.md", false, true, false, Kind::docsSource},
+        {"lib/main.dart", false, false, true, Kind::changeReview},
+        {"lib/main.dart", false, false, false, Kind::codeEditor},
+        {"docs/readme.md", false, false, false, Kind::codeEditor}, // two segments: not a docs preview
+    };
+    for (const Case& c : cases) {
+        const DevelopmentEditorWidget::ViewerInputs inputs{c.path, c.loading, c.docsSource, c.review};
+        EXPECT_EQ(DevelopmentEditorWidget::chooseViewer(inputs), c.kind) << c.path.value_or("(none)").toStdString();
+    }
+
+    struct ReadOnlyCase {
+        bool canEdit;
+        bool exists;
+        const char* path;
+        bool readOnly;
+    };
+    for (const ReadOnlyCase& c : {ReadOnlyCase{true, true, "lib/a.dart", false}, ReadOnlyCase{false, true, "lib/a.dart", true},
+                                  ReadOnlyCase{true, false, "lib/a.dart", true},
+                                  ReadOnlyCase{true, true, "@external:/usr/lib/x.dart", true}})
+        EXPECT_EQ(DevelopmentEditorWidget::codeEditorReadOnly(c.canEdit, c.exists, c.path), c.readOnly) << c.path;
+
+    EXPECT_TRUE(DevelopmentEditorWidget::shouldShowBottomPanel(std::nullopt, false));
+    EXPECT_TRUE(DevelopmentEditorWidget::shouldShowBottomPanel(QStringLiteral("lib/main.dart"), false));
+    EXPECT_FALSE(DevelopmentEditorWidget::shouldShowBottomPanel(QStringLiteral("assets/font.ttf"), false));
+    EXPECT_FALSE(DevelopmentEditorWidget::shouldShowBottomPanel(QStringLiteral("assets/logo.png"), false));
+    EXPECT_FALSE(DevelopmentEditorWidget::shouldShowBottomPanel(QStringLiteral("docs/guide/intro.md"), false));
+    EXPECT_TRUE(DevelopmentEditorWidget::shouldShowBottomPanel(QStringLiteral("docs/guide/intro.md"), true));
+}
+
+TEST(DevelopmentEditorWidget, KeepsOneEditorAcrossFilesAndSwitchesDocsSourceModePerPath)
+{
+    SessionProject project;
+    DevelopmentEditorWidget area;
+    area.resize(800, 600);
+    area.show();
+    EXPECT_EQ(area.viewerKind(), Kind::selectFile);
+    ASSERT_NE(area.bottomPanel(), nullptr); // workspace panel with no file selected
+
+    project.session.openFileInEditor("lib/main.dart");
+    ASSERT_EQ(area.viewerKind(), Kind::codeEditor);
+    OrvaneScrivEditorWidget* editor = area.codeEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "void main() {}\n");
+    EXPECT_FALSE(editor->isReadOnly());
+    project.session.openFileInEditor("lib/util.dart");
+    EXPECT_EQ(area.codeEditor(), editor); // the same host takes the new file
+    EXPECT_EQ(editor->text(), "int one() => 1;\n");
+
+    project.session.openFileInEditor("docs/guide/intro.md");
+    EXPECT_EQ(area.viewerKind(), Kind::docsPreview);
+    EXPECT_EQ(area.bottomPanel(), nullptr);
+    area.setDocsSourceEditMode("docs/guide/intro.md", true);
+    EXPECT_EQ(area.viewerKind(), Kind::docsSource);
+    ASSERT_NE(area.codeEditor(), nullptr);
+    EXPECT_EQ(area.codeEditor()->text(), "# Intro\n");
+    EXPECT_FALSE(area.codeEditor()->isReadOnly());
+    EXPECT_NE(area.bottomPanel(), nullptr);
+
+    // The mode stays with its path while the user switches files.
+    project.session.selectOpenFile("lib/main.dart");
+    EXPECT_EQ(area.viewerKind(), Kind::codeEditor);
+    project.session.selectOpenFile("docs/guide/intro.md");
+    EXPECT_EQ(area.viewerKind(), Kind::docsSource);
+    area.setDocsSourceEditMode("docs/guide/intro.md", false);
+    EXPECT_EQ(area.viewerKind(), Kind::docsPreview);
+
+    // A file that is not in the project folder opens read-only.
+    project.session.openFileInEditor("lib/only_in_the_assistant.dart");
+    ASSERT_NE(area.codeEditor(), nullptr);
+    EXPECT_TRUE(area.codeEditor()->isReadOnly());
+}
+
+TEST(DevelopmentEditorWidget, BottomPanelTopEdgeResizesOnlyWhileExpanded)
+{
+    SessionProject project;
+    auto& settings = appContainer().read(ideSettingsController);
+    settings.setBottomPanelHeight(200);
+    QWidget window;
+    window.resize(1024, 680);
+    auto* area = new DevelopmentEditorWidget(&window);
+    area->setGeometry(0, 0, 700, 680);
+    window.show();
+    ASSERT_NE(area->bottomPanel(), nullptr);
+
+    area->dragBottomPanelEdge(-80); // collapsed: no handle, nothing changes
+    EXPECT_DOUBLE_EQ(settings.bottomPanelHeight(), 200);
+
+    area->setBottomPanelExpanded(true);
+    area->dragBottomPanelEdge(-80); // dragging up grows the panel
+    EXPECT_DOUBLE_EQ(settings.bottomPanelHeight(), 280);
+    area->dragBottomPanelEdge(-1000);
+    EXPECT_DOUBLE_EQ(settings.bottomPanelHeight(), 0.55 * 680);
+    area->dragBottomPanelEdge(1000);
+    EXPECT_DOUBLE_EQ(settings.bottomPanelHeight(), ControllerIdeSettings::minBottomPanelHeight);
+    settings.setBottomPanelHeight(ControllerIdeSettings::defaultBottomPanelHeight);
+}

@@ -1,0 +1,155 @@
+#include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "model/ide/ide_session_split_layout.h"
+#include "scrivel/scrivel/frame_scheduler.h"
+#include "support/fake_clock.h"
+#include "widgets/project_editor_view/explorer/project_explorer_widget.h"
+#include "widgets/project_editor_view/shell/ide_two_pane_split.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ProjectModel projectNamed(const QString& uid)
+{
+    ProjectModel project;
+    project.uid = uid;
+    project.name = QString();
+    project.typeId = QString();
+    return project;
+}
+
+struct ShellFixture {
+    ManualFrameScheduler frames;
+    IdeSessionSplitLayout layout;
+    std::optional<ProjectModel> project = projectNamed("p1");
+    bool loading = false;
+    QList<FileModel> files;
+    QStringList resolved;
+    QStringList exported;
+
+    ProjectEditorShellWidget::Dependencies dependencies()
+    {
+        ProjectEditorShellWidget::Dependencies d;
+        d.selectedProject = [this] { return project; };
+        d.assistantFileModels = [this] { return files; };
+        d.assistantLoadingFiles = [this] { return loading; };
+        d.resolveLinkedDiskPath = [this](std::optional<ProjectModel> p) -> QCoro::Task<std::optional<QString>> {
+            resolved << (p ? p->uid : QStringLiteral("none"));
+            co_return std::nullopt;
+        };
+        d.ensureProjectExport = [this](QList<FileModel>, QString id, QString name,
+                                       QString type) -> QCoro::Task<std::optional<QString>> {
+            exported << id + u'|' + name + u'|' + type;
+            co_return std::nullopt;
+        };
+        return d;
+    }
+};
+
+void settle(ManualFrameScheduler& frames)
+{
+    frames.pumpFrames(1);
+    drainEvents();
+}
+
+} // namespace
+
+TEST(ProjectEditorShellWidget, DiskBootstrapRunsOncePerProjectAndWaitsForTheAssistantsFiles)
+{
+    appContainer().read(ideSessionController).setLastExportPath(QString(), false);
+    ShellFixture f;
+    f.loading = true;
+    ProjectEditorShellWidget shell(f.layout, f.dependencies());
+    settle(f.frames);
+    EXPECT_TRUE(f.resolved.isEmpty()); // never while the assistant loads files
+
+    f.loading = false;
+    shell.rebuild();
+    shell.rebuild(); // a second request while one is queued is dropped
+    settle(f.frames);
+    EXPECT_EQ(f.resolved, QStringList{"p1"});
+    EXPECT_EQ(shell.bootstrappedProjectId(), QString("p1"));
+    EXPECT_EQ(shell.diskReadyProjectId(), QString("p1")); // no files: nothing to export, still marked
+
+    shell.rebuild();
+    settle(f.frames);
+    EXPECT_EQ(f.resolved.size(), 1);
+
+    // Another project runs its own check once; nameless and typeless
+    // projects export as "project" of type "flutter_app".
+    f.project = projectNamed("p2");
+    FileModel file;
+    file.path = "lib/main.dart";
+    f.files = {file};
+    shell.rebuild();
+    settle(f.frames);
+    shell.rebuild();
+    settle(f.frames);
+    EXPECT_EQ(f.resolved, (QStringList{"p1", "p2"}));
+    EXPECT_EQ(f.exported, QStringList{"p2|project|flutter_app"});
+    EXPECT_FALSE(shell.isExporting());
+}
+
+TEST(ProjectEditorShellWidget, DrawsTheZonesInTheChosenOrderWithTheDefaultWidths)
+{
+    auto& settings = appContainer().read(ideSettingsController);
+    ShellFixture f;
+    QWidget window;
+    window.resize(1000, 700);
+    auto* shell = new ProjectEditorShellWidget(f.layout, f.dependencies(), &window);
+    shell->setGeometry(0, 0, 1000, 700);
+    window.show();
+    drainEvents();
+    EXPECT_EQ(shell->mode(), IdeWorkspaceLayoutMode::explorerEditorAi);
+    EXPECT_DOUBLE_EQ(shell->outerSplit()->lastPass().trailing, 250);
+    EXPECT_DOUBLE_EQ(shell->innerSplit()->lastPass().leading, 200);
+
+    using Z = IdeLayoutZoneId;
+    for (const QList<Z>& order : QList<QList<Z>>{{Z::ai, Z::editor, Z::explorer}, {Z::editor, Z::ai, Z::explorer},
+                                                {Z::explorer, Z::ai, Z::editor}, {Z::explorer, Z::editor, Z::ai}}) {
+        settings.setLayoutOrder(order);
+        drainEvents();
+        const QList<QWidget*> zones = shell->zonesInDrawingOrder();
+        ASSERT_EQ(zones.size(), 3);
+        int previousX = -1;
+        for (QWidget* zone : zones) {
+            ASSERT_NE(zone, nullptr);
+            ASSERT_TRUE(zone->isVisible());
+            const int x = zone->mapTo(&window, QPoint(0, 0)).x();
+            EXPECT_GT(x, previousX) << toText(shell->mode()).toStdString();
+            previousX = x;
+        }
+    }
+}
+
+TEST(ProjectEditorShellWidget, CollapsingTheExplorerStoresItsWidthAndExpandingRestoresIt)
+{
+    auto& session = appContainer().read(ideSessionController);
+    appContainer().read(ideSettingsController).setLayoutOrder({IdeLayoutZoneId::explorer, IdeLayoutZoneId::editor,
+                                                               IdeLayoutZoneId::ai});
+    ShellFixture f;
+    QWidget window;
+    window.resize(1000, 700);
+    auto* shell = new ProjectEditorShellWidget(f.layout, f.dependencies(), &window);
+    shell->setGeometry(0, 0, 1000, 700);
+    window.show();
+    drainEvents();
+    shell->innerSplit()->dragBy(60);
+    ASSERT_DOUBLE_EQ(shell->innerSplit()->lastPass().leading, 260);
+
+    session.toggleExplorerPanelCollapsed();
+    drainEvents();
+    EXPECT_DOUBLE_EQ(shell->innerSplit()->lastPass().leading, 0);
+    EXPECT_FALSE(shell->innerSplit()->handle()->isVisible());
+    ASSERT_TRUE(session.preCollapseExplorerWidth());
+    EXPECT_DOUBLE_EQ(*session.preCollapseExplorerWidth(), 260);
+
+    session.toggleExplorerPanelCollapsed();
+    drainEvents();
+    EXPECT_DOUBLE_EQ(shell->innerSplit()->lastPass().leading, 260);
+    EXPECT_TRUE(shell->explorer()->isVisible());
+}
