@@ -28,10 +28,12 @@ static_assert(ScalarRope::kLeafCapacity % 64 == 0);
 // A leaf stores its scalars in the narrowest width that holds all of them:
 // one byte each while every scalar is below 0x100 (source code nearly always),
 // two below 0x10000, four otherwise. The storage follows the header in the same
-// allocation and always has room for kLeafCapacity scalars of the leaf's width,
-// so an edit that keeps the width rewrites the leaf in place.
+// allocation. A new leaf has room for a few more scalars than it holds; the
+// first edit that needs more room or a wider scalar moves it to a leaf with
+// room for kLeafCapacity, which later edits rewrite in place.
 struct RopeLeaf final : RopeNode {
-    std::uint32_t width = 1; // bytes per scalar: 1, 2 or 4
+    std::uint16_t width = 1; // bytes per scalar: 1, 2 or 4
+    std::uint16_t capacity = 0; // scalars the storage has room for
     // Bit i is set when scalar i is a line feed: line lookups inside a leaf read
     // these words instead of the scalars.
     std::uint64_t feedBits[kFeedWords];
@@ -39,7 +41,7 @@ struct RopeLeaf final : RopeNode {
     unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
     const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(this + 1); }
 };
-static_assert(sizeof(RopeLeaf) % alignof(char32_t) == 0);
+static_assert(sizeof(RopeLeaf) % alignof(char32_t) == 0 && ScalarRope::kLeafCapacity <= 0xFFFF);
 
 struct RopeBranch final : RopeNode {
     // The left child's counts, kept here so that a descent decides its way
@@ -53,11 +55,12 @@ struct RopeBranch final : RopeNode {
 RopeLeaf* asLeaf(RopeNode* node) { return static_cast<RopeLeaf*>(node); }
 const RopeLeaf* asLeaf(const RopeNode* node) { return static_cast<const RopeLeaf*>(node); }
 
-RopeLeaf* allocateLeaf(std::uint32_t width)
+RopeLeaf* allocateLeaf(std::uint32_t width, std::size_t capacity)
 {
-    void* memory = ::operator new(sizeof(RopeLeaf) + ScalarRope::kLeafCapacity * width);
+    void* memory = ::operator new(sizeof(RopeLeaf) + capacity * width);
     auto* leaf = new (memory) RopeLeaf;
-    leaf->width = width;
+    leaf->width = static_cast<std::uint16_t>(width);
+    leaf->capacity = static_cast<std::uint16_t>(capacity);
     return leaf;
 }
 
@@ -273,7 +276,10 @@ std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
 
 RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
 {
-    auto* leaf = allocateLeaf(widthFor(data, size));
+    // A little room past the scalars lets the first few edits of a leaf stay
+    // in place (typing spread over a loaded file would otherwise move each leaf
+    // it touches).
+    auto* leaf = allocateLeaf(widthFor(data, size), std::min<std::size_t>(size + 32, ScalarRope::kLeafCapacity));
     storeScalars(leaf, 0, data, size);
     leaf->chars = size;
     indexLineFeeds(data, size, leaf->feedBits);
@@ -316,7 +322,7 @@ RopeNodeRef cloneNode(RopeNode* node)
 {
     if (node->height == 0) {
         const RopeLeaf* source = asLeaf(node);
-        RopeLeaf* leaf = allocateLeaf(source->width);
+        RopeLeaf* leaf = allocateLeaf(source->width, source->capacity);
         leaf->chars = source->chars;
         leaf->lineFeeds = source->lineFeeds;
         std::memcpy(leaf->feedBits, source->feedBits, sizeof(leaf->feedBits));
@@ -461,6 +467,8 @@ std::uint32_t checkNode(RopeNode* node, bool isRoot)
         const RopeLeaf* leaf = asLeaf(node);
         if (leaf->width != 1 && leaf->width != 2 && leaf->width != 4)
             throw std::logic_error("leaf width is not 1, 2 or 4: " + std::to_string(leaf->width));
+        if (node->chars > leaf->capacity)
+            throw std::logic_error("leaf holds more than its storage");
         char32_t buffer[ScalarRope::kLeafCapacity];
         const char32_t* scalars = scalarsOf(leaf, 0, node->chars, buffer);
         if (node->lineFeeds != countLineFeeds(scalars, node->chars))
@@ -545,7 +553,7 @@ void ScalarRope::Builder::append(std::u32string_view text)
 ScalarRope ScalarRope::Builder::finish()
 {
     if (!m_pending.empty()) {
-        // A short last piece joins the full leaf before it, and the two are
+        // A short last piece joins the leaf before it, and the two are
         // shared out evenly (each then holds at least kLeafFill / 2).
         if (m_pending.size() < kLeafMinimum && !m_leaves.empty()) {
             const RopeNodeRef last = std::move(m_leaves.back());
@@ -713,10 +721,7 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
         m_root = {};
         return true;
     }
-    // A scalar wider than the leaf stores goes the general way, which picks a
-    // wider leaf.
-    if (widthFor(text.data(), text.size()) > asLeaf(node)->width)
-        return false;
+    const std::uint32_t textWidth = widthFor(text.data(), text.size());
     const std::uint64_t feedsRemoved
         = feedsBefore(asLeaf(node), end - base) - feedsBefore(asLeaf(node), start - base);
     const std::uint64_t feedsAdded = countLineFeeds(text.data(), text.size());
@@ -747,6 +752,17 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
     RopeLeaf* leaf = asLeaf(slot->get());
     const std::uint64_t from = start - base;
     const std::uint64_t oldSize = newSize + removed - text.size();
+    if (newSize > leaf->capacity || textWidth > leaf->width) {
+        // The slot holds the only reference now, so the old leaf goes with it.
+        RopeLeaf* roomy = allocateLeaf(std::max<std::uint32_t>(leaf->width, textWidth), kLeafCapacity);
+        char32_t buffer[kLeafCapacity];
+        storeScalars(roomy, 0, scalarsOf(leaf, 0, oldSize, buffer), oldSize);
+        roomy->chars = leaf->chars;
+        roomy->lineFeeds = leaf->lineFeeds;
+        std::memcpy(roomy->feedBits, leaf->feedBits, sizeof(roomy->feedBits));
+        *slot = RopeNodeRef(roomy);
+        leaf = roomy;
+    }
     const std::size_t width = leaf->width;
     std::memmove(leaf->bytes() + (from + text.size()) * width, leaf->bytes() + (from + removed) * width,
         (oldSize - from - removed) * width);

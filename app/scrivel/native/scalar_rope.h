@@ -65,10 +65,11 @@ class ScalarRope {
 public:
     static constexpr std::size_t kLeafCapacity = 512;
     static constexpr std::size_t kLeafMinimum = 128;
-    // Leaves built from a whole text are filled to this size: a loaded file is
-    // mostly read, and a leaf that typing fills splits in two half-full ones.
-    static constexpr std::size_t kLeafFill = kLeafCapacity;
-    static_assert(kLeafFill <= kLeafCapacity && 2 * kLeafMinimum <= kLeafFill / 2);
+    // Leaves built from a whole text are filled to this size (and their storage
+    // to their size): close to full for memory, with room for some typing
+    // before a leaf has to split.
+    static constexpr std::size_t kLeafFill = 448;
+    static_assert(kLeafFill < kLeafCapacity && kLeafMinimum <= kLeafFill / 2);
 
     // Builds a rope from text handed over in pieces, so that loading a file
     // needs no scalar copy of all of it.
