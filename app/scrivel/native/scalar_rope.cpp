@@ -25,12 +25,23 @@ namespace {
 constexpr std::size_t kFeedWords = ScalarRope::kLeafCapacity / 64;
 static_assert(ScalarRope::kLeafCapacity % 64 == 0);
 
+// A leaf stores its scalars in the narrowest width that holds all of them:
+// one byte each while every scalar is below 0x100 (source code nearly always),
+// two below 0x10000, four otherwise. The storage follows the header in the same
+// allocation. A new leaf has room for a few more scalars than it holds; the
+// first edit that needs more room or a wider scalar moves it to a leaf with
+// room for kLeafCapacity, which later edits rewrite in place.
 struct RopeLeaf final : RopeNode {
-    // Bit i is set when data[i] is a line feed: line lookups inside a leaf read
+    std::uint16_t width = 1; // bytes per scalar: 1, 2 or 4
+    std::uint16_t capacity = 0; // scalars the storage has room for
+    // Bit i is set when scalar i is a line feed: line lookups inside a leaf read
     // these words instead of the scalars.
     std::uint64_t feedBits[kFeedWords];
-    char32_t data[ScalarRope::kLeafCapacity];
+
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+    const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(this + 1); }
 };
+static_assert(sizeof(RopeLeaf) % alignof(char32_t) == 0 && ScalarRope::kLeafCapacity <= 0xFFFF);
 
 struct RopeBranch final : RopeNode {
     // The left child's counts, kept here so that a descent decides its way
@@ -42,6 +53,95 @@ struct RopeBranch final : RopeNode {
 };
 
 RopeLeaf* asLeaf(RopeNode* node) { return static_cast<RopeLeaf*>(node); }
+const RopeLeaf* asLeaf(const RopeNode* node) { return static_cast<const RopeLeaf*>(node); }
+
+RopeLeaf* allocateLeaf(std::uint32_t width, std::size_t capacity)
+{
+    void* memory = ::operator new(sizeof(RopeLeaf) + capacity * width);
+    auto* leaf = new (memory) RopeLeaf;
+    leaf->width = static_cast<std::uint16_t>(width);
+    leaf->capacity = static_cast<std::uint16_t>(capacity);
+    return leaf;
+}
+
+void destroyLeaf(RopeLeaf* leaf)
+{
+    leaf->~RopeLeaf();
+    ::operator delete(leaf);
+}
+
+// The narrowest leaf width that holds every scalar of the text.
+std::uint32_t widthFor(const char32_t* data, std::size_t size)
+{
+    char32_t all = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        all |= data[i];
+    return all < 0x100 ? 1 : all < 0x10000 ? 2 : 4;
+}
+
+void storeScalars(RopeLeaf* leaf, std::size_t at, const char32_t* data, std::size_t size)
+{
+    switch (leaf->width) {
+    case 1: {
+        unsigned char* out = leaf->bytes() + at;
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = static_cast<unsigned char>(data[i]);
+        break;
+    }
+    case 2: {
+        auto* out = reinterpret_cast<char16_t*>(leaf->bytes()) + at;
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = static_cast<char16_t>(data[i]);
+        break;
+    }
+    default:
+        std::memcpy(reinterpret_cast<char32_t*>(leaf->bytes()) + at, data, size * sizeof(char32_t));
+        break;
+    }
+}
+
+void loadScalars(const RopeLeaf* leaf, std::size_t at, std::size_t size, char32_t* out)
+{
+    switch (leaf->width) {
+    case 1: {
+        const unsigned char* in = leaf->bytes() + at;
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = in[i];
+        break;
+    }
+    case 2: {
+        const auto* in = reinterpret_cast<const char16_t*>(leaf->bytes()) + at;
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = in[i];
+        break;
+    }
+    default:
+        std::memcpy(out, reinterpret_cast<const char32_t*>(leaf->bytes()) + at, size * sizeof(char32_t));
+        break;
+    }
+}
+
+// The leaf's scalars [at, at + size) as char32_t: its own storage when that is
+// four bytes wide, otherwise widened into `buffer` (room for kLeafCapacity).
+const char32_t* scalarsOf(const RopeLeaf* leaf, std::size_t at, std::size_t size, char32_t* buffer)
+{
+    if (leaf->width == 4)
+        return reinterpret_cast<const char32_t*>(leaf->bytes()) + at;
+    loadScalars(leaf, at, size, buffer);
+    return buffer;
+}
+
+char32_t scalarAt(const RopeLeaf* leaf, std::size_t at)
+{
+    switch (leaf->width) {
+    case 1:
+        return leaf->bytes()[at];
+    case 2:
+        return reinterpret_cast<const char16_t*>(leaf->bytes())[at];
+    default:
+        return reinterpret_cast<const char32_t*>(leaf->bytes())[at];
+    }
+}
 RopeBranch* asBranch(RopeNode* node) { return static_cast<RopeBranch*>(node); }
 
 // Line feeds of inserted or removed text, four scalars at a time where the
@@ -70,14 +170,13 @@ std::uint64_t countLineFeeds(const char32_t* data, std::size_t size)
     return count;
 }
 
-// Builds the line-feed bits of a leaf (bits past its size stay clear).
-void indexLineFeeds(RopeLeaf* leaf)
+// Builds the line-feed bits of the scalars (bits past their size stay clear).
+void indexLineFeeds(const char32_t* scalars, std::size_t size, std::uint64_t (&feedBits)[kFeedWords])
 {
-    const std::size_t size = leaf->chars;
     for (std::size_t word = 0; word < kFeedWords; ++word) {
         const std::size_t base = word * 64;
         const std::size_t limit = size > base ? std::min<std::size_t>(64, size - base) : 0;
-        const char32_t* data = leaf->data + base;
+        const char32_t* data = scalars + base;
         std::uint64_t bits = 0;
         std::size_t i = 0;
 #if defined(__SSE2__)
@@ -94,7 +193,7 @@ void indexLineFeeds(RopeLeaf* leaf)
 #endif
         for (; i < limit; ++i)
             bits |= std::uint64_t(data[i] == U'\n') << i;
-        leaf->feedBits[word] = bits;
+        feedBits[word] = bits;
     }
 }
 
@@ -177,12 +276,33 @@ std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
 
 RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
 {
-    auto* leaf = new RopeLeaf;
-    std::memcpy(leaf->data, data, size * sizeof(char32_t));
+    // A little room past the scalars lets the first few edits of a leaf stay
+    // in place (typing spread over a loaded file would otherwise move each leaf
+    // it touches).
+    auto* leaf = allocateLeaf(widthFor(data, size), std::min<std::size_t>(size + 32, ScalarRope::kLeafCapacity));
+    storeScalars(leaf, 0, data, size);
     leaf->chars = size;
-    indexLineFeeds(leaf);
+    indexLineFeeds(data, size, leaf->feedBits);
     leaf->lineFeeds = feedsBefore(leaf, size);
     return RopeNodeRef(leaf);
+}
+
+// A leaf of the scalars [at, at + size) of another one.
+RopeNodeRef makeLeaf(const RopeLeaf* source, std::size_t at, std::size_t size)
+{
+    char32_t buffer[ScalarRope::kLeafCapacity];
+    return makeLeaf(scalarsOf(source, at, size, buffer), size);
+}
+
+// Appends (or, with `front`, prepends) a leaf's scalars to the text.
+void takeScalars(const RopeNode* node, std::u32string& text, bool front = false)
+{
+    char32_t buffer[ScalarRope::kLeafCapacity];
+    const char32_t* scalars = scalarsOf(asLeaf(node), 0, node->chars, buffer);
+    if (front)
+        text.insert(0, scalars, node->chars);
+    else
+        text.append(scalars, node->chars);
 }
 
 RopeNodeRef makeBranch(RopeNodeRef left, RopeNodeRef right)
@@ -200,8 +320,15 @@ RopeNodeRef makeBranch(RopeNodeRef left, RopeNodeRef right)
 
 RopeNodeRef cloneNode(RopeNode* node)
 {
-    if (node->height == 0)
-        return makeLeaf(asLeaf(node)->data, node->chars);
+    if (node->height == 0) {
+        const RopeLeaf* source = asLeaf(node);
+        RopeLeaf* leaf = allocateLeaf(source->width, source->capacity);
+        leaf->chars = source->chars;
+        leaf->lineFeeds = source->lineFeeds;
+        std::memcpy(leaf->feedBits, source->feedBits, sizeof(leaf->feedBits));
+        std::memcpy(leaf->bytes(), source->bytes(), source->chars * source->width);
+        return RopeNodeRef(leaf);
+    }
     auto* source = asBranch(node);
     auto* branch = new RopeBranch;
     branch->height = source->height;
@@ -262,7 +389,7 @@ std::pair<RopeNodeRef, RopeNodeRef> split(const RopeNodeRef& node, std::uint64_t
         return {node, RopeNodeRef()};
     if (node->height == 0) {
         auto* leaf = asLeaf(node.get());
-        return {makeLeaf(leaf->data, at), makeLeaf(leaf->data + at, leaf->chars - at)};
+        return {makeLeaf(leaf, 0, at), makeLeaf(leaf, at, leaf->chars - at)};
     }
     auto* branch = asBranch(node.get());
     const std::uint64_t leftChars = branch->leftChars;
@@ -311,7 +438,10 @@ bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_
     if (node->height == 0) {
         const std::uint64_t from = std::max(start, base) - base;
         const std::uint64_t to = std::min(end, base + node->chars) - base;
-        return from >= to || fn(context, asLeaf(node)->data + from, to - from);
+        if (from >= to)
+            return true;
+        char32_t buffer[ScalarRope::kLeafCapacity];
+        return fn(context, scalarsOf(asLeaf(node), from, to - from, buffer), to - from);
     }
     auto* branch = asBranch(node);
     const std::uint64_t middle = base + branch->leftChars;
@@ -334,13 +464,18 @@ std::uint32_t checkNode(RopeNode* node, bool isRoot)
             throw std::logic_error("leaf size out of bounds: " + std::to_string(node->chars));
         if (!isRoot && node->chars < ScalarRope::kLeafMinimum)
             throw std::logic_error("short leaf inside a tree: " + std::to_string(node->chars));
-        if (node->lineFeeds != countLineFeeds(asLeaf(node)->data, node->chars))
+        const RopeLeaf* leaf = asLeaf(node);
+        if (leaf->width != 1 && leaf->width != 2 && leaf->width != 4)
+            throw std::logic_error("leaf width is not 1, 2 or 4: " + std::to_string(leaf->width));
+        if (node->chars > leaf->capacity)
+            throw std::logic_error("leaf holds more than its storage");
+        char32_t buffer[ScalarRope::kLeafCapacity];
+        const char32_t* scalars = scalarsOf(leaf, 0, node->chars, buffer);
+        if (node->lineFeeds != countLineFeeds(scalars, node->chars))
             throw std::logic_error("leaf line-feed count is stale");
-        RopeLeaf fresh;
-        fresh.chars = node->chars;
-        std::memcpy(fresh.data, asLeaf(node)->data, node->chars * sizeof(char32_t));
-        indexLineFeeds(&fresh);
-        if (std::memcmp(fresh.feedBits, asLeaf(node)->feedBits, sizeof(fresh.feedBits)) != 0)
+        std::uint64_t fresh[kFeedWords];
+        indexLineFeeds(scalars, node->chars, fresh);
+        if (std::memcmp(fresh, leaf->feedBits, sizeof(fresh)) != 0)
             throw std::logic_error("leaf line-feed bits are stale");
         return 0;
     }
@@ -384,7 +519,7 @@ RopeNodeRef::~RopeNodeRef()
 {
     if (m_node && m_node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         if (m_node->height == 0)
-            delete asLeaf(m_node);
+            destroyLeaf(asLeaf(m_node));
         else
             delete asBranch(m_node);
     }
@@ -418,12 +553,15 @@ void ScalarRope::Builder::append(std::u32string_view text)
 ScalarRope ScalarRope::Builder::finish()
 {
     if (!m_pending.empty()) {
-        // A short last piece joins the leaf before it (which then holds less
-        // than kLeafFill + kLeafMinimum, within the capacity).
+        // A short last piece joins the leaf before it, and the two are
+        // shared out evenly (each then holds at least kLeafFill / 2).
         if (m_pending.size() < kLeafMinimum && !m_leaves.empty()) {
             const RopeNodeRef last = std::move(m_leaves.back());
             m_leaves.pop_back();
-            m_pending.insert(0, asLeaf(last.get())->data, last->chars);
+            takeScalars(last.get(), m_pending, true);
+            const std::size_t half = m_pending.size() / 2;
+            m_leaves.push_back(makeLeaf(m_pending.data(), half));
+            m_pending.erase(0, half);
         }
         m_leaves.push_back(makeLeaf(m_pending.data(), m_pending.size()));
         m_pending.clear();
@@ -466,7 +604,7 @@ char32_t ScalarRope::charAt(std::uint64_t offset) const
             node = branch->right.get();
         }
     }
-    return asLeaf(node)->data[offset];
+    return scalarAt(asLeaf(node), offset);
 }
 
 std::uint64_t ScalarRope::lineToChar(std::uint64_t line) const
@@ -583,7 +721,9 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
         m_root = {};
         return true;
     }
-    const std::uint64_t feedsRemoved = countLineFeeds(asLeaf(node)->data + (start - base), removed);
+    const std::uint32_t textWidth = widthFor(text.data(), text.size());
+    const std::uint64_t feedsRemoved
+        = feedsBefore(asLeaf(node), end - base) - feedsBefore(asLeaf(node), start - base);
     const std::uint64_t feedsAdded = countLineFeeds(text.data(), text.size());
 
     // Second pass: walk the same path, copying the nodes a snapshot may share and
@@ -612,10 +752,21 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
     RopeLeaf* leaf = asLeaf(slot->get());
     const std::uint64_t from = start - base;
     const std::uint64_t oldSize = newSize + removed - text.size();
-    std::memmove(leaf->data + from + text.size(), leaf->data + from + removed,
-        (oldSize - from - removed) * sizeof(char32_t));
-    if (!text.empty())
-        std::memcpy(leaf->data + from, text.data(), text.size() * sizeof(char32_t));
+    if (newSize > leaf->capacity || textWidth > leaf->width) {
+        // The slot holds the only reference now, so the old leaf goes with it.
+        RopeLeaf* roomy = allocateLeaf(std::max<std::uint32_t>(leaf->width, textWidth), kLeafCapacity);
+        char32_t buffer[kLeafCapacity];
+        storeScalars(roomy, 0, scalarsOf(leaf, 0, oldSize, buffer), oldSize);
+        roomy->chars = leaf->chars;
+        roomy->lineFeeds = leaf->lineFeeds;
+        std::memcpy(roomy->feedBits, leaf->feedBits, sizeof(roomy->feedBits));
+        *slot = RopeNodeRef(roomy);
+        leaf = roomy;
+    }
+    const std::size_t width = leaf->width;
+    std::memmove(leaf->bytes() + (from + text.size()) * width, leaf->bytes() + (from + removed) * width,
+        (oldSize - from - removed) * width);
+    storeScalars(leaf, from, text.data(), text.size());
     moveLineFeeds(leaf, oldSize, from, removed, text);
     return true;
 }
@@ -639,20 +790,20 @@ void ScalarRope::replace(std::uint64_t start, std::uint64_t end, std::u32string_
     RopeNodeRef leaf;
     if (left) {
         left = popLast(left, leaf);
-        middle.append(asLeaf(leaf.get())->data, leaf->chars);
+        takeScalars(leaf.get(), middle);
     }
     middle.append(text);
     if (right) {
         right = popFirst(right, leaf);
-        middle.append(asLeaf(leaf.get())->data, leaf->chars);
+        takeScalars(leaf.get(), middle);
     }
     while (middle.size() < kLeafMinimum && (left || right)) {
         if (left) {
             left = popLast(left, leaf);
-            middle.insert(0, asLeaf(leaf.get())->data, leaf->chars);
+            takeScalars(leaf.get(), middle, true);
         } else {
             right = popFirst(right, leaf);
-            middle.append(asLeaf(leaf.get())->data, leaf->chars);
+            takeScalars(leaf.get(), middle);
         }
     }
     leaf = {};

@@ -3,6 +3,8 @@
 //
 // The text lives in leaves of at most kLeafCapacity scalars, joined by an AVL
 // tree whose branches carry the scalar and line-feed counts of their subtree.
+// Each leaf stores its scalars one, two or four bytes wide, the narrowest that
+// holds them all, so mostly-ASCII text takes about a byte per scalar.
 // Invariants (checked by checkInvariants()):
 //   - every branch has two children whose heights differ by at most one;
 //   - every leaf holds between kLeafMinimum and kLeafCapacity scalars, except a
@@ -63,10 +65,11 @@ class ScalarRope {
 public:
     static constexpr std::size_t kLeafCapacity = 512;
     static constexpr std::size_t kLeafMinimum = 128;
-    // Leaves built from a whole text are filled to this size, leaving room for
-    // typing before a leaf has to split.
-    static constexpr std::size_t kLeafFill = 384;
-    static_assert(kLeafFill + kLeafMinimum <= kLeafCapacity + 1 && 2 * kLeafMinimum <= kLeafFill);
+    // Leaves built from a whole text are filled to this size (and their storage
+    // to their size): close to full for memory, with room for some typing
+    // before a leaf has to split.
+    static constexpr std::size_t kLeafFill = 448;
+    static_assert(kLeafFill < kLeafCapacity && kLeafMinimum <= kLeafFill / 2);
 
     // Builds a rope from text handed over in pieces, so that loading a file
     // needs no scalar copy of all of it.
@@ -106,7 +109,8 @@ public:
 
     // Calls fn(const char32_t* data, std::size_t size) for each stored piece of
     // [start, end) in order; stops early when fn returns false. Returns false
-    // when stopped. The range must lie inside the text.
+    // when stopped. The range must lie inside the text. The data is valid only
+    // during the call (a narrow leaf is widened into a buffer that is reused).
     template <class Fn>
     bool forEachChunk(std::uint64_t start, std::uint64_t end, Fn&& fn) const;
     // The same from the end of the range towards its start.
@@ -205,9 +209,9 @@ void ScalarRope::forEachLineReverse(std::uint64_t firstLine, Fn&& fn) const
     const std::uint64_t end = lineEnd(firstLine);
     std::uint64_t position = end; // offset just past the scalars taken so far
     // The parts of the current line met in earlier chunks, the last part first.
-    // They point into the leaves, which stay put while this walk reads them; a
-    // line inside one chunk is handed over as a view of it, without a copy.
-    std::vector<std::u32string_view> later;
+    // They are copies, since a chunk of a narrow leaf lives in a buffer that the
+    // next chunk reuses; a line inside one chunk is handed over as a view of it.
+    std::vector<std::u32string> later;
     std::u32string joined;
     auto lineFrom = [&](std::u32string_view head) -> std::u32string_view {
         if (later.empty())

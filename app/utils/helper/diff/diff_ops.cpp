@@ -35,8 +35,10 @@
 //    layers are slow; there the table's columns are computed 64 cells per word
 //    (the vertical differences of L as bits, one column per new line, from the
 //    end), every s-th column kept (s about sqrt(m)) and the columns between
-//    computed again as the walk needs them. The walk reads L(i + 1, j) and
-//    L(i, j + 1) from the bits. Time O(n m / 64) words, memory O(sqrt(m) n / 64).
+//    computed again as the walk needs them. At unequal lines L(i, j) is the
+//    larger of L(i + 1, j) and L(i, j + 1), so the walk inserts exactly when the
+//    bit of row i in column j says L(i + 1, j) = L(i, j) - 1. Time O(n m / 64)
+//    words, memory O(sqrt(m) n / 64).
 //
 // `automatic` takes the layers unless a lower bound on D (the lines of each
 // value that one text has more of than the other) already makes them dearer than
@@ -91,7 +93,7 @@ using Vector = std::vector<T, CountingAllocator<T>>;
 // The share of the bit-parallel walk's estimated word steps that the automatic
 // choice lets the layers spend (in layer work units) before it gives up on
 // them; see diffOps.
-constexpr std::int64_t kLayerStepsPerWordStep = 16;
+constexpr std::int64_t kLayerStepsPerWordStep = 10;
 
 // Values with at least this many lines in the old text get a match mask of
 // their own in the bit-parallel walk.
@@ -311,20 +313,6 @@ private:
 
 // ---------------------------------------------------------------- bit-parallel
 
-// The walk counts bits of a whole column per new line; the processor's own
-// instruction where there is one (the portable build falls back to a library
-// call several times slower).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("popcnt", "default")))
-#endif
-int countOnes(const std::uint64_t* words, int count)
-{
-    int ones = 0;
-    for (int w = 0; w < count; ++w)
-        ones += std::popcount(words[w]);
-    return ones;
-}
-
 // Bit t of a column stands for old row n - 1 - t; column c is the table column
 // of new line m - c (the columns are built from the end of the new text). A zero
 // bit marks a row where L grows by one: L(i, m - c) is the number of zero bits
@@ -390,37 +378,25 @@ public:
                 std::copy(column.begin(), column.end(), m_kept.begin() + std::ptrdiff_t(c / m_interval) * std::ptrdiff_t(m_words));
         }
 
+        // At unequal lines L(x, y) is the larger of L(x + 1, y) and L(x, y + 1),
+        // so the walk's test L(x + 1, y) < L(x, y + 1) holds exactly when L drops
+        // from row x to row x + 1 in column y: one bit decides each step, and
+        // no count of a column's bits is needed.
         int x = 0;
         int y = 0;
-        ensure(m_m - 1);
-        int current = zeros(m_m, m_n); // L(x, y)
-        int next = zeros(m_m - 1, m_n); // L(x, y + 1)
         while (x < m_n && y < m_m) {
-            const int c = m_m - y;
             if (m_a[x] == m_b[y]) {
                 ops.push_back({DiffOpKind::equal, x + offset, y + offset});
-                current = next - zeroBit(c - 1, x);
                 ++x;
                 ++y;
-                if (y < m_m) {
-                    ensure(m_m - y - 1);
-                    next = zeros(m_m - y - 1, m_n - x);
-                }
                 continue;
             }
-            const int below = current - zeroBit(c, x); // L(x + 1, y)
-            if (below < next) {
+            ensure(m_m - y - 1);
+            if (zeroBit(m_m - y, x)) {
                 ops.push_back({DiffOpKind::insert, x + offset, y + offset});
                 ++y;
-                current = next;
-                if (y < m_m) {
-                    ensure(m_m - y - 1);
-                    next = zeros(m_m - y - 1, m_n - x);
-                }
             } else {
                 ops.push_back({DiffOpKind::remove, x + offset, y + offset});
-                next -= zeroBit(c - 1, x);
-                current = below;
                 ++x;
             }
         }
@@ -497,17 +473,6 @@ private:
 
     const std::uint64_t* column(int c) const { return m_stretch.data() + std::size_t(c - m_blockStart) * m_words; }
 
-    // Zero bits among the low `length` bits of column c.
-    int zeros(int c, int length) const
-    {
-        const std::uint64_t* bits = column(c);
-        const int full = length >> 6;
-        int ones = countOnes(bits, full);
-        if (const int rest = length & 63)
-            ones += std::popcount(bits[full] & ((std::uint64_t(1) << rest) - 1));
-        return length - ones;
-    }
-
     // 1 when L(x, m - c) = L(x + 1, m - c) + 1.
     int zeroBit(int c, int x) const
     {
@@ -582,14 +547,14 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
         std::int64_t budget = std::numeric_limits<std::int64_t>::max();
         if (strategy == DiffOpStrategy::automatic) {
             // Word steps of the bit-parallel walk: the columns that change,
-            // twice, and one count of bits per column on the walk. A unit of
-            // layer work (a diagonal of a layer, or a line slid over) costs
-            // about eight word steps, so the layers get a sixteenth of the walk's
+            // twice (the walk itself reads one bit per step). A unit of layer
+            // work (a diagonal of a layer, or a line slid over) costs about
+            // eight word steps, so the layers get a sixteenth of the walk's
             // steps in their own units: a failed attempt then costs at most
             // about half the walk that follows it, and the automatic choice
             // stays within about 1.5 times the better of the two.
-            const std::int64_t words = (std::int64_t(a.size()) + 63) / 64;
-            budget = (2 * activeColumns + std::int64_t(b.size()) + 1) * words / kLayerStepsPerWordStep;
+            const std::int64_t words = std::int64_t(a.size()) / 64 + 1;
+            budget = (2 * activeColumns + 1) * words / kLayerStepsPerWordStep;
         }
         // The layers take at least about lowerBound^2 / 4 steps.
         if (lowerBound * lowerBound / 4 <= budget && LayerWalk(a, b).run(budget, lowerBound, ops, prefix))

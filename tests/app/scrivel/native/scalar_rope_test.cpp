@@ -171,6 +171,45 @@ TEST(ScalarRopeTest, MatchesPlainStringOverRandomEdits)
     }
 }
 
+// Leaves store ASCII and Latin-1 text narrow; an edit bringing a wider scalar
+// into a leaf that has room for it must widen the leaf, not cut the scalar.
+TEST(ScalarRopeTest, EditsKeepScalarsWiderThanTheirLeaf)
+{
+    std::u32string reference;
+    for (int i = 0; i < 2000; ++i)
+        reference.push_back(i % 40 == 39 ? U'\n' : U'a' + i % 26);
+    ScalarRope rope = ScalarRope::fromText(reference);
+    struct Edit {
+        std::uint64_t from;
+        std::uint64_t to;
+        std::u32string text;
+    };
+    const std::vector<Edit> edits = {
+        {700, 700, U"x"},                       // a full leaf splits; both halves have room
+        {705, 705, U"\u03BB"},                  // two-byte scalar into a one-byte leaf
+        {706, 706, std::u32string{kEmoji}},     // four-byte scalar into a two-byte leaf
+        {3, 3, U"\u00E9\n"},                    // Latin-1 stays in a one-byte leaf
+        {690, 720, U"\u03BB\n\u03BC"},           // replaces the wide scalars across the split
+        {0, 1900, U"\n"},                        // shrinks to one leaf
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE("edit at " + std::to_string(edit.from));
+        const ScalarRope before = rope;
+        const std::u32string previous = reference;
+        reference.replace(edit.from, edit.to - edit.from, edit.text);
+        rope.replace(edit.from, edit.to, edit.text);
+        ASSERT_NO_THROW(rope.checkInvariants());
+        EXPECT_EQ(rope.text(), reference);
+        EXPECT_EQ(before.text(), previous);
+        for (std::uint64_t at = edit.from; at < std::min<std::uint64_t>(edit.from + 4, reference.size()); ++at)
+            EXPECT_EQ(rope.charAt(at), reference[at]) << at;
+        const auto starts = lineStarts(reference);
+        ASSERT_EQ(rope.lineCount(), starts.size());
+        for (std::size_t line = 0; line < starts.size(); ++line)
+            ASSERT_EQ(rope.lineToChar(line), starts[line]) << line;
+    }
+}
+
 // Line walks in both directions hand over each line whole, however many
 // leaves it spans, with its start offset, and end with the call that says stop.
 TEST(ScalarRopeTest, LineWalksGiveWholeLinesInBothDirections)

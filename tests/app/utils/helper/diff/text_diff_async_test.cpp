@@ -3,9 +3,9 @@
 #include "support/coro_test.h"
 
 #include <QCoro/QCoroTask>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -39,5 +39,10 @@ TEST(TextDiffAsync, OffloadsOnlyFromTheMainThreadFromTheThreshold)
 {
     EXPECT_FALSE(diffRunsInBackground(kDiffOffloadThreshold - 1));
     EXPECT_TRUE(diffRunsInBackground(kDiffOffloadThreshold));
-    EXPECT_FALSE(QtConcurrent::run([] { return diffRunsInBackground(kDiffOffloadThreshold * 4); }).result());
+    // A thread of its own: waiting on a pool task may run it on the waiting
+    // (main) thread when no pool thread has taken it yet.
+    bool fromWorker = true;
+    std::thread worker([&fromWorker] { fromWorker = diffRunsInBackground(kDiffOffloadThreshold * 4); });
+    worker.join();
+    EXPECT_FALSE(fromWorker);
 }
