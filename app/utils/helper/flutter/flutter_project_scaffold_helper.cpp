@@ -36,6 +36,7 @@ QString packageNameFromFiles(const QList<std::pair<QString, QString>>& files, co
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -69,8 +70,9 @@ void sortExplorerPaths(QStringList& paths)
 {
     // The sort dominates large listings: keys are computed once, and small
     // trivially copied records (rank, lower-cased code units, index) are
-    // sorted instead of the strings. Paths equal apart from case have no
-    // defined order, so an unstable sort is enough.
+    // sorted instead of the strings. Paths equal apart from case fall back to
+    // their own code units, so the order never depends on the listing order
+    // (the walk lists in no fixed order).
     std::vector<QString> lowered;
     lowered.reserve(size_t(paths.size()));
     struct Key {
@@ -87,7 +89,13 @@ void sortExplorerPaths(QStringList& paths)
                         std::u16string_view(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size())), i});
     }
     std::sort(keys.begin(), keys.end(),
-              [](const Key& a, const Key& b) { return a.rank != b.rank ? a.rank < b.rank : a.lower < b.lower; });
+              [&paths](const Key& a, const Key& b) {
+                  if (a.rank != b.rank)
+                      return a.rank < b.rank;
+                  if (a.lower != b.lower)
+                      return a.lower < b.lower;
+                  return paths.at(a.index) < paths.at(b.index);
+              });
     QStringList sorted;
     sorted.reserve(paths.size());
     for (const Key& key : keys)
@@ -95,16 +103,38 @@ void sortExplorerPaths(QStringList& paths)
     paths = std::move(sorted);
 }
 
+namespace {
+
+// One list per walk worker, joined once the walk has ended.
+struct WorkerLists {
+    std::vector<QStringList> lists = std::vector<QStringList>(size_t(ProjectDiskWalkHelper::parallelWalkWorkers()));
+    int workers() const { return int(lists.size()); }
+    QStringList joined()
+    {
+        qsizetype total = 0;
+        for (const QStringList& list : lists)
+            total += list.size();
+        QStringList all;
+        all.reserve(total);
+        for (QStringList& list : lists)
+            all.append(std::move(list));
+        return all;
+    }
+};
+
+} // namespace
+
 QStringList listDiskPathsSync(const QString& root)
 {
-    QStringList paths;
-    ProjectDiskWalkHelper::forEachFile(
-        root,
-        [&](const QString& relative, const ProjectDiskWalkHelper::FileEntry&) {
+    WorkerLists found;
+    ProjectDiskWalkHelper::forEachFileParallel(
+        root, found.workers(),
+        [&](int worker, const QString& relative) {
             if (ProjectExplorerPathFilter::shouldShow(relative))
-                paths.append(relative);
+                found.lists[size_t(worker)].append(relative);
         },
         [](const QString& folder) { return ProjectDiskWalkHelper::shouldSkipHeavyGeneratedDirectory(folder); });
+    QStringList paths = found.joined();
     sortExplorerPaths(paths);
     return paths;
 }
@@ -125,21 +155,22 @@ QCoro::Task<QStringList> listDiskPaths(QString root)
 
 QStringList listExplorerDiskPathsSync(const QString& root)
 {
-    QStringList paths;
-    ProjectDiskWalkHelper::forEachFile(
-        root,
-        [&](const QString& relative, const ProjectDiskWalkHelper::FileEntry&) {
+    WorkerLists found;
+    ProjectDiskWalkHelper::forEachFileParallel(
+        root, found.workers(),
+        [&](int worker, const QString& relative) {
             if (ProjectExplorerPathFilter::shouldShow(relative))
-                paths.append(relative);
+                found.lists[size_t(worker)].append(relative);
         },
         [](const QString& folder) {
             return !ProjectExplorerPathFilter::shouldShow(folder) ||
                    ProjectDiskWalkHelper::shouldStubExplorerDirectory(folder);
         },
-        [&](const QString& folder) {
+        [&](int worker, const QString& folder) {
             if (ProjectExplorerPathFilter::shouldShow(folder))
-                paths.append(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+                found.lists[size_t(worker)].append(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
         });
+    QStringList paths = found.joined();
     sortExplorerPaths(paths);
     return paths;
 }
