@@ -397,13 +397,20 @@ TEST_F(Dashboard, GridBuildsOnlyTheTilesNearTheVisibleArea)
     // keeps its card; a renamed one gets a new card.
     bar->setValue(0);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(builtIds().contains("p1"));
-    const ProjectCardWidget* first = view.cards().at(1);
-    ASSERT_EQ(first->inputs().project.uid, "p1");
+    const auto cardOf = [&](const QString& id) -> const ProjectCardWidget* {
+        for (const ProjectCardWidget* card : view.cards())
+            if (card->inputs().project.uid == id)
+                return card;
+        return nullptr;
+    };
+    const ProjectCardWidget* kept = cardOf("p1");
+    const ProjectCardWidget* renamed = cardOf("p0");
+    ASSERT_TRUE(kept && renamed);
     EXPECT_TRUE(runTask(controller->renameProject("Renamed", "p0")));
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.cards().at(1), first);
-    EXPECT_EQ(view.cards().at(0)->inputs().project.name, "Renamed");
+    EXPECT_EQ(cardOf("p1"), kept);
+    ASSERT_TRUE(cardOf("p0"));
+    EXPECT_EQ(cardOf("p0")->inputs().project.name, "Renamed");
 }
 
 TEST(DashboardScreen, DeleteEntryIsDrawnInThePrimaryColour)
