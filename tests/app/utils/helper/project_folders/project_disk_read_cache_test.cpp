@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -224,6 +225,26 @@ TEST_F(DiskReadCache, ParallelWalkListsWhatTheSingleThreadedWalkLists)
     EXPECT_FALSE(explorer.contains("lib/g0/loop/"));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(FlutterProjectScaffoldHelper::listExplorerDiskPathsSync(root), explorer);
+
+    // A list long enough to be sorted in slices on several threads comes out
+    // in the same total order, whatever order it came in.
+    QStringList many;
+    for (int i = 0; i < 30000; ++i)
+        many << QString("%1/%2/F%3.dart").arg(i % 3 ? "lib" : "Zed").arg(i % 97).arg((i * 7919) % 30000);
+    for (int i = 0; i < 50; ++i)
+        many << QString("lib/%1/f%2.dart").arg(i % 97).arg(i);
+    QStringList reversed = many;
+    std::reverse(reversed.begin(), reversed.end());
+    FlutterProjectScaffoldHelper::sortExplorerPaths(many);
+    FlutterProjectScaffoldHelper::sortExplorerPaths(reversed);
+    EXPECT_EQ(many, reversed);
+    const auto inOrder = [](const QString& a, const QString& b) {
+        const bool aLib = a.startsWith("lib/"), bLib = b.startsWith("lib/");
+        if (aLib != bLib)
+            return aLib;
+        return a.toLower() != b.toLower() ? a.toLower() < b.toLower() : a < b;
+    };
+    EXPECT_TRUE(std::is_sorted(many.begin(), many.end(), inOrder));
 
     // A failing callback ends the walk on every worker and reaches the caller.
     EXPECT_THROW(ProjectDiskWalkHelper::forEachFileParallel(
