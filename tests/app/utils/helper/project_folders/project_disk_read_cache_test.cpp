@@ -294,3 +294,33 @@ TEST(AsyncHelpers, SerialQueueRunsInOrderAndSingleRunnerKeepsTheNewest)
     EXPECT_EQ(runTask(std::move(newer)), std::nullopt);
     EXPECT_EQ(runTask(std::move(newest)), 7);
 }
+
+TEST(AsyncHelpers, SharedWorkThatThrowsFailsEveryWaiter)
+{
+    SharedFuture<bool> gate;
+    const auto work = [](SharedFuture<bool> open) -> QCoro::Task<int> {
+        auto waiting = open.wait();
+        co_await waiting;
+        throw std::runtime_error("walk failed");
+    };
+    SharedFuture<int> shared = startShared(work(gate));
+    const auto waitFor = [](SharedFuture<int> future) -> QCoro::Task<QString> {
+        try {
+            auto waiting = future.wait();
+            const std::optional<int> value = co_await waiting;
+            co_return value ? QString::number(*value) : QString("none");
+        } catch (const std::runtime_error& error) {
+            co_return QString::fromUtf8(error.what());
+        }
+    };
+    auto before = waitFor(shared);
+    EXPECT_FALSE(shared.isSettled());
+    gate.settle(true);
+    EXPECT_TRUE(shared.isSettled());
+    EXPECT_EQ(runTask(std::move(before)), "walk failed");
+    EXPECT_EQ(runTask(waitFor(shared)), "walk failed");
+    // A settled failure stays: a later value changes nothing.
+    shared.settle(3);
+    EXPECT_EQ(runTask(waitFor(shared)), "walk failed");
+    EXPECT_EQ(runTask(waitFor(startShared(work(gate)))), "walk failed");
+}
