@@ -30,17 +30,20 @@ QCoro::Task<std::optional<QString>> GetSecureStorageHelper::read(QString key)
 {
     // Held for the whole wait: the registry may drop the store meanwhile.
     const std::shared_ptr<SecureStorage> store = storage();
-    co_return co_await store->read(std::move(key));
+    auto readTask = store->read(std::move(key));
+    co_return co_await readTask;
 }
 
 QCoro::Task<void> GetSecureStorageHelper::write(QString key, QString value)
 {
     const std::shared_ptr<SecureStorage> store = storage();
-    co_await store->write(std::move(key), std::move(value));
+    auto writeTask = store->write(std::move(key), std::move(value));
+    co_await writeTask;
 }
 
 QCoro::Task<void> GetSecureStorageHelper::remove(QString key)
 {
     const std::shared_ptr<SecureStorage> store = storage();
-    co_await store->remove(std::move(key));
+    auto removeTask = store->remove(std::move(key));
+    co_await removeTask;
 }

@@ -220,7 +220,8 @@ QCoro::Task<QVariant> OrvaneSafeProcessPlugin::handleMethodCall(MethodCall call)
     if (method == QLatin1String("closeStdin")) {
         if (!id)
             throw badArgs("Expected id");
-        co_return co_await closeStdin(*id);
+        auto closeStdinTask = closeStdin(*id);
+        co_return co_await closeStdinTask;
     }
     throw MissingPluginException(methodChannelName, method); // not implemented
 }
@@ -316,7 +317,8 @@ QCoro::Task<bool> OrvaneSafeProcessPlugin::killProcess(qint64 id, QString signal
     QPointer<OrvaneSafeProcessPlugin> self(this);
     // The whole tree is seen before any signal, so no descendant escapes by
     // being re-parented while the walk is under way.
-    auto snapshot = std::make_shared<std::vector<PidHandle>>(co_await snapshotOffThread(child->pid()));
+    auto snapshotOffThreadTask = snapshotOffThread(child->pid());
+    auto snapshot = std::make_shared<std::vector<PidHandle>>(co_await snapshotOffThreadTask);
     if (signal == QLatin1String("KILL")) {
         child->signalGroup(SIGKILL);
         signalTree(*snapshot, SIGKILL);
@@ -383,7 +385,8 @@ QCoro::Task<void> OrvaneSafeProcessPlugin::terminateTrackedProcesses()
 
     std::vector<std::vector<PidHandle>> trees;
     for (const auto& child : children) {
-        trees.push_back(co_await snapshotOffThread(child->pid()));
+        auto snapshotOffThreadTask2 = snapshotOffThread(child->pid());
+        trees.push_back(co_await snapshotOffThreadTask2);
         if (!self)
             co_return;
     }

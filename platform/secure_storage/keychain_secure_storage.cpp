@@ -45,7 +45,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
     job->setInsecureFallback(false);
     job->setKey(key);
     QKeychain::Job* started = job.get();
-    co_await finish(started);
+    auto finishTask = finish(started);
+    co_await finishTask;
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
@@ -60,7 +61,8 @@ QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value)
     job->setKey(key);
     job->setTextData(value);
     QKeychain::Job* started = job.get();
-    co_await finish(started);
+    auto finishTask2 = finish(started);
+    co_await finishTask2;
     if (job->error() != QKeychain::NoError)
         fail("write", *job);
 }
@@ -71,7 +73,8 @@ QCoro::Task<void> KeychainSecureStorage::remove(QString key)
     job->setInsecureFallback(false);
     job->setKey(key);
     QKeychain::Job* started = job.get();
-    co_await finish(started);
+    auto finishTask3 = finish(started);
+    co_await finishTask3;
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         fail("remove", *job);
 }

@@ -61,7 +61,11 @@ private:
 // A pending completion without a value.
 class PendingVoid {
 public:
-    QCoro::Task<void> get() { co_await m_result.get(); }
+    QCoro::Task<void> get()
+    {
+        auto resultTask = m_result.get();
+        co_await resultTask;
+    }
     void complete() { m_result.complete(true); }
     template <class E>
     void fail(E error)

@@ -87,10 +87,13 @@ QCoro::Task<void> ControllerConfig::initConfig()
         RemoteConfigSettings settings;
         settings.fetchTimeout = fetchTimeout;
         settings.minimumFetchInterval = std::chrono::milliseconds(0);
-        co_await client->setConfigSettings(settings);
+        auto setConfigSettingsTask = client->setConfigSettings(settings);
+        co_await setConfigSettingsTask;
         const QVariantMap defaults = defaultValues();
-        co_await client->setDefaults(defaults);
-        co_await client->fetchAndActivate();
+        auto setDefaultsTask = client->setDefaults(defaults);
+        co_await setDefaultsTask;
+        auto fetchAndActivateTask = client->fetchAndActivate();
+        co_await fetchAndActivateTask;
         if (!self)
             co_return;
         applyFromClient();
@@ -136,7 +139,8 @@ QCoro::Task<void> ControllerConfig::onConfigUpdated()
     QPointer<ControllerConfig> self = this;
     try {
         const std::shared_ptr<RemoteConfig> client = m_client;
-        co_await client->activate();
+        auto activateTask = client->activate();
+        co_await activateTask;
         if (self)
             applyFromClient();
     } catch (...) {
@@ -173,7 +177,8 @@ QCoro::Task<void> ControllerConfig::refreshRemoteConfigFromNetwork()
     QPointer<ControllerConfig> self = this;
     try {
         const std::shared_ptr<RemoteConfig> client = m_client;
-        co_await client->fetchAndActivate();
+        auto fetchAndActivateTask2 = client->fetchAndActivate();
+        co_await fetchAndActivateTask2;
         if (self)
             applyFromClient();
     } catch (...) {

@@ -47,8 +47,10 @@ ControllerNavigator::Neighbours ControllerNavigator::applicationNeighbours()
         return user->userRole;
     };
     n.chooseSupportAccessMode = [](QObject* context) -> QCoro::Task<std::optional<SupportAccessMode>> {
-        if (const AccessModeDialog& dialog = accessModeDialog())
-            co_return co_await dialog(context);
+        if (const AccessModeDialog& dialog = accessModeDialog()) {
+            auto dialogTask = dialog(context);
+            co_return co_await dialogTask;
+        }
         co_return SupportAccessMode::client;
     };
     n.setSupportAccessMode = [](SupportAccessMode mode) { appContainer().read(supportController).setAccessMode(mode); };
@@ -258,7 +260,8 @@ QCoro::Task<void> ControllerNavigator::openSupportView(QObject* context, std::op
     const UserRole role = m_neighbours.userRole().value_or(UserRole::member);
     SupportAccessMode mode = accessMode.value_or(SupportAccessMode::client);
     if (!accessMode && isStaffRole(role)) {
-        const std::optional<SupportAccessMode> chosen = co_await m_neighbours.chooseSupportAccessMode(context);
+        auto chooseSupportAccessModeTask = m_neighbours.chooseSupportAccessMode(context);
+        const std::optional<SupportAccessMode> chosen = co_await chooseSupportAccessModeTask;
         if (!chosen || !mounted)
             co_return;
         mode = *chosen;

@@ -53,7 +53,8 @@ QCoro::Task<void> ControllerNetwork::initConnectivity()
     QPointer<ControllerNetwork> self = this;
 
     try {
-        const ConnectivityStatus status = co_await m_checker->checkConnectivity();
+        auto checkConnectivityTask = m_checker->checkConnectivity();
+        const ConnectivityStatus status = co_await checkConnectivityTask;
         if (!self)
             co_return;
         m_status = status;
@@ -116,9 +117,15 @@ QCoro::Task<void> ControllerNetwork::refreshAfterReconnect()
     // A copy: the controller may go while the probe runs.
     const Neighbours neighbours = m_neighbours;
     try {
-        const bool online = neighbours.checkInternetConnection ? co_await neighbours.checkInternetConnection() : true;
-        if (online && neighbours.reloadConfig)
-            co_await neighbours.reloadConfig();
+        bool online = true;
+        if (neighbours.checkInternetConnection) {
+            auto checkInternetConnectionTask = neighbours.checkInternetConnection();
+            online = co_await checkInternetConnectionTask;
+        }
+        if (online && neighbours.reloadConfig) {
+            auto reloadConfigTask = neighbours.reloadConfig();
+            co_await reloadConfigTask;
+        }
     } catch (...) {
         print(QStringLiteral("ControllerNetwork._refreshAfterReconnect: "), std::current_exception());
     }

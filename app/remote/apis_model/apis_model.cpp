@@ -111,7 +111,8 @@ QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
     // The address may carry an access token in its query: only its printable form is recorded.
     const QString description = QStringLiteral("downloadFile: ") + printableUrl(url);
     try {
-        const std::optional<HttpResponse> response = co_await m_services->downloadFile(trimmed);
+        auto downloadFileTask = m_services->downloadFile(trimmed);
+        const std::optional<HttpResponse> response = co_await downloadFileTask;
         if (!response)
             co_return std::nullopt;
         co_return _manipulateResponse(*response);

@@ -38,7 +38,8 @@ InternetProbe& Services::internetProbe()
 
 QCoro::Task<bool> Services::checkInternetConnection()
 {
-    co_return co_await m_probe->check();
+    auto checkTask = m_probe->check();
+    co_return co_await checkTask;
 }
 
 QString Services::endpointNameOf(const QString& methodName)
@@ -66,7 +67,8 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::_callFirebaseCallable
                                                                                      QString name, QString url,
                                                                                      std::chrono::milliseconds timeout)
 {
-    if (!co_await checkInternetConnection())
+    auto checkBeforeRequestTask = checkInternetConnection();
+    if (!co_await checkBeforeRequestTask)
         co_return std::nullopt;
     print(name + QStringLiteral(" → ") + url);
 
@@ -78,7 +80,8 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::_callFirebaseCallable
     std::exception_ptr failure;
     bool retryOverHttp = false;
     try {
-        QVariant result = co_await functions->httpsCallableFromUrl(url, data, timeout);
+        auto httpsCallableFromUrlTask = functions->httpsCallableFromUrl(url, data, timeout);
+        QVariant result = co_await httpsCallableFromUrlTask;
         co_return OrvaneCallableResult{std::move(result)};
     } catch (const std::exception& error) {
         failure = std::current_exception();
@@ -87,7 +90,8 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::_callFirebaseCallable
     if (!retryOverHttp)
         std::rethrow_exception(failure);
     print(name + QStringLiteral(": native TLS failed, retrying over HTTP"));
-    co_return co_await WindowsFirebaseCallableHelper::invokeUrl(std::move(data), timeout, url);
+    auto invokeUrlTask = WindowsFirebaseCallableHelper::invokeUrl(std::move(data), timeout, url);
+    co_return co_await invokeUrlTask;
 }
 
 QCoro::Task<Services::Map> Services::_callMapCallable(nlohmann::ordered_json data, QString name, QString url,
@@ -95,7 +99,8 @@ QCoro::Task<Services::Map> Services::_callMapCallable(nlohmann::ordered_json dat
 {
     std::optional<OrvaneCallableResult> result;
     try {
-        result = co_await _callFirebaseCallableUrl(std::move(data), name, url, timeout);
+        auto _callFirebaseCallableUrlTask = _callFirebaseCallableUrl(std::move(data), name, url, timeout);
+        result = co_await _callFirebaseCallableUrlTask;
     } catch (const std::exception& error) {
         if (line == FailureLine::always || (line == FailureLine::unlessTransient && !CallableFailure::isTransient(error)))
             printFailure(name, error);
@@ -111,7 +116,8 @@ QCoro::Task<Services::Map> Services::callMap(QString name, const CallableRequest
 {
     nlohmann::ordered_json data = request.data(); // copied before the first suspension
     const QString url = AppConstant::callableEndpointUrl(endpointNameOf(name));
-    co_return co_await _callMapCallable(std::move(data), name, url, timeout, line);
+    auto _callMapCallableTask = _callMapCallable(std::move(data), name, url, timeout, line);
+    co_return co_await _callMapCallableTask;
 }
 
 QCoro::Task<Services::Map> Services::callWithText(QString name, const char* key, QString value,
@@ -119,19 +125,22 @@ QCoro::Task<Services::Map> Services::callWithText(QString name, const char* key,
 {
     CallableRequest request;
     request.text(key, value);
-    co_return co_await callMap(std::move(name), request, timeout, line);
+    auto callMapTask = callMap(std::move(name), request, timeout, line);
+    co_return co_await callMapTask;
 }
 
 QCoro::Task<std::optional<OrvaneCallableResult>> Services::callResult(QString name, const CallableRequest& request)
 {
     nlohmann::ordered_json data = request.data();
     const QString url = AppConstant::callableEndpointUrl(endpointNameOf(name));
-    co_return co_await _callFirebaseCallableUrl(std::move(data), name, url);
+    auto _callFirebaseCallableUrlTask2 = _callFirebaseCallableUrl(std::move(data), name, url);
+    co_return co_await _callFirebaseCallableUrlTask2;
 }
 
 QCoro::Task<std::optional<HttpResponse>> Services::downloadFile(QString address)
 {
-    if (!co_await checkInternetConnection())
+    auto checkBeforeDownloadTask = checkInternetConnection();
+    if (!co_await checkBeforeDownloadTask)
         co_return std::nullopt;
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
@@ -146,5 +155,6 @@ QCoro::Task<std::optional<HttpResponse>> Services::downloadFile(QString address)
     HttpHeaders headers;
     for (auto it = model.headers.cbegin(); it != model.headers.cend(); ++it)
         headers.append({it.key().toUtf8(), it.value().toUtf8()});
-    co_return co_await sendHttpRequest(QByteArrayLiteral("GET"), url, headers, QByteArray(), downloadTimeout);
+    auto sendHttpRequestTask = sendHttpRequest(QByteArrayLiteral("GET"), url, headers, QByteArray(), downloadTimeout);
+    co_return co_await sendHttpRequestTask;
 }

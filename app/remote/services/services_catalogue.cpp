@@ -32,7 +32,8 @@ QCoro::Task<Services::Map> Services::beginAiTurn(qint64 estimateBillableFloor, q
         .textIfNotEmpty("projectId", projectId)
         .textIfNotEmpty("chatId", chatId)
         .textIfSetAndNotEmpty("messageId", messageId);
-    co_return co_await callMap(QStringLiteral("beginAiTurn"), request);
+    auto callMapTask = callMap(QStringLiteral("beginAiTurn"), request);
+    co_return co_await callMapTask;
 }
 
 QCoro::Task<Services::Map> Services::reportAiTurnUsage(QString turnId, qint64 billingDelta, qint64 contextTokens,
@@ -44,7 +45,8 @@ QCoro::Task<Services::Map> Services::reportAiTurnUsage(QString turnId, qint64 bi
         .integer("contextTokens", contextTokens)
         .textIfNotEmpty("note", note)
         .textIfNotEmpty("idempotencyKey", idempotencyKey);
-    co_return co_await callMap(QStringLiteral("reportAiTurnUsage"), request);
+    auto callMapTask2 = callMap(QStringLiteral("reportAiTurnUsage"), request);
+    co_return co_await callMapTask2;
 }
 
 QCoro::Task<Services::Map> Services::settleAiTurn(QString turnId, qint64 targetBillable, bool hadBillableWork,
@@ -56,15 +58,17 @@ QCoro::Task<Services::Map> Services::settleAiTurn(QString turnId, qint64 targetB
         .flag("hadBillableWork", hadBillableWork)
         .integer("contextTokens", contextTokens)
         .text("note", QStringLiteral("Orvane AI turn"));
-    co_return co_await callMap(QStringLiteral("settleAiTurn"), request);
+    auto callMapTask3 = callMap(QStringLiteral("settleAiTurn"), request);
+    co_return co_await callMapTask3;
 }
 
 QCoro::Task<Services::Map> Services::recoverAiTurns()
 {
     CallableRequest request;
     request.integer("graceMs", kRecoverGraceMs);
-    co_return co_await callMap(QStringLiteral("recoverAiTurns"), request, defaultCallableTimeout,
+    auto callMapTask4 = callMap(QStringLiteral("recoverAiTurns"), request, defaultCallableTimeout,
                                FailureLine::unlessTransient);
+    co_return co_await callMapTask4;
 }
 
 // --- Subscriptions and checkouts ---
@@ -75,7 +79,8 @@ QCoro::Task<void> Services::syncOrvaneSubscriptions(QString projectId)
     CallableRequest request;
     request.trimmedTextIfNotBlank("projectId", projectId);
     try {
-        co_await callMap(name, request, defaultCallableTimeout, FailureLine::never);
+        auto callMapTask5 = callMap(name, request, defaultCallableTimeout, FailureLine::never);
+        co_await callMapTask5;
     } catch (const std::exception& error) {
         if (CallableFailure::isCallableFailure(error))
             printFailure(name, error);
@@ -88,14 +93,16 @@ QCoro::Task<Services::Map> Services::createTokenCheckout(double usd)
 {
     CallableRequest request;
     request.number("usd", usd);
-    co_return co_await callMap(QStringLiteral("createTokenCheckout"), request);
+    auto callMapTask6 = callMap(QStringLiteral("createTokenCheckout"), request);
+    co_return co_await callMapTask6;
 }
 
 QCoro::Task<Services::Map> Services::createAiSubscriptionCheckout(QString tier, QString period)
 {
     CallableRequest request;
     request.text("tier", tier).text("period", period);
-    co_return co_await callMap(QStringLiteral("createAiSubscriptionCheckout"), request);
+    auto callMapTask7 = callMap(QStringLiteral("createAiSubscriptionCheckout"), request);
+    co_return co_await callMapTask7;
 }
 
 QCoro::Task<Services::Map> Services::createSupportSubscriptionCheckout(QString projectId, QString projectName,
@@ -103,21 +110,24 @@ QCoro::Task<Services::Map> Services::createSupportSubscriptionCheckout(QString p
 {
     CallableRequest request;
     request.text("projectId", projectId).text("projectName", projectName).text("period", period);
-    co_return co_await callMap(QStringLiteral("createSupportSubscriptionCheckout"), request);
+    auto callMapTask8 = callMap(QStringLiteral("createSupportSubscriptionCheckout"), request);
+    co_return co_await callMapTask8;
 }
 
 QCoro::Task<Services::Map> Services::createHostingCheckout(QString projectId, QString projectName, QString period)
 {
     CallableRequest request;
     request.text("projectId", projectId).text("projectName", projectName).text("period", period);
-    co_return co_await callMap(QStringLiteral("createHostingCheckout"), request);
+    auto callMapTask9 = callMap(QStringLiteral("createHostingCheckout"), request);
+    co_return co_await callMapTask9;
 }
 
 QCoro::Task<Services::Map> Services::createDomainCheckout(QString projectId, QString projectName, QString domain)
 {
     CallableRequest request;
     request.text("projectId", projectId).text("projectName", projectName).text("domain", domain);
-    co_return co_await callMap(QStringLiteral("createDomainCheckout"), request);
+    auto callMapTask10 = callMap(QStringLiteral("createDomainCheckout"), request);
+    co_return co_await callMapTask10;
 }
 
 QCoro::Task<Services::Map> Services::createDeployStoreCheckout(QString projectId, QString projectName,
@@ -133,7 +143,8 @@ QCoro::Task<Services::Map> Services::createDeployStoreCheckout(QString projectId
         .textIfSet("maintenancePeriod", maintenancePeriod)
         .text("storeAccountMode", storeAccountMode)
         .trimmedTextIfNotBlank("credentialsNote", credentialsNote);
-    co_return co_await callMap(QStringLiteral("createDeployStoreCheckout"), request);
+    auto callMapTask11 = callMap(QStringLiteral("createDeployStoreCheckout"), request);
+    co_return co_await callMapTask11;
 }
 
 QCoro::Task<Services::Message> Services::renewalChange(QString name, QString subscriptionId, QString failureText)
@@ -144,7 +155,8 @@ QCoro::Task<Services::Message> Services::renewalChange(QString name, QString sub
     CallableRequest request;
     request.text("subscriptionId", id);
     try {
-        const std::optional<OrvaneCallableResult> result = co_await callResult(name, request);
+        auto callResultTask = callResult(name, request);
+        const std::optional<OrvaneCallableResult> result = co_await callResultTask;
         if (result && result->data.typeId() == QMetaType::QVariantMap) {
             const QVariant ok = result->data.toMap().value(QStringLiteral("ok"));
             if (ok.typeId() == QMetaType::Bool && ok.toBool())
@@ -162,14 +174,16 @@ QCoro::Task<Services::Message> Services::renewalChange(QString name, QString sub
 
 QCoro::Task<Services::Message> Services::cancelSubscriptionRenewal(QString subscriptionId)
 {
-    co_return co_await renewalChange(QStringLiteral("cancelSubscriptionRenewal"), subscriptionId,
+    auto renewalChangeTask = renewalChange(QStringLiteral("cancelSubscriptionRenewal"), subscriptionId,
                                      QStringLiteral("Could not cancel subscription"));
+    co_return co_await renewalChangeTask;
 }
 
 QCoro::Task<Services::Message> Services::reactivateSubscriptionRenewal(QString subscriptionId)
 {
-    co_return co_await renewalChange(QStringLiteral("reactivateSubscriptionRenewal"), subscriptionId,
+    auto renewalChangeTask2 = renewalChange(QStringLiteral("reactivateSubscriptionRenewal"), subscriptionId,
                                      QStringLiteral("Could not reactivate subscription"));
+    co_return co_await renewalChangeTask2;
 }
 
 // --- Hosting and domains ---
@@ -179,22 +193,26 @@ QCoro::Task<Services::Map> Services::publishProjectSite(QString projectId, QStri
 {
     CallableRequest request;
     request.text("projectId", projectId).text("releaseId", releaseId).text("sha256", sha256).integer("byteSize", byteSize);
-    co_return co_await callMap(QStringLiteral("publishProjectSite"), request, kLongSiteTimeout);
+    auto callMapTask12 = callMap(QStringLiteral("publishProjectSite"), request, kLongSiteTimeout);
+    co_return co_await callMapTask12;
 }
 
 QCoro::Task<Services::Map> Services::unpublishProjectSite(QString projectId)
 {
-    co_return co_await callWithText(QStringLiteral("unpublishProjectSite"), "projectId", projectId);
+    auto callWithTextTask = callWithText(QStringLiteral("unpublishProjectSite"), "projectId", projectId);
+    co_return co_await callWithTextTask;
 }
 
 QCoro::Task<Services::Map> Services::rollbackProjectSite(QString projectId)
 {
-    co_return co_await callWithText(QStringLiteral("rollbackProjectSite"), "projectId", projectId, kSiteStatusTimeout);
+    auto callWithTextTask2 = callWithText(QStringLiteral("rollbackProjectSite"), "projectId", projectId, kSiteStatusTimeout);
+    co_return co_await callWithTextTask2;
 }
 
 QCoro::Task<Services::Map> Services::getSiteHostingStatus(QString projectId)
 {
-    co_return co_await callWithText(QStringLiteral("getSiteHostingStatus"), "projectId", projectId, kSiteStatusTimeout);
+    auto callWithTextTask3 = callWithText(QStringLiteral("getSiteHostingStatus"), "projectId", projectId, kSiteStatusTimeout);
+    co_return co_await callWithTextTask3;
 }
 
 QCoro::Task<Services::Map> Services::setSiteDomain(QString projectId, QString hostname, QString edgeMode,
@@ -204,27 +222,31 @@ QCoro::Task<Services::Map> Services::setSiteDomain(QString projectId, QString ho
     request.text("projectId", projectId).text("hostname", hostname).text("edgeMode", edgeMode).text("setupMode", setupMode);
     if (remove)
         request.flag("remove", true);
-    co_return co_await callMap(QStringLiteral("setSiteDomain"), request);
+    auto callMapTask13 = callMap(QStringLiteral("setSiteDomain"), request);
+    co_return co_await callMapTask13;
 }
 
 QCoro::Task<Services::Map> Services::searchDomains(QString query, QString domain)
 {
     CallableRequest request;
     request.trimmedTextIfNotBlank("query", query).trimmedTextIfNotBlank("domain", domain);
-    co_return co_await callMap(QStringLiteral("searchDomains"), request);
+    auto callMapTask14 = callMap(QStringLiteral("searchDomains"), request);
+    co_return co_await callMapTask14;
 }
 
 QCoro::Task<Services::Map> Services::transferOwnedDomainOut(QString projectId)
 {
-    co_return co_await callWithText(QStringLiteral("transferOwnedDomainOut"), "projectId", projectId);
+    auto callWithTextTask4 = callWithText(QStringLiteral("transferOwnedDomainOut"), "projectId", projectId);
+    co_return co_await callWithTextTask4;
 }
 
 // --- Projects and releases ---
 
 QCoro::Task<Services::Map> Services::deleteProjectRemote(QString projectId)
 {
-    co_return co_await callWithText(QStringLiteral("deleteProjectRemote"), "projectId", projectId, kLongSiteTimeout,
+    auto callWithTextTask5 = callWithText(QStringLiteral("deleteProjectRemote"), "projectId", projectId, kLongSiteTimeout,
                                     FailureLine::never);
+    co_return co_await callWithTextTask5;
 }
 
 QCoro::Task<Services::Map> Services::publishAppRelease(QString version, QString changelogTitle, QString changelogBody,
@@ -237,7 +259,8 @@ QCoro::Task<Services::Map> Services::publishAppRelease(QString version, QString 
         .text("changelogBody", changelogBody)
         .textIfSet("macStoragePath", macStoragePath)
         .textIfSet("windowsStoragePath", windowsStoragePath);
-    co_return co_await callMap(QStringLiteral("publishAppRelease"), request, kReleaseTimeout);
+    auto callMapTask15 = callMap(QStringLiteral("publishAppRelease"), request, kReleaseTimeout);
+    co_return co_await callMapTask15;
 }
 
 // --- Mail ---
@@ -249,47 +272,54 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendVerificationEmail
     request.text("mailto", mailto)
         .text("subject", QStringLiteral("Your Orvane Rezidez verification code"))
         .text("title", QStringLiteral("Your verification code"));
-    co_return co_await callResult(QStringLiteral("sendVerificationEmail"), request);
+    auto callResultTask2 = callResult(QStringLiteral("sendVerificationEmail"), request);
+    co_return co_await callResultTask2;
 }
 
 QCoro::Task<Services::Map> Services::verifyEmailCode(QString mailto, QString code)
 {
     CallableRequest request;
     request.text("mailto", mailto).trimmedText("code", code);
-    co_return co_await callMap(QStringLiteral("verifyEmailCode"), request);
+    auto callMapTask16 = callMap(QStringLiteral("verifyEmailCode"), request);
+    co_return co_await callMapTask16;
 }
 
 QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendWelcomeEmail(QString mailto, QString displayName)
 {
     CallableRequest request;
     request.text("mailto", mailto).trimmedTextIfNotBlank("displayName", displayName);
-    co_return co_await callResult(QStringLiteral("sendWelcomeEmail"), request);
+    auto callResultTask3 = callResult(QStringLiteral("sendWelcomeEmail"), request);
+    co_return co_await callResultTask3;
 }
 
 // --- Sales and back office ---
 
 QCoro::Task<Services::Map> Services::applySalesReferralCode(QString code)
 {
-    co_return co_await callWithText(QStringLiteral("applySalesReferralCode"), "code", code.trimmed());
+    auto callWithTextTask6 = callWithText(QStringLiteral("applySalesReferralCode"), "code", code.trimmed());
+    co_return co_await callWithTextTask6;
 }
 
 QCoro::Task<Services::Map> Services::rotateSalesReferralCode()
 {
-    co_return co_await callMap(QStringLiteral("rotateSalesReferralCode"), CallableRequest());
+    auto callMapTask17 = callMap(QStringLiteral("rotateSalesReferralCode"), CallableRequest());
+    co_return co_await callMapTask17;
 }
 
 QCoro::Task<Services::Map> Services::listSalesPortfolioMembers()
 {
     CallableRequest request;
     request.integer("limit", kPortfolioMemberLimit);
-    co_return co_await callMap(QStringLiteral("listSalesPortfolioMembers"), request);
+    auto callMapTask18 = callMap(QStringLiteral("listSalesPortfolioMembers"), request);
+    co_return co_await callMapTask18;
 }
 
 QCoro::Task<Services::Map> Services::getSalesTeamReps(int year, int month)
 {
     CallableRequest request;
     request.text("periodScope", QStringLiteral("month")).integer("year", year).integer("month", month);
-    co_return co_await callMap(QStringLiteral("getSalesTeamReps"), request);
+    auto callMapTask19 = callMap(QStringLiteral("getSalesTeamReps"), request);
+    co_return co_await callMapTask19;
 }
 
 QCoro::Task<Services::Map> Services::getSalesAdminOverview(QString periodScope, int year, std::optional<int> month)
@@ -298,36 +328,42 @@ QCoro::Task<Services::Map> Services::getSalesAdminOverview(QString periodScope, 
     request.text("periodScope", periodScope).integer("year", year);
     if (month)
         request.integer("month", *month);
-    co_return co_await callMap(QStringLiteral("getSalesAdminOverview"), request);
+    auto callMapTask20 = callMap(QStringLiteral("getSalesAdminOverview"), request);
+    co_return co_await callMapTask20;
 }
 
 QCoro::Task<Services::Map> Services::searchUsersForSales(QString email)
 {
-    co_return co_await callWithText(QStringLiteral("searchUsersForSales"), "email", email.trimmed());
+    auto callWithTextTask7 = callWithText(QStringLiteral("searchUsersForSales"), "email", email.trimmed());
+    co_return co_await callWithTextTask7;
 }
 
 QCoro::Task<Services::Map> Services::promoteUserToSales(QString targetUid)
 {
-    co_return co_await callWithText(QStringLiteral("promoteUserToSales"), "targetUid", targetUid.trimmed());
+    auto callWithTextTask8 = callWithText(QStringLiteral("promoteUserToSales"), "targetUid", targetUid.trimmed());
+    co_return co_await callWithTextTask8;
 }
 
 QCoro::Task<Services::Map> Services::promoteUserToSalesManager(QString targetUid)
 {
-    co_return co_await callWithText(QStringLiteral("promoteUserToSalesManager"), "targetUid", targetUid.trimmed());
+    auto callWithTextTask9 = callWithText(QStringLiteral("promoteUserToSalesManager"), "targetUid", targetUid.trimmed());
+    co_return co_await callWithTextTask9;
 }
 
 QCoro::Task<Services::Map> Services::setSalesRepCommissionPercent(QString targetUid, int commissionPercent)
 {
     CallableRequest request;
     request.trimmedText("targetUid", targetUid).integer("commissionPercent", commissionPercent);
-    co_return co_await callMap(QStringLiteral("setSalesRepCommissionPercent"), request);
+    auto callMapTask21 = callMap(QStringLiteral("setSalesRepCommissionPercent"), request);
+    co_return co_await callMapTask21;
 }
 
 QCoro::Task<Services::Map> Services::adminSetUserBanned(QString targetUid, bool banned)
 {
     CallableRequest request;
     request.trimmedText("targetUid", targetUid).flag("banned", banned);
-    co_return co_await callMap(QStringLiteral("adminSetUserBanned"), request);
+    auto callMapTask22 = callMap(QStringLiteral("adminSetUserBanned"), request);
+    co_return co_await callMapTask22;
 }
 
 QCoro::Task<Services::Map> Services::adminSetUserTokenBalance(QString targetUid, QString mode, qint64 amount,
@@ -338,7 +374,8 @@ QCoro::Task<Services::Map> Services::adminSetUserTokenBalance(QString targetUid,
         .text("mode", mode)
         .integer("amount", amount)
         .trimmedTextIfNotBlank("note", note);
-    co_return co_await callMap(QStringLiteral("adminSetUserTokenBalance"), request);
+    auto callMapTask23 = callMap(QStringLiteral("adminSetUserTokenBalance"), request);
+    co_return co_await callMapTask23;
 }
 
 QCoro::Task<void> Services::sendNotificationFireBaseNJS(QString recipientUid, QString text)

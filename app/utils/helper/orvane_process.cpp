@@ -26,7 +26,8 @@ QCoro::Task<bool> ProcessOutputStream::waitClosed(std::chrono::milliseconds limi
 {
     if (m_closed)
         co_return true;
-    co_return co_await signalWithin(this, &ProcessOutputStream::closed, limit);
+    auto signalWithinTask = signalWithin(this, &ProcessOutputStream::closed, limit);
+    co_return co_await signalWithinTask;
 }
 
 void ProcessOutputStream::add(const QByteArray& chunk)
@@ -57,8 +58,10 @@ OrvaneProcess::~OrvaneProcess() = default;
 
 QCoro::Task<int> OrvaneProcess::exitCode()
 {
-    if (!m_exitCode)
-        co_await signalWithin(this, &OrvaneProcess::exited, std::nullopt);
+    if (!m_exitCode) {
+        auto exitedTask = signalWithin(this, &OrvaneProcess::exited, std::nullopt);
+        co_await exitedTask;
+    }
     co_return m_exitCode.value_or(1);
 }
 
@@ -67,7 +70,8 @@ QCoro::Task<std::optional<int>> OrvaneProcess::exitCodeWithin(std::chrono::milli
     if (m_exitCode)
         co_return m_exitCode;
     QPointer<OrvaneProcess> self(this);
-    const bool exited = co_await signalWithin(this, &OrvaneProcess::exited, limit);
+    auto signalWithinTask2 = signalWithin(this, &OrvaneProcess::exited, limit);
+    const bool exited = co_await signalWithinTask2;
     if (!exited || !self)
         co_return std::nullopt;
     co_return m_exitCode;

@@ -53,7 +53,8 @@ QCoro::Task<QList<QPair<qint64, qint64>>> readTree(qint64 pid)
     QList<QPair<qint64, qint64>> tree;
     if (pid <= 0 || pid == ownPid())
         co_return tree;
-    const std::optional<PidParentTable> table = co_await readParentTable();
+    auto readParentTableTask = readParentTable();
+    const std::optional<PidParentTable> table = co_await readParentTableTask;
     if (!table) {
         tree.append({pid, 0});
         co_return tree;
@@ -73,7 +74,8 @@ QCoro::Task<QList<QPair<qint64, qint64>>> readTree(qint64 pid)
 // table gave it; the pid alone when the table cannot be read.
 QCoro::Task<std::vector<PidHandle>> snapshotTree(qint64 pid)
 {
-    const QList<QPair<qint64, qint64>> tree = co_await readTree(pid);
+    auto readTreeTask = readTree(pid);
+    const QList<QPair<qint64, qint64>> tree = co_await readTreeTask;
     std::vector<PidHandle> handles;
     for (const auto& [member, parent] : tree) {
         PidHandle handle = PidHandle::open(member, parent);
@@ -105,16 +107,19 @@ QCoro::Task<void> ProcessTreeKillHelper::terminateOrvaneProcess(std::shared_ptr<
     }
     process->kill(SIGTERM);
     signalHandles(tree, SIGTERM, pid);
-    if (co_await process->exitCodeWithin(grace))
+    auto exitCodeWithinGraceTask = process->exitCodeWithin(grace);
+    if (co_await exitCodeWithinGraceTask)
         co_return;
     process->kill(SIGKILL);
     signalHandles(tree, SIGKILL, 0);
-    co_await process->exitCodeWithin(kKillWait);
+    auto exitCodeWithinTask = process->exitCodeWithin(kKillWait);
+    co_await exitCodeWithinTask;
 }
 
 QCoro::Task<QList<qint64>> ProcessTreeKillHelper::listDescendantPidsInclusive(qint64 pid)
 {
-    const QList<QPair<qint64, qint64>> tree = co_await readTree(pid);
+    auto readTreeTask2 = readTree(pid);
+    const QList<QPair<qint64, qint64>> tree = co_await readTreeTask2;
     QList<qint64> pids;
     pids.reserve(tree.size());
     for (const QPair<qint64, qint64>& member : tree)

@@ -94,14 +94,17 @@ QCoro::Task<ProcessResult> SafeProcessHelper::runWithTimeout(QString executable,
     process->standardError().listen(nullptr, [collected](const QByteArray& chunk) { collected->standardError += chunk; });
 
     bool timedOut = false;
-    std::optional<int> exitCode = co_await process->exitCodeWithin(limit);
+    auto exitCodeWithinTask = process->exitCodeWithin(limit);
+    std::optional<int> exitCode = co_await exitCodeWithinTask;
     if (!exitCode) {
         timedOut = true;
         process->kill(SIGTERM);
-        exitCode = co_await process->exitCodeWithin(kStopWait);
+        auto exitCodeWithinTask2 = process->exitCodeWithin(kStopWait);
+        exitCode = co_await exitCodeWithinTask2;
         if (!exitCode) {
             process->kill(SIGKILL);
-            exitCode = co_await process->exitCodeWithin(kStopWait);
+            auto exitCodeWithinTask3 = process->exitCodeWithin(kStopWait);
+            exitCode = co_await exitCodeWithinTask3;
         }
         if (!exitCode)
             exitCode = -1;
@@ -109,8 +112,10 @@ QCoro::Task<ProcessResult> SafeProcessHelper::runWithTimeout(QString executable,
 
     AppClock& clock = AppClock::instance();
     const qint64 deadline = clock.monotonicMs() + kOutputWait.count();
-    co_await process->standardOutput().waitClosed(std::chrono::milliseconds(std::max<qint64>(0, deadline - clock.monotonicMs())));
-    co_await process->standardError().waitClosed(std::chrono::milliseconds(std::max<qint64>(0, deadline - clock.monotonicMs())));
+    auto waitClosedTask = process->standardOutput().waitClosed(std::chrono::milliseconds(std::max<qint64>(0, deadline - clock.monotonicMs())));
+    co_await waitClosedTask;
+    auto waitClosedTask2 = process->standardError().waitClosed(std::chrono::milliseconds(std::max<qint64>(0, deadline - clock.monotonicMs())));
+    co_await waitClosedTask2;
 
     if (timedOut) {
         const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();

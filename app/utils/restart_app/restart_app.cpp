@@ -5,12 +5,14 @@
 
 QCoro::Task<void> RestartApp::restart()
 {
-    co_await restart(InitAppHelper::instance());
+    auto restartTask = restart(InitAppHelper::instance());
+    co_await restartTask;
 }
 
 QCoro::Task<void> RestartApp::restart(InitAppHelper& helper)
 {
     if (!NavigationService::navigatorKey().currentContext())
         co_return;
-    co_await helper.initApp(false);
+    auto initAppTask = helper.initApp(false);
+    co_await initAppTask;
 }

@@ -297,8 +297,15 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
     scrolledColumn->addWidget(m_pagingSpinner);
     scrolledColumn->addStretch(1);
     m_scroll->setWidget(scrolled);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { onScroll(); });
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        updateVisibleArea();
+        onScroll();
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        updateVisibleArea();
+        onScroll();
+    });
     projectsColumn->addWidget(m_scroll, 1);
     m_bodyStack->addWidget(projects);
     column->addWidget(m_bodyStack, 1);
@@ -404,7 +411,11 @@ QWidget* DashboardView::toolbarButton(const QString& tooltip) const
 
 QList<ProjectCardWidget*> DashboardView::cards() const
 {
-    return m_grid->findChildren<ProjectCardWidget*>();
+    QList<ProjectCardWidget*> cards;
+    for (QWidget* tile : m_grid->builtTiles())
+        if (auto* card = qobject_cast<ProjectCardWidget*>(tile))
+            cards.append(card);
+    return cards;
 }
 
 void DashboardView::setOpeningProject(bool opening)
@@ -462,6 +473,7 @@ void DashboardView::resizeEvent(QResizeEvent* event)
     const QSize hint = m_fab->sizeHint();
     m_fab->setGeometry(width() - hint.width() - 24, height() - hint.height() - 24, hint.width(), hint.height());
     m_fab->raise();
+    updateVisibleArea();
 }
 
 void DashboardView::rebuild()
@@ -501,67 +513,94 @@ void DashboardView::rebuild()
 
 void DashboardView::rebuildCards()
 {
-    const Viewer viewer = m_hooks.viewer ? m_hooks.viewer() : Viewer{};
-    QList<QWidget*> tiles;
-    auto* create = new DashboardCreateProjectCardWidget([this] {
-        if (!m_isOpeningProject && m_hooks.openCreateProject)
-            m_hooks.openCreateProject();
-    });
-    tiles.append(create);
-    QHash<QString, QPointer<ProjectCardWidget>> kept;
-    for (const ProjectModel& project : m_controller.projectModels()) {
-        ProjectCardWidget::Inputs inputs;
-        inputs.project = project;
-        inputs.viewerUid = viewer.uid;
-        inputs.canOpen = !m_isOpeningProject &&
-                         projectRoleCanOpenProjectEditor(canLoadExistingProject(viewer.role), viewer.uid, project);
-        inputs.lastOpenedAt = viewer.uid.isEmpty() ? std::nullopt
-                                                   : ProjectLastOpenedHelper::lastOpenedAt(viewer.uid, project.uid);
-        // Queued: opening rebuilds the cards, this one included.
-        inputs.onOpen = [this, project] {
-            QMetaObject::invokeMethod(this, [this, project] { openProject(project); }, Qt::QueuedConnection);
-        };
-        const ProjectRole role = viewer.uid.isEmpty() ? ProjectRole::view : project.roleForMember(viewer.uid);
-        if (role == ProjectRole::edit || role == ProjectRole::owner) {
-            const QString id = project.uid;
-            QPointer<ControllerDashboard> controller(&m_controller);
-            inputs.onRename = [controller, id](QString name) -> QCoro::Task<bool> {
-                if (!controller)
-                    co_return false;
-                auto renaming = controller->renameProject(name, id);
-                co_return co_await renaming;
-            };
-        }
-        if (role == ProjectRole::owner && canDeleteProject(viewer.role) && m_hooks.deleteProject) {
-            const QString id = project.uid;
-            auto remove = m_hooks.deleteProject;
-            inputs.onDelete = [remove, id](bool deleteFirebase, bool deleteLocal) {
-                return remove(id, deleteFirebase, deleteLocal);
-            };
-        }
-        inputs.onTeamAccess = [this, project] {
-            if (m_hooks.openSettings)
-                m_hooks.openSettings(project);
-        };
-        inputs.canChooseLocalDelete = canChooseLocalProjectDelete(viewer.role);
-        // A card keeps its hover and rename state while its project is unchanged.
-        QPointer<ProjectCardWidget> card = m_cards.value(project.uid);
-        if (card && card->inputs().project == project && card->inputs().canOpen == inputs.canOpen &&
-            bool(card->inputs().onRename) == bool(inputs.onRename) && bool(card->inputs().onDelete) == bool(inputs.onDelete)) {
-            kept.insert(project.uid, card);
-        } else {
-            card = new ProjectCardWidget(std::move(inputs));
-            kept.insert(project.uid, card);
-        }
-        tiles.append(card);
+    m_tileProjects = m_controller.projectModels();
+    m_grid->setTiles(
+        int(m_tileProjects.size()) + 1, [this](int index) { return buildTile(index); },
+        [this](QWidget* tile) { releaseTile(tile); });
+}
+
+QWidget* DashboardView::buildTile(int index)
+{
+    if (index == 0) {
+        if (!m_createTile)
+            m_createTile = new DashboardCreateProjectCardWidget([this] {
+                if (!m_isOpeningProject && m_hooks.openCreateProject)
+                    m_hooks.openCreateProject();
+            });
+        return m_createTile;
     }
-    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
-        if (it.value() && !kept.contains(it.key()))
-            it.value()->deleteLater();
-    m_cards = kept;
-    for (QWidget* old : m_grid->findChildren<DashboardCreateProjectCardWidget*>(Qt::FindDirectChildrenOnly))
-        old->deleteLater();
-    m_grid->setTiles(tiles);
+    if (index - 1 >= m_tileProjects.size())
+        return nullptr;
+    const ProjectModel& project = m_tileProjects.at(index - 1);
+    const Viewer viewer = m_hooks.viewer ? m_hooks.viewer() : Viewer{};
+    ProjectCardWidget::Inputs inputs;
+    inputs.project = project;
+    inputs.viewerUid = viewer.uid;
+    inputs.canOpen = !m_isOpeningProject &&
+                     projectRoleCanOpenProjectEditor(canLoadExistingProject(viewer.role), viewer.uid, project);
+    inputs.lastOpenedAt = viewer.uid.isEmpty() ? std::nullopt
+                                               : ProjectLastOpenedHelper::lastOpenedAt(viewer.uid, project.uid);
+    // Queued: opening rebuilds the cards, this one included.
+    inputs.onOpen = [this, project] {
+        QMetaObject::invokeMethod(this, [this, project] { openProject(project); }, Qt::QueuedConnection);
+    };
+    const ProjectRole role = viewer.uid.isEmpty() ? ProjectRole::view : project.roleForMember(viewer.uid);
+    if (role == ProjectRole::edit || role == ProjectRole::owner) {
+        const QString id = project.uid;
+        QPointer<ControllerDashboard> controller(&m_controller);
+        inputs.onRename = [controller, id](QString name) -> QCoro::Task<bool> {
+            if (!controller)
+                co_return false;
+            auto renaming = controller->renameProject(name, id);
+            co_return co_await renaming;
+        };
+    }
+    if (role == ProjectRole::owner && canDeleteProject(viewer.role) && m_hooks.deleteProject) {
+        const QString id = project.uid;
+        auto remove = m_hooks.deleteProject;
+        inputs.onDelete = [remove, id](bool deleteFirebase, bool deleteLocal) {
+            return remove(id, deleteFirebase, deleteLocal);
+        };
+    }
+    inputs.onTeamAccess = [this, project] {
+        if (m_hooks.openSettings)
+            m_hooks.openSettings(project);
+    };
+    inputs.canChooseLocalDelete = canChooseLocalProjectDelete(viewer.role);
+    // A card keeps its hover and rename state while its project is unchanged.
+    QPointer<ProjectCardWidget> card = m_cards.value(project.uid);
+    if (card && card->inputs().project == project && card->inputs().canOpen == inputs.canOpen &&
+        bool(card->inputs().onRename) == bool(inputs.onRename) && bool(card->inputs().onDelete) == bool(inputs.onDelete))
+        return card;
+    card = new ProjectCardWidget(std::move(inputs));
+    m_cards.insert(project.uid, card);
+    return card;
+}
+
+void DashboardView::releaseTile(QWidget* tile)
+{
+    tile->hide();
+    if (tile == m_createTile)
+        return;
+    if (auto* card = qobject_cast<ProjectCardWidget*>(tile)) {
+        const auto it = m_cards.constFind(card->inputs().project.uid);
+        if (it != m_cards.cend() && it.value() == card)
+            m_cards.erase(it);
+    }
+    tile->deleteLater();
+}
+
+bool DashboardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        updateVisibleArea();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardView::updateVisibleArea()
+{
+    const QWidget* viewport = m_scroll->viewport();
+    m_grid->setVisibleArea(QRect(m_grid->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
 }
 
 void DashboardView::onScroll()

@@ -76,7 +76,9 @@ public:
 
     Body body() const { return m_body; }
     OrvaneSearchTextField* searchField() const { return m_search; }
+    // The cards built so far (those near the visible part of the grid).
     QList<ProjectCardWidget*> cards() const;
+    DashboardGridWidget* grid() const { return m_grid; }
     QWidget* toolbarButton(const QString& tooltip) const;
     QScrollArea* scrollArea() const { return m_scroll; }
     QPushButton* loadMoreButton() const { return m_loadMore; }
@@ -90,10 +92,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
     void rebuildCards();
+    QWidget* buildTile(int index);
+    void releaseTile(QWidget* tile);
+    void updateVisibleArea();
     void onScroll();
     QWidget* buildTopBar();
     QToolButton* addToolbarButton(QWidget* rail, const QString& tooltip, const QString& icon,
@@ -123,5 +129,8 @@ private:
     QWidget* m_invitationDot = nullptr;
     QWidget* m_supportDot = nullptr;
     QWidget* m_fab = nullptr;
+    // The built cards by project id, and what they were built from.
     QHash<QString, QPointer<ProjectCardWidget>> m_cards;
+    QList<ProjectModel> m_tileProjects;
+    QPointer<QWidget> m_createTile;
 };

@@ -79,7 +79,8 @@ QCoro::Task<void> FirstView::start()
     m_controller.initFirstView();
     m_controller.onVideoFinished();
     LaunchScreenHolder::instance().release();
-    co_await startUp();
+    auto startUpTask = startUp();
+    co_await startUpTask;
 }
 
 void FirstView::playIntro()

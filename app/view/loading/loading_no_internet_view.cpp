@@ -139,12 +139,14 @@ QCoro::Task<void> LoadingNoInternetView::reconnect()
     QPointer<LoadingNoInternetView> self = this;
     const Actions actions = m_actions; // the screen may go while the check runs
     try {
-        const bool connected = co_await actions.checkInternetConnection();
+        auto checkInternetConnectionTask = actions.checkInternetConnection();
+        const bool connected = co_await checkInternetConnectionTask;
         if (!self)
             co_return;
         if (connected) {
             actions.popNoInternetOverlay();
-            co_await actions.restart();
+            auto restartTask = actions.restart();
+            co_await restartTask;
         } else if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
             OrvaneSnackBar notice;
             notice.content = QStringLiteral("Still no internet connection. Check your network and try again.");

@@ -155,9 +155,12 @@ QCoro::Task<void> LoadingOldAppVersionView::startDesktopUpdate()
     QPointer<LoadingOldAppVersionView> self = this;
     ControllerAppUpdate& controller = m_controller;
     controller.attachConfigListener();
-    co_await controller.refreshUpdateRequirement();
-    if (self && controller.phase() != AppUpdatePhase::idle)
-        co_await controller.startUpdateFlow();
+    auto refreshUpdateRequirementTask = controller.refreshUpdateRequirement();
+    co_await refreshUpdateRequirementTask;
+    if (self && controller.phase() != AppUpdatePhase::idle) {
+        auto startUpdateFlowTask = controller.startUpdateFlow();
+        co_await startUpdateFlowTask;
+    }
 }
 
 QString LoadingOldAppVersionView::shownTitle() const

@@ -139,10 +139,12 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::handleWindowClose()
         request.tone = OrvaneDialogTone::Warning;
         request.routeName = AppRoutes::workspaceExitModal;
         request.kindKey = quitDialogKind; // a second close request opens no second dialog
-        if (!co_await hooks.confirm(context, request))
+        auto confirmTask = hooks.confirm(context, request);
+        if (!co_await confirmTask)
             co_return;
         try {
-            co_await hooks.abortActiveTurnsForWorkspaceLeave();
+            auto abortActiveTurnsForWorkspaceLeaveTask = hooks.abortActiveTurnsForWorkspaceLeave();
+            co_await abortActiveTurnsForWorkspaceLeaveTask;
         } catch (...) {
             qInfo().noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: abort failed: ")
                                      + ErrorText::of(std::current_exception());
@@ -155,34 +157,43 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::handleWindowClose()
         request.cancelLabel = QStringLiteral("No");
         request.routeName = AppRoutes::workspaceExitModal;
         request.kindKey = quitDialogKind; // a second close request opens no second dialog
-        if (!co_await hooks.confirm(context, request))
+        auto confirmTask2 = hooks.confirm(context, request);
+        if (!co_await confirmTask2)
             co_return;
     }
-    co_await terminateDesktopApp(hooks.terminate);
+    auto terminateDesktopAppTask = terminateDesktopApp(hooks.terminate);
+    co_await terminateDesktopAppTask;
 }
 
 QCoro::Task<void> OrvaneDesktopWindowCloseGate::quitWithoutQuestion()
 {
     const TerminateSteps steps = m_hooks.terminate; // the gate goes away during the quit
-    co_await terminateDesktopApp(steps);
+    auto terminateStepsTask = terminateDesktopApp(steps);
+    co_await terminateStepsTask;
 }
 
 QCoro::Task<void> OrvaneDesktopWindowCloseGate::terminateDesktopApp(TerminateSteps steps)
 {
     ignoreFailure("dismissing the task progress", steps.dismissTaskProgress);
     try {
-        if (steps.stopAllPreviewBuilds)
-            co_await steps.stopAllPreviewBuilds();
+        if (steps.stopAllPreviewBuilds) {
+            auto stopAllPreviewBuildsTask = steps.stopAllPreviewBuilds();
+            co_await stopAllPreviewBuildsTask;
+        }
     } catch (...) {
         qInfo().noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: stopping previews failed: ")
                                  + ErrorText::of(std::current_exception());
     }
     // One guarded block: a failure or time-out of the lock skips the presence.
     try {
-        if (steps.stopEditorLockSession)
-            co_await awaitWithTimeout(steps.stopEditorLockSession(), sessionStopTimeout);
-        if (steps.stopEditorPresenceSession)
-            co_await awaitWithTimeout(steps.stopEditorPresenceSession(), sessionStopTimeout);
+        if (steps.stopEditorLockSession) {
+            auto awaitWithTimeoutTask = awaitWithTimeout(steps.stopEditorLockSession(), sessionStopTimeout);
+            co_await awaitWithTimeoutTask;
+        }
+        if (steps.stopEditorPresenceSession) {
+            auto awaitWithTimeoutTask2 = awaitWithTimeout(steps.stopEditorPresenceSession(), sessionStopTimeout);
+            co_await awaitWithTimeoutTask2;
+        }
     } catch (...) {
         qInfo().noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: stopping the editor sessions failed: ")
                                  + ErrorText::of(std::current_exception());

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 
 #include <cmath>
 
@@ -89,32 +90,93 @@ DashboardGridWidget::DashboardGridWidget(QWidget* parent) : QWidget(parent)
     setSizePolicy(policy);
 }
 
-void DashboardGridWidget::setTiles(const QList<QWidget*>& tiles)
+void DashboardGridWidget::setTiles(int count, TileBuilder build, TileRelease release)
 {
-    m_tiles = tiles;
-    for (QWidget* tile : m_tiles) {
-        tile->setParent(this);
-        tile->show();
-    }
+    std::map<int, QWidget*> previous;
+    previous.swap(m_built);
+    m_count = std::max(0, count);
+    m_build = std::move(build);
+    m_release = std::move(release);
     layoutFor(width());
+    // What the builder did not hand back for the new list leaves the grid.
+    QSet<QWidget*> kept;
+    for (const auto& [index, tile] : m_built)
+        kept.insert(tile);
+    for (const auto& [index, tile] : previous)
+        if (!kept.contains(tile) && m_release)
+            m_release(tile);
     updateGeometry();
+}
+
+void DashboardGridWidget::setVisibleArea(const QRect& area)
+{
+    if (area == m_visible)
+        return;
+    m_visible = area;
+    layoutFor(width());
+}
+
+QList<QWidget*> DashboardGridWidget::builtTiles() const
+{
+    QList<QWidget*> tiles;
+    tiles.reserve(qsizetype(m_built.size()));
+    for (const auto& [index, tile] : m_built)
+        tiles.append(tile);
+    return tiles;
+}
+
+int DashboardGridWidget::indexOf(const QWidget* tile) const
+{
+    for (const auto& [index, built] : m_built)
+        if (built == tile)
+            return index;
+    return -1;
 }
 
 int DashboardGridWidget::heightForWidth(int width) const
 {
     const Geometry g = geometryFor(width);
-    const int rows = int((m_tiles.size() + g.columns - 1) / g.columns);
+    const int rows = (m_count + g.columns - 1) / g.columns;
     return rows <= 0 ? 0 : rows * g.tileHeight + (rows - 1) * spacing;
 }
 
 void DashboardGridWidget::layoutFor(int width)
 {
     const Geometry g = geometryFor(width);
-    for (qsizetype i = 0; i < m_tiles.size(); ++i) {
-        const int column = int(i % g.columns);
-        const int row = int(i / g.columns);
-        m_tiles.at(i)->setGeometry(column * (g.tileWidth + spacing), row * (g.tileHeight + spacing), g.tileWidth,
-                                   g.tileHeight);
+    const QRect visible = m_visible.isNull() ? QRect(0, 0, std::max(width, 1), 1000) : m_visible;
+    const int rowPitch = g.tileHeight + spacing;
+    const int top = std::max(0, visible.top() - buildReach);
+    const int bottom = std::max(0, visible.bottom() + buildReach);
+    const int firstRow = top / rowPitch;
+    const int lastRow = bottom / rowPitch;
+    const int first = std::min(m_count, firstRow * g.columns);
+    const int end = std::min(m_count, (lastRow + 1) * g.columns);
+
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        if (it->first >= first && it->first < end) {
+            ++it;
+            continue;
+        }
+        QWidget* tile = it->second;
+        it = m_built.erase(it);
+        if (m_release)
+            m_release(tile);
+    }
+    for (int i = first; i < end; ++i) {
+        QWidget*& tile = m_built[i];
+        if (!tile) {
+            tile = m_build ? m_build(i) : nullptr;
+            if (!tile) {
+                m_built.erase(i);
+                continue;
+            }
+            if (tile->parentWidget() != this)
+                tile->setParent(this);
+        }
+        const int column = i % g.columns;
+        const int row = i / g.columns;
+        tile->setGeometry(column * (g.tileWidth + spacing), row * rowPitch, g.tileWidth, g.tileHeight);
+        tile->show();
     }
     setMinimumHeight(heightForWidth(width));
 }

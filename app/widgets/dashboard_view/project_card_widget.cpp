@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +29,23 @@ QString badgeStyle(const QColor& fill, const QColor& text)
                           " font-weight: 600; }")
         .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb));
 }
+
+// Draws the "delete" entry in the primary colour, as a warning.
+class ProjectCardMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (!action || action->data().toString() != QLatin1String("delete"))
+            return;
+        for (const QPalette::ColorRole role :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+            option->palette.setColor(role, ThemeHelper::primary.toQColor());
+    }
+};
 
 } // namespace
 
@@ -227,7 +245,7 @@ void ProjectCardWidget::confirmDelete()
 
 QMenu* ProjectCardWidget::buildMenu()
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new ProjectCardMenu(this);
     menu->setObjectName(QStringLiteral("ProjectCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const MenuEntry& entry : menuEntries(m_inputs.canOpen, bool(m_inputs.onRename), bool(m_inputs.onDelete))) {

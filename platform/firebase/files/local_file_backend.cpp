@@ -420,14 +420,16 @@ QCoro::Task<FileStoreResult<void>> LocalFileBackend::admit(ActingUser user, QStr
     const rules::FileAccess access = accessOf(operation);
     if (!rules::allowsFile(user, access, path.split(QLatin1Char('/'))))
         co_return unauthorized(access, path);
-    co_return co_await self->takeFault(operation, path);
+    auto takeFaultTask = self->takeFault(operation, path);
+    co_return co_await takeFaultTask;
 }
 
 QCoro::Task<FileStoreResult<IndexedObject>> LocalFileBackend::findForRead(ActingUser user, QString path,
                                                                           FileOperation operation)
 {
     auto self = shared_from_this();
-    auto admitted = co_await self->admit(user, path, operation);
+    auto admitTask = self->admit(user, path, operation);
+    auto admitted = co_await admitTask;
     if (!admitted)
         co_return admitted.error();
     auto found = self->m_index->find(path);
@@ -513,7 +515,8 @@ QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::storeBlob(ActingUse
                                                                        std::function<Outcome<qint64>(const QString&)> write)
 {
     auto self = shared_from_this();
-    auto admitted = co_await self->admit(user, path, FileOperation::Write);
+    auto admitTask2 = self->admit(user, path, FileOperation::Write);
+    auto admitted = co_await admitTask2;
     if (!admitted)
         co_return admitted.error();
 
@@ -585,7 +588,8 @@ QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser use
     const QStringList segments = folderName.isEmpty() ? QStringList() : folderName.split(QLatin1Char('/'));
     if (!rules::allowsFile(user, rules::FileAccess::List, segments))
         co_return unauthorized(rules::FileAccess::List, folderName);
-    auto fault = co_await self->takeFault(FileOperation::List, folder.base);
+    auto takeFaultTask2 = self->takeFault(FileOperation::List, folder.base);
+    auto fault = co_await takeFaultTask2;
     if (!fault)
         co_return fault.error();
     co_return self->m_index->list(folder.base, maxResults, pageToken);
@@ -594,7 +598,8 @@ QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser use
 QCoro::Task<FileStoreResult<void>> LocalFileBackend::deleteObject(ActingUser user, QString path)
 {
     auto self = shared_from_this();
-    auto admitted = co_await self->admit(user, path, FileOperation::Delete);
+    auto admitTask3 = self->admit(user, path, FileOperation::Delete);
+    auto admitted = co_await admitTask3;
     if (!admitted)
         co_return admitted.error();
     auto removed = self->m_index->remove(path);

@@ -59,7 +59,8 @@ QCoro::Task<QVariant> CallableFunctionsClient::httpsCallableFromUrl(QString url,
     QString token;
     if (tokens && tokens->hasCurrentUser()) {
         try {
-            token = co_await tokens->idToken(false);
+            auto idTokenTask = tokens->idToken(false);
+            token = co_await idTokenTask;
         } catch (const std::exception& error) {
             throw FirebaseFunctionsException(QStringLiteral("unauthenticated"),
                                              QStringLiteral("Could not get the ID token: ") +

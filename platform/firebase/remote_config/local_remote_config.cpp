@@ -114,8 +114,10 @@ QCoro::Task<bool> LocalRemoteConfig::activate()
 
 QCoro::Task<bool> LocalRemoteConfig::fetchAndActivate()
 {
-    co_await fetch();
-    co_return co_await activate();
+    auto fetchTask = fetch();
+    co_await fetchTask;
+    auto activateTask = activate();
+    co_return co_await activateTask;
 }
 
 RemoteConfigValue LocalRemoteConfig::getValue(const QString& key) const

@@ -25,7 +25,8 @@ public:
     {
         auto engine = m_engine;
         const ActingUser user = actingUser();
-        auto fault = co_await engine->takeFault(StoreOperation::Get, QStringList(documentPath));
+        auto takeFaultTask = engine->takeFault(StoreOperation::Get, QStringList(documentPath));
+        auto fault = co_await takeFaultTask;
         if (!fault)
             co_return fault.error();
         co_return engine->readDocument(user, documentPath);
@@ -35,7 +36,8 @@ public:
     {
         auto engine = m_engine;
         const ActingUser user = actingUser();
-        auto fault = co_await engine->takeFault(StoreOperation::Query, QStringList(query.collectionPath));
+        auto takeFaultTask2 = engine->takeFault(StoreOperation::Query, QStringList(query.collectionPath));
+        auto fault = co_await takeFaultTask2;
         if (!fault)
             co_return fault.error();
         co_return engine->readQuery(user, query);
@@ -46,7 +48,8 @@ public:
         // Built before the co_await: GCC 12 destroys brace-initialised
         // temporaries of a co_await expression twice.
         WriteOperation operation{WriteOperation::Kind::Set, documentPath, data, merge};
-        co_return co_await write(std::move(operation));
+        auto writeTask = write(std::move(operation));
+        co_return co_await writeTask;
     }
 
     QCoro::Task<StoreResult<void>> updateDocument(QString documentPath, QVariantMap fieldPaths) override
@@ -54,7 +57,8 @@ public:
         // Built before the co_await: GCC 12 destroys brace-initialised
         // temporaries of a co_await expression twice.
         WriteOperation operation{WriteOperation::Kind::Update, documentPath, fieldPaths, false};
-        co_return co_await write(std::move(operation));
+        auto writeTask2 = write(std::move(operation));
+        co_return co_await writeTask2;
     }
 
     QCoro::Task<StoreResult<void>> deleteDocument(QString documentPath) override
@@ -62,7 +66,8 @@ public:
         // Built before the co_await: GCC 12 destroys brace-initialised
         // temporaries of a co_await expression twice.
         WriteOperation operation{WriteOperation::Kind::Delete, documentPath, {}, false};
-        co_return co_await write(std::move(operation));
+        auto writeTask3 = write(std::move(operation));
+        co_return co_await writeTask3;
     }
 
     QCoro::Task<StoreResult<void>> commitBatch(WriteBatch batch) override
@@ -74,7 +79,8 @@ public:
         QStringList paths;
         for (const WriteOperation& write : batch.operations())
             paths.append(write.documentPath);
-        auto fault = co_await engine->takeFault(StoreOperation::Batch, paths);
+        auto takeFaultTask3 = engine->takeFault(StoreOperation::Batch, paths);
+        auto fault = co_await takeFaultTask3;
         if (!fault)
             co_return fault.error();
         co_return engine->commitWrites(user, batch.operations()).result;
@@ -84,7 +90,8 @@ public:
                                                       TransactionOptions options) override
     {
         auto engine = m_engine;
-        co_return co_await engine->runTransaction(actingUser(), std::move(function), options);
+        auto runTransactionTask = engine->runTransaction(actingUser(), std::move(function), options);
+        co_return co_await runTransactionTask;
     }
 
     std::unique_ptr<ListenerRegistration> listenDocument(const QString& documentPath, DocumentListener listener,
@@ -104,7 +111,8 @@ private:
     {
         auto engine = m_engine;
         const ActingUser user = actingUser();
-        auto fault = co_await engine->takeFault(StoreOperation::Write, QStringList(operation.documentPath));
+        auto takeFaultTask4 = engine->takeFault(StoreOperation::Write, QStringList(operation.documentPath));
+        auto fault = co_await takeFaultTask4;
         if (!fault)
             co_return fault.error();
         co_return engine->commitWrites(user, QList<WriteOperation>{operation}).result;

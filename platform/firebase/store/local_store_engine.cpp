@@ -672,7 +672,8 @@ QCoro::Task<StoreResult<QVariant>> LocalStoreEngine::runTransaction(ActingUser u
         QStringList paths = transaction.reads().keys();
         for (const WriteOperation& write : transaction.writes())
             paths.append(write.documentPath);
-        auto fault = co_await self->takeFault(StoreOperation::Transaction, paths);
+        auto takeFaultTask = self->takeFault(StoreOperation::Transaction, paths);
+        auto fault = co_await takeFaultTask;
         if (!fault) {
             if (fault.error().code == StoreErrorCode::Aborted)
                 continue;

@@ -77,18 +77,21 @@ protected:
         s.initStorage = awaited("storage");
         s.initAnalytics = [this]() -> QCoro::Task<void> {
             calls << "analytics started";
-            co_await analytics.get();
+            auto getTask = analytics.get();
+            co_await getTask;
             if (analyticsFails)
                 throw std::runtime_error("analytics down");
         };
         s.preloadFonts = [this]() -> QCoro::Task<void> {
             calls << "fonts started";
-            co_await fonts.get();
+            auto getTask2 = fonts.get();
+            co_await getTask2;
         };
         s.showRootView = [this] { calls << "root view"; };
         s.warmupEditor = [this]() -> QCoro::Task<void> {
             calls << "warm-up started";
-            co_await warmup.get();
+            auto getTask3 = warmup.get();
+            co_await getTask3;
         };
         s.editorCoreInitialized = [this] { return editorUp; };
         s.editorCoreLastError = [this] { return editorError; };

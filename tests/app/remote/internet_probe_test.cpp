@@ -92,7 +92,10 @@ TEST_F(ProbeTest, ConcurrentChecksShareOneLookupAndTimeOutAfterTenSeconds)
     useCountingLookup(std::nullopt);
 
     std::optional<bool> first, second;
-    auto wait = [&](std::optional<bool>& into) -> QCoro::Task<void> { into = co_await probe.check(); };
+    auto wait = [&](std::optional<bool>& into) -> QCoro::Task<void> {
+        auto checkTask = probe.check();
+        into = co_await checkTask;
+    };
     auto a = wait(first);
     auto b = wait(second);
     drainEvents();

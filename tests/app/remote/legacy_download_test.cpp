@@ -131,7 +131,10 @@ TEST_F(DownloadTest, TimeOutAndTransportFailuresAreRecorded)
     FakeClockScope scope(clock);
     server.queueReply({200, "late", "text/plain", /*hold=*/true});
     std::optional<std::optional<QByteArray>> result;
-    auto run = [&]() -> QCoro::Task<void> { result = co_await APISModel::instance().downloadFile(server.url("/slow")); };
+    auto run = [&]() -> QCoro::Task<void> {
+        auto downloadFileTask = APISModel::instance().downloadFile(server.url("/slow"));
+        result = co_await downloadFileTask;
+    };
     auto task = run();
     for (int i = 0; i < 50 && server.requests().isEmpty(); ++i)
         drainEvents(1);

@@ -42,7 +42,8 @@ TEST(FakeClock, DelayResumesCoroutineOnlyWhenTimeArrives)
     bool resumed = false;
     // The lambda outlives its coroutine: a coroutine reads its captures through the closure.
     auto body = [&]() -> QCoro::Task<void> {
-        co_await AppClock::instance().delay(2s);
+        auto delayTask = AppClock::instance().delay(2s);
+        co_await delayTask;
         resumed = true;
     };
     auto task = body();

@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     QVariantMap data;
     data.insert(args.at(3), args.at(4));
     auto task = [&]() -> QCoro::Task<void> {
-        auto written = co_await store->setDocument(args.at(2), data, true);
+        auto setDocumentTask = store->setDocument(args.at(2), data, true);
+        auto written = co_await setDocumentTask;
         if (!written)
             std::fprintf(stderr, "%s\n", qPrintable(written.error().toString()));
         status = written ? 0 : 1;

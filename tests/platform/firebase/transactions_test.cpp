@@ -37,11 +37,14 @@ TEST_F(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
     const QVariantMap overtaking{{"v", 10}};
     auto transaction = [&](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
         ++attempts;
-        auto current = co_await tx.get("Counters/c");
+        auto getTask = tx.get("Counters/c");
+        auto current = co_await getTask;
         if (!current)
             co_return current.error();
-        if (attempts == 1) // someone else writes between our read and our commit
-            (void)co_await other->setDocument("Counters/c", overtaking);
+        if (attempts == 1) { // someone else writes between our read and our commit
+            auto overtakingTask = other->setDocument("Counters/c", overtaking);
+            (void)co_await overtakingTask;
+        }
         const qint64 next = current.value().data.value("v").toLongLong() + 1;
         QVariantMap data;
         data.insert("v", next);
@@ -67,7 +70,8 @@ TEST_F(DocumentStoreWrites, TransactionPastItsTimeLimitWritesNothing)
     backend->injectFault({StoreOperation::Transaction, "Counters/", std::nullopt, 16s, 1});
     auto done = startTask(service->runTransaction(
         [](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
-            (void)co_await tx.get("Counters/c");
+            auto getTask2 = tx.get("Counters/c");
+            (void)co_await getTask2;
             tx.set("Counters/c", QVariantMap{{"v", 1}});
             co_return QVariant(true);
         },

@@ -109,7 +109,8 @@ QCoro::Task<std::optional<QString>> CRUDFirestore::setDocument(QString collectio
     auto documents = store(QStringLiteral("setDocument"));
     if (!documents)
         co_return std::nullopt;
-    auto written = co_await documents->setDocument(documentPathOf(collectionPath, documentId), data, isMerge);
+    auto setDocumentTask = documents->setDocument(documentPathOf(collectionPath, documentId), data, isMerge);
+    auto written = co_await setDocumentTask;
     if (!written) {
         print(QStringLiteral("setDocument"), written.error().toString());
         co_return std::nullopt;
@@ -122,7 +123,8 @@ QCoro::Task<bool> CRUDFirestore::updateDocument(QString collectionPath, QVariant
     auto documents = store(QStringLiteral("updateDocument"));
     if (!documents)
         co_return false;
-    auto written = co_await documents->updateDocument(documentPathOf(collectionPath, documentId), data);
+    auto updateDocumentTask = documents->updateDocument(documentPathOf(collectionPath, documentId), data);
+    auto written = co_await updateDocumentTask;
     if (!written) {
         print(QStringLiteral("updateDocument"), written.error().toString());
         co_return false;
@@ -140,7 +142,8 @@ QCoro::Task<FirestoreDocumentRead> CRUDFirestore::readAs(QString operation, QStr
         print(operation, read.error->toString());
         co_return read;
     }
-    auto snapshot = co_await documents->getDocument(documentPathOf(collectionPath, documentId));
+    auto getDocumentTask = documents->getDocument(documentPathOf(collectionPath, documentId));
+    auto snapshot = co_await getDocumentTask;
     if (!snapshot) {
         read.error = snapshot.error();
         print(operation, snapshot.error().toString());
@@ -157,12 +160,14 @@ QCoro::Task<FirestoreDocumentRead> CRUDFirestore::readAs(QString operation, QStr
 
 QCoro::Task<FirestoreDocumentRead> CRUDFirestore::readDocument(QString collectionPath, QString documentId)
 {
-    co_return co_await readAs(QStringLiteral("readDocument"), collectionPath, documentId);
+    auto readAsTask = readAs(QStringLiteral("readDocument"), collectionPath, documentId);
+    co_return co_await readAsTask;
 }
 
 QCoro::Task<std::optional<QVariantMap>> CRUDFirestore::getDocument(QString collectionPath, QString documentId)
 {
-    const FirestoreDocumentRead read = co_await readAs(QStringLiteral("getDocument"), collectionPath, documentId);
+    auto readAsTask2 = readAs(QStringLiteral("getDocument"), collectionPath, documentId);
+    const FirestoreDocumentRead read = co_await readAsTask2;
     if (!read.exists())
         co_return std::nullopt;
     co_return read.document;
@@ -173,7 +178,8 @@ QCoro::Task<std::optional<QList<QVariantMap>>> CRUDFirestore::getDocuments(QStri
     auto documents = store(QStringLiteral("getDocuments"));
     if (!documents)
         co_return std::nullopt;
-    auto result = co_await documents->runQuery(Query(collectionPath));
+    auto runQueryTask = documents->runQuery(Query(collectionPath));
+    auto result = co_await runQueryTask;
     if (!result) {
         print(QStringLiteral("getDocuments"), result.error().toString());
         co_return std::nullopt;
@@ -194,7 +200,8 @@ QCoro::Task<std::optional<QList<QVariantMap>>> CRUDFirestore::getDocumentsWhere(
         query.orderBy(options.orderByField, options.isDescending);
     if (options.limit)
         query.limitTo(*options.limit);
-    auto result = co_await documents->runQuery(query);
+    auto runQueryTask2 = documents->runQuery(query);
+    auto result = co_await runQueryTask2;
     if (!result) {
         print(QStringLiteral("getDocumentsWhere"), result.error().toString());
         co_return std::nullopt;
@@ -208,7 +215,8 @@ QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::runPage(QString o
     if (!documents)
         co_return std::nullopt;
     query.limitTo(pageSize);
-    auto result = co_await documents->runQuery(query);
+    auto runQueryTask3 = documents->runQuery(query);
+    auto result = co_await runQueryTask3;
     if (!result) {
         print(operation, result.error().toString());
         co_return std::nullopt;
@@ -234,7 +242,8 @@ QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::getDocumentsCondi
     }
     if (options.startAfter)
         query.startAfter(*options.startAfter);
-    co_return co_await runPage(QStringLiteral("getDocumentsConditionsPage"), query, pageSize);
+    auto runPageTask = runPage(QStringLiteral("getDocumentsConditionsPage"), query, pageSize);
+    co_return co_await runPageTask;
 }
 
 QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::getDocumentsPage(std::optional<DocumentSnapshot> cursor)
@@ -243,7 +252,8 @@ QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::getDocumentsPage(
     query.orderBy(QStringLiteral("updatedAt"), true);
     if (cursor)
         query.startAfter(*cursor);
-    co_return co_await runPage(QStringLiteral("getDocumentsPage"), query, AppConstant::pageSizeLedgerAndTickets);
+    auto runPageTask2 = runPage(QStringLiteral("getDocumentsPage"), query, AppConstant::pageSizeLedgerAndTickets);
+    co_return co_await runPageTask2;
 }
 
 QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::searchMemberProjectsByNamePage(
@@ -256,7 +266,8 @@ QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::searchMemberProje
         .endAt({namePrefix + prefixRangeEnd});
     if (cursor)
         query.startAfter(*cursor); // continues after the cursor instead of at the prefix
-    co_return co_await runPage(QStringLiteral("searchMemberProjectsByNamePage"), query, memberProjectsPageSize);
+    auto runSearchPageTask = runPage(QStringLiteral("searchMemberProjectsByNamePage"), query, memberProjectsPageSize);
+    co_return co_await runSearchPageTask;
 }
 
 QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::getMemberProjectsRecentPage(
@@ -267,7 +278,8 @@ QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::getMemberProjects
         .orderBy(QStringLiteral("updatedAt"), true);
     if (cursor)
         query.startAfter(*cursor);
-    co_return co_await runPage(QStringLiteral("getMemberProjectsRecentPage"), query, memberProjectsPageSize);
+    auto runPageTask3 = runPage(QStringLiteral("getMemberProjectsRecentPage"), query, memberProjectsPageSize);
+    co_return co_await runPageTask3;
 }
 
 QCoro::Task<QList<QVariantMap>> CRUDFirestore::getProjectDocumentsByIds(QStringList projectIds)
@@ -282,7 +294,8 @@ QCoro::Task<QList<QVariantMap>> CRUDFirestore::getProjectDocumentsByIds(QStringL
     for (qsizetype start = 0; start < projectIds.size(); start += projectIdsPerQuery) {
         Query query(AppConstant::projectsCollection);
         query.whereDocumentIdIn(projectIds.mid(start, projectIdsPerQuery));
-        auto chunk = co_await documents->runQuery(query);
+        auto runQueryTask4 = documents->runQuery(query);
+        auto chunk = co_await runQueryTask4;
         if (!chunk) {
             print(QStringLiteral("getProjectDocumentsByIds"), chunk.error().toString());
             co_return QList<QVariantMap>();
@@ -305,7 +318,8 @@ QCoro::Task<std::optional<QList<QVariantMap>>> CRUDFirestore::getReadableProject
         const QString id = rawId.trimmed();
         if (id.isEmpty())
             continue;
-        auto snapshot = co_await documents->getDocument(documentPathOf(AppConstant::projectsCollection, id));
+        auto getDocumentTask2 = documents->getDocument(documentPathOf(AppConstant::projectsCollection, id));
+        auto snapshot = co_await getDocumentTask2;
         if (!snapshot) {
             const StoreErrorCode code = snapshot.error().code;
             if (code == StoreErrorCode::PermissionDenied || code == StoreErrorCode::NotFound)
@@ -323,8 +337,8 @@ QCoro::Task<std::optional<QList<QVariantMap>>> CRUDFirestore::getReadableProject
 
 QCoro::Task<std::optional<QVariantMap>> CRUDFirestore::getSubcollectionDocument(QString feedbackId)
 {
-    const FirestoreDocumentRead read =
-        co_await readAs(QStringLiteral("getSubcollectionDocument"), AppConstant::aiFeedbackCollection, feedbackId);
+    auto readFeedbackTask = readAs(QStringLiteral("getSubcollectionDocument"), AppConstant::aiFeedbackCollection, feedbackId);
+    const FirestoreDocumentRead read = co_await readFeedbackTask;
     if (!read.exists())
         co_return std::nullopt;
     co_return read.document;
@@ -340,7 +354,8 @@ QCoro::Task<std::optional<QString>> CRUDFirestore::setSubcollectionDocument(QVar
         co_return std::nullopt;
     const QString collection = documentPathOf(parentCollectionPath, parentDocumentId) + QLatin1Char('/')
                                + subcollectionName;
-    auto written = co_await documents->setDocument(documentPathOf(collection, subDocumentId), data, isMerge);
+    auto setDocumentTask2 = documents->setDocument(documentPathOf(collection, subDocumentId), data, isMerge);
+    auto written = co_await setDocumentTask2;
     if (!written) {
         print(QStringLiteral("setSubcollectionDocument"), written.error().toString());
         co_return std::nullopt;
@@ -354,7 +369,8 @@ QCoro::Task<bool> CRUDFirestore::deleteSubcollectionDocument(QString presenceDoc
     if (!documents)
         co_return false;
     const QString collection = AppConstant::projectSubcollectionPath(projectId, AppConstant::editorPresenceCollection);
-    auto deleted = co_await documents->deleteDocument(documentPathOf(collection, presenceDocumentId));
+    auto deleteDocumentTask = documents->deleteDocument(documentPathOf(collection, presenceDocumentId));
+    auto deleted = co_await deleteDocumentTask;
     if (!deleted) {
         print(QStringLiteral("deleteSubcollectionDocument"), deleted.error().toString());
         co_return false;

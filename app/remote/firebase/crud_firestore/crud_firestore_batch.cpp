@@ -54,11 +54,13 @@ QCoro::Task<bool> CRUDFirestore::commitDocumentSets(QString collectionPath, QLis
         WriteBatch batch;
         for (const FirestoreDocumentSet& set : std::as_const(sets))
             batch.set(documentPathOf(collectionPath, set.first), set.second);
-        auto committed = co_await documents->commitBatch(batch);
+        auto commitBatchTask = documents->commitBatch(batch);
+        auto committed = co_await commitBatchTask;
         if (committed)
             co_return true;
         if (committed.error().code == StoreErrorCode::DeadlineExceeded && attempt == 1) {
-            co_await AppClock::instance().delay(batchRetryPause);
+            auto delayTask = AppClock::instance().delay(batchRetryPause);
+            co_await delayTask;
             continue;
         }
         print(QStringLiteral("commitDocumentSets"), committed.error().toString());
@@ -70,24 +72,28 @@ QCoro::Task<StoreResult<void>> CRUDFirestore::deleteDocumentRecursively(std::sha
                                                                         QString documentPath)
 {
     for (const QString& name : knownSubcollections(documentPath.split(QLatin1Char('/')))) {
-        auto deleted = co_await deleteCollectionRecursively(documents, documentPath + QLatin1Char('/') + name);
+        auto deleteCollectionRecursivelyTask = deleteCollectionRecursively(documents, documentPath + QLatin1Char('/') + name);
+        auto deleted = co_await deleteCollectionRecursivelyTask;
         if (!deleted)
             print(QStringLiteral("_deleteDocumentRecursively(") + name + QLatin1Char(')'), deleted.error().toString());
     }
-    co_return co_await documents->deleteDocument(documentPath);
+    auto deleteDocumentTask = documents->deleteDocument(documentPath);
+    co_return co_await deleteDocumentTask;
 }
 
 QCoro::Task<StoreResult<void>> CRUDFirestore::deleteCollectionRecursively(std::shared_ptr<DocumentStore> documents,
                                                                           QString collectionPath)
 {
     for (;;) {
-        auto page = co_await documents->runQuery(Query(collectionPath).limitTo(deletePageSize));
+        auto runQueryTask = documents->runQuery(Query(collectionPath).limitTo(deletePageSize));
+        auto page = co_await runQueryTask;
         if (!page)
             co_return page.error();
         if (page.value().documents.isEmpty())
             co_return StoreResult<void>();
         for (const DocumentSnapshot& document : std::as_const(page.value().documents)) {
-            auto deleted = co_await deleteDocumentRecursively(documents, document.path);
+            auto deleteDocumentRecursivelyTask = deleteDocumentRecursively(documents, document.path);
+            auto deleted = co_await deleteDocumentRecursivelyTask;
             if (!deleted)
                 co_return deleted;
         }
@@ -99,7 +105,8 @@ QCoro::Task<bool> CRUDFirestore::deleteDocument(QString collectionPath, QString 
     auto documents = store(QStringLiteral("deleteDocument"));
     if (!documents)
         co_return false;
-    auto deleted = co_await deleteDocumentRecursively(documents, documentPathOf(collectionPath, documentId));
+    auto deleteDocumentRecursivelyTask2 = deleteDocumentRecursively(documents, documentPathOf(collectionPath, documentId));
+    auto deleted = co_await deleteDocumentRecursivelyTask2;
     if (!deleted) {
         print(QStringLiteral("deleteDocument"), deleted.error().toString());
         co_return false;
@@ -112,7 +119,8 @@ QCoro::Task<bool> CRUDFirestore::deleteCollectionDocuments(QString collectionPat
     auto documents = store(QStringLiteral("deleteCollectionDocuments"));
     if (!documents)
         co_return false;
-    auto deleted = co_await deleteCollectionRecursively(documents, collectionPath);
+    auto deleteCollectionRecursivelyTask2 = deleteCollectionRecursively(documents, collectionPath);
+    auto deleted = co_await deleteCollectionRecursivelyTask2;
     if (!deleted) {
         print(QStringLiteral("deleteCollectionDocuments"), deleted.error().toString());
         co_return false;
@@ -128,7 +136,8 @@ QCoro::Task<bool> CRUDFirestore::deleteDocumentsWhere(QString collectionPath, QS
     for (;;) {
         Query query(collectionPath);
         query.where(field, FilterOperator::Equal, value).limitTo(deletePageSize);
-        auto page = co_await documents->runQuery(query);
+        auto runQueryTask2 = documents->runQuery(query);
+        auto page = co_await runQueryTask2;
         if (!page) {
             print(QStringLiteral("deleteDocumentsWhere"), page.error().toString());
             co_return false;
@@ -138,7 +147,8 @@ QCoro::Task<bool> CRUDFirestore::deleteDocumentsWhere(QString collectionPath, QS
         WriteBatch batch;
         for (const DocumentSnapshot& document : std::as_const(page.value().documents))
             batch.remove(document.path);
-        auto committed = co_await documents->commitBatch(batch);
+        auto commitBatchTask2 = documents->commitBatch(batch);
+        auto committed = co_await commitBatchTask2;
         if (!committed) {
             print(QStringLiteral("deleteDocumentsWhere"), committed.error().toString());
             co_return false;
@@ -158,7 +168,8 @@ QCoro::Task<FirestoreCasOutcome> CRUDFirestore::setDocumentIfShaMatches(QString 
     // co_await expression twice.
     TransactionFunction attempt = [path, data,
                                    expectedSha](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
-        auto current = co_await transaction.get(path);
+        auto getTask = transaction.get(path);
+        auto current = co_await getTask;
         if (!current)
             co_return current.error();
         const QString newSha = shaOf(data);
@@ -172,7 +183,8 @@ QCoro::Task<FirestoreCasOutcome> CRUDFirestore::setDocumentIfShaMatches(QString 
         transaction.set(path, data);
         co_return QVariant(int(FirestoreCasOutcome::saved));
     };
-    auto outcome = co_await documents->runTransaction(std::move(attempt), conditionalWriteOptions());
+    auto runTransactionTask = documents->runTransaction(std::move(attempt), conditionalWriteOptions());
+    auto outcome = co_await runTransactionTask;
     if (!outcome) {
         print(QStringLiteral("setDocumentIfShaMatches"), outcome.error().toString());
         co_return FirestoreCasOutcome::failed;
@@ -188,7 +200,8 @@ QCoro::Task<FirestoreCreateOutcome> CRUDFirestore::createSubcollectionDocumentIf
         co_return FirestoreCreateOutcome::failed;
     const QString path = documentPathOf(AppConstant::aiFeedbackCollection, feedbackId);
     TransactionFunction attempt = [path, data](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
-        auto current = co_await transaction.get(path);
+        auto getTask2 = transaction.get(path);
+        auto current = co_await getTask2;
         if (!current)
             co_return current.error();
         if (current.value().exists)
@@ -196,7 +209,8 @@ QCoro::Task<FirestoreCreateOutcome> CRUDFirestore::createSubcollectionDocumentIf
         transaction.set(path, data);
         co_return QVariant(int(FirestoreCreateOutcome::created));
     };
-    auto outcome = co_await documents->runTransaction(std::move(attempt), conditionalWriteOptions());
+    auto runTransactionTask2 = documents->runTransaction(std::move(attempt), conditionalWriteOptions());
+    auto outcome = co_await runTransactionTask2;
     if (!outcome) {
         print(QStringLiteral("createSubcollectionDocumentIfAbsent"), outcome.error().toString());
         co_return FirestoreCreateOutcome::failed;

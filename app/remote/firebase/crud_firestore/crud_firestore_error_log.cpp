@@ -89,8 +89,11 @@ QCoro::Task<void> CRUDFirestore::exception(QString errorCode, QString errorDescr
 
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     // Each write prints its own failure and does not stop the other.
-    (void)co_await setDocument(AppConstant::errorsCollection, record, id);
-    if (!uid.isEmpty())
-        (void)co_await setSubcollectionDocument(record, id, AppConstant::usersCollection, uid,
-                                                AppConstant::userErrorsCollection);
+    auto setDocumentTask = setDocument(AppConstant::errorsCollection, record, id);
+    (void)co_await setDocumentTask;
+    if (!uid.isEmpty()) {
+        auto setSubcollectionDocumentTask = setSubcollectionDocument(record, id, AppConstant::usersCollection, uid,
+                                                                     AppConstant::userErrorsCollection);
+        (void)co_await setSubcollectionDocumentTask;
+    }
 }

@@ -96,7 +96,8 @@ QCoro::Task<bool> changeAndPersist(Change change)
         before = *user;
         change(*user);
     }
-    const QDateTime now = co_await NetworkTimeHelper::nowUtc();
+    auto nowUtcTask = NetworkTimeHelper::nowUtc();
+    const QDateTime now = co_await nowUtcTask;
     UserModel* user = heldUser();
     if (!user)
         co_return false;
@@ -150,13 +151,17 @@ AccountProfileSetupHelper::Neighbours AccountProfileSetupHelper::applicationNeig
     };
     n.reloadAuthAccount = []() -> QCoro::Task<void> {
         const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
-        if (auth)
-            co_await auth->reloadCurrentUser();
+        if (auth) {
+            auto reloadCurrentUserTask = auth->reloadCurrentUser();
+            co_await reloadCurrentUserTask;
+        }
     };
     n.updateAuthDisplayName = [](QString displayName) -> QCoro::Task<void> {
         const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
-        if (auth)
-            co_await auth->updateDisplayName(displayName);
+        if (auth) {
+            auto updateDisplayNameTask = auth->updateDisplayName(displayName);
+            co_await updateDisplayNameTask;
+        }
     };
     n.notifyAccountListeners = [] { appContainer().read(controllerAccount).notifyListeners(); };
     return n;
@@ -279,7 +284,8 @@ QCoro::Task<void> AccountProfileSetupHelper::refreshAuthUser()
 {
     if (!authAccount() || !neighbours().reloadAuthAccount)
         co_return;
-    co_await neighbours().reloadAuthAccount();
+    auto reloadAuthAccountTask = neighbours().reloadAuthAccount();
+    co_await reloadAuthAccountTask;
 }
 
 QCoro::Task<void> AccountProfileSetupHelper::savePersonalDetails(QString city, QString country, QString displayName)
@@ -292,8 +298,10 @@ QCoro::Task<void> AccountProfileSetupHelper::savePersonalDetails(QString city, Q
     const QString countryName = country.trimmed();
     if (name.isEmpty() || countryName.isEmpty())
         refuse(messageNameAndCountryRequired);
-    if (name != account->displayName && neighbours().updateAuthDisplayName)
-        co_await neighbours().updateAuthDisplayName(name);
+    if (name != account->displayName && neighbours().updateAuthDisplayName) {
+        auto updateAuthDisplayNameTask = neighbours().updateAuthDisplayName(name);
+        co_await updateAuthDisplayNameTask;
+    }
 
     const std::optional<QString> cityName = presentOrNone(city);
     const Change change = [name, countryName, cityName](UserModel& held) {
@@ -339,7 +347,8 @@ QCoro::Task<void> AccountProfileSetupHelper::sendEmailVerificationCode(QString e
     if (user->userProvider->email == address && user->userProvider->emailVerified)
         co_return;
 
-    const EmailVerificationSendResult result = co_await EmailSenderHelper::sendVerificationEmail(account->uid, address);
+    auto sendVerificationEmailTask = EmailSenderHelper::sendVerificationEmail(account->uid, address);
+    const EmailVerificationSendResult result = co_await sendVerificationEmailTask;
     switch (result) {
     case EmailVerificationSendResult::sent:
         co_return;
@@ -362,7 +371,8 @@ QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QStri
 
     // A code counts only for the address the last one was mailed to, for this
     // user; whether it is right only the backend knows.
-    const StoredEmailVerification stored = co_await EmailVerificationCodeStore::load(account->uid);
+    auto loadTask = EmailVerificationCodeStore::load(account->uid);
+    const StoredEmailVerification stored = co_await loadTask;
     if (stored.email != address)
         co_return false;
     const UserModel* user = heldUser();
@@ -371,7 +381,8 @@ QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QStri
 
     // The backend checks the code against the one it mailed and marks the
     // address verified in the user document; only then is it taken here.
-    const Services::Map reply = co_await Services::instance().verifyEmailCode(address, typed);
+    auto verifyEmailCodeTask = Services::instance().verifyEmailCode(address, typed);
+    const Services::Map reply = co_await verifyEmailCodeTask;
     if (!reply)
         throw std::runtime_error("no reply from the backend to the code check");
     // Only a JSON true verifies: "yes", 1 or a missing field do not.
@@ -387,7 +398,8 @@ QCoro::Task<bool> AccountProfileSetupHelper::verifyEmailCode(QString code, QStri
     QCoro::Task<bool> saving = changeAndPersist(change);
     if (!co_await saving)
         refuse(messageNotSignedIn);
-    co_await EmailVerificationCodeStore::removeAddress(account->uid);
+    auto removeAddressTask = EmailVerificationCodeStore::removeAddress(account->uid);
+    co_await removeAddressTask;
     notifyListeners();
     co_return true;
 }
@@ -442,8 +454,10 @@ QCoro::Task<void> AccountProfileSetupHelper::finalizeProfile()
         refuse(messageNotSignedIn);
     const bool wasComplete = user->profileComplete;
 
-    co_await refreshAuthUser();
-    co_await syncUserModelFromAuth();
+    auto refreshAuthUserTask = refreshAuthUser();
+    co_await refreshAuthUserTask;
+    auto syncUserModelFromAuthTask = syncUserModelFromAuth();
+    co_await syncUserModelFromAuthTask;
 
     user = heldUser();
     if (!user)

@@ -15,9 +15,11 @@ QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmai
     const QString address = normalizedEmail(email);
     if (address.isEmpty() || uid.isEmpty())
         co_return EmailVerificationSendResult::failed;
-    const StoredEmailVerification stored = co_await EmailVerificationCodeStore::load(uid);
+    auto loadTask = EmailVerificationCodeStore::load(uid);
+    const StoredEmailVerification stored = co_await loadTask;
     int sendsLeft = stored.sendsLeft.value_or(sendsBeforePause);
-    const QDateTime now = co_await NetworkTimeHelper::nowUtc();
+    auto nowUtcTask = NetworkTimeHelper::nowUtc();
+    const QDateTime now = co_await nowUtcTask;
     if (sendsLeft < 1) {
         // Whole minutes, truncated; no stored time counts as 0 minutes.
         const qint64 minutes = stored.sentAt ? stored.sentAt->msecsTo(now) * 1000 / 60'000'000 : 0;
@@ -26,9 +28,11 @@ QCoro::Task<EmailVerificationSendResult> EmailSenderHelper::sendVerificationEmai
         sendsLeft = sendsBeforePause;
     }
     // Stored before the send: a send that gets no reply still uses up one.
-    co_await EmailVerificationCodeStore::storeSend(uid, address, sendsLeft - 1, now);
+    auto storeSendTask = EmailVerificationCodeStore::storeSend(uid, address, sendsLeft - 1, now);
+    co_await storeSendTask;
 
-    const std::optional<OrvaneCallableResult> reply = co_await Services::instance().sendVerificationEmail(address);
+    auto sendVerificationEmailTask = Services::instance().sendVerificationEmail(address);
+    const std::optional<OrvaneCallableResult> reply = co_await sendVerificationEmailTask;
     co_return reply ? EmailVerificationSendResult::sent : EmailVerificationSendResult::failed;
 }
 
@@ -37,6 +41,7 @@ QCoro::Task<bool> EmailSenderHelper::sendWelcomeEmail(QString displayName, QStri
     const QString address = normalizedEmail(email);
     if (address.isEmpty())
         co_return false;
-    const std::optional<OrvaneCallableResult> reply = co_await Services::instance().sendWelcomeEmail(address, displayName);
+    auto sendWelcomeEmailTask = Services::instance().sendWelcomeEmail(address, displayName);
+    const std::optional<OrvaneCallableResult> reply = co_await sendWelcomeEmailTask;
     co_return reply.has_value();
 }

@@ -11,15 +11,18 @@ QCoro::Task<StoredEmailVerification> EmailVerificationCodeStore::load(QString ui
 {
     GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
     StoredEmailVerification stored;
-    stored.email = co_await secure.read(userKey(emailKey, uid));
-    const std::optional<QString> count = co_await secure.read(userKey(countKey, uid));
+    auto readEmailTask = secure.read(userKey(emailKey, uid));
+    stored.email = co_await readEmailTask;
+    auto readTask = secure.read(userKey(countKey, uid));
+    const std::optional<QString> count = co_await readTask;
     if (count) {
         bool ok = false;
         const int value = count->toInt(&ok);
         if (ok)
             stored.sendsLeft = value;
     }
-    const std::optional<QString> sentAt = co_await secure.read(userKey(sentAtKey, uid));
+    auto readTask2 = secure.read(userKey(sentAtKey, uid));
+    const std::optional<QString> sentAt = co_await readTask2;
     if (sentAt) {
         const QDateTime parsed = QDateTime::fromString(*sentAt, Qt::ISODateWithMs);
         if (parsed.isValid())
@@ -31,15 +34,21 @@ QCoro::Task<StoredEmailVerification> EmailVerificationCodeStore::load(QString ui
 QCoro::Task<void> EmailVerificationCodeStore::storeSend(QString uid, QString email, int sendsLeft, QDateTime sentAt)
 {
     GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
-    co_await secure.remove(userKey(legacyCodeKey, uid));
-    co_await secure.write(userKey(emailKey, uid), email);
-    co_await secure.write(userKey(countKey, uid), QString::number(sendsLeft));
-    co_await secure.write(userKey(sentAtKey, uid), sentAt.toUTC().toString(Qt::ISODateWithMs));
+    auto removeTask = secure.remove(userKey(legacyCodeKey, uid));
+    co_await removeTask;
+    auto writeTask = secure.write(userKey(emailKey, uid), email);
+    co_await writeTask;
+    auto writeTask2 = secure.write(userKey(countKey, uid), QString::number(sendsLeft));
+    co_await writeTask2;
+    auto writeTask3 = secure.write(userKey(sentAtKey, uid), sentAt.toUTC().toString(Qt::ISODateWithMs));
+    co_await writeTask3;
 }
 
 QCoro::Task<void> EmailVerificationCodeStore::removeAddress(QString uid)
 {
     GetSecureStorageHelper& secure = GetSecureStorageHelper::instance();
-    co_await secure.remove(userKey(legacyCodeKey, uid));
-    co_await secure.remove(userKey(emailKey, uid));
+    auto removeTask2 = secure.remove(userKey(legacyCodeKey, uid));
+    co_await removeTask2;
+    auto removeTask3 = secure.remove(userKey(emailKey, uid));
+    co_await removeTask3;
 }

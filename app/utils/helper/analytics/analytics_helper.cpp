@@ -57,12 +57,15 @@ QCoro::Task<void> AnalyticsHelper::initGoogleAnalytics()
     try {
         // Named locals: g++ 12 mishandles brace-built temporaries inside co_await.
         const std::shared_ptr<Analytics> analytics = client();
-        co_await analytics->setAnalyticsCollectionEnabled(true);
+        auto setAnalyticsCollectionEnabledTask = analytics->setAnalyticsCollectionEnabled(true);
+        co_await setAnalyticsCollectionEnabledTask;
         QVariantMap defaults;
         defaults.insert(platformKey, platformName());
-        co_await analytics->setDefaultEventParameters(defaults);
+        auto setDefaultEventParametersTask = analytics->setDefaultEventParameters(defaults);
+        co_await setDefaultEventParametersTask;
         const QString appStart = QStringLiteral("app_start");
-        co_await logEvent(appStart);
+        auto logEventTask = logEvent(appStart);
+        co_await logEventTask;
     } catch (...) {
         printFailure(QStringLiteral("AnalyticsHelper.initGoogleAnalytics: "), std::current_exception());
     }
@@ -80,7 +83,8 @@ QCoro::Task<void> AnalyticsHelper::logEvent(QString name, QVariantMap parameters
         std::optional<QVariantMap> sent;
         if (!sanitized.isEmpty())
             sent = sanitized;
-        co_await analytics->logEvent(eventName, sent);
+        auto logEventTask2 = analytics->logEvent(eventName, sent);
+        co_await logEventTask2;
     } catch (...) {
         printFailure(QStringLiteral("AnalyticsHelper.logEvent(") + quoted(name) + QStringLiteral("): "),
                      std::current_exception());
@@ -99,7 +103,8 @@ QCoro::Task<void> AnalyticsHelper::sendAnalyticsScreen(QString screenName)
         co_return;
     try {
         const std::shared_ptr<Analytics> analytics = client();
-        co_await analytics->logScreenView(name);
+        auto logScreenViewTask = analytics->logScreenView(name);
+        co_await logScreenViewTask;
     } catch (...) {
         printFailure(QStringLiteral("AnalyticsHelper.sendAnalyticsScreen(") + quoted(name) + QStringLiteral("): "),
                      std::current_exception());
@@ -110,7 +115,8 @@ QCoro::Task<void> AnalyticsHelper::setUserId(std::optional<QString> userId)
 {
     try {
         const std::shared_ptr<Analytics> analytics = client();
-        co_await analytics->setUserId(userId);
+        auto setUserIdTask = analytics->setUserId(userId);
+        co_await setUserIdTask;
     } catch (...) {
         printFailure(QStringLiteral("AnalyticsHelper.setUserId: "), std::current_exception());
     }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,6 +31,7 @@ class SharedFuture {
     };
     struct State {
         std::optional<T> value;
+        std::exception_ptr failure;
         std::vector<std::shared_ptr<Slot>> waiting;
     };
 
@@ -40,7 +42,7 @@ class SharedFuture {
 
         bool await_ready() const noexcept
         {
-            if (state->value.has_value())
+            if (state->value.has_value() || state->failure)
                 return true;
             if (timeout && timeout->count() <= 0)
                 slot->timedOut = true;
@@ -70,6 +72,8 @@ class SharedFuture {
         {
             if (slot->timedOut)
                 return std::nullopt;
+            if (state->failure)
+                std::rethrow_exception(state->failure);
             return state->value;
         }
     };
@@ -77,22 +81,23 @@ class SharedFuture {
 public:
     SharedFuture() : m_state(std::make_shared<State>()) {}
 
-    bool isSettled() const { return m_state->value.has_value(); }
+    bool isSettled() const { return m_state->value.has_value() || m_state->failure; }
     // Settles once; later calls do nothing.
     void settle(T value)
     {
-        if (m_state->value)
+        if (isSettled())
             return;
         m_state->value = std::move(value);
-        const std::vector<std::shared_ptr<Slot>> waiting = std::exchange(m_state->waiting, {});
-        for (const auto& slot : waiting)
-            if (slot->timer)
-                slot->timer->stop();
-        // Keep the state alive while waiters resume: one of them may drop the
-        // last handle.
-        const std::shared_ptr<State> keep = m_state;
-        for (const auto& slot : waiting)
-            slot->handle.resume();
+        resumeWaiters();
+    }
+    // Settles once with a failure: every waiter, before or after, gets the
+    // exception rethrown from its wait. Later calls do nothing.
+    void fail(std::exception_ptr failure)
+    {
+        if (isSettled() || !failure)
+            return;
+        m_state->failure = std::move(failure);
+        resumeWaiters();
     }
 
     // Awaitable: the value, or none when `timeout` passes before it is settled.
@@ -104,17 +109,40 @@ public:
     bool operator==(const SharedFuture& other) const { return m_state == other.m_state; }
 
 private:
+    void resumeWaiters()
+    {
+        const std::vector<std::shared_ptr<Slot>> waiting = std::exchange(m_state->waiting, {});
+        for (const auto& slot : waiting)
+            if (slot->timer)
+                slot->timer->stop();
+        // Keep the state alive while waiters resume: one of them may drop the
+        // last handle.
+        const std::shared_ptr<State> keep = m_state;
+        for (const auto& slot : waiting)
+            slot->handle.resume();
+    }
+
     std::shared_ptr<State> m_state;
 };
 
-// Starts `work` at once and gives the handle of its outcome.
+// Starts `work` at once and gives the handle of its outcome. When the work
+// throws, the outcome fails with that exception (its waiters get it), rather
+// than the exception dying with the detached task and the waiters waiting
+// forever.
 template <class T>
 SharedFuture<T> startShared(QCoro::Task<T> work)
 {
     SharedFuture<T> future;
-    [](QCoro::Task<T> running, SharedFuture<T> outcome) -> QCoro::Task<void> {
-        T value = co_await running;
-        outcome.settle(std::move(value));
+    auto running = [](QCoro::Task<T> task, SharedFuture<T> outcome) -> QCoro::Task<void> {
+        std::optional<T> value;
+        try {
+            value.emplace(co_await task);
+        } catch (...) {
+            outcome.fail(std::current_exception());
+            co_return;
+        }
+        outcome.settle(std::move(*value));
     }(std::move(work), future);
+    (void)running;
     return future;
 }

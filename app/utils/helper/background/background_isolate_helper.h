@@ -51,7 +51,8 @@ public:
             // Named, not a lambda temporary inside the co_await: GCC 12 destroys
             // such temporaries (and their captures) twice.
             auto work = [callback, message]() mutable { return runCaught<Result>(callback, message); };
-            auto outcome = co_await QtConcurrent::run(&workerPool(), std::move(work));
+            auto runTask = QtConcurrent::run(&workerPool(), std::move(work));
+            auto outcome = co_await runTask;
             if (!outcome.error) {
                 if constexpr (std::is_void_v<Result>)
                     co_return;

@@ -158,7 +158,8 @@ QCoro::Task<void> AppCrashReportHelper::report(QString code, QString place, QStr
         co_return;
     ++g_pendingReports;
     if (onApplicationThread()) {
-        co_await writeReport(code, place, errorText, stackText);
+        auto writeReportTask = writeReport(code, place, errorText, stackText);
+        co_await writeReportTask;
         co_return;
     }
     // The error log lives on the application thread.
@@ -176,7 +177,8 @@ QCoro::Task<void> AppCrashReportHelper::writeReport(QString code, QString place,
 {
     PendingReport pending;
     try {
-        co_await CRUDFirestore::instance().exception(code, place, errorText, stackText);
+        auto exceptionTask = CRUDFirestore::instance().exception(code, place, errorText, stackText);
+        co_await exceptionTask;
     } catch (...) {
         qWarning().noquote() << QStringLiteral("AppCrashReportHelper.report: ")
                                     + ErrorText::of(std::current_exception());

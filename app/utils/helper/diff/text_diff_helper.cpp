@@ -269,7 +269,8 @@ QCoro::Task<TextDiffResult> TextDiffHelper::computeAsync(QString newText, QStrin
     const TextDiffIsolateArgs args{std::move(oldText), std::move(newText), contextLines, 0, false};
     if (diffRunsInBackground(payload)) {
         try {
-            co_return co_await QtConcurrent::run(&textDiffComputeOnIsolate, args);
+            auto runTask = QtConcurrent::run(&textDiffComputeOnIsolate, args);
+            co_return co_await runTask;
         } catch (const std::exception& error) {
             qWarning().noquote() << "TextDiffHelper.computeAsync failed:" << error.what();
         }
@@ -281,7 +282,8 @@ QCoro::Task<TextDiffResult> TextDiffHelper::computeAsync(QString newText, QStrin
 QCoro::Task<TextDiffResult> TextDiffHelper::computeFullEditorAsync(QString newText, QString oldText) const
 {
     const int context = fullEditorContextLines(newText, oldText);
-    co_return co_await computeAsync(std::move(newText), std::move(oldText), context);
+    auto computeAsyncTask = computeAsync(std::move(newText), std::move(oldText), context);
+    co_return co_await computeAsyncTask;
 }
 
 TextDiffResult textDiffComputeOnIsolate(const TextDiffIsolateArgs& args)

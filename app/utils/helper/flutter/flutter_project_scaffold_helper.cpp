@@ -35,7 +35,10 @@ QString packageNameFromFiles(const QList<std::pair<QString, QString>>& files, co
 #include "utils/helper/project/project_explorer_path_filter.h"
 
 #include <algorithm>
-#include <string_view>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -69,42 +72,122 @@ void sortExplorerPaths(QStringList& paths)
 {
     // The sort dominates large listings: keys are computed once, and small
     // trivially copied records (rank, lower-cased code units, index) are
-    // sorted instead of the strings. Paths equal apart from case have no
-    // defined order, so an unstable sort is enough.
-    std::vector<QString> lowered;
-    lowered.reserve(size_t(paths.size()));
+    // sorted instead of the strings. Paths equal apart from case fall back to
+    // their own code units, so the order never depends on the listing order
+    // (the walk lists in no fixed order) nor on how the work is split.
+    // Large lists are keyed and sorted in slices on several threads, and the
+    // sorted slices merged pairwise, also side by side.
     struct Key {
         int rank;
-        std::u16string_view lower;
+        QStringView lower;
         qsizetype index;
     };
-    std::vector<Key> keys;
-    keys.reserve(size_t(paths.size()));
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        lowered.push_back(paths.at(i).toLower());
-        const QString& lower = lowered.back();
-        keys.push_back({rootRank(paths.at(i)),
-                        std::u16string_view(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size())), i});
+    const size_t count = size_t(paths.size());
+    std::vector<QString> lowered(count);
+    std::vector<Key> keys(count);
+    const QStringList& source = paths;
+    const auto less = [&source](const Key& a, const Key& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        // Qt's comparison of code units is vectorised; the paths share long
+        // prefixes.
+        const int order = a.lower.compare(b.lower);
+        if (order != 0)
+            return order < 0;
+        return source.at(a.index) < source.at(b.index);
+    };
+    constexpr size_t smallList = 20000;
+    const size_t parts = count < smallList ? 1 : size_t(ProjectDiskWalkHelper::parallelWalkWorkers());
+    std::vector<size_t> bounds(parts + 1);
+    for (size_t part = 0; part <= parts; ++part)
+        bounds[part] = count * part / parts;
+    const auto sideBySide = [](size_t jobs, const std::function<void(size_t)>& job) {
+        std::vector<std::thread> threads;
+        std::vector<std::exception_ptr> failures(jobs);
+        for (size_t i = 1; i < jobs; ++i)
+            threads.emplace_back([&, i] {
+                try {
+                    job(i);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        if (jobs > 0) {
+            try {
+                job(0);
+            } catch (...) {
+                failures[0] = std::current_exception();
+            }
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+    };
+    sideBySide(parts, [&](size_t part) {
+        for (size_t i = bounds[part]; i < bounds[part + 1]; ++i) {
+            const QString& path = source.at(qsizetype(i));
+            lowered[i] = path.toLower();
+            keys[i] = {rootRank(path), QStringView(lowered[i]), qsizetype(i)};
+        }
+        std::sort(keys.begin() + std::ptrdiff_t(bounds[part]), keys.begin() + std::ptrdiff_t(bounds[part + 1]), less);
+    });
+    for (size_t width = 1; width < parts; width *= 2) {
+        const size_t merges = (parts + 2 * width - 1) / (2 * width);
+        sideBySide(merges, [&](size_t merge) {
+            const size_t first = merge * 2 * width;
+            const size_t middle = std::min(first + width, parts);
+            const size_t last = std::min(first + 2 * width, parts);
+            if (middle < last)
+                std::inplace_merge(keys.begin() + std::ptrdiff_t(bounds[first]),
+                                   keys.begin() + std::ptrdiff_t(bounds[middle]),
+                                   keys.begin() + std::ptrdiff_t(bounds[last]), less);
+        });
     }
-    std::sort(keys.begin(), keys.end(),
-              [](const Key& a, const Key& b) { return a.rank != b.rank ? a.rank < b.rank : a.lower < b.lower; });
     QStringList sorted;
     sorted.reserve(paths.size());
     for (const Key& key : keys)
-        sorted.append(paths.at(key.index));
+        sorted.append(source.at(key.index));
     paths = std::move(sorted);
 }
 
+} // namespace FlutterProjectScaffoldHelper
+
+namespace {
+
+// One list per walk worker, joined once the walk has ended.
+struct WorkerLists {
+    std::vector<QStringList> lists = std::vector<QStringList>(size_t(ProjectDiskWalkHelper::parallelWalkWorkers()));
+    int workers() const { return int(lists.size()); }
+    QStringList joined()
+    {
+        qsizetype total = 0;
+        for (const QStringList& list : lists)
+            total += list.size();
+        QStringList all;
+        all.reserve(total);
+        for (QStringList& list : lists)
+            all.append(std::move(list));
+        return all;
+    }
+};
+
+} // namespace
+
+namespace FlutterProjectScaffoldHelper {
+
 QStringList listDiskPathsSync(const QString& root)
 {
-    QStringList paths;
-    ProjectDiskWalkHelper::forEachFile(
-        root,
-        [&](const QString& relative, const ProjectDiskWalkHelper::FileEntry&) {
+    WorkerLists found;
+    ProjectDiskWalkHelper::forEachFileParallel(
+        root, found.workers(),
+        [&](int worker, const QString& relative) {
             if (ProjectExplorerPathFilter::shouldShow(relative))
-                paths.append(relative);
+                found.lists[size_t(worker)].append(relative);
         },
         [](const QString& folder) { return ProjectDiskWalkHelper::shouldSkipHeavyGeneratedDirectory(folder); });
+    QStringList paths = found.joined();
     sortExplorerPaths(paths);
     return paths;
 }
@@ -125,21 +208,22 @@ QCoro::Task<QStringList> listDiskPaths(QString root)
 
 QStringList listExplorerDiskPathsSync(const QString& root)
 {
-    QStringList paths;
-    ProjectDiskWalkHelper::forEachFile(
-        root,
-        [&](const QString& relative, const ProjectDiskWalkHelper::FileEntry&) {
+    WorkerLists found;
+    ProjectDiskWalkHelper::forEachFileParallel(
+        root, found.workers(),
+        [&](int worker, const QString& relative) {
             if (ProjectExplorerPathFilter::shouldShow(relative))
-                paths.append(relative);
+                found.lists[size_t(worker)].append(relative);
         },
         [](const QString& folder) {
             return !ProjectExplorerPathFilter::shouldShow(folder) ||
                    ProjectDiskWalkHelper::shouldStubExplorerDirectory(folder);
         },
-        [&](const QString& folder) {
+        [&](int worker, const QString& folder) {
             if (ProjectExplorerPathFilter::shouldShow(folder))
-                paths.append(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+                found.lists[size_t(worker)].append(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
         });
+    QStringList paths = found.joined();
     sortExplorerPaths(paths);
     return paths;
 }

@@ -59,7 +59,10 @@ InitAppHelper::Dependencies InitAppHelper::applicationDependencies()
     Dependencies d;
     d.checkAppLifeCycle = [] { AppLifecycleHelper::instance().checkAppLifeCycle(); };
     d.initConnectivity = [] { return appContainer().read(networkController).initConnectivity(); };
-    d.initSignIn = []() -> QCoro::Task<void> { co_await appContainer().read(controllerAccount).initSignIn(); };
+    d.initSignIn = []() -> QCoro::Task<void> {
+        auto initSignInTask = appContainer().read(controllerAccount).initSignIn();
+        co_await initSignInTask;
+    };
     d.warmupEditor = [] { return ScrivelEditorWarmupHelper::warmup(); };
     d.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
     d.initConfig = [] { return appContainer().read(configController).initConfig(); };
@@ -99,7 +102,8 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
         m_startViewRunActive = true;
 
     try {
-        co_await runStartUp(runId, fromStartView);
+        auto runStartUpTask = runStartUp(runId, fromStartView);
+        co_await runStartUpTask;
     } catch (...) {
         qWarning().noquote() << QStringLiteral("InitAppHelper.initApp: ") + ErrorText::of(std::current_exception());
         unlockNavigation(runId);
@@ -113,13 +117,16 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
 
 QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView)
 {
-    co_await init(runId, fromStartView);
+    auto initTask = init(runId, fromStartView);
+    co_await initTask;
     if (!isCurrent(runId))
         co_return;
 
     if (!fromStartView) {
-        if (QObject* context = navigatorContext())
-            co_await routeByAppState(context, runId);
+        if (QObject* context = navigatorContext()) {
+            auto routeByAppStateTask = routeByAppState(context, runId);
+            co_await routeByAppStateTask;
+        }
         co_return;
     }
 
@@ -127,13 +134,16 @@ QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView)
         co_return;
     for (;;) {
         if (!m_deps.firstView().isVideoFinished()) {
-            co_await AppClock::instance().delay(videoPollInterval);
+            auto delayTask = AppClock::instance().delay(videoPollInterval);
+            co_await delayTask;
             if (isCurrent(runId))
                 continue;
             break;
         }
-        if (QObject* context = navigatorContext())
-            co_await routeByAppState(context, runId);
+        if (QObject* context = navigatorContext()) {
+            auto routeByAppStateTask2 = routeByAppState(context, runId);
+            co_await routeByAppStateTask2;
+        }
         break;
     }
     unlockNavigation(runId);
@@ -150,9 +160,11 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
     started.push_back(m_deps.initConnectivity());
     started.push_back(m_deps.initSignIn());
     started.push_back(m_deps.warmupEditor());
-    if (co_await m_deps.checkInternetConnection())
+    auto checkInternetConnectionTask = m_deps.checkInternetConnection();
+    if (co_await checkInternetConnectionTask)
         started.push_back(m_deps.initConfig());
-    co_await awaitAll(started);
+    auto awaitAllTask = awaitAll(started);
+    co_await awaitAllTask;
 
     if (!isCurrent(runId))
         co_return;
@@ -160,10 +172,12 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
     setProgress(fromStartView, 0.55);
 
     if (m_deps.isUserSignedIn() && m_deps.isNetworkConnected()) {
-        co_await m_deps.initSession();
+        auto initSessionTask = m_deps.initSession();
+        co_await initSessionTask;
         if (!isCurrent(runId))
             co_return;
-        co_await m_deps.hydrateIdeSettings();
+        auto hydrateIdeSettingsTask = m_deps.hydrateIdeSettings();
+        co_await hydrateIdeSettingsTask;
         if (!isCurrent(runId))
             co_return;
         setProgress(fromStartView, 0.85);
@@ -172,8 +186,11 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
             co_return;
     }
 
-    if (co_await m_deps.checkInternetConnection())
-        co_await checkClock();
+    auto checkInternetConnectionTask2 = m_deps.checkInternetConnection();
+    if (co_await checkInternetConnectionTask2) {
+        auto checkClockTask = checkClock();
+        co_await checkClockTask;
+    }
     if (isCurrent(runId))
         setProgress(fromStartView, 1.0);
 }
@@ -182,7 +199,8 @@ QCoro::Task<void> InitAppHelper::checkClock()
 {
     const QDateTime local = AppClock::instance().nowUtc();
     try {
-        const QDateTime network = co_await m_deps.networkNowUtc();
+        auto networkNowUtcTask = m_deps.networkNowUtc();
+        const QDateTime network = co_await networkNowUtcTask;
         const qint64 skewSeconds = (local.toMSecsSinceEpoch() - network.toMSecsSinceEpoch()) / 1000;
         if (std::llabs(skewSeconds) > maxClockSkewSeconds)
             qInfo().noquote() << QStringLiteral("InitAppHelper: clock skew %1s").arg(std::llabs(skewSeconds));
@@ -196,7 +214,8 @@ QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId)
 {
     QPointer<QObject> mounted = context;
     ControllerNavigator& navigator = m_deps.navigator();
-    const bool updateRequired = co_await m_deps.shouldUpdate();
+    auto shouldUpdateTask = m_deps.shouldUpdate();
+    const bool updateRequired = co_await shouldUpdateTask;
     // A newer run routes instead of this one.
     if (!mounted || !isCurrent(runId))
         co_return;
@@ -209,7 +228,8 @@ QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId)
         co_return;
     }
     if (m_deps.isUserSignedIn()) {
-        co_await m_deps.syncUserModelFromAuth();
+        auto syncUserModelFromAuthTask = m_deps.syncUserModelFromAuth();
+        co_await syncUserModelFromAuthTask;
         if (mounted && isCurrent(runId))
             m_deps.routeSignedInHome(mounted);
         co_return;

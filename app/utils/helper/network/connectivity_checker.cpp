@@ -166,7 +166,8 @@ QCoro::Task<void> TcpConnectivityChecker::checkAndTell()
         co_return;
     m_checking = true;
     QPointer<TcpConnectivityChecker> self = this;
-    const ConnectivityStatus status = co_await checkConnectivity();
+    auto checkConnectivityTask = checkConnectivity();
+    const ConnectivityStatus status = co_await checkConnectivityTask;
     if (!self)
         co_return;
     m_checking = false;

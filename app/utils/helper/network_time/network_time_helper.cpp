@@ -74,7 +74,8 @@ QCoro::Task<QDateTime> NetworkTimeHelper::nowUtc()
     const QString site = AppSettings::instance().value(QString::fromLatin1(SettingKey::networkTimeUrl)).trimmed();
     if (site.isEmpty())
         throw std::runtime_error("no time source is configured (setting networkTimeUrl)");
-    co_return co_await nowUtc(QUrl(site));
+    auto nowUtcTask = nowUtc(QUrl(site));
+    co_return co_await nowUtcTask;
 }
 
 QCoro::Task<QDateTime> NetworkTimeHelper::nowUtc(QUrl site)

@@ -24,6 +24,19 @@ using OnDirectory = std::function<void(const QString& relativeFolder)>;
 void forEachFile(const QString& root, const OnFile& onFile, const ShouldSkipDirectory& shouldSkipDirectory,
                  const OnDirectory& onDirectory = {});
 
+// The same walk on a small fixed pool of threads sharing one queue of folders:
+// a cold tree spends its time waiting on the disk, and several folders read at
+// once hide most of that wait. The callbacks run concurrently, each told which
+// worker (0 .. workers-1) calls it, so a caller keeps one list per worker and
+// merges them afterwards without locking; shouldSkipDirectory is called from
+// several threads at once. The calls' order is not defined. An exception from
+// a callback stops the walk and is rethrown here once every worker has ended.
+using OnFileFromWorker = std::function<void(int worker, const QString& relativePath)>;
+using OnDirectoryFromWorker = std::function<void(int worker, const QString& relativeFolder)>;
+int parallelWalkWorkers();
+void forEachFileParallel(const QString& root, int workers, const OnFileFromWorker& onFile,
+                         const ShouldSkipDirectory& shouldSkipDirectory, const OnDirectoryFromWorker& onDirectory = {});
+
 // The last segment is a heavy generated folder (node_modules, build, .git, ...).
 bool shouldSkipHeavyGeneratedDirectory(const QString& path);
 // Any segment is one.

@@ -1,5 +1,6 @@
 #include "utils/helper/project/project_import_helper.h"
 
+#include "utils/helper/pickers/native_folder_picker_helper.h"
 #include "utils/helper/project/project_disk_sync_helper.h"
 #include "utils/helper/project/project_workspace_helper.h"
 
@@ -51,6 +52,12 @@ QString inferTypeIdFromDisk(const QString& folder)
     if (ProjectDiskSyncHelper::isWebProjectRoot(folder))
         return QStringLiteral("web_premium");
     return QStringLiteral("flutter_app");
+}
+
+QCoro::Task<std::optional<QString>> pickProjectDirectory()
+{
+    auto picking = NativeFolderPickerHelper::pickFolder(QStringLiteral("Select project folder"));
+    co_return co_await picking;
 }
 
 } // namespace ProjectImportHelper

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace ProjectImportHelper {
@@ -13,5 +15,8 @@ QString folderNameFromPath(const QString& path);
 // case, else "Imported Project".
 QString displayNameForProject(const std::optional<QString>& name, const QString& folder);
 QString inferTypeIdFromDisk(const QString& folder);
+// The folder chosen in the desktop's folder chooser titled "Select project
+// folder", or none when the user cancelled or the chooser is busy or failed.
+QCoro::Task<std::optional<QString>> pickProjectDirectory();
 
 } // namespace ProjectImportHelper

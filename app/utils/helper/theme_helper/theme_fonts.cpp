@@ -117,7 +117,8 @@ FontLoadResult add(const QList<FontFileData>& files)
 
 QCoro::Task<FontLoadResult> load(QStringList files)
 {
-    const QList<FontFileData> data = co_await read(std::move(files));
+    auto readTask = read(std::move(files));
+    const QList<FontFileData> data = co_await readTask;
     co_return add(data);
 }
 

@@ -67,7 +67,8 @@ QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCal
     // Named, not built inside co_await: g++ 12 mishandles temporaries there.
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
-            const StoreResult<platform::firebase::DocumentSnapshot> read = co_await transaction.get(path);
+            auto getTask = transaction.get(path);
+            const StoreResult<platform::firebase::DocumentSnapshot> read = co_await getTask;
             if (!read)
                 co_return read.error();
             QVariantList recent;
@@ -92,7 +93,8 @@ QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCal
                             /*merge=*/true);
             co_return QVariant(true);
         };
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    auto runTransactionTask = context.serviceStore->runTransaction(attempt);
+    const StoreResult<QVariant> committed = co_await runTransactionTask;
     if (refusal)
         throw *refusal;
     if (!committed)
@@ -123,10 +125,12 @@ QCoro::Task<QVariant> verifyEmailCode(EndpointContext context, CallableCall call
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
             verified = false;
-            const StoreResult<platform::firebase::DocumentSnapshot> record = co_await transaction.get(recordPath);
+            auto getTask2 = transaction.get(recordPath);
+            const StoreResult<platform::firebase::DocumentSnapshot> record = co_await getTask2;
             if (!record)
                 co_return record.error();
-            const StoreResult<platform::firebase::DocumentSnapshot> user = co_await transaction.get(userPath);
+            auto getTask3 = transaction.get(userPath);
+            const StoreResult<platform::firebase::DocumentSnapshot> user = co_await getTask3;
             if (!user)
                 co_return user.error();
             if (!user.value().exists) {
@@ -162,7 +166,8 @@ QCoro::Task<QVariant> verifyEmailCode(EndpointContext context, CallableCall call
                             /*merge=*/true);
             co_return QVariant(true);
         };
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    auto runTransactionTask2 = context.serviceStore->runTransaction(attempt);
+    const StoreResult<QVariant> committed = co_await runTransactionTask2;
     if (refusal)
         throw *refusal;
     if (!committed)
@@ -185,7 +190,8 @@ QCoro::Task<QVariant> sendWelcomeEmail(EndpointContext context, CallableCall cal
     bool alreadySent = false;
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
-            const StoreResult<platform::firebase::DocumentSnapshot> read = co_await transaction.get(path);
+            auto getTask4 = transaction.get(path);
+            const StoreResult<platform::firebase::DocumentSnapshot> read = co_await getTask4;
             if (!read)
                 co_return read.error();
             const QVariantMap record = read.value().data;
@@ -201,7 +207,8 @@ QCoro::Task<QVariant> sendWelcomeEmail(EndpointContext context, CallableCall cal
                 transaction.set(path, QVariantMap{{QStringLiteral("welcomeSentAt"), now}}, /*merge=*/true);
             co_return QVariant(true);
         };
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    auto runTransactionTask3 = context.serviceStore->runTransaction(attempt);
+    const StoreResult<QVariant> committed = co_await runTransactionTask3;
     if (refusal)
         throw *refusal;
     if (!committed)

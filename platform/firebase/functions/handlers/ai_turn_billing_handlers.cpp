@@ -187,10 +187,12 @@ QCoro::Task<qint64> changeTurn(EndpointContext context, const char* endpoint, QS
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
         refused.reset();
-        const StoreResult<DocumentSnapshot> turn = co_await transaction.get(turnPath);
+        auto getTask = transaction.get(turnPath);
+        const StoreResult<DocumentSnapshot> turn = co_await getTask;
         if (!turn)
             co_return turn.error();
-        const StoreResult<DocumentSnapshot> user = co_await transaction.get(userPath);
+        auto getTask2 = transaction.get(userPath);
+        const StoreResult<DocumentSnapshot> user = co_await getTask2;
         if (!user)
             co_return user.error();
         const auto end = [&](CallableError error) { return refused.end(std::move(error)); };
@@ -218,7 +220,8 @@ QCoro::Task<qint64> changeTurn(EndpointContext context, const char* endpoint, QS
         transaction.set(rowPath, ledgerRow(merged, change.charged, now));
         co_return QVariant(after);
     };
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    auto runTransactionTask = context.serviceStore->runTransaction(attempt);
+    const StoreResult<QVariant> committed = co_await runTransactionTask;
     co_return refused.outcome(endpoint, committed).toLongLong();
 }
 
@@ -264,7 +267,8 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
         refused.reset();
-        const StoreResult<DocumentSnapshot> user = co_await transaction.get(userPath);
+        auto getTask3 = transaction.get(userPath);
+        const StoreResult<DocumentSnapshot> user = co_await getTask3;
         if (!user)
             co_return user.error();
         const auto end = [&](CallableError error) { return refused.end(std::move(error)); };
@@ -290,7 +294,8 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
         transaction.update(userPath, QVariantMap{{kBalance, after}});
         co_return QVariant(after);
     };
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    auto runTransactionTask2 = context.serviceStore->runTransaction(attempt);
+    const StoreResult<QVariant> committed = co_await runTransactionTask2;
     const qint64 balanceAfter = refused.outcome("beginAiTurn", committed).toLongLong();
     co_return QVariantMap{{QStringLiteral("turnId"), turnId},
                           {QStringLiteral("runToken"), runToken},
@@ -381,7 +386,8 @@ QCoro::Task<QVariant> recoverAiTurns(EndpointContext context, CallableCall call)
 
     Query open(AiTurnLedger::turnsCollection);
     open.where(kUserUid, FilterOperator::Equal, uid).where(kStatus, FilterOperator::Equal, AiTurnLedger::statusOpen);
-    const StoreResult<QuerySnapshot> found = co_await context.serviceStore->runQuery(open);
+    auto runQueryTask = context.serviceStore->runQuery(open);
+    const StoreResult<QuerySnapshot> found = co_await runQueryTask;
     if (!found)
         throw storeFailure("recoverAiTurns", found.error());
 
@@ -413,7 +419,8 @@ QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context,
     byToken.where(kRunTokenHash, FilterOperator::Equal, sha256Hex(runToken.trimmed()))
         .where(kStatus, FilterOperator::Equal, AiTurnLedger::statusOpen)
         .limitTo(1);
-    const StoreResult<QuerySnapshot> found = co_await context.serviceStore->runQuery(byToken);
+    auto runQueryTask2 = context.serviceStore->runQuery(byToken);
+    const StoreResult<QuerySnapshot> found = co_await runQueryTask2;
     if (!found || found.value().documents.isEmpty())
         co_return std::nullopt;
     co_return found.value().documents.first().id;

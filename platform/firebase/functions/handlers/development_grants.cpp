@@ -26,10 +26,12 @@ QCoro::Task<bool> grantOnce(EndpointContext context, DevelopmentGrantOptions opt
     const QString rowPath = documentPathOf(AiTurnLedger::historyCollection, DevelopmentGrants::rowPrefix + uid);
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
-        const StoreResult<DocumentSnapshot> row = co_await transaction.get(rowPath);
+        auto getTask = transaction.get(rowPath);
+        const StoreResult<DocumentSnapshot> row = co_await getTask;
         if (!row)
             co_return row.error();
-        const StoreResult<DocumentSnapshot> user = co_await transaction.get(userPath);
+        auto getTask2 = transaction.get(userPath);
+        const StoreResult<DocumentSnapshot> user = co_await getTask2;
         if (!user)
             co_return user.error();
         if (row.value().exists || !user.value().exists)
@@ -51,7 +53,8 @@ QCoro::Task<bool> grantOnce(EndpointContext context, DevelopmentGrantOptions opt
                                              {QStringLiteral("note"), DevelopmentGrants::note}});
         co_return QVariant(true);
     };
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    auto runTransactionTask = context.serviceStore->runTransaction(attempt);
+    const StoreResult<QVariant> committed = co_await runTransactionTask;
     if (!committed) {
         qWarning().noquote() << "DevelopmentGrants.grant: store failure:" << committed.error().toString();
         co_return false;

@@ -59,7 +59,8 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
     // g++ 12 mishandles temporaries there.
     Query holders(kUsers);
     holders.where(kCodeField, FilterOperator::Equal, code).limitTo(2);
-    const StoreResult<platform::firebase::QuerySnapshot> found = co_await context.serviceStore->runQuery(holders);
+    auto runQueryTask = context.serviceStore->runQuery(holders);
+    const StoreResult<platform::firebase::QuerySnapshot> found = co_await runQueryTask;
     if (!found)
         throw storeFailure("applySalesReferralCode", found.error());
     if (found.value().documents.isEmpty())
@@ -77,10 +78,12 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
     const QString ownerPath = documentPathOf(kUsers, ownerUid);
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
-            const StoreResult<DocumentSnapshot> caller = co_await transaction.get(callerPath);
+            auto getTask = transaction.get(callerPath);
+            const StoreResult<DocumentSnapshot> caller = co_await getTask;
             if (!caller)
                 co_return caller.error();
-            const StoreResult<DocumentSnapshot> owner = co_await transaction.get(ownerPath);
+            auto getTask2 = transaction.get(ownerPath);
+            const StoreResult<DocumentSnapshot> owner = co_await getTask2;
             if (!owner)
                 co_return owner.error();
             const auto end = [&](CallableError error) -> StoreResult<QVariant> {
@@ -101,7 +104,8 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
             transaction.update(ownerPath, QVariantMap{{kMemberCountField, increment(qint64(1))}});
             co_return QVariant(true);
         };
-    const StoreResult<QVariant> committed = co_await context.serviceStore->runTransaction(attempt);
+    auto runTransactionTask = context.serviceStore->runTransaction(attempt);
+    const StoreResult<QVariant> committed = co_await runTransactionTask;
     if (refused)
         throw *refused;
     if (!committed)

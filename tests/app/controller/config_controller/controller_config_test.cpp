@@ -53,8 +53,10 @@ public:
     }
     QCoro::Task<bool> fetchAndActivate() override
     {
-        co_await fetch();
-        co_return co_await activate();
+        auto fetchTask = fetch();
+        co_await fetchTask;
+        auto activateTask = activate();
+        co_return co_await activateTask;
     }
     RemoteConfigValue getValue(const QString& key) const override
     {

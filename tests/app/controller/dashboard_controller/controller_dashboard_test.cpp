@@ -4,13 +4,19 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "utils/helper/async/shared_future.h"
+#include "utils/helper/pickers/native_chooser.h"
 #include "utils/helper/project/project_import_helper.h"
 #include "utils/helper/project/project_last_opened_helper.h"
+#include "utils/helper/theme_helper/theme_helper.h"
 #include "view/dashboard_view/dashboard_view.h"
+#include "widgets/dashboard_view/dashboard_grid_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/dashboard_view/project_icon_widget.h"
 
 #include <QImage>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -350,4 +356,121 @@ TEST(DashboardScreen, InlineRenameCommitRules)
     card.commitRename("Other");
     QCoreApplication::processEvents();
     EXPECT_EQ(card.failureText(), "Could not rename the project.");
+}
+
+TEST_F(Dashboard, GridBuildsOnlyTheTilesNearTheVisibleArea)
+{
+    // The screen's bootstrap loads the first page after it is shown.
+    pages << page(200, 0, false);
+    DashboardView::Hooks hooks;
+    hooks.viewer = [] { return DashboardView::Viewer{"me", "Me", UserRole::member, false}; };
+    DashboardView view(*controller, hooks);
+    view.resize(1200, 800);
+    view.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const auto builtIds = [&] {
+        QStringList out;
+        for (const ProjectCardWidget* card : view.cards())
+            out << card->inputs().project.uid;
+        return out;
+    };
+    EXPECT_EQ(view.grid()->tileCount(), 201);
+    const QStringList top = builtIds();
+    ASSERT_FALSE(top.isEmpty());
+    EXPECT_TRUE(top.contains("p0"));
+    EXPECT_LT(top.size(), 40);
+    EXPECT_FALSE(top.contains("p199"));
+
+    // Scrolled to the end: the last cards are built and the first released.
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const QStringList bottom = builtIds();
+    EXPECT_TRUE(bottom.contains("p199"));
+    EXPECT_FALSE(bottom.contains("p0"));
+    EXPECT_LT(view.findChildren<ProjectCardWidget*>().size(), 40);
+
+    // Back at the top, and after a change of the list, an unchanged project
+    // keeps its card; a renamed one gets a new card.
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    const auto cardOf = [&](const QString& id) -> const ProjectCardWidget* {
+        for (const ProjectCardWidget* card : view.cards())
+            if (card->inputs().project.uid == id)
+                return card;
+        return nullptr;
+    };
+    const ProjectCardWidget* kept = cardOf("p1");
+    const ProjectCardWidget* renamed = cardOf("p0");
+    ASSERT_TRUE(kept && renamed);
+    EXPECT_TRUE(runTask(controller->renameProject("Renamed", "p0")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cardOf("p1"), kept);
+    ASSERT_TRUE(cardOf("p0"));
+    EXPECT_EQ(cardOf("p0")->inputs().project.name, "Renamed");
+}
+
+TEST(DashboardScreen, DeleteEntryIsDrawnInThePrimaryColour)
+{
+    ProjectCardWidget::Inputs inputs;
+    inputs.project.uid = "p";
+    inputs.project.name = "Shop";
+    inputs.canOpen = true;
+    inputs.onDelete = [](bool, bool) -> QCoro::Task<void> { co_return; };
+    ProjectCardWidget card(inputs);
+    QMenu* menu = card.buildMenu();
+    menu->adjustSize();
+    const QImage image = menu->grab().toImage();
+    const QColor primary = ThemeHelper::primary.toQColor();
+    const auto primaryPixels = [&](const QString& value) {
+        for (QAction* action : menu->actions()) {
+            if (action->data().toString() != value)
+                continue;
+            int count = 0;
+            const QRect box = menu->actionGeometry(action).intersected(image.rect());
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    count += std::abs(pixel.red() - primary.red()) + std::abs(pixel.green() - primary.green()) +
+                                 std::abs(pixel.blue() - primary.blue()) < 60;
+                }
+            return count;
+        }
+        return -1;
+    };
+    EXPECT_GT(primaryPixels("delete"), 10);
+    EXPECT_EQ(primaryPixels("open"), 0);
+    delete menu;
+}
+
+namespace {
+
+class RecordingChooser final : public NativeChooser {
+public:
+    QCoro::Task<std::optional<QStringList>> choose(NativeChooserRequest request) override
+    {
+        requests.push_back(request);
+        co_return answer;
+    }
+    std::vector<NativeChooserRequest> requests;
+    std::optional<QStringList> answer;
+};
+
+} // namespace
+
+TEST(DashboardScreen, ImportAsksForTheProjectFolder)
+{
+    auto chooser = std::make_shared<RecordingChooser>();
+    NativeChooser::install(chooser);
+    chooser->answer = QStringList{"/work/shop"};
+    EXPECT_EQ(runTask(ProjectImportHelper::pickProjectDirectory()), std::optional<QString>("/work/shop"));
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    EXPECT_EQ(chooser->requests.at(0).kind, NativeChooserRequest::Kind::folder);
+    EXPECT_EQ(chooser->requests.at(0).prompt, "Select project folder");
+    chooser->answer.reset();
+    EXPECT_EQ(runTask(ProjectImportHelper::pickProjectDirectory()), std::nullopt);
+    NativeChooser::install(nullptr);
 }

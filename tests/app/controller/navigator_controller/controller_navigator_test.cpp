@@ -51,7 +51,8 @@ protected:
         n.userRole = [this] { return role; };
         n.chooseSupportAccessMode = [this](QObject*) -> QCoro::Task<std::optional<SupportAccessMode>> {
             ++dialogsShown;
-            co_return co_await chosenMode.get();
+            auto getTask = chosenMode.get();
+            co_return co_await getTask;
         };
         n.setSupportAccessMode = [this](SupportAccessMode mode) { accessModes.append(mode); };
         n.selectedProjectTypeId = [this] { return projectTypeId; };

@@ -34,7 +34,8 @@ TEST(AsyncActionGuard, RunsOneActionAtATimeAndIsFreeAgainAfterAFailure)
     bool fail = false;
     const auto action = [&]() -> QCoro::Task<int> {
         ++started;
-        co_await AppClock::instance().delay(100ms);
+        auto delayTask = AppClock::instance().delay(100ms);
+        co_await delayTask;
         if (fail)
             throw std::runtime_error("picker crashed");
         co_return started;
@@ -79,7 +80,8 @@ TEST(AsyncActionGuard, BoundPressStartsOnceWhileRunningAndNoneBindsToNone)
     bool fail = false;
     const std::function<void()> press = guard.bindNullable([&]() -> QCoro::Task<void> {
         ++presses;
-        co_await AppClock::instance().delay(50ms);
+        auto delayTask2 = AppClock::instance().delay(50ms);
+        co_await delayTask2;
         if (fail)
             throw std::runtime_error("save failed");
     });

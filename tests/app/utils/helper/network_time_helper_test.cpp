@@ -77,7 +77,8 @@ TEST(NetworkTimeHelper, SilentServerTimesOutAfterTenSeconds)
     QString message;
     const auto ask = [&]() -> QCoro::Task<void> {
         try {
-            co_await NetworkTimeHelper::nowUtc(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+            auto nowUtcTask = NetworkTimeHelper::nowUtc(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+            co_await nowUtcTask;
         } catch (const std::exception& error) {
             failed = true;
             message = QString::fromUtf8(error.what());

@@ -111,7 +111,10 @@ TEST_F(AppInteractionBlockerTest, AnOpenQuitConfirmationKeepsTheLayerAway)
     request.confirmLabel = QStringLiteral("Yes");
     request.routeName = AppRoutes::workspaceExitModal;
     std::optional<bool> answer;
-    const auto ask = [&]() -> QCoro::Task<void> { answer = co_await showNavigatorConfirmDialog(field, request); };
+    const auto ask = [&]() -> QCoro::Task<void> {
+        auto showNavigatorConfirmDialogTask = showNavigatorConfirmDialog(field, request);
+        answer = co_await showNavigatorConfirmDialogTask;
+    };
     auto task = ask();
     drainEvents();
     EXPECT_EQ(modals.workspaceExitCount(), 1);

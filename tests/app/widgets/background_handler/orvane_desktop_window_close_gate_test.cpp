@@ -50,7 +50,8 @@ protected:
         h.confirm = [this](QWidget* context, OrvaneConfirmDialogRequest request) -> QCoro::Task<bool> {
             EXPECT_NE(context, nullptr);
             requests.push_back(request);
-            co_return co_await answer.get();
+            auto getTask = answer.get();
+            co_return co_await getTask;
         };
         auto& t = h.terminate;
         t.dismissTaskProgress = [this] { steps << "dismiss progress"; };
@@ -60,7 +61,8 @@ protected:
         };
         t.stopEditorLockSession = [this]() -> QCoro::Task<void> {
             steps << "stop lock";
-            co_await lockStop.get();
+            auto getTask2 = lockStop.get();
+            co_await getTask2;
         };
         t.stopEditorPresenceSession = [this]() -> QCoro::Task<void> {
             steps << "stop presence";

@@ -101,13 +101,16 @@ QCoro::Task<std::optional<QString>> WindowsFirebaseCallableHelper::_freshIdToken
     bool refreshed = false;
     QString token;
     try {
-        token = co_await tokens->idToken(true);
+        auto idTokenTask = tokens->idToken(true);
+        token = co_await idTokenTask;
         refreshed = true;
     } catch (const std::exception&) {
         refreshed = false;
     }
-    if (!refreshed)
-        token = co_await tokens->idToken(false);
+    if (!refreshed) {
+        auto cachedIdTokenTask = tokens->idToken(false);
+        token = co_await cachedIdTokenTask;
+    }
     co_return token;
 }
 
@@ -118,13 +121,14 @@ QCoro::Task<OrvaneCallableResult> WindowsFirebaseCallableHelper::invokeUrl(Json 
     if (address.isEmpty())
         throw OrvaneCallableException(QStringLiteral("invalid-argument"), QStringLiteral("Callable URL is empty"));
 
-    const std::optional<QString> token = co_await _freshIdToken();
+    auto _freshIdTokenTask = _freshIdToken();
+    const std::optional<QString> token = co_await _freshIdTokenTask;
     HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")}};
     if (token && !token->isEmpty())
         headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()});
 
     const QByteArray body = orvane::platform::jsonText(Json{{"data", std::move(data)}});
-    const HttpResponse response =
-        co_await sendHttpRequest(QByteArrayLiteral("POST"), QUrl(address), headers, body, timeout);
+    auto sendHttpRequestTask = sendHttpRequest(QByteArrayLiteral("POST"), QUrl(address), headers, body, timeout);
+    const HttpResponse response = co_await sendHttpRequestTask;
     co_return OrvaneCallableResult{parseSuccessData(response)};
 }

@@ -72,15 +72,18 @@ protected:
         d.checkAppLifeCycle = [this] { ++lifecycleChecks; };
         d.initConnectivity = [this] { return connectivity.get(); };
         d.initSignIn = [this]() -> QCoro::Task<void> {
-            co_await signIn.get();
+            auto getTask = signIn.get();
+            co_await getTask;
             if (signInFails)
                 throw std::runtime_error("auth exploded");
         };
         d.warmupEditor = [this] { return warmup.get(); };
         d.checkInternetConnection = [this]() -> QCoro::Task<bool> {
             ++internetChecks;
-            if (internetGate)
-                co_return co_await internetGate->get();
+            if (internetGate) {
+                auto internetGateTask = internetGate->get();
+                co_return co_await internetGateTask;
+            }
             co_return online;
         };
         d.initConfig = [this]() -> QCoro::Task<void> {

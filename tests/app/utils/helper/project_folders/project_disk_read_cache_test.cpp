@@ -2,12 +2,17 @@
 #include "utils/helper/async/serial_queue.h"
 #include "utils/helper/async/single_runner.h"
 #include "utils/helper/flutter/flutter_project_scaffold_helper.h"
+#include "utils/helper/project/project_disk_walk_helper.h"
 #include "utils/helper/project/project_disk_read_cache.h"
 #include "utils/helper/project/project_workspace_helper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
 
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
@@ -148,6 +153,109 @@ TEST_F(DiskReadCache, TextCollectionsAndFileSets)
     }
 }
 
+TEST_F(DiskReadCache, ParallelWalkListsWhatTheSingleThreadedWalkLists)
+{
+    // Wide and deep enough that several workers take folders at once.
+    for (int group = 0; group < 6; ++group)
+        for (int folder = 0; folder < 8; ++folder)
+            for (int file = 0; file < 3; ++file)
+                writeTreeFile(QString("%1/lib/g%2/f%3/deep/x%4.dart").arg(root).arg(group).arg(folder).arg(file));
+    writeTreeFile(root + "/build/gen/out.dart");
+    writeTreeFile(root + "/node_modules/a/b/c.js");
+    writeTreeFile(root + "/.orvane/meta.json");
+    writeTreeFile(root + "/coverage/lcov.info");
+    writeTreeFile(root + "/lib/Case.dart");
+    writeTreeFile(root + "/lib/case.dart");
+    ASSERT_TRUE(QFile::link(root + "/lib", root + "/lib/g0/loop"));
+    ASSERT_TRUE(QFile::link(root + "/pubspec.yaml", root + "/linked.yaml"));
+    ASSERT_TRUE(QFile::link(root + "/missing", root + "/dangling"));
+
+    const auto skipHeavy = [](const QString& folder) {
+        return ProjectDiskWalkHelper::shouldSkipHeavyGeneratedDirectory(folder);
+    };
+    QStringList files;
+    QStringList folders;
+    ProjectDiskWalkHelper::forEachFile(
+        root, [&](const QString& relative, const auto&) { files << relative; }, skipHeavy,
+        [&](const QString& folder) { folders << folder; });
+    files.sort();
+    folders.sort();
+    ASSERT_TRUE(files.contains("lib/g5/f7/deep/x2.dart"));
+    ASSERT_FALSE(files.contains("build/gen/out.dart"));
+    ASSERT_FALSE(files.contains("linked.yaml"));
+    for (const int workers : {1, 3, 8}) {
+        std::mutex mutex;
+        QStringList parallelFiles;
+        QStringList parallelFolders;
+        ProjectDiskWalkHelper::forEachFileParallel(
+            root, workers,
+            [&](int worker, const QString& relative) {
+                EXPECT_TRUE(worker >= 0 && worker < workers);
+                const std::lock_guard lock(mutex);
+                parallelFiles << relative;
+            },
+            skipHeavy,
+            [&](int, const QString& folder) {
+                const std::lock_guard lock(mutex);
+                parallelFolders << folder;
+            });
+        parallelFiles.sort();
+        parallelFolders.sort();
+        EXPECT_EQ(parallelFiles, files) << workers << " workers";
+        EXPECT_EQ(parallelFolders, folders) << workers << " workers";
+    }
+
+    // The listings built on the parallel walk keep their filters and order:
+    // the same as filtering and sorting the single-threaded walk's files,
+    // whatever order the workers found them in.
+    QStringList expected;
+    for (const QString& file : files)
+        if (!file.startsWith(".orvane/"))
+            expected << file;
+    std::reverse(expected.begin(), expected.end());
+    FlutterProjectScaffoldHelper::sortExplorerPaths(expected);
+    EXPECT_EQ(FlutterProjectScaffoldHelper::listDiskPathsSync(root), expected);
+    const int caseUpper = int(expected.indexOf("lib/Case.dart"));
+    EXPECT_EQ(expected.indexOf("lib/case.dart"), caseUpper + 1);
+    const QStringList explorer = FlutterProjectScaffoldHelper::listExplorerDiskPathsSync(root);
+    EXPECT_TRUE(explorer.contains("node_modules/"));
+    EXPECT_TRUE(explorer.contains("coverage/"));
+    EXPECT_FALSE(explorer.contains("node_modules/a/"));
+    EXPECT_TRUE(explorer.contains("build/gen/out.dart"));
+    EXPECT_FALSE(explorer.contains("lib/g0/loop/"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(FlutterProjectScaffoldHelper::listExplorerDiskPathsSync(root), explorer);
+
+    // A list long enough to be sorted in slices on several threads comes out
+    // in the same total order, whatever order it came in.
+    QStringList many;
+    for (int i = 0; i < 30000; ++i)
+        many << QString("%1/%2/F%3.dart").arg(i % 3 ? "lib" : "Zed").arg(i % 97).arg((i * 7919) % 30000);
+    for (int i = 0; i < 50; ++i)
+        many << QString("lib/%1/f%2.dart").arg(i % 97).arg(i);
+    QStringList reversed = many;
+    std::reverse(reversed.begin(), reversed.end());
+    FlutterProjectScaffoldHelper::sortExplorerPaths(many);
+    FlutterProjectScaffoldHelper::sortExplorerPaths(reversed);
+    EXPECT_EQ(many, reversed);
+    const auto inOrder = [](const QString& a, const QString& b) {
+        const bool aLib = a.startsWith("lib/"), bLib = b.startsWith("lib/");
+        if (aLib != bLib)
+            return aLib;
+        return a.toLower() != b.toLower() ? a.toLower() < b.toLower() : a < b;
+    };
+    EXPECT_TRUE(std::is_sorted(many.begin(), many.end(), inOrder));
+
+    // A failing callback ends the walk on every worker and reaches the caller.
+    EXPECT_THROW(ProjectDiskWalkHelper::forEachFileParallel(
+                     root, 4, [](int, const QString&) { throw std::runtime_error("stop"); }, skipHeavy),
+                 std::runtime_error);
+    // A root that is not a folder lists nothing.
+    int calls = 0;
+    ProjectDiskWalkHelper::forEachFileParallel(root + "/pubspec.yaml", 4, [&](int, const QString&) { ++calls; }, {});
+    EXPECT_EQ(calls, 0);
+}
+
 TEST(AsyncHelpers, SerialQueueRunsInOrderAndSingleRunnerKeepsTheNewest)
 {
     SerialQueue queue;
@@ -185,4 +293,34 @@ TEST(AsyncHelpers, SerialQueueRunsInOrderAndSingleRunnerKeepsTheNewest)
     EXPECT_EQ(runTask(std::move(older)), std::nullopt);
     EXPECT_EQ(runTask(std::move(newer)), std::nullopt);
     EXPECT_EQ(runTask(std::move(newest)), 7);
+}
+
+TEST(AsyncHelpers, SharedWorkThatThrowsFailsEveryWaiter)
+{
+    SharedFuture<bool> gate;
+    const auto work = [](SharedFuture<bool> open) -> QCoro::Task<int> {
+        auto waiting = open.wait();
+        co_await waiting;
+        throw std::runtime_error("walk failed");
+    };
+    SharedFuture<int> shared = startShared(work(gate));
+    const auto waitFor = [](SharedFuture<int> future) -> QCoro::Task<QString> {
+        try {
+            auto waiting = future.wait();
+            const std::optional<int> value = co_await waiting;
+            co_return value ? QString::number(*value) : QString("none");
+        } catch (const std::runtime_error& error) {
+            co_return QString::fromUtf8(error.what());
+        }
+    };
+    auto before = waitFor(shared);
+    EXPECT_FALSE(shared.isSettled());
+    gate.settle(true);
+    EXPECT_TRUE(shared.isSettled());
+    EXPECT_EQ(runTask(std::move(before)), "walk failed");
+    EXPECT_EQ(runTask(waitFor(shared)), "walk failed");
+    // A settled failure stays: a later value changes nothing.
+    shared.settle(3);
+    EXPECT_EQ(runTask(waitFor(shared)), "walk failed");
+    EXPECT_EQ(runTask(waitFor(startShared(work(gate)))), "walk failed");
 }

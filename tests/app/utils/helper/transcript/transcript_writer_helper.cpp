@@ -27,7 +27,8 @@ int main(int argc, char** argv)
         messages.append(message);
         bool done = false;
         auto write = [&]() -> QCoro::Task<void> {
-            co_await AiChatLocalTranscriptStore::instance().saveNow(chatId, messages, projectId, {});
+            auto saveNowTask = AiChatLocalTranscriptStore::instance().saveNow(chatId, messages, projectId, {});
+            co_await saveNowTask;
             done = true;
         }();
         while (!done)

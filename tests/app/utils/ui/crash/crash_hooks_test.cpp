@@ -136,7 +136,8 @@ TEST_F(CrashHooksTest, AnExceptionInATimerIsAFrameworkReport)
 TEST_F(CrashHooksTest, AnExceptionEscapingADetachedTaskOrQueuedCallIsAGuardedScopeReport)
 {
     GuardedScope::start([]() -> QCoro::Task<int> {
-        co_await AppClock::instance().delay(1s);
+        auto delayTask = AppClock::instance().delay(1s);
+        co_await delayTask;
         throw std::runtime_error("sync step failed after waiting");
     }());
     GuardedScope::post(nullptr, [] { throw std::runtime_error("queued call failed"); });
@@ -164,7 +165,8 @@ TEST_F(CrashHooksTest, UnawaitedWorkOfButtonsScreensAndWindowHooksIsReported)
     int presses = 0;
     const std::function<void()> press = guard.bindNullable([&presses]() -> QCoro::Task<void> {
         ++presses;
-        co_await AppClock::instance().delay(1s);
+        auto delayTask2 = AppClock::instance().delay(1s);
+        co_await delayTask2;
         throw std::runtime_error("button action failed");
     });
     press();

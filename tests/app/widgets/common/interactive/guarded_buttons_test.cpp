@@ -19,7 +19,8 @@ TEST(GuardedButtons, OneActionAtATimeAndFreeAgainAfterAFailure)
     GuardedElevatedButton button(QStringLiteral("Publish"));
     button.setOnPressed([&]() -> QCoro::Task<void> {
         ++started;
-        co_await AppClock::instance().delay(1s);
+        auto delayTask = AppClock::instance().delay(1s);
+        co_await delayTask;
         if (fail)
             throw std::runtime_error("publish failed");
     });
@@ -52,7 +53,8 @@ TEST(GuardedButtons, NoActionMeansDisabledAndEachButtonHasItsOwnGuard)
     int runs = 0;
     const auto action = [&]() -> QCoro::Task<void> {
         ++runs;
-        co_await AppClock::instance().delay(1s);
+        auto delayTask2 = AppClock::instance().delay(1s);
+        co_await delayTask2;
     };
     GuardedOutlinedButton first(QStringLiteral("A"));
     GuardedOutlinedButton second(QStringLiteral("B"));

@@ -1,0 +1,176 @@
+// orvane_dashboard_load_bench [PROJECTS]
+//
+// Offscreen, with PROJECTS member projects (default 1,000) served in pages of
+// ten by an in-memory store:
+// - the dashboard screen at 1600x1000 loads every page through its paging, and
+//   then scrolls from the top to the end one screen at a time; printed: the
+//   whole time, the longest single page (load, rebuild and layout: the longest
+//   the window is held up) and the longest scroll step, and how many cards
+//   exist at the end;
+// - the peer: the same pages fed to a grid that builds every card (the grid
+//   told that all of it is visible), as a grid without lazy building does;
+// then the ratios of the two paging times and of their longest pages.
+
+#include "controller/dashboard_controller/controller_dashboard.h"
+#include "locale/get_storage_helper.h"
+#include "utils/settings/app_settings.h"
+#include "view/dashboard_view/dashboard_view.h"
+#include "widgets/dashboard_view/dashboard_grid_widget.h"
+#include "widgets/dashboard_view/project_card_widget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QList<ProjectModel> makeProjects(int count)
+{
+    static const char* const types[] = {"flutter_app", "flutter_game", "web_basic", "web_premium"};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<ProjectModel> projects;
+    for (int i = 0; i < count; ++i) {
+        ProjectModel p;
+        p.uid = QStringLiteral("project-%1").arg(i, 4, 10, QLatin1Char('0'));
+        p.name = QStringLiteral("Project %1").arg(i);
+        p.typeId = QLatin1String(types[i % 4]);
+        p.ownerUid = i % 3 == 0 ? QStringLiteral("me") : QStringLiteral("other");
+        p.memberUids = {QStringLiteral("me"), QStringLiteral("other")};
+        p.memberRoles = {{QStringLiteral("me"), i % 3 == 0 ? QStringLiteral("owner") : QStringLiteral("edit")}};
+        p.supportTier = i % 7 == 0 ? SupportTier::premium : SupportTier::free;
+        p.createdAt = now.addSecs(-qint64(i) * 3600);
+        p.updatedAt = p.createdAt;
+        projects << p;
+    }
+    return projects;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("ORVANE_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    AppSettings::reload();
+    QCoro::waitFor(GetStorageHelper::instance().init());
+    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
+    const QList<ProjectModel> projects = makeProjects(count);
+
+    ControllerDashboard::Dependencies deps;
+    deps.memberUid = [] { return QStringLiteral("me"); };
+    deps.memberRole = [] { return UserRole::member; };
+    deps.fetchRecentPage = [&projects](QString, MemberProjectsFirestoreHelper::Cursor cursor)
+        -> QCoro::Task<MemberProjectsPageResult> {
+        qsizetype start = 0;
+        if (cursor)
+            start = QStringView(cursor->id).mid(8).toInt() + 1;
+        MemberProjectsPageResult page;
+        page.projects = projects.mid(start, 10);
+        page.hasMore = start + 10 < projects.size();
+        if (!page.projects.isEmpty()) {
+            orvane::platform::firebase::DocumentSnapshot last;
+            last.id = page.projects.last().uid;
+            page.lastDocument = last;
+        }
+        co_return page;
+    };
+    ControllerDashboard controller(std::move(deps));
+    DashboardView::Hooks hooks;
+    hooks.viewer = [] { return DashboardView::Viewer{QStringLiteral("me"), QStringLiteral("Me"), UserRole::member, false}; };
+
+    QElapsedTimer total;
+    total.start();
+    DashboardView view(controller, hooks);
+    view.resize(1600, 1000);
+    view.show();
+    settle();
+    qint64 longestPage = 0;
+    int pages = 1;
+    while (controller.hasMoreProjects()) {
+        QElapsedTimer one;
+        one.start();
+        QCoro::waitFor(controller.loadMoreProjects());
+        settle();
+        longestPage = std::max(longestPage, one.nsecsElapsed());
+        ++pages;
+    }
+    const qint64 loaded = total.nsecsElapsed();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    qint64 longestStep = 0;
+    int steps = 0;
+    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+        QElapsedTimer one;
+        one.start();
+        bar->setValue(value);
+        settle();
+        longestStep = std::max(longestStep, one.nsecsElapsed());
+        ++steps;
+    }
+    const qint64 lazy = total.nsecsElapsed();
+    const int cardsAtEnd = int(view.findChildren<ProjectCardWidget*>().size());
+    std::printf("projects: %d, window 1600x1000 (offscreen)\n", count);
+    std::printf("  dashboard, tiles built near the view: %8.1f ms for %d pages (longest page %.1f ms), "
+                "then %d scroll steps: %.1f ms in all (longest step %.1f ms); %d cards exist at the end\n",
+                loaded / 1e6, pages, longestPage / 1e6, steps, lazy / 1e6, longestStep / 1e6, cardsAtEnd);
+    std::printf("  dashboard visible: %d projects listed\n", int(controller.projectModels().size()));
+
+    // The peer: the same pages fed to a grid that builds every card (told
+    // that all of it is visible), keeping a project's card from page to page.
+    QWidget window;
+    window.resize(1600, 1000);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setGeometry(0, 0, 1600, 1000);
+    scroll->setWidgetResizable(true);
+    auto* grid = new DashboardGridWidget;
+    scroll->setWidget(grid);
+    grid->setVisibleArea(QRect(0, 0, 1600, 1 << 24));
+    window.show();
+    settle();
+    QHash<QString, QWidget*> built;
+    const auto builder = [&](int index) -> QWidget* {
+        const ProjectModel& project = projects.at(index);
+        if (QWidget* card = built.value(project.uid))
+            return card;
+        ProjectCardWidget::Inputs inputs;
+        inputs.project = project;
+        inputs.viewerUid = QStringLiteral("me");
+        inputs.canOpen = true;
+        QWidget* card = new ProjectCardWidget(std::move(inputs));
+        built.insert(project.uid, card);
+        return card;
+    };
+    QElapsedTimer eagerTimer;
+    eagerTimer.start();
+    qint64 eagerLongest = 0;
+    for (int listed = 10; listed < count + 10; listed += 10) {
+        QElapsedTimer one;
+        one.start();
+        grid->setTiles(std::min(listed, count), builder, [](QWidget* tile) { tile->deleteLater(); });
+        settle();
+        eagerLongest = std::max(eagerLongest, one.nsecsElapsed());
+    }
+    const qint64 eager = eagerTimer.nsecsElapsed();
+    std::printf("  peer, every card built:                %8.1f ms for %d pages (longest page %.1f ms); %d cards exist\n",
+                eager / 1e6, pages, eagerLongest / 1e6, int(grid->builtTiles().size()));
+    std::printf("  ratio ours / peer, all pages: %.2f; longest page: %.2f\n", eager > 0 ? double(loaded) / eager : 0.0,
+                eagerLongest > 0 ? double(longestPage) / eagerLongest : 0.0);
+    return 0;
+}
