@@ -142,11 +142,11 @@ TEST_F(CursorWorkspace, EmptyIndexAndAnotherRuntimeVersion)
     auto index = make(false);
     index->attachProject(QStringLiteral("/work/empty"));
     run(index->sync());
-    // The sidecar does not report the expected version: the run fails, and
-    // the label names both versions.
+    // The sidecar does not report the expected version, so the lifecycle sets
+    // up ours, which tests do not ship: the run fails with the install's
+    // text, and the label names both versions.
     EXPECT_EQ(index->phase(), CodebaseIndexPhase::error);
-    EXPECT_EQ(index->errorText(), QString::fromUtf8("AI runtime is not responding. Open Runtime setup \u2192 reinstall AI "
-                                                    "assistant, then tap Sync."));
+    EXPECT_EQ(index->errorText(), QStringLiteral("AI runtime source is missing from the app bundle."));
     EXPECT_EQ(index->aiRuntimeVersionLabel(), QString::fromUtf8("AI runtime v2.0.9 (updating to v2.0.17\u2026)"));
 
     service.on("Health", [](const QVariantMap&) { return QVariantMap{{"version", "2.0.17"}}; });
