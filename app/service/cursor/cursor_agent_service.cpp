@@ -22,104 +22,6 @@
 #include <exception>
 #include <memory>
 
-namespace {
-
-bool isTerminal(const CursorStreamEvent& event)
-{
-    return event.kind == CursorStreamEventKind::done || event.kind == CursorStreamEventKind::error;
-}
-
-CursorStreamEvent errorEvent(const QString& message)
-{
-    CursorStreamEvent event;
-    event.kind = CursorStreamEventKind::error;
-    event.message = message;
-    return event;
-}
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CursorGrpcError& error) {
-        return error.message().isEmpty() ? ErrorText::of(error) : error.message();
-    } catch (...) {
-        return ErrorText::of(std::current_exception());
-    }
-}
-
-QString idempotencyKey()
-{
-    static std::atomic<quint64> counter{0};
-    const quint64 count = ++counter;
-    const qint64 micros = AppClock::instance().nowUtc().toMSecsSinceEpoch() * 1000;
-    const auto marker = std::make_unique<int>(0);
-    QByteArray seed = QByteArray::number(micros) + ':' + QByteArray::number(count) + ':' +
-                      QByteArray::number(quintptr(marker.get()));
-    const QByteArray hash = QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex().left(12);
-    return QStringLiteral("orvane-%1-%2-%3").arg(micros).arg(count).arg(QString::fromLatin1(hash));
-}
-
-// Emits the run's logged events above `afterSeq`, advancing it; true once a
-// terminal event was emitted.
-QCoro::Task<bool> replayLog(int* afterSeq, QString runId, const CursorEventSink& sink)
-{
-    auto reading = AiCursorRunLogReader::readEvents(*afterSeq, runId);
-    const AiCursorRunLogBatch batch = co_await reading;
-    for (const AiCursorRunLogRow& row : batch.rows) {
-        const std::optional<CursorStreamEvent> event = CursorStreamParser::parseLoggedEvent(row.event, row.payload, row.seq);
-        if (!event)
-            continue;
-        if (row.seq > 0) {
-            if (row.seq <= *afterSeq)
-                continue;
-            *afterSeq = row.seq;
-        }
-        sink(*event);
-        if (isTerminal(*event))
-            co_return true;
-    }
-    co_return false;
-}
-
-// Follows the run from `afterSeq`, dropping events at or below it; true once a
-// terminal event was emitted. Failures propagate.
-QCoro::Task<bool> followFrom(int* afterSeq, QString runId, const CursorEventSink& sink)
-{
-    auto opening = CursorGrpcClient::instance().followRun(*afterSeq, runId);
-    std::unique_ptr<CursorRunStream> stream = co_await opening;
-    for (;;) {
-        auto next = stream->next();
-        const std::optional<CursorStreamEvent> event = co_await next;
-        if (!event)
-            co_return false;
-        const int seq = event->seq.value_or(0);
-        if (seq >= 1) {
-            if (seq <= *afterSeq)
-                continue;
-            *afterSeq = seq;
-        }
-        sink(*event);
-        if (isTerminal(*event)) {
-            stream->cancel();
-            co_return true;
-        }
-    }
-}
-
-// A run that ended without a terminal event: the probe's terminal event when
-// it has one, else false.
-QCoro::Task<bool> settleByProbe(QString runId, const CursorEventSink& sink)
-{
-    auto probing = CursorGrpcClient::instance().probeRunLifecycle(runId);
-    const CursorProbeResult probe = co_await probing;
-    if (!probe.terminal)
-        co_return false;
-    sink(*probe.terminal);
-    co_return true;
-}
-
-} // namespace
 
 CursorAgentService& CursorAgentService::instance()
 {
@@ -130,65 +32,33 @@ CursorAgentService& CursorAgentService::instance()
 QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, CursorEventSink sink)
 {
     const IntegrationMcpSendOptions options = IntegrationMcpAttachHelper::projectSendOptions(request.projectFolder);
-    const QString apiKey = request.apiKey.value_or(QString()).trimmed();
-    const QString runToken = request.runToken.value_or(QString()).trimmed();
-    if (apiKey.isEmpty() && runToken.isEmpty()) {
-        sink(errorEvent(QStringLiteral("missing_run_token")));
-        co_return;
-    }
-    QStringList settingSources = options.settingSources;
-    if (!runToken.isEmpty())
-        settingSources.append(QStringLiteral("orvane-run-token:") + runToken);
-
-    QVariantMap params;
-    params.insert(QStringLiteral("apiKey"), apiKey);
-    params.insert(QStringLiteral("cwd"), request.projectFolder);
-    if (request.images.isEmpty())
-        params.insert(QStringLiteral("message"), request.message);
-    else
-        params.insert(QStringLiteral("message"),
-                      QVariantMap{{QStringLiteral("text"), request.message}, {QStringLiteral("images"), request.images}});
-    params.insert(QStringLiteral("model"), request.modelId);
-    params.insert(QStringLiteral("mode"), request.mode);
-    params.insert(QStringLiteral("autoReview"), request.autoReview);
-    params.insert(QStringLiteral("sandbox"), false);
-    params.insert(QStringLiteral("orvaneTools"), true);
-    params.insert(QStringLiteral("idempotencyKey"), idempotencyKey());
-    if (request.force)
-        params.insert(QStringLiteral("force"), true);
-    const std::optional<QVariantList> modelParams =
-        CursorAgentClient::resolveSendModelParams(request.modelId, request.turnModelParams);
-    if (modelParams && !modelParams->isEmpty())
-        params.insert(QStringLiteral("modelParams"), *modelParams);
-    const QString agentId = request.agentId.value_or(QString()).trimmed();
-    if (!agentId.isEmpty())
-        params.insert(QStringLiteral("agentId"), agentId);
+    CursorSendRequest send;
+    send.agentKey = request.apiKey;
+    send.projectFolder = request.projectFolder;
+    send.message = request.message;
+    send.mode = request.mode;
+    send.modelId = request.modelId;
+    send.runToken = request.runToken;
+    send.settingSources = options.settingSources;
+    send.modelParams = request.turnModelParams;
+    send.agentId = request.agentId;
     if (!request.agents.isEmpty())
-        params.insert(QStringLiteral("agents"), request.agents);
-    params.insert(QStringLiteral("settingSources"), settingSources);
-    if (!options.mcpServers.isEmpty())
-        params.insert(QStringLiteral("mcpServers"), options.mcpServers);
-
-    std::exception_ptr failure;
-    try {
-        auto running = CursorSidecarProcess::instance().ensureRunning(true);
-        co_await running;
-        auto starting = CursorGrpcClient::instance().startTurn(params);
-        const CursorStartTurnResult started = co_await starting;
-        qInfo().noquote() << QStringLiteral("CursorAgentService: gRPC FollowRun on ") + started.runId;
-        int afterSeq = 0;
-        auto following = followFrom(&afterSeq, started.runId, sink);
-        if (co_await following)
-            co_return;
-        auto settling = settleByProbe(started.runId, sink);
-        if (co_await settling)
-            co_return;
-        sink(errorEvent(QStringLiteral("durable_stream_ended")));
-    } catch (...) {
-        failure = std::current_exception();
+        send.agents = request.agents;
+    send.autoReview = request.autoReview;
+    send.force = request.force;
+    if (!request.images.isEmpty()) {
+        QList<CursorSendImage> images;
+        for (const QVariant& image : request.images) {
+            const QVariantMap map = image.toMap();
+            images.append(CursorSendImage{map.value(QStringLiteral("data")).toString(),
+                                          map.value(QStringLiteral("mimeType")).toString()});
+        }
+        send.images = images;
     }
-    if (failure)
-        sink(errorEvent(failureText(failure)));
+    if (!options.mcpServers.isEmpty())
+        send.mcpServers = options.mcpServers;
+    auto sending = CursorAgentClient::instance().send(std::move(send), std::move(sink));
+    co_await sending;
 }
 
 QCoro::Task<OrvaneCursorSkillContext> CursorAgentService::prepareTurn(bool fullContext, QString projectFolder,
@@ -215,58 +85,28 @@ QString CursorAgentService::buildTaskMessage(int contextBudget, const QString& u
 
 QCoro::Task<bool> CursorAgentService::cancelRun(QString runId)
 {
-    const QString id = runId.trimmed();
-    if (id.isEmpty())
-        co_return false;
-    auto cancelling = AiCancelPolicyHelper::cancelRunWithDeadline([id]() -> QCoro::Task<bool> {
-        auto running = CursorSidecarProcess::instance().ensureRunning(true);
-        co_await running;
-        auto call = CursorGrpcClient::instance().cancelRun(id);
-        co_return co_await call;
-    });
+    auto cancelling = CursorAgentClient::instance().cancelRun(runId.trimmed());
     co_return co_await cancelling;
 }
 
 QCoro::Task<bool> CursorAgentService::closeAgent(QString agentId)
 {
-    const QString id = agentId.trimmed();
-    if (id.isEmpty())
-        co_return false;
-    auto running = CursorSidecarProcess::instance().ensureRunning(true);
-    co_await running;
-    auto call = CursorGrpcClient::instance().closeAgent(id);
-    co_return co_await call;
+    auto closing = CursorAgentClient::instance().closeAgent(agentId.trimmed());
+    co_return co_await closing;
 }
 
 QCoro::Task<void> CursorAgentService::resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink)
 {
-    const QString id = runId.trimmed();
-    if (id.isEmpty())
-        co_return;
-    int afterSeq = std::max(0, lastSeq);
-    auto replaying = replayLog(&afterSeq, id, sink);
-    if (co_await replaying)
-        co_return;
-    auto following = followFrom(&afterSeq, id, sink);
-    if (co_await following)
-        co_return;
-    try {
-        auto settling = settleByProbe(id, sink);
-        co_await settling;
-    } catch (...) {
-    }
+    auto resuming = CursorAgentClient::instance().resumeDurableRun(std::max(0, lastSeq), runId.trimmed(), std::move(sink));
+    co_await resuming;
 }
 
 QCoro::Task<void> CursorAgentService::fetchRunEventsSince(int lastSeq, QString runId, CursorEventSink sink)
 {
-    const QString id = runId.trimmed();
-    if (id.isEmpty())
-        co_return;
-    auto reading = AiCursorRunLogReader::readEvents(std::max(0, lastSeq), id);
-    const AiCursorRunLogBatch batch = co_await reading;
-    for (const AiCursorRunLogRow& row : batch.rows)
-        if (const auto event = CursorStreamParser::parseLoggedEvent(row.event, row.payload, row.seq))
-            sink(*event);
+    auto reading = CursorAgentClient::instance().fetchRunEventsSince(std::max(0, lastSeq), runId.trimmed());
+    const QList<CursorStreamEvent> events = co_await reading;
+    for (const CursorStreamEvent& event : events)
+        sink(event);
 }
 
 QCoro::Task<CursorProbeResult> CursorAgentService::probeRunLifecycle(QString runId)
