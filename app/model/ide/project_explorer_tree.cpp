@@ -132,21 +132,38 @@ ProjectFileNodePtr ProjectFileTreeBuilder::buildFromPaths(const QStringList& pat
         const bool namesFolder = text.endsWith(QLatin1Char('/'));
         while (text.size() > 1 && text.endsWith(QLatin1Char('/')))
             text.chop(1);
-        const QStringList segments = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        // Segments are looked up through views of `text`; only a new node
+        // copies its name and path out of it.
         MutableNode* current = &root;
-        QString prefix;
-        for (qsizetype j = 0; j < segments.size(); ++j) {
-            const QString& segment = segments[j];
-            prefix = j == 0 ? segment : prefix + QLatin1Char('/') + segment;
-            const bool isFile = j == segments.size() - 1 && !namesFolder;
+        const qsizetype length = text.size();
+        // A folder's path is its segments joined by single slashes.
+        const bool plain = !text.startsWith(QLatin1Char('/')) && !text.contains(QLatin1String("//"));
+        const auto folderPath = [&text, plain](qsizetype end) {
+            return plain ? text.left(end) : text.left(end).split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+        };
+        qsizetype start = 0;
+        while (start < length) {
+            qsizetype end = text.indexOf(QLatin1Char('/'), start);
+            if (end < 0)
+                end = length;
+            if (end == start) {
+                ++start;
+                continue;
+            }
+            const QString segment = QString::fromRawData(text.constData() + start, end - start);
+            qsizetype next = end;
+            while (next < length && text.at(next) == QLatin1Char('/'))
+                ++next;
+            const bool isFile = next >= length && !namesFolder;
             MutableNode* child = current->child(segment);
             if (!child) {
-                child = current->add(segment, isFile, isFile ? text : prefix);
+                child = current->add(QString(segment.constData(), segment.size()), isFile, isFile ? text : folderPath(end));
             } else if (!isFile && child->isFile) {
                 child->isFile = false;
-                child->path = prefix;
+                child->path = folderPath(end);
             }
             current = child;
+            start = next;
         }
     }
     return toImmutable(root);

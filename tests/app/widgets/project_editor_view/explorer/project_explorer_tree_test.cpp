@@ -43,6 +43,8 @@ TEST(ProjectFileTreeBuilder, NormalisesPathsAndMergesRepeats)
         {"trailing slash is an empty folder", {"lib/"}, {"lib/ [lib]"}},
         {"blank entries are skipped", {"  ", "\t"}, {}},
         {"trim and backslashes", {"  lib\\main.dart "}, {"lib/ [lib]", "  main.dart [lib/main.dart]"}},
+        {"folders join their segments with single slashes", {"/lib//src/a.dart"},
+         {"lib/ [lib]", "  src/ [lib/src]", "    a.dart [/lib//src/a.dart]"}},
         {"folder seen after file stays", {"a/b.txt", "a"}, {"a/ [a]", "  b.txt [a/b.txt]"}},
         {"file becomes folder", {"a", "a/b.txt"}, {"a/ [a]", "  b.txt [a/b.txt]"}},
         {"folder entry turns file into folder", {"a", "a/"}, {"a/ [a]"}},
