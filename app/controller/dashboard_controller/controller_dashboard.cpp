@@ -4,13 +4,17 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/network_controller/controller_network.h"
+#include "controller/project_sync_controller/controller_project_sync.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "utils/helper/analytics/product_analytics_helper.h"
 #include "utils/helper/clock/app_clock.h"
+#include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/project/project_disk_sync_helper.h"
 #include "utils/helper/project/project_import_helper.h"
 #include "utils/helper/project/project_last_opened_helper.h"
 #include "utils/helper/project/project_managed_path_migration_helper.h"
+#include "utils/helper/project/project_orphan_local_cleanup_helper.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -62,9 +66,23 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
         hooks.upsertProjectLocally = [](const ProjectModel& project) {
             appContainer().read(dashboardController).upsertProjectLocally(project);
         };
-        auto migration = ProjectManagedPathMigrationHelper::migrateProjects(std::move(projects), std::move(hooks));
-        (void)migration;
+        QSet<QString> ids;
+        for (const ProjectModel& project : projects)
+            ids.insert(project.uid);
+        if (const auto& open = appContainer().read(projectController).selectedProject())
+            ids.insert(open->uid);
+        const bool online = appContainer().read(networkController).isConnected();
+        const QString uid = defaultDependencies().memberUid();
+        // Migration first, then the clean-up, as one task nobody waits for.
+        GuardedScope::start([](QList<ProjectModel> list, ProjectManagedPathMigrationHelper::Hooks migrationHooks,
+                               bool isOnline, QString member, QSet<QString> known) -> QCoro::Task<void> {
+            auto migration = ProjectManagedPathMigrationHelper::migrateProjects(std::move(list), std::move(migrationHooks));
+            co_await migration;
+            auto cleanup = ProjectOrphanLocalCleanupHelper::cleanupUnreachableProjects(isOnline, member, known);
+            co_await cleanup;
+        }(std::move(projects), std::move(hooks), online, uid, ids));
     };
+    d.ensureCloudSync = [] { (void)appContainer().read(projectSyncController); };
     return d;
 }
 
@@ -128,6 +146,8 @@ QCoro::Task<void> ControllerDashboard::loadProjects()
         co_return;
     m_isLoading = false;
     Q_EMIT changed();
+    if (m_deps.ensureCloudSync)
+        m_deps.ensureCloudSync();
     if (m_deps.afterFirstPage)
         m_deps.afterFirstPage(m_recentProjects);
 }
@@ -165,6 +185,8 @@ QCoro::Task<void> ControllerDashboard::loadMoreProjects()
     } else {
         auto page = fetchRecentPage(false);
         co_await page;
+        if (*alive && m_deps.ensureCloudSync)
+            m_deps.ensureCloudSync();
     }
     if (!*alive)
         co_return;

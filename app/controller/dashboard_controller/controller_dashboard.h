@@ -46,6 +46,8 @@ public:
         std::function<void(const ProjectModel& project, const QString& typeId, const QString& source)> onCreated;
         // After the first page: folder migration and local clean-up, not awaited.
         std::function<void(QList<ProjectModel> projects)> afterFirstPage;
+        // Makes sure the cloud-sync controller exists once projects are listed.
+        std::function<void()> ensureCloudSync;
     };
     static Dependencies defaultDependencies();
 

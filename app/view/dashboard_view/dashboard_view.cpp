@@ -24,6 +24,7 @@
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/support/dashboard_feedback_fab_widget.h"
+#include "widgets/common/orvane_scroll_configuration.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -217,7 +218,24 @@ DashboardView::Hooks DashboardView::applicationHooks()
 DashboardView* DashboardView::create()
 {
     auto* view = new DashboardView(appContainer().read(dashboardController), applicationHooks());
-    QObject::connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, view, [view] { view->rebuild(); });
+    const auto uidNow = [] {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user ? user->uid() : QString();
+    };
+    auto lastUid = std::make_shared<QString>(uidNow());
+    QObject::connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, view, [view, uidNow, lastUid] {
+        view->rebuild();
+        // Another signed-in user: the profile gate runs again after the next frame.
+        const QString uid = uidNow();
+        if (uid == *lastUid)
+            return;
+        *lastUid = uid;
+        QPointer<DashboardView> alive(view);
+        QTimer::singleShot(0, view, [alive] {
+            if (alive && alive->m_hooks.needsProfileSetup)
+                alive->m_hooks.needsProfileSetup();
+        });
+    });
     return view;
 }
 
@@ -276,6 +294,8 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The grid places its own scroll bar; the kit adds only the edge fades.
+    OrvaneScrollConfiguration::setBehavior(m_scroll, OrvaneLocalScrollbarScrollBehavior(true));
     auto* scrolled = new QWidget;
     scrolled->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* scrolledColumn = new QVBoxLayout(scrolled);
@@ -461,8 +481,7 @@ void DashboardView::bootstrap()
     if (m_didBootstrap)
         return;
     m_didBootstrap = true;
-    auto loading = m_controller.loadProjects();
-    (void)loading;
+    GuardedScope::start(m_controller.loadProjects());
     if (m_hooks.startBadges)
         m_hooks.startBadges();
 }

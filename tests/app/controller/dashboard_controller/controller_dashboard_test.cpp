@@ -53,6 +53,7 @@ protected:
             links << project.uid + " " + folder;
             co_return true;
         };
+        d.ensureCloudSync = [this] { ++cloudSyncChecks; };
         d.fetchRecentPage = [this](QString, Cursor cursor) -> QCoro::Task<MemberProjectsPageResult> {
             recentCursors << (cursor ? cursor->id : QString("none"));
             co_return pages.value(int(recentCursors.size()) - 1);
@@ -95,6 +96,7 @@ protected:
     QStringList links;
     QList<MemberProjectsPageResult> pages;
     QStringList recentCursors;
+    int cloudSyncChecks = 0;
     QStringList searches;
     QHash<QString, SharedFuture<MemberProjectsPageResult>> searchReplies;
     QList<QVariantMap> updates;
@@ -124,6 +126,8 @@ TEST_F(Dashboard, PagesCountBeforeTheMemberFilterAndSortByRecency)
     EXPECT_FALSE(ids(controller->recentProjects()).contains("p3"));
     runTask(controller->loadMoreProjects());
     EXPECT_EQ(recentCursors, (QStringList{"none", "p9"}));
+    // Each recent page is followed by making sure cloud sync exists.
+    EXPECT_EQ(cloudSyncChecks, 2);
     EXPECT_FALSE(controller->hasMoreProjects());
     EXPECT_FALSE(controller->isLoadingMore());
 
