@@ -8,9 +8,12 @@
 #include "utils/helper/ide/code_editor_theme_palette.h"
 #include "utils/helper/ide/ide_keymap.h"
 #include "utils/helper/ide/scriv_editor_theme_mapper.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 
 #include <functional>
@@ -160,5 +163,23 @@ void registerEditorScreenshotViews()
         controller->addMultiCursor(30, 8);
         control->renderer()->setHasFocus(true);
         return control;
+    });
+
+    // The application's editor host on a fixture file in a temporary
+    // project, with a selection over three lines.
+    AppMain::registerScreenshotView(QStringLiteral("editor-host"), [](QMainWindow*) -> QWidget* {
+        const QString root = QDir::temp().filePath(QStringLiteral("orvane-editor-host-view"));
+        QDir().mkpath(root + QStringLiteral("/lib"));
+        QFile file(root + QStringLiteral("/lib/main.dart"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(kFixture);
+        file.close();
+        auto* host = new OrvaneScrivEditorWidget;
+        host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
+        host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(kFixture), CodeEditorThemeId::orvane, nullptr,
+                     false);
+        host->controller()->setSelection(
+            TextSelection{host->controller()->getLineStartOffset(24), host->controller()->getLineStartOffset(26) + 12});
+        return host;
     });
 }
