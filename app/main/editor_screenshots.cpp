@@ -1,7 +1,6 @@
 #include "main/editor_screenshots.h"
 
 #include "main/app_main.h"
-#include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/fold_range.h"
@@ -67,12 +66,7 @@ class _CounterPageState extends State<CounterPage> {
 
 void ensureEditorCore()
 {
-    if (EditorCoreBridge::state() != EditorCoreBridge::State::notInitialized)
-        return;
-    try {
-        EditorCoreBridge::init().waitForFinished();
-    } catch (const EditorCoreAlreadyInitializedError&) {
-    }
+    OrvaneScrivEditorWidget::ensureEditorCore();
 }
 
 // The render box on the fixture in a dark theme, in its viewport; configure

@@ -25,16 +25,6 @@ namespace {
 
 QPointer<OrvaneScrivEditorWidget> s_activeEditorHost;
 
-void ensureEditorCore()
-{
-    if (EditorCoreBridge::state() != EditorCoreBridge::State::notInitialized)
-        return;
-    try {
-        EditorCoreBridge::init().waitForFinished();
-    } catch (const EditorCoreAlreadyInitializedError&) {
-    }
-}
-
 // Files whose lines wrap and which get no folding or guide lines.
 bool isMarkupPath(const QString& path)
 {
@@ -44,6 +34,16 @@ bool isMarkupPath(const QString& path)
 }
 
 } // namespace
+
+void OrvaneScrivEditorWidget::ensureEditorCore()
+{
+    if (EditorCoreBridge::state() != EditorCoreBridge::State::notInitialized)
+        return;
+    try {
+        EditorCoreBridge::init().waitForFinished();
+    } catch (const EditorCoreAlreadyInitializedError&) {
+    }
+}
 
 OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
     : QWidget(parent)

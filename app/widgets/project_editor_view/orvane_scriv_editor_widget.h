@@ -36,6 +36,9 @@ public:
     static constexpr const char* fileNotFoundText = "File not found";
 
     explicit OrvaneScrivEditorWidget(QWidget* parent = nullptr);
+    // Starts the editor core when nothing has yet; every host calls it, and
+    // views that use the control without a host do too.
+    static void ensureEditorCore();
     ~OrvaneScrivEditorWidget() override;
 
     // The pane hands the host a new file or new text on every rebuild; the
