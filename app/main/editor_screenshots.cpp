@@ -1,16 +1,18 @@
 #include "main/editor_screenshots.h"
 
 #include "main/app_main.h"
-#include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/fold_range.h"
 #include "utils/helper/ide/code_editor_theme_palette.h"
 #include "utils/helper/ide/ide_keymap.h"
 #include "utils/helper/ide/scriv_editor_theme_mapper.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 
 #include <functional>
@@ -64,12 +66,7 @@ class _CounterPageState extends State<CounterPage> {
 
 void ensureEditorCore()
 {
-    if (EditorCoreBridge::state() != EditorCoreBridge::State::notInitialized)
-        return;
-    try {
-        EditorCoreBridge::init().waitForFinished();
-    } catch (const EditorCoreAlreadyInitializedError&) {
-    }
+    OrvaneScrivEditorWidget::ensureEditorCore();
 }
 
 // The render box on the fixture in a dark theme, in its viewport; configure
@@ -160,5 +157,23 @@ void registerEditorScreenshotViews()
         controller->addMultiCursor(30, 8);
         control->renderer()->setHasFocus(true);
         return control;
+    });
+
+    // The application's editor host on a fixture file in a temporary
+    // project, with a selection over three lines.
+    AppMain::registerScreenshotView(QStringLiteral("editor-host"), [](QMainWindow*) -> QWidget* {
+        const QString root = QDir::temp().filePath(QStringLiteral("orvane-editor-host-view"));
+        QDir().mkpath(root + QStringLiteral("/lib"));
+        QFile file(root + QStringLiteral("/lib/main.dart"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(kFixture);
+        file.close();
+        auto* host = new OrvaneScrivEditorWidget;
+        host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
+        host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(kFixture), CodeEditorThemeId::orvane, nullptr,
+                     false);
+        host->controller()->setSelection(
+            TextSelection{host->controller()->getLineStartOffset(24), host->controller()->getLineStartOffset(26) + 12});
+        return host;
     });
 }

@@ -1,37 +1,115 @@
 #pragma once
-// The application's editor host for the code pane. Stand-in until the editor
-// host lands: a plain text view of the bound file that reports user edits
-// through onChanged (never while read-only, never for a text it was given).
+// The application's editor host for the code pane: one editor control whose
+// document controller is re-bound to the selected file. The session's text
+// goes in without being reported back; user edits come out tagged with the
+// path the controller was bound to when they were made, so an edit can never
+// be saved under another file's name. Each path keeps its own undo history.
+// UI thread only.
 
 #include "model/ide/code_editor_theme_id.h"
 
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-#include <functional>
+#include <QCoro/QCoroTask>
 
-class QPlainTextEdit;
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FindController;
+class QLabel;
+class QStackedLayout;
+class Scrivel;
+class ScrivelController;
+class ScrivelScrollController;
+class UndoRedoController;
 
 class OrvaneScrivEditorWidget : public QWidget {
     Q_OBJECT
 public:
     using OnChanged = std::function<void(const QString& text, const QString& path)>;
+    // The absolute file an editor path stands for; none when it has none.
+    using AbsolutePathResolver = std::function<std::optional<QString>(const QString& editorPath)>;
+
+    static constexpr const char* fileNotFoundText = "File not found";
 
     explicit OrvaneScrivEditorWidget(QWidget* parent = nullptr);
+    // Starts the editor core when nothing has yet; every host calls it, and
+    // views that use the control without a host do too.
+    static void ensureEditorCore();
+    ~OrvaneScrivEditorWidget() override;
 
     // The pane hands the host a new file or new text on every rebuild; the
     // same host stays across file switches.
     void update(const QString& relativePath, const QString& content, CodeEditorThemeId themeId, OnChanged onChanged,
                 bool readOnly);
+    void setAbsolutePathResolver(AbsolutePathResolver resolver) { m_resolveAbsolute = std::move(resolver); }
 
     const QString& relativePath() const { return m_path; }
-    bool isReadOnly() const { return m_readOnly; }
+    const std::optional<QString>& boundPath() const { return _boundPath; }
+    bool isReadOnly() const { return m_readOnly || m_fileMissing; }
+    bool showsFileNotFound() const { return m_fileMissing; }
     QString text() const;
-    QPlainTextEdit* textView() const { return m_view; }
+    ScrivelController* controller() const { return _controller; }
+    // The bound path's history; none once the store has let it go.
+    UndoRedoController* undoController() const;
+    Scrivel* control() const { return m_control; }
+    // Binds run one at a time; a request during a bind asks for one more.
+    bool isBinding() const { return _binding; }
+    int bindsStarted() const { return m_bindsStarted; }
+
+    // The host whose editor last gained focus; IDE commands act on it.
+    static OrvaneScrivEditorWidget* activeEditorHost();
+    // The IDE command registry's actions: each does nothing without an
+    // active host, and nothing on a host with no controller.
+    enum class Command { toggleLineComment, formatDocument, triggerSuggest, showQuickFixes, findReferences, goToDefinition };
+    static bool runOnActiveEditor(Command command);
+
+    void toggleLineComment();
+    void formatDocument();
+    void triggerSuggest();
+    void showQuickFixes();
+    void findReferences();
+    void goToDefinition();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPlainTextEdit* m_view;
+    void bindEditor();
+    QCoro::Task<void> runBind();
+    void bindNow(const QString& path);
+    void _bindUndoControllerForPath(const QString& path);
+    void _setControllerTextFromSession(const QString& text, bool preserveCurrentViewport);
+    void _onTextChanged();
+    void applyParameters();
+    bool fileExists(const QString& path) const;
+
+    QStackedLayout* m_stack = nullptr;
+    QLabel* m_notFound = nullptr;
+    Scrivel* m_control = nullptr;
+    ScrivelController* _controller = nullptr; // owned, a child of this host
+    std::unique_ptr<FindController> _findController;
+    UndoRedoController* _undoControllerRaw = nullptr;
+    QPointer<QObject> _undoController; // owned by the per-path store
+    ScrivelScrollController* _verticalScroll = nullptr;
+    ScrivelScrollController* _horizontalScroll = nullptr;
+
     QString m_path;
+    QString m_content;
+    CodeEditorThemeId m_themeId = CodeEditorThemeId::orvane;
     OnChanged m_onChanged;
+    AbsolutePathResolver m_resolveAbsolute;
     bool m_readOnly = true;
-    bool m_applying = false;
+    bool m_fileMissing = false;
+
+    std::optional<QString> _boundPath;
+    std::optional<QString> _lastSyncedText;
+    bool _binding = false;
+    bool _rebindRequested = false;
+    bool _applyingExternalContent = false;
+    int m_bindsStarted = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

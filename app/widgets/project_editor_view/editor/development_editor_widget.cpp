@@ -32,11 +32,12 @@
 #include "widgets/preview/preview_target_platform_dropdown.h"
 #include "widgets/project_editor_view/ai_assistant/chat_mermaid_preview_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
-#include "widgets/project_editor_view/editor/development_editor_content.h"
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/editor_diff_review_widget.h"
+#include "widgets/project_editor_view/development_editor_widget_state.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "utils/helper/file_system/safe_join.h"
 #include "widgets/project_editor_view/shell/ide_panel_shell.h"
 
 #include <QHBoxLayout>
@@ -180,8 +181,10 @@ bool DevelopmentEditorWidget::shouldShowBottomPanel(const std::optional<QString>
 DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     : QWidget(parent)
     , m_session(appContainer().read(ideSessionController))
+    , m_content(std::make_unique<DevelopmentEditorWidgetState>(m_session))
     , m_alive(std::make_shared<bool>(true))
 {
+    connect(m_content.get(), &DevelopmentEditorWidgetState::contentLoaded, this, [this] { sync(); });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -326,6 +329,7 @@ void DevelopmentEditorWidget::sync()
     const QString id = projectId();
     if (!m_cacheProjectId || *m_cacheProjectId != id)
         m_cacheProjectId = id;
+    m_content->noteProjectForBuild(id);
     syncHeader();
     syncTabs();
     syncContent();
@@ -537,16 +541,24 @@ void DevelopmentEditorWidget::syncContent()
     }
 
     if (m_codeEditor && path) {
+        m_codeEditor->setAbsolutePathResolver([this](const QString& editorPath) -> std::optional<QString> {
+            if (IdeExternalEditorPathHelper::isExternalEditorPath(editorPath))
+                return IdeExternalEditorPathHelper::decodeAbsolute(editorPath);
+            const auto& root = m_session.lastExportPath();
+            if (!root || root->isEmpty())
+                return std::nullopt;
+            return safeJoin(*root, editorPath);
+        });
         // Docs source mode counts the file as existing, so its source is
         // editable whenever the user may edit.
         const bool fileExists = kind == Kind::docsSource
                                 || (folder && ProjectWorkspaceHelper::projectRelativeFileExists(*folder, *path));
         const bool readOnly = codeEditorReadOnly(canEditCurrentProject(), fileExists, *path);
-        const QString content = DevelopmentEditorContent::resolveEditorContent(m_session, *path);
+        const QString content = m_content->resolveEditorContent(m_content->currentRevisionKey(), {}, false, *path);
         m_codeEditor->update(
             *path, content, CodeEditorThemeId::orvane,
             [this](const QString& text, const QString& changedPath) {
-                DevelopmentEditorContent::onCodeChanged(m_session, text, changedPath);
+                m_content->onCodeChanged(text, changedPath);
             },
             readOnly);
 

@@ -14,9 +14,11 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class ControllerIdeSession;
+class DevelopmentEditorWidgetState;
 class DevelopmentEditorPanelHeader;
 class EditorAnalysisRetryBanner;
 class IdeBottomPanelWidget;
@@ -102,6 +104,7 @@ private:
     bool canEditCurrentProject() const;
 
     ControllerIdeSession& m_session;
+    std::unique_ptr<DevelopmentEditorWidgetState> m_content;
     PreviewTargetPlatform m_previewTargetPlatform = PreviewTargetPlatform::chrome;
     bool m_xcodeInstalled = false;
     bool m_exporting = false;

@@ -1,0 +1,190 @@
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "scrivel/scrivel/controller.h"
+#include "scrivel/scrivel/undo_redo.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/temp_tree.h"
+#include "utils/helper/file_system/safe_join.h"
+#include "utils/helper/ide/ide_editor_undo_stack_helper.h"
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
+#include "widgets/scrivel/scrivel_control.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A host over a temporary folder that records what it reports.
+struct HostFixture {
+    QTemporaryDir root;
+    OrvaneScrivEditorWidget host;
+    QStringList reported; // "path=text"
+
+    HostFixture()
+    {
+        IdeEditorUndoStackHelper::discardAll(); // histories are process-wide
+        writeTreeFile(root.filePath("a.dart"), "int a = 1;\n");
+        writeTreeFile(root.filePath("b.dart"), "int b = 2;\n");
+        writeTreeFile(root.filePath("c.dart"), "int c = 3;\n");
+        host.setAbsolutePathResolver([this](const QString& path) { return safeJoin(root.path(), path); });
+        host.resize(600, 400);
+        host.show();
+    }
+    void show(const QString& path, const QString& text, bool readOnly = false)
+    {
+        host.update(path, text, CodeEditorThemeId::orvane,
+                    [this](const QString& t, const QString& p) { reported.append(p + "=" + t); }, readOnly);
+    }
+    void type(const QString& text) { QTest::keyClicks(host.control(), text); }
+};
+
+} // namespace
+
+TEST(OrvaneScrivEditorWidget, BindsAreSerialAndATabSwitchSwapsTextAndHistoryAtOnce)
+{
+    HostFixture f;
+    f.show("a.dart", "int a = 1;\n");
+    ASSERT_TRUE(f.host.isBinding());
+    // Three switches while the first bind still runs.
+    f.show("b.dart", "int b = 2;\n");
+    f.show("c.dart", "int c = 3;\n");
+    // The newest file's text and history are in the control at once, so
+    // typing now is typing into c.dart, reported as c.dart.
+    EXPECT_EQ(f.host.text(), "int c = 3;\n");
+    f.host.controller()->setSelection(TextSelection::collapsed(0));
+    f.type("x");
+    EXPECT_EQ(f.reported, (QStringList{"c.dart=xint c = 3;\n"}));
+    drainEvents();
+    EXPECT_EQ(f.host.bindsStarted(), 2); // exactly one more bind
+    EXPECT_FALSE(f.host.isBinding());
+
+    // Each file keeps its own history across switches; text from the session
+    // is never reported back.
+    f.reported.clear();
+    f.show("a.dart", "int a = 1;\n");
+    drainEvents();
+    EXPECT_TRUE(f.reported.isEmpty());
+    EXPECT_FALSE(f.host.undoController()->canUndo());
+    f.show("c.dart", "xint c = 3;\n");
+    drainEvents();
+    ASSERT_TRUE(f.host.undoController()->canUndo());
+    f.host.undoController()->undo();
+    EXPECT_EQ(f.host.text(), "int c = 3;\n");
+    EXPECT_EQ(f.reported, (QStringList{"c.dart=int c = 3;\n"}));
+}
+
+TEST(OrvaneScrivEditorWidget, SessionTextComesInWithoutEchoKeepsAFittingSelectionAndIsOneUndoStep)
+{
+    HostFixture f;
+    f.show("a.dart", "int a = 1;\n");
+    drainEvents();
+    ScrivelController* controller = f.host.controller();
+    controller->setSelection(TextSelection{4, 5});
+    f.reported.clear();
+
+    // Same text: nothing moves.
+    f.show("a.dart", "int a = 1;\n");
+    EXPECT_EQ(controller->selection().start(), 4);
+    // An outside replacement (agent edit, disk reload).
+    f.show("a.dart", "int alpha = 10;\n");
+    EXPECT_EQ(f.host.text(), "int alpha = 10;\n");
+    EXPECT_EQ(controller->selection().start(), 4);
+    EXPECT_EQ(controller->selection().end(), 5);
+    EXPECT_TRUE(f.reported.isEmpty());
+    // Undo brings back the whole old text, not offsets replayed into the new one.
+    ASSERT_TRUE(f.host.undoController()->undo());
+    EXPECT_EQ(f.host.text(), "int a = 1;\n");
+
+    // A selection past the end of a shorter text is not kept.
+    controller->setSelection(TextSelection{8, 10});
+    f.show("a.dart", "x");
+    EXPECT_LE(controller->selection().end(), 1);
+}
+
+TEST(OrvaneScrivEditorWidget, AMissingFileShowsAReadOnlyPlaceholderNotThePreviousText)
+{
+    HostFixture f;
+    f.show("a.dart", "int a = 1;\n");
+    drainEvents();
+    f.show("gone.dart", "");
+    drainEvents();
+    EXPECT_TRUE(f.host.showsFileNotFound());
+    EXPECT_TRUE(f.host.isReadOnly());
+    EXPECT_EQ(f.host.text(), "");
+    f.host.toggleLineComment();
+    EXPECT_TRUE(f.reported.isEmpty());
+    // Back on a real file the editor returns.
+    f.show("b.dart", "int b = 2;\n");
+    EXPECT_FALSE(f.host.showsFileNotFound());
+    EXPECT_EQ(f.host.text(), "int b = 2;\n");
+}
+
+TEST(OrvaneScrivEditorWidget, CommandsActOnlyOnTheActiveEditorAndNotWhileReadOnly)
+{
+    {
+        HostFixture f;
+        f.show("a.dart", "int a = 1;\n", true);
+        drainEvents();
+        f.host.control()->setFocus();
+        QApplication::sendEvent(f.host.control(), new QFocusEvent(QEvent::FocusIn));
+        ASSERT_EQ(OrvaneScrivEditorWidget::activeEditorHost(), &f.host);
+        EXPECT_TRUE(OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::toggleLineComment));
+        EXPECT_EQ(f.host.text(), "int a = 1;\n"); // read-only: unchanged
+        f.show("a.dart", "int a = 1;\n", false);
+        OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::toggleLineComment);
+        EXPECT_EQ(f.host.text(), "// int a = 1;\n");
+    }
+    // The host's end clears the active editor; commands then do nothing.
+    EXPECT_EQ(OrvaneScrivEditorWidget::activeEditorHost(), nullptr);
+    EXPECT_FALSE(OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::toggleLineComment));
+}
+
+TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfterTheDelay)
+{
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    QTemporaryDir root;
+    writeTreeFile(root.filePath("pubspec.yaml"), "name: demo\n");
+    writeTreeFile(root.filePath("lib/main.dart"), "void main() {}\n");
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.enableDiskSourceOfTruth(root.path());
+    drainEvents();
+    {
+        DevelopmentEditorWidget area;
+        area.resize(900, 600);
+        area.show();
+        session.openFileInEditor("lib/main.dart");
+        drainEvents();
+        OrvaneScrivEditorWidget* editor = area.codeEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->text(), "void main() {}\n");
+        editor->controller()->setSelection(TextSelection::collapsed(0));
+        QTest::keyClicks(editor->control(), "// hi");
+        QTest::keyClick(editor->control(), Qt::Key_Return);
+        EXPECT_EQ(editor->text(), "// hi\nvoid main() {}\n");
+        EXPECT_TRUE(session.isPathDirty("lib/main.dart"));
+        clock.advance(1s);
+        drainEvents();
+        EXPECT_EQ(readText(root.filePath("lib/main.dart")), "// hi\nvoid main() {}\n");
+        EXPECT_FALSE(session.isPathDirty("lib/main.dart"));
+    }
+    for (const QString& path : session.openFilePaths())
+        session.closeFile(path);
+    // The shared session must not keep watching with this test's clock.
+    runTask(session.resetEditorState());
+    drainEvents();
+}
