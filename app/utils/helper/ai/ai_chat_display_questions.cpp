@@ -148,9 +148,11 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
             return candidates;
     }
     NextOccurrence next[] = {{text, keys[0]}, {text, keys[1]}, {text, keys[2]}};
-    // Built on the first brace that has all three keys near it: most texts
-    // with braces have none.
+    // Built on the first brace that has all three keys near it, over the text
+    // from there on (the walk only goes forward): most texts with braces have
+    // none, and a question usually comes late in a reply.
     std::optional<AiBalancedJsonScan> scan;
+    qsizetype scanFrom = 0;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -164,9 +166,12 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
             const qsizetype at = next[k].at(i);
             inWindow = at >= 0 && at + keys[k].size() <= windowEnd;
         }
-        if (inWindow && !scan)
-            scan.emplace(text);
-        const qsizetype end = inWindow ? scan->objectEnd(i) : -1;
+        if (inWindow && !scan) {
+            scanFrom = i;
+            scan.emplace(QStringView(text).sliced(i));
+        }
+        const qsizetype endInScan = inWindow ? scan->objectEnd(i - scanFrom) : -1;
+        const qsizetype end = endInScan < 0 ? -1 : scanFrom + endInScan;
         if (end < 0) {
             ++i;
             continue;
