@@ -143,11 +143,11 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
     static const QString keys[] = {QStringLiteral("\"id\""), QStringLiteral("\"prompt\""),
                                    QStringLiteral("\"options\"")};
     QStringList candidates;
-    for (const QString& key : keys) {
-        if (!text.contains(key))
+    NextOccurrence next[] = {{text, keys[0]}, {text, keys[1]}, {text, keys[2]}};
+    for (NextOccurrence& key : next) {
+        if (key.at(0) < 0)
             return candidates;
     }
-    NextOccurrence next[] = {{text, keys[0]}, {text, keys[1]}, {text, keys[2]}};
     // Built on the first brace that has all three keys near it, over the text
     // from there on (the walk only goes forward): most texts with braces have
     // none, and a question usually comes late in a reply.
