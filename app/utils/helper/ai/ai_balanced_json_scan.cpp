@@ -3,29 +3,30 @@
 AiBalancedJsonScan::AiBalancedJsonScan(QStringView text) : m_text(text)
 {
     const qsizetype n = text.size();
-    // Row k of each table answers for a walk that is about to read text[k].
+    // Row k of the table answers for a walk that is about to read text[k]. The
+    // in-string states only ever look one row ahead, so they need no table:
+    // `inString` and `afterBackslash` hold row k + 1 while row k is computed.
     QList<qsizetype> outside(n + 1, -1);
-    QList<qsizetype> inString(n + 1, -1);
-    QList<qsizetype> afterBackslash(n + 1, -1);
+    qsizetype inString = -1;
+    qsizetype afterBackslash = -1;
     for (qsizetype k = n - 1; k >= 0; --k) {
         const char16_t c = text[k].unicode();
-        afterBackslash[k] = inString[k + 1];
+        const qsizetype inStringNext = inString;
+        const qsizetype outsideNext = outside[k + 1];
         if (c == u'\\')
-            inString[k] = afterBackslash[k + 1];
+            inString = afterBackslash;
         else if (c == u'"')
-            inString[k] = outside[k + 1];
-        else
-            inString[k] = inString[k + 1];
+            inString = outsideNext;
+        afterBackslash = inStringNext;
         if (c == u'"') {
-            outside[k] = inString[k + 1];
+            outside[k] = inStringNext;
         } else if (c == u'}') {
             outside[k] = k + 1;
         } else if (c == u'{') {
             // The nested object closes first, then the walk goes on behind it.
-            const qsizetype nestedEnd = outside[k + 1];
-            outside[k] = nestedEnd < 0 ? -1 : outside[nestedEnd];
+            outside[k] = outsideNext < 0 ? -1 : outside[outsideNext];
         } else {
-            outside[k] = outside[k + 1];
+            outside[k] = outsideNext;
         }
     }
     m_closeFromOutside = std::move(outside);

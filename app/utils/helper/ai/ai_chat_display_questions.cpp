@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -53,15 +54,28 @@ std::optional<AiQuestionOption> optionOf(const Json& element)
     return std::nullopt;
 }
 
-// Next index at or after each position where `key` starts; -1 when none.
-QList<qsizetype> nextOccurrences(const QString& text, QStringView key)
-{
-    const qsizetype n = text.size();
-    QList<qsizetype> next(n + 1, -1);
-    for (qsizetype k = n - 1; k >= 0; --k)
-        next[k] = QStringView(text).sliced(k).startsWith(key) ? k : next[k + 1];
-    return next;
-}
+// The next index at or after a position where `key` starts, for positions
+// that only grow: each lookup resumes the search where the last one ended, so
+// a whole walk reads the text once per key.
+class NextOccurrence {
+public:
+    NextOccurrence(const QString& text, QStringView key)
+        : m_text(text), m_key(key), m_next(QStringView(text).indexOf(key))
+    {
+    }
+
+    qsizetype at(qsizetype from)
+    {
+        if (m_next >= 0 && m_next < from)
+            m_next = QStringView(m_text).indexOf(m_key, from);
+        return m_next;
+    }
+
+private:
+    const QString& m_text;
+    QStringView m_key;
+    qsizetype m_next;
+};
 
 } // namespace
 
@@ -129,13 +143,16 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
     static const QString keys[] = {QStringLiteral("\"id\""), QStringLiteral("\"prompt\""),
                                    QStringLiteral("\"options\"")};
     QStringList candidates;
-    for (const QString& key : keys) {
-        if (!text.contains(key))
+    NextOccurrence next[] = {{text, keys[0]}, {text, keys[1]}, {text, keys[2]}};
+    for (NextOccurrence& key : next) {
+        if (key.at(0) < 0)
             return candidates;
     }
-    const QList<qsizetype> next[] = {nextOccurrences(text, keys[0]), nextOccurrences(text, keys[1]),
-                                     nextOccurrences(text, keys[2])};
-    const AiBalancedJsonScan scan(text);
+    // Built on the first brace that has all three keys near it, over the text
+    // from there on (the walk only goes forward): most texts with braces have
+    // none, and a question usually comes late in a reply.
+    std::optional<AiBalancedJsonScan> scan;
+    qsizetype scanFrom = 0;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -145,9 +162,16 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
         }
         const qsizetype windowEnd = std::min(n, i + kQuestionWindowLength);
         bool inWindow = true;
-        for (int k = 0; k < 3 && inWindow; ++k)
-            inWindow = next[k][i] >= 0 && next[k][i] + keys[k].size() <= windowEnd;
-        const qsizetype end = inWindow ? scan.objectEnd(i) : -1;
+        for (int k = 0; k < 3 && inWindow; ++k) {
+            const qsizetype at = next[k].at(i);
+            inWindow = at >= 0 && at + keys[k].size() <= windowEnd;
+        }
+        if (inWindow && !scan) {
+            scanFrom = i;
+            scan.emplace(QStringView(text).sliced(i));
+        }
+        const qsizetype endInScan = inWindow ? scan->objectEnd(i - scanFrom) : -1;
+        const qsizetype end = endInScan < 0 ? -1 : scanFrom + endInScan;
         if (end < 0) {
             ++i;
             continue;

@@ -82,14 +82,6 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-QString cleanPath(const QString& path)
-{
-    QString text = jsTrim(path);
-    text.replace(u'\\', u'/');
-    static const JsRegex slashes(u"/+");
-    return slashes.replaceAll(text, u"/");
-}
-
 const JsRegex& openingLinePattern()
 {
     static const JsRegex re(u"```orvane-file\\s+path=\"((?:[^\"\\\\]|\\\\.)*)\"");
@@ -264,11 +256,28 @@ std::optional<QString> AiCursorFileDiffHelper::fileDiffFenceFromActivity(const A
 
 bool AiCursorFileDiffHelper::pathsReferToSameFile(const QString& a, const QString& b)
 {
-    const QString left = cleanPath(a);
-    const QString right = cleanPath(b);
+    return cleanPathsReferToSameFile(cleanFilePath(a), cleanFilePath(b));
+}
+
+QString AiCursorFileDiffHelper::cleanFilePath(const QString& path)
+{
+    QString text = jsTrim(path);
+    text.replace(u'\\', u'/');
+    if (!text.contains(QLatin1StringView("//")))
+        return text;
+    static const JsRegex slashes(u"/+");
+    return slashes.replaceAll(text, u"/");
+}
+
+bool AiCursorFileDiffHelper::cleanPathsReferToSameFile(QStringView left, QStringView right)
+{
     if (left.isEmpty() || right.isEmpty())
         return false;
-    return left == right || left.endsWith(u'/' + right) || right.endsWith(u'/' + left);
+    const auto endsWithDirOf = [](QStringView longer, QStringView shorter) {
+        return longer.size() > shorter.size() && longer.endsWith(shorter)
+               && longer[longer.size() - shorter.size() - 1] == u'/';
+    };
+    return left == right || endsWithDirOf(left, right) || endsWithDirOf(right, left);
 }
 
 QString AiCursorFileDiffHelper::upsertSynthesizedFence(const QString& text, const QString& block, const QString& path)

@@ -28,6 +28,10 @@ public:
     // Replaces the marked block of the same file in place, else appends.
     static QString upsertSynthesizedFence(const QString& text, const QString& block, const QString& path);
     static bool pathsReferToSameFile(const QString& a, const QString& b);
+    // The form pathsReferToSameFile compares (trimmed, forward slashes, no
+    // repeated slash), so a caller comparing many pairs cleans each path once.
+    static QString cleanFilePath(const QString& path);
+    static bool cleanPathsReferToSameFile(QStringView left, QStringView right);
     static AiFileDiffActivity ensureDiffCounts(const AiFileDiffActivity& activity);
     // Whether an all-additions preview may come from a missing baseline.
     static bool looksLikeMissingBaselineDump(const AiFileDiffActivity& activity);

@@ -336,23 +336,37 @@ QList<int> AiCursorFileDiffHelper::fileDiffDedupeKeepIndexes(const QList<AiActiv
     for (int i : indexes)
         if (!distinct.contains(paths.value(i)))
             distinct.append(paths.value(i));
-    const auto sameFile = [&](const QString& a, const QString& b) {
-        if (!pathsReferToSameFile(a, b))
+    // Every pair is compared, so each path is cleaned once up front.
+    QList<QString> cleanDistinct;
+    cleanDistinct.reserve(distinct.size());
+    for (const QString& path : std::as_const(distinct))
+        cleanDistinct.append(cleanFilePath(path));
+    const auto sameFile = [&](const QString& a, const QString& cleanA, const QString& b, const QString& cleanB) {
+        if (!cleanPathsReferToSameFile(cleanA, cleanB))
             return false;
         if (a == b)
             return true;
-        const QString bare = !a.contains(u'/') ? a : !b.contains(u'/') ? b : QString();
-        if (bare.isEmpty())
+        const bool aBare = !a.contains(u'/');
+        const bool bBare = !aBare && !b.contains(u'/');
+        if (!aBare && !bBare)
             return true;
+        const QString& bare = aBare ? a : b;
+        const QString& cleanBare = aBare ? cleanA : cleanB;
         int candidates = 0;
-        for (const QString& other : distinct)
-            if (other != bare && pathsReferToSameFile(bare, other))
+        for (qsizetype k = 0; k < distinct.size(); ++k)
+            if (distinct[k] != bare && cleanPathsReferToSameFile(cleanBare, cleanDistinct[k]))
                 ++candidates;
         return candidates == 1;
     };
+    QList<QString> rawByPosition;
+    QList<QString> cleanByPosition;
+    for (int i : indexes) {
+        rawByPosition.append(paths.value(i));
+        cleanByPosition.append(cleanDistinct[distinct.indexOf(rawByPosition.last())]);
+    }
     for (int x = 0; x < indexes.size(); ++x)
         for (int y = x + 1; y < indexes.size(); ++y)
-            if (sameFile(paths.value(indexes[x]), paths.value(indexes[y])))
+            if (sameFile(rawByPosition[x], cleanByPosition[x], rawByPosition[y], cleanByPosition[y]))
                 unite(indexes[x], indexes[y]);
 
     QList<int> groupOrder;

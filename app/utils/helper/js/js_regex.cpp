@@ -237,8 +237,15 @@ QString matchableSubject(const QString& text)
 {
     const qsizetype n = text.size();
     const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    // Most subjects hold no surrogate at all; this branch-free pass (which the
+    // compiler vectorises) finds the first one, and the careful walk starts there.
+    qsizetype first = 0;
+    while (first < n && (data[first] & 0xF800) != 0xD800)
+        ++first;
+    if (first == n)
+        return text;
     QString copy;
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = first; i < n; ++i) {
         const char16_t c = data[i];
         bool lone = false;
         if (isHigh(c)) {

@@ -85,34 +85,39 @@ TEST(AiChatDisplayQuestionsTest, StripPayloads)
     EXPECT_FALSE(Display::isMostlyQuestionJson(QStringLiteral("prompt and options\nare words\nhere")));
 }
 
+// Where the object that opens at `open` ends, walking from there; -1 when the
+// text ends first.
+qsizetype walkObject(const QString& text, qsizetype open)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c == u'"')
+            inString = true;
+        else if (c == u'{')
+            ++depth;
+        else if (c == u'}' && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
 // The balanced-object scan against a walk from each brace, on random texts
 // made of the characters that matter.
 TEST(AiChatDisplayQuestionsTest, BalancedScanMatchesTheWalkFromEachBrace)
 {
-    const auto walk = [](const QString& text, qsizetype open) -> qsizetype {
-        int depth = 0;
-        bool inString = false;
-        bool escaped = false;
-        for (qsizetype i = open; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (inString) {
-                if (escaped)
-                    escaped = false;
-                else if (c == u'\\')
-                    escaped = true;
-                else if (c == u'"')
-                    inString = false;
-                continue;
-            }
-            if (c == u'"')
-                inString = true;
-            else if (c == u'{')
-                ++depth;
-            else if (c == u'}' && --depth == 0)
-                return i + 1;
-        }
-        return -1;
-    };
+    const auto walk = walkObject;
     const unsigned seed = 4711;
     std::mt19937 random(seed);
     const char16_t alphabet[] = u"{}\"\\a ";
@@ -127,6 +132,49 @@ TEST(AiChatDisplayQuestionsTest, BalancedScanMatchesTheWalkFromEachBrace)
                 ASSERT_EQ(scan.objectEnd(i), walk(text, i)) << "seed " << seed << " text " << text.toStdString();
             }
         }
+    }
+}
+
+// The bare-object search against its plain reading: from each "{" not inside
+// an earlier candidate, the three keys must all start within the window, and
+// the object must close. Random texts of keys, braces, quotes and padding long
+// enough to cross the window.
+TEST(AiChatDisplayQuestionsTest, ObjectCandidatesMatchTheSearchFromEachBrace)
+{
+    const QString keys[] = {QStringLiteral("\"id\""), QStringLiteral("\"prompt\""), QStringLiteral("\"options\"")};
+    const auto reference = [&](const QString& text) {
+        QStringList found;
+        for (const QString& key : keys) {
+            if (!text.contains(key))
+                return found;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != u'{')
+                continue;
+            const qsizetype windowEnd = std::min(text.size(), i + Display::kQuestionWindowLength);
+            bool inWindow = true;
+            for (const QString& key : keys) {
+                const qsizetype at = text.indexOf(key, i);
+                inWindow = inWindow && at >= 0 && at + key.size() <= windowEnd;
+            }
+            const qsizetype end = inWindow ? walkObject(text, i) : -1;
+            if (end >= 0) {
+                found.append(text.mid(i, end - i));
+                i = end - 1;
+            }
+        }
+        return found;
+    };
+    const unsigned seed = 6174;
+    std::mt19937 random(seed);
+    const QString pieces[] = {QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("\""), QStringLiteral("\\"),
+                              QStringLiteral(":"), keys[0], keys[1], keys[2], QString(300, u'x'), QString(1100, u'y')};
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        const int count = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int i = 0; i < count; ++i)
+            text += pieces[std::uniform_int_distribution<int>(0, 9)(random)];
+        ASSERT_EQ(Display::jsonObjectCandidates(text), reference(text)) << "seed " << seed << " round " << round;
     }
 }
 
