@@ -9,11 +9,16 @@
 #include "main/app_main.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "view/project_editor_view/project_editor_view.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/project_editor_view/workspace_leave_dialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -61,9 +66,28 @@ QWidget* editorScreen(QMainWindow*)
     return new ProjectEditorView();
 }
 
+// Quitting while the assistant still works and an edit waits to be saved: the
+// flow flushes first, then asks.
+QWidget* editorLeaveScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    QPointer<QWidget> context = screen;
+    QTimer::singleShot(0, screen, [context] {
+        if (!context)
+            return;
+        AppDialogOptions options;
+        options.routeName = OrvaneModalRoute::workspaceExitRouteName;
+        openAppDialog(context, [](OrvaneModalRoute& route) {
+            return buildBusyAiLeaveDialog(route, WorkspaceExitKind::quitApp, true);
+        }, options);
+    });
+    return screen;
+}
+
 } // namespace
 
 void registerEditorScreenScreenshotViews()
 {
     AppMain::registerScreenshotView(QStringLiteral("project-editor"), editorScreen);
+    AppMain::registerScreenshotView(QStringLiteral("project-editor-leave"), editorLeaveScreen);
 }

@@ -153,6 +153,11 @@ public:
     void noteDiskEditDuringActiveTurn(const QString& path);
     // Least form until the per-chat worktrees land: no worktree waits to be applied.
     bool hasPendingWorktreeApply() const { return false; }
+    // Least form until the per-chat worktrees land: there is none to discard.
+    QCoro::Task<void> discardAllWorktreesForProject() { co_return; }
+    // After the editor closed its project. Least form until the chat session
+    // state lands: nothing is kept per project here.
+    void resetSessionState() {}
     // The panel's turn still shows its orchestration phases. Least form until
     // the turn-phase rules land: only the orchestration flag counts.
     // The selected chat shows its orchestration phases, or its status line is

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 enum class EditorLanguageStatus { idle, starting, ready, noRoot, serverFailed };
 
 class ControllerEditorLanguage : public QObject {
@@ -19,6 +21,16 @@ public:
         m_typeId = typeId;
         m_status = analysisRoot.isEmpty() ? EditorLanguageStatus::noRoot : EditorLanguageStatus::ready;
         Q_EMIT changed();
+    }
+
+    // Stops the project's language services; with none running, forgets the root.
+    QCoro::Task<void> detach()
+    {
+        m_analysisRoot.clear();
+        m_typeId.clear();
+        m_status = EditorLanguageStatus::idle;
+        Q_EMIT changed();
+        co_return;
     }
 
     const QString& analysisRoot() const { return m_analysisRoot; }

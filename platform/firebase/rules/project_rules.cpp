@@ -140,14 +140,23 @@ bool decideProjectSubDocument(const RuleRequest& request, const Bindings& bound)
 
 bool decideProjectPresence(const RuleRequest& request, const Bindings& bound)
 {
-    // Every member, viewers included, keeps their own presence record.
-    const bool own = request.user.isSignedIn() && request.user.uid() == bound.value(QStringLiteral("uid"));
-    if (own && request.access != Access::Get && request.access != Access::List) {
-        const auto project = projectOf(bound, request.read);
-        if (project && roleIn(*project, request.user.uid()) != Role::none)
-            return true;
-    }
-    return decideProjectSubDocument(request, bound);
+    if (request.access == Access::Get || request.access == Access::List)
+        return decideProjectSubDocument(request, bound);
+    // A presence record is written only by the person it names: nobody, not
+    // even the owner or staff, announces or removes someone else.
+    if (!request.user.isSignedIn() || request.user.uid() != bound.value(QStringLiteral("uid")))
+        return false;
+    // The support badge is shown to the project's members; only staff may
+    // claim it.
+    if (request.after && request.after->value(QStringLiteral("isSupport")) == QVariant(true)
+        && !isStaff(request.user, request.read))
+        return false;
+    // Every member, viewers included, keeps their own record; staff keep one
+    // on any project they open.
+    const auto project = projectOf(bound, request.read);
+    if (project && roleIn(*project, request.user.uid()) != Role::none)
+        return true;
+    return isStaff(request.user, request.read);
 }
 
 bool allowsProjectQuery(const ActingUser& user, const Bindings&, const QueryConstraints& constraints,

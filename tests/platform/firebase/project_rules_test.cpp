@@ -110,3 +110,34 @@ TEST_F(ProjectRules, AnyoneSignedInCreatesAProjectOnlyAsItsOwner)
     EXPECT_FALSE(create("u9", sneaky));
     EXPECT_TRUE(create("u9", mine));
 }
+
+TEST_F(ProjectRules, PresenceIsWrittenOnlyByItsOwnPersonAndSupportOnlyByStaff)
+{
+    struct Row {
+        const char* writer;
+        const char* recordUid;
+        bool isSupport;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"vw", "vw", false, true},          // viewers announce themselves
+        {"own", "ed", false, false},        // the owner may not announce someone else
+        {"staff", "vw", false, false},      // nor may staff
+        {"ed", "ed", true, false},          // a member may not claim the support badge
+        {"staff", "staff", true, true},     // staff on a project they are not a member of
+        {"acct", "acct", false, false},     // a stranger with a non-staff role
+        {"stranger", "stranger", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.writer) + " -> " + row.recordUid);
+        const QString path = QStringLiteral("Projects/p1/EditorPresence/") + row.recordUid;
+        const QVariantMap fields{{"displayName", "N"}, {"isSupport", row.isSupport}, {"mode", "edit"}};
+        EXPECT_EQ(runTask(as(row.writer)->setDocument(path, fields)).ok(), row.allowed);
+    }
+    // Leaving deletes only one's own record.
+    put("Projects/p1/EditorPresence/ed", {{"displayName", "E"}, {"mode", "edit"}});
+    EXPECT_FALSE(runTask(as("own")->deleteDocument("Projects/p1/EditorPresence/ed")).ok());
+    EXPECT_TRUE(runTask(as("ed")->deleteDocument("Projects/p1/EditorPresence/ed")).ok());
+    // Members still read everyone's.
+    EXPECT_TRUE(runTask(as("vw")->runQuery(Query("Projects/p1/EditorPresence"))).ok());
+}

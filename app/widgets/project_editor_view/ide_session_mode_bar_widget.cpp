@@ -1,0 +1,153 @@
+#include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+
+#include "model/project/project_type.h"
+#include "utils/helper/navigation/orvane_back_destination_helper.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/common/toolbar/orvane_toolbar_back_button.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb bandColour = 0xFF1A1A26;
+constexpr QRgb firebaseColour = 0xFFFBB03A;
+constexpr QRgb accentColour = 0xFFF26623;
+
+QToolButton* toolbarButton(const QString& text, const QString& tooltip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(34);
+    return button;
+}
+
+QString buttonStyle(QRgb colour)
+{
+    return QStringLiteral("QToolButton { color: %1; padding: 0 12px; border-radius: 8px; }"
+                          "QToolButton:hover { background: %2; }")
+        .arg(QColor::fromRgba(colour).name(QColor::HexArgb), ThemeHelper::hoverFill.toQColor().name(QColor::HexArgb));
+}
+
+} // namespace
+
+IdeSessionModeBarContent IdeSessionModeBarContent::from(const IdeSessionModeBarInputs& inputs)
+{
+    IdeSessionModeBarContent content;
+    const std::optional<QString> name =
+        inputs.project ? std::optional<QString>(inputs.project->name) : std::optional<QString>();
+    content.backLabel =
+        OrvaneBackDestinationHelper::labelForRoute(name, OrvaneBackDestinationHelper::routeBelowTop(inputs.routeStack));
+    content.backTooltip = OrvaneBackDestinationHelper::tooltipFor(content.backLabel);
+    content.title = inputs.title;
+    const ProjectType& type = ProjectType::fromId(inputs.project ? inputs.project->typeId : QString());
+    content.subtitle = type.label;
+    content.showsProjectActions = inputs.project.has_value();
+    content.publishEnabled = inputs.project && inputs.project->isOwner(inputs.signedInUid);
+    content.publishTooltip = content.publishEnabled ? QStringLiteral("Publish & distribute")
+                                                    : QStringLiteral("Ask the owner of this project to publish");
+    content.showsFirebase = inputs.project && type.requiresFirebase;
+    content.supportUnread = inputs.supportUnread;
+    return content;
+}
+
+IdeSessionModeBarWidget::IdeSessionModeBarWidget(Actions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("IdeSessionModeBar"));
+    setFixedHeight(height);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 12, 0);
+    row->setSpacing(0);
+    m_back = new OrvaneToolbarBackButton(QStringLiteral("Projects"), [this] {
+        if (m_actions.onLeave)
+            m_actions.onLeave();
+    });
+    row->addWidget(m_back);
+    row->addSpacing(10);
+
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(0);
+    titles->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLabel(this);
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 14px;")
+                               .arg(ThemeHelper::text.toQColor().name()));
+    m_subtitle = new QLabel(this);
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
+                                  .arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb)));
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    auto* titleBlock = new QWidget(this);
+    titleBlock->setFixedHeight(32);
+    titleBlock->setLayout(titles);
+    row->addWidget(titleBlock);
+    row->addStretch(1);
+
+    m_publish = toolbarButton(QStringLiteral("Publish"), {}, this);
+    connect(m_publish, &QToolButton::clicked, this, [this] {
+        if (m_content.publishEnabled && m_actions.onPublish)
+            m_actions.onPublish();
+    });
+    m_support = toolbarButton(QStringLiteral("Support"), QStringLiteral("Support"), this);
+    connect(m_support, &QToolButton::clicked, this, [this] {
+        if (m_actions.onSupport)
+            m_actions.onSupport();
+    });
+    m_unreadDot = new QWidget(m_support);
+    m_unreadDot->setFixedSize(7, 7);
+    m_unreadDot->setStyleSheet(QStringLiteral("background: #F26623; border: 1px solid #242736; border-radius: 3px;"));
+    m_firebase = toolbarButton(QStringLiteral("Firebase"), QStringLiteral("Open Firebase console"), this);
+    m_firebase->setStyleSheet(buttonStyle(firebaseColour));
+    connect(m_firebase, &QToolButton::clicked, this, [this] {
+        if (m_actions.onFirebase)
+            m_actions.onFirebase();
+    });
+    m_settings = toolbarButton(QStringLiteral("⚙"), QStringLiteral("Settings"), this);
+    m_settings->setFixedWidth(34);
+    connect(m_settings, &QToolButton::clicked, this, [this] {
+        if (m_actions.onSettings)
+            m_actions.onSettings();
+    });
+    row->addWidget(m_publish);
+    row->addWidget(m_support);
+    row->addWidget(m_firebase);
+    row->addSpacing(8);
+    row->addWidget(m_settings);
+    setInputs({});
+}
+
+void IdeSessionModeBarWidget::setInputs(const IdeSessionModeBarInputs& inputs)
+{
+    m_content = IdeSessionModeBarContent::from(inputs);
+    m_back->setLabel(m_content.backLabel, m_content.backTooltip);
+    m_title->setText(m_content.title);
+    m_subtitle->setText(m_content.subtitle);
+    m_publish->setVisible(m_content.showsProjectActions);
+    m_support->setVisible(m_content.showsProjectActions);
+    m_settings->setVisible(m_content.showsProjectActions);
+    m_firebase->setVisible(m_content.showsFirebase);
+    m_publish->setToolTip(m_content.publishTooltip);
+    m_publish->setStyleSheet(buttonStyle(ThemeHelper::textSecondary.toQColor().rgba()));
+    // Dimmed and inert for everyone but the owner.
+    auto* dim = new QGraphicsOpacityEffect(m_publish);
+    dim->setOpacity(m_content.publishEnabled ? 1.0 : dimmedOpacity);
+    m_publish->setGraphicsEffect(dim);
+    m_publish->setCursor(m_content.publishEnabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_support->setStyleSheet(
+        buttonStyle(m_content.supportUnread ? accentColour : ThemeHelper::textSecondary.toQColor().rgba()));
+    m_unreadDot->setVisible(m_content.supportUnread);
+    m_unreadDot->move(m_support->sizeHint().width() - 2 - 7, 6);
+}
+
+void IdeSessionModeBarWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(bandColour));
+}

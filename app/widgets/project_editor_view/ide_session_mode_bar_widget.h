@@ -1,0 +1,76 @@
+#pragma once
+// The editor screen's top band and title bar: the way back, the open project
+// and its type, and the project-level actions. Holds no state: everything is
+// derived from the selected project, the signed-in user, the route stack and
+// the support badge on each refresh.
+
+#include "model/project/project_model.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class OrvaneToolbarBackButton;
+class QLabel;
+class QToolButton;
+
+struct IdeSessionModeBarInputs {
+    std::optional<ProjectModel> project;
+    QString title;
+    QString signedInUid;
+    QStringList routeStack;
+    bool supportUnread = false;
+};
+
+struct IdeSessionModeBarContent {
+    QString backLabel;
+    QString backTooltip;
+    QString title;
+    QString subtitle;
+    bool showsProjectActions = false;
+    bool publishEnabled = false;
+    QString publishTooltip;
+    bool showsFirebase = false;
+    bool supportUnread = false;
+
+    static IdeSessionModeBarContent from(const IdeSessionModeBarInputs& inputs);
+};
+
+class IdeSessionModeBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int height = 46;
+    static constexpr double dimmedOpacity = 0.4;
+
+    struct Actions {
+        std::function<void()> onLeave;
+        std::function<void()> onPublish;
+        std::function<void()> onSupport;
+        std::function<void()> onFirebase;
+        std::function<void()> onSettings;
+    };
+
+    explicit IdeSessionModeBarWidget(Actions actions, QWidget* parent = nullptr);
+
+    void setInputs(const IdeSessionModeBarInputs& inputs);
+    const IdeSessionModeBarContent& content() const { return m_content; }
+    QToolButton* publishButton() const { return m_publish; }
+    QToolButton* supportButton() const { return m_support; }
+    OrvaneToolbarBackButton* backButton() const { return m_back; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Actions m_actions;
+    IdeSessionModeBarContent m_content;
+    OrvaneToolbarBackButton* m_back;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QToolButton* m_publish;
+    QToolButton* m_support;
+    QToolButton* m_firebase;
+    QToolButton* m_settings;
+    QWidget* m_unreadDot;
+};
