@@ -5,6 +5,7 @@
 
 #include "remote/apis_model/apis_model.h"
 #include "support/console_capture.h"
+#include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/recording_http_server.h"
 
@@ -136,14 +137,16 @@ TEST_F(DownloadTest, TimeOutAndTransportFailuresAreRecorded)
         result = co_await downloadFileTask;
     };
     auto task = run();
-    for (int i = 0; i < 50 && server.requests().isEmpty(); ++i)
-        drainEvents(1);
+    // Wall-clock bounds, not round counts: on a loaded machine the request can
+    // take many event-loop rounds to reach the server, and the time-out timer
+    // only starts once it was sent.
+    ASSERT_TRUE(processEventsWhile([&] { return server.requests().isEmpty(); }));
+    drainEvents();
     clock.advance(Services::downloadTimeout - 1ms);
+    drainEvents();
     EXPECT_FALSE(result.has_value());
     clock.advance(1ms);
-    for (int i = 0; i < 50 && !result; ++i)
-        drainEvents(1);
-    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(processEventsWhile([&] { return !result.has_value(); }));
     EXPECT_FALSE(result->has_value());
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].code, "44982");
