@@ -23,12 +23,15 @@ measure() { # label command...
     read -r secs kb < <(tail -n 1 "$DATA/time")
     if [ -z "$best" ] || awk "BEGIN{exit !($secs < $best)}"; then best="$secs"; mem="$kb"; fi
   done
-  printf "  %-34s %7.2f s %8.1f MB\n" "$label" "$best" "$(awk "BEGIN{print $mem/1024}")"
+  printf "  %-34s %7.2f s %8.1f MB" "$label" "$best" "$(awk "BEGIN{print $mem/1024}")"
+  # Each peer's line ends with our time over its time.
+  if [ -z "${OURS:-}" ]; then OURS="$best"; echo; else awk "BEGIN{printf \"   ours/this %.2f\\n\", $OURS / ($best > 0 ? $best : 0.01)}"; fi
 }
 
 for pair in similar unrelated unrelated-large few-distinct-2500 few-distinct-5000 few-distinct-10000 few-distinct-20000 few-distinct-40000; do
   "$BENCH" generate "$pair" "$DATA/$pair.old" "$DATA/$pair.new"
   echo "$pair: $(wc -l <"$DATA/$pair.old") -> $(wc -l <"$DATA/$pair.new") lines (best of 5)"
+  OURS=""
   measure "orvane_diff_bench (3 context)" "$BENCH" run "$DATA/$pair.old" "$DATA/$pair.new"
   "$BENCH" run "$DATA/$pair.old" "$DATA/$pair.new" 2>&1 >/dev/null | sed 's/^/    engine: /'
   "$BENCH" strategies "$DATA/$pair.old" "$DATA/$pair.new" | sed 's/^/    script: /'

@@ -21,13 +21,20 @@
 
 #include <algorithm>
 
+namespace {
+
+QString signedInUid()
+{
+    const auto& user = appContainer().read(controllerAccount).userModel();
+    return user ? user->uid() : QString();
+}
+
+} // namespace
+
 ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
 {
     Dependencies d;
-    d.memberUid = [] {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return user ? user->uid() : QString();
-    };
+    d.memberUid = &signedInUid;
     d.memberRole = [] {
         const auto& user = appContainer().read(controllerAccount).userModel();
         return user ? user->userRole : UserRole::member;
@@ -72,7 +79,7 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
         if (const auto& open = appContainer().read(projectController).selectedProject())
             ids.insert(open->uid);
         const bool online = appContainer().read(networkController).isConnected();
-        const QString uid = defaultDependencies().memberUid();
+        const QString uid = signedInUid();
         // Migration first, then the clean-up, as one task nobody waits for.
         GuardedScope::start([](QList<ProjectModel> list, ProjectManagedPathMigrationHelper::Hooks migrationHooks,
                                bool isOnline, QString member, QSet<QString> known) -> QCoro::Task<void> {

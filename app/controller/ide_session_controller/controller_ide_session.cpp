@@ -243,26 +243,22 @@ void ControllerIdeSession::closeFile(const QString& path)
         auto flush = closeFileFlush(target, *content, *save);
         GuardedScope::start(std::move(flush));
     }
-    m_openFilePaths.removeOne(target);
-    publishOpenFilePaths();
-    if (!writing) {
-        m_editedContents.remove(target);
-        unmarkPathDirty(target);
-    }
-    m_chatMermaidPreviewSources.remove(target);
-    IdeEditorUndoStackHelper::discardPath(target);
-    IdeEditorViewportHelper::discardPath(target);
-    selectLastTabIf(target);
-    notifyListeners();
+    dropTab(target, writing);
 }
 
 void ControllerIdeSession::closeDeletedPath(const QString& path)
 {
-    const QString target = normalize(path);
+    dropTab(normalize(path), false);
+}
+
+void ControllerIdeSession::dropTab(const QString& target, bool keepUnsavedText)
+{
     m_openFilePaths.removeOne(target);
     publishOpenFilePaths();
-    m_editedContents.remove(target);
-    unmarkPathDirty(target);
+    if (!keepUnsavedText) {
+        m_editedContents.remove(target);
+        unmarkPathDirty(target);
+    }
     m_chatMermaidPreviewSources.remove(target);
     IdeEditorUndoStackHelper::discardPath(target);
     IdeEditorViewportHelper::discardPath(target);

@@ -310,6 +310,10 @@ private:
     QCoro::Task<void> writeEditedContent(QString path, QString content, DiskSaveOperation save);
     QCoro::Task<void> closeFileFlush(QString path, QString content, DiskSaveOperation save);
     QCoro::Task<void> flushBounded();
+    // Flushes (bounded) and stores the tabs; false when the session went away meanwhile.
+    QCoro::Task<bool> flushAndPersistTabs();
+    // Removes a tab; its unsaved text stays while a close still writes it.
+    void dropTab(const QString& target, bool keepUnsavedText);
     void cancelSaveTimer(const QString& path);
     void suppressWatchFor(const QString& path, std::chrono::milliseconds window);
     void scheduleDiskRevisionNotify();

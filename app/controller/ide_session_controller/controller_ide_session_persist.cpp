@@ -152,26 +152,31 @@ void ControllerIdeSession::clearForReset()
         m_deps.invalidateDiskReadCache(*oldRoot);
 }
 
-QCoro::Task<void> ControllerIdeSession::resetEditorState()
+QCoro::Task<bool> ControllerIdeSession::flushAndPersistTabs()
 {
     std::weak_ptr<bool> alive = m_alive;
     // Unsaved edits are written before the project is forgotten.
     auto flush = flushBounded();
     co_await flush;
     if (alive.expired())
-        co_return;
+        co_return false;
     persistOpenEditorFiles();
+    co_return true;
+}
+
+QCoro::Task<void> ControllerIdeSession::resetEditorState()
+{
+    auto flushing = flushAndPersistTabs();
+    if (!(co_await flushing))
+        co_return;
     clearForReset();
 }
 
 QCoro::Task<void> ControllerIdeSession::dispose()
 {
-    std::weak_ptr<bool> alive = m_alive;
-    auto flush = flushBounded();
-    co_await flush;
-    if (alive.expired())
+    auto flushing = flushAndPersistTabs();
+    if (!(co_await flushing))
         co_return;
-    persistOpenEditorFiles();
     stopDiskWatch();
     for (const QString& path : m_diskSaveTimers.keys())
         cancelSaveTimer(path);
