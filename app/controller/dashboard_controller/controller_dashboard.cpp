@@ -4,12 +4,14 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/network_controller/controller_network.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "utils/helper/analytics/product_analytics_helper.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/ide/ide_task_progress_helper.h"
 #include "utils/helper/project/project_disk_sync_helper.h"
 #include "utils/helper/project/project_import_helper.h"
 #include "utils/helper/project/project_last_opened_helper.h"
@@ -20,6 +22,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -47,6 +50,7 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
         co_await linking;
         co_return true;
     };
+    d.setLastExportPath = [](QString folder) { appContainer().read(ideSessionController).setLastExportPath(folder); };
     d.fetchRecentPage = &MemberProjectsFirestoreHelper::fetchRecentPage;
     d.searchByNamePrefix = &MemberProjectsFirestoreHelper::searchByNamePrefix;
     d.updateProject = [](QString id, QVariantMap fields) {
@@ -409,6 +413,32 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importProjectFromD
                                                                                    std::optional<QString> name,
                                                                                    QString typeId)
 {
+    // The user waits in the progress panel; a refusal is its failure text.
+    struct ImportRefused : std::runtime_error {
+        ImportRefused() : std::runtime_error("Could not import project") {}
+    };
+    IdeTaskProgressHelper::Options<ProjectModel> options;
+    options.onSuccess = [](const ProjectModel&) { return QStringLiteral("Project imported"); };
+    options.onError = [](const QString&) { return QStringLiteral("Could not import project"); };
+    try {
+        auto running = IdeTaskProgressHelper::run<ProjectModel>(
+            [this, description, localDiskPath, name, typeId]() -> QCoro::Task<ProjectModel> {
+                auto importing = importFolder(description, localDiskPath, name, typeId);
+                std::optional<ProjectModel> imported = co_await importing;
+                if (!imported)
+                    throw ImportRefused();
+                co_return *imported;
+            },
+            QString::fromUtf8("Importing project\u2026"), options);
+        co_return co_await running;
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importFolder(QString description, QString localDiskPath,
+                                                                          std::optional<QString> name, QString typeId)
+{
     const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
     if (role != UserRole::admin && role != UserRole::superAdmin) {
         qInfo().noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: blocked for role ") +
@@ -437,6 +467,8 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importProjectFromD
     }
     if (!*alive)
         co_return linked;
+    if (m_deps.setLastExportPath)
+        m_deps.setLastExportPath(localDiskPath);
     upsertProjectLocally(linked);
     co_return linked;
 }

@@ -33,6 +33,8 @@ public:
         std::function<UserRole()> memberRole;
         // Records the folder in the project document (the open project's link).
         std::function<QCoro::Task<bool>(ProjectModel project, QString folder)> linkProjectFromDisk;
+        // Points the IDE session at an imported folder.
+        std::function<void(QString folder)> setLastExportPath;
         std::function<QCoro::Task<MemberProjectsPageResult>(QString uid, MemberProjectsFirestoreHelper::Cursor cursor)>
             fetchRecentPage;
         std::function<QCoro::Task<MemberProjectsPageResult>(QString uid, QString query,
@@ -79,7 +81,7 @@ public:
                                                            QString createSource = QStringLiteral("new"));
     void recordProjectOpened(const QString& projectId);
     // Turns a project folder on disk into a project (admin and superAdmin
-    // only); none with a console line when refused.
+    // only), in the task progress panel; none with a console line when refused.
     QCoro::Task<std::optional<ProjectModel>> importProjectFromDisk(QString description, QString localDiskPath,
                                                                    std::optional<QString> name, QString typeId);
     // Removes a project the member owns. The full deletion (backend endpoint,
@@ -97,6 +99,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<std::optional<ProjectModel>> importFolder(QString description, QString localDiskPath,
+                                                          std::optional<QString> name, QString typeId);
     QCoro::Task<void> fetchRecentPage(bool reset);
     QCoro::Task<void> searchPage(bool reset);
     void mergePage(QList<ProjectModel>& list, const QList<ProjectModel>& page) const;

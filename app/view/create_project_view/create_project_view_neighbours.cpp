@@ -14,7 +14,7 @@
 #include "utils/helper/firebase/firebase_project_setup_helper.h"
 #include "utils/helper/git/git_workflow_helper.h"
 #include "utils/helper/pickers/native_file_picker_helper.h"
-#include "utils/helper/pickers/native_folder_picker_helper.h"
+#include "utils/helper/project/project_import_helper.h"
 #include "utils/helper/project/project_open_warmup_helper.h"
 #include "utils/helper/runtime/runtime_bootstrap_coordinator.h"
 #include "view/dashboard_view/dashboard_view.h"
@@ -126,7 +126,7 @@ CreateProjectViewState::Neighbours CreateProjectViewState::applicationNeighbours
         const auto& user = appContainer().read(controllerAccount).userModel();
         return user && DashboardView::canLoadExistingProject(user->userRole);
     };
-    n.pickProjectDirectory = [] { return NativeFolderPickerHelper::pickFolder(QStringLiteral("Choose a project folder")); };
+    n.pickProjectDirectory = &ProjectImportHelper::pickProjectDirectory;
     n.importProjectFromDisk = [](QString description, QString folder, std::optional<QString> name, QString typeId) {
         return appContainer().read(dashboardController).importProjectFromDisk(description, folder, name, typeId);
     };

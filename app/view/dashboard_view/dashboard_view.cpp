@@ -23,8 +23,12 @@
 #include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
+#include "widgets/dashboard_view/project_invitations_dialog_widget.h"
+#include "widgets/ide_settings/ide_settings_dialog.h"
+#include "utils/navigation_service/navigation_service.h"
 #include "widgets/support/dashboard_feedback_fab_widget.h"
 #include "widgets/common/orvane_scroll_configuration.h"
+#include "widgets/common/toolbar/orvane_windows_toolbar_window_controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,6 +86,12 @@ QWidget* dotOn(QToolButton* button)
     dot->move(button->width() - 11, 4);
     dot->hide();
     return dot;
+}
+
+// Where the dashboard's dialogs open: the application's window.
+QWidget* dialogContext()
+{
+    return qobject_cast<QWidget*>(NavigationService::navigatorKey().currentContext());
 }
 
 } // namespace
@@ -187,7 +197,9 @@ DashboardView::Hooks DashboardView::applicationHooks()
     h.openCreateProject = [] {
         appContainer().read(navigatorController).goToCreateProjectView(&appContainer().read(navigatorController));
     };
-    h.showInvitations = [] {};
+    h.showInvitations = [] {
+        ProjectInvitationsDialogWidget::open(dialogContext(), appContainer().read(projectCollaborationController));
+    };
     h.openUsers = [] { appContainer().read(navigatorController).goToUserAdminView(&appContainer().read(navigatorController)); };
     h.openSales = [] { appContainer().read(navigatorController).goToSalesView(&appContainer().read(navigatorController)); };
     h.openSupport = [] {
@@ -195,7 +207,11 @@ DashboardView::Hooks DashboardView::applicationHooks()
         auto opening = navigator.openSupportView(&navigator);
         (void)opening;
     };
-    h.openSettings = [](std::optional<ProjectModel>) {};
+    // From a card: the project's settings, opened at its team access.
+    h.openSettings = [](std::optional<ProjectModel> project) {
+        const bool teamAccess = project.has_value();
+        GuardedScope::start(showIdeSettingsDialog(dialogContext(), std::move(project), teamAccess));
+    };
     h.deleteProject = [](QString projectId, bool deleteFirebase, bool deleteLocal) -> QCoro::Task<void> {
         auto deletion = appContainer().read(dashboardController).deleteProject(projectId, deleteFirebase, deleteLocal);
         (void)co_await deletion;
@@ -223,6 +239,9 @@ DashboardView* DashboardView::create()
         return user ? user->uid() : QString();
     };
     auto lastUid = std::make_shared<QString>(uidNow());
+    // The invitation badge follows the collaboration controller.
+    QObject::connect(&appContainer().read(projectCollaborationController), &ControllerProjectCollaboration::changed, view,
+                     [view] { view->rebuild(); });
     QObject::connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, view, [view, uidNow, lastUid] {
         view->rebuild();
         // Another signed-in user: the profile gate runs again after the next frame.
@@ -253,9 +272,17 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
 
     m_content = new QWidget(m_stack);
     auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(28, 16, 28, 0);
+    column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(18);
-    column->addWidget(buildTopBar());
+    // The window buttons sit at the far right, outside the page margin.
+    auto* topRow = new QHBoxLayout;
+    topRow->setContentsMargins(28, 0, 0, 0);
+    topRow->setSpacing(0);
+    topRow->addWidget(buildTopBar(), 1);
+    topRow->addSpacing(28);
+    m_windowControls = new OrvaneWindowsToolbarWindowControls(0, m_content);
+    topRow->addWidget(m_windowControls, 0, Qt::AlignTop);
+    column->addLayout(topRow);
 
     m_bodyStack = new QStackedWidget(m_content);
     // Loading.
@@ -328,7 +355,10 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
     });
     projectsColumn->addWidget(m_scroll, 1);
     m_bodyStack->addWidget(projects);
-    column->addWidget(m_bodyStack, 1);
+    auto* bodyRow = new QHBoxLayout;
+    bodyRow->setContentsMargins(28, 0, 28, 0);
+    bodyRow->addWidget(m_bodyStack);
+    column->addLayout(bodyRow, 1);
     m_stack->addWidget(m_content);
 
     m_fab = new DashboardFeedbackFabWidget(this);

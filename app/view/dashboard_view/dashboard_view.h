@@ -18,6 +18,7 @@
 class ControllerDashboard;
 class DashboardGridWidget;
 class OrvaneSearchTextField;
+class OrvaneWindowsToolbarWindowControls;
 class ProjectCardWidget;
 class QLabel;
 class QPushButton;
@@ -82,6 +83,7 @@ public:
     QWidget* toolbarButton(const QString& tooltip) const;
     QScrollArea* scrollArea() const { return m_scroll; }
     QPushButton* loadMoreButton() const { return m_loadMore; }
+    OrvaneWindowsToolbarWindowControls* windowControls() const { return m_windowControls; }
     bool isOpeningProject() const { return m_isOpeningProject; }
     void setOpeningProject(bool opening);
     // One open at a time: a tap while one runs is ignored.
@@ -129,6 +131,7 @@ private:
     QWidget* m_invitationDot = nullptr;
     QWidget* m_supportDot = nullptr;
     QWidget* m_fab = nullptr;
+    OrvaneWindowsToolbarWindowControls* m_windowControls = nullptr;
     // The built cards by project id, and what they were built from.
     QHash<QString, QPointer<ProjectCardWidget>> m_cards;
     QList<ProjectModel> m_tileProjects;

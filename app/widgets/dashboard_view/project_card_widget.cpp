@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int iconSize = 64;
 
 QString badgeStyle(const QColor& fill, const QColor& text)
 {
@@ -266,6 +265,7 @@ void ProjectCardWidget::showMenu(const QPoint& globalPosition)
 void ProjectCardWidget::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
+    layoutPreview();
     update();
     QFrame::enterEvent(event);
 }
@@ -273,6 +273,7 @@ void ProjectCardWidget::enterEvent(QEnterEvent* event)
 void ProjectCardWidget::leaveEvent(QEvent* event)
 {
     m_hovered = false;
+    layoutPreview();
     update();
     QFrame::leaveEvent(event);
 }
@@ -300,9 +301,22 @@ void ProjectCardWidget::contextMenuEvent(QContextMenuEvent* event)
 void ProjectCardWidget::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
+    layoutPreview();
+}
+
+int ProjectCardWidget::iconEdge(bool hovered)
+{
+    return hovered ? iconSize + hoverGrowth : iconSize;
+}
+
+void ProjectCardWidget::layoutPreview()
+{
+    // The icon grows about its centre, so it stays where it was.
     const int previewHeight = height() - 70;
-    const int grow = m_hovered ? 4 : 0;
-    m_icon->move((width() - iconSize) / 2 - grow / 2, std::max(8, (previewHeight - iconSize) / 2));
+    const int edge = iconEdge(m_hovered);
+    m_icon->setDisplaySize(edge);
+    const int centreY = std::max(8 + iconSize / 2, previewHeight / 2);
+    m_icon->move((width() - edge) / 2, centreY - edge / 2);
     m_menuButton->move(width() - m_menuButton->sizeHint().width() - 10, 10);
 }
 

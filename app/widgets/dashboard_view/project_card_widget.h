@@ -44,6 +44,11 @@ public:
 
     explicit ProjectCardWidget(Inputs inputs, QWidget* parent = nullptr);
 
+    static constexpr int iconSize = 64;
+    static constexpr int hoverGrowth = 6;
+    // The icon's edge at rest and while the card is hovered.
+    static int iconEdge(bool hovered);
+
     // "just now", "5m ago", "3h ago", "2d ago", "1w ago", else "MMM d".
     static QString formatRelativeTime(const QDateTime& time, const QDateTime& now);
     // The context menu's entries for what the user may do, in order.
@@ -51,6 +56,8 @@ public:
 
     const Inputs& inputs() const { return m_inputs; }
     bool isRenaming() const { return m_renameField != nullptr; }
+    bool isHovered() const { return m_hovered; }
+    ProjectIconWidget* icon() const { return m_icon; }
     void startRename();
     void commitRename(const QString& text);
     void cancelRename();
@@ -76,6 +83,7 @@ protected:
 
 private:
     void showMenu(const QPoint& globalPosition);
+    void layoutPreview();
     void confirmDelete();
     void refreshFailure(const QString& text);
 

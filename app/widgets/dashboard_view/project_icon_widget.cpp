@@ -24,6 +24,19 @@ ProjectIconWidget::ProjectIconWidget(const ProjectModel& project, int size, QWid
     resolve();
 }
 
+void ProjectIconWidget::setDisplaySize(int edge)
+{
+    if (edge == width())
+        return;
+    setFixedSize(edge, edge);
+    const bool logoShown = !m_logo->isHidden();
+    delete m_logo;
+    m_logo = new OrvaneLogoPlaceholder(edge, edge * 0.22, OrvaneLogoPlaceholder::defaultAsset, this);
+    m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_logo->setVisible(logoShown);
+    update();
+}
+
 int ProjectIconWidget::decodeEdge(double size)
 {
     return std::clamp(int(std::lround(2.0 * size)), 40, 256);
@@ -105,7 +118,7 @@ void ProjectIconWidget::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
-    clip.addRoundedRect(rect(), m_size * 0.22, m_size * 0.22);
+    clip.addRoundedRect(rect(), width() * 0.22, width() * 0.22);
     painter.setClipPath(clip);
     if (m_image) {
         const QSize scaled = m_image->size().scaled(size(), Qt::KeepAspectRatioByExpanding);

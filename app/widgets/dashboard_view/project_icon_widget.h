@@ -24,6 +24,9 @@ public:
 
     void setProject(const ProjectModel& project, const QString& uid);
     bool showsImage() const { return m_image.has_value(); }
+    // Draws the icon at another edge (a hovered card grows it); the image
+    // stays decoded for the size it was made with.
+    void setDisplaySize(int edge);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

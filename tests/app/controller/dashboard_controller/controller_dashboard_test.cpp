@@ -4,6 +4,7 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "utils/helper/async/shared_future.h"
+#include "utils/helper/ide/ide_task_progress_helper.h"
 #include "utils/helper/pickers/native_chooser.h"
 #include "utils/helper/project/project_import_helper.h"
 #include "utils/helper/project/project_last_opened_helper.h"
@@ -54,6 +55,7 @@ protected:
             co_return true;
         };
         d.ensureCloudSync = [this] { ++cloudSyncChecks; };
+        d.setLastExportPath = [this](QString folder) { exportPaths << folder; };
         d.fetchRecentPage = [this](QString, Cursor cursor) -> QCoro::Task<MemberProjectsPageResult> {
             recentCursors << (cursor ? cursor->id : QString("none"));
             co_return pages.value(int(recentCursors.size()) - 1);
@@ -94,6 +96,7 @@ protected:
     QString uid = "me";
     UserRole role = UserRole::member;
     QStringList links;
+    QStringList exportPaths;
     QList<MemberProjectsPageResult> pages;
     QStringList recentCursors;
     int cloudSyncChecks = 0;
@@ -241,13 +244,42 @@ TEST_F(Dashboard, ImportIsForAdminsAndInfersTheStack)
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
     index.close();
 
+    // The import runs in the progress panel, which holds its last state a
+    // moment: the clock moves while the task runs, and the titles are kept.
+    QStringList titles;
+    const auto seen = [&] {
+        if (const auto shown = IdeTaskProgressHelper::currentSnapshot(); shown && !titles.contains(shown->title))
+            titles << shown->title;
+    };
+    IdeTaskProgressHelper::DialogPresenter panel;
+    panel.show = [&] {
+        seen();
+        return true;
+    };
+    panel.dismiss = [] { IdeTaskProgressHelper::dialogClosed(); };
+    IdeTaskProgressHelper::setDialogPresenter(panel);
+    const auto import = [&](const QString& folder, std::optional<QString> name, const QString& type) {
+        titles.clear();
+        return runTaskWaiting(controller->importProjectFromDisk("", folder, name, type), [&](const bool& done) {
+            for (int step = 0; step < 100 && !done; ++step) {
+                QCoreApplication::processEvents();
+                seen();
+                clock.advance(std::chrono::milliseconds(100));
+            }
+            return done;
+        });
+    };
     for (UserRole refused : {UserRole::member, UserRole::sales, UserRole::dev}) {
         role = refused;
-        EXPECT_EQ(runTask(controller->importProjectFromDisk("", flutter.path(), std::nullopt, "flutter_game")), std::nullopt);
+        EXPECT_EQ(import(flutter.path(), std::nullopt, "flutter_game"), std::nullopt);
+        EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Importing project\u2026"), "Could not import project"}));
     }
     role = UserRole::admin;
-    EXPECT_EQ(runTask(controller->importProjectFromDisk("", web.path() + "/missing", std::nullopt, "")), std::nullopt);
-    const auto game = runTask(controller->importProjectFromDisk("", flutter.path(), QString(" Shop "), "flutter_game"));
+    EXPECT_EQ(import(web.path() + "/missing", std::nullopt, ""), std::nullopt);
+    EXPECT_TRUE(exportPaths.isEmpty());
+    const auto game = import(flutter.path(), QString(" Shop "), "flutter_game");
+    EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Importing project\u2026"), "Project imported"}));
+    EXPECT_EQ(exportPaths, QStringList{flutter.path()});
     ASSERT_TRUE(game);
     EXPECT_EQ(game->typeId, "flutter_game");
     EXPECT_EQ(game->name, "Shop");
@@ -255,9 +287,11 @@ TEST_F(Dashboard, ImportIsForAdminsAndInfersTheStack)
     EXPECT_EQ(links, QStringList{"new-id " + flutter.path()});
     EXPECT_EQ(created.last(), "flutter_game/import");
     role = UserRole::superAdmin;
-    const auto site = runTask(controller->importProjectFromDisk("", web.path(), std::nullopt, "flutter_app"));
+    const auto site = import(web.path(), std::nullopt, "flutter_app");
     ASSERT_TRUE(site);
     EXPECT_EQ(site->typeId, "web_premium");
+    IdeTaskProgressHelper::setDialogPresenter(std::nullopt);
+    IdeTaskProgressHelper::resetForTesting();
     EXPECT_EQ(ProjectImportHelper::displayNameForProject(std::nullopt, "/"), "Imported Project");
     EXPECT_EQ(ProjectImportHelper::folderNameFromPath("C:\\work\\shop\\"), "shop");
 }

@@ -1,0 +1,720 @@
+#include "controller/project_collaboration_controller/controller_project_collaboration.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/project_controller/controller_project.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/firebase/field_value.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "remote/services/services.h"
+#include "utils/helper/analytics/product_analytics_helper.h"
+#include "utils/helper/clock/app_clock.h"
+#include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/project/project_collaborator_workspace_helper.h"
+
+#include <QDebug>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+namespace fv = orvane::platform::firebase::FieldValue;
+
+const QString projectsCollection = QStringLiteral("Projects");
+const QString usersCollection = QStringLiteral("Users");
+
+QList<QueryCondition> incomingConditions(const QString& email)
+{
+    return {{QStringLiteral("type"), ProjectInvitationModel::type},
+            {QStringLiteral("inviteeEmail"), email},
+            {QStringLiteral("status"), QStringLiteral("pending")}};
+}
+
+bool hasAtSign(const QString& email)
+{
+    return email.contains(QLatin1Char('@'));
+}
+
+void sortNewestFirst(QList<ProjectInvitationModel>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const ProjectInvitationModel& a, const ProjectInvitationModel& b) {
+        return a.createdAt > b.createdAt;
+    });
+}
+
+QVariantMap rolesMap(const QMap<QString, QString>& roles)
+{
+    QVariantMap map;
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QString userProviderText(const QVariantMap& user, const char* key)
+{
+    return user.value(QStringLiteral("userProvider")).toMap().value(QLatin1String(key)).toString();
+}
+
+QCoro::Task<bool> updateProjectDocument(QString projectId, QVariantMap fields)
+{
+    auto writing = CRUDFirestore::instance().updateDocument(projectsCollection, fields, projectId);
+    co_return co_await writing;
+}
+
+} // namespace
+
+ControllerProjectCollaboration::Dependencies ControllerProjectCollaboration::defaultDependencies()
+{
+    Dependencies d;
+    d.caller = [] {
+        Caller caller;
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        if (user) {
+            caller.uid = user->uid();
+            if (user->userProvider) {
+                caller.displayName = user->userProvider->displayName;
+                caller.email = user->userProvider->email.value_or(QString());
+            }
+        }
+        return caller;
+    };
+    d.newInvitationId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    d.selectedProject = [] { return appContainer().read(projectController).selectedProject(); };
+    d.upsertProjectLocally = [](const ProjectModel& project) {
+        appContainer().read(dashboardController).upsertProjectLocally(project);
+        appContainer().read(projectController).applyRemoteCollaborationFields(project);
+    };
+    d.reloadDashboard = [] { GuardedScope::start(appContainer().read(dashboardController).loadProjects()); };
+    d.sendNotification = [](QString recipientUid, QString text) {
+        return Services::instance().sendNotificationFireBaseNJS(recipientUid, text);
+    };
+    d.inviteSent = &ProductAnalyticsHelper::inviteSent;
+    d.inviteJoined = &ProductAnalyticsHelper::inviteJoined;
+    d.openJoinedWorkspace = [](QString uid, ProjectModel project) -> QCoro::Task<void> {
+        auto ensuring = ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(uid, project);
+        const std::optional<QString> folder = co_await ensuring;
+        if (!folder || folder->isEmpty())
+            co_return;
+        auto& git = appContainer().read(projectGitController);
+        auto attaching = git.attachProject(project.uid, *folder);
+        co_await attaching;
+        // Source control's "get latest" runs in the background.
+        git.fetchRemotesInBackground();
+    };
+    return d;
+}
+
+ControllerProjectCollaboration::ControllerProjectCollaboration() : ControllerProjectCollaboration(defaultDependencies()) {}
+
+ControllerProjectCollaboration::ControllerProjectCollaboration(Dependencies dependencies)
+    : m_deps(std::move(dependencies))
+{
+}
+
+ControllerProjectCollaboration::~ControllerProjectCollaboration()
+{
+    *m_alive = false;
+    m_badgeSubscription.reset();
+}
+
+ControllerProjectCollaboration::Caller ControllerProjectCollaboration::caller() const
+{
+    return m_deps.caller ? m_deps.caller() : Caller{};
+}
+
+void ControllerProjectCollaboration::upsertProjectLocally(const ProjectModel& project)
+{
+    if (m_deps.upsertProjectLocally)
+        m_deps.upsertProjectLocally(project);
+}
+
+// --- Pure helpers ------------------------------------------------------------
+
+QVariantMap ControllerProjectCollaboration::projectJoinUpdateData(const QString& previousOwnerUid,
+                                                                  const QString& invitationId, ProjectRole role,
+                                                                  const QString& joiningUid, const QDateTime& time,
+                                                                  bool alreadyProjectMember)
+{
+    const auto roleEntry = [](const QString& uid) { return QStringLiteral("memberRoles.") + uid; };
+    QVariantMap data;
+    data.insert(QStringLiteral("updatedAt"), time.toUTC());
+    data.insert(QStringLiteral("joinInvitationId"), invitationId);
+    data.insert(roleEntry(joiningUid), projectRoleText(role));
+    if (!alreadyProjectMember)
+        data.insert(QStringLiteral("memberUids"), fv::arrayUnion({joiningUid}));
+    if (role == ProjectRole::owner) {
+        data.insert(QStringLiteral("ownerUid"), joiningUid);
+        const QString previous = previousOwnerUid.trimmed();
+        if (!previous.isEmpty() && previous != joiningUid)
+            data.insert(roleEntry(previous), QStringLiteral("edit"));
+    }
+    return data;
+}
+
+QMap<QString, QString> ControllerProjectCollaboration::projectMemberRolesAfterOwnershipTransfer(
+    QMap<QString, QString> roles, const QString& newOwnerUid, const QString& previousOwnerUid)
+{
+    roles.insert(previousOwnerUid, QStringLiteral("edit"));
+    roles.insert(newOwnerUid, QStringLiteral("owner"));
+    return roles;
+}
+
+QList<ProjectInvitationModel> ControllerProjectCollaboration::mapIncomingInvitations(const QList<QVariantMap>& documents,
+                                                                                     const QString& uid)
+{
+    QList<ProjectInvitationModel> out;
+    for (const QVariantMap& document : documents) {
+        const ProjectInvitationModel invitation = ProjectInvitationModel::fromMap(document);
+        if (invitation.status != ProjectInvitationStatus::pending)
+            continue;
+        if (invitation.inviteeUid && *invitation.inviteeUid != uid)
+            continue;
+        out.append(invitation);
+    }
+    return out;
+}
+
+bool ControllerProjectCollaboration::isInvitee(const ProjectInvitationModel& invitation, const Caller& who) const
+{
+    if (invitation.inviteeUid)
+        return *invitation.inviteeUid == who.uid;
+    return normalizeProjectEmail(who.email) == invitation.inviteeEmail;
+}
+
+// --- Sending -----------------------------------------------------------------
+
+QCoro::Task<QList<ProjectUserCandidate>> ControllerProjectCollaboration::lookupUsersByEmail(QString email)
+{
+    const QString address = normalizeProjectEmail(email);
+    if (address.isEmpty() || !hasAtSign(address))
+        co_return {};
+    auto reading = CRUDFirestore::instance().getDocumentsWhere(usersCollection, QStringLiteral("userProvider.email"),
+                                                               address);
+    const std::optional<QList<QVariantMap>> documents = co_await reading;
+    QList<ProjectUserCandidate> candidates;
+    for (const QVariantMap& user : documents.value_or(QList<QVariantMap>{})) {
+        ProjectUserCandidate candidate;
+        candidate.uid = user.value(QStringLiteral("uid")).toString();
+        candidate.displayName = userProviderText(user, "displayName");
+        if (candidate.displayName.isEmpty())
+            candidate.displayName = QStringLiteral("User");
+        candidate.email = userProviderText(user, "email");
+        if (candidate.email.isEmpty())
+            candidate.email = address;
+        candidates.append(candidate);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const ProjectUserCandidate& a, const ProjectUserCandidate& b) {
+                         return a.displayName < b.displayName;
+                     });
+    co_return candidates;
+}
+
+QCoro::Task<std::optional<ProjectInvitationModel>>
+ControllerProjectCollaboration::findPendingInvite(QString email, std::optional<QString> inviteeUid, QString projectId)
+{
+    CRUDFirestore::PageOptions options;
+    options.orderByField = QStringLiteral("createdAt");
+    auto reading = CRUDFirestore::instance().getDocumentsConditionsPage(
+        ProjectInvitationModel::collection, incomingConditions(email), invitationPageSize, options);
+    const std::optional<FirestorePageResult> page = co_await reading;
+    if (!page)
+        co_return std::nullopt;
+    for (const QVariantMap& document : page->documents) {
+        const ProjectInvitationModel invitation = ProjectInvitationModel::fromMap(document);
+        if (invitation.projectId != projectId || invitation.status != ProjectInvitationStatus::pending)
+            continue;
+        if (invitation.inviteeUid == inviteeUid)
+            co_return invitation;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember(QString email,
+                                                                                 std::optional<QString> selectedUid,
+                                                                                 ProjectModel project, ProjectRole role)
+{
+    const Caller who = caller();
+    if (who.uid.isEmpty())
+        co_return QStringLiteral("Not signed in");
+    const QString inviterName = who.displayName.isEmpty() ? QStringLiteral("Someone") : who.displayName;
+    if (project.roleForMember(who.uid) != ProjectRole::owner)
+        co_return QStringLiteral("Only the project owner can invite members");
+    const QString address = normalizeProjectEmail(email);
+    if (address.isEmpty() || !hasAtSign(address))
+        co_return QStringLiteral("Enter a valid email address");
+
+    const std::shared_ptr<bool> alive = m_alive;
+    auto looking = lookupUsersByEmail(address);
+    const QList<ProjectUserCandidate> found = co_await looking;
+    if (!*alive)
+        co_return QStringLiteral("Could not send invitation");
+    if (found.size() > 1 && !selectedUid)
+        co_return QString::fromUtf8("Multiple accounts use this email \u2014 select a user");
+    if (selectedUid && std::none_of(found.cbegin(), found.cend(), [&](const ProjectUserCandidate& candidate) {
+            return candidate.uid == *selectedUid;
+        }))
+        co_return QStringLiteral("Selected user does not match this email");
+
+    std::optional<QString> inviteeUid = selectedUid;
+    if (!inviteeUid && found.size() == 1)
+        inviteeUid = found.first().uid;
+    if (inviteeUid && project.memberUids.contains(*inviteeUid)) {
+        QString name = QStringLiteral("This user");
+        for (const ProjectUserCandidate& candidate : found)
+            if (candidate.uid == *inviteeUid)
+                name = candidate.displayName;
+        co_return name + QStringLiteral(" is already a member");
+    }
+
+    auto searching = findPendingInvite(address, inviteeUid, project.uid);
+    const std::optional<ProjectInvitationModel> existing = co_await searching;
+    if (!*alive)
+        co_return QStringLiteral("Could not send invitation");
+    if (existing)
+        co_return inviteeUid ? QStringLiteral("This user already has a pending invitation")
+                             : address + QStringLiteral(" already has a pending invitation");
+
+    ProjectInvitationModel invitation;
+    invitation.uid = m_deps.newInvitationId ? m_deps.newInvitationId()
+                                            : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    invitation.projectId = project.uid;
+    invitation.projectName = project.name;
+    invitation.inviterUid = who.uid;
+    invitation.inviterName = inviterName;
+    invitation.inviteeEmail = address;
+    invitation.inviteeUid = inviteeUid;
+    invitation.role = role;
+    invitation.status = ProjectInvitationStatus::pending;
+    invitation.createdAt = AppClock::instance().nowUtc().toLocalTime();
+    invitation.updatedAt = invitation.createdAt;
+    auto writing = CRUDFirestore::instance().setDocument(ProjectInvitationModel::collection, invitation.toMap(),
+                                                         invitation.uid);
+    const std::optional<QString> written = co_await writing;
+    if (!written)
+        co_return QStringLiteral("Could not send invitation");
+    if (m_deps.inviteSent)
+        m_deps.inviteSent(projectRoleText(role));
+    if (inviteeUid && m_deps.sendNotification) {
+        const QString text = inviterName + QStringLiteral(" invited you to \"") + project.name +
+                             QStringLiteral("\" as ") + projectRoleLabel(role);
+        auto notifying = m_deps.sendNotification(*inviteeUid, text);
+        co_await notifying;
+    }
+    co_return std::nullopt;
+}
+
+// --- Answering ---------------------------------------------------------------
+
+QCoro::Task<bool> ControllerProjectCollaboration::applyInvitationJoin(ProjectInvitationModel invitation, QString uid,
+                                                                      QDateTime time)
+{
+    const std::optional<ProjectModel> selected = m_deps.selectedProject ? m_deps.selectedProject() : std::nullopt;
+    if (selected && selected->uid == invitation.projectId && selected->memberUids.contains(uid)) {
+        if (invitation.role == ProjectRole::owner && !selected->isOwner(uid)) {
+            auto writing = updateProjectDocument(
+                invitation.projectId,
+                projectJoinUpdateData(selected->ownerUid, invitation.uid, invitation.role, uid, time, true));
+            co_return co_await writing;
+        }
+        co_return true;
+    }
+    auto writing = updateProjectDocument(
+        invitation.projectId,
+        projectJoinUpdateData(invitation.inviterUid, invitation.uid, invitation.role, uid, time, false));
+    if (co_await writing)
+        co_return true;
+    if (invitation.role == ProjectRole::owner) {
+        auto again = updateProjectDocument(
+            invitation.projectId,
+            projectJoinUpdateData(invitation.inviterUid, invitation.uid, invitation.role, uid, time, true));
+        if (co_await again)
+            co_return true;
+    }
+    auto reading = CRUDFirestore::instance().getDocument(projectsCollection, invitation.projectId);
+    const std::optional<QVariantMap> document = co_await reading;
+    if (!document)
+        co_return false;
+    const ProjectModel project = ProjectModel::fromMap(*document);
+    co_return invitation.role == ProjectRole::owner ? project.isOwner(uid) : project.memberUids.contains(uid);
+}
+
+ProjectModel ControllerProjectCollaboration::projectWithAcceptedJoin(const ProjectInvitationModel& invitation,
+                                                                     const QString& uid, const QDateTime& time,
+                                                                     const ProjectModel& project)
+{
+    QStringList members = project.memberUids;
+    if (!members.contains(uid))
+        members.append(uid);
+    QMap<QString, QString> roles = project.memberRoles;
+    ProjectModel::Changes changes;
+    changes.memberUids = members;
+    changes.updatedAt = time.toUTC();
+    if (invitation.role == ProjectRole::owner) {
+        roles.insert(uid, QStringLiteral("owner"));
+        changes.memberRoles = projectMemberRolesAfterOwnershipTransfer(roles, uid, project.ownerUid);
+        changes.ownerUid = uid;
+    } else {
+        roles.insert(uid, projectRoleText(invitation.role));
+        changes.memberRoles = roles;
+    }
+    return project.copyWith(changes);
+}
+
+QCoro::Task<bool> ControllerProjectCollaboration::acceptInvitation(ProjectInvitationModel invitation)
+{
+    const Caller who = caller();
+    if (who.uid.isEmpty() || who.email.trimmed().isEmpty() || !isInvitee(invitation, who))
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    const QDateTime time = AppClock::instance().nowUtc();
+    removePendingInvitationLocally(invitation.uid);
+
+    auto joining = applyInvitationJoin(invitation, who.uid, time);
+    bool ok = co_await joining;
+    if (ok) {
+        QVariantMap fields{{QStringLiteral("status"), QStringLiteral("accepted")},
+                           {QStringLiteral("inviteeUid"), who.uid},
+                           {QStringLiteral("updatedAt"), time}};
+        auto marking = CRUDFirestore::instance().updateDocument(ProjectInvitationModel::collection, fields,
+                                                                invitation.uid);
+        ok = co_await marking;
+    }
+    if (!*alive)
+        co_return ok;
+    if (!ok) {
+        restorePendingInvitationLocally(invitation);
+        co_return false;
+    }
+
+    if (m_deps.inviteJoined)
+        m_deps.inviteJoined(projectRoleText(invitation.role));
+    GuardedScope::start(updateProjectDocument(invitation.projectId,
+                                              {{QStringLiteral("joinInvitationId"), fv::deleteField()}}));
+    auto reading = CRUDFirestore::instance().getDocument(projectsCollection, invitation.projectId);
+    const std::optional<QVariantMap> document = co_await reading;
+    if (!*alive)
+        co_return true;
+    if (document) {
+        const ProjectModel project = ProjectModel::fromMap(*document);
+        upsertProjectLocally(project);
+        if (m_deps.sendNotification) {
+            const QString name = who.displayName.isEmpty() ? QStringLiteral("A user") : who.displayName;
+            auto notifying = m_deps.sendNotification(invitation.inviterUid,
+                                                     name + QStringLiteral(" joined \"") + project.name +
+                                                         QStringLiteral("\""));
+            co_await notifying;
+        }
+        if (m_deps.reloadDashboard)
+            m_deps.reloadDashboard();
+        if (m_deps.openJoinedWorkspace) {
+            auto opening = m_deps.openJoinedWorkspace(who.uid, project);
+            co_await opening;
+        }
+    } else {
+        const std::optional<ProjectModel> selected = m_deps.selectedProject ? m_deps.selectedProject() : std::nullopt;
+        if (selected && selected->uid == invitation.projectId)
+            upsertProjectLocally(projectWithAcceptedJoin(invitation, who.uid, time, *selected));
+        if (m_deps.reloadDashboard)
+            m_deps.reloadDashboard();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ControllerProjectCollaboration::rejectInvitation(ProjectInvitationModel invitation)
+{
+    const Caller who = caller();
+    if (who.uid.isEmpty() || who.email.trimmed().isEmpty() || !isInvitee(invitation, who))
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    removePendingInvitationLocally(invitation.uid);
+    QVariantMap fields{{QStringLiteral("status"), QStringLiteral("rejected")},
+                       {QStringLiteral("inviteeUid"), who.uid},
+                       {QStringLiteral("updatedAt"), AppClock::instance().nowUtc()}};
+    auto writing = CRUDFirestore::instance().updateDocument(ProjectInvitationModel::collection, fields, invitation.uid);
+    const bool ok = co_await writing;
+    if (!ok && *alive)
+        restorePendingInvitationLocally(invitation);
+    co_return ok;
+}
+
+QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::cancelInvitation(ProjectInvitationModel& invitation,
+                                                                                     ProjectModel project)
+{
+    const Caller who = caller();
+    if (who.uid.isEmpty())
+        co_return QStringLiteral("Not signed in");
+    if (project.roleForMember(who.uid) != ProjectRole::owner)
+        co_return QStringLiteral("Only the project owner can cancel invitations");
+    if (invitation.projectId != project.uid)
+        co_return QStringLiteral("Invitation not found");
+    if (invitation.status != ProjectInvitationStatus::pending)
+        co_return QStringLiteral("Invitation is no longer pending");
+    const ProjectInvitationStatus previous = invitation.status;
+    const QDateTime now = AppClock::instance().nowUtc();
+    invitation.status = ProjectInvitationStatus::cancelled;
+    invitation.updatedAt = now.toLocalTime();
+    QVariantMap fields{{QStringLiteral("status"), QStringLiteral("cancelled")}, {QStringLiteral("updatedAt"), now}};
+    const QString id = invitation.uid;
+    auto writing = CRUDFirestore::instance().updateDocument(ProjectInvitationModel::collection, fields, id);
+    if (co_await writing)
+        co_return std::nullopt;
+    invitation.status = previous;
+    co_return QStringLiteral("Could not cancel invitation");
+}
+
+// --- Members -----------------------------------------------------------------
+
+QCoro::Task<QList<ProjectInvitationModel>> ControllerProjectCollaboration::loadProjectPendingInvitations(QString projectId)
+{
+    CRUDFirestore::PageOptions options;
+    options.orderByField = QStringLiteral("createdAt");
+    const QList<QueryCondition> conditions{{QStringLiteral("type"), ProjectInvitationModel::type},
+                                           {QStringLiteral("projectId"), projectId}};
+    auto reading = CRUDFirestore::instance().getDocumentsConditionsPage(ProjectInvitationModel::collection, conditions,
+                                                                       invitationPageSize, options);
+    const std::optional<FirestorePageResult> page = co_await reading;
+    QList<ProjectInvitationModel> pending;
+    if (!page)
+        co_return pending;
+    for (const QVariantMap& document : page->documents) {
+        ProjectInvitationModel invitation = ProjectInvitationModel::fromMap(document);
+        if (invitation.status == ProjectInvitationStatus::pending)
+            pending.append(invitation);
+    }
+    sortNewestFirst(pending);
+    co_return pending;
+}
+
+QCoro::Task<QList<ProjectMemberInfo>> ControllerProjectCollaboration::loadProjectMembers(ProjectModel project)
+{
+    QList<ProjectMemberInfo> members;
+    for (const QString& uid : project.memberUids) {
+        auto reading = CRUDFirestore::instance().getDocument(usersCollection, uid);
+        const std::optional<QVariantMap> user = co_await reading;
+        ProjectMemberInfo row;
+        row.uid = uid;
+        row.displayName = user ? userProviderText(*user, "displayName") : QString();
+        if (row.displayName.isEmpty())
+            row.displayName = QStringLiteral("User");
+        row.email = user ? userProviderText(*user, "email") : QString();
+        row.role = project.roleForMember(uid);
+        members.append(row);
+    }
+    std::stable_sort(members.begin(), members.end(), [](const ProjectMemberInfo& a, const ProjectMemberInfo& b) {
+        const bool aOwner = a.role == ProjectRole::owner;
+        const bool bOwner = b.role == ProjectRole::owner;
+        if (aOwner != bOwner)
+            return aOwner;
+        return a.displayName < b.displayName;
+    });
+    co_return members;
+}
+
+QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::updateMemberRole(QString memberUid, ProjectRole role,
+                                                                                     ProjectModel project)
+{
+    const Caller who = caller();
+    if (who.uid.isEmpty())
+        co_return QStringLiteral("Not signed in");
+    if (project.roleForMember(who.uid) != ProjectRole::owner)
+        co_return QStringLiteral("Only the project owner can change roles");
+    if (!project.memberUids.contains(memberUid))
+        co_return QStringLiteral("Member not found");
+    const QDateTime now = AppClock::instance().nowUtc();
+    if (role == ProjectRole::owner) {
+        if (memberUid == project.ownerUid)
+            co_return QStringLiteral("Already the owner");
+        const QMap<QString, QString> roles =
+            projectMemberRolesAfterOwnershipTransfer(project.memberRoles, memberUid, project.ownerUid);
+        upsertProjectLocally(project.copyWith({.memberRoles = roles, .ownerUid = memberUid, .updatedAt = now}));
+        auto writing = updateProjectDocument(project.uid, {{QStringLiteral("ownerUid"), memberUid},
+                                                           {QStringLiteral("memberRoles"), rolesMap(roles)},
+                                                           {QStringLiteral("updatedAt"), now}});
+        if (co_await writing)
+            co_return std::nullopt;
+        upsertProjectLocally(project);
+        co_return QStringLiteral("Could not transfer ownership");
+    }
+    if (project.isOwner(memberUid))
+        co_return QStringLiteral("The project owner role cannot be changed");
+    QMap<QString, QString> roles = project.memberRoles;
+    roles.insert(memberUid, projectRoleText(role));
+    upsertProjectLocally(project.copyWith({.memberRoles = roles, .updatedAt = now}));
+    auto writing = updateProjectDocument(project.uid, {{QStringLiteral("memberRoles"), rolesMap(roles)},
+                                                       {QStringLiteral("updatedAt"), now}});
+    if (co_await writing)
+        co_return std::nullopt;
+    upsertProjectLocally(project);
+    co_return QStringLiteral("Could not update role");
+}
+
+QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::removeMember(QString memberUid, ProjectModel project)
+{
+    const Caller who = caller();
+    if (who.uid.isEmpty())
+        co_return QStringLiteral("Not signed in");
+    const bool callerIsOwner = project.isOwner(who.uid);
+    const bool leaving = memberUid == who.uid;
+    if (leaving && callerIsOwner)
+        co_return QStringLiteral("Project owners cannot leave this project");
+    if (!leaving && !callerIsOwner)
+        co_return QStringLiteral("Only the project owner can remove members");
+    if (!leaving && project.isOwner(memberUid))
+        co_return QStringLiteral("Cannot remove the project owner");
+    const QDateTime now = AppClock::instance().nowUtc();
+    QMap<QString, QString> roles = project.memberRoles;
+    roles.remove(memberUid);
+    QStringList members = project.memberUids;
+    members.removeAll(memberUid);
+    upsertProjectLocally(project.copyWith({.memberRoles = roles, .memberUids = members, .updatedAt = now}));
+    auto writing = updateProjectDocument(project.uid, {{QStringLiteral("memberUids"), fv::arrayRemove({memberUid})},
+                                                       {QStringLiteral("memberRoles"), rolesMap(roles)},
+                                                       {QStringLiteral("updatedAt"), now}});
+    if (!co_await writing) {
+        upsertProjectLocally(project);
+        co_return QStringLiteral("Could not remove member");
+    }
+    if (leaving && m_deps.reloadDashboard)
+        m_deps.reloadDashboard();
+    co_return std::nullopt;
+}
+
+// --- Incoming invitations ----------------------------------------------------
+
+QCoro::Task<void> ControllerProjectCollaboration::loadPendingInvitationsPage(bool forPagination, bool refresh)
+{
+    if (m_isLoadingPendingInvitations || (forPagination && !m_hasMorePendingInvitations))
+        co_return;
+    const Caller who = caller();
+    const QString email = normalizeProjectEmail(who.email);
+    if (who.uid.isEmpty() || email.isEmpty())
+        co_return;
+    if (refresh) {
+        m_pendingInvitations.clear();
+        m_hasMorePendingInvitations = false;
+        m_pendingInvitationsCursor.reset();
+    }
+    if (!forPagination) {
+        m_isLoadingPendingInvitations = true;
+        Q_EMIT changed();
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    CRUDFirestore::PageOptions options;
+    options.orderByField = QStringLiteral("createdAt");
+    options.startAfter = m_pendingInvitationsCursor;
+    auto reading = CRUDFirestore::instance().getDocumentsConditionsPage(
+        ProjectInvitationModel::collection, incomingConditions(email), invitationPageSize, options);
+    const std::optional<FirestorePageResult> page = co_await reading;
+    if (!*alive)
+        co_return;
+    if (!page) {
+        qInfo().noquote() << QStringLiteral("ControllerProjectCollaboration.loadPendingInvitationsPage: ") +
+                                 QStringLiteral("the page could not be read");
+    } else if (page->documents.isEmpty()) {
+        m_hasMorePendingInvitations = false;
+    } else {
+        for (const ProjectInvitationModel& invitation : mapIncomingInvitations(page->documents, who.uid)) {
+            const bool known = std::any_of(m_pendingInvitations.cbegin(), m_pendingInvitations.cend(),
+                                           [&](const ProjectInvitationModel& held) { return held.uid == invitation.uid; });
+            if (!known)
+                m_pendingInvitations.append(invitation);
+        }
+        m_pendingInvitationsCursor = page->lastDocument;
+        m_hasMorePendingInvitations = page->documents.size() == invitationPageSize;
+    }
+    if (!forPagination)
+        m_isLoadingPendingInvitations = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ControllerProjectCollaboration::loadMorePendingInvitations()
+{
+    if (m_isLoadingPendingInvitations || m_isLoadingMorePendingInvitations || !m_hasMorePendingInvitations)
+        co_return;
+    m_isLoadingMorePendingInvitations = true;
+    Q_EMIT changed();
+    const std::shared_ptr<bool> alive = m_alive;
+    // The flag is cleared on every way out, also when the page fails.
+    struct Clear {
+        ControllerProjectCollaboration* self;
+        std::shared_ptr<bool> alive;
+        ~Clear()
+        {
+            if (!*alive)
+                return;
+            self->m_isLoadingMorePendingInvitations = false;
+            Q_EMIT self->changed();
+        }
+    } clear{this, alive};
+    auto loading = loadPendingInvitationsPage(true);
+    co_await loading;
+}
+
+void ControllerProjectCollaboration::resetPendingInvitationsList()
+{
+    m_pendingInvitations.clear();
+    m_isLoadingPendingInvitations = false;
+    m_isLoadingMorePendingInvitations = false;
+    m_hasMorePendingInvitations = false;
+    m_pendingInvitationsCursor.reset();
+    Q_EMIT changed();
+}
+
+void ControllerProjectCollaboration::watchPendingInvitationBadge()
+{
+    const Caller who = caller();
+    const QString email = normalizeProjectEmail(who.email);
+    if (who.uid.isEmpty() || email.isEmpty())
+        return;
+    m_badgeSubscription.reset();
+    CRUDFirestore::ConditionStreamOptions options;
+    options.orderByField = QStringLiteral("createdAt");
+    options.isDescending = true;
+    options.limit = 1;
+    const QString uid = who.uid;
+    m_badgeSubscription = CRUDFirestore::instance().streamDocumentsConditions(
+        ProjectInvitationModel::collection, incomingConditions(email), options,
+        [this, uid](const QList<QVariantMap>& documents) {
+            const bool pending = !mapIncomingInvitations(documents, uid).isEmpty();
+            if (pending == m_hasPendingInvitationBadge)
+                return;
+            m_hasPendingInvitationBadge = pending;
+            Q_EMIT changed();
+        },
+        [](const CRUDFirestore::StoreError& error) {
+            qInfo().noquote() << QStringLiteral("ControllerProjectCollaboration.watchPendingInvitationBadge: ") +
+                                     error.toString();
+        },
+        this);
+}
+
+void ControllerProjectCollaboration::cancelStreams()
+{
+    m_badgeSubscription.reset();
+    m_hasPendingInvitationBadge = false;
+    resetPendingInvitationsList();
+}
+
+void ControllerProjectCollaboration::removePendingInvitationLocally(const QString& invitationId)
+{
+    const auto it = std::find_if(m_pendingInvitations.begin(), m_pendingInvitations.end(),
+                                 [&](const ProjectInvitationModel& held) { return held.uid == invitationId; });
+    if (it == m_pendingInvitations.end())
+        return;
+    m_pendingInvitations.erase(it);
+    Q_EMIT changed();
+}
+
+void ControllerProjectCollaboration::restorePendingInvitationLocally(const ProjectInvitationModel& invitation)
+{
+    if (std::any_of(m_pendingInvitations.cbegin(), m_pendingInvitations.cend(),
+                    [&](const ProjectInvitationModel& held) { return held.uid == invitation.uid; }))
+        return;
+    m_pendingInvitations.prepend(invitation);
+    sortNewestFirst(m_pendingInvitations);
+    Q_EMIT changed();
+}
