@@ -125,6 +125,22 @@ ControllerProjectCollaboration::Caller ControllerProjectCollaboration::caller() 
     return m_deps.caller ? m_deps.caller() : Caller{};
 }
 
+QCoro::Task<std::optional<FirestorePageResult>>
+ControllerProjectCollaboration::invitationsPage(QList<QueryCondition> conditions,
+                                                std::optional<orvane::platform::firebase::DocumentSnapshot> startAfter)
+{
+    if (m_deps.invitationsNewestFirst) {
+        auto reading = m_deps.invitationsNewestFirst(conditions, startAfter);
+        co_return co_await reading;
+    }
+    CRUDFirestore::PageOptions options;
+    options.orderByField = QStringLiteral("createdAt");
+    options.startAfter = startAfter;
+    auto reading = CRUDFirestore::instance().getDocumentsConditionsPage(ProjectInvitationModel::collection, conditions,
+                                                                       invitationPageSize, options);
+    co_return co_await reading;
+}
+
 void ControllerProjectCollaboration::upsertProjectLocally(const ProjectModel& project)
 {
     if (m_deps.upsertProjectLocally)
@@ -216,10 +232,7 @@ QCoro::Task<QList<ProjectUserCandidate>> ControllerProjectCollaboration::lookupU
 QCoro::Task<std::optional<ProjectInvitationModel>>
 ControllerProjectCollaboration::findPendingInvite(QString email, std::optional<QString> inviteeUid, QString projectId)
 {
-    CRUDFirestore::PageOptions options;
-    options.orderByField = QStringLiteral("createdAt");
-    auto reading = CRUDFirestore::instance().getDocumentsConditionsPage(
-        ProjectInvitationModel::collection, incomingConditions(email), invitationPageSize, options);
+    auto reading = invitationsPage(incomingConditions(email));
     const std::optional<FirestorePageResult> page = co_await reading;
     if (!page)
         co_return std::nullopt;
@@ -470,12 +483,9 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::cancelInvita
 
 QCoro::Task<QList<ProjectInvitationModel>> ControllerProjectCollaboration::loadProjectPendingInvitations(QString projectId)
 {
-    CRUDFirestore::PageOptions options;
-    options.orderByField = QStringLiteral("createdAt");
     const QList<QueryCondition> conditions{{QStringLiteral("type"), ProjectInvitationModel::type},
                                            {QStringLiteral("projectId"), projectId}};
-    auto reading = CRUDFirestore::instance().getDocumentsConditionsPage(ProjectInvitationModel::collection, conditions,
-                                                                       invitationPageSize, options);
+    auto reading = invitationsPage(conditions);
     const std::optional<FirestorePageResult> page = co_await reading;
     QList<ProjectInvitationModel> pending;
     if (!page)
@@ -493,7 +503,7 @@ QCoro::Task<QList<ProjectMemberInfo>> ControllerProjectCollaboration::loadProjec
 {
     QList<ProjectMemberInfo> members;
     for (const QString& uid : project.memberUids) {
-        auto reading = CRUDFirestore::instance().getDocument(usersCollection, uid);
+        auto reading = m_deps.readUser ? m_deps.readUser(uid) : CRUDFirestore::instance().getDocument(usersCollection, uid);
         const std::optional<QVariantMap> user = co_await reading;
         ProjectMemberInfo row;
         row.uid = uid;
@@ -603,11 +613,7 @@ QCoro::Task<void> ControllerProjectCollaboration::loadPendingInvitationsPage(boo
         Q_EMIT changed();
     }
     const std::shared_ptr<bool> alive = m_alive;
-    CRUDFirestore::PageOptions options;
-    options.orderByField = QStringLiteral("createdAt");
-    options.startAfter = m_pendingInvitationsCursor;
-    auto reading = CRUDFirestore::instance().getDocumentsConditionsPage(
-        ProjectInvitationModel::collection, incomingConditions(email), invitationPageSize, options);
+    auto reading = invitationsPage(incomingConditions(email), m_pendingInvitationsCursor);
     const std::optional<FirestorePageResult> page = co_await reading;
     if (!*alive)
         co_return;

@@ -14,6 +14,7 @@
 #include "model/project/project_model.h"
 
 #include "orvane/platform/firebase/document_snapshot.h"
+#include "remote/firebase/crud_firestore/firestore_types.h"
 
 #include <QCoro/QCoroTask>
 
@@ -51,6 +52,11 @@ public:
         std::function<void(QString role)> inviteJoined;
         // The joined project's local workspace and source control.
         std::function<QCoro::Task<void>(QString uid, ProjectModel project)> openJoinedWorkspace;
+        // Reads of the document store (the store itself when not given).
+        std::function<QCoro::Task<std::optional<FirestorePageResult>>(
+            QList<QueryCondition> conditions, std::optional<orvane::platform::firebase::DocumentSnapshot> startAfter)>
+            invitationsNewestFirst;
+        std::function<QCoro::Task<std::optional<QVariantMap>>(QString uid)> readUser;
     };
     static Dependencies defaultDependencies();
 
@@ -108,6 +114,9 @@ private:
     void restorePendingInvitationLocally(const ProjectInvitationModel& invitation);
     void upsertProjectLocally(const ProjectModel& project);
     Caller caller() const;
+    QCoro::Task<std::optional<FirestorePageResult>>
+    invitationsPage(QList<QueryCondition> conditions,
+                    std::optional<orvane::platform::firebase::DocumentSnapshot> startAfter = std::nullopt);
 
     Dependencies m_deps;
     QList<ProjectInvitationModel> m_pendingInvitations;

@@ -1,13 +1,23 @@
 #include "view/dashboard_view/dashboard_screenshots.h"
 
 #include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "utils/helper/clock/app_clock.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/dashboard_view/project_card_widget.h"
+#include "widgets/dashboard_view/project_invitations_dialog_widget.h"
+#include "widgets/dashboard_view/project_settings_dialog_widget.h"
+#include "widgets/ide_settings/ide_settings_dialog.h"
+#include "widgets/popup/transfer_project_ownership_popup_widget.h"
+
+#include "utils/helper/crash/guarded_scope.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -90,14 +100,115 @@ DashboardView::Hooks sampleHooks()
     return hooks;
 }
 
+QVariantMap sampleInvitation(const QString& id, const QString& project, const QString& inviter, const QString& role,
+                             const QString& email, int minutesAgo)
+{
+    const QDateTime at = AppClock::instance().nowUtc().addSecs(-60 * minutesAgo);
+    return {{QStringLiteral("uid"), id},
+            {QStringLiteral("type"), QStringLiteral("invitation")},
+            {QStringLiteral("projectId"), QStringLiteral("sample-0")},
+            {QStringLiteral("projectName"), project},
+            {QStringLiteral("inviterUid"), QStringLiteral("someone")},
+            {QStringLiteral("inviterName"), inviter},
+            {QStringLiteral("inviteeEmail"), email},
+            {QStringLiteral("role"), role},
+            {QStringLiteral("status"), QStringLiteral("pending")},
+            {QStringLiteral("createdAt"), at},
+            {QStringLiteral("updatedAt"), at}};
+}
+
+// Invitations, members and their accounts from sample data, never the store.
+ControllerProjectCollaboration* sampleCollaboration(QObject* parent)
+{
+    ControllerProjectCollaboration::Dependencies d;
+    d.caller = [] {
+        return ControllerProjectCollaboration::Caller{sampleUid, QStringLiteral("Sam Rivera"),
+                                                      QStringLiteral("sam@example.com")};
+    };
+    d.invitationsNewestFirst = [](QList<QueryCondition> conditions, std::optional<orvane::platform::firebase::DocumentSnapshot>)
+        -> QCoro::Task<std::optional<FirestorePageResult>> {
+        FirestorePageResult page;
+        const bool sent = std::any_of(conditions.cbegin(), conditions.cend(), [](const QueryCondition& condition) {
+            return condition.field == QLatin1String("projectId");
+        });
+        if (sent) {
+            page.documents << sampleInvitation(QStringLiteral("s1"), QStringLiteral("Harbor Coffee"), QStringLiteral("Sam Rivera"),
+                                               QStringLiteral("edit"), QStringLiteral("priya@studio.example"), 30)
+                           << sampleInvitation(QStringLiteral("s2"), QStringLiteral("Harbor Coffee"), QStringLiteral("Sam Rivera"),
+                                               QStringLiteral("view"), QStringLiteral("marcus.chen@agency.example"), 300);
+        } else {
+            page.documents << sampleInvitation(QStringLiteral("i1"), QStringLiteral("Lumen Studio"), QStringLiteral("Jordan Lee"),
+                                               QStringLiteral("edit"), QStringLiteral("sam@example.com"), 5)
+                           << sampleInvitation(QStringLiteral("i2"), QStringLiteral("Pixel Quest"), QStringLiteral("Priya Patel"),
+                                               QStringLiteral("view"), QStringLiteral("sam@example.com"), 90)
+                           << sampleInvitation(QStringLiteral("i3"), QStringLiteral("Sky Villas"), QStringLiteral("Marcus Chen"),
+                                               QStringLiteral("owner"), QStringLiteral("sam@example.com"), 600);
+        }
+        co_return page;
+    };
+    d.readUser = [](QString uid) -> QCoro::Task<std::optional<QVariantMap>> {
+        static const QHash<QString, QPair<QString, QString>> people{
+            {sampleUid, {QStringLiteral("Sam Rivera"), QStringLiteral("sam@example.com")}},
+            {QStringLiteral("jordan"), {QStringLiteral("Jordan Lee"), QStringLiteral("jordan@example.com")}},
+            {QStringLiteral("priya"), {QStringLiteral("Priya Patel"), QStringLiteral("priya@studio.example")}},
+            {QStringLiteral("marcus"), {QStringLiteral("Marcus Chen"), QStringLiteral("marcus.chen@agency.example")}},
+        };
+        const auto person = people.value(uid);
+        co_return QVariantMap{{QStringLiteral("userProvider"),
+                               QVariantMap{{QStringLiteral("displayName"), person.first},
+                                           {QStringLiteral("email"), person.second}}}};
+    };
+    auto* controller = new ControllerProjectCollaboration(std::move(d));
+    controller->setParent(parent);
+    return controller;
+}
+
+ProjectModel sharedSampleProject()
+{
+    ProjectModel project = sampleProjects().first();
+    project.memberUids = {sampleUid, QStringLiteral("jordan"), QStringLiteral("priya"), QStringLiteral("marcus")};
+    project.memberRoles = {{sampleUid, QStringLiteral("owner")},
+                           {QStringLiteral("jordan"), QStringLiteral("edit")},
+                           {QStringLiteral("priya"), QStringLiteral("edit")},
+                           {QStringLiteral("marcus"), QStringLiteral("view")}};
+    return project;
+}
+
+ProjectTeamAccessPanel::Hooks samplePanelHooks(ControllerProjectCollaboration* collaboration, QObject* holder)
+{
+    ProjectTeamAccessPanel::Hooks hooks;
+    hooks.currentUid = [] { return sampleUid; };
+    hooks.showSentInvitations = [collaboration, holder](QWidget* context, ProjectModel project,
+                                                        QList<ProjectInvitationModel> sent,
+                                                        std::function<QCoro::Task<void>()> reload) -> QCoro::Task<void> {
+        ProjectSentInvitationsDialog::open(context, *collaboration, project, sent, reload,
+                                           samplePanelHooks(collaboration, holder));
+        co_return;
+    };
+    return hooks;
+}
+
+// Opens a dialog over `view` once it is on screen.
+void openOver(QWidget* view, std::function<void(QWidget*)> open)
+{
+    QPointer<QWidget> context = view;
+    QTimer::singleShot(30, view, [context, open] {
+        if (context)
+            open(context);
+    });
+}
+
 } // namespace
 
 namespace DashboardScreenshots {
 
 QStringList names()
 {
-    return {QStringLiteral("dashboard-empty"), QStringLiteral("dashboard-projects"), QStringLiteral("dashboard-search"),
-            QStringLiteral("dashboard-card-menu")};
+    return {QStringLiteral("dashboard-empty"),         QStringLiteral("dashboard-projects"),
+            QStringLiteral("dashboard-search"),        QStringLiteral("dashboard-card-menu"),
+            QStringLiteral("dashboard-notifications"), QStringLiteral("dashboard-settings"),
+            QStringLiteral("dashboard-team-access"),   QStringLiteral("dashboard-sent-invitations"),
+            QStringLiteral("dashboard-transfer-ownership")};
 }
 
 QWidget* create(const QString& name)
@@ -134,6 +245,35 @@ QWidget* create(const QString& name)
             menu->raise();
         });
     }
+    ControllerProjectCollaboration* collaboration = sampleCollaboration(holder);
+    IdeSettingsDialog::Hooks settings;
+    settings.teamAccessPanel = [collaboration, holder](const ProjectModel& project, std::function<void()> afterLeaving) {
+        return new ProjectTeamAccessPanel(*collaboration, project, std::move(afterLeaving),
+                                          samplePanelHooks(collaboration, holder));
+    };
+    if (name == QLatin1String("dashboard-notifications"))
+        openOver(view, [collaboration](QWidget* context) { ProjectInvitationsDialogWidget::open(context, *collaboration); });
+    if (name == QLatin1String("dashboard-settings"))
+        openOver(view, [settings](QWidget* context) { IdeSettingsDialog::open(context, std::nullopt, false, settings); });
+    if (name == QLatin1String("dashboard-team-access"))
+        openOver(view, [settings](QWidget* context) { IdeSettingsDialog::open(context, sharedSampleProject(), true, settings); });
+    if (name == QLatin1String("dashboard-sent-invitations")) {
+        openOver(view, [collaboration, holder](QWidget* context) {
+            GuardedScope::start([](QPointer<QWidget> context, ControllerProjectCollaboration* collaboration,
+                                   QObject* holder) -> QCoro::Task<void> {
+                auto loading = collaboration->loadProjectPendingInvitations(QStringLiteral("sample-0"));
+                const QList<ProjectInvitationModel> sent = co_await loading;
+                if (context)
+                    ProjectSentInvitationsDialog::open(context, *collaboration, sharedSampleProject(), sent,
+                                                       []() -> QCoro::Task<void> { co_return; },
+                                                       samplePanelHooks(collaboration, holder));
+            }(context, collaboration, holder));
+        });
+    }
+    if (name == QLatin1String("dashboard-transfer-ownership"))
+        openOver(view, [](QWidget* context) {
+            TransferProjectOwnershipPopupWidget::open(context, QStringLiteral("Jordan Lee"), QStringLiteral("Harbor Coffee"));
+        });
     return view;
 }
 

@@ -2,7 +2,9 @@
 // Screenshot views of the dashboard over sample data: "dashboard-empty",
 // "dashboard-projects" (a dozen projects of mixed stacks and roles),
 // "dashboard-search" (results of a search) and "dashboard-card-menu" (a
-// card with its menu open).
+// card with its menu open); and its dialogs: "dashboard-notifications",
+// "dashboard-settings", "dashboard-team-access" (the settings at a project's
+// team), "dashboard-sent-invitations" and "dashboard-transfer-ownership".
 
 #include <QStringList>
 

@@ -89,6 +89,8 @@ ProjectInvitationsDialogWidget::ProjectInvitationsDialogWidget(ControllerProject
     : QWidget(parent), m_controller(&controller)
 {
     setObjectName(QStringLiteral("ProjectInvitationsDialog"));
+    // The dialog keeps its full height while the list loads and grows.
+    setMinimumHeight(maxHeight - 120);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -113,7 +115,6 @@ ProjectInvitationsDialogWidget::ProjectInvitationsDialogWidget(ControllerProject
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_listHolder = new QWidget;
-    m_listHolder->setStyleSheet(QStringLiteral("background: transparent;"));
     m_list = new QVBoxLayout(m_listHolder);
     m_list->setContentsMargins(0, 0, 4, 0);
     m_list->setSpacing(8);
@@ -126,6 +127,8 @@ ProjectInvitationsDialogWidget::ProjectInvitationsDialogWidget(ControllerProject
     m_list->addWidget(m_moreSpinner);
     m_list->addStretch(1);
     m_scroll->setWidget(m_listHolder);
+    m_listHolder->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { onScroll(); });

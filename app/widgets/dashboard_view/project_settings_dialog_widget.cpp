@@ -164,7 +164,8 @@ ProjectTeamAccessPanel::ProjectTeamAccessPanel(ControllerProjectCollaboration& c
     m_roleButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_roleButton->setPopupMode(QToolButton::InstantPopup);
     m_roleButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3;"
-                                               " border-radius: 8px; padding: 6px 10px; font-weight: 600; }")
+                                               " border-radius: 8px; padding: 6px 10px; font-weight: 600; }"
+                                               "QToolButton::menu-indicator { image: none; }")
                                     .arg(ThemeHelper::text.css(), ThemeHelper::panel.css(), ThemeHelper::outline.css()));
     auto* roleMenu = new QMenu(m_roleButton);
     addRoleEntries(roleMenu, std::nullopt);

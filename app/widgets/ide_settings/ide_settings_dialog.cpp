@@ -205,8 +205,11 @@ void IdeSettingsDialog::rebuildPane()
         m_body->setObjectName(QStringLiteral("IdeSettingsUnavailable"));
         static_cast<QLabel*>(m_body)->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     }
-    m_body->setStyleSheet(m_body->styleSheet() + QStringLiteral(" background: transparent;"));
+    // No style sheet on the body (the kit's buttons inside paint themselves);
+    // the scroll area fills what it holds, so the fill is turned off after.
     scroll->setWidget(m_body);
+    m_body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     m_paneLayout->addWidget(scroll, 1);
 }
 
