@@ -4,6 +4,7 @@
 #include "support/fake_window_manager.h"
 #include "support/qt_printers.h"
 #include "utils/helper/ide/ide_task_progress_helper.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/toolbar/orvane_windows_toolbar_window_controls.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/dashboard_view/project_icon_widget.h"
@@ -369,4 +370,60 @@ TEST(DashboardChrome, HoveredCardGrowsItsIconAboutItsCentre)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&card, &leave);
     EXPECT_EQ(card.icon()->width(), ProjectCardWidget::iconSize);
+}
+
+TEST_F(DashboardDialogs, SentInvitationsCancelOneAtATimeAndCloseWhenNoneAreLeft)
+{
+    caller = {"owner", "Olga Owner", "olga@example.com"};
+    for (const QString& address : {QString("a@example.com"), QString("b@example.com")}) {
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_EQ(runTask(controller->inviteMember(address, std::nullopt, project, ProjectRole::view)), std::nullopt);
+    }
+    const QList<ProjectInvitationModel> sent = runTask(controller->loadProjectPendingInvitations("p1"));
+    ASSERT_EQ(sent.size(), 2);
+
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    bool keep = true;
+    int reloads = 0;
+    ProjectTeamAccessPanel::Hooks hooks;
+    hooks.confirm = [&](QWidget*, ConfirmDialogOptions ask) -> QCoro::Task<bool> {
+        confirmations << ask.confirmLabel + "/" + ask.cancelLabel + ": " + ask.message;
+        co_return !keep;
+    };
+    hooks.showMessage = [this](QWidget*, QString text) { messages << text; };
+    OrvaneModalRoute* route = ProjectSentInvitationsDialog::open(&window, *controller, project, sent,
+                                                                 [&]() -> QCoro::Task<void> {
+                                                                     ++reloads;
+                                                                     co_return;
+                                                                 },
+                                                                 hooks);
+    ASSERT_TRUE(route);
+    QCoreApplication::processEvents();
+    auto* dialog = route->findChild<ProjectSentInvitationsDialog*>();
+    ASSERT_TRUE(dialog);
+
+    // "Keep" leaves it; a confirmed cancel removes one and keeps the dialog open.
+    runTask(dialog->cancelInvitation(sent.first()));
+    EXPECT_EQ(confirmations, QStringList{"Cancel invitation/Keep: Cancel the invitation for b@example.com?"});
+    EXPECT_EQ(dialog->invitations().size(), 2);
+    keep = false;
+    runTask(dialog->cancelInvitation(sent.first()));
+    EXPECT_EQ(read("Notifications/" + sent.first().uid).value("status").toString(), "cancelled");
+    EXPECT_EQ(dialog->invitations().size(), 1);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(route->isOpen());
+
+    // Cancelling for another project is refused: the row comes back with the message.
+    ProjectInvitationModel foreign = sent.last();
+    foreign.projectId = "elsewhere";
+    runTask(dialog->cancelInvitation(foreign));
+    EXPECT_EQ(messages, QStringList{"Invitation not found"});
+    EXPECT_EQ(dialog->invitations().size(), 1);
+
+    runTask(dialog->cancelInvitation(sent.last()));
+    EXPECT_EQ(reloads, 2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(route->isOpen()) << "the last one closes the dialog";
 }
