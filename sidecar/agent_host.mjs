@@ -252,13 +252,13 @@ export class AgentHost {
     let result;
     try {
       switch (call.name) {
-        case 'read_file':
+        case 'read':
           result = readFileTool(cwd, args);
           break;
-        case 'write_file':
+        case 'write':
           result = writeFileTool(cwd, args);
           break;
-        case 'edit_file':
+        case 'edit':
           result = editFileTool(cwd, args);
           break;
         case 'run_command':
@@ -267,7 +267,7 @@ export class AgentHost {
             onOutput: (text, stream) => run.emit('message', { type: 'shell_output_delta', text, stream }),
           });
           break;
-        case 'ask':
+        case 'orvane_ask':
           result = await askTool(cwd, args, { signal: run.abort.signal });
           break;
         default:

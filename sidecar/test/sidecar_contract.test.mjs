@@ -11,7 +11,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 
 test('a turn streams numbered events ending in done, and its log equals the stream', async () => {
   const s = await sidecarWith([
-    { toolCalls: [{ name: 'write_file', arguments: { path: 'lib/a.txt', content: 'hello' } }], usage: { prompt_tokens: 10, completion_tokens: 3 } },
+    { toolCalls: [{ name: 'write', arguments: { path: 'lib/a.txt', content: 'hello' } }], usage: { prompt_tokens: 10, completion_tokens: 3 } },
     { text: 'Wrote the file.', usage: { prompt_tokens: 20, completion_tokens: 4, prompt_tokens_details: { cached_tokens: 5 } } },
   ]);
   try {

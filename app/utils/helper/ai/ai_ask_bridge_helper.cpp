@@ -140,6 +140,36 @@ Json AiAskBridgeHelper::cancelledResult(const QString& reason, const std::option
     return result;
 }
 
+Json AiAskBridgeHelper::successResult(const QString& answer, const std::optional<QString>& typedText,
+                                      const AiQuestionPrompt& question, const QStringList& selectedOptionIds)
+{
+    Json result = Json::object();
+    result["success"] = true;
+    result["id"] = question.id.toStdString();
+    result["prompt"] = question.prompt.toStdString();
+    result["answer"] = answer.toStdString();
+    Json selected = Json::array();
+    for (const QString& id : selectedOptionIds)
+        selected.push_back(id.toStdString());
+    result["selectedOptionIds"] = std::move(selected);
+    if (typedText && !jsIsBlank(*typedText))
+        result["customAnswer"] = typedText->toStdString();
+    return result;
+}
+
+QString AiAskBridgeHelper::combinedUserAnswerPrompt(const QHash<QString, QString>& answersByQuestionId,
+                                                    const QList<AiQuestionPrompt>& questions)
+{
+    QStringList parts;
+    for (const AiQuestionPrompt& question : questions) {
+        const QString answer = answersByQuestionId.value(question.id);
+        if (jsIsBlank(answer))
+            continue;
+        parts.append(QStringLiteral("[Answer] ") + question.prompt + QStringLiteral("\n\u2192 ") + jsTrim(answer));
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 QString AiAskBridgeHelper::slugId(const QString& text)
 {
     QString slug;
