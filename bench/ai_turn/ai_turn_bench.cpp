@@ -25,6 +25,7 @@
 #include "utils/settings/app_settings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -147,6 +148,9 @@ struct Figures {
     double ms = 0;
     int events = 0;
     double parseMs = 0;
+    double applyMs = 0; // the events applied to the turn's text
+    double modelSpanMs = 0; // the model server's first request to its last byte
+    double tailMs = 0;      // the model's last byte to the parsed display model
 };
 
 Figures ourTurn(const QString& node, const QString& scriptFile, const QString& project)
@@ -170,7 +174,10 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
     timer.start();
     wait(CursorAgentClient::instance().send(request, [&](const CursorStreamEvent& event) {
         ++figures.events;
+        QElapsedTimer apply;
+        apply.start();
         AiStreamHandler::instance().applyEvent(event, turn);
+        figures.applyMs += double(apply.nsecsElapsed()) / 1e6;
     }));
     turn.materializeStreamingLegText();
     QElapsedTimer parseTimer;
@@ -178,6 +185,15 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
     const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(turn.currentStreamText);
     figures.parseMs = double(parseTimer.nsecsElapsed()) / 1e6;
     figures.ms = double(timer.nsecsElapsed()) / 1e6;
+    const qint64 finishedAt = QDateTime::currentMSecsSinceEpoch();
+    QNetworkAccessManager network;
+    const QJsonArray requests = QJsonDocument::fromJson(fetch(network, QUrl(server.baseUrl() + "/requests"))).array();
+    if (!requests.isEmpty()) {
+        const qint64 first = qint64(requests.first()["startedAt"].toDouble());
+        const qint64 last = qint64(requests.last()["endedAt"].toDouble());
+        figures.modelSpanMs = double(last - first);
+        figures.tailMs = double(finishedAt - last);
+    }
     if (turn.currentStreamText.size() < kSteps * kTextPerStep || display.activities.isEmpty()) {
         std::fprintf(stderr, "the turn did not complete (%lld characters)\n", qlonglong(turn.currentStreamText.size()));
         std::exit(1);
@@ -257,8 +273,10 @@ int main(int argc, char** argv)
         const Figures figures = ourTurn(node, scriptFile, project);
         sidecarPeak = std::max(sidecarPeak, peakMiB(QString::number(CursorSidecarProcess::instance().childPid())));
         const double peer = peerStream(node, scriptFile);
-        std::printf("run %d: ours %8.1f ms (%d events, %.0f events/s, parse %.1f ms)   peer %8.1f ms   ratio %.2f\n", run + 1,
-                    figures.ms, figures.events, figures.events * 1000.0 / figures.ms, figures.parseMs, peer, figures.ms / peer);
+        std::printf("run %d: ours %8.1f ms (%d events, %.0f events/s; applying %.1f ms, parse %.1f ms; model requests span %.1f ms, "
+                    "after the last byte %.1f ms)   peer %8.1f ms   ratio %.2f\n",
+                    run + 1, figures.ms, figures.events, figures.events * 1000.0 / figures.ms, figures.applyMs, figures.parseMs,
+                    figures.modelSpanMs, figures.tailMs, peer, figures.ms / peer);
         ours.push_back(figures.ms);
         peers.push_back(peer);
         rates.push_back(figures.events * 1000.0 / figures.ms);
