@@ -54,6 +54,24 @@ test('a turn streams numbered events ending in done, and its log equals the stre
   }
 });
 
+test('prose streamed a character at a time comes out whole, in order, in fewer events, before its usage', async () => {
+  const text = 'The page now greets returning visitors. '.repeat(5);
+  const s = await sidecarWith([{ text, chunkChars: 1, reasoning: 'thinking first', usage: { prompt_tokens: 5, completion_tokens: 7 } }]);
+  try {
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const events = await s.client.followRun({ runId, afterSeq: 0 });
+    const types = events.map((e) => e.payload.type ?? e.event);
+    const prose = events.filter((e) => e.payload.type === 'assistant').map((e) => e.payload.message.content[0].text);
+    assert.equal(prose.join(''), text);
+    assert.ok(prose.length < text.length, `${prose.length} events for ${text.length} pieces`);
+    assert.ok(types.indexOf('thinking') < types.indexOf('assistant'));
+    assert.ok(types.lastIndexOf('assistant') < types.indexOf('usage'));
+    assert.equal(events.at(-1).payload.result, text);
+  } finally {
+    await s.close();
+  }
+});
+
 test('StartTurn is idempotent per key and refuses a busy agent unless forced', async () => {
   const s = await sidecarWith([{ stallMs: -1 }]);
   try {
