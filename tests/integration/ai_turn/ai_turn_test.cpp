@@ -242,11 +242,7 @@ class AiTurnBelowTheScreens : public LocalBackendFixture {
 protected:
     orvane::firebase::LocalBackendOptions backendOptions() override
     {
-        auto options = LocalBackendFixture::backendOptions();
-        options.modelApiKey = [] { return kModelKey; };
-        options.devGrantTokens = kGrant;
-        options.devGrantAiAccessDays = 30;
-        return options;
+        return withAiTurnBilling(LocalBackendFixture::backendOptions(), [] { return kModelKey; }, kGrant);
     }
 
     void SetUp() override
