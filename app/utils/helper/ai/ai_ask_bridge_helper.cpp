@@ -157,19 +157,6 @@ Json AiAskBridgeHelper::successResult(const QString& answer, const std::optional
     return result;
 }
 
-QString AiAskBridgeHelper::combinedUserAnswerPrompt(const QHash<QString, QString>& answersByQuestionId,
-                                                    const QList<AiQuestionPrompt>& questions)
-{
-    QStringList parts;
-    for (const AiQuestionPrompt& question : questions) {
-        const QString answer = answersByQuestionId.value(question.id);
-        if (jsIsBlank(answer))
-            continue;
-        parts.append(QStringLiteral("[Answer] ") + question.prompt + QStringLiteral("\n\u2192 ") + jsTrim(answer));
-    }
-    return parts.join(QStringLiteral("\n\n"));
-}
-
 QString AiAskBridgeHelper::slugId(const QString& text)
 {
     QString slug;

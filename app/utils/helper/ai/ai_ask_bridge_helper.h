@@ -39,10 +39,5 @@ public:
     // text only when it is not blank.
     static nlohmann::ordered_json successResult(const QString& answer, const std::optional<QString>& typedText,
                                                 const AiQuestionPrompt& question, const QStringList& selectedOptionIds);
-    // The prompt that carries the answers of a reply's questions to the agent:
-    // "[Answer] <question>\n→ <answer>" for each answered question, in the
-    // questions' order, joined by a blank line.
-    static QString combinedUserAnswerPrompt(const QHash<QString, QString>& answersByQuestionId,
-                                            const QList<AiQuestionPrompt>& questions);
     static QString slugId(const QString& text);
 };
