@@ -142,6 +142,7 @@ export class AgentHost {
 
   finish(run, status, result, error) {
     if (run.finished) return;
+    run.flushText?.();
     run.status = status;
     const payload = { runId: run.id, requestId: run.requestId, status, result, durationMs: Date.now() - run.startedAt, usage: run.usage };
     if (error) payload.error = error;
@@ -187,6 +188,22 @@ export class AgentHost {
     const signal = AbortSignal.any([run.abort.signal, stall.signal]);
     let text = '';
     const calls = new Map();
+    // Prose pieces that arrive together (in one read of the model stream) go
+    // out as one event: each event costs a log line and a stream message, and
+    // a model that streams a few characters at a time would otherwise flood
+    // both. Anything else the model sends flushes the prose first, so the
+    // order of events is the order of the stream.
+    let pendingText = '';
+    let flushScheduled = null;
+    const flushText = () => {
+      if (flushScheduled) clearImmediate(flushScheduled);
+      flushScheduled = null;
+      if (!pendingText) return;
+      const piece = pendingText;
+      pendingText = '';
+      run.emit('message', { type: 'assistant', message: { content: [{ type: 'text', text: piece }] } });
+    };
+    run.flushText = flushText;
     watchdog.kick();
     try {
       const chunks = streamChatCompletion({
@@ -197,14 +214,17 @@ export class AgentHost {
       });
       for await (const chunk of chunks) {
         watchdog.kick();
-        if (chunk.usage) this.addUsage(run, chunk.usage);
         const delta = chunk.choices?.[0]?.delta ?? {};
+        const prose = typeof delta.content === 'string' ? delta.content : '';
+        if (chunk.usage || delta.reasoning_content) flushText();
+        if (chunk.usage) this.addUsage(run, chunk.usage);
         if (typeof delta.reasoning_content === 'string' && delta.reasoning_content) {
           run.emit('message', { type: 'thinking', text: delta.reasoning_content });
         }
-        if (typeof delta.content === 'string' && delta.content) {
-          text += delta.content;
-          run.emit('message', { type: 'assistant', message: { content: [{ type: 'text', text: delta.content }] } });
+        if (prose) {
+          text += prose;
+          pendingText += prose;
+          flushScheduled ??= setImmediate(flushText);
         }
         for (const part of Array.isArray(delta.tool_calls) ? delta.tool_calls : []) {
           const index = Number.isInteger(part.index) ? part.index : calls.size;
@@ -221,6 +241,8 @@ export class AgentHost {
       }
       throw error;
     } finally {
+      flushText();
+      run.flushText = null;
       watchdog.stop();
     }
     const toolCalls = [...calls.values()].map((call, i) => ({ ...call, id: call.id || `call_${run.events.length}_${i}` }));
@@ -252,13 +274,13 @@ export class AgentHost {
     let result;
     try {
       switch (call.name) {
-        case 'read_file':
+        case 'read':
           result = readFileTool(cwd, args);
           break;
-        case 'write_file':
+        case 'write':
           result = writeFileTool(cwd, args);
           break;
-        case 'edit_file':
+        case 'edit':
           result = editFileTool(cwd, args);
           break;
         case 'run_command':
@@ -267,7 +289,7 @@ export class AgentHost {
             onOutput: (text, stream) => run.emit('message', { type: 'shell_output_delta', text, stream }),
           });
           break;
-        case 'ask':
+        case 'orvane_ask':
           result = await askTool(cwd, args, { signal: run.abort.signal });
           break;
         default:

@@ -49,10 +49,13 @@ export async function* streamChatCompletion({ baseUrl, key, body, signal }) {
     }
     if (next.done) break;
     buffer += decoder.decode(next.value, { stream: true });
+    // Lines are read from a moving start and the rest kept once per network
+    // chunk: cutting the buffer after each line copies it once per line.
+    let start = 0;
     let index;
-    while ((index = buffer.indexOf('\n')) >= 0) {
-      const line = buffer.slice(0, index).trim();
-      buffer = buffer.slice(index + 1);
+    while ((index = buffer.indexOf('\n', start)) >= 0) {
+      const line = buffer.slice(start, index).trim();
+      start = index + 1;
       if (!line.startsWith('data:')) continue;
       const data = line.slice(5).trim();
       if (data === '[DONE]') {
@@ -65,6 +68,7 @@ export async function* streamChatCompletion({ baseUrl, key, body, signal }) {
         // a chunk that is not JSON is skipped
       }
     }
+    buffer = buffer.slice(start);
   }
   if (!finished) {
     const error = new Error('the model stream ended before it was complete');

@@ -2,6 +2,12 @@
 // File tools are confined to the working folder on canonical paths; the read
 // tool refuses credential files; commands run with a time limit and an
 // output cap and are killed as a process group on cancel.
+//
+// The tool names and the results of the file tools are what the IDE reads
+// from the event stream to draw its work log: "read" an explore line,
+// "write" and "edit" a file-change card (from "linesAdded", "linesRemoved"
+// and the unified "diffString"), "run_command" a command block with its exit
+// code, "orvane_ask" a question card.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -20,7 +26,7 @@ export const TOOL_DEFINITIONS = [
   {
     type: 'function',
     function: {
-      name: 'read_file',
+      name: 'read',
       description: 'Read a text file of the project. Paths are relative to the project folder.',
       parameters: { type: 'object', properties: { path: { type: 'string' } }, required: ['path'] },
     },
@@ -28,7 +34,7 @@ export const TOOL_DEFINITIONS = [
   {
     type: 'function',
     function: {
-      name: 'write_file',
+      name: 'write',
       description: 'Create or replace a file of the project with the given content.',
       parameters: {
         type: 'object',
@@ -40,7 +46,7 @@ export const TOOL_DEFINITIONS = [
   {
     type: 'function',
     function: {
-      name: 'edit_file',
+      name: 'edit',
       description: 'Replace old_string by new_string in a file; old_string must occur exactly once unless replace_all is true.',
       parameters: {
         type: 'object',
@@ -69,12 +75,21 @@ export const TOOL_DEFINITIONS = [
   {
     type: 'function',
     function: {
-      name: 'ask',
+      name: 'orvane_ask',
       description: 'Ask the user a question and wait for the answer.',
       parameters: {
         type: 'object',
-        properties: { question: { type: 'string' }, options: { type: 'array', items: { type: 'string' } } },
-        required: ['question'],
+        properties: {
+          id: { type: 'string' },
+          prompt: { type: 'string' },
+          options: {
+            type: 'array',
+            items: { type: 'object', properties: { id: { type: 'string' }, label: { type: 'string' }, recommended: { type: 'boolean' } } },
+          },
+          allowCustom: { type: 'boolean' },
+          multiSelect: { type: 'boolean' },
+        },
+        required: ['prompt'],
       },
     },
   },
@@ -85,6 +100,48 @@ function writeAtomically(file, content) {
   const temporary = `${file}.orvane-${process.pid}-${Date.now()}.tmp`;
   fs.writeFileSync(temporary, content);
   fs.renameSync(temporary, file);
+}
+
+function linesOf(text) {
+  if (text === '') return [];
+  const lines = text.split('\n');
+  if (lines.at(-1) === '') lines.pop();
+  return lines;
+}
+
+// A unified diff of one hunk from the first to the last changed line, with up
+// to three lines of context around it: what an edit changed, counted the way
+// the IDE's file card counts it.
+export function fileChange(relative, before, after) {
+  const a = linesOf(before);
+  const b = linesOf(after);
+  let head = 0;
+  while (head < a.length && head < b.length && a[head] === b[head]) head += 1;
+  let tail = 0;
+  while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail += 1;
+  const removed = a.slice(head, a.length - tail);
+  const added = b.slice(head, b.length - tail);
+  if (removed.length === 0 && added.length === 0) return { linesAdded: 0, linesRemoved: 0, diffString: '' };
+  const context = 3;
+  const from = Math.max(0, head - context);
+  const before_ = a.slice(from, head);
+  const after_ = a.slice(a.length - tail, Math.min(a.length, a.length - tail + context));
+  const oldCount = before_.length + removed.length + after_.length;
+  const newCount = before_.length + added.length + after_.length;
+  const start = (count) => (count === 0 ? from : from + 1);
+  const body = [
+    ...before_.map((line) => ` ${line}`),
+    ...removed.map((line) => `-${line}`),
+    ...added.map((line) => `+${line}`),
+    ...after_.map((line) => ` ${line}`),
+  ];
+  const diffString = [
+    `--- a/${relative}`,
+    `+++ b/${relative}`,
+    `@@ -${start(oldCount)},${oldCount} +${start(newCount)},${newCount} @@`,
+    ...body,
+  ].join('\n');
+  return { linesAdded: added.length, linesRemoved: removed.length, diffString };
 }
 
 export function readFileTool(cwd, args) {
@@ -100,8 +157,15 @@ export function readFileTool(cwd, args) {
 
 export function writeFileTool(cwd, args) {
   const { absolute, relative } = resolveInside(cwd, args.path);
-  writeAtomically(absolute, String(args.content ?? ''));
-  return { path: relative, bytes: Buffer.byteLength(String(args.content ?? '')) };
+  const content = String(args.content ?? '');
+  let before = '';
+  try {
+    before = fs.readFileSync(absolute, 'utf8');
+  } catch {
+    // a new file
+  }
+  writeAtomically(absolute, content);
+  return { path: relative, bytes: Buffer.byteLength(content), ...fileChange(relative, before, content) };
 }
 
 export function editFileTool(cwd, args) {
@@ -113,8 +177,9 @@ export function editFileTool(cwd, args) {
   const count = text.split(oldText).length - 1;
   if (count === 0) throw new Error(`old_string not found in ${relative}`);
   if (count > 1 && args.replace_all !== true) throw new Error(`old_string occurs ${count} times in ${relative}; pass replace_all`);
-  writeAtomically(absolute, text.split(oldText).join(newText));
-  return { path: relative, replacements: args.replace_all === true ? count : 1 };
+  const after = text.split(oldText).join(newText);
+  writeAtomically(absolute, after);
+  return { path: relative, replacements: args.replace_all === true ? count : 1, ...fileChange(relative, text, after) };
 }
 
 // Runs `/bin/sh -c command` in its own process group. `onOutput(text,
@@ -166,6 +231,9 @@ export function runCommandTool(cwd, args, { onOutput = () => {}, signal } = {}) 
     child.on('close', (code, killedBy) => {
       clearTimeout(timer);
       if (signal) signal.removeEventListener('abort', onAbort);
+      // The exit code closes the output as a line of its own, where the model
+      // and the IDE's command block both read it.
+      if (code !== null) output += `${output === '' || output.endsWith('\n') ? '' : '\n'}exit code: ${code}\n`;
       const result = { exitCode: code, output, truncated: capped };
       if (ended === 'timeout') result.error = `timed out after ${timeoutMs} ms`;
       else if (ended === 'cancelled') result.error = 'cancelled';
@@ -191,10 +259,11 @@ export async function askTool(cwd, args, { signal } = {}) {
   }
   url.pathname = '/ask';
   const timeout = AbortSignal.timeout(ASK_TIMEOUT_MS);
+  // The bridge takes a call only for the project it names.
   const response = await fetch(url, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ question: String(args.question ?? ''), options: Array.isArray(args.options) ? args.options : [] }),
+    body: JSON.stringify({ ...args, projectRoot: cwd }),
     signal: signal ? AbortSignal.any([signal, timeout]) : timeout,
   });
   const text = await response.text();

@@ -11,7 +11,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 
 test('a turn streams numbered events ending in done, and its log equals the stream', async () => {
   const s = await sidecarWith([
-    { toolCalls: [{ name: 'write_file', arguments: { path: 'lib/a.txt', content: 'hello' } }], usage: { prompt_tokens: 10, completion_tokens: 3 } },
+    { toolCalls: [{ name: 'write', arguments: { path: 'lib/a.txt', content: 'hello' } }], usage: { prompt_tokens: 10, completion_tokens: 3 } },
     { text: 'Wrote the file.', usage: { prompt_tokens: 20, completion_tokens: 4, prompt_tokens_details: { cached_tokens: 5 } } },
   ]);
   try {
@@ -49,6 +49,24 @@ test('a turn streams numbered events ending in done, and its log equals the stre
     const unfinished = await s.client.probeRun({ runId });
     assert.equal(unfinished.unfinishedLog, true);
     assert.equal(unfinished.status, 'recoverable');
+  } finally {
+    await s.close();
+  }
+});
+
+test('prose streamed a character at a time comes out whole, in order, in fewer events, before its usage', async () => {
+  const text = 'The page now greets returning visitors. '.repeat(5);
+  const s = await sidecarWith([{ text, chunkChars: 1, reasoning: 'thinking first', usage: { prompt_tokens: 5, completion_tokens: 7 } }]);
+  try {
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const events = await s.client.followRun({ runId, afterSeq: 0 });
+    const types = events.map((e) => e.payload.type ?? e.event);
+    const prose = events.filter((e) => e.payload.type === 'assistant').map((e) => e.payload.message.content[0].text);
+    assert.equal(prose.join(''), text);
+    assert.ok(prose.length < text.length, `${prose.length} events for ${text.length} pieces`);
+    assert.ok(types.indexOf('thinking') < types.indexOf('assistant'));
+    assert.ok(types.lastIndexOf('assistant') < types.indexOf('usage'));
+    assert.equal(events.at(-1).payload.result, text);
   } finally {
     await s.close();
   }

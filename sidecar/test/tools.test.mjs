@@ -32,6 +32,18 @@ test('file tools stay inside the working folder on canonical paths', () => {
   assert.equal(readFileTool(root, { path: 'src/a.dart' }).content, 'one 2 2');
 });
 
+test('write and edit report the lines they changed as one unified hunk', () => {
+  const root = tempProject();
+  const created = writeFileTool(root, { path: 'a.txt', content: 'l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\n' });
+  assert.deepEqual([created.linesAdded, created.linesRemoved], [8, 0]);
+  assert.match(created.diffString, /^--- a\/a.txt\n\+\+\+ b\/a.txt\n@@ -0,0 \+1,8 @@\n\+l1\n/);
+  const edited = editFileTool(root, { path: 'a.txt', old_string: 'l5\n', new_string: 'five\nfive and a half\n' });
+  assert.deepEqual([edited.linesAdded, edited.linesRemoved], [2, 1]);
+  assert.equal(edited.diffString.split('\n').slice(2).join('\n'), '@@ -2,7 +2,8 @@\n l2\n l3\n l4\n-l5\n+five\n+five and a half\n l6\n l7\n l8');
+  const same = writeFileTool(root, { path: 'a.txt', content: fs.readFileSync(path.join(root, 'a.txt'), 'utf8') });
+  assert.deepEqual([same.linesAdded, same.linesRemoved, same.diffString], [0, 0, '']);
+});
+
 test('the read tool refuses credential files', () => {
   const root = tempProject();
   const table = {
@@ -53,11 +65,14 @@ test('commands run with a time limit, an output cap and without the sidecar secr
   assert.match(slow.error, /timed out/);
   const loud = await runCommandTool(root, { command: `head -c ${OUTPUT_CAP_BYTES * 2} /dev/zero | tr '\\0' a` });
   assert.equal(loud.truncated, true);
-  assert.ok(loud.output.length <= OUTPUT_CAP_BYTES + 32);
+  assert.ok(loud.output.length <= OUTPUT_CAP_BYTES + 48);
+  assert.ok(loud.output.endsWith('\n[output truncated]\nexit code: 0\n'));
   const env = await runCommandTool(root, { command: 'echo "[$AI_TURN_RUN_SECRET]"; pwd' });
   assert.match(env.output, /^\[\]\n/);
   assert.equal(env.output.trim().split('\n')[1], fs.realpathSync(root));
-  assert.equal((await runCommandTool(root, { command: 'exit 3' })).error, 'exit code 3');
+  const failed = await runCommandTool(root, { command: 'echo half; exit 3' });
+  assert.deepEqual([failed.error, failed.output], ['exit code 3', 'half\nexit code: 3\n']);
+  assert.equal((await runCommandTool(root, { command: 'printf done' })).output, 'done\nexit code: 0\n');
   delete process.env.AI_TURN_RUN_SECRET;
 });
 
@@ -114,7 +129,7 @@ test('ask goes to the bridge named in the project discovery file, loopback only'
   const { askTool } = await import('../orvane_custom_tools.mjs');
   const http = await import('node:http');
   const root = tempProject();
-  await assert.rejects(askTool(root, { question: 'q' }), /not available/);
+  await assert.rejects(askTool(root, { prompt: 'q' }), /not available/);
   const received = [];
   const bridge = http.createServer((request, response) => {
     let body = '';
@@ -130,10 +145,11 @@ test('ask goes to the bridge named in the project discovery file, loopback only'
   const discovery = path.join(root, '.dart_tool', 'orvane_verify_bridge.json');
   try {
     fs.writeFileSync(discovery, JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${bridge.address().port}/verify?token=abc` }));
-    assert.deepEqual(await askTool(root, { question: 'Colour?', options: ['blue', 'red'] }), { answer: 'blue' });
-    assert.deepEqual(received[0], { url: '/ask?token=abc', body: { question: 'Colour?', options: ['blue', 'red'] } });
+    const options = [{ id: 'blue', label: 'Blue', recommended: true }, { id: 'red', label: 'Red' }];
+    assert.deepEqual(await askTool(root, { prompt: 'Colour?', options, projectRoot: '/elsewhere' }), { answer: 'blue' });
+    assert.deepEqual(received[0], { url: '/ask?token=abc', body: { prompt: 'Colour?', options, projectRoot: root } }, 'the bridge is told the working folder');
     fs.writeFileSync(discovery, JSON.stringify({ verifyBridgeUrl: 'http://example.com:80/verify' }));
-    await assert.rejects(askTool(root, { question: 'q' }), /loopback/);
+    await assert.rejects(askTool(root, { prompt: 'q' }), /loopback/);
   } finally {
     bridge.close();
   }

@@ -3,7 +3,11 @@
 // event stream. A step: { text, reasoning, toolCalls: [{ name, arguments }],
 // usage: { prompt_tokens, completion_tokens, ... }, stallMs (pause before
 // the stream, or forever with -1), drop (end the connection mid-stream),
-// status (an HTTP error status) }. GET /v1/models lists `models`.
+// status (an HTTP error status), chunkChars (send the text in pieces of at
+// most this many characters) }. GET /v1/models lists `models`; GET
+// /v1/requests lists each completion request as { authorization, messages
+// (how many), startedAt, endedAt (ms since the epoch; null while it streams),
+// finished (false when the connection closed first) }.
 // As a program: node scripted_model_server.mjs SCRIPT.json -> prints the port.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -18,6 +22,11 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
     let body = '';
     request.on('data', (chunk) => (body += chunk));
     request.on('end', async () => {
+      if (request.method === 'GET' && request.url === '/v1/requests') {
+        response.writeHead(200, { 'content-type': 'application/json' });
+        response.end(JSON.stringify(requests.map(({ body: sent, ...rest }) => ({ ...rest, messages: sent?.messages?.length ?? 0 }))));
+        return;
+      }
       if (request.method === 'GET' && request.url === '/v1/models') {
         response.writeHead(200, { 'content-type': 'application/json' });
         response.end(JSON.stringify({ object: 'list', data: models.map((id) => ({ id, object: 'model' })) }));
@@ -33,7 +42,11 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
       } catch {
         // recorded as null
       }
-      requests.push({ body: parsed, authorization: request.headers.authorization ?? '' });
+      const record = { body: parsed, authorization: request.headers.authorization ?? '', startedAt: Date.now(), endedAt: null, finished: false };
+      requests.push(record);
+      response.on('close', () => {
+        record.endedAt = Date.now();
+      });
       const step = steps[Math.min(next, steps.length - 1)] ?? { text: 'done' };
       next += 1;
       if (step.status) {
@@ -48,7 +61,9 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
       if (step.stallMs === -1) return; // silent until the client gives up
       if (step.stallMs) await new Promise((resolve) => setTimeout(resolve, step.stallMs));
       if (step.reasoning) send(choice({ reasoning_content: step.reasoning }));
-      if (step.text) {
+      if (step.text && step.chunkChars > 0) {
+        for (let at = 0; at < step.text.length; at += step.chunkChars) send(choice({ content: step.text.slice(at, at + step.chunkChars) }));
+      } else if (step.text) {
         const half = Math.ceil(step.text.length / 2);
         send(choice({ content: step.text.slice(0, half) }));
         if (step.drop) {
@@ -66,6 +81,7 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
       });
       send(choice({}, step.toolCalls?.length ? 'tool_calls' : 'stop'));
       if (step.usage) send({ id: 'c', object: 'chat.completion.chunk', choices: [], usage: step.usage });
+      record.finished = true;
       response.end('data: [DONE]\n\n');
     });
   });

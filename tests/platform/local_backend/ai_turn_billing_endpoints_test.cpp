@@ -40,11 +40,7 @@ class AiTurnBillingTest : public LocalBackendFixture {
 protected:
     orvane::firebase::LocalBackendOptions backendOptions() override
     {
-        auto options = LocalBackendFixture::backendOptions();
-        options.modelApiKey = [this] { return modelKey; };
-        options.devGrantTokens = kGrant;
-        options.devGrantAiAccessDays = 30;
-        return options;
+        return withAiTurnBilling(LocalBackendFixture::backendOptions(), [this] { return modelKey; }, kGrant);
     }
 
     void SetUp() override

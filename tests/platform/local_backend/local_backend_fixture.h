@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class LocalBackendFixture : public ::testing::Test {
@@ -42,6 +43,18 @@ protected:
         Services::instance().internetProbe().setLookup({});
         orvane::platform::PluginRegistry::instance().clear();
         backend.reset();
+    }
+
+    // A backend that bills AI turns: each turn gets `modelKey` as its model
+    // endpoint key, and a new account its development grant of `grantTokens`
+    // with 30 days of AI access.
+    static orvane::firebase::LocalBackendOptions withAiTurnBilling(orvane::firebase::LocalBackendOptions options,
+                                                                   std::function<QString()> modelKey, qint64 grantTokens)
+    {
+        options.modelApiKey = std::move(modelKey);
+        options.devGrantTokens = grantTokens;
+        options.devGrantAiAccessDays = 30;
+        return options;
     }
 
     // Points the callable endpoint address at the backend; the probe asks the

@@ -140,6 +140,23 @@ Json AiAskBridgeHelper::cancelledResult(const QString& reason, const std::option
     return result;
 }
 
+Json AiAskBridgeHelper::successResult(const QString& answer, const std::optional<QString>& typedText,
+                                      const AiQuestionPrompt& question, const QStringList& selectedOptionIds)
+{
+    Json result = Json::object();
+    result["success"] = true;
+    result["id"] = question.id.toStdString();
+    result["prompt"] = question.prompt.toStdString();
+    result["answer"] = answer.toStdString();
+    Json selected = Json::array();
+    for (const QString& id : selectedOptionIds)
+        selected.push_back(id.toStdString());
+    result["selectedOptionIds"] = std::move(selected);
+    if (typedText && !jsIsBlank(*typedText))
+        result["customAnswer"] = typedText->toStdString();
+    return result;
+}
+
 QString AiAskBridgeHelper::slugId(const QString& text)
 {
     QString slug;

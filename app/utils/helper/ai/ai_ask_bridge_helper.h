@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -34,5 +35,9 @@ public:
                                                           const QString& messageId);
     static nlohmann::ordered_json cancelledResult(const QString& reason,
                                                   const std::optional<QString>& questionId = std::nullopt);
+    // The bridge's answer to the agent for an answered question; the typed
+    // text only when it is not blank.
+    static nlohmann::ordered_json successResult(const QString& answer, const std::optional<QString>& typedText,
+                                                const AiQuestionPrompt& question, const QStringList& selectedOptionIds);
     static QString slugId(const QString& text);
 };

@@ -75,6 +75,7 @@ std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& even
         if (!passesSequenceGuard(event, turn))
             return std::nullopt;
         closeThinkingFence(turn);
+        turn.materializeStreamingLegText();
         const QString result = trimmedOf(event.resultText);
         if (!result.isEmpty() && jsIsBlank(turn.currentStreamText)) {
             turn.appendStreamingChunk(result);
@@ -130,10 +131,10 @@ void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnS
     const QString type = event.type.value_or(QString());
     if (type == u"assistant") {
         closeThinkingFence(turn);
-        if (event.text && !event.text->isEmpty()) {
+        // Prose only grows the leg buffer; it is materialised when the text is
+        // read. Materialising each piece would copy the whole reply per piece.
+        if (event.text && !event.text->isEmpty())
             turn.appendStreamingChunk(*event.text);
-            turn.materializeStreamingLegText();
-        }
     } else if (type == u"thinking") {
         applyThinking(event, turn);
     } else if (type == u"tool_call") {

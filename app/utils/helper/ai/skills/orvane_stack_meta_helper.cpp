@@ -57,4 +57,17 @@ void write(const OrvaneStackMetaModel& meta, const QString& projectFolder)
     AtomicFileWriter::write(path, meta.toJson());
 }
 
+void writeLocalBridgeUrl(const QString& projectRoot, const QString& url)
+{
+    if (url.trimmed().isEmpty())
+        return;
+    QString root = projectRoot;
+    root.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = root + QLatin1Char('/') + QLatin1String(bridgeFileRelativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    nlohmann::ordered_json json;
+    json["verifyBridgeUrl"] = url.toStdString();
+    AtomicFileWriter::write(path, QByteArray::fromStdString(json.dump()) + '\n');
+}
+
 } // namespace OrvaneStackMetaHelper

@@ -29,4 +29,10 @@ OrvaneStackMetaModel resolve(const QString& projectFolder, const QString& projec
 // Throws on a write failure.
 void write(const OrvaneStackMetaModel& meta, const QString& projectFolder);
 
+inline constexpr const char* bridgeFileRelativePath = ".dart_tool/orvane_verify_bridge.json";
+// The file through which the agent finds the IDE's loopback bridge:
+// {"verifyBridgeUrl": url} and a line end, its folder created when missing.
+// A blank url writes nothing. Throws on a write failure.
+void writeLocalBridgeUrl(const QString& projectRoot, const QString& url);
+
 } // namespace OrvaneStackMetaHelper

@@ -176,6 +176,12 @@ TEST(AiAskBridgeHelperTest, BlockDuplicateCheckAnswersAndCancel)
               "{\"success\":false,\"cancelled\":true,\"error\":\"ask_timeout\",\"id\":\"q1\"}");
     EXPECT_EQ(JsJson::stringify(AiAskBridgeHelper::cancelledResult("invalid_question", QStringLiteral(" "))),
               "{\"success\":false,\"cancelled\":true,\"error\":\"invalid_question\"}");
+
+    EXPECT_EQ(JsJson::stringify(AiAskBridgeHelper::successResult("Yes, No", QStringLiteral("  "), question, {"y", "n"})),
+              "{\"success\":true,\"id\":\"q1\",\"prompt\":\"Go?\",\"answer\":\"Yes, No\",\"selectedOptionIds\":[\"y\",\"n\"]}");
+    EXPECT_EQ(JsJson::stringify(AiAskBridgeHelper::successResult("tomorrow", QStringLiteral("tomorrow"), question, {})),
+              "{\"success\":true,\"id\":\"q1\",\"prompt\":\"Go?\",\"answer\":\"tomorrow\",\"selectedOptionIds\":[],"
+              "\"customAnswer\":\"tomorrow\"}");
 }
 
 TEST(AiCursorModeContractTest, FiveContracts)

@@ -19,6 +19,8 @@ void applyAll(AiActiveTurnSession& turn, std::initializer_list<CursorStreamEvent
 {
     for (const CursorStreamEvent& event : events)
         handler().applyEvent(event, turn);
+    // Prose waits in the leg buffer until the text is read.
+    turn.materializeStreamingLegText();
 }
 
 TEST(AiStreamHandlerTest, SequenceGuardDropsReplaysButKeepsTheRunId)

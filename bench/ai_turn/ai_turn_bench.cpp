@@ -1,0 +1,291 @@
+// One scripted agent turn: 21 model steps, 200 tool calls (reads of project
+// files) and 2,000,000 characters of reply text in 1,000-character pieces,
+// carried by the real sidecar (installed into a temporary home and started by
+// its lifecycle) and the agent transport, applied to the turn's text and parsed
+// into the display model. Prints, for each of three runs and their median:
+//   ours   StartTurn to the parsed display model (ms), the events through the
+//          client and their rate, the parse alone;
+//   peer   the scripted model server streaming the same script to a plain
+//          HTTP reader (ms);
+//   the ratio ours / peer, and the peak resident memory of this program and
+//   of the sidecar.
+//
+// Needs the machine's node and the sidecar's installed packages (./dev
+// install); npm is not run (the test fixtures' npm links those packages).
+
+#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "remote/cursor/cursor_grpc_channel.h"
+#include "service/cursor/cursor_agent_client.h"
+#include "service/cursor/cursor_sidecar_process.h"
+#include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_stream_handler.h"
+#include "utils/helper/runtime/bundled_cursor_sidecar_helper.h"
+#include "utils/helper/runtime/bundled_node_helper.h"
+#include "utils/helper/safe_process_helper.h"
+#include "utils/settings/app_settings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString kRoot = QStringLiteral(ORVANE_SOURCE_ROOT);
+constexpr int kSteps = 20;
+constexpr int kCallsPerStep = 10;
+constexpr int kTextPerStep = 100000;
+constexpr int kRuns = 3;
+
+template <class T>
+T wait(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    // Named, so that its captures live as long as the coroutine.
+    auto body = [&]() -> QCoro::Task<void> { result.emplace(co_await task); };
+    auto running = body();
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return std::move(*result);
+}
+
+void wait(QCoro::Task<void> task)
+{
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        co_await task;
+        done = true;
+    };
+    auto running = body();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Peak resident memory of a process in MiB, from /proc.
+double peakMiB(const QString& pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+QByteArray script()
+{
+    QString text;
+    while (text.size() < kTextPerStep)
+        text += QStringLiteral("The agent reads the project and explains each file it touched, line by line. ");
+    text.truncate(kTextPerStep);
+    QJsonArray steps;
+    for (int step = 0; step < kSteps; ++step) {
+        QJsonArray calls;
+        for (int call = 0; call < kCallsPerStep; ++call)
+            calls.append(QJsonObject{{"name", "read"}, {"arguments", QJsonObject{{"path", QStringLiteral("src/f%1.ts").arg(call)}}}});
+        steps.append(QJsonObject{{"text", text}, {"chunkChars", 1000}, {"toolCalls", calls},
+                                 {"usage", QJsonObject{{"prompt_tokens", 1000}, {"completion_tokens", 500}}}});
+    }
+    steps.append(QJsonObject{{"text", "Done."}, {"usage", QJsonObject{{"prompt_tokens", 1000}, {"completion_tokens", 5}}}});
+    return QJsonDocument(QJsonObject{{"steps", steps}}).toJson(QJsonDocument::Compact);
+}
+
+struct ModelServer {
+    std::shared_ptr<OrvaneProcess> process;
+    int port = 0;
+
+    ModelServer(const QString& node, const QString& scriptFile)
+    {
+        process = wait(SafeProcessHelper::start(node, {kRoot + "/tests/support/scripted_model_server.mjs", scriptFile}, {}));
+        auto said = std::make_shared<QByteArray>();
+        process->standardOutput().listen(nullptr, [said](const QByteArray& chunk) { said->append(chunk); });
+        while (!said->contains('\n') && !process->hasExited())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        port = said->trimmed().toInt();
+    }
+    ~ModelServer() { process->kill(SIGKILL); }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port); }
+};
+
+QByteArray fetch(QNetworkAccessManager& network, const QUrl& url, const QByteArray& post = {})
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = post.isNull() ? network.get(request) : network.post(request, post);
+    QByteArray body;
+    QObject::connect(reply, &QNetworkReply::readyRead, [&] { body += reply->readAll(); });
+    while (!reply->isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    body += reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+struct Figures {
+    double ms = 0;
+    int events = 0;
+    double parseMs = 0;
+    double applyMs = 0; // the events applied to the turn's text
+    double modelSpanMs = 0; // the model server's first request to its last byte
+    double tailMs = 0;      // the model's last byte to the parsed display model
+};
+
+Figures ourTurn(const QString& node, const QString& scriptFile, const QString& project)
+{
+    ModelServer server(node, scriptFile);
+    AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), server.baseUrl());
+    // The sidecar reads the endpoint when it starts: a fresh one per run.
+    CursorSidecarProcess::instance().resetForTesting();
+    CursorGrpcChannel::setPort(freePort());
+    wait(CursorSidecarProcess::instance().ensureRunning());
+
+    CursorSendRequest request;
+    request.agentKey = QStringLiteral("bench-key");
+    request.projectFolder = project;
+    request.message = QStringLiteral("Read the sources and explain them.");
+    request.mode = QStringLiteral("agent");
+    request.modelId = QStringLiteral("scripted-model");
+    AiActiveTurnSession turn(QStringLiteral("bench"));
+    Figures figures;
+    QElapsedTimer timer;
+    timer.start();
+    wait(CursorAgentClient::instance().send(request, [&](const CursorStreamEvent& event) {
+        ++figures.events;
+        QElapsedTimer apply;
+        apply.start();
+        AiStreamHandler::instance().applyEvent(event, turn);
+        figures.applyMs += double(apply.nsecsElapsed()) / 1e6;
+    }));
+    turn.materializeStreamingLegText();
+    QElapsedTimer parseTimer;
+    parseTimer.start();
+    const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(turn.currentStreamText);
+    figures.parseMs = double(parseTimer.nsecsElapsed()) / 1e6;
+    figures.ms = double(timer.nsecsElapsed()) / 1e6;
+    const qint64 finishedAt = QDateTime::currentMSecsSinceEpoch();
+    QNetworkAccessManager network;
+    const QJsonArray requests = QJsonDocument::fromJson(fetch(network, QUrl(server.baseUrl() + "/requests"))).array();
+    if (!requests.isEmpty()) {
+        const qint64 first = qint64(requests.first()["startedAt"].toDouble());
+        const qint64 last = qint64(requests.last()["endedAt"].toDouble());
+        figures.modelSpanMs = double(last - first);
+        figures.tailMs = double(finishedAt - last);
+    }
+    if (turn.currentStreamText.size() < kSteps * kTextPerStep || display.activities.isEmpty()) {
+        std::fprintf(stderr, "the turn did not complete (%lld characters)\n", qlonglong(turn.currentStreamText.size()));
+        std::exit(1);
+    }
+    return figures;
+}
+
+double peerStream(const QString& node, const QString& scriptFile)
+{
+    ModelServer server(node, scriptFile);
+    QNetworkAccessManager network;
+    const QUrl url(server.baseUrl() + "/chat/completions");
+    const QByteArray body = R"({"model":"scripted-model","stream":true,"messages":[]})";
+    QElapsedTimer timer;
+    timer.start();
+    qint64 bytes = 0;
+    for (int step = 0; step <= kSteps; ++step)
+        bytes += fetch(network, url, body).size();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (bytes < kSteps * kTextPerStep) {
+        std::fprintf(stderr, "the model server streamed %lld bytes only\n", qlonglong(bytes));
+        std::exit(1);
+    }
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("ORVANE_HOME", home.filePath("orvane").toUtf8());
+    qputenv("HOME", home.filePath("home").toUtf8());
+    QDir().mkpath(home.filePath("home"));
+    QCoreApplication app(argc, argv);
+    AppSettings::reload();
+
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty() || !QFileInfo(kRoot + "/sidecar/node_modules").isDir()) {
+        std::fprintf(stderr, "needs node and the sidecar's packages (./dev install)\n");
+        return 1;
+    }
+    QDir().mkpath(home.filePath("bin"));
+    QFile::link(node, home.filePath("bin/node"));
+    QFile::copy(kRoot + "/tests/fixtures/bin/npm", home.filePath("bin/npm"));
+    qputenv("FAKE_NPM_MODULES", (kRoot + "/sidecar/node_modules").toUtf8());
+    BundledNodeHelper::setFixedCandidatesForTesting(QStringList{home.filePath("bin/node")});
+    AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), kRoot + "/sidecar");
+    wait(BundledCursorSidecarHelper::ensureInstalled());
+
+    const QString project = QDir(home.filePath("project")).absolutePath();
+    QDir().mkpath(project + "/src");
+    for (int call = 0; call < kCallsPerStep; ++call) {
+        QFile file(project + QStringLiteral("/src/f%1.ts").arg(call));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("export const value = ") + QByteArray::number(call) + ";\n");
+    }
+    const QString scriptFile = home.filePath("script.json");
+    QFile out(scriptFile);
+    out.open(QIODevice::WriteOnly);
+    out.write(script());
+    out.close();
+
+    std::vector<double> ours;
+    std::vector<double> peers;
+    std::vector<double> rates;
+    std::vector<double> parses;
+    int events = 0;
+    double sidecarPeak = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const Figures figures = ourTurn(node, scriptFile, project);
+        sidecarPeak = std::max(sidecarPeak, peakMiB(QString::number(CursorSidecarProcess::instance().childPid())));
+        const double peer = peerStream(node, scriptFile);
+        std::printf("run %d: ours %8.1f ms (%d events, %.0f events/s; applying %.1f ms, parse %.1f ms; model requests span %.1f ms, "
+                    "after the last byte %.1f ms)   peer %8.1f ms   ratio %.2f\n",
+                    run + 1, figures.ms, figures.events, figures.events * 1000.0 / figures.ms, figures.applyMs, figures.parseMs,
+                    figures.modelSpanMs, figures.tailMs, peer, figures.ms / peer);
+        ours.push_back(figures.ms);
+        peers.push_back(peer);
+        rates.push_back(figures.events * 1000.0 / figures.ms);
+        parses.push_back(figures.parseMs);
+        events = figures.events;
+    }
+    CursorSidecarProcess::instance().resetForTesting();
+    std::printf("median: ours %8.1f ms (%d events, %.0f events/s, parse %.1f ms)   peer %8.1f ms   ratio %.2f\n", median(ours), events,
+                median(rates), median(parses), median(peers), median(ours) / median(peers));
+    std::printf("peak memory: program %.1f MiB, sidecar %.1f MiB\n", peakMiB(QStringLiteral("self")), sidecarPeak);
+    return 0;
+}

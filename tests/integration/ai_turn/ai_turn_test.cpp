@@ -1,0 +1,714 @@
+// One AI turn below the screens, end to end: the agent sidecar installed from
+// its source folder into a fresh home and started by its own lifecycle, a
+// billed turn against the embedded local backend, the scripted model server on
+// 127.0.0.1 calling the agent's tools (read, edit, a command, a question the
+// test answers through the IDE's bridge), a dropped stream resumed from the run
+// log, the events turned into the stored and parsed message, and the bill
+// settled; then a second turn cancelled in the middle of its command.
+//
+// Every wait is on the wall clock with a generous bound, so a loaded machine
+// slows the test down but does not fail it. Each failure names its step.
+
+#include "firebase/functions/handlers/ai_turn_billing_handlers.h"
+#include "firebase/store/local_document_backend.h"
+#include "platform/local_backend/local_backend_fixture.h"
+
+#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "controller/ai_assistant_controller/ai_assistant_paths.h"
+#include "orvane/platform/firebase/document_store.h"
+#include "remote/cursor/cursor_grpc_channel.h"
+#include "remote/cursor/cursor_grpc_client.h"
+#include "service/cursor/cursor_agent_client.h"
+#include "service/cursor/cursor_agent_service.h"
+#include "service/cursor/cursor_sidecar_process.h"
+#include "service/orvane/orvane_verify_bridge_server.h"
+#include "utils/helper/ai/ai_ask_bridge_helper.h"
+#include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_stream_handler.h"
+#include "utils/helper/ai/skills/orvane_stack_meta_helper.h"
+#include "utils/helper/billing/user_token_billing_helper.h"
+#include "utils/helper/json/json_variant.h"
+#include "utils/helper/message/ai_chat_local_transcript_store.h"
+#include "utils/helper/message/message_firestore_overflow_helper.h"
+#include "utils/helper/message/message_firestore_persistence_helper.h"
+#include "utils/helper/runtime/bundled_cursor_sidecar_helper.h"
+#include "utils/helper/runtime/bundled_node_helper.h"
+#include "utils/helper/safe_process_helper.h"
+#include "utils/settings/app_settings.h"
+
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using orvane::firebase::AiTurnLedger::historyCollection;
+using orvane::platform::firebase::ActingUser;
+using orvane::platform::firebase::DocumentStore;
+using orvane::platform::firebase::FilterOperator;
+using orvane::platform::firebase::Query;
+using Billing = UserTokenBillingHelper;
+
+const QString kRepo = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
+const QString kFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+// Long enough for a machine under heavy load; a healthy run takes seconds.
+constexpr int kWaitMs = 240000;
+constexpr qint64 kGrant = 10000;
+constexpr qint64 kRate = 40; // tokens per cent, for input and output alike
+const QString kModelKey = QStringLiteral("model-endpoint-key");
+const QString kProjectId = QStringLiteral("p1");
+const QString kChatId = QStringLiteral("c1");
+
+const QString kPageBefore = QStringLiteral("export default function Page() {\n"
+                                           "  return (\n"
+                                           "    <main>\n"
+                                           "      <h1>Hello</h1>\n"
+                                           "    </main>\n"
+                                           "  );\n"
+                                           "}\n");
+const QString kOldLine = QStringLiteral("      <h1>Hello</h1>");
+const QString kNewLines[] = {QStringLiteral("      <h1>Hello, teal</h1>"), QStringLiteral("      <p>Welcome back.</p>")};
+const QString kCommand = QStringLiteral("echo checked-$((6*7)); exit 3");
+const QString kQuestionId = QStringLiteral("accent");
+const QString kQuestionPrompt = QStringLiteral("Which accent colour should the page use?");
+
+// Usage of each model step of the first turn, then of the cancelled turn.
+struct StepUsage {
+    qint64 input;
+    qint64 output;
+    qint64 cached;
+};
+const QList<StepUsage> kTurnOneUsage{{1200, 80, 0}, {1500, 120, 400}, {1700, 60, 900}, {1900, 70, 1200}, {2100, 900, 1500}};
+const StepUsage kTurnTwoUsage{800, 50, 0};
+
+QJsonObject usageJson(const StepUsage& usage)
+{
+    QJsonObject json{{"prompt_tokens", usage.input}, {"completion_tokens", usage.output}};
+    if (usage.cached > 0)
+        json.insert("prompt_tokens_details", QJsonObject{{"cached_tokens", usage.cached}});
+    return json;
+}
+
+QJsonObject toolStep(const QString& name, const QJsonObject& arguments, const StepUsage& usage)
+{
+    return QJsonObject{{"toolCalls", QJsonArray{QJsonObject{{"name", name}, {"arguments", arguments}}}}, {"usage", usageJson(usage)}};
+}
+
+// The final reply: notes in Cyrillic (two UTF-8 bytes a letter), so the
+// stored message passes 600,000 characters and its document budget and is cut
+// into overflow documents, then the summary paragraph the reply ends with.
+const QString kSummary = QStringLiteral("Updated the page heading to the teal accent and checked the project.");
+QString finalReply()
+{
+    QString text;
+    int line = 0;
+    while (text.size() < 600000)
+        text += QStringLiteral("Заметка %1: заголовок теперь приветствует вернувшихся посетителей выбранным цветом.\n").arg(++line);
+    return text + QStringLiteral("\n") + kSummary;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+template <class T>
+T await(QCoro::Task<T> task)
+{
+    return runTaskWaiting(std::move(task), [](const bool& done) { return processEventsWhile([&done] { return !done; }, kWaitMs); });
+}
+
+inline void await(QCoro::Task<void> task)
+{
+    runTaskWaiting(std::move(task), [](const bool& done) { return processEventsWhile([&done] { return !done; }, kWaitMs); });
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+QList<int> seqsOf(const QList<CursorStreamEvent>& events)
+{
+    QList<int> seqs;
+    for (const CursorStreamEvent& event : events)
+        seqs << event.seq.value_or(0);
+    return seqs;
+}
+
+AiCursorUsage usageSum(const QList<CursorStreamEvent>& events)
+{
+    AiCursorUsage sum;
+    for (const CursorStreamEvent& event : events) {
+        if (event.kind != CursorStreamEventKind::message || event.type != QStringLiteral("usage") || !event.usage)
+            continue;
+        sum.inputTokens += event.usage->inputTokens;
+        sum.outputTokens += event.usage->outputTokens;
+        sum.cacheReadTokens += event.usage->cacheReadTokens;
+    }
+    return sum;
+}
+
+qint64 billable(const AiCursorUsage& usage)
+{
+    return Billing::billingTokensForVertexUsage(usage.inputTokens, usage.outputTokens, kRate, kRate, usage.cacheReadTokens, kRate);
+}
+
+// The turn engine's share of a turn that this test plays: every event goes
+// through the stream handler into the message text, and an ask question
+// becomes its question block the way the turn shows it.
+struct TurnRecorder {
+    AiActiveTurnSession turn{kChatId};
+    QList<CursorStreamEvent> events;
+
+    void apply(const CursorStreamEvent& event)
+    {
+        events << event;
+        AiStreamHandler::instance().applyEvent(event, turn);
+        if (event.kind != CursorStreamEventKind::message || event.type != QStringLiteral("tool_call")
+            || !AiAskBridgeHelper::isAskTool(event.toolName) || event.toolStatus != QStringLiteral("running"))
+            return;
+        const auto question = AiAskBridgeHelper::promptFromJson(event.args);
+        if (!question)
+            return;
+        turn.materializeStreamingLegText();
+        if (AiAskBridgeHelper::streamAlreadyHasQuestion(question->id, turn.currentStreamText))
+            return;
+        turn.appendStreamingChunk(QStringLiteral("\n\n") + AiAskBridgeHelper::fence(*question) + QStringLiteral("\n"));
+        turn.materializeStreamingLegText();
+    }
+    CursorEventSink sink()
+    {
+        return [this](const CursorStreamEvent& event) { apply(event); };
+    }
+    const CursorStreamEvent* toolCall(const QString& name, const QString& status) const
+    {
+        for (const CursorStreamEvent& event : events)
+            if (event.type == QStringLiteral("tool_call") && event.toolName == name && event.toolStatus == status)
+                return &event;
+        return nullptr;
+    }
+    std::optional<QString> runId() const
+    {
+        for (const CursorStreamEvent& event : events)
+            if (event.kind == CursorStreamEventKind::run && event.runId)
+                return event.runId;
+        return std::nullopt;
+    }
+    bool ended() const
+    {
+        return !events.isEmpty()
+            && (events.last().kind == CursorStreamEventKind::done || events.last().kind == CursorStreamEventKind::error);
+    }
+};
+
+// Sends a turn into `recorder`; `done` and `failure` say how it ended. Only
+// parameters, no captures: the send outlives the function that starts it.
+QCoro::Task<void> sendInto(CursorSendRequest request, TurnRecorder* recorder, std::shared_ptr<CursorStreamSubscription> subscription,
+                           bool* done, std::optional<QString>* failure)
+{
+    try {
+        auto sent = CursorAgentClient::instance().send(std::move(request), recorder->sink(), std::move(subscription));
+        co_await sent;
+    } catch (const std::exception& error) {
+        *failure = QString::fromUtf8(error.what());
+    }
+    *done = true;
+}
+
+class AiTurnBelowTheScreens : public LocalBackendFixture {
+protected:
+    orvane::firebase::LocalBackendOptions backendOptions() override
+    {
+        return withAiTurnBilling(LocalBackendFixture::backendOptions(), [] { return kModelKey; }, kGrant);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
+        useSignedInCallers();
+        service = backend->documents()->storeActingAs(ActingUser::service());
+        m_previousHome = qgetenv("HOME");
+        // The sidecar writes its run logs below HOME, the client reads them
+        // there, and the transcripts live there too: all in this test's folder.
+        qputenv("HOME", m_home.path().toUtf8());
+        m_project = QDir(m_projectDir.path()).canonicalPath();
+    }
+
+    void TearDown() override
+    {
+        CursorSidecarProcess::instance().resetForTesting();
+        if (m_modelServer)
+            m_modelServer->kill(SIGKILL);
+        CursorGrpcChannel::setPort(CursorGrpcChannel::defaultPort);
+        BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
+        qunsetenv("FAKE_NPM_MODULES");
+        qputenv("HOME", m_previousHome);
+        AppSettings::reload();
+        LocalBackendFixture::TearDown();
+    }
+
+    void startModelServer()
+    {
+        QJsonArray steps{
+            toolStep("read", {{"path", "app/page.tsx"}}, kTurnOneUsage[0]),
+            toolStep("edit",
+                     {{"path", "app/page.tsx"}, {"old_string", kOldLine + "\n"}, {"new_string", kNewLines[0] + "\n" + kNewLines[1] + "\n"}},
+                     kTurnOneUsage[1]),
+            toolStep("run_command", {{"command", kCommand}}, kTurnOneUsage[2]),
+            toolStep("orvane_ask",
+                     {{"id", kQuestionId},
+                      {"prompt", kQuestionPrompt},
+                      {"options", QJsonArray{QJsonObject{{"id", "teal"}, {"label", "Teal"}, {"recommended", true}},
+                                             QJsonObject{{"id", "amber"}, {"label", "Amber"}}}},
+                      {"allowCustom", true},
+                      {"multiSelect", false}},
+                     kTurnOneUsage[3]),
+            QJsonObject{{"text", finalReply()}, {"usage", usageJson(kTurnOneUsage[4])}},
+            // The cancelled turn: a command that runs until it is stopped, and
+            // a model step that must never be asked for.
+            toolStep("run_command", {{"command", "echo $$ > turn2.pid; exec sleep 300"}}, kTurnTwoUsage),
+            QJsonObject{{"stallMs", -1}},
+        };
+        QFile script(m_home.filePath("model-script.json"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QJsonDocument(QJsonObject{{"steps", steps}, {"models", QJsonArray{"scripted-model"}}}).toJson(QJsonDocument::Compact));
+        script.close();
+
+        m_modelServer = await(SafeProcessHelper::start(m_node, {kRepo + "/tests/support/scripted_model_server.mjs", script.fileName()}, {}));
+        auto said = std::make_shared<QByteArray>();
+        m_modelServer->standardOutput().listen(nullptr, [said](const QByteArray& chunk) { said->append(chunk); });
+        ASSERT_TRUE(processEventsWhile([&] { return !said->contains('\n') && !m_modelServer->hasExited(); }, kWaitMs));
+        m_modelPort = said->trimmed().toInt();
+        ASSERT_GT(m_modelPort, 0) << said->toStdString();
+    }
+
+    QJsonArray modelRequests()
+    {
+        QNetworkAccessManager network;
+        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/requests").arg(m_modelPort))));
+        processEventsWhile([reply] { return !reply->isFinished(); }, kWaitMs);
+        const QJsonArray requests = QJsonDocument::fromJson(reply->readAll()).array();
+        reply->deleteLater();
+        return requests;
+    }
+
+    QString newUser(const QString& email)
+    {
+        const QString uid = signIn(email);
+        EXPECT_TRUE(await(service->setDocument("Users/" + uid, {{"tokenBalance", qint64(0)}})).ok());
+        drainEvents();
+        backend->documents()->setSignedInUid(uid);
+        return uid;
+    }
+    qint64 balance() { return await(service->getDocument("Users/" + m_uid)).value().data.value("tokenBalance").toLongLong(); }
+    QList<QVariantMap> ledgerRows()
+    {
+        Query rows(historyCollection);
+        rows.where("userUid", FilterOperator::Equal, m_uid);
+        QList<QVariantMap> found;
+        const auto result = await(service->runQuery(rows));
+        for (const auto& row : result.value().documents)
+            found << row.data;
+        return found;
+    }
+    qint64 ledgerSum()
+    {
+        qint64 sum = 0;
+        for (const QVariantMap& row : ledgerRows())
+            sum += row.value("amount").toLongLong();
+        return sum;
+    }
+
+    CursorSendRequest turnRequest(const UserTokenBillingResult& begun, const QString& message) const
+    {
+        CursorSendRequest send;
+        send.agentKey = begun.cursorApiKey;
+        send.runToken = begun.runToken;
+        send.projectFolder = m_project;
+        send.message = message;
+        send.mode = QStringLiteral("agent");
+        send.modelId = QStringLiteral("scripted-model");
+        return send;
+    }
+
+    void installAndStart();
+    void beginAndStartTurn();
+    void followDropAndResume();
+    void storeAndParse();
+    void settleAndCancelASecondTurn();
+
+    std::shared_ptr<DocumentStore> service;
+    QTemporaryDir m_home;
+    QTemporaryDir m_bin;
+    QTemporaryDir m_projectDir;
+    QString m_project;
+    QByteArray m_previousHome;
+    QString m_node;
+    std::shared_ptr<OrvaneProcess> m_modelServer;
+    int m_modelPort = 0;
+    OrvaneVerifyBridgeServer m_bridge;
+    QList<QVariantMap> m_asked;
+    std::optional<QVariantMap> m_answer;
+
+    QString m_uid;
+    UserTokenBillingResult m_begun;
+    TurnRecorder m_turn;
+    std::optional<QString> m_sendFailure;
+    bool m_sendDone = false;
+    std::shared_ptr<CursorStreamSubscription> m_subscription;
+    std::optional<QCoro::Task<void>> m_sending;
+    TurnRecorder m_second;
+    bool m_secondDone = false;
+    std::optional<QString> m_secondFailure;
+    std::optional<QCoro::Task<void>> m_secondSending;
+    AiCursorUsage m_turnOneUsage;
+};
+
+// 1. Our sidecar installed from its source folder into the fresh home (the
+// version marker last), started by its lifecycle and answering Health.
+void AiTurnBelowTheScreens::installAndStart()
+{
+    m_node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    ASSERT_FALSE(m_node.isEmpty()) << "the machine's node is needed";
+    QFile::link(m_node, m_bin.filePath(QStringLiteral("node")));
+    // npm ci links the sidecar's installed packages (the install step put them
+    // there from the lockfile); there is no network in a test.
+    QFile::copy(kFixtureBin + QStringLiteral("/npm"), m_bin.filePath(QStringLiteral("npm")));
+    qputenv("FAKE_NPM_MODULES", (kRepo + QStringLiteral("/sidecar/node_modules")).toUtf8());
+    BundledNodeHelper::setFixedCandidatesForTesting(QStringList{m_bin.filePath(QStringLiteral("node"))});
+    BundledNodeHelper::clearProbeCacheForTesting();
+    AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), kRepo + QStringLiteral("/sidecar"));
+    ASSERT_NO_FATAL_FAILURE(startModelServer());
+    AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:%1/v1").arg(m_modelPort));
+    CursorGrpcChannel::setPort(freePort());
+    CursorSidecarProcess::instance().resetForTesting();
+
+    const QString root = BundledCursorSidecarHelper::managedRoot();
+    ASSERT_TRUE(root.startsWith(QString::fromUtf8(qgetenv("ORVANE_HOME")))) << qPrintable(root);
+    ASSERT_TRUE(await(BundledCursorSidecarHelper::needsSetup())) << "the home is fresh";
+    await(BundledCursorSidecarHelper::ensureInstalled());
+    EXPECT_FALSE(await(BundledCursorSidecarHelper::needsSetup()));
+    for (const QString& file : BundledCursorSidecarHelper::requiredFiles())
+        EXPECT_TRUE(QFileInfo(root + u'/' + file).isFile()) << qPrintable(file);
+    QFile marker(root + u'/' + BundledCursorSidecarHelper::markerName);
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(marker.readAll()), BundledCursorSidecarHelper::expectedVersion);
+
+    await(CursorSidecarProcess::instance().ensureRunning());
+    ASSERT_TRUE(CursorSidecarProcess::instance().hasChild()) << "the lifecycle started a sidecar of its own";
+    const CursorHealth health = await(CursorGrpcClient::instance().health());
+    EXPECT_EQ(health.version, BundledCursorSidecarHelper::expectedVersion);
+    EXPECT_EQ(health.activeRuns, 0);
+}
+
+// 2. A billed turn for a new local account with its development grant, then
+// StartTurn with the task; the agent finds the IDE's bridge in the project.
+void AiTurnBelowTheScreens::beginAndStartTurn()
+{
+    m_uid = newUser(QStringLiteral("ada@example.com"));
+    ASSERT_EQ(balance(), kGrant) << "the development grant";
+    ASSERT_TRUE(await(service->setDocument("Projects/" + kProjectId, {{"ownerUid", m_uid},
+                                                                       {"memberUids", QVariantList{m_uid}},
+                                                                       {"memberRoles", QVariantMap{{m_uid, "owner"}}}}))
+                    .ok());
+
+    m_begun = await(Billing::beginAiTurnSession(kChatId, 2000, QStringLiteral("m1"), QStringLiteral("tier-a"), kProjectId, kRate));
+    ASSERT_TRUE(m_begun.ok) << m_begun.error.value_or(QString()).toStdString();
+    ASSERT_TRUE(m_begun.turnId && m_begun.runToken && m_begun.cursorApiKey);
+    EXPECT_EQ(m_begun.balanceAfter, kGrant - 2000);
+
+    QDir().mkpath(m_project + "/app");
+    QFile page(m_project + "/app/page.tsx");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(kPageBefore.toUtf8());
+    page.close();
+
+    m_bridge.setRootsSource([this] { return QStringList{m_project}; });
+    m_bridge.configure(
+        [this](OrvaneAskBridgeRequest request) -> QCoro::Task<QVariantMap> {
+            m_asked << request.payload;
+            while (!m_answer) {
+                auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+                co_await pause;
+            }
+            co_return *m_answer;
+        },
+        {}, [](OrvaneVerifyBridgeRequest) -> QCoro::Task<QVariantMap> { co_return QVariantMap{{"success", true}}; });
+    m_bridge.ensureRunning();
+    OrvaneStackMetaHelper::writeLocalBridgeUrl(m_project, m_bridge.baseUri().toString());
+
+    m_subscription = std::make_shared<CursorStreamSubscription>();
+    m_sending.emplace(sendInto(
+        turnRequest(m_begun, QStringLiteral("Greet returning visitors on the home page in an accent colour I choose; check the project afterwards.")),
+        &m_turn, m_subscription, &m_sendDone, &m_sendFailure));
+    ASSERT_TRUE(processEventsWhile([this] { return !m_turn.runId() && !m_sendDone; }, kWaitMs));
+    ASSERT_TRUE(m_turn.runId()) << "StartTurn answered with a run: " << m_sendFailure.value_or(QString()).toStdString();
+}
+
+// 3. The stream is dropped while the agent waits for the answer and resumed
+// from the run log: every event once, in order, and the log equals the stream.
+void AiTurnBelowTheScreens::followDropAndResume()
+{
+    ASSERT_TRUE(processEventsWhile(
+        [this] { return (m_asked.isEmpty() || !m_turn.toolCall("orvane_ask", "running")) && !m_sendDone; }, kWaitMs));
+    ASSERT_FALSE(m_sendDone) << "the turn ended before its question: " << m_sendFailure.value_or(QString()).toStdString();
+    ASSERT_EQ(m_asked.size(), 1);
+    EXPECT_EQ(m_asked[0].value("prompt").toString(), kQuestionPrompt);
+    EXPECT_EQ(m_asked[0].value("projectRoot").toString(), m_project) << "the agent names its project to the bridge";
+
+    m_subscription->cancel();
+    ASSERT_TRUE(processEventsWhile([this] { return !m_sendDone; }, kWaitMs)) << "the dropped stream ends its send";
+    ASSERT_FALSE(m_sendFailure) << m_sendFailure->toStdString();
+    ASSERT_FALSE(m_turn.ended()) << "the run goes on without a follower";
+    const int lastSeq = m_turn.events.last().seq.value_or(0);
+
+    const auto question = AiAskBridgeHelper::promptFromJson(m_asked[0]);
+    ASSERT_TRUE(question);
+    m_answer = JsonVariant::fromJson(AiAskBridgeHelper::successResult("Teal", std::nullopt, *question, {"teal"})).toMap();
+
+    const QString runId = *m_turn.runId();
+    // The answer lets the run finish while nobody follows it; the resume then
+    // starts in the run log.
+    ASSERT_TRUE(processEventsWhile([&] { return !await(CursorAgentClient::instance().probeRunLifecycle(runId)).finished; }, kWaitMs))
+        << "the run finishes on its own";
+    await(CursorAgentService::instance().resumeDurableRun(lastSeq, runId, m_turn.sink()));
+    ASSERT_TRUE(m_turn.ended());
+
+    QList<int> expected;
+    for (int seq = 1; seq <= m_turn.events.size(); ++seq)
+        expected << seq;
+    EXPECT_EQ(seqsOf(m_turn.events), expected) << "every event exactly once, in order";
+    const CursorStreamEvent& done = m_turn.events.last();
+    EXPECT_EQ(done.kind, CursorStreamEventKind::done);
+    EXPECT_EQ(done.runStatus, QStringLiteral("finished"));
+    EXPECT_EQ(await(CursorAgentClient::instance().fetchRunEventsSince(0, runId)), m_turn.events) << "the run log equals the stream";
+
+    const CursorStreamEvent* answered = m_turn.toolCall("orvane_ask", "completed");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->result.toMap().value("answer").toString(), QStringLiteral("Teal")) << "the agent got the answer";
+    const QJsonArray requests = modelRequests();
+    ASSERT_EQ(requests.size(), kTurnOneUsage.size());
+    for (const QJsonValue& request : requests)
+        EXPECT_EQ(request["authorization"].toString(), "Bearer " + kModelKey) << "the turn's key reached the model endpoint";
+}
+
+// 4. Events into work blocks and file cards; the messages stored (the long
+// one through overflow documents) and the local transcript written, read back
+// and parsed into the display model.
+void AiTurnBelowTheScreens::storeAndParse()
+{
+    m_turn.turn.materializeStreamingLegText();
+    const QString assistantText = m_turn.turn.currentStreamText;
+    ASSERT_GE(assistantText.size(), 600000);
+
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() / 1000 * 1000, Qt::UTC);
+    const auto message = [&](const QString& id, MessageRole role, const QString& content, int second) {
+        MessageModel m;
+        m.uid = id;
+        m.projectId = kProjectId;
+        m.chatId = kChatId;
+        m.role = role;
+        m.content = content;
+        m.createdAt = start.addSecs(second);
+        return m;
+    };
+    MessageModel assistant = message(QStringLiteral("m2"), MessageRole::assistant, assistantText, 1);
+    // The text of each edited file before the turn, for its card.
+    assistant.fileBaselines = {{QStringLiteral("app/page.tsx"), kPageBefore}};
+    const QList<MessageModel> messages{message(QStringLiteral("m1"), MessageRole::user, QStringLiteral("Greet returning visitors."), 0),
+                                       assistant};
+    const QuestionAnswers answers{{AiAskBridgeHelper::answerKey("m2", kQuestionId), QStringLiteral("Teal")}};
+
+    const QString path = *AiAssistantPaths::messagesPathForChat(kProjectId, kChatId);
+    for (const MessageModel& each : messages) {
+        const MessageFirestoreSaveResult saved = await(MessageFirestorePersistenceHelper::saveMessage(path, each));
+        EXPECT_TRUE(saved.written) << qPrintable(each.uid);
+        if (each.uid == QStringLiteral("m2")) {
+            EXPECT_EQ(saved.overflowNextPartId, MessageFirestoreOverflowHelper::overflowIdFor("m2", 0)) << "the long message is chained";
+        }
+    }
+    const auto secondPart = await(service->getDocument(path + "/" + MessageFirestoreOverflowHelper::overflowIdFor("m2", 1)));
+    EXPECT_TRUE(secondPart.ok() && secondPart.value().exists) << "its content needs more than one overflow document";
+    await(AiChatLocalTranscriptStore::instance().saveNow(kChatId, messages, kProjectId, answers));
+
+    const QList<QVariantMap> primaries = await(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(path));
+    const QList<MessageModel> stored = await(MessageFirestorePersistenceHelper::loadMessagesProgressive(path, {}, primaries));
+    ASSERT_EQ(stored.size(), 2);
+    const auto storedAssistant = std::find_if(stored.cbegin(), stored.cend(), [](const MessageModel& m) { return m.uid == "m2"; });
+    ASSERT_NE(storedAssistant, stored.cend());
+    EXPECT_EQ(storedAssistant->content, assistantText) << "the overflow chain puts the message back whole";
+    EXPECT_EQ(storedAssistant->fileBaselines, assistant.fileBaselines);
+
+    const auto transcript = await(AiChatLocalTranscriptStore::instance().loadAsync(kChatId, kProjectId));
+    ASSERT_TRUE(transcript);
+    ASSERT_EQ(transcript->messages.size(), 2);
+    EXPECT_EQ(transcript->messages[1].content, assistantText);
+    EXPECT_EQ(transcript->questionAnswers, answers);
+
+    AiChatDisplayHelper::ParseOptions options;
+    options.fileBaselines = storedAssistant->fileBaselines;
+    const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(storedAssistant->content, options);
+
+    const AiFileDiffActivity* card = nullptr;
+    const AiCommandActivity* command = nullptr;
+    for (const AiActivityItem& item : display.activities) {
+        if (item.fileDiff() && item.fileDiff()->path == QStringLiteral("app/page.tsx"))
+            card = item.fileDiff();
+        if (item.command() && item.command()->commands.contains(kCommand))
+            command = item.command();
+    }
+    ASSERT_TRUE(card) << "the edit shows as a file card";
+    EXPECT_EQ(card->additions, 2);
+    EXPECT_EQ(card->deletions, 1);
+    QStringList added;
+    QStringList removed;
+    for (const AiDiffLine& line : card->previewLines) {
+        if (line.type == AiDiffLineType::add)
+            added << line.text;
+        if (line.type == AiDiffLineType::remove)
+            removed << line.text;
+    }
+    EXPECT_EQ(added, (QStringList{kNewLines[0], kNewLines[1]}));
+    EXPECT_EQ(removed, QStringList{kOldLine});
+
+    ASSERT_TRUE(command) << "the command shows as a command block";
+    EXPECT_TRUE(command->isError);
+    EXPECT_TRUE(command->outputLines.contains(QStringLiteral("checked-42"))) << qPrintable(command->outputLines.join('|'));
+    EXPECT_TRUE(command->outputLines.contains(QStringLiteral("exit code: 3"))) << qPrintable(command->outputLines.join('|'));
+
+    ASSERT_EQ(display.questions.size(), 1) << "the question shows as a question card";
+    EXPECT_EQ(display.questions[0].id, kQuestionId);
+    EXPECT_EQ(display.questions[0].prompt, kQuestionPrompt);
+    EXPECT_EQ(transcript->questionAnswers.value(AiAskBridgeHelper::answerKey("m2", display.questions[0].id)), QStringLiteral("Teal"));
+    EXPECT_EQ(display.visibleSummary, kSummary);
+
+    QFile page(m_project + "/app/page.tsx");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(page.readAll()), QString(kPageBefore).replace(kOldLine + "\n", kNewLines[0] + "\n" + kNewLines[1] + "\n"));
+}
+
+// 5. Usage reported and the turn settled against the wallet and its ledger; a
+// second turn cancelled in the middle of its command.
+void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
+{
+    m_turnOneUsage = usageSum(m_turn.events);
+    AiCursorUsage scripted;
+    for (const StepUsage& step : kTurnOneUsage) {
+        scripted.inputTokens += step.input;
+        scripted.outputTokens += step.output;
+        scripted.cacheReadTokens += step.cached;
+    }
+    EXPECT_EQ(m_turnOneUsage.inputTokens, scripted.inputTokens);
+    EXPECT_EQ(m_turnOneUsage.outputTokens, scripted.outputTokens);
+    EXPECT_EQ(m_turnOneUsage.cacheReadTokens, scripted.cacheReadTokens);
+    ASSERT_TRUE(m_turn.events.last().usage);
+    EXPECT_EQ(m_turn.events.last().usage->inputTokens, scripted.inputTokens) << "the done event totals the usage";
+
+    const qint64 used = billable(m_turnOneUsage);
+    ASSERT_GT(used, 2000) << "the turn used more than its reservation";
+    const QString turnId = *m_begun.turnId;
+    const UserTokenBillingResult debited = await(Billing::debitForAiTurn(turnId, used, m_turnOneUsage.inputTokens, {}, "turn-1-usage"));
+    ASSERT_TRUE(debited.ok) << debited.error.value_or(QString()).toStdString();
+    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
+    ASSERT_TRUE(settled.ok) << settled.error.value_or(QString()).toStdString();
+    EXPECT_EQ(settled.balanceAfter, kGrant - used);
+    EXPECT_EQ(balance(), kGrant - used);
+    EXPECT_EQ(ledgerSum(), balance()) << "the wallet is the sum of its ledger rows";
+    const QVariantMap turnRow = await(service->getDocument(historyCollection + "/" + turnId)).value().data;
+    EXPECT_EQ(turnRow.value("amount").toLongLong(), -used);
+
+    const QList<QVariantMap> rowsBefore = ledgerRows();
+    const UserTokenBillingResult again = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
+    EXPECT_EQ(balance(), kGrant - used) << "a repeated settle changes nothing";
+    EXPECT_EQ(ledgerRows(), rowsBefore);
+    (void)again;
+
+    // The second turn.
+    const qint64 before = balance();
+    const UserTokenBillingResult begun = await(Billing::beginAiTurnSession(kChatId, 1000, QStringLiteral("m3"), QStringLiteral("tier-a"), kProjectId, kRate));
+    ASSERT_TRUE(begun.ok) << begun.error.value_or(QString()).toStdString();
+    TurnRecorder& second = m_second;
+    const bool& done = m_secondDone;
+    m_secondSending.emplace(sendInto(turnRequest(begun, QStringLiteral("Run the slow check.")), &m_second, nullptr, &m_secondDone,
+                                     &m_secondFailure));
+    const QString pidFile = m_project + "/turn2.pid";
+    ASSERT_TRUE(processEventsWhile([&] { return !(second.toolCall("run_command", "running") && QFileInfo(pidFile).size() > 0) && !done; },
+                                   kWaitMs));
+    ASSERT_FALSE(done) << "the command is still running";
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 commandPid = file.readAll().trimmed().toLongLong();
+    ASSERT_TRUE(processAlive(commandPid));
+
+    ASSERT_TRUE(await(CursorAgentService::instance().cancelRun(*second.runId())));
+    ASSERT_TRUE(processEventsWhile([&] { return !done; }, kWaitMs)) << "the cancelled run ends its stream";
+    ASSERT_FALSE(m_secondFailure) << m_secondFailure->toStdString();
+    EXPECT_EQ(second.events.last().kind, CursorStreamEventKind::done);
+    EXPECT_EQ(second.events.last().runStatus, QStringLiteral("cancelled"));
+    EXPECT_TRUE(processEventsWhile([&] { return processAlive(commandPid); }, kWaitMs)) << "the command is stopped";
+    EXPECT_EQ(await(CursorGrpcClient::instance().health()).activeRuns, 0);
+    const QJsonArray requests = modelRequests();
+    EXPECT_EQ(requests.size(), kTurnOneUsage.size() + 1) << "the model is not asked again after the cancel";
+    for (const QJsonValue& request : requests)
+        EXPECT_FALSE(request["endedAt"].isNull()) << "no model stream is left open";
+
+    const AiCursorUsage usedTwo = usageSum(second.events);
+    EXPECT_EQ(usedTwo.inputTokens, kTurnTwoUsage.input);
+    EXPECT_EQ(usedTwo.outputTokens, kTurnTwoUsage.output);
+    const qint64 billedTwo = billable(usedTwo);
+    ASSERT_LT(billedTwo, 1000) << "the cancelled turn used less than it reserved";
+    ASSERT_TRUE(await(Billing::debitForAiTurn(*begun.turnId, billedTwo, usedTwo.inputTokens, {}, "turn-2-usage")).ok);
+    const UserTokenBillingResult settledTwo = await(Billing::settleAiTurnSession(*begun.turnId, billedTwo, true, usedTwo.inputTokens));
+    ASSERT_TRUE(settledTwo.ok);
+    EXPECT_EQ(balance(), before - billedTwo) << "only what was used is paid; the rest of the reservation comes back";
+    EXPECT_EQ(ledgerSum(), balance());
+}
+
+TEST_F(AiTurnBelowTheScreens, OneTurnFromInstallToSettlement)
+{
+    {
+        SCOPED_TRACE("step 1: install and start the sidecar");
+        ASSERT_NO_FATAL_FAILURE(installAndStart());
+    }
+    {
+        SCOPED_TRACE("step 2: begin a billed turn and StartTurn");
+        ASSERT_NO_FATAL_FAILURE(beginAndStartTurn());
+    }
+    {
+        SCOPED_TRACE("step 3: follow, drop the stream and resume from the run log");
+        ASSERT_NO_FATAL_FAILURE(followDropAndResume());
+    }
+    {
+        SCOPED_TRACE("step 4: work blocks, storage, transcript and the display model");
+        ASSERT_NO_FATAL_FAILURE(storeAndParse());
+    }
+    {
+        SCOPED_TRACE("step 5: usage, settlement and a cancelled second turn");
+        ASSERT_NO_FATAL_FAILURE(settleAndCancelASecondTurn());
+    }
+}
+
+} // namespace
