@@ -76,11 +76,23 @@ public:
     class Builder {
     public:
         void append(std::u32string_view text);
+        // The scalars of UTF-16 text, read straight into leaves: a surrogate
+        // pair becomes its scalar (also when the pieces cut it), a lone
+        // surrogate U+FFFD.
+        void appendUtf16(std::u16string_view text);
         ScalarRope finish();
 
     private:
+        void pushPending(char32_t scalar);
+        void flushHighSurrogate();
+        void pushLeaf(RopeNodeRef leaf);
+
         std::vector<RopeNodeRef> m_leaves;
+        // Scalars and line feeds of each leaf, so that joining them reads no
+        // leaf again (a large file's leaves are long out of the cache by then).
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> m_leafCounts;
         std::u32string m_pending;
+        char16_t m_highSurrogate = 0; // ending the last UTF-16 piece, not yet paired
     };
 
     ScalarRope() = default;
