@@ -257,6 +257,24 @@ std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
     return total;
 }
 
+// Line feeds among the leaf's scalars [from, to): only the words that range
+// meets, so a typed or deleted character reads at most one or two.
+std::uint64_t feedsBetween(const RopeLeaf* leaf, std::size_t from, std::size_t to)
+{
+    if (from >= to)
+        return 0;
+    const std::size_t first = from / 64;
+    const std::size_t last = (to - 1) / 64;
+    const std::uint64_t lowMask = ~std::uint64_t(0) << (from % 64);
+    const std::uint64_t highMask = ~std::uint64_t(0) >> (63 - (to - 1) % 64);
+    if (first == last)
+        return bitCount(leaf->feedBits[first] & lowMask & highMask);
+    std::uint64_t total = bitCount(leaf->feedBits[first] & lowMask) + bitCount(leaf->feedBits[last] & highMask);
+    for (std::size_t word = first + 1; word < last; ++word)
+        total += bitCount(leaf->feedBits[word]);
+    return total;
+}
+
 // Index of the leaf's nth (from 1) line feed, or its size when it has fewer.
 std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
 {
@@ -873,8 +891,7 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
         return true;
     }
     const std::uint32_t textWidth = widthFor(text.data(), text.size());
-    const std::uint64_t feedsRemoved
-        = feedsBefore(asLeaf(node), end - base) - feedsBefore(asLeaf(node), start - base);
+    const std::uint64_t feedsRemoved = feedsBetween(asLeaf(node), start - base, end - base);
     const std::uint64_t feedsAdded = countLineFeeds(text.data(), text.size());
 
     // Second pass: walk the same path, copying the nodes a snapshot may share and
