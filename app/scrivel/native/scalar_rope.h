@@ -63,12 +63,12 @@ private:
 
 class ScalarRope {
 public:
-    static constexpr std::size_t kLeafCapacity = 512;
-    static constexpr std::size_t kLeafMinimum = 128;
+    static constexpr std::size_t kLeafCapacity = 1024;
+    static constexpr std::size_t kLeafMinimum = 256;
     // Leaves built from a whole text are filled to this size (and their storage
     // to their size): close to full for memory, with room for some typing
     // before a leaf has to split.
-    static constexpr std::size_t kLeafFill = 448;
+    static constexpr std::size_t kLeafFill = 896;
     static_assert(kLeafFill < kLeafCapacity && kLeafMinimum <= kLeafFill / 2);
 
     // Builds a rope from text handed over in pieces, so that loading a file

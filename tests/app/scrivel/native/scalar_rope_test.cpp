@@ -217,18 +217,19 @@ TEST(ScalarRopeTest, EditsKeepScalarsWiderThanTheirLeaf)
 // conversion of the whole text gives.
 TEST(ScalarRopeTest, LoadsUtf16LikeAWholeConversion)
 {
+    constexpr std::size_t fill = ScalarRope::kLeafFill;
     std::u16string mixed;
-    for (int i = 0; i < 1000; ++i)
+    for (std::size_t i = 0; i < 2 * fill + 100; ++i)
         mixed.push_back(i % 50 == 49 ? u'\n' : char16_t(u'a' + i % 26));
-    for (int i = 0; i < 1000; ++i)
+    for (std::size_t i = 0; i < 2 * fill; ++i)
         mixed.push_back(i % 50 == 49 ? u'\n' : u'\u03BB');
-    // A pair that the end of a 448-scalar leaf would cut, then pairs spread out.
-    mixed.insert(447, u"\U0001F600");
+    // A pair that the end of a leaf would cut, then pairs spread out.
+    mixed.insert(fill - 1, u"\U0001F600");
     for (int i = 0; i < 600; ++i)
         mixed += i % 100 == 0 ? std::u16string(u"\U0001F600") : std::u16string(1, u'x');
-    std::u16string lone = mixed.substr(0, 900);
+    std::u16string lone = mixed.substr(0, 2 * fill + 50);
     lone[10] = 0xDC00; // a low surrogate alone
-    lone[500] = 0xD800; // a high one before a letter
+    lone[fill + 300] = 0xD800; // a high one before a letter
     lone.push_back(0xDBFF); // and one at the very end
 
     struct Case {
@@ -238,10 +239,10 @@ TEST(ScalarRopeTest, LoadsUtf16LikeAWholeConversion)
     };
     const Case cases[] = {
         {"mixed, at once", mixed, 0},
-        {"mixed, in pieces that cut pairs", mixed, 449},
+        {"mixed, in pieces that cut pairs", mixed, fill + 1},
         {"mixed, unit by unit", mixed, 1},
         {"lone surrogates", lone, 0},
-        {"lone surrogates, in pieces", lone, 500},
+        {"lone surrogates, in pieces", lone, fill / 2 + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
