@@ -245,18 +245,6 @@ unsigned bitCount(std::uint64_t bits)
     return unsigned((bits * 0x0101010101010101ull) >> 56);
 }
 
-// Line feeds among the leaf's first `count` scalars.
-std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
-{
-    std::uint64_t total = 0;
-    std::size_t word = 0;
-    for (; (word + 1) * 64 <= count; ++word)
-        total += bitCount(leaf->feedBits[word]);
-    if (count % 64 != 0)
-        total += bitCount(leaf->feedBits[word] & ((std::uint64_t(1) << (count % 64)) - 1));
-    return total;
-}
-
 // Line feeds among the leaf's scalars [from, to): only the words that range
 // meets, so a typed or deleted character reads at most one or two.
 std::uint64_t feedsBetween(const RopeLeaf* leaf, std::size_t from, std::size_t to)
@@ -275,9 +263,40 @@ std::uint64_t feedsBetween(const RopeLeaf* leaf, std::size_t from, std::size_t t
     return total;
 }
 
+// Line feeds among the leaf's first `count` scalars.
+std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
+{
+    // Past the middle, the leaf's count less the feeds after: fewer words read.
+    if (count > leaf->chars / 2 && count < leaf->chars)
+        return leaf->lineFeeds - feedsBetween(leaf, count, leaf->chars);
+    std::uint64_t total = 0;
+    std::size_t word = 0;
+    for (; (word + 1) * 64 <= count; ++word)
+        total += bitCount(leaf->feedBits[word]);
+    if (count % 64 != 0)
+        total += bitCount(leaf->feedBits[word] & ((std::uint64_t(1) << (count % 64)) - 1));
+    return total;
+}
+
 // Index of the leaf's nth (from 1) line feed, or its size when it has fewer.
 std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
 {
+    if (nth > leaf->lineFeeds / 2 && nth <= leaf->lineFeeds) {
+        // Past the middle, from the end: fewer words read.
+        std::uint64_t after = leaf->lineFeeds - nth; // the leaf's feeds after the one wanted
+        for (std::size_t word = (leaf->chars + 63) / 64; word-- > 0;) {
+            std::uint64_t bits = leaf->feedBits[word];
+            const unsigned found = bitCount(bits);
+            if (found <= after) {
+                after -= found;
+                continue;
+            }
+            for (std::uint64_t skip = found - after - 1; skip != 0; --skip)
+                bits &= bits - 1;
+            return word * 64 + std::size_t(std::countr_zero(bits));
+        }
+        return leaf->chars;
+    }
     for (std::size_t word = 0; word < kFeedWords; ++word) {
         std::uint64_t bits = leaf->feedBits[word];
         const unsigned found = bitCount(bits);
