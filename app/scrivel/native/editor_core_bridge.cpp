@@ -65,17 +65,11 @@ RopeBridge::RopeBridge(std::shared_ptr<NativeRope> native) : m_native(std::move(
 RopeBridge RopeBridge::create(const QString& text)
 {
     requireRuntime();
-    // Converted block by block (a surrogate pair is never cut), so a large file
-    // is never held as scalars twice.
-    constexpr qsizetype kBlock = 1 << 16;
+    // Read straight from the UTF-16 units into leaves, so a large file is never
+    // held as scalars on its way in.
     scrivel_native::ScalarRope::Builder builder;
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype size = std::min(kBlock, text.size() - at);
-        if (at + size < text.size() && text.at(at + size - 1).isHighSurrogate())
-            ++size;
-        builder.append(scrivel_native::toScalars(QStringView(text).mid(at, size)));
-        at += size;
-    }
+    builder.appendUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+        static_cast<std::size_t>(text.size())));
     auto native = std::make_shared<NativeRope>();
     native->text = builder.finish();
     return RopeBridge(std::move(native));

@@ -245,9 +245,30 @@ unsigned bitCount(std::uint64_t bits)
     return unsigned((bits * 0x0101010101010101ull) >> 56);
 }
 
+// Line feeds among the leaf's scalars [from, to): only the words that range
+// meets, so a typed or deleted character reads at most one or two.
+std::uint64_t feedsBetween(const RopeLeaf* leaf, std::size_t from, std::size_t to)
+{
+    if (from >= to)
+        return 0;
+    const std::size_t first = from / 64;
+    const std::size_t last = (to - 1) / 64;
+    const std::uint64_t lowMask = ~std::uint64_t(0) << (from % 64);
+    const std::uint64_t highMask = ~std::uint64_t(0) >> (63 - (to - 1) % 64);
+    if (first == last)
+        return bitCount(leaf->feedBits[first] & lowMask & highMask);
+    std::uint64_t total = bitCount(leaf->feedBits[first] & lowMask) + bitCount(leaf->feedBits[last] & highMask);
+    for (std::size_t word = first + 1; word < last; ++word)
+        total += bitCount(leaf->feedBits[word]);
+    return total;
+}
+
 // Line feeds among the leaf's first `count` scalars.
 std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
 {
+    // Past the middle, the leaf's count less the feeds after: fewer words read.
+    if (count > leaf->chars / 2 && count < leaf->chars)
+        return leaf->lineFeeds - feedsBetween(leaf, count, leaf->chars);
     std::uint64_t total = 0;
     std::size_t word = 0;
     for (; (word + 1) * 64 <= count; ++word)
@@ -260,6 +281,22 @@ std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
 // Index of the leaf's nth (from 1) line feed, or its size when it has fewer.
 std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
 {
+    if (nth > leaf->lineFeeds / 2 && nth <= leaf->lineFeeds) {
+        // Past the middle, from the end: fewer words read.
+        std::uint64_t after = leaf->lineFeeds - nth; // the leaf's feeds after the one wanted
+        for (std::size_t word = (leaf->chars + 63) / 64; word-- > 0;) {
+            std::uint64_t bits = leaf->feedBits[word];
+            const unsigned found = bitCount(bits);
+            if (found <= after) {
+                after -= found;
+                continue;
+            }
+            for (std::uint64_t skip = found - after - 1; skip != 0; --skip)
+                bits &= bits - 1;
+            return word * 64 + std::size_t(std::countr_zero(bits));
+        }
+        return leaf->chars;
+    }
     for (std::size_t word = 0; word < kFeedWords; ++word) {
         std::uint64_t bits = leaf->feedBits[word];
         const unsigned found = bitCount(bits);
@@ -284,6 +321,73 @@ RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
     leaf->chars = size;
     indexLineFeeds(data, size, leaf->feedBits);
     leaf->lineFeeds = feedsBefore(leaf, size);
+    return RopeNodeRef(leaf);
+}
+
+// A leaf of kLeafFill UTF-16 units, none of them a surrogate, so that each is
+// one scalar; null when a surrogate is among them. One pass finds the width,
+// another the line feeds and (for a narrow leaf) the bytes.
+RopeNodeRef makeLeafFromUtf16(const char16_t* data)
+{
+    constexpr std::size_t size = ScalarRope::kLeafFill;
+    static_assert(size % 64 == 0, "whole words of line-feed bits");
+    char16_t all = 0;
+    bool surrogate = false;
+#if defined(__SSE2__)
+    __m128i orAll = _mm_setzero_si128();
+    __m128i surrogates = _mm_setzero_si128();
+    const __m128i high5 = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogateBase = _mm_set1_epi16(static_cast<short>(0xD800));
+    for (std::size_t i = 0; i < size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        orAll = _mm_or_si128(orAll, units);
+        surrogates = _mm_or_si128(surrogates, _mm_cmpeq_epi16(_mm_and_si128(units, high5), surrogateBase));
+    }
+    surrogate = _mm_movemask_epi8(surrogates) != 0;
+    alignas(16) char16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), orAll);
+    for (const char16_t lane : lanes)
+        all |= lane;
+#else
+    for (std::size_t i = 0; i < size; ++i) {
+        all |= data[i];
+        surrogate |= (data[i] & 0xF800) == 0xD800;
+    }
+#endif
+    if (surrogate)
+        return {};
+    const std::uint32_t width = all < 0x100 ? 1 : 2;
+    auto* leaf = allocateLeaf(width, std::min<std::size_t>(size + 32, ScalarRope::kLeafCapacity));
+    std::uint64_t feeds = 0;
+    for (std::size_t base = 0; base < size; base += 64) {
+        const char16_t* in = data + base;
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
+        const __m128i lineFeed = _mm_set1_epi16(u'\n');
+        for (std::size_t j = 0; j < 64; j += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j + 8));
+            const __m128i packed = _mm_packs_epi16(_mm_cmpeq_epi16(low, lineFeed), _mm_cmpeq_epi16(high, lineFeed));
+            bits |= std::uint64_t(unsigned(_mm_movemask_epi8(packed))) << j;
+            if (width == 1) // every unit is below 0x100, so the saturating pack keeps it
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(leaf->bytes() + base + j), _mm_packus_epi16(low, high));
+        }
+#else
+        for (std::size_t j = 0; j < 64; ++j) {
+            bits |= std::uint64_t(in[j] == u'\n') << j;
+            if (width == 1)
+                leaf->bytes()[base + j] = static_cast<unsigned char>(in[j]);
+        }
+#endif
+        leaf->feedBits[base / 64] = bits;
+        feeds += bitCount(bits);
+    }
+    for (std::size_t word = size / 64; word < kFeedWords; ++word)
+        leaf->feedBits[word] = 0;
+    if (width == 2)
+        std::memcpy(leaf->bytes(), data, size * sizeof(char16_t));
+    leaf->chars = size;
+    leaf->lineFeeds = feeds;
     return RopeNodeRef(leaf);
 }
 
@@ -423,13 +527,31 @@ RopeNodeRef popFirst(const RopeNodeRef& node, RopeNodeRef& leaf)
     return concat(popFirst(branch->left, leaf), branch->right);
 }
 
-RopeNodeRef joinLeaves(std::vector<RopeNodeRef>& leaves, std::size_t first, std::size_t last)
+struct Joined {
+    RopeNodeRef node;
+    std::uint32_t height = 0;
+    std::uint64_t chars = 0;
+    std::uint64_t lineFeeds = 0;
+};
+
+// A balanced tree of the leaves [first, last), its counts taken from `counts`.
+Joined joinLeaves(std::vector<RopeNodeRef>& leaves, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& counts,
+    std::size_t first, std::size_t last)
 {
     if (last - first == 1)
-        return std::move(leaves[first]);
+        return {std::move(leaves[first]), 0, counts[first].first, counts[first].second};
     const std::size_t middle = first + (last - first) / 2;
-    RopeNodeRef left = joinLeaves(leaves, first, middle);
-    return makeBranch(std::move(left), joinLeaves(leaves, middle, last));
+    Joined left = joinLeaves(leaves, counts, first, middle);
+    Joined right = joinLeaves(leaves, counts, middle, last);
+    auto* branch = new RopeBranch;
+    branch->height = 1 + std::max(left.height, right.height);
+    branch->chars = left.chars + right.chars;
+    branch->lineFeeds = left.lineFeeds + right.lineFeeds;
+    branch->leftChars = left.chars;
+    branch->leftLineFeeds = left.lineFeeds;
+    branch->left = std::move(left.node);
+    branch->right = std::move(right.node);
+    return {RopeNodeRef(branch), branch->height, branch->chars, branch->lineFeeds};
 }
 
 bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_t end, bool reverse,
@@ -532,11 +654,74 @@ bool RopeNodeRef::unique() const
     return m_node->refs.load(std::memory_order_acquire) == 1;
 }
 
+void ScalarRope::Builder::pushLeaf(RopeNodeRef leaf)
+{
+    m_leafCounts.emplace_back(leaf->chars, leaf->lineFeeds);
+    m_leaves.push_back(std::move(leaf));
+}
+
+void ScalarRope::Builder::pushPending(char32_t scalar)
+{
+    m_pending.push_back(scalar);
+    if (m_pending.size() == kLeafFill) {
+        pushLeaf(makeLeaf(m_pending.data(), m_pending.size()));
+        m_pending.clear();
+    }
+}
+
+void ScalarRope::Builder::flushHighSurrogate()
+{
+    if (m_highSurrogate != 0) {
+        m_highSurrogate = 0;
+        pushPending(0xFFFD);
+    }
+}
+
+void ScalarRope::Builder::appendUtf16(std::u16string_view text)
+{
+    const std::size_t leaves = m_leaves.size() + text.size() / kLeafFill + 1;
+    m_leaves.reserve(leaves);
+    m_leafCounts.reserve(leaves);
+    std::size_t i = 0;
+    if (m_highSurrogate != 0 && !text.empty() && text[0] >= 0xDC00 && text[0] <= 0xDFFF) {
+        pushPending(0x10000 + ((char32_t(m_highSurrogate) - 0xD800) << 10) + (char32_t(text[0]) - 0xDC00));
+        m_highSurrogate = 0;
+        i = 1;
+    } else if (!text.empty()) {
+        flushHighSurrogate();
+    }
+    while (i < text.size()) {
+        // Whole leaves straight from the units while no surrogate is among them.
+        if (m_pending.empty() && text.size() - i >= kLeafFill) {
+            if (RopeNodeRef leaf = makeLeafFromUtf16(text.data() + i)) {
+                pushLeaf(std::move(leaf));
+                i += kLeafFill;
+                continue;
+            }
+        }
+        const char16_t unit = text[i++];
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            pushPending(unit);
+        } else if (unit > 0xDBFF) {
+            pushPending(0xFFFD);
+        } else if (i == text.size()) {
+            m_highSurrogate = unit;
+        } else if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+            pushPending(0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i]) - 0xDC00));
+            ++i;
+        } else {
+            pushPending(0xFFFD);
+        }
+    }
+}
+
 void ScalarRope::Builder::append(std::u32string_view text)
 {
+    if (!text.empty())
+        flushHighSurrogate();
     while (!text.empty()) {
         if (m_pending.empty() && text.size() >= kLeafFill) {
-            m_leaves.push_back(makeLeaf(text.data(), kLeafFill));
+            pushLeaf(makeLeaf(text.data(), kLeafFill));
             text.remove_prefix(kLeafFill);
             continue;
         }
@@ -544,7 +729,7 @@ void ScalarRope::Builder::append(std::u32string_view text)
         m_pending.append(text.substr(0, take));
         text.remove_prefix(take);
         if (m_pending.size() == kLeafFill) {
-            m_leaves.push_back(makeLeaf(m_pending.data(), m_pending.size()));
+            pushLeaf(makeLeaf(m_pending.data(), m_pending.size()));
             m_pending.clear();
         }
     }
@@ -552,24 +737,27 @@ void ScalarRope::Builder::append(std::u32string_view text)
 
 ScalarRope ScalarRope::Builder::finish()
 {
+    flushHighSurrogate();
     if (!m_pending.empty()) {
         // A short last piece joins the leaf before it, and the two are
         // shared out evenly (each then holds at least kLeafFill / 2).
         if (m_pending.size() < kLeafMinimum && !m_leaves.empty()) {
             const RopeNodeRef last = std::move(m_leaves.back());
             m_leaves.pop_back();
+            m_leafCounts.pop_back();
             takeScalars(last.get(), m_pending, true);
             const std::size_t half = m_pending.size() / 2;
-            m_leaves.push_back(makeLeaf(m_pending.data(), half));
+            pushLeaf(makeLeaf(m_pending.data(), half));
             m_pending.erase(0, half);
         }
-        m_leaves.push_back(makeLeaf(m_pending.data(), m_pending.size()));
+        pushLeaf(makeLeaf(m_pending.data(), m_pending.size()));
         m_pending.clear();
     }
     if (m_leaves.empty())
         return ScalarRope();
-    RopeNodeRef root = joinLeaves(m_leaves, 0, m_leaves.size());
+    RopeNodeRef root = joinLeaves(m_leaves, m_leafCounts, 0, m_leaves.size()).node;
     m_leaves.clear();
+    m_leafCounts.clear();
     return ScalarRope(std::move(root));
 }
 
@@ -722,8 +910,7 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
         return true;
     }
     const std::uint32_t textWidth = widthFor(text.data(), text.size());
-    const std::uint64_t feedsRemoved
-        = feedsBefore(asLeaf(node), end - base) - feedsBefore(asLeaf(node), start - base);
+    const std::uint64_t feedsRemoved = feedsBetween(asLeaf(node), start - base, end - base);
     const std::uint64_t feedsAdded = countLineFeeds(text.data(), text.size());
 
     // Second pass: walk the same path, copying the nodes a snapshot may share and

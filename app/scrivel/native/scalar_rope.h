@@ -63,12 +63,12 @@ private:
 
 class ScalarRope {
 public:
-    static constexpr std::size_t kLeafCapacity = 512;
-    static constexpr std::size_t kLeafMinimum = 128;
+    static constexpr std::size_t kLeafCapacity = 1024;
+    static constexpr std::size_t kLeafMinimum = 256;
     // Leaves built from a whole text are filled to this size (and their storage
     // to their size): close to full for memory, with room for some typing
     // before a leaf has to split.
-    static constexpr std::size_t kLeafFill = 448;
+    static constexpr std::size_t kLeafFill = 896;
     static_assert(kLeafFill < kLeafCapacity && kLeafMinimum <= kLeafFill / 2);
 
     // Builds a rope from text handed over in pieces, so that loading a file
@@ -76,11 +76,23 @@ public:
     class Builder {
     public:
         void append(std::u32string_view text);
+        // The scalars of UTF-16 text, read straight into leaves: a surrogate
+        // pair becomes its scalar (also when the pieces cut it), a lone
+        // surrogate U+FFFD.
+        void appendUtf16(std::u16string_view text);
         ScalarRope finish();
 
     private:
+        void pushPending(char32_t scalar);
+        void flushHighSurrogate();
+        void pushLeaf(RopeNodeRef leaf);
+
         std::vector<RopeNodeRef> m_leaves;
+        // Scalars and line feeds of each leaf, so that joining them reads no
+        // leaf again (a large file's leaves are long out of the cache by then).
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> m_leafCounts;
         std::u32string m_pending;
+        char16_t m_highSurrogate = 0; // ending the last UTF-16 piece, not yet paired
     };
 
     ScalarRope() = default;

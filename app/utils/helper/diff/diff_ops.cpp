@@ -37,14 +37,17 @@
 //    end), every s-th column kept (s about sqrt(m)) and the columns between
 //    computed again as the walk needs them. At unequal lines L(i, j) is the
 //    larger of L(i + 1, j) and L(i, j + 1), so the walk inserts exactly when the
-//    bit of row i in column j says L(i + 1, j) = L(i, j) - 1. Time O(n m / 64)
-//    words, memory O(sqrt(m) n / 64).
+//    bit of row i in column j says L(i + 1, j) = L(i, j) - 1. A column only
+//    takes matches in the words that meet the band of diagonals a shortest
+//    script can use for a bound B on D (see setBand); a B below D shows in the
+//    distance the columns give, and the next try uses that distance. Time
+//    O(m (B + 64) / 64) words per try, memory O(sqrt(m) n / 64).
 //
 // `automatic` takes the layers unless a lower bound on D (the lines of each
 // value that one text has more of than the other) already makes them dearer than
 // the bit-parallel walk, and gives up on the layers for the bit-parallel walk
-// when their work passes a share of that walk's cost (so a failed attempt never
-// costs more than about half the walk).
+// when their work passes a share of what that walk costs with a band as wide as
+// the distance the layers have ruled out; the walk's first band starts there.
 
 #include <algorithm>
 #include <bit>
@@ -53,6 +56,10 @@
 #include <limits>
 #include <memory>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -129,6 +136,21 @@ struct Layer {
     }
 };
 
+// The work the layers may spend before `automatic` gives up on them: a share
+// of what the bit-parallel walk would cost with a band as wide as the layer
+// reached, so the allowance grows with the distance the layers have ruled out.
+struct LayerBudget {
+    std::int64_t perBandWord = -1; // -1: no limit
+    std::int64_t words = 1; // the words of a whole column
+
+    std::int64_t at(std::int64_t d) const
+    {
+        if (perBandWord < 0)
+            return std::numeric_limits<std::int64_t>::max();
+        return perBandWord * std::min(words, d / 64 + 2);
+    }
+};
+
 class LayerWalk {
 public:
     LayerWalk(Ids a, Ids b)
@@ -140,10 +162,13 @@ public:
     {
     }
 
+    // A distance the search has shown to be below the true one.
+    std::int64_t passed() const { return m_passed; }
+
     // Appends the script; false (and nothing appended) when the work passed
     // `budget` before the distance was known. `lowerBound` is a lower bound on
     // the distance.
-    bool run(std::int64_t budget, std::int64_t lowerBound, std::vector<DiffOp>& ops, int offset)
+    bool run(LayerBudget budget, std::int64_t lowerBound, std::vector<DiffOp>& ops, int offset)
     {
         // The first run keeps only diagonals |k| <= bound - d, which is exact
         // whenever the distance is at most `bound` (see the top of the file)
@@ -157,7 +182,7 @@ public:
             distance = search(static_cast<int>(bound), budget, kept);
             if (distance >= 0)
                 break;
-            if (m_work > budget || bound == most)
+            if (m_work > budget.at(m_passed) || bound == most)
                 return false;
             bound = std::min(most, bound * 2);
         }
@@ -168,7 +193,7 @@ public:
 private:
     // The distance, keeping every interval-th layer in `kept`; -1 when the
     // distance is above `bound` or the work passed `budget`.
-    int search(int bound, std::int64_t budget, Vector<std::pair<int, Layer>>& kept)
+    int search(int bound, LayerBudget budget, Vector<std::pair<int, Layer>>& kept)
     {
         kept.clear();
         // Layer 0: the end of both texts and the equal lines before it.
@@ -182,10 +207,16 @@ private:
         int interval = 16;
         for (int d = 1;; ++d) {
             computeLayer(previous, d, bound - d, current);
-            if (m_work > budget || current.rows.empty())
+            if (current.rows.empty())
                 return -1;
             if (current.at(0) == 0)
                 return d;
+            // Layer d is exact when the distance is at most the bound, and then
+            // it reached the start only at the distance; so the distance is
+            // above d either way.
+            m_passed = std::max<std::int64_t>(m_passed, d);
+            if (m_work > budget.at(d))
+                return -1;
             if (d % interval == 0)
                 kept.emplace_back(d, current);
             // Keep about sqrt(d) layers apart, so kept layers and one
@@ -309,6 +340,7 @@ private:
     int m_m;
     int m_delta;
     std::int64_t m_work = 0;
+    std::int64_t m_passed = 0;
 };
 
 // ---------------------------------------------------------------- bit-parallel
@@ -366,16 +398,23 @@ public:
         }
     }
 
-    void run(std::vector<DiffOp>& ops, int offset)
+    // Appends the script. `bound` is a first guess at the distance; only the
+    // rows near each column's band take part (see setBand), and a guess below
+    // the distance shows as a larger distance found, which the next try uses.
+    void run(std::int64_t bound, std::vector<DiffOp>& ops, int offset)
     {
-        // Every interval-th column, from the end of the new text.
-        Vector<std::uint64_t> column(m_words, ~std::uint64_t(0));
-        m_kept.assign((static_cast<std::size_t>(m_m / m_interval) + 1) * m_words, 0);
-        std::copy(column.begin(), column.end(), m_kept.begin());
-        for (int c = 1; c <= m_m; ++c) {
-            advance(column.data(), m_b[m_m - c]);
-            if (c % m_interval == 0)
-                std::copy(column.begin(), column.end(), m_kept.begin() + std::ptrdiff_t(c / m_interval) * std::ptrdiff_t(m_words));
+        const std::int64_t most = std::int64_t(m_n) + m_m;
+        bound = std::clamp<std::int64_t>(bound, 1, most);
+        for (;;) {
+            const std::int64_t found = computeColumns(bound);
+            if (found <= bound)
+                break;
+            // The distance found is a script's length, so it bounds the
+            // distance from above: the next try is the last. A narrow band
+            // mostly finds the distance itself, since edits keep near their
+            // diagonal; when it does not, this try costs what the whole
+            // table's columns would.
+            bound = found;
         }
 
         // At unequal lines L(x, y) is the larger of L(x + 1, y) and L(x, y + 1),
@@ -404,32 +443,110 @@ public:
     }
 
 private:
-    // One column further: the table column of one more new line, with value id.
-    void advance(std::uint64_t* v, int id)
+    // Every interval-th column for the band of `bound`, from the end of the new
+    // text; returns the distance that these columns give, which is the true one
+    // whenever it is at most `bound` and larger than `bound` otherwise.
+    std::int64_t computeColumns(std::int64_t bound)
     {
+        setBand(bound);
+        Vector<std::uint64_t> column(m_words, ~std::uint64_t(0));
+        m_kept.assign((static_cast<std::size_t>(m_m / m_interval) + 1) * m_words, 0);
+        std::copy(column.begin(), column.end(), m_kept.begin());
+        for (int c = 1; c <= m_m; ++c) {
+            advance(column.data(), c);
+            if (c % m_interval == 0)
+                std::copy(column.begin(), column.end(), m_kept.begin() + std::ptrdiff_t(c / m_interval) * std::ptrdiff_t(m_words));
+        }
+        m_block = -1;
+        // L(0, 0) is the number of zero bits among the n rows of the last column.
+        std::int64_t common = 0;
+        for (std::size_t w = 0; w < m_words; ++w) {
+            const int rows = std::min(64, m_n - int(w) * 64);
+            const std::uint64_t live = rows == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << rows) - 1;
+            common += std::popcount(~column[w] & live);
+        }
+        return std::int64_t(m_n) + m_m - 2 * common;
+    }
+
+    // The band of a distance bound B. A cell (i, j) on a shortest script lies
+    // at least |k| steps (k = j - i) from the start and |delta - k| from the end,
+    // so |k| + |delta - k| <= D: the diagonals from (delta - D) / 2 to
+    // (delta + D) / 2. Matches are taken only in the words of each column that
+    // meet those diagonals (at least one word, and never fewer as columns go
+    // on); elsewhere the columns keep what they were. The columns then hold the
+    // table of the matches taken, which is nowhere above the true table and
+    // equals it on every shortest script that stays inside the band, which all
+    // do when B >= D. So the walk, which only ever stands on such cells and
+    // compares a neighbour on one with a neighbour that is on one or below it,
+    // takes the table walk's steps.
+    void setBand(std::int64_t bound)
+    {
+        const std::int64_t delta = std::int64_t(m_m) - m_n;
+        m_kMin = (delta - bound) / 2 - 1;
+        m_kMax = (delta + bound) / 2 + 1;
+    }
+
+    // The words of column c (new line m - c) that take matches.
+    std::pair<std::size_t, std::size_t> bandWords(int c) const
+    {
+        // Row i is bit n - 1 - i, and the band's rows are j - kMax .. j - kMin.
+        const std::int64_t j = m_m - c;
+        const std::int64_t top = std::int64_t(m_n) - 1;
+        const std::int64_t low = std::clamp<std::int64_t>(top - j + m_kMin, 0, top);
+        const std::int64_t high = std::clamp<std::int64_t>(top - j + m_kMax, 0, top);
+        return {static_cast<std::size_t>(low >> 6), static_cast<std::size_t>(high >> 6)};
+    }
+
+    // One column further: column c from column c - 1 in place.
+    void advance(std::uint64_t* v, int c)
+    {
+        const int id = m_b[m_m - c];
         const int* first = m_positions.data() + m_start[static_cast<std::size_t>(id)];
         const int* last = m_positions.data() + m_start[static_cast<std::size_t>(id) + 1];
         if (first == last)
             return; // the line is not in the old text: the column stays as it is
+        const auto [bandLow, bandHigh] = bandWords(c);
+        const std::size_t firstWord = std::max(static_cast<std::size_t>(first[0] >> 6), bandLow);
+        const std::size_t lastWord = std::min(static_cast<std::size_t>(last[-1] >> 6), bandHigh);
+        if (firstWord > lastWord)
+            return;
         if (!m_maskOf.empty() && m_maskOf[static_cast<std::size_t>(id)] >= 0) {
             const std::uint64_t* mask = m_masks.data() + std::size_t(m_maskOf[static_cast<std::size_t>(id)]) * m_words;
-            addMatches(v, mask, static_cast<std::size_t>(first[0] >> 6), static_cast<std::size_t>(last[-1] >> 6));
+            addMatches(v, mask, firstWord, lastWord, bandHigh);
             return;
         }
-        for (const int* p = first; p != last; ++p)
+        // Only the occurrences inside the band's words; they are in ascending order.
+        const int* from = std::lower_bound(first, last, int(firstWord * 64));
+        const int* to = std::lower_bound(from, last, int((lastWord + 1) * 64));
+        for (const int* p = from; p != to; ++p)
             m_scratch[static_cast<std::size_t>(*p >> 6)] |= std::uint64_t(1) << (*p & 63);
-        addMatches(v, m_scratch.data(), static_cast<std::size_t>(first[0] >> 6),
-                   static_cast<std::size_t>(last[-1] >> 6));
-        for (const int* p = first; p != last; ++p)
+        addMatches(v, m_scratch.data(), firstWord, lastWord, bandHigh);
+        for (const int* p = from; p != to; ++p)
             m_scratch[static_cast<std::size_t>(*p >> 6)] = 0;
     }
 
     // The column step over the words of one value's match bits, which lie
-    // between firstWord and lastWord; the carry may run on past them.
-    void addMatches(std::uint64_t* v, const std::uint64_t* matches, std::size_t firstWord, std::size_t lastWord) const
+    // between firstWord and lastWord; the carry may run on past them up to
+    // topWord. The words above it never took a match, so they are all ones
+    // still, and a carry leaves them so.
+    void addMatches(std::uint64_t* v, const std::uint64_t* matches, std::size_t firstWord, std::size_t lastWord,
+                    std::size_t topWord) const
     {
-        std::uint64_t carry = 0;
         std::size_t w = firstWord;
+#if defined(__x86_64__)
+        // One add-with-carry per word instead of two comparisons.
+        unsigned char flag = 0;
+        for (; w <= lastWord; ++w) {
+            const std::uint64_t value = v[w];
+            const std::uint64_t match = value & matches[w];
+            unsigned long long total;
+            flag = _addcarry_u64(flag, value, match, &total);
+            // (V + U) | (V - U), and V - U is V & ~U because U lies inside V.
+            v[w] = total | (value & ~match);
+        }
+        std::uint64_t carry = flag;
+#else
+        std::uint64_t carry = 0;
         for (; w <= lastWord; ++w) {
             const std::uint64_t value = v[w];
             const std::uint64_t match = value & matches[w];
@@ -439,8 +556,9 @@ private:
             // (V + U) | (V - U), and V - U is V & ~U because U lies inside V.
             v[w] = total | (value & ~match);
         }
+#endif
         // Past the last match only the carry changes the column.
-        for (; carry != 0 && w < m_words; ++w) {
+        for (; carry != 0 && w <= topWord; ++w) {
             const std::uint64_t total = v[w] + 1;
             carry = std::uint64_t(total == 0);
             v[w] = total | v[w];
@@ -464,10 +582,17 @@ private:
         m_stretch.resize(static_cast<std::size_t>(end - m_blockStart + 1) * m_words);
         const auto kept = m_kept.begin() + std::ptrdiff_t(block) * std::ptrdiff_t(m_words);
         std::copy(kept, kept + std::ptrdiff_t(m_words), m_stretch.begin());
+        // A column after the kept one holds only its band's words: the walk
+        // reads nothing else, and the next column needs nothing else from it.
+        std::size_t valid = m_words - 1; // the highest word held by the column before
         for (int col = m_blockStart + 1; col <= end; ++col) {
             std::uint64_t* target = m_stretch.data() + std::size_t(col - m_blockStart) * m_words;
-            std::copy(target - m_words, target, target);
-            advance(target, m_b[m_m - col]);
+            const auto [low, high] = bandWords(col);
+            std::copy(target - m_words + low, target - m_words + std::min(high, valid) + 1, target + low);
+            for (std::size_t w = valid + 1; w <= high; ++w)
+                target[w] = ~std::uint64_t(0);
+            valid = high;
+            advance(target, col);
         }
     }
 
@@ -493,6 +618,8 @@ private:
     Vector<std::uint64_t> m_stretch;
     int m_block = -1;
     int m_blockStart = 0;
+    std::int64_t m_kMin = 0; // the band's diagonals; see setBand
+    std::int64_t m_kMax = 0;
     Vector<int> m_maskOf; // mask index per value, -1 without one; empty when none has one
     Vector<std::uint64_t> m_masks;
 };
@@ -544,22 +671,25 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
         lowerBound += surplus < 0 ? -surplus : surplus;
 
     if (strategy != DiffOpStrategy::bitParallel) {
-        std::int64_t budget = std::numeric_limits<std::int64_t>::max();
+        LayerBudget budget;
         if (strategy == DiffOpStrategy::automatic) {
-            // Word steps of the bit-parallel walk: the columns that change,
-            // twice (the walk itself reads one bit per step). A unit of layer
-            // work (a diagonal of a layer, or a line slid over) costs about
-            // eight word steps, so the layers get a sixteenth of the walk's
-            // steps in their own units: a failed attempt then costs at most
-            // about half the walk that follows it, and the automatic choice
-            // stays within about 1.5 times the better of the two.
-            const std::int64_t words = std::int64_t(a.size()) / 64 + 1;
-            budget = (2 * activeColumns + 1) * words / kLayerStepsPerWordStep;
+            // Word steps of the bit-parallel walk per word of its band: the
+            // columns that change, twice (the walk itself reads one bit per
+            // step). A unit of layer work (a diagonal of a layer, or a line
+            // slid over) costs several word steps, so the layers get a share
+            // of the walk's steps in their own units, and a failed attempt
+            // costs a fraction of the walk that follows it.
+            budget.perBandWord = (2 * activeColumns + 1) / kLayerStepsPerWordStep;
+            budget.words = std::int64_t(a.size()) / 64 + 1;
         }
         // The layers take at least about lowerBound^2 / 4 steps.
-        if (lowerBound * lowerBound / 4 <= budget && LayerWalk(a, b).run(budget, lowerBound, ops, prefix))
+        LayerWalk layers(a, b);
+        if (lowerBound * lowerBound / 4 <= budget.at(lowerBound) && layers.run(budget, lowerBound, ops, prefix))
             return ops;
+        lowerBound = std::max(lowerBound, layers.passed() + 1);
     }
-    BitParallelWalk(a, b, symbolCount).run(ops, prefix);
+    // A first band a little wider than the distance is known to be: too narrow
+    // a band costs a pass, a wider one only its extra words.
+    BitParallelWalk(a, b, symbolCount).run(lowerBound + lowerBound / 4 + 64, ops, prefix);
     return ops;
 }

@@ -6,6 +6,7 @@
 
 #include "scrivel/native/editor_core_bridge.h"
 #include "scrivel/native/scalar_rope.h"
+#include "scrivel/native/scalar_text.h"
 
 #include "support/random_seed.h"
 
@@ -204,6 +205,56 @@ TEST(ScalarRopeTest, EditsKeepScalarsWiderThanTheirLeaf)
         for (std::uint64_t at = edit.from; at < std::min<std::uint64_t>(edit.from + 4, reference.size()); ++at)
             EXPECT_EQ(rope.charAt(at), reference[at]) << at;
         const auto starts = lineStarts(reference);
+        ASSERT_EQ(rope.lineCount(), starts.size());
+        for (std::size_t line = 0; line < starts.size(); ++line)
+            ASSERT_EQ(rope.lineToChar(line), starts[line]) << line;
+    }
+}
+
+// Loading reads UTF-16 units straight into leaves. Whole leaves of one- and
+// two-byte units, surrogate pairs (across a leaf's end, and cut between the
+// pieces handed over) and lone surrogates must give the scalars that a
+// conversion of the whole text gives.
+TEST(ScalarRopeTest, LoadsUtf16LikeAWholeConversion)
+{
+    constexpr std::size_t fill = ScalarRope::kLeafFill;
+    std::u16string mixed;
+    for (std::size_t i = 0; i < 2 * fill + 100; ++i)
+        mixed.push_back(i % 50 == 49 ? u'\n' : char16_t(u'a' + i % 26));
+    for (std::size_t i = 0; i < 2 * fill; ++i)
+        mixed.push_back(i % 50 == 49 ? u'\n' : u'\u03BB');
+    // A pair that the end of a leaf would cut, then pairs spread out.
+    mixed.insert(fill - 1, u"\U0001F600");
+    for (int i = 0; i < 600; ++i)
+        mixed += i % 100 == 0 ? std::u16string(u"\U0001F600") : std::u16string(1, u'x');
+    std::u16string lone = mixed.substr(0, 2 * fill + 50);
+    lone[10] = 0xDC00; // a low surrogate alone
+    lone[fill + 300] = 0xD800; // a high one before a letter
+    lone.push_back(0xDBFF); // and one at the very end
+
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::size_t piece; // units per piece handed over; 0 for all at once
+    };
+    const Case cases[] = {
+        {"mixed, at once", mixed, 0},
+        {"mixed, in pieces that cut pairs", mixed, fill + 1},
+        {"mixed, unit by unit", mixed, 1},
+        {"lone surrogates", lone, 0},
+        {"lone surrogates, in pieces", lone, fill / 2 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u32string expected = scrivel_native::toScalars(QStringView(c.text.data(), qsizetype(c.text.size())));
+        ScalarRope::Builder builder;
+        const std::size_t piece = c.piece == 0 ? c.text.size() : c.piece;
+        for (std::size_t at = 0; at < c.text.size(); at += piece)
+            builder.appendUtf16(std::u16string_view(c.text).substr(at, piece));
+        const ScalarRope rope = builder.finish();
+        ASSERT_NO_THROW(rope.checkInvariants());
+        EXPECT_EQ(rope.text(), expected);
+        const auto starts = lineStarts(expected);
         ASSERT_EQ(rope.lineCount(), starts.size());
         for (std::size_t line = 0; line < starts.size(); ++line)
             ASSERT_EQ(rope.lineToChar(line), starts[line]) << line;

@@ -119,6 +119,28 @@ TEST(DiffOps, EqualsTableWalkOnLargeDistances)
     }
 }
 
+// Every line of one text is in the other, so nothing bounds the distance from
+// below, yet the lines moved far from their diagonal: the bit-parallel walk's
+// first band misses the common lines and must widen to the distance it found.
+TEST(DiffOps, EqualsTableWalkWhenLinesMoveFarFromTheirPlace)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    for (const auto& [moved, kept] : {std::pair{100, 300}, std::pair{700, 900}, std::pair{5, 400}}) {
+        const auto head = difftest::randomIds(random, moved, 40);
+        const auto tail = difftest::randomIds(random, kept, 40);
+        std::vector<int> oldIds = head;
+        oldIds.insert(oldIds.end(), tail.begin(), tail.end());
+        std::vector<int> newIds = tail;
+        newIds.insert(newIds.end(), head.begin(), head.end());
+        const auto expected = tableOps(oldIds, newIds);
+        for (const DiffOpStrategy strategy : kStrategies) {
+            const auto ops = diffOps(oldIds, newIds, strategy);
+            EXPECT_TRUE(ops == expected) << moved << " lines moved past " << kept << " with " << nameOf(strategy);
+        }
+    }
+}
+
 // Memory is never quadratic: on texts of 20,000 and 24,000 lines, alike or
 // unrelated, every strategy's working storage stays below what a table of one
 // bit per cell would take divided by eight (n x m / 64 bytes), counted through
