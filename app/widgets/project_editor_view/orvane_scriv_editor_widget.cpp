@@ -13,6 +13,7 @@
 #include "utils/helper/ide/scriv_editor_language_mapper.h"
 #include "utils/helper/ide/scriv_editor_theme_mapper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QDebug>
@@ -186,7 +187,10 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         p.verticalScrollController = _verticalScroll;
         p.horizontalScrollController = _horizontalScroll;
         p.readOnly = m_readOnly;
+        m_overlay = new ScrivIdeSelectionOverlay(overlaySettings());
+        p.overlay = m_overlay;
         m_control = new Scrivel(p, this);
+        m_overlay->show();
         m_control->installEventFilter(this);
         m_stack->addWidget(m_control);
     }
@@ -230,7 +234,8 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.verticalScrollController = _verticalScroll;
     p.horizontalScrollController = _horizontalScroll;
     p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
-    p.selectionStyle = CodeSelectionStyle{palette.caretColor, palette.selectionColor, palette.caretColor};
+    // The overlay paints the selection; the control's own fill stays clear.
+    p.selectionStyle = CodeSelectionStyle{palette.caretColor, 0x00000000u, palette.caretColor};
     p.gutterStyle.gutterWidth = 72;
     p.gutterStyle.backgroundColor = palette.gutterBackground;
     p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;
@@ -245,11 +250,29 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.enableGuideLines = !markup;
     if (language.languageId == QLatin1String("dart"))
         p.columnRulerColumns = {80};
+    p.overlay = m_overlay;
     m_control->updateParameters(p);
+    m_overlay->setSettings(overlaySettings());
     if (_controller->readOnly != m_readOnly) {
         _controller->readOnly = m_readOnly;
         _controller->notifyListeners();
     }
+}
+
+ScrivIdeSelectionOverlaySettings OrvaneScrivEditorWidget::overlaySettings() const
+{
+    const CodeEditorThemePalette& palette = CodeEditorThemes::byId(m_themeId);
+    ScrivIdeSelectionOverlaySettings settings;
+    settings.controller = _controller;
+    settings.verticalScrollController = _verticalScroll;
+    settings.horizontalScrollController = _horizontalScroll;
+    settings.textStyle = ScrivEditorThemeMapper::textStyle(palette);
+    QColor color = QColor::fromRgba(palette.selectionColor);
+    color.setAlphaF(selectionOpacity);
+    settings.selectionColor = color;
+    settings.lineHeight = ScrivelParagraph::kLineHeight;
+    settings.renderer = m_control ? m_control->renderer() : nullptr;
+    return settings;
 }
 
 void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text, bool preserveCurrentViewport)

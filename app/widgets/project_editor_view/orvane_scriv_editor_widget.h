@@ -22,6 +22,8 @@ class FindController;
 class QLabel;
 class QStackedLayout;
 class Scrivel;
+class ScrivIdeSelectionOverlay;
+struct ScrivIdeSelectionOverlaySettings;
 class ScrivelController;
 class ScrivelScrollController;
 class UndoRedoController;
@@ -34,6 +36,8 @@ public:
     using AbsolutePathResolver = std::function<std::optional<QString>(const QString& editorPath)>;
 
     static constexpr const char* fileNotFoundText = "File not found";
+    // The theme's selection colour is drawn at this opacity by the overlay.
+    static constexpr double selectionOpacity = 0.35;
 
     explicit OrvaneScrivEditorWidget(QWidget* parent = nullptr);
     // Starts the editor core when nothing has yet; every host calls it, and
@@ -56,6 +60,7 @@ public:
     // The bound path's history; none once the store has let it go.
     UndoRedoController* undoController() const;
     Scrivel* control() const { return m_control; }
+    ScrivIdeSelectionOverlay* selectionOverlay() const { return m_overlay; }
     // Binds run one at a time; a request during a bind asks for one more.
     bool isBinding() const { return _binding; }
     int bindsStarted() const { return m_bindsStarted; }
@@ -85,11 +90,13 @@ private:
     void _setControllerTextFromSession(const QString& text, bool preserveCurrentViewport);
     void _onTextChanged();
     void applyParameters();
+    ScrivIdeSelectionOverlaySettings overlaySettings() const;
     bool fileExists(const QString& path) const;
 
     QStackedLayout* m_stack = nullptr;
     QLabel* m_notFound = nullptr;
     Scrivel* m_control = nullptr;
+    ScrivIdeSelectionOverlay* m_overlay = nullptr; // a child of the control
     ScrivelController* _controller = nullptr; // owned, a child of this host
     std::unique_ptr<FindController> _findController;
     UndoRedoController* _undoControllerRaw = nullptr;
