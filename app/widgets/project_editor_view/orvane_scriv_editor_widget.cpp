@@ -3,6 +3,7 @@
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "scrivel/LSP/lsp_config.h"
 #include "scrivel/LSP/lsp_file_path.h"
@@ -22,6 +23,7 @@
 #include "utils/helper/ide/scriv_editor_language_mapper.h"
 #include "utils/helper/ide/scriv_editor_theme_mapper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 #include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 #include "widgets/scrivel/scrivel_control.h"
 
@@ -138,6 +140,7 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
     }
     if (_boundPath && !m_fileMissing)
         _captureViewport(*_boundPath, false);
+    appContainer().read(findInFileController).unbindScriv(_findController.get());
     if (_controller) {
         disconnect(_controller, nullptr, this, nullptr);
         // The history belongs to the per-path store and outlives this host.
@@ -290,6 +293,8 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         _boundPath = path;
         _syncScrivEditorLspAttached(false);
         m_stack->setCurrentWidget(m_notFound);
+        if (m_ruler)
+            m_ruler->hide();
         return;
     }
     if (_canonicalPath)
@@ -320,7 +325,14 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         m_overlay->show();
         m_control->installEventFilter(this);
         m_stack->addWidget(m_control);
+        appContainer().read(findInFileController).bindScriv(_findController.get());
+        m_ruler = new ScrivDiagnosticOverviewRuler(_controller, _verticalScroll, this);
+        m_ruler->setGeometry(width() - ScrivDiagnosticOverviewRuler::kWidth, 0, ScrivDiagnosticOverviewRuler::kWidth,
+                             height());
     }
+    m_ruler->setRelativePath(path);
+    m_ruler->show();
+    m_ruler->raise();
     applyParameters();
     m_stack->setCurrentWidget(m_control);
     language().setActiveScrivEditorCanonicalPath(_canonicalPath);
@@ -451,6 +463,14 @@ bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_control && event->type() == QEvent::Wheel)
         _onUserMovedViewport();
     return QWidget::eventFilter(watched, event);
+}
+
+void OrvaneScrivEditorWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_ruler)
+        m_ruler->setGeometry(width() - ScrivDiagnosticOverviewRuler::kWidth, 0, ScrivDiagnosticOverviewRuler::kWidth,
+                             height());
 }
 
 bool OrvaneScrivEditorWidget::runOnActiveEditor(Command command)

@@ -25,6 +25,7 @@ class LspConfig;
 class QLabel;
 class QStackedLayout;
 class Scrivel;
+class ScrivDiagnosticOverviewRuler;
 class ScrivIdeSelectionOverlay;
 struct ScrivIdeSelectionOverlaySettings;
 class ScrivelController;
@@ -64,6 +65,7 @@ public:
     UndoRedoController* undoController() const;
     Scrivel* control() const { return m_control; }
     ScrivIdeSelectionOverlay* selectionOverlay() const { return m_overlay; }
+    ScrivDiagnosticOverviewRuler* overviewRuler() const { return m_ruler; }
     // Binds run one at a time; a request during a bind asks for one more.
     bool isBinding() const { return _binding; }
     int bindsStarted() const { return m_bindsStarted; }
@@ -102,6 +104,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void bindEditor();
@@ -140,6 +143,7 @@ private:
     QLabel* m_notFound = nullptr;
     Scrivel* m_control = nullptr;
     ScrivIdeSelectionOverlay* m_overlay = nullptr; // a child of the control
+    ScrivDiagnosticOverviewRuler* m_ruler = nullptr; // over the control's right edge
     ScrivelController* _controller = nullptr; // owned, a child of this host
     std::unique_ptr<FindController> _findController;
     UndoRedoController* _undoControllerRaw = nullptr;

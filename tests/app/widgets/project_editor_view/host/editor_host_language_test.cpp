@@ -3,6 +3,7 @@
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "scrivel/LSP/lsp_server_registry.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/scroll.h"
@@ -13,6 +14,7 @@
 #include "utils/helper/file_system/safe_join.h"
 #include "utils/helper/ide/ide_editor_undo_stack_helper.h"
 #include "utils/helper/ide/ide_editor_viewport_helper.h"
+#include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,6 +152,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, AttachesThroughTheCanonicalPathAndPrimesOn
     language.recordDiagnostics("lib/b.dart", {error});
     ASSERT_EQ(controller->diagnostics().size(), 1);
     EXPECT_EQ(controller->diagnostics()[0].message, "Undefined name");
+    EXPECT_EQ(f.host->overviewRuler()->marks().size(), 1);
 
     // A file without a server and a missing file hold no attachment.
     f.show("notes.txt", "plain\n");
@@ -163,7 +166,14 @@ TEST(OrvaneScrivEditorWidgetLanguage, AttachesThroughTheCanonicalPathAndPrimesOn
 
     f.show("lib/a.dart", "int a = 1;\n");
     EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 1);
+    // The find bar works on this editor's find controller until it goes.
+    ControllerFindInFile& find = appContainer().read(findInFileController);
+    ASSERT_NE(find.boundFindController(), nullptr);
+    find.reveal();
+    EXPECT_TRUE(find.isBarVisible());
     f.host.reset();
+    EXPECT_EQ(find.boundFindController(), nullptr);
+    EXPECT_FALSE(find.isBarVisible());
     drainEvents();
     EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 0);
     EXPECT_FALSE(language.activeScrivEditorCanonicalPath().has_value());
