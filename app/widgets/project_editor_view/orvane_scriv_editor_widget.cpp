@@ -117,11 +117,7 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
     IdeEditorViewportHelper::setMountedCapture([this]() -> std::optional<std::pair<QString, IdeEditorViewport>> {
         if (!_boundPath || m_fileMissing || _viewportRestorePending || !_verticalScroll->firstPosition())
             return std::nullopt;
-        const TextSelection selection = _controller->selection();
-        return std::pair{*_boundPath,
-                         IdeEditorViewport{ScrivelScrollControllerX::scrivPixels(*_verticalScroll),
-                                           ScrivelScrollControllerX::scrivPixels(*_horizontalScroll),
-                                           selection.baseOffset, selection.extentOffset}};
+        return std::pair{*_boundPath, currentViewport()};
     });
 
     m_notFound = new QLabel(QString::fromUtf8(fileNotFoundText), this);
@@ -327,8 +323,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         m_stack->addWidget(m_control);
         appContainer().read(findInFileController).bindScriv(_findController.get());
         m_ruler = new ScrivDiagnosticOverviewRuler(_controller, _verticalScroll, this);
-        m_ruler->setGeometry(width() - ScrivDiagnosticOverviewRuler::kWidth, 0, ScrivDiagnosticOverviewRuler::kWidth,
-                             height());
+        placeRuler();
     }
     m_ruler->setRelativePath(path);
     m_ruler->show();
@@ -465,12 +460,17 @@ bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void OrvaneScrivEditorWidget::placeRuler()
+{
+    m_ruler->setGeometry(width() - ScrivDiagnosticOverviewRuler::kWidth, 0, ScrivDiagnosticOverviewRuler::kWidth,
+                         height());
+}
+
 void OrvaneScrivEditorWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (m_ruler)
-        m_ruler->setGeometry(width() - ScrivDiagnosticOverviewRuler::kWidth, 0, ScrivDiagnosticOverviewRuler::kWidth,
-                             height());
+        placeRuler();
 }
 
 bool OrvaneScrivEditorWidget::runOnActiveEditor(Command command)
@@ -734,14 +734,19 @@ QCoro::Task<bool> OrvaneScrivEditorWidget::waitForAnalyzerIdleStable(int stableM
 
 // --- Viewport and reveal ---
 
+IdeEditorViewport OrvaneScrivEditorWidget::currentViewport() const
+{
+    const TextSelection selection = _controller->selection();
+    return IdeEditorViewport{ScrivelScrollControllerX::scrivPixels(*_verticalScroll),
+                             ScrivelScrollControllerX::scrivPixels(*_horizontalScroll), selection.baseOffset,
+                             selection.extentOffset};
+}
+
 void OrvaneScrivEditorWidget::_captureViewport(const QString& path, bool persist)
 {
     if (!_verticalScroll->firstPosition() || !_horizontalScroll->firstPosition())
         return;
-    const TextSelection selection = _controller->selection();
-    IdeEditorViewportHelper::store(path, IdeEditorViewport{ScrivelScrollControllerX::scrivPixels(*_verticalScroll),
-                                                           ScrivelScrollControllerX::scrivPixels(*_horizontalScroll),
-                                                           selection.baseOffset, selection.extentOffset});
+    IdeEditorViewportHelper::store(path, currentViewport());
     if (persist) {
         if (ControllerIdeSession* session = sessionIfCreated())
             session->schedulePersistOpenEditorFiles();

@@ -21,6 +21,7 @@
 class ControllerAnalyzer;
 class ControllerEditorLanguage;
 class FindController;
+struct IdeEditorViewport;
 class LspConfig;
 class QLabel;
 class QStackedLayout;
@@ -129,7 +130,9 @@ private:
     QCoro::Task<void> _primeEditorLspForNavigation();
     void primed(const QString& canonical);
     // Viewport and reveal.
+    IdeEditorViewport currentViewport() const;
     void _captureViewport(const QString& path, bool persist);
+    void placeRuler();
     bool _tryRestoreSavedViewport();
     bool _hasPendingRevealForThisFile() const;
     bool _tryConsumePendingEditorReveal();
