@@ -27,13 +27,17 @@ double spaceWidth()
     return ScrivelParagraph(QStringLiteral(" "), style).maxIntrinsicWidth();
 }
 
-struct OverlayFixture {
+// The document controller needs the editor core before it is made.
+struct EditorCoreReady {
+    EditorCoreReady() { OrvaneScrivEditorWidget::ensureEditorCore(); }
+};
+
+struct OverlayFixture : EditorCoreReady {
     ScrivelController controller;
     ScrivIdeSelectionOverlaySettings settings;
 
     explicit OverlayFixture(const QString& text)
     {
-        OrvaneScrivEditorWidget::ensureEditorCore();
         controller.setText(text);
         settings.controller = &controller;
         settings.textStyle.fontSize = 13;
