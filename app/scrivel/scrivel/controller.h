@@ -341,9 +341,6 @@ public:
     std::function<void(qint64 offset, QPointF globalPosition)> goToDefinitionHandler;
     std::function<void()> suggestHandler;
     std::function<void()> codeActionHandler;
-    // While set, the render box neither reveals the caret nor performs a
-    // scroll to a line that was not forced.
-    bool preserveViewport = false;
     bool lspDocumentOpen = false;
     bool incrementalSyncInProgress = false;
     std::unique_ptr<AppTimer> activeEditingTimer;

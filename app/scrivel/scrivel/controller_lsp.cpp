@@ -132,14 +132,14 @@ QCoro::Task<bool> ScrivelController::applyWorkspaceEdit(QList<QVariantMap> textE
     const QString replacement = after.mid(first, after.size() - tail - first);
     const qint64 caretLine = getLineAtOffset(_selection().extentOffset);
     const qint64 caretColumn = _selection().extentOffset - getLineStartOffset(caretLine);
-    const bool wasPreserving = preserveViewport;
-    preserveViewport = true;
+    const bool wasHolding = viewportHold;
+    viewportHold = true;
     replaceRange(ScalarOffsets::utf16ToScalarOffset(before, first), ScalarOffsets::utf16ToScalarOffset(before, last),
                  replacement);
     const qint64 line = std::min(caretLine, lineCount() - 1);
     const qint64 column = std::min<qint64>(caretColumn, ScalarOffsets::scalarLength(getLineText(line)));
     setSelectionSilently(TextSelection::collapsed(getLineStartOffset(line) + column));
-    preserveViewport = wasPreserving;
+    viewportHold = wasHolding;
     if (lspConfig && lspConfig->isDocumentOpen(*openedFilePath))
         lspConfig->changeDocument(*openedFilePath, text());
     co_return true;

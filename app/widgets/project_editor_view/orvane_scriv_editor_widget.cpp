@@ -199,6 +199,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         _captureViewport(*_boundPath, true);
         _viewportRestorePending = true;
         _autoScrollHeld = false;
+        _controller->viewportHold = true; // until the new file's place is set
     }
     const QString oldContent = m_content;
     m_onChanged = std::move(onChanged);
@@ -418,7 +419,19 @@ void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text,
 {
     if (!_controller || _controller->text() == text)
         return;
+    const bool keep = preserveCurrentViewport && !_viewportRestorePending;
     const TextSelection selection = _controller->selection();
+    std::optional<double> vertical;
+    std::optional<double> horizontal;
+    if (keep) {
+        if (_verticalScroll->firstPosition())
+            vertical = ScrivelScrollControllerX::scrivPixels(*_verticalScroll);
+        if (_horizontalScroll->firstPosition())
+            horizontal = ScrivelScrollControllerX::scrivPixels(*_horizontalScroll);
+    }
+    // The render box holds the viewport until the text is laid out.
+    const bool wasHolding = _controller->viewportHold;
+    _controller->viewportHold = true;
     _applyingExternalContent = true;
     try {
         // An outside replacement (an agent edit, a reload from disk) is one
@@ -427,13 +440,33 @@ void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text,
         _controller->replaceRange(0, _controller->length(), text);
         _lastSyncedText = text;
         const qint64 length = _controller->length();
-        if (preserveCurrentViewport && selection.start() <= length && selection.end() <= length)
+        if (keep && selection.start() <= length && selection.end() <= length)
             _controller->setSelectionSilently(selection);
     } catch (...) {
         _applyingExternalContent = false;
+        _controller->viewportHold = wasHolding;
         throw;
     }
     _applyingExternalContent = false;
+    // Once the new text is laid out: the pending restore, else the offsets
+    // the reader had, clamped to the new extents.
+    runAfterCurrentWork(this, [this, keep, vertical, horizontal] {
+        if (_viewportRestorePending) {
+            if (_tryRestoreSavedViewport())
+                _viewportRestorePending = false;
+            return;
+        }
+        // A restored viewport stays held until the user acts.
+        if (_autoScrollHeld)
+            return;
+        if (keep) {
+            if (ScrivelScrollPosition* position = _verticalScroll->firstPosition(); position && vertical)
+                position->jumpTo(*vertical);
+            if (ScrivelScrollPosition* position = _horizontalScroll->firstPosition(); position && horizontal)
+                position->jumpTo(*horizontal);
+        }
+        _controller->viewportHold = false;
+    });
 }
 
 void OrvaneScrivEditorWidget::_onTextChanged()
@@ -560,7 +593,6 @@ void OrvaneScrivEditorWidget::_navigateSymbolAtOffset(qint64, bool)
     ++_navigationSeq;
     if (!navigationLspReady())
         return;
-    _controller->preserveViewport = false;
 }
 
 // --- The file's language server ---
@@ -758,8 +790,14 @@ bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
     if (!_boundPath || m_fileMissing)
         return true;
     const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*_boundPath);
-    if (!saved)
+    if (!saved) {
+        // A file seen for the first time opens at its top.
+        for (ScrivelScrollController* scroll : {_verticalScroll, _horizontalScroll}) {
+            if (ScrivelScrollPosition* position = scroll->firstPosition())
+                position->jumpTo(0);
+        }
         return true;
+    }
     ScrivelScrollPosition* vertical = _verticalScroll->firstPosition();
     ScrivelScrollPosition* horizontal = _horizontalScroll->firstPosition();
     // Until the editor has laid the file out, the saved offset may lie
@@ -767,14 +805,13 @@ bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
     if (!vertical || !horizontal || vertical->maxScrollExtent() < saved->verticalOffset)
         return false;
     const qint64 length = _controller->length();
-    const bool wasPreserving = _controller->preserveViewport;
-    _controller->preserveViewport = true;
+    // Held until the user acts, so no caret reveal moves the restored place.
+    _controller->viewportHold = true;
+    _autoScrollHeld = true;
     _controller->setSelectionSilently(TextSelection{std::clamp<qint64>(saved->selectionBase, 0, length),
                                                     std::clamp<qint64>(saved->selectionExtent, 0, length)});
     vertical->jumpTo(saved->verticalOffset);
     horizontal->jumpTo(saved->horizontalOffset);
-    _controller->preserveViewport = wasPreserving;
-    _autoScrollHeld = true;
     return true;
 }
 
@@ -831,6 +868,8 @@ void OrvaneScrivEditorWidget::_scheduleRevealOrViewportRestore(int attempt)
         return;
     if (_tryRestoreSavedViewport() || attempt >= kRestoreAttempts) {
         _viewportRestorePending = false;
+        if (!_autoScrollHeld)
+            _controller->viewportHold = false;
         return;
     }
     AppClock::instance().singleShot(std::chrono::milliseconds(16), this,
@@ -839,7 +878,11 @@ void OrvaneScrivEditorWidget::_scheduleRevealOrViewportRestore(int attempt)
 
 void OrvaneScrivEditorWidget::_releaseAutoScrollHold()
 {
+    if (!_autoScrollHeld)
+        return;
     _autoScrollHeld = false;
+    if (_controller)
+        _controller->viewportHold = false;
 }
 
 void OrvaneScrivEditorWidget::_onUserMovedViewport()

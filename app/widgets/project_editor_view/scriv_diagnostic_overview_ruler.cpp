@@ -2,6 +2,7 @@
 
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/scroll.h"
+#include "utils/helper/async/event_loop_yield.h"
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -109,11 +110,16 @@ void ScrivDiagnosticOverviewRuler::openMark(const ScrivOverviewMark& mark)
     }
     const qint64 character = mark.diagnostic.range.value("start").toMap().value("character").toLongLong();
     const qint64 length = controller.getLineText(mark.line).size();
-    const bool wasPreserving = controller.preserveViewport;
-    controller.preserveViewport = true;
+    // The caret goes on the diagnostic without scrolling away from the line
+    // just centred; the hold ends once that has been laid out.
+    controller.viewportHold = true;
     controller.setSelectionSilently(
         TextSelection::collapsed(controller.getLineStartOffset(mark.line) + std::clamp<qint64>(character, 0, length)));
-    controller.preserveViewport = wasPreserving;
+    QPointer<ScrivelController> guard = m_controller;
+    runAfterCurrentWork(this, [guard] {
+        if (guard)
+            guard->viewportHold = false;
+    });
 }
 
 void ScrivDiagnosticOverviewRuler::paintEvent(QPaintEvent*)

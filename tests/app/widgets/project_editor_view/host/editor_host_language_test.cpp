@@ -268,4 +268,12 @@ TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnR
     }
     EXPECT_DOUBLE_EQ(position->pixels(), 1500);
     EXPECT_EQ(controller->selection(), (TextSelection{120, 130}));
+
+    // New text from the session (an agent edit at the end) keeps the reader's
+    // place and selection.
+    f.show("lib/long.dart", longText + "\n// appended");
+    clock.advance(16ms);
+    drainEvents();
+    EXPECT_DOUBLE_EQ(position->pixels(), 1500);
+    EXPECT_EQ(controller->selection(), (TextSelection{120, 130}));
 }

@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 
 #include "scrivel/scrivel/controller.h"
+#include "support/fake_clock.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 
 #include <gtest/gtest.h>
@@ -57,5 +58,7 @@ TEST(ScrivDiagnosticOverviewRuler, ATapOpensTheNearestMarkWithinTolerance)
     ASSERT_EQ(ruler.marks().size(), 1);
     ruler.openMark(ruler.marks()[0]);
     EXPECT_EQ(controller.selection(), TextSelection::collapsed(2 + 3));
-    EXPECT_FALSE(controller.preserveViewport);
+    EXPECT_TRUE(controller.viewportHold);
+    drainEvents();
+    EXPECT_FALSE(controller.viewportHold);
 }
