@@ -32,7 +32,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedLayout>
-#include <QTimer>
 
 #include <algorithm>
 
