@@ -160,7 +160,8 @@ void registerEditorScreenshotViews()
     });
 
     // The application's editor host on a fixture file in a temporary
-    // project, with a selection over three lines.
+    // project; its selection overlay draws a selection over four lines (one
+    // of them empty).
     AppMain::registerScreenshotView(QStringLiteral("editor-host"), [](QMainWindow*) -> QWidget* {
         const QString root = QDir::temp().filePath(QStringLiteral("orvane-editor-host-view"));
         QDir().mkpath(root + QStringLiteral("/lib"));
@@ -173,7 +174,7 @@ void registerEditorScreenshotViews()
         host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(kFixture), CodeEditorThemeId::orvane, nullptr,
                      false);
         host->controller()->setSelection(
-            TextSelection{host->controller()->getLineStartOffset(24), host->controller()->getLineStartOffset(26) + 12});
+            TextSelection{host->controller()->getLineStartOffset(23) + 8, host->controller()->getLineStartOffset(26) + 12});
         return host;
     });
 }

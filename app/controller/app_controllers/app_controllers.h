@@ -29,9 +29,11 @@ inline constexpr ChangeNotifierProvider<class ControllerProjectSync> projectSync
 inline constexpr ChangeNotifierProvider<class ControllerRuntimeInstall> runtimeInstallController{"runtimeInstallController"};
 inline constexpr ChangeNotifierProvider<class ControllerCursorWorkspace> cursorWorkspaceController{"cursorWorkspaceController"};
 inline constexpr ChangeNotifierProvider<class ControllerEditorLanguage> editorLanguageController{"editorLanguageController"};
+inline constexpr ChangeNotifierProvider<class ControllerAnalyzer> analyzerController{"analyzerController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};
 inline constexpr ChangeNotifierProvider<class ControllerDebug> debugController{"debugController"};
 inline constexpr ChangeNotifierProvider<class ControllerPreviewPerformance> previewPerformanceController{"previewPerformanceController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitController{"projectGitController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeTask> ideTaskController{"ideTaskController"};
 inline constexpr ChangeNotifierProvider<class ControllerFindInFiles> findInFilesController{"findInFilesController"};
+inline constexpr ChangeNotifierProvider<class ControllerFindInFile> findInFileController{"findInFileController"};

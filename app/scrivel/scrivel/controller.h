@@ -24,6 +24,7 @@
 // (controller_completion.cpp) and the language-server session
 // (controller_lsp.cpp).
 
+#include "scrivel/LSP/lsp_errors.h"
 #include "scrivel/scrivel/fold_range.h"
 #include "scrivel/scrivel/rope.h"
 #include "scrivel/scrivel/text_selection.h"
@@ -31,7 +32,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +43,11 @@
 #include <optional>
 
 class AppTimer;
+class LspConfig;
+namespace QCoro {
+template <typename T>
+class Task;
+}
 
 // Decorations the render box reads; nothing in this system creates them.
 struct LineDecoration {
@@ -51,6 +59,16 @@ struct GutterDecoration {
 struct VirtualRemovedBlock {
     qint64 afterLine = 0;
     QStringList lines;
+};
+
+// A colour value the language server found in the document; the editor
+// shows a chip before its start column.
+struct DocumentColor {
+    qint64 line = 0;
+    qint64 startCharacter = 0;
+    qint64 endCharacter = 0;
+    quint32 argb = 0;
+    bool operator==(const DocumentColor&) const = default;
 };
 
 // One search match to paint (document offsets, end exclusive).
@@ -241,6 +259,24 @@ public:
     void _openDocumentInLsp();
     void requestSemanticHighlightingRefresh();
     void _highlightListener();
+    // Stores the connection (none detaches); with one, finishes the server's
+    // handshake when needed and opens the document.
+    QCoro::Task<void> attachLanguageServer(std::shared_ptr<LspConfig> connection);
+    // Sends what the server has not seen yet and opens the document when the
+    // server does not have it; never fails (errors are logged).
+    QCoro::Task<void> syncDocumentToLanguageServer();
+    // Applies a list of text edits ({"range", "newText"}) as one step and
+    // gives the server the new text; false when nothing was applied.
+    QCoro::Task<bool> applyWorkspaceEdit(QList<QVariantMap> textEdits);
+    bool isSemanticHighlightingEnabled() const { return !semanticHighlightingGate || semanticHighlightingGate(); }
+    bool isLspAnalysisReady() const { return !semanticTokensGate || semanticTokensGate(); }
+    bool definitionLinksEnabled() const { return goToDefinitionHandler && (!goToDefinitionGate || goToDefinitionGate()); }
+    void setDiagnostics(QList<LspErrors> list);
+    const QList<LspErrors>& diagnostics() const { return m_diagnostics; }
+    // The control's completion request, else nothing (no server to ask).
+    void triggerSuggest();
+    // The control's code-action request, else nothing.
+    void getCodeAction();
 
     // --- State ---
     Rope rope;
@@ -277,6 +313,7 @@ public:
     bool scrollWithoutFlash = false;
     bool viewportHold = false;
     QList<SearchHighlight> searchHighlights;
+    QList<DocumentColor> documentColors;
     std::function<void(qint64)> renderScrollToLine;
     std::function<std::pair<double, double>()> captureViewport;
     std::function<void(double, double)> restoreViewport;
@@ -296,6 +333,14 @@ public:
     std::function<void()> resetImeConnection;
 
     // Language-server session.
+    std::shared_ptr<LspConfig> lspConfig;
+    // Hooks of the editor host (unset: ready) and of the control.
+    std::function<bool()> semanticHighlightingGate;
+    std::function<bool()> semanticTokensGate;
+    std::function<bool()> goToDefinitionGate;
+    std::function<void(qint64 offset, QPointF globalPosition)> goToDefinitionHandler;
+    std::function<void()> suggestHandler;
+    std::function<void()> codeActionHandler;
     bool lspDocumentOpen = false;
     bool incrementalSyncInProgress = false;
     std::unique_ptr<AppTimer> activeEditingTimer;
@@ -312,6 +357,7 @@ Q_SIGNALS:
     // The listener list: every change of text, selection, carets, folds or
     // decorations ends with it.
     void changed();
+    void diagnosticsChanged();
 
 private:
     enum class MultiCaretEdit { insert, backspace, forwardDelete };
@@ -350,6 +396,7 @@ private:
     void applySelection(TextSelection selection, bool clamp, bool immediately, bool publicSetter);
 
     FoldingMap m_foldings;
+    QList<LspErrors> m_diagnostics;
     mutable std::optional<QString> m_cachedText;
     mutable qint64 m_cachedTextVersion = -1;
     mutable TextSelection m_cachedSelection;

@@ -1,18 +1,30 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 
+#include "controller/analyzer_controller/controller_analyzer.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "scrivel/LSP/lsp_config.h"
+#include "scrivel/LSP/lsp_file_path.h"
 #include "scrivel/native/editor_core_bridge.h"
+#include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/find_controller.h"
 #include "scrivel/scrivel/scroll.h"
 #include "scrivel/scrivel/undo_redo.h"
 #include "utils/helper/async/event_loop_yield.h"
+#include "utils/helper/clock/app_clock.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/ide/code_editor_theme_palette.h"
 #include "utils/helper/ide/ide_editor_undo_stack_helper.h"
+#include "utils/helper/ide/ide_editor_viewport_helper.h"
 #include "utils/helper/ide/ide_keymap.h"
 #include "utils/helper/ide/scriv_editor_language_mapper.h"
 #include "utils/helper/ide/scriv_editor_theme_mapper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
+#include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QDebug>
@@ -21,9 +33,22 @@
 #include <QLabel>
 #include <QStackedLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<OrvaneScrivEditorWidget> s_activeEditorHost;
+// The host whose viewport the store captures (the newest one).
+const OrvaneScrivEditorWidget* s_captureOwner = nullptr;
+// Frames a reveal or a viewport restore is retried for before giving up.
+constexpr int kRevealAttempts = 90;
+constexpr int kRestoreAttempts = 24;
+
+ControllerIdeSession* sessionIfCreated()
+{
+    // The workbench creates the session; the host never does.
+    return appContainer().isCreated(ideSessionController) ? &appContainer().read(ideSessionController) : nullptr;
+}
 
 // Files whose lines wrap and which get no folding or guide lines.
 bool isMarkupPath(const QString& path)
@@ -60,6 +85,39 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
     _horizontalScroll = new ScrivelScrollController;
     _horizontalScroll->setParent(this);
     connect(_controller, &ScrivelController::changed, this, [this] { _onTextChanged(); });
+    connect(_controller, &ScrivelController::diagnosticsChanged, this, [this] {
+        if (m_control)
+            m_control->renderer()->updateDiagnostics(_controller->diagnostics());
+    });
+    auto onScroll = [this] {
+        if (!_viewportRestorePending && _boundPath && !m_fileMissing)
+            _captureViewport(*_boundPath, true);
+    };
+    connect(_verticalScroll, &ScrivelScrollController::scrolled, this, onScroll);
+    connect(_horizontalScroll, &ScrivelScrollController::scrolled, this, onScroll);
+
+    ControllerEditorLanguage& lang = language();
+    m_seenStatusReady = lang.status() == EditorLanguageStatus::ready;
+    m_seenAnalyzed = lang.workspaceAnalyzed();
+    m_seenReadyAndAnalyzed = lang.isWorkspaceAnalysisReady();
+    m_seenInteractive = lang.isLspInteractiveReady();
+    m_seenDiagnosticsRevision = lang.diagnosticsRevision();
+    m_seenAnalyzing = analyzer().isAnalyzing();
+    connect(&lang, &ControllerEditorLanguage::changed, this, [this] { onLanguageChanged(); });
+    connect(&analyzer(), &ControllerAnalyzer::changed, this, [this] { onAnalyzerChanged(); });
+    if (ControllerIdeSession* session = sessionIfCreated()) {
+        connect(session, &ControllerIdeSession::changed, this, [this] {
+            if (_hasPendingRevealForThisFile())
+                _schedulePendingEditorReveal(0);
+        });
+    }
+
+    s_captureOwner = this;
+    IdeEditorViewportHelper::setMountedCapture([this]() -> std::optional<std::pair<QString, IdeEditorViewport>> {
+        if (!_boundPath || m_fileMissing || _viewportRestorePending || !_verticalScroll->firstPosition())
+            return std::nullopt;
+        return std::pair{*_boundPath, currentViewport()};
+    });
 
     m_notFound = new QLabel(QString::fromUtf8(fileNotFoundText), this);
     m_notFound->setAlignment(Qt::AlignCenter);
@@ -71,6 +129,13 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
 OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
 {
     *m_alive = false;
+    if (s_captureOwner == this) {
+        s_captureOwner = nullptr;
+        IdeEditorViewportHelper::setMountedCapture(nullptr);
+    }
+    if (_boundPath && !m_fileMissing)
+        _captureViewport(*_boundPath, false);
+    appContainer().read(findInFileController).unbindScriv(_findController.get());
     if (_controller) {
         disconnect(_controller, nullptr, this, nullptr);
         // The history belongs to the per-path store and outlives this host.
@@ -78,6 +143,23 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
     }
     if (s_activeEditorHost == this)
         s_activeEditorHost = nullptr;
+    ControllerEditorLanguage& lang = language();
+    disconnect(&lang, nullptr, this, nullptr);
+    if (_scrivEditorLspAttached) {
+        _scrivEditorLspAttached = false;
+        lang.releaseScrivEditorLspAttachment(true);
+    }
+    lang.setActiveScrivEditorCanonicalPath(std::nullopt, true);
+}
+
+ControllerEditorLanguage& OrvaneScrivEditorWidget::language() const
+{
+    return appContainer().read(editorLanguageController);
+}
+
+ControllerAnalyzer& OrvaneScrivEditorWidget::analyzer() const
+{
+    return appContainer().read(analyzerController);
 }
 
 OrvaneScrivEditorWidget* OrvaneScrivEditorWidget::activeEditorHost()
@@ -100,10 +182,24 @@ bool OrvaneScrivEditorWidget::fileExists(const QString& path) const
     return absolute && QFileInfo(*absolute).isFile();
 }
 
+std::optional<QString> OrvaneScrivEditorWidget::absolutePathFor(const QString& path) const
+{
+    // The workbench's resolver keeps tab paths inside the project.
+    return m_resolveAbsolute ? m_resolveAbsolute(path) : language().absolutePathForRelative(path);
+}
+
 void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString& content, CodeEditorThemeId themeId,
                                      OnChanged onChanged, bool readOnly)
 {
     const bool newPath = !_boundPath || relativePath != m_path;
+    if (newPath && _boundPath && !m_fileMissing) {
+        // The old file's place is saved under the old name before anything
+        // of the new file goes in.
+        _captureViewport(*_boundPath, true);
+        _viewportRestorePending = true;
+        _autoScrollHeld = false;
+        _controller->viewportHold = true; // until the new file's place is set
+    }
     const QString oldContent = m_content;
     m_onChanged = std::move(onChanged);
     m_readOnly = readOnly;
@@ -142,8 +238,31 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
     try {
         bindNow(path);
         co_await yieldToEventLoop();
-        // The language server of the file is attached here once the project
-        // has one; until then the control edits and highlights by grammar.
+        if (*alive && m_path == path) {
+            auto lookup = language().lspConfigForRelativePath(path);
+            const std::shared_ptr<LspConfig> connection = co_await lookup;
+            // A bind whose host went or whose file changed meanwhile leaves
+            // the controller alone.
+            if (*alive && m_path == path && _canonicalPath) {
+                const QString canonical = *_canonicalPath;
+                if (!m_fileMissing && QFileInfo(canonical).isFile()) {
+                    auto attach = _controller->attachLanguageServer(connection);
+                    co_await attach;
+                    if (*alive && m_path == path) {
+                        _controller->goToDefinitionHandler = [this](qint64 offset, QPointF) {
+                            _navigateSymbolAtOffset(offset, false);
+                        };
+                        _syncScrivEditorLspAttached(connection != nullptr);
+                        _applyEditorLspGates();
+                        if (editorWorkspaceHighlightingReady())
+                            _requestSemanticHighlightingRefresh();
+                        startPriming();
+                    }
+                } else {
+                    _syncScrivEditorLspAttached(false);
+                }
+            }
+        }
     } catch (const std::exception& error) {
         // A bind nobody waits for: a failure is a log line, never a crash.
         qWarning().noquote() << "OrvaneScrivEditorWidget: binding" << path << "failed:" << error.what();
@@ -154,18 +273,28 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
     if (_rebindRequested) {
         _rebindRequested = false;
         bindEditor();
+        co_return;
     }
+    runAfterCurrentWork(this, [this] { _scheduleRevealOrViewportRestore(0); });
 }
 
 void OrvaneScrivEditorWidget::bindNow(const QString& path)
 {
     m_fileMissing = !fileExists(path);
+    const std::optional<QString> absolute = absolutePathFor(path);
+    _canonicalPath = absolute ? std::optional<QString>(lspCanonicalFilePath(*absolute)) : std::nullopt;
     if (m_fileMissing) {
-        // The previous file's text must not stay on screen under this name.
+        // The previous file's text must not stay on screen under this name;
+        // a missing file gets no language server.
         _boundPath = path;
+        _syncScrivEditorLspAttached(false);
         m_stack->setCurrentWidget(m_notFound);
+        if (m_ruler)
+            m_ruler->hide();
         return;
     }
+    if (_canonicalPath)
+        _controller->bindOpenedFile(*_canonicalPath);
     _bindUndoControllerForPath(path);
     _boundPath = path;
     _applyingExternalContent = true;
@@ -186,12 +315,25 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         p.verticalScrollController = _verticalScroll;
         p.horizontalScrollController = _horizontalScroll;
         p.readOnly = m_readOnly;
+        m_overlay = new ScrivIdeSelectionOverlay(overlaySettings());
+        p.overlay = m_overlay;
         m_control = new Scrivel(p, this);
+        m_overlay->show();
         m_control->installEventFilter(this);
         m_stack->addWidget(m_control);
+        appContainer().read(findInFileController).bindScriv(_findController.get());
+        m_ruler = new ScrivDiagnosticOverviewRuler(_controller, _verticalScroll, this);
+        placeRuler();
     }
+    m_ruler->setRelativePath(path);
+    m_ruler->show();
+    m_ruler->raise();
     applyParameters();
     m_stack->setCurrentWidget(m_control);
+    language().setActiveScrivEditorCanonicalPath(_canonicalPath);
+    _syncDiagnosticsFromLanguageHost();
+    if (_hasPendingRevealForThisFile())
+        runAfterCurrentWork(this, [this] { _schedulePendingEditorReveal(0); });
 }
 
 UndoRedoController* OrvaneScrivEditorWidget::undoController() const
@@ -230,7 +372,8 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.verticalScrollController = _verticalScroll;
     p.horizontalScrollController = _horizontalScroll;
     p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
-    p.selectionStyle = CodeSelectionStyle{palette.caretColor, palette.selectionColor, palette.caretColor};
+    // The overlay paints the selection; the control's own fill stays clear.
+    p.selectionStyle = CodeSelectionStyle{palette.caretColor, 0x00000000u, palette.caretColor};
     p.gutterStyle.gutterWidth = 72;
     p.gutterStyle.backgroundColor = palette.gutterBackground;
     p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;
@@ -238,25 +381,56 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.gutterStyle.errorLineNumberColor = palette.diagnosticLineNumberColor;
     p.gutterStyle.warningLineNumberColor = palette.diagnosticLineNumberColor;
     p.definitionLinkStyle.color = palette.functionColor;
-    p.filePath = m_resolveAbsolute ? m_resolveAbsolute(m_path).value_or(QString()) : QString();
+    p.filePath = _canonicalPath.value_or(QString());
+    p.hasLanguageServer = _controller->lspConfig != nullptr;
     p.readOnly = m_readOnly;
     p.lineWrap = markup;
     p.enableFolding = !markup;
     p.enableGuideLines = !markup;
     if (language.languageId == QLatin1String("dart"))
         p.columnRulerColumns = {80};
+    p.overlay = m_overlay;
     m_control->updateParameters(p);
+    m_overlay->setSettings(overlaySettings());
     if (_controller->readOnly != m_readOnly) {
         _controller->readOnly = m_readOnly;
         _controller->notifyListeners();
     }
 }
 
+ScrivIdeSelectionOverlaySettings OrvaneScrivEditorWidget::overlaySettings() const
+{
+    const CodeEditorThemePalette& palette = CodeEditorThemes::byId(m_themeId);
+    ScrivIdeSelectionOverlaySettings settings;
+    settings.controller = _controller;
+    settings.verticalScrollController = _verticalScroll;
+    settings.horizontalScrollController = _horizontalScroll;
+    settings.textStyle = ScrivEditorThemeMapper::textStyle(palette);
+    QColor color = QColor::fromRgba(palette.selectionColor);
+    color.setAlphaF(selectionOpacity);
+    settings.selectionColor = color;
+    settings.lineHeight = ScrivelParagraph::kLineHeight;
+    settings.renderer = m_control ? m_control->renderer() : nullptr;
+    return settings;
+}
+
 void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text, bool preserveCurrentViewport)
 {
     if (!_controller || _controller->text() == text)
         return;
+    const bool keep = preserveCurrentViewport && !_viewportRestorePending;
     const TextSelection selection = _controller->selection();
+    std::optional<double> vertical;
+    std::optional<double> horizontal;
+    if (keep) {
+        if (_verticalScroll->firstPosition())
+            vertical = ScrivelScrollControllerX::scrivPixels(*_verticalScroll);
+        if (_horizontalScroll->firstPosition())
+            horizontal = ScrivelScrollControllerX::scrivPixels(*_horizontalScroll);
+    }
+    // The render box holds the viewport until the text is laid out.
+    const bool wasHolding = _controller->viewportHold;
+    _controller->viewportHold = true;
     _applyingExternalContent = true;
     try {
         // An outside replacement (an agent edit, a reload from disk) is one
@@ -265,13 +439,33 @@ void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text,
         _controller->replaceRange(0, _controller->length(), text);
         _lastSyncedText = text;
         const qint64 length = _controller->length();
-        if (preserveCurrentViewport && selection.start() <= length && selection.end() <= length)
+        if (keep && selection.start() <= length && selection.end() <= length)
             _controller->setSelectionSilently(selection);
     } catch (...) {
         _applyingExternalContent = false;
+        _controller->viewportHold = wasHolding;
         throw;
     }
     _applyingExternalContent = false;
+    // Once the new text is laid out: the pending restore, else the offsets
+    // the reader had, clamped to the new extents.
+    runAfterCurrentWork(this, [this, keep, vertical, horizontal] {
+        if (_viewportRestorePending) {
+            if (_tryRestoreSavedViewport())
+                _viewportRestorePending = false;
+            return;
+        }
+        // A restored viewport stays held until the user acts.
+        if (_autoScrollHeld)
+            return;
+        if (keep) {
+            if (ScrivelScrollPosition* position = _verticalScroll->firstPosition(); position && vertical)
+                position->jumpTo(*vertical);
+            if (ScrivelScrollPosition* position = _horizontalScroll->firstPosition(); position && horizontal)
+                position->jumpTo(*horizontal);
+        }
+        _controller->viewportHold = false;
+    });
 }
 
 void OrvaneScrivEditorWidget::_onTextChanged()
@@ -290,7 +484,25 @@ bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_control && event->type() == QEvent::FocusIn)
         s_activeEditorHost = this;
+    if (watched == m_control
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+        _releaseAutoScrollHold();
+    if (watched == m_control && event->type() == QEvent::Wheel)
+        _onUserMovedViewport();
     return QWidget::eventFilter(watched, event);
+}
+
+void OrvaneScrivEditorWidget::placeRuler()
+{
+    m_ruler->setGeometry(width() - ScrivDiagnosticOverviewRuler::kWidth, 0, ScrivDiagnosticOverviewRuler::kWidth,
+                         height());
+}
+
+void OrvaneScrivEditorWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_ruler)
+        placeRuler();
 }
 
 bool OrvaneScrivEditorWidget::runOnActiveEditor(Command command)
@@ -328,10 +540,351 @@ void OrvaneScrivEditorWidget::toggleLineComment()
     _controller->toggleLineComment();
 }
 
-// The language-server commands need a connection to the file's server, which
-// this build does not start yet: with no connection each one does nothing.
-void OrvaneScrivEditorWidget::formatDocument() {}
-void OrvaneScrivEditorWidget::triggerSuggest() {}
-void OrvaneScrivEditorWidget::showQuickFixes() {}
-void OrvaneScrivEditorWidget::findReferences() {}
-void OrvaneScrivEditorWidget::goToDefinition() {}
+QCoro::Task<void> OrvaneScrivEditorWidget::formatDocumentNow()
+{
+    if (!_controller || m_fileMissing || !_controller->lspConfig || !_canonicalPath)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<LspConfig> connection = _controller->lspConfig;
+    auto request = connection->formatDocument(*_canonicalPath);
+    const QList<QVariantMap> edits = co_await request;
+    if (!*alive || edits.isEmpty())
+        co_return;
+    auto apply = _controller->applyWorkspaceEdit(edits);
+    co_await apply;
+}
+
+void OrvaneScrivEditorWidget::formatDocument()
+{
+    auto run = formatDocumentNow();
+    GuardedScope::start(std::move(run));
+}
+
+void OrvaneScrivEditorWidget::triggerSuggest()
+{
+    if (_controller && !m_fileMissing)
+        _controller->triggerSuggest();
+}
+
+void OrvaneScrivEditorWidget::showQuickFixes()
+{
+    if (_controller && !m_fileMissing)
+        _controller->getCodeAction();
+}
+
+void OrvaneScrivEditorWidget::findReferences()
+{
+    if (_controller && !m_fileMissing)
+        _navigateSymbolAtOffset(_controller->selection().baseOffset, true);
+}
+
+void OrvaneScrivEditorWidget::goToDefinition()
+{
+    if (_controller && !m_fileMissing)
+        _navigateSymbolAtOffset(_controller->selection().baseOffset, false);
+}
+
+void OrvaneScrivEditorWidget::_navigateSymbolAtOffset(qint64, bool)
+{
+    // Each request supersedes the ones before it. The connection of this
+    // build answers no definition, declaration or reference request, so a
+    // request ends here, before any request is sent.
+    ++_navigationSeq;
+    if (!navigationLspReady())
+        return;
+}
+
+// --- The file's language server ---
+
+bool OrvaneScrivEditorWidget::editorWorkspaceHighlightingReady() const
+{
+    const ControllerEditorLanguage& lang = language();
+    return lang.status() == EditorLanguageStatus::ready && lang.workspaceAnalyzed() && _scrivEditorLspAttached;
+}
+
+bool OrvaneScrivEditorWidget::navigationLspReady() const
+{
+    return language().isWorkspaceAnalysisReady() && _scrivEditorLspAttached && _canonicalPath && _controller
+        && _controller->lspConfig && _controller->lspConfig->isDocumentOpen(lspCanonicalFilePath(*_canonicalPath));
+}
+
+void OrvaneScrivEditorWidget::_syncDiagnosticsFromLanguageHost()
+{
+    if (_controller && _boundPath)
+        _controller->setDiagnostics(language().lspDiagnosticsForRelative(*_boundPath));
+}
+
+void OrvaneScrivEditorWidget::_syncScrivEditorLspAttached(bool attached)
+{
+    if (attached == _scrivEditorLspAttached)
+        return;
+    _scrivEditorLspAttached = attached;
+    if (attached)
+        language().acquireScrivEditorLspAttachment();
+    else
+        language().releaseScrivEditorLspAttachment();
+}
+
+void OrvaneScrivEditorWidget::_applyEditorLspGates()
+{
+    if (!_controller)
+        return;
+    _controller->semanticHighlightingGate = [this] { return editorWorkspaceHighlightingReady(); };
+    _controller->semanticTokensGate = [this] { return editorWorkspaceHighlightingReady(); };
+    _controller->goToDefinitionGate = [this] { return navigationLspReady(); };
+    if (m_control) {
+        CodeFieldRenderer* box = m_control->renderer();
+        ScrivelController* controller = _controller;
+        box->highlightingGate = [controller] { return controller->isSemanticHighlightingEnabled(); };
+        box->applySemanticHighlightingGate();
+    }
+}
+
+void OrvaneScrivEditorWidget::_requestSemanticHighlightingRefresh()
+{
+    if (!_controller)
+        return;
+    runAfterCurrentWork(this, [this] {
+        if (_controller)
+            _controller->requestSemanticHighlightingRefresh();
+    });
+}
+
+void OrvaneScrivEditorWidget::onLanguageChanged()
+{
+    const ControllerEditorLanguage& lang = language();
+    const bool statusReady = lang.status() == EditorLanguageStatus::ready;
+    const bool analyzed = lang.workspaceAnalyzed();
+    const bool readyAndAnalyzed = lang.isWorkspaceAnalysisReady();
+    const bool interactive = lang.isLspInteractiveReady();
+    const int revision = lang.diagnosticsRevision();
+    const bool becameReady = statusReady && !m_seenStatusReady;
+    const bool becameAnalyzed = analyzed && !m_seenAnalyzed;
+    const bool gatesOpened = (readyAndAnalyzed && !m_seenReadyAndAnalyzed) || (interactive && !m_seenInteractive);
+    const bool diagnosticsMoved = revision != m_seenDiagnosticsRevision;
+    m_seenStatusReady = statusReady;
+    m_seenAnalyzed = analyzed;
+    m_seenReadyAndAnalyzed = readyAndAnalyzed;
+    m_seenInteractive = interactive;
+    m_seenDiagnosticsRevision = revision;
+    if (diagnosticsMoved)
+        _syncDiagnosticsFromLanguageHost();
+    if (becameReady)
+        bindEditor(); // the server can be attached now
+    if (becameAnalyzed)
+        startPriming();
+    if ((becameAnalyzed || gatesOpened) && _controller) {
+        _applyEditorLspGates();
+        _requestSemanticHighlightingRefresh();
+    }
+}
+
+void OrvaneScrivEditorWidget::onAnalyzerChanged()
+{
+    const bool analyzing = analyzer().isAnalyzing();
+    const bool finished = m_seenAnalyzing && !analyzing;
+    m_seenAnalyzing = analyzing;
+    if (!finished)
+        return;
+    startPriming();
+    if (language().isLspInteractiveReady())
+        _requestSemanticHighlightingRefresh();
+}
+
+void OrvaneScrivEditorWidget::startPriming()
+{
+    auto prime = _primeEditorLspForNavigation();
+    GuardedScope::start(std::move(prime));
+}
+
+void OrvaneScrivEditorWidget::primed(const QString& canonical)
+{
+    language().markScrivEditorLspPrimed(canonical);
+    ++m_primingsCompleted;
+    _applyEditorLspGates();
+    _requestSemanticHighlightingRefresh();
+}
+
+QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigation()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    ControllerEditorLanguage& lang = language();
+    if (!lang.isWorkspaceAnalysisReady() || !_controller || !_canonicalPath || m_fileMissing)
+        co_return;
+    const QString canonical = *_canonicalPath;
+    lang.setActiveScrivEditorCanonicalPath(canonical);
+    auto documentOpen = [this, &canonical] {
+        return _controller->lspConfig && _controller->lspConfig->isDocumentOpen(canonical);
+    };
+    if (lang.isWorkspaceAnalysisReady()) {
+        auto sync = _controller->syncDocumentToLanguageServer();
+        co_await sync;
+        if (!*alive)
+            co_return;
+        if (documentOpen()) {
+            primed(canonical);
+            co_return;
+        }
+    }
+    auto firstWait = waitForAnalyzerIdleStable(kPrimeStableMs);
+    if (!co_await firstWait || !*alive)
+        co_return;
+    auto sync = _controller->syncDocumentToLanguageServer();
+    co_await sync;
+    if (!*alive || (_controller->lspConfig && !documentOpen()))
+        co_return;
+    auto secondWait = waitForAnalyzerIdleStable(kPrimeSecondStableMs);
+    if (co_await secondWait && *alive)
+        primed(canonical);
+}
+
+QCoro::Task<bool> OrvaneScrivEditorWidget::waitForAnalyzerIdleStable(int stableMs)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    AppClock& clock = AppClock::instance();
+    const qint64 deadline = clock.monotonicMs() + kIdleWaitCapMs;
+    std::optional<qint64> idleSince;
+    while (true) {
+        const qint64 now = clock.monotonicMs();
+        if (now > deadline || !*alive)
+            co_return false;
+        const bool busy = analyzer().isAnalyzing()
+            || (_controller->lspConfig && _controller->lspConfig->activeProgressCount() > 0);
+        if (busy) {
+            idleSince.reset();
+        } else {
+            if (!idleSince)
+                idleSince = now;
+            if (now - *idleSince >= stableMs)
+                co_return true;
+        }
+        auto pause = clock.delay(std::chrono::milliseconds(kIdlePollMs));
+        co_await pause;
+    }
+}
+
+// --- Viewport and reveal ---
+
+IdeEditorViewport OrvaneScrivEditorWidget::currentViewport() const
+{
+    const TextSelection selection = _controller->selection();
+    return IdeEditorViewport{ScrivelScrollControllerX::scrivPixels(*_verticalScroll),
+                             ScrivelScrollControllerX::scrivPixels(*_horizontalScroll), selection.baseOffset,
+                             selection.extentOffset};
+}
+
+void OrvaneScrivEditorWidget::_captureViewport(const QString& path, bool persist)
+{
+    if (!_verticalScroll->firstPosition() || !_horizontalScroll->firstPosition())
+        return;
+    IdeEditorViewportHelper::store(path, currentViewport());
+    if (persist) {
+        if (ControllerIdeSession* session = sessionIfCreated())
+            session->schedulePersistOpenEditorFiles();
+    }
+}
+
+bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
+{
+    if (!_boundPath || m_fileMissing)
+        return true;
+    const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*_boundPath);
+    if (!saved) {
+        // A file seen for the first time opens at its top.
+        for (ScrivelScrollController* scroll : {_verticalScroll, _horizontalScroll}) {
+            if (ScrivelScrollPosition* position = scroll->firstPosition())
+                position->jumpTo(0);
+        }
+        return true;
+    }
+    ScrivelScrollPosition* vertical = _verticalScroll->firstPosition();
+    ScrivelScrollPosition* horizontal = _horizontalScroll->firstPosition();
+    // Until the editor has laid the file out, the saved offset may lie
+    // beyond the extent and would be clamped away.
+    if (!vertical || !horizontal || vertical->maxScrollExtent() < saved->verticalOffset)
+        return false;
+    const qint64 length = _controller->length();
+    // Held until the user acts, so no caret reveal moves the restored place.
+    _controller->viewportHold = true;
+    _autoScrollHeld = true;
+    _controller->setSelectionSilently(TextSelection{std::clamp<qint64>(saved->selectionBase, 0, length),
+                                                    std::clamp<qint64>(saved->selectionExtent, 0, length)});
+    vertical->jumpTo(saved->verticalOffset);
+    horizontal->jumpTo(saved->horizontalOffset);
+    return true;
+}
+
+bool OrvaneScrivEditorWidget::_hasPendingRevealForThisFile() const
+{
+    const ControllerIdeSession* session = sessionIfCreated();
+    if (!session || !session->pendingRevealPath() || !session->pendingRevealLine())
+        return false;
+    const QString bound = _boundPath.value_or(m_path);
+    return session->resolveEditorRelativePath(bound) == *session->pendingRevealPath();
+}
+
+bool OrvaneScrivEditorWidget::_tryConsumePendingEditorReveal()
+{
+    ControllerIdeSession* session = sessionIfCreated();
+    if (!session || !_controller || m_fileMissing || !_boundPath || !m_control)
+        return false;
+    const std::optional<PendingReveal> reveal = session->consumePendingReveal(*_boundPath);
+    if (!reveal)
+        return false;
+    const qint64 line = std::clamp<qint64>(reveal->line - 1, 0, _controller->lineCount() - 1);
+    const qint64 lineLength = _controller->getLineText(line).size();
+    const qint64 column = std::clamp<qint64>(reveal->column - 1, 0, lineLength);
+    _controller->setSelectionSilently(TextSelection::collapsed(_controller->getLineStartOffset(line) + column));
+    try {
+        _controller->scrollToLine(line, false);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "OrvaneScrivEditorWidget: reveal of line" << line << "failed:" << error.what();
+    }
+    return true;
+}
+
+void OrvaneScrivEditorWidget::_schedulePendingEditorReveal(int attempt)
+{
+    if (_tryConsumePendingEditorReveal()) {
+        _viewportRestorePending = false;
+        _releaseAutoScrollHold();
+        return;
+    }
+    if (_hasPendingRevealForThisFile() && attempt < kRevealAttempts)
+        runAfterCurrentWork(this, [this, attempt] { _schedulePendingEditorReveal(attempt + 1); });
+}
+
+void OrvaneScrivEditorWidget::_scheduleRevealOrViewportRestore(int attempt)
+{
+    if (_tryConsumePendingEditorReveal()) {
+        _viewportRestorePending = false;
+        _releaseAutoScrollHold();
+        return;
+    }
+    if (_hasPendingRevealForThisFile())
+        return;
+    if (!_viewportRestorePending)
+        return;
+    if (_tryRestoreSavedViewport() || attempt >= kRestoreAttempts) {
+        _viewportRestorePending = false;
+        if (!_autoScrollHeld)
+            _controller->viewportHold = false;
+        return;
+    }
+    AppClock::instance().singleShot(std::chrono::milliseconds(16), this,
+                                    [this, attempt] { _scheduleRevealOrViewportRestore(attempt + 1); });
+}
+
+void OrvaneScrivEditorWidget::_releaseAutoScrollHold()
+{
+    if (!_autoScrollHeld)
+        return;
+    _autoScrollHeld = false;
+    if (_controller)
+        _controller->viewportHold = false;
+}
+
+void OrvaneScrivEditorWidget::_onUserMovedViewport()
+{
+    _viewportRestorePending = false;
+}

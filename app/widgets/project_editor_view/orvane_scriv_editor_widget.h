@@ -18,10 +18,17 @@
 #include <memory>
 #include <optional>
 
+class ControllerAnalyzer;
+class ControllerEditorLanguage;
 class FindController;
+struct IdeEditorViewport;
+class LspConfig;
 class QLabel;
 class QStackedLayout;
 class Scrivel;
+class ScrivDiagnosticOverviewRuler;
+class ScrivIdeSelectionOverlay;
+struct ScrivIdeSelectionOverlaySettings;
 class ScrivelController;
 class ScrivelScrollController;
 class UndoRedoController;
@@ -34,6 +41,8 @@ public:
     using AbsolutePathResolver = std::function<std::optional<QString>(const QString& editorPath)>;
 
     static constexpr const char* fileNotFoundText = "File not found";
+    // The theme's selection colour is drawn at this opacity by the overlay.
+    static constexpr double selectionOpacity = 0.35;
 
     explicit OrvaneScrivEditorWidget(QWidget* parent = nullptr);
     // Starts the editor core when nothing has yet; every host calls it, and
@@ -56,6 +65,8 @@ public:
     // The bound path's history; none once the store has let it go.
     UndoRedoController* undoController() const;
     Scrivel* control() const { return m_control; }
+    ScrivIdeSelectionOverlay* selectionOverlay() const { return m_overlay; }
+    ScrivDiagnosticOverviewRuler* overviewRuler() const { return m_ruler; }
     // Binds run one at a time; a request during a bind asks for one more.
     bool isBinding() const { return _binding; }
     int bindsStarted() const { return m_bindsStarted; }
@@ -68,14 +79,33 @@ public:
     static bool runOnActiveEditor(Command command);
 
     void toggleLineComment();
+    // Runs the formatting request; a failure reaches the returned task.
+    QCoro::Task<void> formatDocumentNow();
     void formatDocument();
     void triggerSuggest();
     void showQuickFixes();
     void findReferences();
     void goToDefinition();
 
+    // --- The file's language server ---
+    // The absolute path of the bound file with symbolic links resolved: the
+    // path its language server knows it by.
+    const std::optional<QString>& canonicalPath() const { return _canonicalPath; }
+    bool holdsLspAttachment() const { return _scrivEditorLspAttached; }
+    bool editorWorkspaceHighlightingReady() const;
+    bool navigationLspReady() const;
+    // True once the analyzer and the server's progress stayed idle for
+    // `stableMs`; false after 30 s without that, or once the host is gone.
+    QCoro::Task<bool> waitForAnalyzerIdleStable(int stableMs = kPrimeStableMs);
+    static constexpr int kPrimeStableMs = 500;
+    static constexpr int kPrimeSecondStableMs = 350;
+    static constexpr int kIdleWaitCapMs = 30000;
+    static constexpr int kIdlePollMs = 50;
+    int primingsCompleted() const { return m_primingsCompleted; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void bindEditor();
@@ -85,11 +115,38 @@ private:
     void _setControllerTextFromSession(const QString& text, bool preserveCurrentViewport);
     void _onTextChanged();
     void applyParameters();
+    ScrivIdeSelectionOverlaySettings overlaySettings() const;
     bool fileExists(const QString& path) const;
+    std::optional<QString> absolutePathFor(const QString& path) const;
+    ControllerEditorLanguage& language() const;
+    ControllerAnalyzer& analyzer() const;
+    void onLanguageChanged();
+    void onAnalyzerChanged();
+    void _syncDiagnosticsFromLanguageHost();
+    void _syncScrivEditorLspAttached(bool attached);
+    void _applyEditorLspGates();
+    void _requestSemanticHighlightingRefresh();
+    void startPriming();
+    QCoro::Task<void> _primeEditorLspForNavigation();
+    void primed(const QString& canonical);
+    // Viewport and reveal.
+    IdeEditorViewport currentViewport() const;
+    void _captureViewport(const QString& path, bool persist);
+    void placeRuler();
+    bool _tryRestoreSavedViewport();
+    bool _hasPendingRevealForThisFile() const;
+    bool _tryConsumePendingEditorReveal();
+    void _scheduleRevealOrViewportRestore(int attempt);
+    void _schedulePendingEditorReveal(int attempt);
+    void _releaseAutoScrollHold();
+    void _onUserMovedViewport();
+    void _navigateSymbolAtOffset(qint64 offset, bool forceUsagesPopup);
 
     QStackedLayout* m_stack = nullptr;
     QLabel* m_notFound = nullptr;
     Scrivel* m_control = nullptr;
+    ScrivIdeSelectionOverlay* m_overlay = nullptr; // a child of the control
+    ScrivDiagnosticOverviewRuler* m_ruler = nullptr; // over the control's right edge
     ScrivelController* _controller = nullptr; // owned, a child of this host
     std::unique_ptr<FindController> _findController;
     UndoRedoController* _undoControllerRaw = nullptr;
@@ -110,6 +167,19 @@ private:
     bool _binding = false;
     bool _rebindRequested = false;
     bool _applyingExternalContent = false;
+    std::optional<QString> _canonicalPath;
+    bool _scrivEditorLspAttached = false;
+    bool _viewportRestorePending = true;
+    bool _autoScrollHeld = false;
+    int _navigationSeq = 0;
+    // Language values last seen, so reactions run on changes only.
+    bool m_seenStatusReady = false;
+    bool m_seenAnalyzed = false;
+    bool m_seenReadyAndAnalyzed = false;
+    bool m_seenInteractive = false;
+    int m_seenDiagnosticsRevision = 0;
+    bool m_seenAnalyzing = false;
+    int m_primingsCompleted = 0;
     int m_bindsStarted = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

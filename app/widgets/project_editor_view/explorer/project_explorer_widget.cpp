@@ -22,10 +22,13 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 
@@ -281,8 +284,32 @@ void ProjectExplorerWidget::updateHeader()
     const bool wide = window && available >= headerButtonsMinWindowShare * window->width();
     m_buttonsBox->setVisible(wide);
     m_menuButton->setVisible(!wide);
+    if (wide && !ring && !countFitsHeaderRow())
+        m_countLabel->setVisible(false); // never shown clipped
     for (QWidget* button : m_rootButtons)
         button->setEnabled(hasRoot);
+}
+
+bool ProjectExplorerWidget::countFitsHeaderRow() const
+{
+    // The header row holds the side toggle, then the buttons box; the count
+    // is shown only when everything in the box fits at its natural width.
+    const QLayout* row = m_buttonsBox->parentWidget()->layout();
+    const QMargins margins = row->contentsMargins();
+    int room = width() - margins.left() - margins.right() - row->spacing();
+    if (const QLayoutItem* toggle = row->itemAt(0); toggle && toggle->widget())
+        room -= toggle->widget()->sizeHint().width();
+    const QLayout* buttons = m_buttonsBox->layout();
+    int needed = 0;
+    int shown = 0;
+    for (QWidget* child : m_buttonsBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden() && child != m_countLabel)
+            continue;
+        needed += child->sizeHint().width();
+        ++shown;
+    }
+    needed += buttons->spacing() * std::max(0, shown - 1);
+    return needed <= room;
 }
 
 void ProjectExplorerWidget::resizeEvent(QResizeEvent* event)

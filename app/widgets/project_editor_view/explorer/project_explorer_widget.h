@@ -49,6 +49,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool countFitsHeaderRow() const;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -43,6 +43,10 @@ TEST(ProjectExplorerWidget, HeaderButtonsNeedFifteenPercentOfTheWindowElseAMenu)
     EXPECT_FALSE(explorer->showsHeaderButtons());
     explorer->resize(150 + ProjectExplorerWidget::headerHeight, 600);
     EXPECT_TRUE(explorer->showsHeaderButtons());
+    // Too narrow for the whole row: the file count goes rather than show clipped.
+    EXPECT_EQ(explorer->fileCountText(), "");
+    explorer->resize(400, 600);
+    EXPECT_EQ(explorer->fileCountText(), "1 files");
 }
 
 TEST(ProjectExplorerWidget, ShowsTheEditorsFilesWithTheirCountOffTheUiThread)

@@ -155,7 +155,11 @@ TEST(OrvaneScrivEditorWidget, CommandsActOnlyOnTheActiveEditorAndNotWhileReadOnl
 
 TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfterTheDelay)
 {
-    FakeClock clock;
+    // The application's session made here keeps timers of this clock for the
+    // rest of the program (editor hosts of later tests schedule its writes),
+    // so the clock is never destroyed.
+    static FakeClock* const sessionClock = new FakeClock;
+    FakeClock& clock = *sessionClock;
     FakeClockScope clockScope{clock};
     QTemporaryDir root;
     writeTreeFile(root.filePath("pubspec.yaml"), "name: demo\n");

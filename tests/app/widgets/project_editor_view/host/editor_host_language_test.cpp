@@ -1,0 +1,279 @@
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+
+#include "controller/analyzer_controller/controller_analyzer.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
+#include "scrivel/LSP/lsp_server_registry.h"
+#include "scrivel/scrivel/controller.h"
+#include "scrivel/scrivel/scroll.h"
+#include "scrivel/scrivel/undo_redo.h"
+#include "support/fake_clock.h"
+#include "support/fake_lsp_config.h"
+#include "support/temp_tree.h"
+#include "utils/helper/file_system/safe_join.h"
+#include "utils/helper/ide/ide_editor_undo_stack_helper.h"
+#include "utils/helper/ide/ide_editor_viewport_helper.h"
+#include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+ControllerEditorLanguage& languageController()
+{
+    return appContainer().read(editorLanguageController);
+}
+
+// A project reached through a symbolic link, with a language server whose
+// connection the test holds.
+struct LanguageFixture {
+    QTemporaryDir temp;
+    QString realRoot;
+    QString linkRoot;
+    std::shared_ptr<FakeLspConfig> server = std::make_shared<FakeLspConfig>();
+    int serversStarted = 0;
+    std::unique_ptr<OrvaneScrivEditorWidget> host;
+
+    LanguageFixture()
+    {
+        IdeEditorUndoStackHelper::discardAll();
+        IdeEditorViewportHelper::clear();
+        realRoot = QFileInfo(temp.filePath("real")).absoluteFilePath();
+        QDir().mkpath(realRoot);
+        linkRoot = temp.filePath("link");
+        QFile::link(realRoot, linkRoot);
+        QStringList longFile;
+        for (int i = 0; i < 200; ++i)
+            longFile.append(QStringLiteral("int v%1 = %1;").arg(i));
+        writeTreeFile(realRoot + "/lib/a.dart", "int a = 1;\n");
+        writeTreeFile(realRoot + "/lib/b.dart", "int b = 2;\n");
+        writeTreeFile(realRoot + "/lib/long.dart", longFile.join('\n').toUtf8());
+        writeTreeFile(realRoot + "/notes.txt", "plain\n");
+        analyzer().setAnalyzing(false);
+        ControllerEditorLanguage& language = languageController();
+        language.attachProject(linkRoot, "flutter");
+        language.setServerStarter([this](const LspServerConfig& config, const QString&) -> std::shared_ptr<LspConfig> {
+            ++serversStarted;
+            return config.id == "dart" ? server : nullptr;
+        });
+        host = std::make_unique<OrvaneScrivEditorWidget>();
+        host->setAbsolutePathResolver([this](const QString& path) { return safeJoin(linkRoot, path); });
+        host->resize(600, 300);
+        host->show();
+    }
+    ~LanguageFixture()
+    {
+        host.reset();
+        drainEvents();
+        auto detach = languageController().detach();
+        languageController().setServerStarter(nullptr);
+    }
+    static ControllerAnalyzer& analyzer() { return appContainer().read(analyzerController); }
+    void show(const QString& path, const QString& text)
+    {
+        host->update(path, text, CodeEditorThemeId::orvane, {}, false);
+        drainEvents();
+    }
+    QString real(const QString& path) const { return QFileInfo(realRoot + "/" + path).canonicalFilePath(); }
+};
+
+// Starts the host's idle wait and records its answer.
+struct IdleWait {
+    std::optional<bool> answer;
+    QCoro::Task<void> running;
+    IdleWait(OrvaneScrivEditorWidget& host, int stableMs)
+        : running(run(host, stableMs))
+    {
+    }
+    QCoro::Task<void> run(OrvaneScrivEditorWidget& host, int stableMs)
+    {
+        auto wait = host.waitForAnalyzerIdleStable(stableMs);
+        answer = co_await wait;
+    }
+};
+
+} // namespace
+
+TEST(OrvaneScrivEditorWidgetLanguage, AttachesThroughTheCanonicalPathAndPrimesOnceAnalysed)
+{
+    LanguageFixture f;
+    ControllerEditorLanguage& language = languageController();
+    f.show("lib/a.dart", "int a = 1;\n");
+
+    // The server knows the file by its real path, not the link's.
+    ASSERT_TRUE(f.host->canonicalPath().has_value());
+    EXPECT_EQ(*f.host->canonicalPath(), f.real("lib/a.dart"));
+    EXPECT_TRUE(f.server->isDocumentOpen(f.real("lib/a.dart")));
+    EXPECT_EQ(f.server->handshakes, 1);
+    EXPECT_TRUE(f.host->holdsLspAttachment());
+    EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 1);
+    EXPECT_EQ(language.activeScrivEditorCanonicalPath(), f.real("lib/a.dart"));
+
+    // Before the workspace is analysed the analyzer-rich features stay off.
+    ScrivelController* controller = f.host->controller();
+    EXPECT_FALSE(controller->isSemanticHighlightingEnabled());
+    EXPECT_FALSE(controller->isLspAnalysisReady());
+    EXPECT_FALSE(controller->definitionLinksEnabled());
+    EXPECT_FALSE(language.isLspInteractiveReady());
+
+    language.setWorkspaceAnalyzed(true);
+    drainEvents();
+    EXPECT_TRUE(controller->isSemanticHighlightingEnabled());
+    EXPECT_TRUE(controller->definitionLinksEnabled());
+    EXPECT_TRUE(language.isLspInteractiveReady());
+
+    // A tab switch drops the primed state until the new file is primed.
+    f.host->update("lib/b.dart", "int b = 2;\n", CodeEditorThemeId::orvane, {}, false);
+    EXPECT_FALSE(language.isLspInteractiveReady());
+    drainEvents();
+    EXPECT_TRUE(language.isLspInteractiveReady());
+    EXPECT_EQ(language.primedScrivEditorPath(), f.real("lib/b.dart"));
+    EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 1); // one per host, however many binds
+    EXPECT_EQ(f.serversStarted, 1);
+
+    // The analyzer going from busy to idle primes the document again.
+    const int primings = f.host->primingsCompleted();
+    LanguageFixture::analyzer().setAnalyzing(true);
+    LanguageFixture::analyzer().setAnalyzing(false);
+    drainEvents();
+    EXPECT_EQ(f.host->primingsCompleted(), primings + 1);
+
+    // The file's diagnostics are mirrored into the controller.
+    LspErrors error;
+    error.message = "Undefined name";
+    language.recordDiagnostics("lib/b.dart", {error});
+    ASSERT_EQ(controller->diagnostics().size(), 1);
+    EXPECT_EQ(controller->diagnostics()[0].message, "Undefined name");
+    EXPECT_EQ(f.host->overviewRuler()->marks().size(), 1);
+
+    // A file without a server and a missing file hold no attachment.
+    f.show("notes.txt", "plain\n");
+    EXPECT_FALSE(f.host->holdsLspAttachment());
+    EXPECT_FALSE(controller->isSemanticHighlightingEnabled());
+    EXPECT_FALSE(controller->definitionLinksEnabled());
+    f.show("lib/a.dart", "int a = 1;\n");
+    EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 1);
+    f.show("lib/gone.dart", "");
+    EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 0);
+
+    f.show("lib/a.dart", "int a = 1;\n");
+    EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 1);
+    // The find bar works on this editor's find controller until it goes.
+    ControllerFindInFile& find = appContainer().read(findInFileController);
+    ASSERT_NE(find.boundFindController(), nullptr);
+    find.reveal();
+    EXPECT_TRUE(find.isBarVisible());
+    f.host.reset();
+    EXPECT_EQ(find.boundFindController(), nullptr);
+    EXPECT_FALSE(find.isBarVisible());
+    drainEvents();
+    EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 0);
+    EXPECT_FALSE(language.activeScrivEditorCanonicalPath().has_value());
+}
+
+TEST(OrvaneScrivEditorWidgetLanguage, IdleWaitIsCappedAndNeedsTheWholeStablePeriod)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    LanguageFixture f;
+    f.show("lib/a.dart", "int a = 1;\n");
+
+    // Continuous activity: no answer before 30 s, false right after.
+    LanguageFixture::analyzer().setAnalyzing(true);
+    IdleWait capped(*f.host, 500);
+    clock.advance(29950ms);
+    EXPECT_FALSE(capped.answer.has_value());
+    clock.advance(200ms);
+    EXPECT_EQ(capped.answer, std::optional<bool>(false));
+    LanguageFixture::analyzer().setAnalyzing(false);
+
+    // Server progress counts as activity; idleness must last the whole period.
+    for (const int stable : {OrvaneScrivEditorWidget::kPrimeStableMs, OrvaneScrivEditorWidget::kPrimeSecondStableMs}) {
+        f.server->beginProgress();
+        IdleWait wait(*f.host, stable);
+        clock.advance(200ms);
+        f.server->endProgress();
+        clock.advance(std::chrono::milliseconds(stable - 100));
+        EXPECT_FALSE(wait.answer.has_value()) << stable;
+        clock.advance(200ms);
+        EXPECT_EQ(wait.answer, std::optional<bool>(true)) << stable;
+    }
+}
+
+TEST(OrvaneScrivEditorWidgetLanguage, FormattingAppliesTheReplyInOneStep)
+{
+    LanguageFixture f;
+    f.show("lib/a.dart", "int a = 1;\n");
+    ScrivelController* controller = f.host->controller();
+
+    // An empty reply changes nothing.
+    f.host->formatDocument();
+    drainEvents();
+    EXPECT_EQ(f.server->formattedPaths, QStringList{f.real("lib/a.dart")});
+    EXPECT_EQ(f.host->text(), "int a = 1;\n");
+
+    f.server->formattingReply = {fakeTextEdit(0, 3, 0, 4, "  "), fakeTextEdit(0, 7, 0, 8, "  ")};
+    f.host->formatDocument();
+    drainEvents();
+    EXPECT_EQ(f.host->text(), "int  a =  1;\n");
+    EXPECT_EQ(f.server->documentText(f.real("lib/a.dart")), "int  a =  1;\n");
+    f.host->undoController()->undo();
+    EXPECT_EQ(controller->text(), "int a = 1;\n");
+}
+
+TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnRestoresIt)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    LanguageFixture f;
+    QFile longFile(f.realRoot + "/lib/long.dart");
+    ASSERT_TRUE(longFile.open(QIODevice::ReadOnly));
+    const QString longText = QString::fromUtf8(longFile.readAll());
+    f.show("lib/long.dart", longText);
+    clock.advance(100ms);
+
+    OrvaneScrivEditorWidget& host = *f.host;
+    ScrivelController* controller = host.controller();
+    controller->setSelectionSilently(TextSelection{120, 130});
+    // The vertical position: the one that can scroll this far.
+    auto* position = [&]() -> ScrivelScrollPosition* {
+        for (auto* scroll : host.findChildren<ScrivelScrollController*>()) {
+            if (ScrivelScrollPosition* p = scroll->firstPosition(); p && p->maxScrollExtent() > 1000)
+                return p;
+        }
+        return nullptr;
+    }();
+    ASSERT_NE(position, nullptr);
+    position->jumpTo(1500);
+
+    f.show("lib/b.dart", "int b = 2;\n");
+    const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath("lib/long.dart");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_DOUBLE_EQ(saved->verticalOffset, 1500);
+    EXPECT_EQ(saved->selectionBase, 120);
+    EXPECT_EQ(saved->selectionExtent, 130);
+
+    f.show("lib/long.dart", longText);
+    for (int i = 0; i < 30 && position->pixels() != 1500; ++i) {
+        clock.advance(16ms);
+        drainEvents();
+    }
+    EXPECT_DOUBLE_EQ(position->pixels(), 1500);
+    EXPECT_EQ(controller->selection(), (TextSelection{120, 130}));
+
+    // New text from the session (an agent edit at the end) keeps the reader's
+    // place and selection.
+    f.show("lib/long.dart", longText + "\n// appended");
+    clock.advance(16ms);
+    drainEvents();
+    EXPECT_DOUBLE_EQ(position->pixels(), 1500);
+    EXPECT_EQ(controller->selection(), (TextSelection{120, 130}));
+}

@@ -1,0 +1,64 @@
+#include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
+
+#include "scrivel/scrivel/controller.h"
+#include "support/fake_clock.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LspErrors diagnosticAt(int line, int character, int severity, const QString& message = {})
+{
+    LspErrors diagnostic;
+    diagnostic.severity = severity;
+    diagnostic.message = message;
+    diagnostic.range = QVariantMap{{"start", QVariantMap{{"line", line}, {"character", character}}},
+                                   {"end", QVariantMap{{"line", line}, {"character", character + 1}}}};
+    return diagnostic;
+}
+
+} // namespace
+
+TEST(ScrivDiagnosticOverviewRuler, OneMarkPerLineTheMostSevereFirstSeenWinning)
+{
+    const QList<ScrivOverviewMark> marks = ScrivDiagnosticOverviewRuler::marksFor(
+        {diagnosticAt(7, 0, 2, "warn"), diagnosticAt(7, 0, 1, "err"), diagnosticAt(3, 0, 2, "first"),
+         diagnosticAt(3, 0, 2, "second"), diagnosticAt(4, 0, 3), diagnosticAt(500, 0, 1, "far")},
+        50);
+    ASSERT_EQ(marks.size(), 3);
+    EXPECT_EQ(marks[0].line, 3);
+    EXPECT_EQ(marks[0].diagnostic.message, "first");
+    EXPECT_EQ(marks[1].line, 7);
+    EXPECT_EQ(marks[1].severity, 1);
+    EXPECT_EQ(marks[2].line, 49); // clamped to the last line
+    EXPECT_TRUE(ScrivDiagnosticOverviewRuler::marksFor({diagnosticAt(1, 0, 1)}, 0).isEmpty());
+}
+
+TEST(ScrivDiagnosticOverviewRuler, ATapOpensTheNearestMarkWithinTolerance)
+{
+    const QList<ScrivOverviewMark> marks = {{10, 1, {}}, {20, 2, {}}};
+    struct Case {
+        double y;
+        std::optional<qint64> line;
+    };
+    // 101 lines on a 100 px strip: one line a pixel, tolerance 4 lines.
+    const Case cases[] = {{10, 10}, {14, 10}, {15, std::nullopt}, {16, 20}, {24, 20}, {25, std::nullopt}};
+    for (const Case& c : cases) {
+        const std::optional<ScrivOverviewMark> mark = ScrivDiagnosticOverviewRuler::markNear(marks, 101, c.y, 100);
+        EXPECT_EQ(mark ? std::optional<qint64>(mark->line) : std::nullopt, c.line) << c.y;
+    }
+
+    // Opening a mark puts the caret on the diagnostic's column.
+    OrvaneScrivEditorWidget::ensureEditorCore();
+    ScrivelController controller;
+    controller.setText("a\nbbbbb\nc");
+    controller.setDiagnostics({diagnosticAt(1, 3, 1), diagnosticAt(2, 0, 4)});
+    ScrivDiagnosticOverviewRuler ruler(&controller, nullptr);
+    ASSERT_EQ(ruler.marks().size(), 1);
+    ruler.openMark(ruler.marks()[0]);
+    EXPECT_EQ(controller.selection(), TextSelection::collapsed(2 + 3));
+    EXPECT_TRUE(controller.viewportHold);
+    drainEvents();
+    EXPECT_FALSE(controller.viewportHold);
+}
