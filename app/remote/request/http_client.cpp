@@ -23,11 +23,17 @@ QString printableUrl(const QUrl& url)
 QCoro::Task<HttpResponse> sendHttpRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
                                           std::chrono::milliseconds timeout)
 {
-    QNetworkAccessManager client;
+    // The coroutine can resume inside the reply's own finished signal (an
+    // abort emits it synchronously), and the frame ends right there when the
+    // caller throws or returns. Deleting the manager, and with it the reply,
+    // in the middle of that emission would pull the reply out from under its
+    // own call stack, so both go through deleteLater.
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> client(
+        new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); });
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    QNetworkReply* reply = method == "GET" ? client.get(request) : client.sendCustomRequest(request, method, body);
+    QNetworkReply* reply = method == "GET" ? client->get(request) : client->sendCustomRequest(request, method, body);
 
     bool timedOut = false;
     std::unique_ptr<AppTimer> timer = AppClock::instance().createTimer();
