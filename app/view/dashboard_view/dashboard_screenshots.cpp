@@ -97,7 +97,7 @@ namespace DashboardScreenshots {
 QStringList names()
 {
     return {QStringLiteral("dashboard-empty"), QStringLiteral("dashboard-projects"), QStringLiteral("dashboard-search"),
-            QStringLiteral("dashboard-card-menu")};
+            QStringLiteral("dashboard-card-menu"), QStringLiteral("dashboard-new-project")};
 }
 
 QWidget* create(const QString& name)
@@ -105,7 +105,20 @@ QWidget* create(const QString& name)
     if (!names().contains(name))
         return nullptr;
     auto* holder = new QObject;
-    const QList<ProjectModel> projects = name == QLatin1String("dashboard-empty") ? QList<ProjectModel>{} : sampleProjects();
+    QList<ProjectModel> projects = name == QLatin1String("dashboard-empty") ? QList<ProjectModel>{} : sampleProjects();
+    if (name == QLatin1String("dashboard-new-project")) {
+        // A basic web project made a moment ago comes first.
+        ProjectModel made;
+        made.uid = QStringLiteral("sample-new");
+        made.name = QStringLiteral("road_shop");
+        made.typeId = QStringLiteral("web_basic");
+        made.ownerUid = sampleUid;
+        made.memberUids = {sampleUid};
+        made.memberRoles = {{sampleUid, QStringLiteral("owner")}};
+        made.createdAt = AppClock::instance().nowUtc();
+        made.updatedAt = made.createdAt;
+        projects.prepend(made);
+    }
     ControllerDashboard* controller = sampleController(projects, holder);
     auto* view = new DashboardView(*controller, sampleHooks());
     holder->setParent(view);
