@@ -1,7 +1,6 @@
 #include "main/road_screenshots.h"
 
 #include "controller/app_controllers/app_controllers.h"
-#include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "main/app_main.h"
@@ -15,6 +14,7 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,22 +64,25 @@ QWidget* editor(QMainWindow*)
     session.expandAllFolders({QStringLiteral("app")});
     session.openFileInEditor(QStringLiteral("app/layout.tsx"));
     session.openFileInEditor(QStringLiteral("app/page.tsx"));
-    appContainer().read(editorLanguageController).attachProject(QString(), project.typeId);
     auto* view = new ProjectEditorView();
     // Once the page is in the editor: "HomePage" selected on the second line,
-    // and a caret after the first line's comment mark and one on the third line.
+    // a caret after the first line's comment mark and one on the third line.
     QPointer<ProjectEditorView> guard(view);
-    QTimer::singleShot(400, view, [guard] {
+    auto* poll = new QTimer(view);
+    QObject::connect(poll, &QTimer::timeout, view, [guard, poll] {
         OrvaneScrivEditorWidget* host = guard ? guard->findChild<OrvaneScrivEditorWidget*>() : nullptr;
-        if (!host)
+        if (!host || host->isBinding() || host->text() != kEditedPage)
             return;
+        poll->stop();
+        QApplication::setActiveWindow(host->window());
+        host->control()->setFocus();
         ScrivelController* controller = host->controller();
         const qint64 word = kEditedPage.indexOf(QStringLiteral("HomePage"));
         controller->setSelection(TextSelection{word, word + 8});
         controller->addMultiCursor(0, 3);
         controller->addMultiCursor(2, 2);
-        host->control()->setFocus();
     });
+    poll->start(50);
     return view;
 }
 
