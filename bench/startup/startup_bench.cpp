@@ -20,6 +20,8 @@
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/firebase_auth.h"
+#include "locale/get_storage_helper.h"
+#include "model/account/user_model.h"
 #include "utils/helper/clock/app_store_clock.h"
 #include "utils/settings/app_paths.h"
 
@@ -98,30 +100,34 @@ bool prepareSignedInHome(const QString& home)
     if (!account.ok())
         return false;
     const QString uid = account.value().uid;
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    const QVariantMap identity{{"uid", uid},
-                               {"displayName", "Ada King"},
-                               {"email", "ada@analytical.example"},
-                               {"emailVerified", true},
-                               {"phoneNumber", "+447400123456"}};
-    const QVariantMap user{{"uid", uid},
-                           {"provider", "google"},
-                           {"userProvider", identity},
-                           {"userRole", "member"},
-                           {"companyName", "Analytical Engines"},
-                           {"country", "United Kingdom"},
-                           {"profileComplete", true}};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    orvane::platform::firebase::AuthUser authUser;
+    authUser.uid = uid;
+    authUser.displayName = QStringLiteral("Ada King");
+    authUser.email = QStringLiteral("ada@analytical.example");
+    UserModel user = UserModel::signUp(authUser, now, std::nullopt);
+    user.userProvider->emailVerified = true;
+    user.userProvider->phoneNumber = QStringLiteral("+447400123456");
+    user.companyName = QStringLiteral("Analytical Engines");
+    user.country = QStringLiteral("United Kingdom");
+    user.profileComplete = true;
     auto service = backend->documents()->storeActingAs(orvane::platform::firebase::ActingUser::service());
-    auto writing = service->setDocument(QStringLiteral("Users/") + uid, user);
+    auto writing = service->setDocument(QStringLiteral("Users/") + uid, user.toMap(UserMapForm::document));
     const auto written = QCoro::waitFor(writing);
     if (!written.ok()) {
         std::fprintf(stderr, "user document not written\n");
         return false;
     }
+    // The local copy the start-up reads before the backend answers.
+    auto opening = GetStorageHelper::instance().init();
+    QCoro::waitFor(opening);
+    GetStorageHelper::instance().setUserModel(user.toMap(UserMapForm::local));
+    GetStorageHelper::instance().flush();
+    const QString signedInAt = now.toString(Qt::ISODateWithMs);
     QSaveFile session(QDir(data).filePath(QStringLiteral("auth_session.json")));
     if (!session.open(QIODevice::WriteOnly))
         return false;
-    session.write(QStringLiteral("{\"uid\":\"%1\",\"lastSignInTime\":\"%2\"}").arg(uid, now).toUtf8());
+    session.write(QStringLiteral("{\"uid\":\"%1\",\"lastSignInTime\":\"%2\"}").arg(uid, signedInAt).toUtf8());
     return session.commit();
 }
 
