@@ -414,8 +414,8 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         EXPECT_EQ(readText(onDisk), original);
         OpenFileTab* tab = area->tabStrip()->tabFor(page);
         ASSERT_NE(tab, nullptr);
-        EXPECT_TRUE(tab->showsUnsaved());
-        EXPECT_TRUE(pane->showsUnsaved(page));
+        EXPECT_TRUE(waitFor([&] { return tab->showsUnsaved() && pane->showsUnsaved(page); }, false))
+            << "the tab or the explorer does not show the file unsaved";
 
         clock.advance(399ms);
         QTest::qWait(50);
