@@ -228,7 +228,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         const auto idle = [&] { return waitFor([&] { return !w.view->isBusy(); }); };
         ASSERT_TRUE(waitFor([&] { return w.input("fullNameInput")->text() == "Ada Lovelace"; }));
         ASSERT_EQ(w.view->currentStep(), CompleteProfileStep::profile);
-        w.view->findChild<CountryDialCodePicker*>("countryPicker")->open();
+        click(w.view->findChild<CountryDialCodePicker*>("countryPicker")->field());
         QTest::keyClicks(QApplication::focusWidget(), "united k");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         click(w.primary(CompleteProfileStep::profile));
