@@ -226,18 +226,19 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         ASSERT_TRUE(waitFor([&] { return top<CompleteProfileView>() != nullptr; })) << "no profile wizard";
         Wizard w{top<CompleteProfileView>()};
         const auto idle = [&] { return waitFor([&] { return !w.view->isBusy(); }); };
+        // The step's primary button, then the wizard on the next step.
+        const auto next = [&](CompleteProfileStep from, CompleteProfileStep to) {
+            click(w.primary(from));
+            return idle() && w.view->currentStep() == to;
+        };
         ASSERT_TRUE(waitFor([&] { return w.input("fullNameInput")->text() == "Ada Lovelace"; }));
         ASSERT_EQ(w.view->currentStep(), CompleteProfileStep::profile);
         click(w.view->findChild<CountryDialCodePicker*>("countryPicker")->field());
         QTest::keyClicks(QApplication::focusWidget(), "united k");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        click(w.primary(CompleteProfileStep::profile));
-        ASSERT_TRUE(idle());
-        ASSERT_EQ(w.view->currentStep(), CompleteProfileStep::company);
+        ASSERT_TRUE(next(CompleteProfileStep::profile, CompleteProfileStep::company));
         typeInto(w.input("companyInput"), QStringLiteral("Analytical Engines"));
-        click(w.primary(CompleteProfileStep::company));
-        ASSERT_TRUE(idle());
-        ASSERT_EQ(w.view->currentStep(), CompleteProfileStep::email);
+        ASSERT_TRUE(next(CompleteProfileStep::company, CompleteProfileStep::email));
 
         click(w.view->findChild<QPushButton*>("sendCodeButton"));
         ASSERT_TRUE(idle());
@@ -253,13 +254,9 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         }
         ASSERT_TRUE(waitFor([&] { return w.view->statusMessage() == QStringLiteral("Email verified."); }))
             << "status: " << w.view->statusMessage().value_or(QString()).toStdString();
-        click(w.primary(CompleteProfileStep::email));
-        ASSERT_TRUE(idle());
-        ASSERT_EQ(w.view->currentStep(), CompleteProfileStep::phone);
+        ASSERT_TRUE(next(CompleteProfileStep::email, CompleteProfileStep::phone));
         typeInto(w.input("phoneInput"), QStringLiteral("07400 123456"));
-        click(w.primary(CompleteProfileStep::phone));
-        ASSERT_TRUE(idle());
-        ASSERT_EQ(w.view->currentStep(), CompleteProfileStep::referral);
+        ASSERT_TRUE(next(CompleteProfileStep::phone, CompleteProfileStep::referral));
         click(w.primary(CompleteProfileStep::referral));
     }
 
