@@ -440,6 +440,9 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
                     card = candidate;
             return card != nullptr;
         })) << "no card of the new project";
+        // The time shown is the opening's, not only the creation's.
+        ASSERT_TRUE(card->inputs().lastOpenedAt.has_value()) << "the card does not know the project was opened";
+        EXPECT_GE(*card->inputs().lastOpenedAt, card->inputs().project.createdAt);
         EXPECT_EQ(card->timeText(), QStringLiteral("just now"));
 
         // The window's close button: the gate asks, "Yes" quits; the event
