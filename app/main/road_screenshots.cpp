@@ -5,6 +5,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "main/app_main.h"
 #include "scrivel/scrivel/controller.h"
+#include "utils/helper/clock/app_clock.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "utils/helper/flutter/web_scaffold_helper.h"
 #include "view/create_project_view/create_project_screenshots.h"
@@ -91,7 +92,14 @@ QWidget* editor(QMainWindow*)
 void registerRoadScreenshotViews()
 {
     AppMain::registerScreenshotView(QStringLiteral("road-dashboard"), [](QMainWindow*) {
-        return DashboardScreenshots::create(QStringLiteral("dashboard-new-project"));
+        // The basic web project made a moment ago comes first.
+        ProjectModel made;
+        made.uid = QStringLiteral("road-shop");
+        made.name = QStringLiteral("road_shop");
+        made.typeId = QStringLiteral("web_basic");
+        made.createdAt = AppClock::instance().nowUtc();
+        made.updatedAt = made.createdAt;
+        return DashboardScreenshots::createWithOwnProjectFirst(made);
     });
     AppMain::registerScreenshotView(QStringLiteral("road-provisioning"), provisioning);
     AppMain::registerScreenshotView(QStringLiteral("road-editor"), editor);

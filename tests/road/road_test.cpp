@@ -466,7 +466,9 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         driver.stop();
         EXPECT_TRUE(asked) << "the close gate did not ask";
         ASSERT_EQ(status, 0) << "the quit did not end the event loop (99: timed out)";
-        EXPECT_TRUE(window.processPlugin().trackedIds().isEmpty());
+        // The plug-in forgets each child once its end has been seen.
+        EXPECT_TRUE(waitFor([&] { return window.processPlugin().trackedIds().isEmpty(); }, false, 30000))
+            << "still tracked: " << window.processPlugin().trackedIds().size();
         QStringList children;
         EXPECT_TRUE(waitFor([&] { return (children = livingChildren()).isEmpty(); }, false, 30000))
             << "still running: " << children.join(u',').toStdString();

@@ -97,7 +97,7 @@ namespace DashboardScreenshots {
 QStringList names()
 {
     return {QStringLiteral("dashboard-empty"), QStringLiteral("dashboard-projects"), QStringLiteral("dashboard-search"),
-            QStringLiteral("dashboard-card-menu"), QStringLiteral("dashboard-new-project")};
+            QStringLiteral("dashboard-card-menu")};
 }
 
 QWidget* create(const QString& name)
@@ -105,20 +105,7 @@ QWidget* create(const QString& name)
     if (!names().contains(name))
         return nullptr;
     auto* holder = new QObject;
-    QList<ProjectModel> projects = name == QLatin1String("dashboard-empty") ? QList<ProjectModel>{} : sampleProjects();
-    if (name == QLatin1String("dashboard-new-project")) {
-        // A basic web project made a moment ago comes first.
-        ProjectModel made;
-        made.uid = QStringLiteral("sample-new");
-        made.name = QStringLiteral("road_shop");
-        made.typeId = QStringLiteral("web_basic");
-        made.ownerUid = sampleUid;
-        made.memberUids = {sampleUid};
-        made.memberRoles = {{sampleUid, QStringLiteral("owner")}};
-        made.createdAt = AppClock::instance().nowUtc();
-        made.updatedAt = made.createdAt;
-        projects.prepend(made);
-    }
+    const QList<ProjectModel> projects = name == QLatin1String("dashboard-empty") ? QList<ProjectModel>{} : sampleProjects();
     ControllerDashboard* controller = sampleController(projects, holder);
     auto* view = new DashboardView(*controller, sampleHooks());
     holder->setParent(view);
@@ -147,6 +134,21 @@ QWidget* create(const QString& name)
             menu->raise();
         });
     }
+    return view;
+}
+
+QWidget* createWithOwnProjectFirst(ProjectModel first)
+{
+    first.ownerUid = sampleUid;
+    first.memberUids = {sampleUid};
+    first.memberRoles = {{sampleUid, QStringLiteral("owner")}};
+    auto* holder = new QObject;
+    QList<ProjectModel> projects = sampleProjects();
+    projects.prepend(first);
+    ControllerDashboard* controller = sampleController(projects, holder);
+    auto* view = new DashboardView(*controller, sampleHooks());
+    holder->setParent(view);
+    view->bootstrap();
     return view;
 }
 
