@@ -71,7 +71,10 @@ int runUntilQuit(MainWindow& window)
     installQuitSignals([&window] { AppMain::quitOrderly(&window); });
     window.show();
     const int status = QCoreApplication::exec(); // closing the last window quits
-    // Every child process still tracked is stopped, with its descendants.
+    // Every child process still tracked is stopped, with its descendants; what
+    // the library would start while they stop (a restart after a child ended)
+    // is refused, so nothing outlives the program.
+    window.processPlugin().refuseNewProcesses();
     QCoro::waitFor(window.processPlugin().terminateTrackedProcesses());
     return status;
 }

@@ -43,6 +43,7 @@
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 #include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
+#include "main/road_screenshots.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -276,6 +277,7 @@ void run(QMainWindow* window)
     registerEditorScreenshotViews();
     registerExplorerScreenshotViews();
     registerEditorScreenScreenshotViews();
+    registerRoadScreenshotViews();
     installRuntimeBootstrapPanelPresenter(window);
     installIdeTaskProgressPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(

@@ -81,6 +81,13 @@ struct OrvaneSafeProcessPlugin::State {
     qint64 nextId = 1;
     std::map<qint64, std::shared_ptr<ChildProcess>> processes;
     std::shared_ptr<EventSink> sink;
+    bool refusing = false;
+
+    bool isRefusing() const
+    {
+        std::lock_guard lock(mutex);
+        return refusing;
+    }
 
     std::shared_ptr<EventSink> currentSink() const
     {
@@ -228,6 +235,8 @@ QCoro::Task<QVariant> OrvaneSafeProcessPlugin::handleMethodCall(MethodCall call)
 
 QCoro::Task<QVariantMap> OrvaneSafeProcessPlugin::runProcess(QVariantMap request)
 {
+    if (m_state->isRefusing())
+        throw PlatformException(u"spawn_failed"_s, quittingMessage);
     Pending<ProcessIoLoop::RunOutcome> pending;
     m_io->run(launchRequestFromMap(request), pending.resolver());
     const ProcessIoLoop::RunOutcome outcome = co_await pending.future;
@@ -243,6 +252,8 @@ QCoro::Task<QVariantMap> OrvaneSafeProcessPlugin::runProcess(QVariantMap request
 
 QVariantMap OrvaneSafeProcessPlugin::startProcess(const QVariantMap& requestMap)
 {
+    if (m_state->isRefusing())
+        throw PlatformException(u"spawn_failed"_s, quittingMessage);
     const LaunchRequest request = launchRequestFromMap(requestMap);
     QString error;
     if (!programLine(request, &error))
@@ -369,6 +380,12 @@ QCoro::Task<void> OrvaneSafeProcessPlugin::waitForEnd(std::vector<std::shared_pt
         m_options.scheduler(limit, this, finish);
     }};
     co_await suspend;
+}
+
+void OrvaneSafeProcessPlugin::refuseNewProcesses()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->refusing = true;
 }
 
 QCoro::Task<void> OrvaneSafeProcessPlugin::terminateTrackedProcesses()

@@ -77,6 +77,11 @@ public:
     // to each group whose leader has not been reaped. Runs when the application
     // quits.
     QCoro::Task<void> terminateTrackedProcesses();
+    // From now on `run` and `start` fail ("spawn_failed") and launch nothing:
+    // the host calls it once its event loop has ended, before stopping the
+    // tracked processes, so a child started while they stop is not left behind.
+    void refuseNewProcesses();
+    static inline const QString quittingMessage = QStringLiteral("The program is quitting; no new process starts.");
 
     QList<qint64> trackedIds() const;
 

@@ -277,4 +277,19 @@ QWidget* create(const QString& name)
     return view;
 }
 
+QWidget* createWithOwnProjectFirst(ProjectModel first)
+{
+    first.ownerUid = sampleUid;
+    first.memberUids = {sampleUid};
+    first.memberRoles = {{sampleUid, QStringLiteral("owner")}};
+    auto* holder = new QObject;
+    QList<ProjectModel> projects = sampleProjects();
+    projects.prepend(first);
+    ControllerDashboard* controller = sampleController(projects, holder);
+    auto* view = new DashboardView(*controller, sampleHooks());
+    holder->setParent(view);
+    view->bootstrap();
+    return view;
+}
+
 } // namespace DashboardScreenshots

@@ -9,9 +9,13 @@
 #include <QStringList>
 
 class QWidget;
+struct ProjectModel;
 
 namespace DashboardScreenshots {
 QStringList names();
 // The dashboard for `name`, or null for an unknown name.
 QWidget* create(const QString& name);
+// The projects of "dashboard-projects" with `first`, the sample user's own,
+// in front of them.
+QWidget* createWithOwnProjectFirst(ProjectModel first);
 } // namespace DashboardScreenshots

@@ -616,9 +616,11 @@ QWidget* DashboardView::buildTile(int index)
             m_hooks.openSettings(project);
     };
     inputs.canChooseLocalDelete = canChooseLocalProjectDelete(viewer.role);
-    // A card keeps its hover and rename state while its project is unchanged.
+    // A card keeps its hover and rename state while its project is unchanged;
+    // an opening since it was built changes the time it shows.
     QPointer<ProjectCardWidget> card = m_cards.value(project.uid);
     if (card && card->inputs().project == project && card->inputs().canOpen == inputs.canOpen &&
+        card->inputs().lastOpenedAt == inputs.lastOpenedAt &&
         bool(card->inputs().onRename) == bool(inputs.onRename) && bool(card->inputs().onDelete) == bool(inputs.onDelete))
         return card;
     card = new ProjectCardWidget(std::move(inputs));

@@ -335,6 +335,29 @@ TEST(SafeProcessPlugin, QuitTerminatesEveryTrackedChildAndItsTree)
     EXPECT_TRUE(host.plugin->trackedIds().isEmpty());
 }
 
+// Once the quit has begun, neither kind of launch starts anything: a child
+// started while the others stop would outlive the program.
+TEST(SafeProcessPlugin, AfterTheQuitBeganNoProcessStarts)
+{
+    PluginHarness host;
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("ran"));
+    host.plugin->refuseNewProcesses();
+    for (const char* method : {"start", "run"}) {
+        try {
+            host.call(QString::fromLatin1(method), QVariantMap{{QStringLiteral("executable"), QStringLiteral("touch")},
+                                                               {QStringLiteral("arguments"), QStringList{marker}}});
+            ADD_FAILURE() << method << ": no error";
+        } catch (const PlatformException& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("spawn_failed")) << method;
+            EXPECT_EQ(e.message(), OrvaneSafeProcessPlugin::quittingMessage) << method;
+        }
+    }
+    drainEvents();
+    EXPECT_TRUE(host.plugin->trackedIds().isEmpty());
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
 TEST(SafeProcessPlugin, WithoutAListenerChildrenRunAndAreForgotten)
 {
     PluginHarness host(false);

@@ -399,6 +399,7 @@ void DevelopmentEditorWidget::syncTabs()
     setTabsShown(!paths.isEmpty());
     if (!paths.isEmpty())
         m_tabs->setTabs(paths, m_session.selectedFilePath());
+    m_tabs->setUnsavedPaths(m_session.dirtyPaths());
 }
 
 void DevelopmentEditorWidget::setTabsShown(bool shown)

@@ -12,6 +12,8 @@
 #include "scrivel/scrivel/frame_scheduler.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -36,6 +38,21 @@ QColor mix(QColor from, QColor to, double t)
 QString normalized(const QString& path)
 {
     return ProjectDiskSyncHelper::normalizePath(path);
+}
+
+// The mark of a tab with unsaved edits: an 8-px dot where the close icon sits.
+QIcon unsavedDot(const QColor& color)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(14, 14) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(3, 3, 8, 8));
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -88,11 +105,7 @@ OpenFileTab::OpenFileTab(const OpenFileTabLabel& label, bool external, bool sele
     m_close->setFixedSize(22, 22);
     m_close->setToolTip(QStringLiteral("Close tab"));
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    {
-        QColor iconColor = ThemeHelper::textSecondary.toQColor();
-        iconColor.setAlphaF(selected ? 0.9f : 0.7f);
-        m_close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 14, iconColor));
-    }
+    setShowsUnsaved(false);
     connect(m_close, &QToolButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose)
             onClose();
@@ -100,6 +113,18 @@ OpenFileTab::OpenFileTab(const OpenFileTabLabel& label, bool external, bool sele
     row->addWidget(m_close);
     if (external)
         setToolTip(QStringLiteral("Library file (outside project)"));
+}
+
+void OpenFileTab::setShowsUnsaved(bool unsaved)
+{
+    if (unsaved == m_unsaved && !m_close->icon().isNull())
+        return;
+    m_unsaved = unsaved;
+    // Hovering the tab brings the close icon back over the dot.
+    const bool dot = m_unsaved && !m_hovered;
+    QColor iconColor = dot ? ThemeHelper::text.toQColor() : ThemeHelper::textSecondary.toQColor();
+    iconColor.setAlphaF(m_selected ? 0.9f : 0.7f);
+    m_close->setIcon(dot ? unsavedDot(iconColor) : MaterialIcons::icon(QStringLiteral("close"), 14, iconColor));
 }
 
 void OpenFileTab::paintEvent(QPaintEvent*)
@@ -126,6 +151,8 @@ void OpenFileTab::paintEvent(QPaintEvent*)
 void OpenFileTab::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
+    if (m_unsaved)
+        setShowsUnsaved(true);
     update();
     QWidget::enterEvent(event);
 }
@@ -133,6 +160,8 @@ void OpenFileTab::enterEvent(QEnterEvent* event)
 void OpenFileTab::leaveEvent(QEvent* event)
 {
     m_hovered = false;
+    if (m_unsaved)
+        setShowsUnsaved(true);
     update();
     QWidget::leaveEvent(event);
 }
@@ -251,9 +280,23 @@ void OpenFileTabStrip::rebuild()
                     if (m_actions.close)
                         m_actions.close(path);
                 });
+            tab->setShowsUnsaved(m_unsaved.contains(normalized(path)));
             m_anchors[normalized(path)] = tab;
             return tab;
         });
+}
+
+void OpenFileTabStrip::setUnsavedPaths(const QStringList& paths)
+{
+    QSet<QString> unsaved;
+    for (const QString& path : paths)
+        unsaved.insert(normalized(path));
+    if (unsaved == m_unsaved)
+        return;
+    m_unsaved = unsaved;
+    for (const auto& [key, tab] : m_anchors)
+        if (tab)
+            tab->setShowsUnsaved(m_unsaved.contains(key));
 }
 
 OpenFileTab* OpenFileTabStrip::tabFor(const QString& path) const

@@ -1,12 +1,14 @@
 #pragma once
 // The row of open-file tabs under the editor's header: one tab per open path
 // in the session's order; a click selects, the close button closes, a drag
-// reorders. After the selection changes or tabs come and go (not after a
+// reorders. A tab whose file has unsaved edits shows a dot in place of its
+// close button until the file is written. After the selection changes or tabs come and go (not after a
 // reorder), the strip scrolls the selected tab into view once the next frame
 // has laid it out, trying once per frame for at most 17 frames.
 
 #include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -40,6 +42,8 @@ public:
     QString labelText() const { return m_label; }
     bool isSelected() const { return m_selected; }
     QToolButton* closeButton() const { return m_close; }
+    void setShowsUnsaved(bool unsaved);
+    bool showsUnsaved() const { return m_unsaved; }
     QSize sizeHint() const override { return {QWidget::sizeHint().width(), height}; }
 
 protected:
@@ -53,6 +57,7 @@ private:
     bool m_external;
     bool m_selected;
     bool m_hovered = false;
+    bool m_unsaved = false;
     std::function<void()> m_onTap;
     QToolButton* m_close;
 };
@@ -75,6 +80,8 @@ public:
     ~OpenFileTabStrip() override;
 
     void setTabs(const QStringList& paths, const std::optional<QString>& selectedPath);
+    // The paths with unsaved edits (the session's dirty paths).
+    void setUnsavedPaths(const QStringList& paths);
 
     // The label of every path, in order.
     static QList<OpenFileTabLabel> tabLabels(const QStringList& paths);
@@ -97,6 +104,7 @@ private:
     QPropertyAnimation* m_animation;
     QStringList m_paths;
     std::optional<QString> m_selected;
+    QSet<QString> m_unsaved; // normalised
     std::map<QString, QPointer<OpenFileTab>> m_anchors; // by normalised path
     bool m_hasShownTabs = false;
     int m_revealAttempts = -1;

@@ -156,6 +156,16 @@ public:
         const QRectF rect = option.rect;
         shell.paint(*painter, rect);
         paintLeading(*painter, shell.leadingRect(rect), row, shell.selected);
+        if (row.isFile && m_pane->showsUnsaved(row.node->path) && !shell.renaming) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(ThemeHelper::textSecondary.toQColor());
+            const double edge = 7.0;
+            painter->drawEllipse(QRectF(rect.right() - ExplorerRowShell::rightPadding - edge,
+                                        rect.center().y() - edge / 2.0, edge, edge));
+            painter->restore();
+        }
     }
 
     void paintLeading(QPainter& painter, const QRectF& leading, const ProjectExplorerVisibleRow& row, bool selected) const
@@ -328,6 +338,22 @@ void ProjectExplorerTreePane::setMarks(QHash<QString, IdeDiagnosticMark> marks)
 {
     m_marks = std::move(marks);
     m_list->viewport()->update();
+}
+
+void ProjectExplorerTreePane::setUnsavedPaths(const QStringList& paths)
+{
+    QSet<QString> unsaved;
+    for (const QString& path : paths)
+        unsaved.insert(ProjectDiskSyncHelper::normalizePath(path));
+    if (unsaved == m_unsaved)
+        return;
+    m_unsaved = std::move(unsaved);
+    m_list->viewport()->update();
+}
+
+bool ProjectExplorerTreePane::showsUnsaved(const QString& path) const
+{
+    return m_unsaved.contains(ProjectDiskSyncHelper::normalizePath(path));
 }
 
 void ProjectExplorerTreePane::sessionSelectedPathChanged(const std::optional<QString>& path)

@@ -58,6 +58,10 @@ public:
     void setTree(ProjectFileNodePtr tree, std::shared_ptr<const ProjectExplorerTreeIndex> index);
     void setRenamingPath(const std::optional<QString>& path);
     void setMarks(QHash<QString, IdeDiagnosticMark> marks);
+    // Files with unsaved edits (the session's dirty paths) get a dot at the
+    // end of their row until they are written.
+    void setUnsavedPaths(const QStringList& paths);
+    bool showsUnsaved(const QString& path) const;
     // The session's selected file or expanded set changed.
     void sessionSelectedPathChanged(const std::optional<QString>& path);
     void sessionExpandedPathsChanged(const QSet<QString>& expanded);
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<ExplorerFileSelectionController> m_fileSelection;
     QHash<QString, int> m_folderRowIndex;
     QHash<QString, IdeDiagnosticMark> m_marks;
+    QSet<QString> m_unsaved; // normalised
     std::optional<QString> m_renamingPath;
     std::optional<QString> m_pendingScrollPath;
     std::optional<qint64> m_lastTapMicros;

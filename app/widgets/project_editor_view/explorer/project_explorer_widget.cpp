@@ -189,6 +189,7 @@ void ProjectExplorerWidget::sync()
         const QStringList& expanded = m_session.expandedFolderPaths();
         m_pane->sessionExpandedPathsChanged(QSet<QString>(expanded.begin(), expanded.end()));
         m_pane->sessionSelectedPathChanged(m_session.selectedFilePath());
+        m_pane->setUnsavedPaths(m_session.dirtyPaths());
     }
 
     const bool loading = diskMode && root && (m_loader->isLoading() || root != m_loader->loadedRootPath());

@@ -1,0 +1,137 @@
+// orvane_start_probe: the program's start-up, up to the first frame of the
+// first screen after the start view, for the start-up benchmark and the road
+// test's second start. It sets up the same window, plug-ins and entry sequence
+// as orvane_builder, and when the first screen past the start view has been
+// painted (the launch cover gone) it prints
+//     frame <route> <milliseconds since main> <peak resident KB>
+// and quits the way a termination signal does (children stopped, the stores
+// written out). With --peer it starts a minimal widgets program instead: one
+// window with one label, reported the same way at its first frame.
+
+#include "main_window.h"
+#include "quit_signals.h"
+
+#include "main/app_main.h"
+#include "main/orvane_builder_app.h"
+#include "utils/ui/crash/orvane_application.h"
+#include "utils/ui/navigation/orvane_navigator.h"
+#include "utils/navigation_service/app_routes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+QElapsedTimer& sinceMain()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+// The peak resident set so far, from the kernel's own count.
+long long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void report(const QString& route)
+{
+    std::printf("frame %s %lld %lld\n", qPrintable(route), static_cast<long long>(sinceMain().elapsed()),
+                peakResidentKb());
+    std::fflush(stdout);
+}
+
+// Waits for the first paint of a widget that `accepts` names, then reports it
+// once, after the paint has been delivered.
+class FirstFrameWatch : public QObject {
+public:
+    explicit FirstFrameWatch(std::function<std::optional<QString>(QWidget*)> accepts, std::function<void()> done)
+        : m_accepts(std::move(accepts)), m_done(std::move(done))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_reported && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            if (const std::optional<QString> route = m_accepts(static_cast<QWidget*>(watched))) {
+                m_reported = true;
+                QTimer::singleShot(0, this, [this, name = *route] {
+                    report(name);
+                    m_done();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<std::optional<QString>(QWidget*)> m_accepts;
+    std::function<void()> m_done;
+    bool m_reported = false;
+};
+
+int runPeer(QApplication& app)
+{
+    QMainWindow window;
+    auto* label = new QLabel(QStringLiteral("Hello"), &window);
+    window.setCentralWidget(label);
+    window.resize(1280, 800);
+    FirstFrameWatch watch([label](QWidget* widget) -> std::optional<QString> {
+        if (widget == label)
+            return QStringLiteral("peer");
+        return std::nullopt;
+    }, [] { QCoreApplication::quit(); });
+    app.installEventFilter(&watch);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    sinceMain().start();
+    std::signal(SIGPIPE, SIG_IGN);
+    OrvaneApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
+    QApplication::setOrganizationName(QStringLiteral("Orvane"));
+    if (app.arguments().contains(QStringLiteral("--peer")))
+        return runPeer(app);
+
+    host::MainWindow window;
+    window.setUp();
+    QPointer<QMainWindow> guard(&window);
+    FirstFrameWatch watch(
+        [guard](QWidget* widget) -> std::optional<QString> {
+            auto* root = guard ? guard->findChild<OrvaneBuilderApp*>() : nullptr;
+            if (!root || root->isLaunchScreenShown())
+                return std::nullopt;
+            QWidget* page = root->navigator()->topPage();
+            const QStringList names = root->navigator()->pageNames();
+            if (!page || names.isEmpty() || names.last() == AppRoutes::firstView)
+                return std::nullopt;
+            if (widget != page && !page->isAncestorOf(widget))
+                return std::nullopt;
+            return names.last();
+        },
+        [guard] {
+            if (guard)
+                AppMain::quitOrderly(guard);
+        });
+    app.installEventFilter(&watch);
+    return host::runUntilQuit(window);
+}
