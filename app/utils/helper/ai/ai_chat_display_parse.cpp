@@ -7,6 +7,7 @@
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_chat_timeline_helper.h"
+#include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_response_helper.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -19,15 +20,17 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
     if (jsIsBlank(text))
         return ParsedAiChatDisplay::empty(streaming);
 
+    // Every stage reads the blocks found here in one pass over the text.
+    const AiMessageBlocks blocks(text);
     ParsedAiChatDisplay display;
     display.isStreaming = streaming;
-    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(text)) {
+    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(blocks)) {
         const QString prose = sanitizeThinkingProse(block.body);
         if (!prose.isEmpty())
             display.thinkingBlocks.append(prose);
     }
     if (streaming) {
-        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(text);
+        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(blocks);
         display.isThinkingBlockOpen = open.isOpen;
         if (open.isOpen && open.openerStart >= 0)
             display.liveThinking = sanitizeThinkingProse(open.body);
@@ -35,19 +38,19 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
 
     AiResponseArtifacts artifacts;
     if (!options.processLogOnly) {
-        display.questions = extractQuestions(text);
-        display.designBrief = parseDesignBrief(text, streaming);
-        display.report = parseReport(text, streaming);
-        artifacts = AiResponseHelper::parse(text);
+        display.questions = extractQuestions(blocks);
+        display.designBrief = parseDesignBrief(blocks, streaming);
+        display.report = parseReport(blocks, streaming);
+        artifacts = AiResponseHelper::parse(blocks);
     }
 
     const QList<AiActivityPositionedMatch> positioned = AiActivityHelper::parsePositioned(
-        text, options.existingFiles, options.fileBaselines, options.fileDiffCache, streaming);
+        blocks, options.existingFiles, options.fileBaselines, options.fileDiffCache, streaming);
     QList<AiActivityItem> all;
     all.reserve(positioned.size());
     for (const AiActivityPositionedMatch& match : positioned)
         all.append(match.item);
-    display.statusSteps = resolveStatusSteps(all, streaming, options.projectTypeId, text);
+    display.statusSteps = resolveStatusSteps(all, streaming, options.projectTypeId, blocks);
     for (const AiActivityItem& item : all) {
         if (item.kind() != AiActivityKind::status)
             display.activities.append(item);
@@ -57,10 +60,10 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
     QStringList mermaidCandidates;
     if (!options.processLogOnly) {
         display.visibleSummary = buildSummaryText(display.activities, !display.questions.isEmpty(),
-                                                  options.includeDeliveryFallback, streaming, text);
+                                                  options.includeDeliveryFallback, streaming, blocks);
         mermaidCandidates = resolveMermaidDiagrams(text, display.visibleSummary);
     }
-    display.timeline = AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, text);
+    display.timeline = AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, blocks);
     QSet<QString> timelineSources;
     for (const AiChatTimelineItem& item : std::as_const(display.timeline)) {
         if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item))
@@ -84,9 +87,13 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
     return display;
 }
 
-std::optional<AiReport> AiChatDisplayHelper::parseReport(const QString& text, bool isStreaming)
+namespace {
+
+// The text itself or the blocks found in it: the work-block readers take both.
+template <class Source>
+std::optional<AiReport> reportOf(const Source& source, bool isStreaming)
 {
-    const QStringList closed = AiAgentWorkBlockHelper::closedReportBodies(text);
+    const QStringList closed = AiAgentWorkBlockHelper::closedReportBodies(source);
     for (qsizetype i = closed.size() - 1; i >= 0; --i) {
         const auto report = AiReport::parse(closed.at(i));
         if (report && !report->isEmpty())
@@ -94,17 +101,29 @@ std::optional<AiReport> AiChatDisplayHelper::parseReport(const QString& text, bo
     }
     if (!isStreaming)
         return std::nullopt;
-    const auto open = AiAgentWorkBlockHelper::openReportBody(text);
+    const auto open = AiAgentWorkBlockHelper::openReportBody(source);
     if (!open)
         return std::nullopt;
     return AiReport::parse(*open);
 }
 
-std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString& text, bool isStreaming)
+const QString& textOf(const QString& text)
+{
+    return text;
+}
+
+const QString& textOf(const AiMessageBlocks& blocks)
+{
+    return blocks.text();
+}
+
+template <class Source>
+std::optional<AiDesignBrief> designBriefOf(const Source& source, bool isStreaming)
 {
     static const JsRegex sectionHeading(QStringLiteral("(?:^|\\n)#{1,3}\\s*design\\s+brief\\s*\\n"),
                                         JsRegex::CaseInsensitive);
     static const JsRegex sectionEnd(QStringLiteral("\\n#{1,3}\\s|\\n```"));
+    const QString& text = textOf(source);
     const QList<JsRegexMatch> headings = sectionHeading.allMatches(text);
     for (qsizetype i = headings.size() - 1; i >= 0; --i) {
         const qsizetype start = headings.at(i).end();
@@ -114,7 +133,7 @@ std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString
         if (brief && !brief->entries.isEmpty())
             return brief;
     }
-    const QStringList closed = AiAgentWorkBlockHelper::closedDesignBriefBodies(text);
+    const QStringList closed = AiAgentWorkBlockHelper::closedDesignBriefBodies(source);
     for (qsizetype i = closed.size() - 1; i >= 0; --i) {
         const auto brief = AiDesignBrief::parse(closed.at(i));
         if (brief && !brief->entries.isEmpty())
@@ -122,11 +141,33 @@ std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString
     }
     if (!isStreaming)
         return std::nullopt;
-    const auto open = AiAgentWorkBlockHelper::openDesignBriefBody(text);
+    const auto open = AiAgentWorkBlockHelper::openDesignBriefBody(source);
     if (!open)
         return std::nullopt;
     const auto brief = AiDesignBrief::parse(*open);
     if (!brief || brief->entries.isEmpty())
         return std::nullopt;
     return brief;
+}
+
+} // namespace
+
+std::optional<AiReport> AiChatDisplayHelper::parseReport(const QString& text, bool isStreaming)
+{
+    return reportOf(text, isStreaming);
+}
+
+std::optional<AiReport> AiChatDisplayHelper::parseReport(const AiMessageBlocks& blocks, bool isStreaming)
+{
+    return reportOf(blocks, isStreaming);
+}
+
+std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString& text, bool isStreaming)
+{
+    return designBriefOf(text, isStreaming);
+}
+
+std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const AiMessageBlocks& blocks, bool isStreaming)
+{
+    return designBriefOf(blocks, isStreaming);
 }
