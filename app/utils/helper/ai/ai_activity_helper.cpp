@@ -4,6 +4,7 @@
 #include "utils/helper/ai/ai_cursor_file_diff_helper.h"
 #include "utils/helper/ai/ai_cursor_shell_helper.h"
 #include "utils/helper/ai/ai_cursor_task_helper.h"
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_protected_paths_helper.h"
 #include "utils/helper/js/js_regex.h"
@@ -83,6 +84,8 @@ std::optional<AiExploreActivity> structureItem(const QString& value)
         QString target;
     } forms[] = {{symbols, QStringLiteral("Symbols"), QStringLiteral("symbols")},
                  {wiring, QStringLiteral("Wiring"), QStringLiteral("wiring")}};
+    if (!aiLineMayStartWith(value, u"sw"))
+        return std::nullopt;
     for (const auto& form : forms) {
         const JsRegexMatch m = form.pattern.match(value);
         if (!m.hasMatch())
@@ -103,7 +106,7 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
     QString rawPath = value;
     std::optional<int> startLine;
     std::optional<int> endLine;
-    if (const JsRegexMatch m = ranged.match(value); m.hasMatch()) {
+    if (const JsRegexMatch m = value.contains(u'-') ? ranged.match(value) : JsRegexMatch(); m.hasMatch()) {
         bool startOk = false;
         bool endOk = false;
         const int start = m.capturedView(2).toInt(&startOk);
@@ -278,6 +281,8 @@ QList<AiActivityItem> parseActivityBody(const QString& body)
             items.append(AiActivityItem::fromExplore(std::move(*explore)));
             continue;
         }
+        if (!aiLineMayStartWith(line, u"adp"))
+            continue;
         const JsRegexMatch m = statusLine.match(line);
         if (!m.hasMatch())
             continue;
@@ -296,7 +301,10 @@ QString commandBlockId(const QString& body)
 {
     static const JsRegex idLine(u"^id:\\s*(.+)$", kCaseless);
     for (const QString& line : body.split(u'\n')) {
-        const JsRegexMatch m = idLine.match(jsTrim(line));
+        const QString trimmed = jsTrim(line);
+        if (!aiLineMayStartWith(trimmed, u"i"))
+            continue;
+        const JsRegexMatch m = idLine.match(trimmed);
         if (m.hasMatch())
             return jsTrim(m.capturedView(1));
     }
@@ -318,8 +326,14 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
         const QString line = jsTrim(rawLine);
         if (line.isEmpty())
             continue;
-        if (AiActivityHelper::promptEchoLine().hasMatch(line))
+        // Most lines are output: the prefix tests skip the patterns for them.
+        if (aiLineMayStartWith(line, u"ufpwin") && AiActivityHelper::promptEchoLine().hasMatch(line))
             break;
+        if (!aiLineMayStartWith(line, u"tisr")) {
+            if (!line.contains(QStringLiteral("orvane-cursor-shell")))
+                command.outputLines.append(line.startsWith(u'$') ? jsTrim(QStringView(line).sliced(1)) : outputForm);
+            continue;
+        }
         if (const JsRegexMatch m = titleLine.match(line); m.hasMatch()) {
             title = jsTrim(m.capturedView(1));
             continue;

@@ -1,5 +1,6 @@
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/js/js_text.h"
 
@@ -154,7 +155,11 @@ std::optional<AiAgentWorkBlockHelper::StatusLine> AiAgentWorkBlockHelper::readSt
         return std::nullopt;
     StatusLine status;
     QString label;
-    if (const JsRegexMatch m = stateWord.match(line); m.hasMatch()) {
+    // Each form starts with a state word, a list mark, a number or a bracket.
+    const bool mayBeWord = aiLineMayStartWith(line, u"adps");
+    if (!mayBeWord && !aiLineMayStartWith(line, u"-*[0123456789"))
+        return std::nullopt;
+    if (const JsRegexMatch m = mayBeWord ? stateWord.match(line) : JsRegexMatch(); m.hasMatch()) {
         const QString word = m.captured(1).toLower();
         status.state = word == u"active" ? StatusState::active
                        : word == u"done" ? StatusState::done

@@ -42,7 +42,8 @@ ThinkingBody parseThinkingBody(const QString& body)
     static const JsRegex anyDurationLine(QStringLiteral("^duration_ms:\\s*\\d+\\s*$"), JsRegex::Multiline);
     ThinkingBody parsed;
     QString rest = body;
-    const JsRegexMatch match = durationLine.match(body);
+    const JsRegexMatch match =
+        body.contains(QLatin1String("duration_ms:")) ? durationLine.match(body) : JsRegexMatch();
     if (match.hasMatch()) {
         bool ok = false;
         const qint64 value = match.captured(1).toLongLong(&ok);
