@@ -351,13 +351,22 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
     static const JsRegex updateWords(QStringLiteral("\\b(update|edit|modify|replace|add|create|implement|fix|write)\\b"));
     static const JsRegex checkWords(QStringLiteral("\\b(check|test)\\b"));
     const QString lower = label.toLower();
-    if (verifyWords.hasMatch(lower))
+    // Each pattern needs one of its words in the label; most labels hold few.
+    const auto mayHold = [&](std::initializer_list<QStringView> words) {
+        return std::any_of(words.begin(), words.end(), [&](QStringView word) { return lower.contains(word); });
+    };
+    const bool verify =
+        mayHold({u"verify", u"validate", u"lint", u"analyze", u"analyse"}) && verifyWords.hasMatch(lower);
+    const bool change = mayHold({u"update", u"edit", u"modify", u"replace", u"implement", u"fix"});
+    const bool update = change || mayHold({u"add", u"create", u"write"});
+    if (verify)
         return StepKind::verify;
-    if (exploreWords.hasMatch(lower) && !changeWords.hasMatch(lower))
+    if (mayHold({u"explore", u"read", u"inspect", u"grep", u"search"}) && exploreWords.hasMatch(lower)
+        && !(change && changeWords.hasMatch(lower)))
         return StepKind::explore;
-    if (updateWords.hasMatch(lower))
+    if (update && updateWords.hasMatch(lower))
         return StepKind::update;
-    if (checkWords.hasMatch(lower))
+    if (mayHold({u"check", u"test"}) && checkWords.hasMatch(lower))
         return StepKind::verify;
     return StepKind::other;
 }
@@ -369,6 +378,8 @@ QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
                               JsRegex::CaseInsensitive);
     static const JsRegex leading(QStringLiteral("^[\\s(—-]+"));
     QStringList paths;
+    if (!label.contains(u'.'))
+        return paths;
     for (const JsRegexMatch& match : path.allMatches(label)) {
         const QString normalized =
             AiAgentWorkBlockHelper::normalizeBlockPath(leading.replaceFirst(match.captured(0), u""));

@@ -158,8 +158,24 @@ const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
         return *slot;
     QList<Span> spans;
     qsizetype from = 0;
+    // Most fences are of other kinds (or closers): their first info character
+    // rules them out before the opener is read.
+    const Form& form = formOf(kind);
+    const QStringView text(m_text);
+    const auto mayOpen = [&](qsizetype fence) {
+        if (form.tagOptional)
+            return true;
+        const qsizetype at = fence + kFence.size();
+        if (at >= text.size())
+            return false;
+        for (const QStringView tag : form.tags) {
+            if (!tag.isEmpty() && tag.front() == text[at])
+                return true;
+        }
+        return false;
+    };
     for (const qsizetype fence : m_fences) {
-        if (fence < from)
+        if (fence < from || !mayOpen(fence))
             continue;
         auto span = openerAt(kind, fence);
         if (!span)
