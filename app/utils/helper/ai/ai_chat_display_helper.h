@@ -38,6 +38,10 @@ public:
     };
     static ParsedAiChatDisplay parse(const QString& text, const ParseOptions& options);
     static ParsedAiChatDisplay parse(const QString& text) { return parse(text, ParseOptions()); }
+    // The same display with each stage searching the whole text with its own
+    // patterns instead of reading the blocks found once: slower, kept as the
+    // reference the one-pass parse is checked against.
+    static ParsedAiChatDisplay parseBySearching(const QString& text, const ParseOptions& options);
     // The last non-empty closed report; while streaming the open one.
     static std::optional<AiReport> parseReport(const QString& text, bool isStreaming);
     static std::optional<AiReport> parseReport(const AiMessageBlocks& blocks, bool isStreaming);

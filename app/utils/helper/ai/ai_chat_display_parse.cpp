@@ -14,64 +14,69 @@
 
 #include <QSet>
 
-ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseOptions& options)
+namespace {
+
+// `source`: the blocks found once in `text`, or the text itself (each stage
+// then searches it with its own patterns).
+template <class Source>
+ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
+                              const AiChatDisplayHelper::ParseOptions& options)
 {
+    using H = AiChatDisplayHelper;
     const bool streaming = options.isStreaming;
     if (jsIsBlank(text))
         return ParsedAiChatDisplay::empty(streaming);
 
-    // Every stage reads the blocks found here in one pass over the text.
-    const AiMessageBlocks blocks(text);
     ParsedAiChatDisplay display;
     display.isStreaming = streaming;
-    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(blocks)) {
-        const QString prose = sanitizeThinkingProse(block.body);
+    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(source)) {
+        const QString prose = H::sanitizeThinkingProse(block.body);
         if (!prose.isEmpty())
             display.thinkingBlocks.append(prose);
     }
     if (streaming) {
-        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(blocks);
+        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(source);
         display.isThinkingBlockOpen = open.isOpen;
         if (open.isOpen && open.openerStart >= 0)
-            display.liveThinking = sanitizeThinkingProse(open.body);
+            display.liveThinking = H::sanitizeThinkingProse(open.body);
     }
 
     AiResponseArtifacts artifacts;
     if (!options.processLogOnly) {
-        display.questions = extractQuestions(blocks);
-        display.designBrief = parseDesignBrief(blocks, streaming);
-        display.report = parseReport(blocks, streaming);
-        artifacts = AiResponseHelper::parse(blocks);
+        display.questions = H::extractQuestions(source);
+        display.designBrief = H::parseDesignBrief(source, streaming);
+        display.report = H::parseReport(source, streaming);
+        artifacts = AiResponseHelper::parse(source);
     }
 
     const QList<AiActivityPositionedMatch> positioned = AiActivityHelper::parsePositioned(
-        blocks, options.existingFiles, options.fileBaselines, options.fileDiffCache, streaming);
+        source, options.existingFiles, options.fileBaselines, options.fileDiffCache, streaming);
     QList<AiActivityItem> all;
     all.reserve(positioned.size());
     for (const AiActivityPositionedMatch& match : positioned)
         all.append(match.item);
-    display.statusSteps = resolveStatusSteps(all, streaming, options.projectTypeId, blocks);
+    display.statusSteps = H::resolveStatusSteps(all, streaming, options.projectTypeId, source);
     for (const AiActivityItem& item : all) {
         if (item.kind() != AiActivityKind::status)
             display.activities.append(item);
     }
-    display.streamingStatusLabel = streamingStatusLabel(display.statusSteps, streaming);
+    display.streamingStatusLabel = H::streamingStatusLabel(display.statusSteps, streaming);
 
     QStringList mermaidCandidates;
     if (!options.processLogOnly) {
-        display.visibleSummary = buildSummaryText(display.activities, !display.questions.isEmpty(),
-                                                  options.includeDeliveryFallback, streaming, blocks);
-        mermaidCandidates = resolveMermaidDiagrams(text, display.visibleSummary);
+        display.visibleSummary = H::buildSummaryText(display.activities, !display.questions.isEmpty(),
+                                                     options.includeDeliveryFallback, streaming, source);
+        mermaidCandidates = H::resolveMermaidDiagrams(text, display.visibleSummary);
     }
-    display.timeline = AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, blocks);
+    display.timeline = AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source);
     QSet<QString> timelineSources;
     for (const AiChatTimelineItem& item : std::as_const(display.timeline)) {
         if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item))
             timelineSources.insert(mermaid->source);
     }
-    for (const QString& source : std::as_const(mermaidCandidates)) {
-        if (!timelineSources.contains(source))
-            display.mermaidDiagrams.append(source);
+    for (const QString& diagram : std::as_const(mermaidCandidates)) {
+        if (!timelineSources.contains(diagram))
+            display.mermaidDiagrams.append(diagram);
     }
 
     // File changes come from the reply's file cards in every mode: the
@@ -85,6 +90,19 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
     display.hasFileChanges = display.fileChangeCount > 0;
     display.hasDesign = !options.processLogOnly && !artifacts.designText.isEmpty();
     return display;
+}
+
+} // namespace
+
+ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseOptions& options)
+{
+    // Every stage reads the blocks found here in one pass over the text.
+    return parseFrom(AiMessageBlocks(text), text, options);
+}
+
+ParsedAiChatDisplay AiChatDisplayHelper::parseBySearching(const QString& text, const ParseOptions& options)
+{
+    return parseFrom(text, text, options);
 }
 
 namespace {

@@ -1,12 +1,15 @@
 // The one-pass block finder against the pattern searches it replaces: every
-// reader, and the whole display parse, give the same results on framing edge
-// cases, the fixture messages and seeded random replies.
+// reader, and the whole display parse (against the parse in which each stage
+// searches the text), give the same results on framing edge cases, the
+// fixture messages and seeded random replies.
 
+#include "utils/helper/ai/ai_activity_helper.h"
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
+#include "utils/helper/ai/ai_response_helper.h"
 
-#include "app/utils/helper/ai/ai_message_fixtures.h"
 #include "display_blocks.h"
-#include "reference_display_parse.h"
 #include "support/random_seed.h"
 
 #include <gtest/gtest.h>
@@ -57,45 +60,15 @@ QStringList framingCases()
 
 QStringList pieces()
 {
-    QStringList all = framingCases();
-    all += {
-        aiMessageFixture("finished_turn.md"),
-        aiMessageFixture("streaming_turn.md"),
-        aiMessageFixture("streaming_thinking.md"),
-        thinking("Weigh it\n```\ncode", 1500),
-        status({"pending: Update lib/a.dart", "[x] done thing", "**[In progress]** Verify"}),
-        explore({"explore: lib/a.dart:1-9", "grep: x in lib", "web_search: flutter"}),
-        command("c1", true, false, {"out 1", "out 2"}),
-        command("c1", false, true, {"exit code: 0"}),
-        file("lib/a.dart", 3, 1, true),
-        file("lib/b.dart", 1, 0),
-        "\n```orvane-question\n{\"id\":\"q\",\"prompt\":\"Go?\",\"options\":[\"Y\"]}\n```\n",
-        "## Design brief\ngoal: calm\nlayout: grid\n",
-        "Plain prose with ``` stray fences and {\"id\": \"json\"",
-        "### User-facing summary\nAll set.",
-    };
-    return all;
+    return framingCases() + replyPieces()
+           + QStringList{command("c1", false, true, {"exit code: 0"}), file("lib/b.dart", 1, 0)};
 }
 
 QString randomReply(std::mt19937& rng)
 {
     static const QStringList parts = pieces();
-    static const QString inserts[] = {"```", "\n", " ", "\u00a0", "\u2028", "`", "\r\n", "\"", "<!--"};
-    QString text;
-    const int count = 1 + int(rng() % 8);
-    for (int i = 0; i < count; ++i)
-        text += parts.at(int(rng() % parts.size()));
-    const int edits = int(rng() % 6);
-    for (int i = 0; i < edits && !text.isEmpty(); ++i) {
-        const int at = int(rng() % text.size());
-        switch (rng() % 4) {
-        case 0: text.truncate(at); break;
-        case 1: text.remove(at, int(rng() % 40)); break;
-        case 2: text.insert(at, inserts[rng() % std::size(inserts)]); break;
-        default: text.insert(at, QChar(char16_t(rng() % 0xFFFF))); break;
-        }
-    }
-    return text;
+    static const QStringList inserts = {"```", "\n", " ", "\u00a0", "\u2028", "`", "\r\n", "\"", "<!--"};
+    return mutatedReply(rng, parts, {[](std::mt19937& r) { return inserts.at(int(r() % inserts.size())); }});
 }
 
 // Every reader that now takes the blocks, against its text-searching form.
@@ -151,7 +124,7 @@ void expectSameDisplay(const QString& text)
             options.processLogOnly = logOnly;
             options.fileBaselines = {{"lib/a.dart", "old\n"}};
             options.projectTypeId = QStringLiteral("flutter");
-            EXPECT_EQ(AiChatDisplayHelper::parse(text, options), referenceDisplayParse(text, options))
+            EXPECT_EQ(AiChatDisplayHelper::parse(text, options), AiChatDisplayHelper::parseBySearching(text, options))
                 << "streaming " << streaming << ", log only " << logOnly;
         }
     }
