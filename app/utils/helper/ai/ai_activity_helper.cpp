@@ -311,6 +311,26 @@ QString commandBlockId(const QString& body)
     return {};
 }
 
+// White space trimmed as jsTrim / jsTrimEnd do, without a copy.
+QStringView trimmedView(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && jsIsWhiteSpace(text[start].unicode()))
+        ++start;
+    while (end > start && jsIsWhiteSpace(text[end - 1].unicode()))
+        --end;
+    return text.sliced(start, end - start);
+}
+
+QStringView trimmedEndView(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && jsIsWhiteSpace(text[end - 1].unicode()))
+        --end;
+    return text.first(end);
+}
+
 AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, bool open)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", kCaseless);
@@ -321,19 +341,23 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
     AiCommandActivity command;
     command.blockId = blockId;
     QString title;
-    for (const QString& rawLine : body.split(u'\n')) {
-        const QString outputForm = jsTrimEnd(rawLine);
-        const QString line = jsTrim(rawLine);
-        if (line.isEmpty())
+    for (const QStringView rawLine : QStringView(body).split(u'\n')) {
+        const QStringView view = trimmedView(rawLine);
+        if (view.isEmpty())
             continue;
-        // Most lines are output: the prefix tests skip the patterns for them.
-        if (aiLineMayStartWith(line, u"ufpwin") && AiActivityHelper::promptEchoLine().hasMatch(line))
+        // Most lines are output: the prefix tests skip the patterns (and the
+        // copies they take) for them.
+        if (aiLineMayStartWith(view, u"ufpwin") && AiActivityHelper::promptEchoLine().hasMatch(view.toString()))
             break;
-        if (!aiLineMayStartWith(line, u"tisr")) {
-            if (!line.contains(QStringLiteral("orvane-cursor-shell")))
-                command.outputLines.append(line.startsWith(u'$') ? jsTrim(QStringView(line).sliced(1)) : outputForm);
+        const bool isOutput = !aiLineMayStartWith(view, u"tisr");
+        if (isOutput && view.contains(u"orvane-cursor-shell"))
+            continue;
+        if (isOutput) {
+            command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
+                                                              : trimmedEndView(rawLine).toString());
             continue;
         }
+        const QString line = view.toString();
         if (const JsRegexMatch m = titleLine.match(line); m.hasMatch()) {
             title = jsTrim(m.capturedView(1));
             continue;
@@ -355,7 +379,7 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
         if (line.startsWith(u'$'))
             command.outputLines.append(jsTrim(QStringView(line).sliced(1)));
         else
-            command.outputLines.append(outputForm);
+            command.outputLines.append(trimmedEndView(rawLine).toString());
     }
     if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());

@@ -3,6 +3,7 @@
 
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_todo_verify_label_helper.h"
 #include "utils/helper/js/js_regex.h"
@@ -310,7 +311,8 @@ QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const 
     static const JsRegex comma(QStringLiteral("\\s*,\\s*"));
     QList<AiStatusStep> kept;
     for (const AiStatusStep& step : steps) {
-        const JsRegexMatch match = listStep.match(jsTrim(step.label));
+        const QString label = jsTrim(step.label);
+        const JsRegexMatch match = aiLineMayStartWith(label, u"eu") ? listStep.match(label) : JsRegexMatch();
         bool duplicate = false;
         if (match.hasMatch()) {
             for (const QString& rawItem : comma.split(jsTrim(match.captured(1)))) {
