@@ -104,7 +104,8 @@ bool AiChatDisplayHelper::readTruthy(const Json& value)
 std::optional<AiQuestionPrompt> AiChatDisplayHelper::parseQuestion(const QString& text)
 {
     const QString trimmed = jsTrim(text);
-    if (trimmed.isEmpty())
+    // Only an object can be a question: most texts offered here are prose.
+    if (!trimmed.startsWith(u'{'))
         return std::nullopt;
     const Json json = JsJson::parse(trimmed);
     if (!json.is_object())

@@ -63,7 +63,7 @@ public:
     // the last closed block of that kind.
     std::optional<Span> openAfterClosed(Kind kind) const;
     // The opener of a kind that starts last in the text, whether or not it
-    // is closed; -1 when there is none. `bodyStart` as for an open block.
+    // is closed, read as an open block; none when there is none.
     std::optional<Span> lastOpener(Kind kind) const;
     // The last fence followed by one of the kind's info strings (whatever
     // comes after it); -1 when there is none.
