@@ -311,26 +311,6 @@ QString commandBlockId(const QString& body)
     return {};
 }
 
-// White space trimmed as jsTrim / jsTrimEnd do, without a copy.
-QStringView trimmedView(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && jsIsWhiteSpace(text[start].unicode()))
-        ++start;
-    while (end > start && jsIsWhiteSpace(text[end - 1].unicode()))
-        --end;
-    return text.sliced(start, end - start);
-}
-
-QStringView trimmedEndView(QStringView text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && jsIsWhiteSpace(text[end - 1].unicode()))
-        --end;
-    return text.first(end);
-}
-
 AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, bool open)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", kCaseless);
@@ -342,7 +322,7 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
     command.blockId = blockId;
     QString title;
     for (const QStringView rawLine : QStringView(body).split(u'\n')) {
-        const QStringView view = trimmedView(rawLine);
+        const QStringView view = jsTrimmedView(rawLine);
         if (view.isEmpty())
             continue;
         // Most lines are output: the prefix tests skip the patterns (and the
@@ -354,7 +334,7 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
             continue;
         if (isOutput) {
             command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
-                                                              : trimmedEndView(rawLine).toString());
+                                                              : jsTrimmedEndView(rawLine).toString());
             continue;
         }
         const QString line = view.toString();
@@ -379,7 +359,7 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
         if (line.startsWith(u'$'))
             command.outputLines.append(jsTrim(QStringView(line).sliced(1)));
         else
-            command.outputLines.append(trimmedEndView(rawLine).toString());
+            command.outputLines.append(jsTrimmedEndView(rawLine).toString());
     }
     if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
