@@ -10,9 +10,16 @@
 //      seeded at the end; the cost per chunk is printed at growing lengths to
 //      show it is proportional to the text length (a whole streamed run is
 //      timed over the first 64 KB, as each chunk re-reads the text so far).
+// The full parse is also timed stage by stage (each stage over a fresh set of
+// found blocks, so a stage's time includes its walks over them).
 //   orvane_ai_display_bench [megabytes]
 
+#include "utils/helper/ai/ai_activity_helper.h"
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_chat_timeline_helper.h"
+#include "utils/helper/ai/ai_message_blocks.h"
+#include "utils/helper/ai/ai_response_helper.h"
 #include "utils/helper/ai/ai_message_display_cache.h"
 #include "utils/helper/ai/ai_stream_activity_seal_helper.h"
 
@@ -24,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -78,6 +86,67 @@ double millis(const std::function<void()>& run, int rounds)
     return timer.nsecsElapsed() / 1e6 / rounds;
 }
 
+// Processor time of this thread: unlike the wall clock, not stretched when
+// other work on the machine takes the core.
+double cpuMillis(const std::function<void()>& run, int rounds)
+{
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (int i = 0; i < rounds; ++i)
+        run();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return ((end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6) / rounds;
+}
+
+void printStages(const QString& text, const AiChatDisplayHelper::ParseOptions& options)
+{
+    using H = AiChatDisplayHelper;
+    const auto positioned = AiActivityHelper::parsePositioned(AiMessageBlocks(text), options.existingFiles,
+                                                              options.fileBaselines, nullptr, false);
+    QList<AiActivityItem> all;
+    QList<AiActivityItem> activities;
+    for (const AiActivityPositionedMatch& match : positioned) {
+        all.append(match.item);
+        if (match.item.kind() != AiActivityKind::status)
+            activities.append(match.item);
+    }
+    const QString summary = H::buildSummaryText(activities, true, true, false, AiMessageBlocks(text));
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } stages[] = {
+        {"finding the fences", [&] { AiMessageBlocks blocks(text); }},
+        {"thinking",
+         [&] {
+             for (const auto& block : AiAgentWorkBlockHelper::closedThinkingBlocks(AiMessageBlocks(text)))
+                 H::sanitizeThinkingProse(block.body);
+         }},
+        {"questions", [&] { H::extractQuestions(AiMessageBlocks(text)); }},
+        {"brief, report, design",
+         [&] {
+             const AiMessageBlocks blocks(text);
+             H::parseDesignBrief(blocks, false);
+             H::parseReport(blocks, false);
+             AiResponseHelper::parse(blocks);
+         }},
+        {"work log", [&] {
+             AiFileDiffCache cache;
+             AiActivityHelper::parsePositioned(AiMessageBlocks(text), options.existingFiles, options.fileBaselines,
+                                               &cache, false);
+         }},
+        {"status steps", [&] { H::resolveStatusSteps(all, false, std::nullopt, AiMessageBlocks(text)); }},
+        {"summary", [&] { H::buildSummaryText(activities, true, true, false, AiMessageBlocks(text)); }},
+        {"diagrams", [&] { H::resolveMermaidDiagrams(text, summary); }},
+        {"timeline",
+         [&] { AiChatTimelineHelper::buildFromPositioned(activities, positioned, false, AiMessageBlocks(text)); }},
+    };
+    std::printf("  by stage (processor time):\n");
+    for (const auto& stage : stages)
+        std::printf("    %-24s %8.2f ms\n", stage.name, cpuMillis(stage.run, 3));
+    std::printf("\n");
+}
+
 size_t cmarkPass(const QByteArray& utf8)
 {
     cmark_gfm_core_extensions_ensure_registered();
@@ -116,7 +185,13 @@ int main(int argc, char** argv)
                 int(display.timeline.size()));
     std::printf("  ours (display parse):   %10.2f ms\n", oursMs);
     std::printf("  peer (cmark-gfm to HTML): %8.2f ms (%zu bytes of HTML)\n", peerMs, htmlLength);
-    std::printf("  ratio ours / peer:      %10.2f\n\n", oursMs / peerMs);
+    std::printf("  ratio ours / peer:      %10.2f\n", oursMs / peerMs);
+    AiFileDiffCache cpuCache;
+    full.fileDiffCache = &cpuCache;
+    const double oursCpu = cpuMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 3);
+    const double peerCpu = cpuMillis([&] { htmlLength = cmarkPass(utf8); }, 3);
+    std::printf("  processor time: ours %.2f ms, peer %.2f ms, ratio %.2f\n", oursCpu, peerCpu, oursCpu / peerCpu);
+    printStages(text, full);
 
     // 2. Streaming: the work-log parse per 200-character chunk at growing
     // lengths (cost per chunk and per KB), then a whole streamed run of the

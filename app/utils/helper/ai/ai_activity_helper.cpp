@@ -4,6 +4,8 @@
 #include "utils/helper/ai/ai_cursor_file_diff_helper.h"
 #include "utils/helper/ai/ai_cursor_shell_helper.h"
 #include "utils/helper/ai/ai_cursor_task_helper.h"
+#include "utils/helper/ai/ai_line_start.h"
+#include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_protected_paths_helper.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -82,6 +84,8 @@ std::optional<AiExploreActivity> structureItem(const QString& value)
         QString target;
     } forms[] = {{symbols, QStringLiteral("Symbols"), QStringLiteral("symbols")},
                  {wiring, QStringLiteral("Wiring"), QStringLiteral("wiring")}};
+    if (!aiLineMayStartWith(value, u"sw"))
+        return std::nullopt;
     for (const auto& form : forms) {
         const JsRegexMatch m = form.pattern.match(value);
         if (!m.hasMatch())
@@ -102,7 +106,7 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
     QString rawPath = value;
     std::optional<int> startLine;
     std::optional<int> endLine;
-    if (const JsRegexMatch m = ranged.match(value); m.hasMatch()) {
+    if (const JsRegexMatch m = value.contains(u'-') ? ranged.match(value) : JsRegexMatch(); m.hasMatch()) {
         bool startOk = false;
         bool endOk = false;
         const int start = m.capturedView(2).toInt(&startOk);
@@ -277,6 +281,8 @@ QList<AiActivityItem> parseActivityBody(const QString& body)
             items.append(AiActivityItem::fromExplore(std::move(*explore)));
             continue;
         }
+        if (!aiLineMayStartWith(line, u"adp"))
+            continue;
         const JsRegexMatch m = statusLine.match(line);
         if (!m.hasMatch())
             continue;
@@ -295,7 +301,10 @@ QString commandBlockId(const QString& body)
 {
     static const JsRegex idLine(u"^id:\\s*(.+)$", kCaseless);
     for (const QString& line : body.split(u'\n')) {
-        const JsRegexMatch m = idLine.match(jsTrim(line));
+        const QString trimmed = jsTrim(line);
+        if (!aiLineMayStartWith(trimmed, u"i"))
+            continue;
+        const JsRegexMatch m = idLine.match(trimmed);
         if (m.hasMatch())
             return jsTrim(m.capturedView(1));
     }
@@ -312,13 +321,23 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
     AiCommandActivity command;
     command.blockId = blockId;
     QString title;
-    for (const QString& rawLine : body.split(u'\n')) {
-        const QString outputForm = jsTrimEnd(rawLine);
-        const QString line = jsTrim(rawLine);
-        if (line.isEmpty())
+    for (const QStringView rawLine : QStringView(body).split(u'\n')) {
+        const QStringView view = jsTrimmedView(rawLine);
+        if (view.isEmpty())
             continue;
-        if (AiActivityHelper::promptEchoLine().hasMatch(line))
+        // Most lines are output: the prefix tests skip the patterns (and the
+        // copies they take) for them.
+        if (aiLineMayStartWith(view, u"ufpwin") && AiActivityHelper::promptEchoLine().hasMatch(view.toString()))
             break;
+        const bool isOutput = !aiLineMayStartWith(view, u"tisr");
+        if (isOutput && view.contains(u"orvane-cursor-shell"))
+            continue;
+        if (isOutput) {
+            command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
+                                                              : jsTrimmedEndView(rawLine).toString());
+            continue;
+        }
+        const QString line = view.toString();
         if (const JsRegexMatch m = titleLine.match(line); m.hasMatch()) {
             title = jsTrim(m.capturedView(1));
             continue;
@@ -340,7 +359,7 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
         if (line.startsWith(u'$'))
             command.outputLines.append(jsTrim(QStringView(line).sliced(1)));
         else
-            command.outputLines.append(outputForm);
+            command.outputLines.append(jsTrimmedEndView(rawLine).toString());
     }
     if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
@@ -482,65 +501,57 @@ const JsRegex& AiActivityHelper::promptEchoLine()
     return re;
 }
 
-QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString& text,
-                                                                   const AiFileTextMap& existingFiles,
-                                                                   const AiFileTextMap& fileBaselines,
-                                                                   AiFileDiffCache* fileDiffCache, bool isStreaming)
+namespace {
+
+// One block of the work log as a reader found it: closed ones end past their
+// closer, the open one (read while streaming) at the text's end.
+struct FoundBlock {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString path; // file diffs only, as written
+    QString body;
+    bool open = false;
+};
+
+struct FoundWorkLog {
+    QList<FoundBlock> fileDiffs;
+    QList<FoundBlock> explores;
+    QList<FoundBlock> shells;
+};
+
+QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const AiFileTextMap& existingFiles,
+                                                const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache)
 {
-    if (jsIsBlank(text))
-        return {};
     QList<BlockMatch> recorded;
 
     // 1. File diffs: the first block of a path counts.
     QSet<QString> readPaths;
-    const auto readFileDiff = [&](const JsRegexMatch& m, bool open) {
-        const QString path = normalizePath(m.capturedView(1));
+    for (const FoundBlock& block : found.fileDiffs) {
+        const QString path = normalizePath(block.path);
         if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
-            return;
-        auto activity = AiCursorFileDiffHelper::activityFromFenceBody(m.captured(2), existingFiles, fileBaselines,
-                                                                      open, path);
+            continue;
+        auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
+                                                                      block.open, path);
         if (!activity)
-            return;
+            continue;
         readPaths.insert(path);
-        auto shared = cacheFileDiff(std::move(*activity), !open, fileDiffCache);
-        recorded.append(BlockMatch{m.start(), open ? text.size() : m.end(), AiActivityItem::fromFileDiff(shared)});
-    };
-    for (const JsRegexMatch& m : cursorFileDiffClosed().allMatches(text))
-        readFileDiff(m, false);
-    if (isStreaming) {
-        const JsRegexMatch open = cursorFileDiffOpen().match(text, openSearchStart(cursorFileDiffClosed(), text));
-        if (open.hasMatch())
-            readFileDiff(open, true);
+        auto shared = cacheFileDiff(std::move(*activity), !block.open, fileDiffCache);
+        recorded.append(BlockMatch{block.start, block.end, AiActivityItem::fromFileDiff(shared)});
     }
 
     // 2. Explore blocks: every item with its block's span.
-    for (const JsRegexMatch& m : cursorExploreClosed().allMatches(text)) {
-        for (AiActivityItem& item : parseActivityBody(m.captured(1)))
-            recorded.append(BlockMatch{m.start(), m.end(), std::move(item)});
-    }
-    if (isStreaming) {
-        const JsRegexMatch open = cursorExploreOpen().match(text, openSearchStart(cursorExploreClosed(), text));
-        if (open.hasMatch()) {
-            for (AiActivityItem& item : parseActivityBody(open.captured(1)))
-                recorded.append(BlockMatch{open.start(), text.size(), std::move(item)});
-        }
+    for (const FoundBlock& block : found.explores) {
+        for (AiActivityItem& item : parseActivityBody(block.body))
+            recorded.append(BlockMatch{block.start, block.end, std::move(item)});
     }
 
     // 3. Commands, keyed by block id.
     ShellMatches shells;
-    const auto readShell = [&](const JsRegexMatch& m, bool open) {
-        const QString body = m.captured(1);
-        AiCommandActivity command = parseCommandBody(body, commandBlockId(body), open);
+    for (const FoundBlock& block : found.shells) {
+        AiCommandActivity command = parseCommandBody(block.body, commandBlockId(block.body), block.open);
         if (command.commands.isEmpty() && command.outputLines.isEmpty())
-            return;
-        shells.upsert(BlockMatch{m.start(), open ? text.size() : m.end(), AiActivityItem::fromCommand(command)});
-    };
-    for (const JsRegexMatch& m : cursorShellClosed().allMatches(text))
-        readShell(m, false);
-    if (isStreaming) {
-        const JsRegexMatch open = cursorShellOpen().match(text, openSearchStart(cursorShellClosed(), text));
-        if (open.hasMatch())
-            readShell(open, true);
+            continue;
+        shells.upsert(BlockMatch{block.start, block.end, AiActivityItem::fromCommand(command)});
     }
     for (const QString& id : std::as_const(shells.order))
         recorded.append(shells.byId.value(id));
@@ -554,6 +565,58 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString
     for (BlockMatch& match : recorded)
         result.append(AiActivityPositionedMatch{match.start, std::move(match.item)});
     return result;
+}
+
+} // namespace
+
+QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString& text,
+                                                                   const AiFileTextMap& existingFiles,
+                                                                   const AiFileTextMap& fileBaselines,
+                                                                   AiFileDiffCache* fileDiffCache, bool isStreaming)
+{
+    if (jsIsBlank(text))
+        return {};
+    FoundWorkLog found;
+    // The body group of each pattern: 2 for file diffs (1 is the path), 1 otherwise.
+    const auto collect = [&](const JsRegex& closed, const JsRegex& open, int bodyGroup, QList<FoundBlock>& into) {
+        for (const JsRegexMatch& m : closed.allMatches(text))
+            into.append(FoundBlock{m.start(), m.end(), bodyGroup == 2 ? m.captured(1) : QString(),
+                                   m.captured(bodyGroup), false});
+        if (!isStreaming)
+            return;
+        const JsRegexMatch m = open.match(text, openSearchStart(closed, text));
+        if (m.hasMatch())
+            into.append(FoundBlock{m.start(), text.size(), bodyGroup == 2 ? m.captured(1) : QString(),
+                                   m.captured(bodyGroup), true});
+    };
+    collect(cursorFileDiffClosed(), cursorFileDiffOpen(), 2, found.fileDiffs);
+    collect(cursorExploreClosed(), cursorExploreOpen(), 1, found.explores);
+    collect(cursorShellClosed(), cursorShellOpen(), 1, found.shells);
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache);
+}
+
+QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessageBlocks& blocks,
+                                                                   const AiFileTextMap& existingFiles,
+                                                                   const AiFileTextMap& fileBaselines,
+                                                                   AiFileDiffCache* fileDiffCache, bool isStreaming)
+{
+    const QString& text = blocks.text();
+    if (jsIsBlank(text))
+        return {};
+    FoundWorkLog found;
+    const auto collect = [&](AiMessageBlocks::Kind kind, QList<FoundBlock>& into) {
+        for (const AiMessageBlocks::Span& span : blocks.closed(kind))
+            into.append(FoundBlock{span.start, span.end, blocks.pathView(span).toString(), blocks.body(span), false});
+        if (!isStreaming)
+            return;
+        if (const auto span = blocks.openAfterClosed(kind))
+            into.append(FoundBlock{span->start, text.size(), blocks.pathView(*span).toString(), blocks.body(*span),
+                                   true});
+    };
+    collect(AiMessageBlocks::Kind::fileDiff, found.fileDiffs);
+    collect(AiMessageBlocks::Kind::explore, found.explores);
+    collect(AiMessageBlocks::Kind::shell, found.shells);
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache);
 }
 
 QList<AiActivityItem> AiActivityHelper::parse(const QString& text, const AiFileTextMap& existingFiles,

@@ -10,12 +10,18 @@
 
 #include <QList>
 
+class AiMessageBlocks;
 class JsRegex;
 
 class AiActivityHelper {
 public:
     // Ascending by start; items of one block keep their body order.
     static QList<AiActivityPositionedMatch> parsePositioned(const QString& text, const AiFileTextMap& existingFiles,
+                                                            const AiFileTextMap& fileBaselines,
+                                                            AiFileDiffCache* fileDiffCache, bool isStreaming);
+    // The same from the blocks found once for the whole message.
+    static QList<AiActivityPositionedMatch> parsePositioned(const AiMessageBlocks& blocks,
+                                                            const AiFileTextMap& existingFiles,
                                                             const AiFileTextMap& fileBaselines,
                                                             AiFileDiffCache* fileDiffCache, bool isStreaming);
     static QList<AiActivityItem> parse(const QString& text, const AiFileTextMap& existingFiles,

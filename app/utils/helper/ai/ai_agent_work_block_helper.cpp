@@ -1,5 +1,7 @@
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 
+#include "utils/helper/ai/ai_line_start.h"
+#include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/js/js_text.h"
 
 namespace {
@@ -153,7 +155,11 @@ std::optional<AiAgentWorkBlockHelper::StatusLine> AiAgentWorkBlockHelper::readSt
         return std::nullopt;
     StatusLine status;
     QString label;
-    if (const JsRegexMatch m = stateWord.match(line); m.hasMatch()) {
+    // Each form starts with a state word, a list mark, a number or a bracket.
+    const bool mayBeWord = aiLineMayStartWith(line, u"adps");
+    if (!mayBeWord && !aiLineMayStartWith(line, u"-*[0123456789"))
+        return std::nullopt;
+    if (const JsRegexMatch m = mayBeWord ? stateWord.match(line) : JsRegexMatch(); m.hasMatch()) {
         const QString word = m.captured(1).toLower();
         status.state = word == u"active" ? StatusState::active
                        : word == u"done" ? StatusState::done
@@ -313,4 +319,106 @@ QString AiAgentWorkBlockHelper::questionMatchKey(QStringView prompt)
 {
     static const JsRegex spaces(u"\\s+");
     return spaces.replaceAll(jsTrim(prompt), u" ");
+}
+
+// ---- the same readings from the blocks found once ----
+
+namespace {
+
+using Kind = AiMessageBlocks::Kind;
+
+QStringList closedBodies(const AiMessageBlocks& blocks, Kind kind)
+{
+    QStringList bodies;
+    for (const AiMessageBlocks::Span& span : blocks.closed(kind))
+        bodies.append(blocks.body(span));
+    return bodies;
+}
+
+std::optional<QString> firstOpenBody(const AiMessageBlocks& blocks, Kind kind)
+{
+    const auto span = blocks.firstOpen(kind);
+    if (!span)
+        return std::nullopt;
+    return AiAgentWorkBlockHelper::cutAtFenceLine(blocks.body(*span));
+}
+
+} // namespace
+
+QList<AiAgentWorkBlockHelper::Block> AiAgentWorkBlockHelper::closedThinkingBlocks(const AiMessageBlocks& blocks)
+{
+    QList<Block> result;
+    for (const AiMessageBlocks::Span& span : blocks.closed(Kind::thinking))
+        result.append(Block{span.start, span.end, blocks.body(span)});
+    return result;
+}
+
+AiAgentWorkBlockHelper::OpenThinking AiAgentWorkBlockHelper::openThinking(const AiMessageBlocks& blocks)
+{
+    OpenThinking result;
+    const QString& text = blocks.text();
+    const auto last = blocks.lastOpener(Kind::thinking);
+    if (!last) {
+        // The opener may have arrived without its line break yet.
+        const QStringView trimmed = QStringView(text).first(jsTrimEnd(text).size());
+        result.isOpen = trimmed.endsWith(u"```orvane-thinking") || trimmed.endsWith(u"```thinking");
+        return result;
+    }
+    if (QStringView(text).sliced(last->bodyStart).contains(u"\n```"))
+        return result;
+    result.isOpen = true;
+    result.openerStart = last->start;
+    result.body = blocks.body(*last);
+    return result;
+}
+
+QStringList AiAgentWorkBlockHelper::statusBodies(const AiMessageBlocks& blocks, bool isStreaming)
+{
+    QStringList bodies = closedBodies(blocks, Kind::status);
+    if (isStreaming) {
+        if (const auto open = firstOpenBody(blocks, Kind::status))
+            bodies.append(*open);
+    }
+    return bodies;
+}
+
+QStringList AiAgentWorkBlockHelper::questionBodies(const AiMessageBlocks& blocks)
+{
+    return closedBodies(blocks, Kind::question);
+}
+
+QStringList AiAgentWorkBlockHelper::closedReportBodies(const AiMessageBlocks& blocks)
+{
+    return closedBodies(blocks, Kind::report);
+}
+
+QStringList AiAgentWorkBlockHelper::closedDesignBriefBodies(const AiMessageBlocks& blocks)
+{
+    return closedBodies(blocks, Kind::designBrief);
+}
+
+std::optional<QString> AiAgentWorkBlockHelper::openReportBody(const AiMessageBlocks& blocks)
+{
+    return firstOpenBody(blocks, Kind::report);
+}
+
+std::optional<QString> AiAgentWorkBlockHelper::openDesignBriefBody(const AiMessageBlocks& blocks)
+{
+    return firstOpenBody(blocks, Kind::designBrief);
+}
+
+QStringList AiAgentWorkBlockHelper::editedPaths(const AiMessageBlocks& blocks)
+{
+    QStringList paths;
+    for (const AiMessageBlocks::Span& span : blocks.closed(Kind::editedFile)) {
+        const QString path = normalizeBlockPath(blocks.pathView(span));
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths;
+}
+
+QString AiAgentWorkBlockHelper::removeHiddenBlocks(const AiMessageBlocks& blocks)
+{
+    return blocks.withoutBlocks(hiddenKinds());
 }

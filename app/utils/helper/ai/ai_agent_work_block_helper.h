@@ -19,6 +19,8 @@
 
 #include <optional>
 
+class AiMessageBlocks;
+
 class AiAgentWorkBlockHelper {
 public:
     struct Block {
@@ -98,4 +100,17 @@ public:
     // The form in which answers are matched to questions: trimmed, white-space
     // runs collapsed to one space.
     static QString questionMatchKey(QStringView prompt);
+
+    // The same readings from the blocks found once for a whole message (same
+    // results as the forms that search the text).
+    static QList<Block> closedThinkingBlocks(const AiMessageBlocks& blocks);
+    static OpenThinking openThinking(const AiMessageBlocks& blocks);
+    static QStringList statusBodies(const AiMessageBlocks& blocks, bool isStreaming);
+    static QStringList questionBodies(const AiMessageBlocks& blocks);
+    static QStringList closedReportBodies(const AiMessageBlocks& blocks);
+    static QStringList closedDesignBriefBodies(const AiMessageBlocks& blocks);
+    static std::optional<QString> openReportBody(const AiMessageBlocks& blocks);
+    static std::optional<QString> openDesignBriefBody(const AiMessageBlocks& blocks);
+    static QStringList editedPaths(const AiMessageBlocks& blocks);
+    static QString removeHiddenBlocks(const AiMessageBlocks& blocks);
 };

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+class AiMessageBlocks;
+
 class AiChatDisplayHelper {
 public:
     // ---- the display of a message ----
@@ -36,17 +38,24 @@ public:
     };
     static ParsedAiChatDisplay parse(const QString& text, const ParseOptions& options);
     static ParsedAiChatDisplay parse(const QString& text) { return parse(text, ParseOptions()); }
+    // The same display with each stage searching the whole text with its own
+    // patterns instead of reading the blocks found once: slower, kept as the
+    // reference the one-pass parse is checked against.
+    static ParsedAiChatDisplay parseBySearching(const QString& text, const ParseOptions& options);
     // The last non-empty closed report; while streaming the open one.
     static std::optional<AiReport> parseReport(const QString& text, bool isStreaming);
+    static std::optional<AiReport> parseReport(const AiMessageBlocks& blocks, bool isStreaming);
     // "Design brief" sections, then closed blocks (each last first), then
     // while streaming the open block.
     static std::optional<AiDesignBrief> parseDesignBrief(const QString& text, bool isStreaming);
+    static std::optional<AiDesignBrief> parseDesignBrief(const AiMessageBlocks& blocks, bool isStreaming);
 
     // ---- questions ----
 
     // Question blocks, then JSON fences, then bare question objects; the first
     // question of each id counts.
     static QList<AiQuestionPrompt> extractQuestions(const QString& text);
+    static QList<AiQuestionPrompt> extractQuestions(const AiMessageBlocks& blocks);
     // None for anything that is not a question object.
     static std::optional<AiQuestionPrompt> parseQuestion(const QString& text);
     // A decoded JSON value: an object is read as its JSON text, a string
@@ -79,6 +88,8 @@ public:
     // `activities` without status entries.
     static QString buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
                                     bool includeDeliveryFallback, bool isStreaming, const QString& text);
+    static QString buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                    bool includeDeliveryFallback, bool isStreaming, const AiMessageBlocks& blocks);
     static QString extractUserFacingSummary(const QString& text);
     static bool isMetaParagraph(const QString& paragraph);
     static QString collapseRepeatedParagraphs(const QString& text);
@@ -102,6 +113,9 @@ public:
     // steps that only repeat a file card. `activities` include status rows.
     static QList<AiStatusStep> resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
                                                   const std::optional<QString>& projectTypeId, const QString& text);
+    static QList<AiStatusStep> resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
+                                                  const std::optional<QString>& projectTypeId,
+                                                  const AiMessageBlocks& blocks);
     static QList<AiStatusStep> parseStatusLines(const QString& body, const std::optional<QString>& projectTypeId);
     // One step per label at its first position, with the flags of its last.
     static QList<AiStatusStep> dedupeStatusSteps(const QList<AiStatusStep>& steps);

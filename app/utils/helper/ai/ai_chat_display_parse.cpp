@@ -7,68 +7,76 @@
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_chat_timeline_helper.h"
+#include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_response_helper.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
 #include <QSet>
 
-ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseOptions& options)
+namespace {
+
+// `source`: the blocks found once in `text`, or the text itself (each stage
+// then searches it with its own patterns).
+template <class Source>
+ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
+                              const AiChatDisplayHelper::ParseOptions& options)
 {
+    using H = AiChatDisplayHelper;
     const bool streaming = options.isStreaming;
     if (jsIsBlank(text))
         return ParsedAiChatDisplay::empty(streaming);
 
     ParsedAiChatDisplay display;
     display.isStreaming = streaming;
-    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(text)) {
-        const QString prose = sanitizeThinkingProse(block.body);
+    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(source)) {
+        const QString prose = H::sanitizeThinkingProse(block.body);
         if (!prose.isEmpty())
             display.thinkingBlocks.append(prose);
     }
     if (streaming) {
-        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(text);
+        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(source);
         display.isThinkingBlockOpen = open.isOpen;
         if (open.isOpen && open.openerStart >= 0)
-            display.liveThinking = sanitizeThinkingProse(open.body);
+            display.liveThinking = H::sanitizeThinkingProse(open.body);
     }
 
     AiResponseArtifacts artifacts;
     if (!options.processLogOnly) {
-        display.questions = extractQuestions(text);
-        display.designBrief = parseDesignBrief(text, streaming);
-        display.report = parseReport(text, streaming);
-        artifacts = AiResponseHelper::parse(text);
+        display.questions = H::extractQuestions(source);
+        display.designBrief = H::parseDesignBrief(source, streaming);
+        display.report = H::parseReport(source, streaming);
+        artifacts = AiResponseHelper::parse(source);
     }
 
     const QList<AiActivityPositionedMatch> positioned = AiActivityHelper::parsePositioned(
-        text, options.existingFiles, options.fileBaselines, options.fileDiffCache, streaming);
+        source, options.existingFiles, options.fileBaselines, options.fileDiffCache, streaming);
     QList<AiActivityItem> all;
     all.reserve(positioned.size());
     for (const AiActivityPositionedMatch& match : positioned)
         all.append(match.item);
-    display.statusSteps = resolveStatusSteps(all, streaming, options.projectTypeId, text);
+    display.statusSteps = H::resolveStatusSteps(all, streaming, options.projectTypeId, source);
     for (const AiActivityItem& item : all) {
         if (item.kind() != AiActivityKind::status)
             display.activities.append(item);
     }
-    display.streamingStatusLabel = streamingStatusLabel(display.statusSteps, streaming);
+    display.streamingStatusLabel = H::streamingStatusLabel(display.statusSteps, streaming);
 
     QStringList mermaidCandidates;
     if (!options.processLogOnly) {
-        display.visibleSummary = buildSummaryText(display.activities, !display.questions.isEmpty(),
-                                                  options.includeDeliveryFallback, streaming, text);
-        mermaidCandidates = resolveMermaidDiagrams(text, display.visibleSummary);
+        display.visibleSummary = H::buildSummaryText(display.activities, !display.questions.isEmpty(),
+                                                     options.includeDeliveryFallback, streaming, source);
+        mermaidCandidates = H::resolveMermaidDiagrams(text, display.visibleSummary);
     }
-    display.timeline = AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, text);
+    display.timeline = AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source);
     QSet<QString> timelineSources;
     for (const AiChatTimelineItem& item : std::as_const(display.timeline)) {
         if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item))
             timelineSources.insert(mermaid->source);
     }
-    for (const QString& source : std::as_const(mermaidCandidates)) {
-        if (!timelineSources.contains(source))
-            display.mermaidDiagrams.append(source);
+    for (const QString& diagram : std::as_const(mermaidCandidates)) {
+        if (!timelineSources.contains(diagram))
+            display.mermaidDiagrams.append(diagram);
     }
 
     // File changes come from the reply's file cards in every mode: the
@@ -84,9 +92,26 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
     return display;
 }
 
-std::optional<AiReport> AiChatDisplayHelper::parseReport(const QString& text, bool isStreaming)
+} // namespace
+
+ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseOptions& options)
 {
-    const QStringList closed = AiAgentWorkBlockHelper::closedReportBodies(text);
+    // Every stage reads the blocks found here in one pass over the text.
+    return parseFrom(AiMessageBlocks(text), text, options);
+}
+
+ParsedAiChatDisplay AiChatDisplayHelper::parseBySearching(const QString& text, const ParseOptions& options)
+{
+    return parseFrom(text, text, options);
+}
+
+namespace {
+
+// The text itself or the blocks found in it: the work-block readers take both.
+template <class Source>
+std::optional<AiReport> reportOf(const Source& source, bool isStreaming)
+{
+    const QStringList closed = AiAgentWorkBlockHelper::closedReportBodies(source);
     for (qsizetype i = closed.size() - 1; i >= 0; --i) {
         const auto report = AiReport::parse(closed.at(i));
         if (report && !report->isEmpty())
@@ -94,17 +119,29 @@ std::optional<AiReport> AiChatDisplayHelper::parseReport(const QString& text, bo
     }
     if (!isStreaming)
         return std::nullopt;
-    const auto open = AiAgentWorkBlockHelper::openReportBody(text);
+    const auto open = AiAgentWorkBlockHelper::openReportBody(source);
     if (!open)
         return std::nullopt;
     return AiReport::parse(*open);
 }
 
-std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString& text, bool isStreaming)
+const QString& textOf(const QString& text)
+{
+    return text;
+}
+
+const QString& textOf(const AiMessageBlocks& blocks)
+{
+    return blocks.text();
+}
+
+template <class Source>
+std::optional<AiDesignBrief> designBriefOf(const Source& source, bool isStreaming)
 {
     static const JsRegex sectionHeading(QStringLiteral("(?:^|\\n)#{1,3}\\s*design\\s+brief\\s*\\n"),
                                         JsRegex::CaseInsensitive);
     static const JsRegex sectionEnd(QStringLiteral("\\n#{1,3}\\s|\\n```"));
+    const QString& text = textOf(source);
     const QList<JsRegexMatch> headings = sectionHeading.allMatches(text);
     for (qsizetype i = headings.size() - 1; i >= 0; --i) {
         const qsizetype start = headings.at(i).end();
@@ -114,7 +151,7 @@ std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString
         if (brief && !brief->entries.isEmpty())
             return brief;
     }
-    const QStringList closed = AiAgentWorkBlockHelper::closedDesignBriefBodies(text);
+    const QStringList closed = AiAgentWorkBlockHelper::closedDesignBriefBodies(source);
     for (qsizetype i = closed.size() - 1; i >= 0; --i) {
         const auto brief = AiDesignBrief::parse(closed.at(i));
         if (brief && !brief->entries.isEmpty())
@@ -122,11 +159,33 @@ std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString
     }
     if (!isStreaming)
         return std::nullopt;
-    const auto open = AiAgentWorkBlockHelper::openDesignBriefBody(text);
+    const auto open = AiAgentWorkBlockHelper::openDesignBriefBody(source);
     if (!open)
         return std::nullopt;
     const auto brief = AiDesignBrief::parse(*open);
     if (!brief || brief->entries.isEmpty())
         return std::nullopt;
     return brief;
+}
+
+} // namespace
+
+std::optional<AiReport> AiChatDisplayHelper::parseReport(const QString& text, bool isStreaming)
+{
+    return reportOf(text, isStreaming);
+}
+
+std::optional<AiReport> AiChatDisplayHelper::parseReport(const AiMessageBlocks& blocks, bool isStreaming)
+{
+    return reportOf(blocks, isStreaming);
+}
+
+std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const QString& text, bool isStreaming)
+{
+    return designBriefOf(text, isStreaming);
+}
+
+std::optional<AiDesignBrief> AiChatDisplayHelper::parseDesignBrief(const AiMessageBlocks& blocks, bool isStreaming)
+{
+    return designBriefOf(blocks, isStreaming);
 }

@@ -4,6 +4,7 @@
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_balanced_json_scan.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/js/js_json.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -103,7 +104,8 @@ bool AiChatDisplayHelper::readTruthy(const Json& value)
 std::optional<AiQuestionPrompt> AiChatDisplayHelper::parseQuestion(const QString& text)
 {
     const QString trimmed = jsTrim(text);
-    if (trimmed.isEmpty())
+    // Only an object can be a question: most texts offered here are prose.
+    if (!trimmed.startsWith(u'{'))
         return std::nullopt;
     const Json json = JsJson::parse(trimmed);
     if (!json.is_object())
@@ -182,24 +184,66 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
     return candidates;
 }
 
-QList<AiQuestionPrompt> AiChatDisplayHelper::extractQuestions(const QString& text)
+namespace {
+
+QStringList jsonFenceBodies(const QString& text)
+{
+    QStringList bodies;
+    for (const JsRegexMatch& m : AiAgentWorkBlockHelper::jsonFencePattern().allMatches(text))
+        bodies.append(m.captured(1));
+    return bodies;
+}
+
+QStringList jsonFenceBodies(const AiMessageBlocks& blocks)
+{
+    QStringList bodies;
+    for (const AiMessageBlocks::Span& span : blocks.closed(AiMessageBlocks::Kind::jsonFence))
+        bodies.append(blocks.body(span));
+    return bodies;
+}
+
+const QString& textOf(const QString& text)
+{
+    return text;
+}
+
+const QString& textOf(const AiMessageBlocks& blocks)
+{
+    return blocks.text();
+}
+
+// The text itself or the blocks found in it.
+template <class Source>
+QList<AiQuestionPrompt> questionsOf(const Source& source)
 {
     QList<AiQuestionPrompt> questions;
     QSet<QString> seen;
     const auto take = [&](const QString& candidate) {
-        auto question = parseQuestion(candidate);
+        auto question = AiChatDisplayHelper::parseQuestion(candidate);
         if (!question || seen.contains(question->id))
             return;
         seen.insert(question->id);
         questions.append(std::move(*question));
     };
-    for (const QString& body : AiAgentWorkBlockHelper::questionBodies(text))
+    for (const QString& body : AiAgentWorkBlockHelper::questionBodies(source))
         take(body);
-    for (const JsRegexMatch& m : AiAgentWorkBlockHelper::jsonFencePattern().allMatches(text))
-        take(m.captured(1));
-    for (const QString& candidate : jsonObjectCandidates(text))
+    for (const QString& body : jsonFenceBodies(source))
+        take(body);
+    for (const QString& candidate : AiChatDisplayHelper::jsonObjectCandidates(textOf(source)))
         take(candidate);
     return questions;
+}
+
+} // namespace
+
+QList<AiQuestionPrompt> AiChatDisplayHelper::extractQuestions(const QString& text)
+{
+    return questionsOf(text);
+}
+
+QList<AiQuestionPrompt> AiChatDisplayHelper::extractQuestions(const AiMessageBlocks& blocks)
+{
+    return questionsOf(blocks);
 }
 
 bool AiChatDisplayHelper::isMostlyQuestionJson(const QString& text)

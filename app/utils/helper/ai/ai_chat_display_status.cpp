@@ -3,6 +3,8 @@
 
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_line_start.h"
+#include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_todo_verify_label_helper.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -146,24 +148,29 @@ QList<AiStatusStep> AiChatDisplayHelper::parseStatusLines(const QString& body,
     return steps;
 }
 
-QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
-                                                            const std::optional<QString>& projectTypeId,
-                                                            const QString& text)
+namespace {
+
+// The status blocks of a message and the paths it edits, as found in its text.
+struct StatusSources {
+    QStringList closedBodies;
+    // While streaming: the body after the first status opener.
+    std::optional<QString> openBody;
+    QStringList editedPaths;
+};
+
+QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActivityItem>& activities,
+                                bool isStreaming, const std::optional<QString>& projectTypeId)
 {
     QList<AiStatusStep> steps;
-    const QStringList closedBodies = AiAgentWorkBlockHelper::statusBodies(text, false);
-    for (const QString& body : closedBodies)
-        steps += parseStatusLines(body, projectTypeId);
-    if (isStreaming) {
-        // The open-block reader takes the first opener; when that block is
-        // closed it would read it again, and its older flags would win over
-        // a later block's update of the same step.
-        const QStringList bodies = AiAgentWorkBlockHelper::statusBodies(text, true);
-        if (bodies.size() > closedBodies.size()) {
-            const QString open = bodies.constLast();
-            if (closedBodies.isEmpty() || jsTrim(closedBodies.constFirst()) != jsTrim(open))
-                steps += parseStatusLines(open, projectTypeId);
-        }
+    for (const QString& body : sources.closedBodies)
+        steps += AiChatDisplayHelper::parseStatusLines(body, projectTypeId);
+    // The open-block reader takes the first opener; when that block is closed
+    // it would read it again, and its older flags would win over a later
+    // block's update of the same step.
+    if (isStreaming && sources.openBody) {
+        const QString& open = *sources.openBody;
+        if (sources.closedBodies.isEmpty() || jsTrim(sources.closedBodies.constFirst()) != jsTrim(open))
+            steps += AiChatDisplayHelper::parseStatusLines(open, projectTypeId);
     }
     for (const AiActivityItem& item : activities) {
         if (item.kind() != AiActivityKind::status)
@@ -178,10 +185,45 @@ QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivi
         step.done = status->isDone;
         steps.append(step);
     }
-    steps = dedupeStatusSteps(steps);
-    steps = reconcileStatusWithActivities(steps, activities, isStreaming, AiAgentWorkBlockHelper::editedPaths(text));
-    steps = finalizeStatusSteps(steps, isStreaming);
-    return hideFileDiffDuplicateStatusSteps(steps, activities);
+    steps = AiChatDisplayHelper::dedupeStatusSteps(steps);
+    steps = AiChatDisplayHelper::reconcileStatusWithActivities(steps, activities, isStreaming, sources.editedPaths);
+    steps = AiChatDisplayHelper::finalizeStatusSteps(steps, isStreaming);
+    return AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(steps, activities);
+}
+
+} // namespace
+
+namespace {
+
+// The text itself or the blocks found in it: the work-block readers take both.
+template <class Source>
+StatusSources statusSourcesOf(const Source& source, bool isStreaming)
+{
+    StatusSources sources;
+    sources.closedBodies = AiAgentWorkBlockHelper::statusBodies(source, false);
+    if (isStreaming) {
+        const QStringList bodies = AiAgentWorkBlockHelper::statusBodies(source, true);
+        if (bodies.size() > sources.closedBodies.size())
+            sources.openBody = bodies.constLast();
+    }
+    sources.editedPaths = AiAgentWorkBlockHelper::editedPaths(source);
+    return sources;
+}
+
+} // namespace
+
+QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
+                                                            const std::optional<QString>& projectTypeId,
+                                                            const QString& text)
+{
+    return resolveFrom(statusSourcesOf(text, isStreaming), activities, isStreaming, projectTypeId);
+}
+
+QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
+                                                            const std::optional<QString>& projectTypeId,
+                                                            const AiMessageBlocks& blocks)
+{
+    return resolveFrom(statusSourcesOf(blocks, isStreaming), activities, isStreaming, projectTypeId);
 }
 
 QList<AiStatusStep> AiChatDisplayHelper::dedupeStatusSteps(const QList<AiStatusStep>& steps)
@@ -269,7 +311,8 @@ QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const 
     static const JsRegex comma(QStringLiteral("\\s*,\\s*"));
     QList<AiStatusStep> kept;
     for (const AiStatusStep& step : steps) {
-        const JsRegexMatch match = listStep.match(jsTrim(step.label));
+        const QString label = jsTrim(step.label);
+        const JsRegexMatch match = aiLineMayStartWith(label, u"eu") ? listStep.match(label) : JsRegexMatch();
         bool duplicate = false;
         if (match.hasMatch()) {
             for (const QString& rawItem : comma.split(jsTrim(match.captured(1)))) {
@@ -310,13 +353,22 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
     static const JsRegex updateWords(QStringLiteral("\\b(update|edit|modify|replace|add|create|implement|fix|write)\\b"));
     static const JsRegex checkWords(QStringLiteral("\\b(check|test)\\b"));
     const QString lower = label.toLower();
-    if (verifyWords.hasMatch(lower))
+    // Each pattern needs one of its words in the label; most labels hold few.
+    const auto mayHold = [&](std::initializer_list<QStringView> words) {
+        return std::any_of(words.begin(), words.end(), [&](QStringView word) { return lower.contains(word); });
+    };
+    const bool verify =
+        mayHold({u"verify", u"validate", u"lint", u"analyze", u"analyse"}) && verifyWords.hasMatch(lower);
+    const bool change = mayHold({u"update", u"edit", u"modify", u"replace", u"implement", u"fix"});
+    const bool update = change || mayHold({u"add", u"create", u"write"});
+    if (verify)
         return StepKind::verify;
-    if (exploreWords.hasMatch(lower) && !changeWords.hasMatch(lower))
+    if (mayHold({u"explore", u"read", u"inspect", u"grep", u"search"}) && exploreWords.hasMatch(lower)
+        && !(change && changeWords.hasMatch(lower)))
         return StepKind::explore;
-    if (updateWords.hasMatch(lower))
+    if (update && updateWords.hasMatch(lower))
         return StepKind::update;
-    if (checkWords.hasMatch(lower))
+    if (mayHold({u"check", u"test"}) && checkWords.hasMatch(lower))
         return StepKind::verify;
     return StepKind::other;
 }
@@ -328,6 +380,8 @@ QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
                               JsRegex::CaseInsensitive);
     static const JsRegex leading(QStringLiteral("^[\\s(—-]+"));
     QStringList paths;
+    if (!label.contains(u'.'))
+        return paths;
     for (const JsRegexMatch& match : path.allMatches(label)) {
         const QString normalized =
             AiAgentWorkBlockHelper::normalizeBlockPath(leading.replaceFirst(match.captured(0), u""));

@@ -4,6 +4,7 @@
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_assistant_delivery_helper.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_protected_paths_helper.h"
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 #include "utils/helper/js/js_regex.h"
@@ -250,33 +251,57 @@ QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
     return paragraphs.isEmpty() ? QString() : collapseRepeatedParagraphs(paragraphs.last());
 }
 
-QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
-                                              bool includeDeliveryFallback, bool isStreaming, const QString& text)
+namespace {
+
+// `visibleText`: the message without its hidden blocks.
+QString summaryOf(const QList<AiActivityItem>& activities, bool hasQuestions, bool includeDeliveryFallback,
+                  bool isStreaming, const QString& text, const QString& visibleText)
 {
+    using H = AiChatDisplayHelper;
     const bool fileDiffs = hasFileDiff(activities);
     if (isStreaming && fileDiffs)
         return {};
-    const QString prose =
-        extractUserFacingSummary(stripQuestionPayloads(AiAgentWorkBlockHelper::removeHiddenBlocks(text)));
+    const QString prose = H::extractUserFacingSummary(H::stripQuestionPayloads(visibleText));
     const QString wrapped = MermaidDiagramHelper::wrapRawDiagrams(jsTrim(prose));
     QString candidate =
-        jsTrim(stripQuestionPayloads(AiActivitySanitizeHelper::sanitizeVisibleSummaryPreservingMermaid(wrapped)));
-    if (parseQuestion(candidate) || isMostlyQuestionJson(candidate))
+        jsTrim(H::stripQuestionPayloads(AiActivitySanitizeHelper::sanitizeVisibleSummaryPreservingMermaid(wrapped)));
+    if (H::parseQuestion(candidate) || H::isMostlyQuestionJson(candidate))
         return {};
-    if (fileDiffs && looksLikeCodeBlock(candidate))
+    if (fileDiffs && H::looksLikeCodeBlock(candidate))
         return {};
-    if (activities.isEmpty() && looksLikeCodeBlock(candidate) && candidate.contains(QStringLiteral("\"options\"")))
+    if (activities.isEmpty() && H::looksLikeCodeBlock(candidate) && candidate.contains(QStringLiteral("\"options\"")))
         return {};
-    if (isStreaming && !streamingSummaryIsPresentable(text, candidate))
+    if (isStreaming && !H::streamingSummaryIsPresentable(text, candidate))
         return {};
-    if (!activities.isEmpty() && !looksLikeMarkdownRichContent(candidate)
+    if (!activities.isEmpty() && !H::looksLikeMarkdownRichContent(candidate)
         && !MermaidDiagramHelper::looksLikeMermaid(candidate))
-        candidate = clampSummary(candidate);
+        candidate = H::clampSummary(candidate);
     if (!candidate.isEmpty())
-        return AiProtectedPathsHelper::redactFromVisibleText(collapseRepeatedParagraphs(candidate));
+        return AiProtectedPathsHelper::redactFromVisibleText(H::collapseRepeatedParagraphs(candidate));
     if (hasQuestions || isStreaming || !includeDeliveryFallback)
         return {};
     return AiAssistantDeliveryHelper::fallbackSummaryForActivities(activities);
+}
+
+} // namespace
+
+QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                              bool includeDeliveryFallback, bool isStreaming, const QString& text)
+{
+    if (isStreaming && hasFileDiff(activities))
+        return {};
+    return summaryOf(activities, hasQuestions, includeDeliveryFallback, isStreaming, text,
+                     AiAgentWorkBlockHelper::removeHiddenBlocks(text));
+}
+
+QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                              bool includeDeliveryFallback, bool isStreaming,
+                                              const AiMessageBlocks& blocks)
+{
+    if (isStreaming && hasFileDiff(activities))
+        return {};
+    return summaryOf(activities, hasQuestions, includeDeliveryFallback, isStreaming, blocks.text(),
+                     AiAgentWorkBlockHelper::removeHiddenBlocks(blocks));
 }
 
 QStringList AiChatDisplayHelper::resolveMermaidDiagrams(const QString& text, const QString& visibleSummary)

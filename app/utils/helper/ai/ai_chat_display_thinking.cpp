@@ -1,6 +1,7 @@
 // Thinking prose: clean-up of a thinking body and reflow into paragraphs.
 
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
@@ -19,6 +20,8 @@ const JsRegex& anyFence()
 
 QString AiChatDisplayHelper::stripCodeFences(const QString& text)
 {
+    if (!text.contains(QStringLiteral("```")))
+        return jsTrim(text);
     return jsTrim(anyFence().replaceAll(text, u""));
 }
 
@@ -35,7 +38,8 @@ bool AiChatDisplayHelper::isThinkingCodeLine(const QString& t)
         if (t.startsWith(start))
             return true;
     }
-    if (statement.hasMatch(t))
+    const bool endsLikeStatement = t.contains(u';') || t.contains(u'{') || t.contains(u'}');
+    if (endsLikeStatement && statement.hasMatch(t))
         return true;
     return t.contains(u'{') && t.contains(u'}') && t.contains(u'(');
 }
@@ -54,7 +58,7 @@ QString AiChatDisplayHelper::sanitizeThinkingProse(const QString& body)
         const QString line = jsTrimEnd(rawLine);
         const QString t = jsTrim(line);
         if (!t.isEmpty()) {
-            if (workLine.hasMatch(t) || isThinkingCodeLine(t))
+            if ((aiLineMayStartWith(t, u"`dertspiao") && workLine.hasMatch(t)) || isThinkingCodeLine(t))
                 continue;
             kept.append(line);
         } else if (!kept.isEmpty() && !kept.last().isEmpty()) {
@@ -76,13 +80,14 @@ bool AiChatDisplayHelper::proseLineLooksStructured(const QString& line)
     static const JsRegex heading(u"^#{1,6}\\s");
     static const JsRegex listItem(u"^([-*•]|\\d+[.)])\\s+");
     static const JsRegex quotation(u"^>\\s?");
+    if (!aiLineMayStartWith(line, u"`#-*>0123456789"))
+        return false;
     return line.startsWith(QStringLiteral("```")) || heading.hasMatch(line) || listItem.hasMatch(line)
            || quotation.hasMatch(line);
 }
 
 QString AiChatDisplayHelper::flowThinkingProseForDisplay(const QString& text)
 {
-    static const JsRegex lineBreak(u"\\r?\\n");
     static const JsRegex sentenceEnd(u"[.!?\u2026][\"\u201d]?\\s*$");
     const QString trimmed = jsTrim(text);
     if (trimmed.isEmpty())
@@ -102,7 +107,8 @@ QString AiChatDisplayHelper::flowThinkingProseForDisplay(const QString& text)
         if (!paragraph.isEmpty())
             appendBlock(paragraph);
     };
-    for (const QString& rawLine : lineBreak.split(trimmed)) {
+    // Split at line feeds: a carriage return before one is trimmed with the line.
+    for (const QStringView rawLine : QStringView(trimmed).split(u'\n')) {
         const QString line = jsTrim(rawLine);
         if (!line.isEmpty()) {
             if (proseLineLooksStructured(line)) {

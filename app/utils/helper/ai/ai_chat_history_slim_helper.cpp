@@ -8,5 +8,5 @@ bool AiChatHistorySlimHelper::isOmittedPlaceholder(QStringView text)
     if (text == u"\u0001")
         return true;
     static const JsRegex omittedNote(u"^\\[omitted\\s+\\d+\\s+chars\\]$");
-    return omittedNote.hasMatch(jsTrim(text));
+    return text.contains(u"[omitted") && omittedNote.hasMatch(jsTrim(text));
 }

@@ -3,6 +3,7 @@
 #include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -41,7 +42,8 @@ ThinkingBody parseThinkingBody(const QString& body)
     static const JsRegex anyDurationLine(QStringLiteral("^duration_ms:\\s*\\d+\\s*$"), JsRegex::Multiline);
     ThinkingBody parsed;
     QString rest = body;
-    const JsRegexMatch match = durationLine.match(body);
+    const JsRegexMatch match =
+        body.contains(QLatin1String("duration_ms:")) ? durationLine.match(body) : JsRegexMatch();
     if (match.hasMatch()) {
         bool ok = false;
         const qint64 value = match.captured(1).toLongLong(&ok);
@@ -53,18 +55,11 @@ ThinkingBody parseThinkingBody(const QString& body)
     return parsed;
 }
 
-std::optional<OpenThinkingBody> openThinkingBody(const QString& text)
+// A thinking body still open: `raw` runs from the opener's line break to the
+// end of the text, and is cut where a fence line closes it after all.
+OpenThinkingBody openThinkingFrom(qsizetype position, const QString& raw)
 {
-    const qsizetype position = std::max(text.lastIndexOf(QLatin1String("```orvane-thinking")),
-                                        text.lastIndexOf(QLatin1String("```thinking")));
-    if (position < 0)
-        return std::nullopt;
-    static const JsRegex thinkingOpen(QStringLiteral("```(?:orvane-thinking|thinking)\\s*\\n([\\s\\S]*)$"),
-                                      JsRegex::Multiline);
-    const JsRegexMatch match = thinkingOpen.match(text, position);
-    if (!match.hasMatch() || match.start() != position)
-        return std::nullopt;
-    QString body = match.captured(1);
+    QString body = raw;
     OpenThinkingBody open;
     open.position = position;
     const qsizetype closer = body.indexOf(QLatin1String("\n```"));
@@ -76,6 +71,138 @@ std::optional<OpenThinkingBody> openThinkingBody(const QString& text)
     }
     open.body = parseThinkingBody(body);
     return open;
+}
+
+struct PlacedBody {
+    qsizetype start = 0;
+    QString body;
+};
+
+// The blocks the timeline places, as found in the text or in its blocks.
+struct TimelineSources {
+    QList<PlacedBody> closedThinking;
+    // The last thinking opener of the text with the body behind it, when
+    // that opener is complete.
+    std::optional<PlacedBody> lastThinking;
+    QList<PlacedBody> mermaid;
+};
+
+TimelineSources sourcesOf(const QString& text)
+{
+    TimelineSources sources;
+    for (const JsRegexMatch& match : thinkingClosed().allMatches(text))
+        sources.closedThinking.append({match.start(), match.captured(1)});
+    const qsizetype position = std::max(text.lastIndexOf(QLatin1String("```orvane-thinking")),
+                                        text.lastIndexOf(QLatin1String("```thinking")));
+    if (position >= 0) {
+        static const JsRegex thinkingOpen(QStringLiteral("```(?:orvane-thinking|thinking)\\s*\\n([\\s\\S]*)$"),
+                                          JsRegex::Multiline);
+        const JsRegexMatch match = thinkingOpen.match(text, position);
+        if (match.hasMatch() && match.start() == position)
+            sources.lastThinking = PlacedBody{position, match.captured(1)};
+    }
+    static const JsRegex mermaidClosed(QStringLiteral("```mermaid\\s*\\n([\\s\\S]*?)```"), JsRegex::Multiline);
+    for (const JsRegexMatch& match : mermaidClosed.allMatches(text))
+        sources.mermaid.append({match.start(), match.captured(1)});
+    return sources;
+}
+
+TimelineSources sourcesOf(const AiMessageBlocks& blocks)
+{
+    using Kind = AiMessageBlocks::Kind;
+    TimelineSources sources;
+    for (const AiMessageBlocks::Span& span : blocks.closed(Kind::thinking))
+        sources.closedThinking.append({span.start, blocks.body(span)});
+    if (const qsizetype position = blocks.lastTaggedFence(Kind::thinking); position >= 0) {
+        if (const auto span = blocks.openAt(Kind::thinking, position))
+            sources.lastThinking = PlacedBody{position, blocks.body(*span)};
+    }
+    for (const AiMessageBlocks::Span& span : blocks.closed(Kind::mermaid))
+        sources.mermaid.append({span.start, blocks.body(span)});
+    return sources;
+}
+
+QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QList<AiActivityItem>& activities,
+                                       const QList<AiActivityPositionedMatch>& positioned, bool isStreaming,
+                                       const QString& text)
+{
+    QList<OrderedSegment> placed;
+    // Read on first use: a finished message with placed items never needs it.
+    std::optional<std::optional<OpenThinkingBody>> lastThinkingRead;
+    const auto lastThinkingBody = [&]() -> const std::optional<OpenThinkingBody>& {
+        if (!lastThinkingRead) {
+            lastThinkingRead.emplace();
+            if (sources.lastThinking)
+                *lastThinkingRead = openThinkingFrom(sources.lastThinking->start, sources.lastThinking->body);
+        }
+        return *lastThinkingRead;
+    };
+    if (!jsIsBlank(text)) {
+        QList<qsizetype> closedStarts;
+        for (const PlacedBody& block : sources.closedThinking) {
+            const ThinkingBody body = parseThinkingBody(block.body);
+            if (jsIsBlank(body.text) && !body.durationMs)
+                continue;
+            closedStarts.append(block.start);
+            placed.append({block.start, AiChatTimelineThinking{body.text, body.durationMs, false}});
+        }
+        if (isStreaming) {
+            const std::optional<OpenThinkingBody>& lastThinking = lastThinkingBody();
+            if (lastThinking && !closedStarts.contains(lastThinking->position))
+                placed.append({lastThinking->position, AiChatTimelineThinking{lastThinking->body.text,
+                                                                              lastThinking->body.durationMs,
+                                                                              lastThinking->isOpen}});
+        }
+        QList<qsizetype> groupStarts;
+        QHash<qsizetype, QList<AiActivityItem>> groups;
+        for (const AiActivityPositionedMatch& match : positioned) {
+            if (!groups.contains(match.start))
+                groupStarts.append(match.start);
+            groups[match.start].append(match.item);
+        }
+        for (const qsizetype start : std::as_const(groupStarts))
+            placed.append({start, AiChatTimelineActivities{groups.value(start)}});
+        for (const PlacedBody& block : sources.mermaid) {
+            const QString source = jsTrim(block.body);
+            if (MermaidDiagramHelper::isRenderableSource(source))
+                placed.append({block.start, AiChatTimelineMermaid{source}});
+        }
+    }
+    if (!placed.isEmpty()) {
+        // Sorting indices keeps the item values in place (and ties in placing order).
+        QList<qsizetype> order(placed.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return placed[a].position < placed[b].position; });
+        QList<AiChatTimelineItem> items;
+        items.reserve(placed.size());
+        for (const qsizetype index : std::as_const(order))
+            items.append(placed[index].item);
+        return AiChatTimelineHelper::compactTimeline(items);
+    }
+
+    // Nothing placed: one thinking entry of every thinking text, then the work log.
+    QStringList texts;
+    bool open = false;
+    if (!jsIsBlank(text)) {
+        for (const PlacedBody& block : sources.closedThinking) {
+            const QString body = parseThinkingBody(block.body).text;
+            if (!jsIsBlank(body))
+                texts.append(jsTrim(body));
+        }
+        if (const std::optional<OpenThinkingBody>& lastThinking = lastThinkingBody()) {
+            if (!jsIsBlank(lastThinking->body.text))
+                texts.append(jsTrim(lastThinking->body.text));
+            open = isStreaming && lastThinking->isOpen;
+        }
+    }
+    QList<AiChatTimelineItem> fallback;
+    const QString joined = texts.join(QStringLiteral("\n\n"));
+    if (!jsIsBlank(joined) || open)
+        fallback.append(AiChatTimelineThinking{joined, std::nullopt, open});
+    if (!activities.isEmpty())
+        fallback.append(AiChatTimelineActivities{activities});
+    return AiChatTimelineHelper::compactTimeline(fallback);
 }
 
 } // namespace
@@ -96,72 +223,17 @@ QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<
                                                                     const QList<AiActivityPositionedMatch>& positioned,
                                                                     bool isStreaming, const QString& text)
 {
-    QList<OrderedSegment> placed;
-    if (!jsIsBlank(text)) {
-        QList<qsizetype> closedStarts;
-        for (const JsRegexMatch& match : thinkingClosed().allMatches(text)) {
-            const ThinkingBody body = parseThinkingBody(match.captured(1));
-            if (jsIsBlank(body.text) && !body.durationMs)
-                continue;
-            closedStarts.append(match.start());
-            placed.append({match.start(), AiChatTimelineThinking{body.text, body.durationMs, false}});
-        }
-        if (isStreaming) {
-            if (const auto open = openThinkingBody(text); open && !closedStarts.contains(open->position))
-                placed.append({open->position, AiChatTimelineThinking{open->body.text, open->body.durationMs,
-                                                                      open->isOpen}});
-        }
-        QList<qsizetype> groupStarts;
-        QHash<qsizetype, QList<AiActivityItem>> groups;
-        for (const AiActivityPositionedMatch& match : positioned) {
-            if (!groups.contains(match.start))
-                groupStarts.append(match.start);
-            groups[match.start].append(match.item);
-        }
-        for (const qsizetype start : std::as_const(groupStarts))
-            placed.append({start, AiChatTimelineActivities{groups.value(start)}});
-        static const JsRegex mermaidClosed(QStringLiteral("```mermaid\\s*\\n([\\s\\S]*?)```"), JsRegex::Multiline);
-        for (const JsRegexMatch& match : mermaidClosed.allMatches(text)) {
-            const QString source = jsTrim(match.captured(1));
-            if (MermaidDiagramHelper::isRenderableSource(source))
-                placed.append({match.start(), AiChatTimelineMermaid{source}});
-        }
-    }
-    if (!placed.isEmpty()) {
-        // Sorting indices keeps the item values in place (and ties in placing order).
-        QList<qsizetype> order(placed.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return placed[a].position < placed[b].position; });
-        QList<AiChatTimelineItem> items;
-        items.reserve(placed.size());
-        for (const qsizetype index : std::as_const(order))
-            items.append(placed[index].item);
-        return compactTimeline(items);
-    }
+    return timelineFrom(jsIsBlank(text) ? TimelineSources() : sourcesOf(text), activities, positioned, isStreaming,
+                        text);
+}
 
-    // Nothing placed: one thinking entry of every thinking text, then the work log.
-    QStringList texts;
-    bool open = false;
-    if (!jsIsBlank(text)) {
-        for (const JsRegexMatch& match : thinkingClosed().allMatches(text)) {
-            const QString body = parseThinkingBody(match.captured(1)).text;
-            if (!jsIsBlank(body))
-                texts.append(jsTrim(body));
-        }
-        if (const auto openBody = openThinkingBody(text)) {
-            if (!jsIsBlank(openBody->body.text))
-                texts.append(jsTrim(openBody->body.text));
-            open = isStreaming && openBody->isOpen;
-        }
-    }
-    QList<AiChatTimelineItem> fallback;
-    const QString joined = texts.join(QStringLiteral("\n\n"));
-    if (!jsIsBlank(joined) || open)
-        fallback.append(AiChatTimelineThinking{joined, std::nullopt, open});
-    if (!activities.isEmpty())
-        fallback.append(AiChatTimelineActivities{activities});
-    return compactTimeline(fallback);
+QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<AiActivityItem>& activities,
+                                                                    const QList<AiActivityPositionedMatch>& positioned,
+                                                                    bool isStreaming, const AiMessageBlocks& blocks)
+{
+    const QString& text = blocks.text();
+    return timelineFrom(jsIsBlank(text) ? TimelineSources() : sourcesOf(blocks), activities, positioned, isStreaming,
+                        text);
 }
 
 QList<AiChatTimelineItem> AiChatTimelineHelper::compactTimeline(const QList<AiChatTimelineItem>& items)

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+class AiMessageBlocks;
+
 class AiChatTimelineHelper {
 public:
     // `activities` (without status rows) are used only when nothing could be
@@ -21,6 +23,9 @@ public:
     static QList<AiChatTimelineItem> buildFromPositioned(const QList<AiActivityItem>& activities,
                                                          const QList<AiActivityPositionedMatch>& positioned,
                                                          bool isStreaming, const QString& text);
+    static QList<AiChatTimelineItem> buildFromPositioned(const QList<AiActivityItem>& activities,
+                                                         const QList<AiActivityPositionedMatch>& positioned,
+                                                         bool isStreaming, const AiMessageBlocks& blocks);
 
     static QList<AiChatTimelineItem> compactTimeline(const QList<AiChatTimelineItem>& items);
     static AiChatTimelineThinking mergeThinking(const AiChatTimelineThinking& a, const AiChatTimelineThinking& b);

@@ -10,7 +10,21 @@ QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::opti
     static const JsRegex emptyParens(QStringLiteral("\\(\\s*\\)"));
     static const JsRegex spaces(QStringLiteral("\\s+"));
     static const JsRegex spaceBeforePunctuation(QStringLiteral("\\s+([,.])"));
-    QString text = emptyParens.replaceAll(jsTrim(label), u"");
+    const QString trimmed = jsTrim(label);
+    // Most labels hold no parenthesis and only single spaces before words:
+    // the patterns below would leave them as they are.
+    if (!trimmed.contains(u'(')) {
+        bool plain = true;
+        for (qsizetype i = 0; i < trimmed.size() && plain; ++i) {
+            if (!jsIsWhiteSpace(trimmed[i].unicode()))
+                continue;
+            const char16_t next = i + 1 < trimmed.size() ? trimmed[i + 1].unicode() : u' ';
+            plain = trimmed[i] == u' ' && !jsIsWhiteSpace(next) && next != u',' && next != u'.';
+        }
+        if (plain)
+            return trimmed;
+    }
+    QString text = emptyParens.replaceAll(trimmed, u"");
     text = spaces.replaceAll(text, u" ");
     text = spaceBeforePunctuation.replaceAll(text, [](const JsRegexMatch& m) { return m.captured(1); });
     return jsTrim(text);

@@ -1,5 +1,6 @@
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
@@ -365,12 +366,22 @@ bool nextMeaningfulLineIsNewBlock(const QStringList& lines, qsizetype from)
 // Walks the lines; for each block that a header line starts, calls `block`
 // with its first index and the index of the line that stopped it. Header
 // lines for which `startsBlock` is false are passed over.
+// Whether the first word of a line can be a diagram keyword: most lines of a
+// reply are prose, and this skips the keyword pattern for them.
+bool mayOpenDiagram(QStringView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && jsIsWhiteSpace(line[at].unicode()))
+        ++at;
+    return aiLineMayStartWith(line.sliced(at), u"fgscejpmtqrkaxb");
+}
+
 void scanRawBlocks(const QStringList& lines, const std::function<bool(qsizetype)>& startsBlock,
                    const std::function<void(qsizetype, qsizetype)>& block)
 {
     qsizetype i = 0;
     while (i < lines.size()) {
-        if (!diagramFirstLine().hasMatch(lines[i]) || !startsBlock(i)) {
+        if (!mayOpenDiagram(lines[i]) || !diagramFirstLine().hasMatch(lines[i]) || !startsBlock(i)) {
             ++i;
             continue;
         }

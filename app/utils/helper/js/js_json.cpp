@@ -227,10 +227,43 @@ QString quote(QStringView text)
     return out;
 }
 
+namespace {
+
+// The deepest nesting of arrays and objects outside strings. Where it differs
+// from what the parser sees the text is not valid JSON and fails either way.
+int nestingDepth(const QByteArray& utf8)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
 nlohmann::ordered_json parse(QStringView text)
 {
     using Json = nlohmann::ordered_json;
     const QByteArray utf8 = text.toUtf8();
+    // The depth guard runs on every parse event; a text well within the
+    // limit is parsed without it (same value, a fraction of the time).
+    if (nestingDepth(utf8) < kMaxParseDepth / 2)
+        return Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     bool tooDeep = false;
     const Json::parser_callback_t guard = [&tooDeep](int depth, Json::parse_event_t, Json&) {
         if (depth > kMaxParseDepth)

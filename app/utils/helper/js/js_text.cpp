@@ -57,6 +57,17 @@ QString jsTrimEnd(QStringView text)
     return text.first(endKept(text, 0)).toString();
 }
 
+QStringView jsTrimmedView(QStringView text)
+{
+    const qsizetype start = firstKept(text);
+    return text.sliced(start, endKept(text, start) - start);
+}
+
+QStringView jsTrimmedEndView(QStringView text)
+{
+    return text.first(endKept(text, 0));
+}
+
 bool jsIsBlank(QStringView text)
 {
     return firstKept(text) == text.size();

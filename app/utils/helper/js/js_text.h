@@ -11,6 +11,9 @@ bool jsIsWhiteSpace(char16_t c);
 QString jsTrim(QStringView text);
 QString jsTrimStart(QStringView text);
 QString jsTrimEnd(QStringView text);
+// The same trims as views into the text, without a copy.
+QStringView jsTrimmedView(QStringView text);
+QStringView jsTrimmedEndView(QStringView text);
 // True when the text is empty or white space only (a trimmed text that is empty).
 bool jsIsBlank(QStringView text);
 

@@ -69,6 +69,11 @@ TEST(JsJsonTest, ParseRefusesMalformedAndDeepTexts)
     EXPECT_TRUE(JsJson::parse(deep).is_discarded());
     const QString shallow = QString(100, u'[') + QString(100, u']');
     EXPECT_FALSE(JsJson::parse(shallow).is_discarded());
+    // Brackets inside strings neither hide nor fake depth.
+    const QString closersThenDeep = "[\"" + QString(300, u']') + "\\\"\"," + deep + "]";
+    EXPECT_TRUE(JsJson::parse(closersThenDeep).is_discarded());
+    const QString openersInAString = "[\"" + QString(300, u'[') + "\"]";
+    EXPECT_FALSE(JsJson::parse(openersInAString).is_discarded());
     const Json parsed = JsJson::parse(u"{\"b\":1,\"a\":2}");
     EXPECT_EQ(JsJson::stringify(parsed), QStringLiteral("{\"b\":1,\"a\":2}"));
 }

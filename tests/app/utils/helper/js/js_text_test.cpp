@@ -50,6 +50,11 @@ TEST(JsTextTest, TrimEdges)
     EXPECT_EQ(jsTrim(u" \n\u3000 "), QString());
     EXPECT_TRUE(jsIsBlank(u""));
     EXPECT_EQ(jsTrim(u" a b "), QStringLiteral("a b"));
+    // The views trim the same set, without a copy.
+    const QString padded = QString::fromUtf16(u"\ufeff a b\u00a0\r");
+    EXPECT_EQ(jsTrimmedView(padded), jsTrim(padded));
+    EXPECT_EQ(jsTrimmedEndView(padded), jsTrimEnd(padded));
+    EXPECT_TRUE(jsTrimmedView(u" \n").isEmpty());
 }
 
 } // namespace

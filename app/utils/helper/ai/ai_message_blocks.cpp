@@ -1,0 +1,263 @@
+#include "utils/helper/ai/ai_message_blocks.h"
+
+#include "utils/helper/js/js_text.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr QStringView kFence = u"```";
+
+struct Form {
+    std::array<QStringView, 3> tags{}; // tried in order; the empty view only where `tagOptional`
+    bool tagOptional = false;
+    bool withPath = false;    // \s+path="([^"]+)"[^\n]*\n after the tag
+    QStringView marker;       // a marker line before the body
+};
+
+const Form& formOf(AiMessageBlocks::Kind kind)
+{
+    using Kind = AiMessageBlocks::Kind;
+    static const Form thinking{{u"orvane-thinking", u"thinking"}};
+    static const Form status{{u"orvane-status"}};
+    static const Form question{{u"orvane-question"}};
+    static const Form jsonFence{{u"json", u"JSON"}, true};
+    static const Form report{{u"orvane-report"}};
+    static const Form designBrief{{u"orvane-design-brief"}};
+    static const Form design{{u"orvane-design"}};
+    static const Form mermaid{{u"mermaid"}};
+    static const Form editedFile{{u"orvane-write", u"orvane-str-replace", u"orvane-file"}, false, true};
+    static const Form fileDiff{{u"orvane-file"}, false, true, u"<!-- orvane-cursor-file-diff -->"};
+    static const Form explore{{u"orvane-activity"}, false, false, u"<!-- orvane-cursor-explore -->"};
+    static const Form shell{{u"orvane-command"}, false, false, u"<!-- orvane-cursor-shell -->"};
+    switch (kind) {
+    case Kind::thinking: return thinking;
+    case Kind::status: return status;
+    case Kind::question: return question;
+    case Kind::jsonFence: return jsonFence;
+    case Kind::report: return report;
+    case Kind::designBrief: return designBrief;
+    case Kind::design: return design;
+    case Kind::mermaid: return mermaid;
+    case Kind::editedFile: return editedFile;
+    case Kind::fileDiff: return fileDiff;
+    case Kind::explore: return explore;
+    case Kind::shell: return shell;
+    }
+    return thinking;
+}
+
+// A run of white space from `at`: where it ends and where its last line feed
+// is (-1 without one). `\s*\n` takes the run up to its last line feed.
+struct Run {
+    qsizetype end = 0;
+    qsizetype lastBreak = -1;
+};
+
+Run whiteRun(QStringView text, qsizetype at)
+{
+    Run run{at, -1};
+    while (run.end < text.size() && jsIsWhiteSpace(text[run.end].unicode())) {
+        if (text[run.end] == u'\n')
+            run.lastBreak = run.end;
+        ++run.end;
+    }
+    return run;
+}
+
+} // namespace
+
+AiMessageBlocks::AiMessageBlocks(const QString& text) : m_text(text)
+{
+    const QStringView view(text);
+    for (qsizetype at = view.indexOf(u'`'); at >= 0 && at + 3 <= view.size(); at = view.indexOf(u'`', at + 1)) {
+        if (view[at + 1] != u'`') {
+            ++at;
+            continue;
+        }
+        // A run of n backticks holds n - 2 fences, one at each of its first places.
+        qsizetype runEnd = at;
+        while (runEnd < view.size() && view[runEnd] == u'`')
+            ++runEnd;
+        for (qsizetype f = at; f + 3 <= runEnd; ++f)
+            m_fences.append(f);
+        at = runEnd - 1;
+    }
+}
+
+qsizetype AiMessageBlocks::nextFence(qsizetype from) const
+{
+    const auto it = std::lower_bound(m_fences.cbegin(), m_fences.cend(), from);
+    return it == m_fences.cend() ? -1 : *it;
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizetype at) const
+{
+    const QStringView text(m_text);
+    const Form& form = formOf(kind);
+    const qsizetype afterFence = at + kFence.size();
+    // The rest of the opener once its info string ends at `from`.
+    const auto rest = [&](qsizetype from) -> std::optional<Span> {
+        Span span;
+        span.start = at;
+        qsizetype pos = from;
+        if (form.withPath) {
+            const Run gap = whiteRun(text, pos);
+            constexpr QStringView kPath = u"path=\"";
+            if (gap.end == pos || !text.sliced(gap.end).startsWith(kPath))
+                return std::nullopt;
+            span.pathStart = gap.end + kPath.size();
+            span.pathEnd = text.indexOf(u'"', span.pathStart);
+            if (span.pathEnd <= span.pathStart)
+                return std::nullopt;
+            const qsizetype lineEnd = text.indexOf(u'\n', span.pathEnd + 1);
+            if (lineEnd < 0)
+                return std::nullopt;
+            pos = lineEnd + 1;
+            if (form.marker.isEmpty()) {
+                span.bodyStart = pos;
+                return span;
+            }
+            pos = whiteRun(text, pos).end;
+        } else {
+            const Run run = whiteRun(text, pos);
+            if (run.lastBreak < 0)
+                return std::nullopt;
+            if (form.marker.isEmpty()) {
+                span.bodyStart = run.lastBreak + 1;
+                return span;
+            }
+            pos = run.end;
+        }
+        if (!text.sliced(pos).startsWith(form.marker))
+            return std::nullopt;
+        const Run afterMarker = whiteRun(text, pos + form.marker.size());
+        if (afterMarker.lastBreak < 0)
+            return std::nullopt;
+        span.bodyStart = afterMarker.lastBreak + 1;
+        return span;
+    };
+    const QStringView info = text.sliced(afterFence);
+    for (const QStringView tag : form.tags) {
+        if (tag.isEmpty())
+            break;
+        if (info.startsWith(tag)) {
+            if (auto span = rest(afterFence + tag.size()))
+                return span;
+        }
+    }
+    if (form.tagOptional)
+        return rest(afterFence);
+    return std::nullopt;
+}
+
+const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
+{
+    std::optional<QList<Span>>& slot = m_closed[size_t(kind)];
+    if (slot)
+        return *slot;
+    QList<Span> spans;
+    qsizetype from = 0;
+    // Most fences are of other kinds (or closers): their first info character
+    // rules them out before the opener is read.
+    const Form& form = formOf(kind);
+    const QStringView text(m_text);
+    const auto mayOpen = [&](qsizetype fence) {
+        if (form.tagOptional)
+            return true;
+        const qsizetype at = fence + kFence.size();
+        if (at >= text.size())
+            return false;
+        for (const QStringView tag : form.tags) {
+            if (!tag.isEmpty() && tag.front() == text[at])
+                return true;
+        }
+        return false;
+    };
+    for (const qsizetype fence : m_fences) {
+        if (fence < from || !mayOpen(fence))
+            continue;
+        auto span = openerAt(kind, fence);
+        if (!span)
+            continue;
+        const qsizetype closer = nextFence(span->bodyStart);
+        if (closer < 0)
+            continue;
+        span->bodyEnd = closer;
+        span->end = closer + kFence.size();
+        from = span->end;
+        spans.append(*span);
+    }
+    slot = std::move(spans);
+    return *slot;
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::firstOpen(Kind kind, qsizetype from) const
+{
+    for (auto it = std::lower_bound(m_fences.cbegin(), m_fences.cend(), from); it != m_fences.cend(); ++it) {
+        if (auto span = openAt(kind, *it))
+            return span;
+    }
+    return std::nullopt;
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAfterClosed(Kind kind) const
+{
+    const QList<Span>& spans = closed(kind);
+    return firstOpen(kind, spans.isEmpty() ? 0 : spans.constLast().end);
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::lastOpener(Kind kind) const
+{
+    for (auto it = m_fences.crbegin(); it != m_fences.crend(); ++it) {
+        if (auto span = openAt(kind, *it))
+            return span;
+    }
+    return std::nullopt;
+}
+
+qsizetype AiMessageBlocks::lastTaggedFence(Kind kind) const
+{
+    const Form& form = formOf(kind);
+    for (auto it = m_fences.crbegin(); it != m_fences.crend(); ++it) {
+        const QStringView info = QStringView(m_text).sliced(*it + kFence.size());
+        for (const QStringView tag : form.tags) {
+            if (!tag.isEmpty() && info.startsWith(tag))
+                return *it;
+        }
+    }
+    return -1;
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAt(Kind kind, qsizetype fence) const
+{
+    auto span = openerAt(kind, fence);
+    if (span) {
+        span->bodyEnd = m_text.size();
+        span->end = m_text.size();
+    }
+    return span;
+}
+
+QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
+{
+    const QStringView text(m_text);
+    QString out;
+    qsizetype kept = 0; // start of the text not yet copied
+    for (const qsizetype fence : m_fences) {
+        if (fence < kept)
+            continue;
+        const QStringView info = text.sliced(fence + kFence.size());
+        const auto kind = std::find_if(kinds.cbegin(), kinds.cend(),
+                                       [&](const QString& name) { return info.startsWith(name); });
+        if (kind == kinds.cend())
+            continue;
+        const qsizetype closer = nextFence(fence + kFence.size() + kind->size());
+        out += text.sliced(kept, fence - kept);
+        kept = closer < 0 ? text.size() : closer + kFence.size();
+    }
+    if (kept == 0)
+        return m_text;
+    out += text.sliced(kept);
+    return out;
+}

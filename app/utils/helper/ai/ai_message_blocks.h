@@ -1,0 +1,97 @@
+#pragma once
+// The fenced blocks of one assistant message, found in a single pass over its
+// text and shared by every display stage: a stage walks the spans of the kinds
+// it reads instead of searching the whole text again.
+//
+// Each kind reads exactly what the matching block pattern of
+// AiAgentWorkBlockHelper / AiActivityHelper reads, walked the way a global
+// search walks: an opener is "```" + the kind's info string; a closed body
+// runs to the next "```"; the next block is looked for past the closer. An
+// open block is the first opener at or after a position, its body running to
+// the end of the text.
+//
+// Not thread-safe: the spans of a kind are computed on first use. Keep one
+// object per parse, next to the text it was built from.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+class AiMessageBlocks {
+public:
+    enum class Kind {
+        thinking,    // orvane-thinking | thinking
+        status,      // orvane-status
+        question,    // orvane-question
+        jsonFence,   // json | JSON | no info string
+        report,      // orvane-report
+        designBrief, // orvane-design-brief
+        design,      // orvane-design
+        mermaid,     // mermaid
+        editedFile,  // orvane-write | orvane-str-replace | orvane-file, with path="..."
+        fileDiff,    // orvane-file path="..." carrying the cursor file-diff marker
+        explore,     // orvane-activity carrying the cursor explore marker
+        shell,       // orvane-command carrying the cursor shell marker
+    };
+    static constexpr int kKindCount = int(Kind::shell) + 1;
+
+    struct Span {
+        qsizetype start = 0;     // the opener's first backtick
+        qsizetype end = 0;       // past the closer; the text length for an open block
+        qsizetype bodyStart = 0;
+        qsizetype bodyEnd = 0;   // the closer; the text length for an open block
+        qsizetype pathStart = -1; // path="..." value, for the kinds that carry one
+        qsizetype pathEnd = -1;
+    };
+
+    explicit AiMessageBlocks(const QString& text);
+
+    const QString& text() const { return m_text; }
+    // Every position where "```" starts (overlapping ones in longer runs too).
+    const QList<qsizetype>& fences() const { return m_fences; }
+    // The first fence at or after `from`; -1 when there is none.
+    qsizetype nextFence(qsizetype from) const;
+
+    // The closed blocks of a kind, in text order.
+    const QList<Span>& closed(Kind kind) const;
+    // The first opener of a kind at or after `from`, its body to the end.
+    std::optional<Span> firstOpen(Kind kind, qsizetype from = 0) const;
+    // The open block of a kind read while streaming: the first opener past
+    // the last closed block of that kind.
+    std::optional<Span> openAfterClosed(Kind kind) const;
+    // The opener of a kind that starts last in the text, whether or not it
+    // is closed, read as an open block; none when there is none.
+    std::optional<Span> lastOpener(Kind kind) const;
+    // The last fence followed by one of the kind's info strings (whatever
+    // comes after it); -1 when there is none.
+    qsizetype lastTaggedFence(Kind kind) const;
+    // The opener of a kind at a fence, its body to the end of the text.
+    std::optional<Span> openAt(Kind kind, qsizetype fence) const;
+
+    QString body(const Span& span) const { return m_text.mid(span.bodyStart, span.bodyEnd - span.bodyStart); }
+    QStringView bodyView(const Span& span) const
+    {
+        return QStringView(m_text).sliced(span.bodyStart, span.bodyEnd - span.bodyStart);
+    }
+    QStringView pathView(const Span& span) const
+    {
+        return span.pathStart < 0 ? QStringView() : QStringView(m_text).sliced(span.pathStart, span.pathEnd - span.pathStart);
+    }
+
+    // The text without the blocks whose info string begins with one of
+    // `kinds` (tried in order), each removed from its opener to its closer or
+    // to the end of the text.
+    QString withoutBlocks(const QStringList& kinds) const;
+
+private:
+    // Where the body of an opener of `kind` at fence `at` starts, with the
+    // path; none when the opener is not of that kind.
+    std::optional<Span> openerAt(Kind kind, qsizetype at) const;
+
+    const QString& m_text;
+    QList<qsizetype> m_fences;
+    mutable std::array<std::optional<QList<Span>>, kKindCount> m_closed;
+};
