@@ -63,7 +63,7 @@ QWidget* editorScreen(QMainWindow*)
     session.openFileInEditor(QStringLiteral("lib/view/home_view.dart"));
     // Without a folder the language services report noRoot: the banner shows.
     appContainer().read(editorLanguageController).attachProject(QString(), project.typeId);
-    return new ProjectEditorView();
+    return new ProjectEditorView(nullptr, ProjectEditorView::Bootstrap::off);
 }
 
 // Quitting while the assistant still works and an edit waits to be saved: the

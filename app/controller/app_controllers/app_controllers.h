@@ -35,3 +35,4 @@ inline constexpr ChangeNotifierProvider<class ControllerPreviewPerformance> prev
 inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitController{"projectGitController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeTask> ideTaskController{"ideTaskController"};
 inline constexpr ChangeNotifierProvider<class ControllerFindInFiles> findInFilesController{"findInFilesController"};
+inline constexpr ChangeNotifierProvider<class ControllerFindInFile> findInFileController{"findInFileController"};

@@ -368,6 +368,7 @@ void ProjectEditorWorkspaceExit::markLeavingWorkspace()
 
 void ProjectEditorWorkspaceExit::suspendEditorLockSession()
 {
+    m_state->editorSessionProjectId.reset();
     startStop(m_hooks.stopEditorLockSession, "stopping the edit lock");
     startStop(m_hooks.stopEditorPresenceSession, "stopping presence");
 }

@@ -92,6 +92,10 @@ public:
     bool leaveStarted() const { return m_state->leaveStarted; }
     bool systemExitAllowed() const { return m_state->systemExitAllowed; }
     bool refusesPop() const;
+    // The project whose edit lock and presence sessions the bootstrap started;
+    // cleared when the exit stops them.
+    const std::optional<QString>& editorSessionProjectId() const { return m_state->editorSessionProjectId; }
+    void setEditorSessionProjectId(std::optional<QString> projectId) { m_state->editorSessionProjectId = projectId; }
 
     static QString busyAiMessage(WorkspaceExitKind kind, bool isolatedEditsPending);
 
@@ -103,6 +107,7 @@ private:
         bool systemExitAllowed = false;
         bool workspaceExitFlowActive = false;
         bool flushedThisExit = false;
+        std::optional<QString> editorSessionProjectId;
     };
     Hooks m_hooks;
     // Shared with the teardown, which outlives the view.
