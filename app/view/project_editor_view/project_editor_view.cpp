@@ -395,17 +395,7 @@ void ProjectEditorView::leaveWorkspace()
 
 bool ProjectEditorView::allowPop()
 {
-    const ProjectEditorWorkspaceExit& exit = *m_exit;
-    if (exit.leaveStarted())
-        return true;
-    const ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
-    const bool busy = exit.workspaceExitInProgress() || exit.blocksSystemExitDuringWorkspaceLeave()
-        || assistant.hasPendingChatTurnWork() || assistant.isOptimizingPrompt();
-    if (!busy)
-        return true;
-    if (!exit.leavingWorkspace() && !exit.workspaceExitInProgress() && !exit.blocksSystemExitDuringWorkspaceLeave())
-        leaveWorkspace();
-    return false;
+    return m_exit->allowPop();
 }
 
 void ProjectEditorView::showFace(Face face)

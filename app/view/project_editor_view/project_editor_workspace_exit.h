@@ -81,6 +81,9 @@ public:
 
     QCoro::Task<void> handleWorkspaceExit(WorkspaceExitKind kind);
     AppExitResponse didRequestAppExit();
+    // The route's pop guard: true when the route may be popped at once. A
+    // refused pop starts the leave flow unless an exit is already under way.
+    bool allowPop();
     // The failed bootstrap's way out: no questions, but the flush still runs.
     QCoro::Task<void> performLeaveWorkspace();
     // Runs behind the dashboard on a copy of the hooks: the view is gone by then.

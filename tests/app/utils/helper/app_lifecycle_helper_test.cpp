@@ -1,8 +1,11 @@
 #include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
+#include "utils/helper/app_lifecycle/app_exit_request_filter.h"
 #include "utils/helper/navigation/navigation_modal_observer.h"
 #include "utils/helper/progress/monotonic_progress_fraction.h"
 #include "utils/navigation_service/app_routes.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -95,3 +98,53 @@ TEST(MonotonicProgressFraction, NeverGoesBackUntilReset)
 }
 
 } // namespace
+
+namespace {
+
+// Eats quit events that get through, so a passed quit ends nothing here.
+class QuitSink final : public QObject {
+public:
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Quit)
+            return false;
+        ++seen;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(AppExitRequestFilter, AsksItsHandlerBeforeAQuitGoesOn)
+{
+    QuitSink sink;
+    qApp->installEventFilter(&sink);
+    int asked = 0;
+    bool allow = false;
+    {
+        AppExitRequestFilter filter([&] {
+            ++asked;
+            return allow;
+        });
+        QEvent refused(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &refused);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(sink.seen, 0) << "a refused quit is dropped";
+
+        allow = true;
+        QEvent granted(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &granted);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(sink.seen, 1);
+
+        QEvent other(QEvent::User);
+        QCoreApplication::sendEvent(qApp, &other);
+        EXPECT_EQ(asked, 2) << "only quit requests are asked about";
+    }
+    QEvent afterwards(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &afterwards);
+    EXPECT_EQ(asked, 2) << "the handler is gone with the filter";
+    EXPECT_EQ(sink.seen, 2);
+    qApp->removeEventFilter(&sink);
+}
