@@ -418,7 +418,8 @@ void ProjectEditorView::rebuild()
     const auto& project = appContainer().read(projectController).selectedProject();
     if (!project) {
         showFace(Face::empty);
-        if (m_bootstrapEnabled)
+        // A leave clears the project itself on its way to the dashboard.
+        if (m_bootstrapEnabled && !m_exit->leavingWorkspace())
             m_bootstrap->noProjectSelected();
         return;
     }
@@ -453,18 +454,19 @@ void ProjectEditorView::installShortcuts()
 {
     const auto bind = [this](IdeKeyBindingId id, std::function<void()> action) {
         const ShortcutActivator activator = IdeKeymap::activatorFor(id);
+        // The keymap's meta is the Command key, Qt's Control; its control is Qt's Meta.
         int modifiers = 0;
-        if (activator.control)
+        if (activator.meta)
             modifiers |= Qt::ControlModifier;
         if (activator.shift)
             modifiers |= Qt::ShiftModifier;
         if (activator.alt)
             modifiers |= Qt::AltModifier;
-        if (activator.meta)
+        if (activator.control)
             modifiers |= Qt::MetaModifier;
         auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), activator.key)),
                                        this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
     bind(IdeKeyBindingId::findInFile, [] { appContainer().read(findInFileController).reveal(); });
