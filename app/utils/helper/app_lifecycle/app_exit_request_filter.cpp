@@ -18,7 +18,8 @@ AppExitRequestFilter::~AppExitRequestFilter()
 
 bool AppExitRequestFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_allowExit && !m_allowExit())
+    if (event->type() == QEvent::Quit && event->spontaneous() && watched == QCoreApplication::instance() && m_allowExit
+        && !m_allowExit())
         return true;
     return QObject::eventFilter(watched, event);
 }

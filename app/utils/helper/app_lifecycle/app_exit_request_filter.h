@@ -1,8 +1,9 @@
 #pragma once
 // Holds the platform's requests to quit the application (the quit event the
-// application receives) up to a handler while this filter lives: the handler
+// window system delivers) up to a handler while this filter lives: the handler
 // answers whether the quit may go on now; a refused quit is dropped, and the
-// handler is expected to run its own way out.
+// handler is expected to run its own way out. The application's own quits
+// (the orderly shutdown, a finished screenshot) are not requests and pass.
 
 #include <QObject>
 

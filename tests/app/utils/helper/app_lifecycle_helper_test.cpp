@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSignalSpy>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,15 @@ public:
 
 } // namespace
 
-TEST(AppExitRequestFilter, AsksItsHandlerBeforeAQuitGoesOn)
+// A quit as the window system delivers it.
+void platformQuit()
+{
+    QEvent quit(QEvent::Quit);
+    QSpontaneKeyEvent::setSpontaneous(&quit);
+    qApp->notify(qApp, &quit);
+}
+
+TEST(AppExitRequestFilter, AsksItsHandlerBeforeAPlatformQuitGoesOn)
 {
     QuitSink sink;
     qApp->installEventFilter(&sink);
@@ -127,24 +136,25 @@ TEST(AppExitRequestFilter, AsksItsHandlerBeforeAQuitGoesOn)
             ++asked;
             return allow;
         });
-        QEvent refused(QEvent::Quit);
-        QCoreApplication::sendEvent(qApp, &refused);
+        platformQuit();
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(sink.seen, 0) << "a refused quit is dropped";
 
         allow = true;
-        QEvent granted(QEvent::Quit);
-        QCoreApplication::sendEvent(qApp, &granted);
+        platformQuit();
         EXPECT_EQ(asked, 2);
         EXPECT_EQ(sink.seen, 1);
 
+        QEvent ownQuit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &ownQuit);
         QEvent other(QEvent::User);
-        QCoreApplication::sendEvent(qApp, &other);
-        EXPECT_EQ(asked, 2) << "only quit requests are asked about";
+        QSpontaneKeyEvent::setSpontaneous(&other);
+        qApp->notify(qApp, &other);
+        EXPECT_EQ(asked, 2) << "the application's own quit and other events are not asked about";
+        EXPECT_EQ(sink.seen, 2);
     }
-    QEvent afterwards(QEvent::Quit);
-    QCoreApplication::sendEvent(qApp, &afterwards);
+    platformQuit();
     EXPECT_EQ(asked, 2) << "the handler is gone with the filter";
-    EXPECT_EQ(sink.seen, 2);
+    EXPECT_EQ(sink.seen, 3);
     qApp->removeEventFilter(&sink);
 }

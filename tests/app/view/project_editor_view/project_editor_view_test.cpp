@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,8 @@ TEST(ProjectEditorView, APlatformQuitRequestRunsTheQuitFlow)
     {
         ShownEditor shown;
         QEvent quit(QEvent::Quit);
-        QCoreApplication::sendEvent(qApp, &quit);
+        QSpontaneKeyEvent::setSpontaneous(&quit);
+        qApp->notify(qApp, &quit);
         drainEvents();
         EXPECT_EQ(sink.seen, 0) << "the editor holds the quit";
         EXPECT_TRUE(shown.view->workspaceExit().workspaceExitInProgress());
@@ -92,7 +94,8 @@ TEST(ProjectEditorView, APlatformQuitRequestRunsTheQuitFlow)
         EXPECT_FALSE(shown.view->workspaceExit().workspaceExitInProgress()) << "declined: the editor stays";
     }
     QEvent quit(QEvent::Quit);
-    QCoreApplication::sendEvent(qApp, &quit);
+    QSpontaneKeyEvent::setSpontaneous(&quit);
+    qApp->notify(qApp, &quit);
     EXPECT_EQ(sink.seen, 1) << "without the editor, quits pass";
     qApp->removeEventFilter(&sink);
 }
