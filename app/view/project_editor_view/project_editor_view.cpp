@@ -18,7 +18,7 @@
 #include "model/ide/ide_session_split_layout.h"
 #include "scrivel/scrivel/frame_scheduler.h"
 #include "utils/helper/ai/ai_runtime_launch_helper.h"
-#include "utils/helper/app_lifecycle/app_exit_request_filter.h"
+#include "utils/helper/app_lifecycle/app_exit_request_hook.h"
 #include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
 #include "utils/helper/ide/editor_workspace_readiness_helper.h"
 #include "utils/helper/ide/ide_keymap.h"
@@ -340,7 +340,7 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
         co_await quitting;
     });
     // So does the platform's quit request.
-    m_exitRequests = std::make_unique<AppExitRequestFilter>([self] {
+    m_exitRequests = std::make_unique<AppExitRequestHook>([self] {
         return !self || self->workspaceExit().didRequestAppExit() == AppExitResponse::exit;
     });
     OrvaneNavigator::setPopGuard(this, [self] { return !self || self->allowPop(); });

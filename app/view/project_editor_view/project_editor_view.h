@@ -15,7 +15,7 @@
 
 #include "view/project_editor_view/project_editor_bootstrap.h"
 
-class AppExitRequestFilter;
+class AppExitRequestHook;
 class IdeSessionModeBarWidget;
 class IdeSessionSplitLayout;
 class ProjectEditorShellWidget;
@@ -38,6 +38,8 @@ public:
     IdeSessionSplitLayout& splitLayout() const { return *m_splitLayout; }
     ProjectEditorWorkspaceExit& workspaceExit() const { return *m_exit; }
     ProjectEditorBootstrap& bootstrap() const { return *m_bootstrap; }
+    // Where the platform's quit requests arrive while the screen lives.
+    AppExitRequestHook& exitRequests() const { return *m_exitRequests; }
     // Which face the screen shows.
     enum class Face { editor, empty, banned };
     Face face() const { return m_face; }
@@ -57,7 +59,7 @@ private:
     std::unique_ptr<IdeSessionSplitLayout> m_splitLayout;
     std::unique_ptr<ProjectEditorWorkspaceExit> m_exit;
     std::unique_ptr<ProjectEditorBootstrap> m_bootstrap;
-    std::unique_ptr<AppExitRequestFilter> m_exitRequests;
+    std::unique_ptr<AppExitRequestHook> m_exitRequests;
     QStackedLayout* m_faces;
     QWidget* m_editorPage;
     QWidget* m_emptyPage;

@@ -1,13 +1,9 @@
 #include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
-#include "utils/helper/app_lifecycle/app_exit_request_filter.h"
 #include "utils/helper/navigation/navigation_modal_observer.h"
 #include "utils/helper/progress/monotonic_progress_fraction.h"
 #include "utils/navigation_service/app_routes.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QSignalSpy>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -99,62 +95,3 @@ TEST(MonotonicProgressFraction, NeverGoesBackUntilReset)
 }
 
 } // namespace
-
-namespace {
-
-// Eats quit events that get through, so a passed quit ends nothing here.
-class QuitSink final : public QObject {
-public:
-    int seen = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Quit)
-            return false;
-        ++seen;
-        return true;
-    }
-};
-
-} // namespace
-
-// A quit as the window system delivers it.
-void platformQuit()
-{
-    QEvent quit(QEvent::Quit);
-    QSpontaneKeyEvent::setSpontaneous(&quit);
-    qApp->notify(qApp, &quit);
-}
-
-TEST(AppExitRequestFilter, AsksItsHandlerBeforeAPlatformQuitGoesOn)
-{
-    QuitSink sink;
-    qApp->installEventFilter(&sink);
-    int asked = 0;
-    bool allow = false;
-    {
-        AppExitRequestFilter filter([&] {
-            ++asked;
-            return allow;
-        });
-        platformQuit();
-        EXPECT_EQ(asked, 1);
-        EXPECT_EQ(sink.seen, 0) << "a refused quit is dropped";
-
-        allow = true;
-        platformQuit();
-        EXPECT_EQ(asked, 2);
-        EXPECT_EQ(sink.seen, 1);
-
-        QEvent ownQuit(QEvent::Quit);
-        QCoreApplication::sendEvent(qApp, &ownQuit);
-        QEvent other(QEvent::User);
-        QSpontaneKeyEvent::setSpontaneous(&other);
-        qApp->notify(qApp, &other);
-        EXPECT_EQ(asked, 2) << "the application's own quit and other events are not asked about";
-        EXPECT_EQ(sink.seen, 2);
-    }
-    platformQuit();
-    EXPECT_EQ(asked, 2) << "the handler is gone with the filter";
-    EXPECT_EQ(sink.seen, 3);
-    qApp->removeEventFilter(&sink);
-}

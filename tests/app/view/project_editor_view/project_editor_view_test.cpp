@@ -7,30 +7,17 @@
 #include "controller/project_controller/controller_project.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "utils/helper/app_lifecycle/app_exit_request_hook.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Eats quit events that get through, so nothing here ends the test program.
-class QuitSink final : public QObject {
-public:
-    int seen = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Quit)
-            return false;
-        ++seen;
-        return true;
-    }
-};
 
 // The screen in a shown window, without its bootstrap (the bootstrap's own
 // order is covered on its hooks).
@@ -77,25 +64,13 @@ TEST(ProjectEditorView, ShowsAnEmptySurfaceWithoutAProjectAndBindsTheFindShortcu
 
 TEST(ProjectEditorView, APlatformQuitRequestRunsTheQuitFlow)
 {
-    QuitSink sink;
-    qApp->installEventFilter(&sink);
-    {
-        ShownEditor shown;
-        QEvent quit(QEvent::Quit);
-        QSpontaneKeyEvent::setSpontaneous(&quit);
-        qApp->notify(qApp, &quit);
-        drainEvents();
-        EXPECT_EQ(sink.seen, 0) << "the editor holds the quit";
-        EXPECT_TRUE(shown.view->workspaceExit().workspaceExitInProgress());
-        OrvaneModalRoute* question = OrvaneModalRoute::topOf(&shown.window);
-        ASSERT_NE(question, nullptr) << "the quit confirmation is asked";
-        question->pop();
-        drainEvents();
-        EXPECT_FALSE(shown.view->workspaceExit().workspaceExitInProgress()) << "declined: the editor stays";
-    }
-    QEvent quit(QEvent::Quit);
-    QSpontaneKeyEvent::setSpontaneous(&quit);
-    qApp->notify(qApp, &quit);
-    EXPECT_EQ(sink.seen, 1) << "without the editor, quits pass";
-    qApp->removeEventFilter(&sink);
+    ShownEditor shown;
+    EXPECT_FALSE(shown.view->exitRequests().answerExitRequest()) << "the editor holds the quit";
+    drainEvents();
+    EXPECT_TRUE(shown.view->workspaceExit().workspaceExitInProgress());
+    OrvaneModalRoute* question = OrvaneModalRoute::topOf(&shown.window);
+    ASSERT_NE(question, nullptr) << "the quit confirmation is asked";
+    question->pop();
+    drainEvents();
+    EXPECT_FALSE(shown.view->workspaceExit().workspaceExitInProgress()) << "declined: the editor stays";
 }
