@@ -1,24 +1,61 @@
 #pragma once
-// Find in the open file. Stand-in until the in-file find bar lands: revealing
-// only records the request, which the bar will answer by showing itself.
+// The IDE's find-in-file state: which editor's find controller the find bar
+// of the code pane works on, and whether the bar shows (it mirrors that find
+// controller's activity). The focused editor binds its find controller here.
 
+#include "scrivel/scrivel/find_controller.h"
+
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 class ControllerFindInFile : public QObject {
     Q_OBJECT
 public:
     ControllerFindInFile() = default;
 
+    void bindScriv(FindController* findController)
+    {
+        if (findController == m_bound)
+            return;
+        disconnect(m_watch);
+        m_bound = findController;
+        if (findController)
+            m_watch = connect(findController, &FindController::changed, this, [this] { sync(); });
+        sync(true);
+    }
+    void unbindScriv(FindController* findController)
+    {
+        if (!findController || findController != m_bound)
+            return;
+        disconnect(m_watch);
+        m_bound = nullptr;
+        sync(true);
+    }
+    // Opens the bar on the bound find controller.
     void reveal()
     {
-        ++m_revealRequests;
-        Q_EMIT changed();
+        if (m_bound)
+            m_bound->setActive(true);
     }
-    int revealRequests() const { return m_revealRequests; }
+
+    FindController* boundFindController() const { return m_bound.data(); }
+    bool isBarVisible() const { return m_visible; }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    int m_revealRequests = 0;
+    void sync(bool bindingChanged = false)
+    {
+        const bool visible = m_bound && m_bound->isActive();
+        if (visible == m_visible && !bindingChanged)
+            return;
+        m_visible = visible;
+        Q_EMIT changed();
+    }
+
+    QPointer<FindController> m_bound;
+    QMetaObject::Connection m_watch;
+    bool m_visible = false;
 };

@@ -5,6 +5,7 @@
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/project_controller/controller_project.h"
+#include "scrivel/scrivel/find_controller.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "utils/helper/app_lifecycle/app_exit_request_hook.h"
@@ -52,12 +53,15 @@ TEST(ProjectEditorView, ShowsAnEmptySurfaceWithoutAProjectAndBindsTheFindShortcu
     drainEvents();
     EXPECT_EQ(shown.view->face(), ProjectEditorView::Face::editor);
 
-    const int inFile = appContainer().read(findInFileController).revealRequests();
+    FindController find(nullptr);
+    ControllerFindInFile& inFile = appContainer().read(findInFileController);
+    inFile.bindScriv(&find);
     const int inFiles = appContainer().read(findInFilesController).revealRequests();
     QTest::keyClick(shown.window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(inFile.isBarVisible()) << "Command+F opens the find bar";
     QTest::keyClick(shown.window.windowHandle(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(appContainer().read(findInFileController).revealRequests(), inFile + 1);
     EXPECT_EQ(appContainer().read(findInFilesController).revealRequests(), inFiles + 1);
+    inFile.unbindScriv(&find);
     projects.clearProject();
     drainEvents();
 }
