@@ -6,6 +6,7 @@
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
+#include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
 #include "main/app_main.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "view/project_editor_view/project_editor_view.h"
@@ -63,7 +64,10 @@ QWidget* editorScreen(QMainWindow*)
     session.openFileInEditor(QStringLiteral("lib/view/home_view.dart"));
     // Without a folder the language services report noRoot: the banner shows.
     appContainer().read(editorLanguageController).attachProject(QString(), project.typeId);
-    return new ProjectEditorView();
+    // Someone has the project open: the mode bar's eye counts them.
+    GuardedScope::start(appContainer().read(projectEditorPresenceController)
+                            .startSession(QStringLiteral("Mara"), true, false, QStringLiteral("screenshot-user"), project));
+    return new ProjectEditorView(nullptr, ProjectEditorView::Bootstrap::off);
 }
 
 // Quitting while the assistant still works and an edit waits to be saved: the

@@ -158,6 +158,18 @@ public:
     // After the editor closed its project. Least form until the chat session
     // state lands: nothing is kept per project here.
     void resetSessionState() {}
+    // The editor's bootstrap and lifecycle calls. Least forms until the chat
+    // session, the stack infrastructure and the tool sender land: nothing to
+    // load, ensure, reload or pause here; each may be called repeatedly.
+    void ensureSessionForOpenProject() {}
+    void loadForProject() {}
+    void reloadDiskFileModels() {}
+    void ensureOrvaneStackInfrastructureForOpenProject() {}
+    void onAppLifecycleResumed() {}
+    void onAppLifecyclePaused() {}
+    void onWindowFocusGained() {}
+    // The project-skills setting; on until the setting lands.
+    bool projectSkillsEnabled() const { return true; }
     // The panel's turn still shows its orchestration phases. Least form until
     // the turn-phase rules land: only the orchestration flag counts.
     // The selected chat shows its orchestration phases, or its status line is

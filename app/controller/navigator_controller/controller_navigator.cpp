@@ -275,7 +275,11 @@ void ControllerNavigator::popView(QObject* context)
 {
     AppNavigator* nav = navigator();
     const std::optional<RouteInfo> route = nav ? nav->routeOf(context) : std::nullopt;
-    if (!route || !nav->allowsPop(route->id) || (nav->isFirst(route->id) && !nav->canPop())) {
+    const bool allowed = route && nav->allowsPop(route->id);
+    // A screen with a pop guard that refuses stays; its guard took the pop over.
+    if (route && !allowed && nav->hasPopGuard(route->id))
+        return;
+    if (!route || !allowed || (nav->isFirst(route->id) && !nav->canPop())) {
         goToDashboardView(context);
         return;
     }

@@ -23,6 +23,8 @@ public:
 
     void stopAutoSync() {}
     void stopWatchingRemoteChanges() {}
+    // Least form until the composer's project picker lands: nothing to prefetch.
+    void prefetchOtherProjectsForComposer(const QString& projectId) { (void)projectId; }
     // A local file differs from (or is back at) its cloud copy; nothing is
     // tracked until cloud sync lands.
     void noteLocalPathChanged(const QString& path, const QString& projectId, bool assumePendingChanges)

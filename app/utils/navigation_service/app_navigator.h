@@ -60,6 +60,12 @@ public:
     virtual bool isFirst(quint64 routeId) const = 0;
     // False while the route's screen refuses to be popped (it blocks the back action).
     virtual bool allowsPop(quint64 routeId) const = 0;
+    // The route's screen guards its pops itself: a refused pop is its to handle.
+    virtual bool hasPopGuard(quint64 routeId) const
+    {
+        (void)routeId;
+        return false;
+    }
 
     // Popup routes: a dialog announces itself when it opens and when it closes,
     // so observers see it like any other route.

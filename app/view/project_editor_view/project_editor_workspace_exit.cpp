@@ -91,6 +91,19 @@ bool ProjectEditorWorkspaceExit::blocksSystemExitDuringWorkspaceLeave() const
     return s.leavingWorkspace;
 }
 
+bool ProjectEditorWorkspaceExit::allowPop()
+{
+    const State& s = *m_state;
+    if (s.leaveStarted)
+        return true;
+    const bool aiBusy = m_hooks.aiBusy && m_hooks.aiBusy();
+    if (!s.workspaceExitInProgress && !s.workspaceExitFlowActive && !aiBusy)
+        return true;
+    if (!s.leavingWorkspace && !s.workspaceExitInProgress && !s.workspaceExitFlowActive)
+        GuardedScope::start(handleWorkspaceExit(WorkspaceExitKind::leaveToDashboard));
+    return false;
+}
+
 AppExitResponse ProjectEditorWorkspaceExit::didRequestAppExit()
 {
     if (m_state->systemExitAllowed || !mounted())
@@ -368,6 +381,7 @@ void ProjectEditorWorkspaceExit::markLeavingWorkspace()
 
 void ProjectEditorWorkspaceExit::suspendEditorLockSession()
 {
+    m_state->editorSessionProjectId.reset();
     startStop(m_hooks.stopEditorLockSession, "stopping the edit lock");
     startStop(m_hooks.stopEditorPresenceSession, "stopping presence");
 }

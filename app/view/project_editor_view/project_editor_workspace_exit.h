@@ -81,6 +81,9 @@ public:
 
     QCoro::Task<void> handleWorkspaceExit(WorkspaceExitKind kind);
     AppExitResponse didRequestAppExit();
+    // The route's pop guard: true when the route may be popped at once. A
+    // refused pop starts the leave flow unless an exit is already under way.
+    bool allowPop();
     // The failed bootstrap's way out: no questions, but the flush still runs.
     QCoro::Task<void> performLeaveWorkspace();
     // Runs behind the dashboard on a copy of the hooks: the view is gone by then.
@@ -92,6 +95,10 @@ public:
     bool leaveStarted() const { return m_state->leaveStarted; }
     bool systemExitAllowed() const { return m_state->systemExitAllowed; }
     bool refusesPop() const;
+    // The project whose edit lock and presence sessions the bootstrap started;
+    // cleared when the exit stops them.
+    const std::optional<QString>& editorSessionProjectId() const { return m_state->editorSessionProjectId; }
+    void setEditorSessionProjectId(std::optional<QString> projectId) { m_state->editorSessionProjectId = projectId; }
 
     static QString busyAiMessage(WorkspaceExitKind kind, bool isolatedEditsPending);
 
@@ -103,6 +110,7 @@ private:
         bool systemExitAllowed = false;
         bool workspaceExitFlowActive = false;
         bool flushedThisExit = false;
+        std::optional<QString> editorSessionProjectId;
     };
     Hooks m_hooks;
     // Shared with the teardown, which outlives the view.

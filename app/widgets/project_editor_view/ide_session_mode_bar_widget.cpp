@@ -1,4 +1,5 @@
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+#include "widgets/project_editor_view/project_editor_presence_eye_widget.h"
 
 #include "model/project/project_type.h"
 #include "utils/helper/navigation/orvane_back_destination_helper.h"
@@ -88,6 +89,9 @@ IdeSessionModeBarWidget::IdeSessionModeBarWidget(Actions actions, QWidget* paren
     titleBlock->setFixedHeight(32);
     titleBlock->setLayout(titles);
     row->addWidget(titleBlock);
+    m_eye = new ProjectEditorPresenceEyeWidget({}, {}, this);
+    row->addSpacing(8);
+    row->addWidget(m_eye);
     row->addStretch(1);
 
     m_publish = toolbarButton(QStringLiteral("Publish"), {}, this);
@@ -129,6 +133,7 @@ void IdeSessionModeBarWidget::setInputs(const IdeSessionModeBarInputs& inputs)
     m_back->setLabel(m_content.backLabel, m_content.backTooltip);
     m_title->setText(m_content.title);
     m_subtitle->setText(m_content.subtitle);
+    m_eye->setProjectId(inputs.project ? inputs.project->uid : QString());
     m_publish->setVisible(m_content.showsProjectActions);
     m_support->setVisible(m_content.showsProjectActions);
     m_settings->setVisible(m_content.showsProjectActions);

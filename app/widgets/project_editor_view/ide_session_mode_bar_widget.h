@@ -12,6 +12,7 @@
 #include <optional>
 
 class OrvaneToolbarBackButton;
+class ProjectEditorPresenceEyeWidget;
 class QLabel;
 class QToolButton;
 
@@ -58,6 +59,7 @@ public:
     QToolButton* publishButton() const { return m_publish; }
     QToolButton* supportButton() const { return m_support; }
     OrvaneToolbarBackButton* backButton() const { return m_back; }
+    ProjectEditorPresenceEyeWidget* presenceEye() const { return m_eye; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +70,7 @@ private:
     OrvaneToolbarBackButton* m_back;
     QLabel* m_title;
     QLabel* m_subtitle;
+    ProjectEditorPresenceEyeWidget* m_eye;
     QToolButton* m_publish;
     QToolButton* m_support;
     QToolButton* m_firebase;

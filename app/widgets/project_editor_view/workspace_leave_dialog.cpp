@@ -21,8 +21,9 @@ QWidget* infoBox(const QString& message)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    auto* icon = new QLabel(QStringLiteral("ⓘ"), box);
-    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(ThemeHelper::primary.toQColor().name()));
+    auto* icon = new QLabel(QStringLiteral("info_outline"), box);
+    icon->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: 18px;")
+                            .arg(ThemeHelper::primary.toQColor().name()));
     icon->setAlignment(Qt::AlignTop);
     auto* text = new QLabel(message, box);
     text->setWordWrap(true);

@@ -1,3 +1,19 @@
 #include "utils/helper/ai/ai_runtime_launch_helper.h"
 
+#include "service/cursor/cursor_sidecar_process.h"
+#include "utils/helper/error/error_text.h"
+
+#include <QDebug>
+
 void AiRuntimeLaunchHelper::reconcileAfterAppStart() {}
+
+QCoro::Task<void> AiRuntimeLaunchHelper::resetForProjectOpen(QString projectId)
+{
+    try {
+        auto resetting = CursorSidecarProcess::instance().resetForProjectOpen();
+        co_await resetting;
+    } catch (...) {
+        qInfo().noquote() << QStringLiteral("AiRuntimeLaunchHelper.resetForProjectOpen(%1): ").arg(projectId)
+                                 + ErrorText::of(std::current_exception());
+    }
+}

@@ -10,6 +10,22 @@
 
 namespace {
 constexpr const char* popScopeProperty = "orvanePopScopeCanPop";
+constexpr const char* popGuardName = "orvanePopGuard";
+
+class PopGuardHolder final : public QObject {
+public:
+    PopGuardHolder(std::function<bool()> guard, QObject* parent) : QObject(parent), guard(std::move(guard))
+    {
+        setObjectName(QLatin1String(popGuardName));
+    }
+    std::function<bool()> guard;
+};
+
+PopGuardHolder* popGuardOf(const QWidget* page)
+{
+    return page ? page->findChild<PopGuardHolder*>(QLatin1String(popGuardName), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
 
 void fadeIn(QWidget* page, std::chrono::milliseconds duration)
 {
@@ -57,6 +73,13 @@ OrvaneNavigator::~OrvaneNavigator()
 void OrvaneNavigator::setPopScope(QWidget* page, bool canPop)
 {
     page->setProperty(popScopeProperty, canPop);
+}
+
+void OrvaneNavigator::setPopGuard(QWidget* page, std::function<bool()> guard)
+{
+    delete popGuardOf(page);
+    if (guard)
+        new PopGuardHolder(std::move(guard), page);
 }
 
 std::optional<OrvaneNavigator::PageRoute> OrvaneNavigator::resolve(const QString& name,
@@ -195,8 +218,16 @@ bool OrvaneNavigator::allowsPop(quint64 routeId) const
     const Page* page = findPage(routeId);
     if (!page || !page->widget)
         return true;
+    if (PopGuardHolder* holder = popGuardOf(page->widget))
+        return holder->guard();
     const QVariant scope = page->widget->property(popScopeProperty);
     return !scope.isValid() || scope.toBool();
+}
+
+bool OrvaneNavigator::hasPopGuard(quint64 routeId) const
+{
+    const Page* page = findPage(routeId);
+    return page && popGuardOf(page->widget) != nullptr;
 }
 
 quint64 OrvaneNavigator::pushPopup(const QString& name)

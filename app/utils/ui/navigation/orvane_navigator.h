@@ -50,6 +50,9 @@ public:
 
     // A page that refuses to be popped (its back action is blocked).
     static void setPopScope(QWidget* page, bool canPop);
+    // A page that decides each pop itself: the guard answers whether the page
+    // may go now (a refusing guard may start the page's own way out).
+    static void setPopGuard(QWidget* page, std::function<bool()> guard);
 
     QObject* navigatorObject() override { return this; }
     bool hasRoute(const QString& name, const QVariant& arguments = {}) const override;
@@ -61,6 +64,7 @@ public:
     std::optional<RouteInfo> routeOf(const QObject* context) const override;
     bool isFirst(quint64 routeId) const override;
     bool allowsPop(quint64 routeId) const override;
+    bool hasPopGuard(quint64 routeId) const override;
     quint64 pushPopup(const QString& name) override;
     void removePopup(quint64 routeId) override;
 

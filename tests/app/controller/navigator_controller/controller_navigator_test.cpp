@@ -32,10 +32,19 @@ protected:
                 return page;
             });
         }
-        options.onGenerateRoute = [](const QString& name, const QVariant&) -> std::optional<OrvaneNavigator::PageRoute> {
+        options.onGenerateRoute = [this](const QString& name, const QVariant&) -> std::optional<OrvaneNavigator::PageRoute> {
             if (name != AppRoutes::projectEditorView)
                 return std::nullopt;
-            return OrvaneNavigator::PageRoute{[](const QVariant&) { return new QWidget(); }, std::chrono::milliseconds(0)};
+            return OrvaneNavigator::PageRoute{[this](const QVariant&) {
+                                                  auto* page = new QWidget();
+                                                  if (guardEditor)
+                                                      OrvaneNavigator::setPopGuard(page, [this] {
+                                                          ++guardAsked;
+                                                          return editorMayPop;
+                                                      });
+                                                  return page;
+                                              },
+                                              std::chrono::milliseconds(0)};
         };
         options.initialRoute = AppRoutes::firstView;
         options.key = &NavigationService::navigatorKey();
@@ -68,6 +77,8 @@ protected:
     QWidget* top() const { return screens->topPage(); }
 
     bool banned = false, needsProfile = false;
+    bool guardEditor = false, editorMayPop = false;
+    int guardAsked = 0;
     std::optional<UserRole> role;
     std::optional<QString> projectTypeId;
     PendingResult<std::optional<SupportAccessMode>> chosenMode;
@@ -272,3 +283,23 @@ TEST_F(ControllerNavigatorTest, OfflineOverlayIsNeverPopped)
 }
 
 } // namespace
+
+TEST_F(ControllerNavigatorTest, AGuardedScreenDecidesItsOwnPops)
+{
+    guardEditor = true;
+    navigator.goToDashboardView(top());
+    navigator.goToProjectEditorView(top());
+    QWidget* editor = top();
+
+    // Refused: the screen stays and no dashboard replaces it; the guard was asked once.
+    navigator.popView(editor);
+    EXPECT_EQ(guardAsked, 1);
+    EXPECT_EQ(screens->pageNames(), (QStringList{AppRoutes::dashboardView, AppRoutes::projectEditorView}));
+    EXPECT_EQ(navigator.routeStack(), (QStringList{AppRoutes::dashboardView, AppRoutes::projectEditorView}));
+
+    editorMayPop = true;
+    navigator.popView(editor);
+    EXPECT_EQ(guardAsked, 2);
+    EXPECT_EQ(screens->pageNames(), QStringList{AppRoutes::dashboardView});
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::dashboardView});
+}

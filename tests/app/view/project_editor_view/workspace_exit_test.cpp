@@ -305,3 +305,27 @@ TEST_F(WorkspaceExitTest, TeardownStopsWhenAnotherProjectIsOpened)
               QStringList({"clearProject", "abortAi", "clearUnclean:p1", "stopPreviews", "flush", "stopRemoteWatch",
                            "resetCursor", "resetSession", "clearSkills", "resetChat", "detachLanguage"}));
 }
+
+TEST_F(WorkspaceExitTest, ARefusedPopStartsTheLeaveFlowOnce)
+{
+    ProjectEditorWorkspaceExit exit(f.hooks());
+    EXPECT_TRUE(exit.allowPop()) << "nothing running: the route pops";
+    EXPECT_TRUE(f.log.isEmpty());
+
+    f.aiBusy = true;
+    f.busyAnswer = LeaveWorkspaceAction::waitForAi;
+    EXPECT_FALSE(exit.allowPop());
+    clock.advance(1ms);
+    EXPECT_EQ(f.log, QStringList({"flush", "persistTabs", "ask:busy"})) << "the pop became the leave flow";
+
+    f.log.clear();
+    f.hangFlush = std::make_shared<PendingVoid>();
+    f.busyAnswer = LeaveWorkspaceAction::leaveWithoutSaving;
+    EXPECT_FALSE(exit.allowPop());
+    EXPECT_FALSE(exit.allowPop()) << "refused again while the flow runs";
+    EXPECT_EQ(f.log, QStringList{"flush"}) << "no second flow";
+    f.hangFlush->complete();
+    clock.advance(6s);
+    EXPECT_TRUE(f.log.contains("pop"));
+    EXPECT_TRUE(exit.allowPop()) << "once the leave started, the route may go";
+}

@@ -2,6 +2,8 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "model/project/project_model.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/undo_redo.h"
 #include "support/coro_test.h"
@@ -166,6 +168,12 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
     writeTreeFile(root.filePath("lib/main.dart"), "void main() {}\n");
     ControllerIdeSession& session = appContainer().read(ideSessionController);
     session.enableDiskSourceOfTruth(root.path());
+    // Typing needs a user who may edit the project.
+    ControllerProjectEditorLock& lock = appContainer().read(projectEditorLockController);
+    ProjectModel owned;
+    owned.uid = QStringLiteral("demo");
+    owned.ownerUid = QStringLiteral("owner");
+    runTask(lock.startSession(QStringLiteral("owner"), owned, false));
     drainEvents();
     {
         DevelopmentEditorWidget area;
@@ -188,6 +196,7 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
     }
     for (const QString& path : session.openFilePaths())
         session.closeFile(path);
+    runTask(lock.stopSession());
     // The shared session must not keep watching with this test's clock.
     runTask(session.resetEditorState());
     drainEvents();

@@ -3,6 +3,9 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "model/project/project_model.h"
+#include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
@@ -21,6 +24,7 @@ using Kind = DevelopmentEditorViewerKind;
 struct SessionProject {
     QTemporaryDir root;
     ControllerIdeSession& session = appContainer().read(ideSessionController);
+    ControllerProjectEditorLock& lock = appContainer().read(projectEditorLockController);
 
     SessionProject()
     {
@@ -28,9 +32,15 @@ struct SessionProject {
         writeTreeFile(root.filePath("lib/util.dart"), "int one() => 1;\n");
         writeTreeFile(root.filePath("docs/guide/intro.md"), "# Intro\n");
         session.setLastExportPath(root.path(), false);
+        // Editors are writable only for a user who may edit the project.
+        ProjectModel owned;
+        owned.uid = QStringLiteral("session-project");
+        owned.ownerUid = QStringLiteral("owner");
+        runTask(lock.startSession(QStringLiteral("owner"), owned, false));
     }
     ~SessionProject()
     {
+        runTask(lock.stopSession());
         for (const QString& path : session.openFilePaths())
             session.closeFile(path);
         drainEvents();

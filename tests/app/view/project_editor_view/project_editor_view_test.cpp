@@ -1,0 +1,80 @@
+#include "view/project_editor_view/project_editor_view.h"
+#include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
+#include "controller/find_in_files_controller/controller_find_in_files.h"
+#include "controller/project_controller/controller_project.h"
+#include "scrivel/scrivel/find_controller.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "utils/helper/app_lifecycle/app_exit_request_hook.h"
+#include "view/project_editor_view/project_editor_workspace_exit.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The screen in a shown window, without its bootstrap (the bootstrap's own
+// order is covered on its hooks).
+struct ShownEditor {
+    ShownEditor()
+    {
+        window.resize(1100, 720);
+        view = new ProjectEditorView(&window, ProjectEditorView::Bootstrap::off);
+        view->resize(window.size());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        drainEvents();
+    }
+    QWidget window;
+    ProjectEditorView* view;
+};
+
+} // namespace
+
+TEST(ProjectEditorView, ShowsAnEmptySurfaceWithoutAProjectAndBindsTheFindShortcuts)
+{
+    ControllerProject& projects = appContainer().read(projectController);
+    projects.clearProject();
+    ShownEditor shown;
+    EXPECT_EQ(shown.view->face(), ProjectEditorView::Face::empty);
+
+    ProjectModel project;
+    project.uid = "p1";
+    project.name = "Aurora";
+    runTask(projects.selectProject(project, false, false));
+    drainEvents();
+    EXPECT_EQ(shown.view->face(), ProjectEditorView::Face::editor);
+
+    FindController find(nullptr);
+    ControllerFindInFile& inFile = appContainer().read(findInFileController);
+    inFile.bindScriv(&find);
+    const int inFiles = appContainer().read(findInFilesController).revealRequests();
+    QTest::keyClick(shown.window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(inFile.isBarVisible()) << "Command+F opens the find bar";
+    QTest::keyClick(shown.window.windowHandle(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(appContainer().read(findInFilesController).revealRequests(), inFiles + 1);
+    inFile.unbindScriv(&find);
+    projects.clearProject();
+    drainEvents();
+}
+
+TEST(ProjectEditorView, APlatformQuitRequestRunsTheQuitFlow)
+{
+    ShownEditor shown;
+    EXPECT_FALSE(shown.view->exitRequests().answerExitRequest()) << "the editor holds the quit";
+    drainEvents();
+    EXPECT_TRUE(shown.view->workspaceExit().workspaceExitInProgress());
+    OrvaneModalRoute* question = OrvaneModalRoute::topOf(&shown.window);
+    ASSERT_NE(question, nullptr) << "the quit confirmation is asked";
+    question->pop();
+    drainEvents();
+    EXPECT_FALSE(shown.view->workspaceExit().workspaceExitInProgress()) << "declined: the editor stays";
+}
