@@ -2,12 +2,27 @@
 
 #include "utils/helper/theme_helper/theme_helper.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
 AmbientBackground::AmbientBackground(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A backdrop covers its whole parent; following the parent's resizes here
+    // spares every screen that uses it from doing so (a child left alone keeps
+    // Qt's default 100x30 box in the corner).
+    if (parent) {
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    }
+}
+
+bool AmbientBackground::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 QRectF AmbientBackground::glowCircle(const QSize& size)

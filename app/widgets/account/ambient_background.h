@@ -20,5 +20,6 @@ public:
     static QRectF glowCircle(const QSize& size);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };

@@ -167,4 +167,15 @@ TEST(AmbientBackground, GlowsInTheTopRightCornerAndLetsThePointerThrough)
     EXPECT_GT(corner.red(), far.red()) << "the primary glow shows in the corner";
 }
 
+TEST(AmbientBackground, CoversItsParentThroughEveryResize)
+{
+    QWidget screen;
+    screen.resize(640, 480);
+    auto* background = new AmbientBackground(&screen);
+    EXPECT_EQ(background->geometry(), QRect(0, 0, 640, 480));
+    screen.show();
+    screen.resize(1024, 680);
+    EXPECT_EQ(background->geometry(), QRect(0, 0, 1024, 680));
+}
+
 } // namespace
