@@ -8,6 +8,9 @@
 namespace {
 
 using crud_test::CrudFixture;
+using orvane::platform::firebase::DocumentSnapshot;
+using orvane::platform::firebase::FilterOperator;
+using orvane::platform::firebase::Query;
 
 class Collaboration : public CrudFixture {
 protected:
@@ -32,6 +35,26 @@ protected:
         d.openJoinedWorkspace = [this](QString uid, ProjectModel project) -> QCoro::Task<void> {
             workspaces << uid + " " + project.uid;
             co_return;
+        };
+        // As the backend's sharing endpoints answer: public fields only.
+        d.lookupUsers = [this](QString email, QString) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
+            auto querying = service->runQuery(Query("Users").where("userProvider.email", FilterOperator::Equal, email));
+            const auto found = co_await querying;
+            QList<QVariantMap> users;
+            for (const DocumentSnapshot& user : found.value().documents)
+                users << publicFields(user.id, user.data);
+            co_return users;
+        };
+        d.memberProfiles = [this](QString projectId) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
+            auto reading = service->getDocument("Projects/" + projectId);
+            const auto project = co_await reading;
+            QList<QVariantMap> members;
+            for (const QVariant& uid : project.value().data.value("memberUids").toList()) {
+                auto readingUser = service->getDocument("Users/" + uid.toString());
+                const auto user = co_await readingUser;
+                members << publicFields(uid.toString(), user.value().data);
+            }
+            co_return members;
         };
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
         user("owner", "Olga Owner", "olga@example.com");
@@ -80,6 +103,12 @@ protected:
     }
 
     void signIn(const QString& uid, const QString& name, const QString& email) { caller = {uid, name, email}; }
+
+    static QVariantMap publicFields(const QString& uid, const QVariantMap& user)
+    {
+        const QVariantMap provider = user.value("userProvider").toMap();
+        return {{"uid", uid}, {"displayName", provider.value("displayName")}, {"email", provider.value("email")}};
+    }
 
     QStringList pendingIds() const
     {
