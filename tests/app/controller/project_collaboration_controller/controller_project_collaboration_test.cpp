@@ -1,5 +1,6 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
+#include "app/controller/project_collaboration_controller/store_profile_reads.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "support/qt_printers.h"
 
@@ -8,9 +9,6 @@
 namespace {
 
 using crud_test::CrudFixture;
-using orvane::platform::firebase::DocumentSnapshot;
-using orvane::platform::firebase::FilterOperator;
-using orvane::platform::firebase::Query;
 
 class Collaboration : public CrudFixture {
 protected:
@@ -36,26 +34,7 @@ protected:
             workspaces << uid + " " + project.uid;
             co_return;
         };
-        // As the backend's sharing endpoints answer: public fields only.
-        d.lookupUsers = [this](QString email, QString) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
-            auto querying = service->runQuery(Query("Users").where("userProvider.email", FilterOperator::Equal, email));
-            const auto found = co_await querying;
-            QList<QVariantMap> users;
-            for (const DocumentSnapshot& user : found.value().documents)
-                users << publicFields(user.id, user.data);
-            co_return users;
-        };
-        d.memberProfiles = [this](QString projectId) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
-            auto reading = service->getDocument("Projects/" + projectId);
-            const auto project = co_await reading;
-            QList<QVariantMap> members;
-            for (const QVariant& uid : project.value().data.value("memberUids").toList()) {
-                auto readingUser = service->getDocument("Users/" + uid.toString());
-                const auto user = co_await readingUser;
-                members << publicFields(uid.toString(), user.value().data);
-            }
-            co_return members;
-        };
+        store_profile_reads::readFrom(d, service);
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
         user("owner", "Olga Owner", "olga@example.com");
         user("ed", "Ed Editor", "ed@example.com");
@@ -103,12 +82,6 @@ protected:
     }
 
     void signIn(const QString& uid, const QString& name, const QString& email) { caller = {uid, name, email}; }
-
-    static QVariantMap publicFields(const QString& uid, const QVariantMap& user)
-    {
-        const QVariantMap provider = user.value("userProvider").toMap();
-        return {{"uid", uid}, {"displayName", provider.value("displayName")}, {"email", provider.value("email")}};
-    }
 
     QStringList pendingIds() const
     {

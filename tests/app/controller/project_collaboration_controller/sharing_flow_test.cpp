@@ -135,6 +135,8 @@ TEST_F(SharingFlow, OwnerInvitesAndTheInviteeJoinsThroughTheBackend)
     EXPECT_EQ(members[0].displayName, "Olga Owner");
     EXPECT_EQ(members[0].email, "olga@mail.test");
     EXPECT_EQ(members[1].displayName, "Nina New");
+    // Only the owner looks addresses up.
+    EXPECT_TRUE(runLoopbackTask(controller->lookupUsersByEmail("sam@mail.test", "p1")).isEmpty());
 
     // The invitation was used: it cannot be accepted into a second join.
     EXPECT_FALSE(runLoopbackTask(controller->acceptInvitation(invitation)));
