@@ -12,6 +12,7 @@
 #include "firebase/functions/handlers/ai_turn_billing_handlers.h"
 #include "firebase/functions/handlers/development_grants.h"
 #include "firebase/functions/handlers/endpoint_context.h"
+#include "firebase/functions/handlers/project_sharing_handlers.h"
 #include "firebase/functions/handlers/sales_referral_handlers.h"
 #include "firebase/functions/mail_outbox.h"
 #include "firebase/remote_config/local_remote_config.h"
@@ -84,6 +85,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
                                   backend->m_outbox, clock};
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
+    installProjectSharingHandlers(*backend->m_server, context);
     installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{{}, options.modelApiKey});
     backend->m_grants = std::make_unique<DevelopmentGrants>(
         context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});

@@ -24,7 +24,6 @@ namespace {
 namespace fv = orvane::platform::firebase::FieldValue;
 
 const QString projectsCollection = QStringLiteral("Projects");
-const QString usersCollection = QStringLiteral("Users");
 
 QList<QueryCondition> incomingConditions(const QString& email)
 {
@@ -53,9 +52,15 @@ QVariantMap rolesMap(const QMap<QString, QString>& roles)
     return map;
 }
 
-QString userProviderText(const QVariantMap& user, const char* key)
+// The list under `key` of an endpoint's reply; none when the call failed.
+std::optional<QList<QVariantMap>> listedIn(const std::optional<QVariantMap>& reply, const char* key)
 {
-    return user.value(QStringLiteral("userProvider")).toMap().value(QLatin1String(key)).toString();
+    if (!reply)
+        return std::nullopt;
+    QList<QVariantMap> out;
+    for (const QVariant& entry : reply->value(QLatin1String(key)).toList())
+        out.append(entry.toMap());
+    return out;
 }
 
 QCoro::Task<bool> updateProjectDocument(QString projectId, QVariantMap fields)
@@ -90,6 +95,28 @@ ControllerProjectCollaboration::Dependencies ControllerProjectCollaboration::def
     d.reloadDashboard = [] { GuardedScope::start(appContainer().read(dashboardController).loadProjects()); };
     d.sendNotification = [](QString recipientUid, QString text) {
         return Services::instance().sendNotificationFireBaseNJS(recipientUid, text);
+    };
+    // A refused or failed call reads as no answer; the services layer has
+    // logged it.
+    d.lookupUsers = [](QString email, QString projectId) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
+        Services::Map reply;
+        try {
+            auto calling = Services::instance().lookupProjectUsersByEmail(email, projectId);
+            reply = co_await calling;
+        } catch (const std::exception&) {
+            reply.reset();
+        }
+        co_return listedIn(reply, "users");
+    };
+    d.memberProfiles = [](QString projectId) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
+        Services::Map reply;
+        try {
+            auto calling = Services::instance().projectMemberProfiles(projectId);
+            reply = co_await calling;
+        } catch (const std::exception&) {
+            reply.reset();
+        }
+        co_return listedIn(reply, "members");
     };
     d.inviteSent = &ProductAnalyticsHelper::inviteSent;
     d.inviteJoined = &ProductAnalyticsHelper::inviteJoined;
@@ -202,22 +229,26 @@ bool ControllerProjectCollaboration::isInvitee(const ProjectInvitationModel& inv
 
 // --- Sending -----------------------------------------------------------------
 
-QCoro::Task<QList<ProjectUserCandidate>> ControllerProjectCollaboration::lookupUsersByEmail(QString email)
+QCoro::Task<QList<ProjectUserCandidate>> ControllerProjectCollaboration::lookupUsersByEmail(QString email,
+                                                                                          QString projectId)
 {
     const QString address = normalizeProjectEmail(email);
     if (address.isEmpty() || !hasAtSign(address))
         co_return {};
-    auto reading = CRUDFirestore::instance().getDocumentsWhere(usersCollection, QStringLiteral("userProvider.email"),
-                                                               address);
+    if (!m_deps.lookupUsers)
+        co_return {};
+    auto reading = m_deps.lookupUsers(address, projectId);
     const std::optional<QList<QVariantMap>> documents = co_await reading;
     QList<ProjectUserCandidate> candidates;
     for (const QVariantMap& user : documents.value_or(QList<QVariantMap>{})) {
         ProjectUserCandidate candidate;
         candidate.uid = user.value(QStringLiteral("uid")).toString();
-        candidate.displayName = userProviderText(user, "displayName");
+        if (candidate.uid.isEmpty())
+            continue;
+        candidate.displayName = user.value(QStringLiteral("displayName")).toString();
         if (candidate.displayName.isEmpty())
             candidate.displayName = QStringLiteral("User");
-        candidate.email = userProviderText(user, "email");
+        candidate.email = user.value(QStringLiteral("email")).toString();
         if (candidate.email.isEmpty())
             candidate.email = address;
         candidates.append(candidate);
@@ -232,7 +263,10 @@ QCoro::Task<QList<ProjectUserCandidate>> ControllerProjectCollaboration::lookupU
 QCoro::Task<std::optional<ProjectInvitationModel>>
 ControllerProjectCollaboration::findPendingInvite(QString email, std::optional<QString> inviteeUid, QString projectId)
 {
-    auto reading = invitationsPage(incomingConditions(email));
+    // Pinned to the project: the sender may read only what was sent for it.
+    QList<QueryCondition> conditions = incomingConditions(email);
+    conditions.append({QStringLiteral("projectId"), projectId});
+    auto reading = invitationsPage(conditions);
     const std::optional<FirestorePageResult> page = co_await reading;
     if (!page)
         co_return std::nullopt;
@@ -261,7 +295,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember
         co_return QStringLiteral("Enter a valid email address");
 
     const std::shared_ptr<bool> alive = m_alive;
-    auto looking = lookupUsersByEmail(address);
+    auto looking = lookupUsersByEmail(address, project.uid);
     const QList<ProjectUserCandidate> found = co_await looking;
     if (!*alive)
         co_return QStringLiteral("Could not send invitation");
@@ -501,16 +535,22 @@ QCoro::Task<QList<ProjectInvitationModel>> ControllerProjectCollaboration::loadP
 
 QCoro::Task<QList<ProjectMemberInfo>> ControllerProjectCollaboration::loadProjectMembers(ProjectModel project)
 {
+    QHash<QString, QVariantMap> profiles;
+    if (m_deps.memberProfiles) {
+        auto reading = m_deps.memberProfiles(project.uid);
+        const std::optional<QList<QVariantMap>> read = co_await reading;
+        for (const QVariantMap& profile : read.value_or(QList<QVariantMap>{}))
+            profiles.insert(profile.value(QStringLiteral("uid")).toString(), profile);
+    }
     QList<ProjectMemberInfo> members;
     for (const QString& uid : project.memberUids) {
-        auto reading = m_deps.readUser ? m_deps.readUser(uid) : CRUDFirestore::instance().getDocument(usersCollection, uid);
-        const std::optional<QVariantMap> user = co_await reading;
+        const QVariantMap profile = profiles.value(uid);
         ProjectMemberInfo row;
         row.uid = uid;
-        row.displayName = user ? userProviderText(*user, "displayName") : QString();
+        row.displayName = profile.value(QStringLiteral("displayName")).toString();
         if (row.displayName.isEmpty())
             row.displayName = QStringLiteral("User");
-        row.email = user ? userProviderText(*user, "email") : QString();
+        row.email = profile.value(QStringLiteral("email")).toString();
         row.role = project.roleForMember(uid);
         members.append(row);
     }

@@ -56,7 +56,11 @@ public:
         std::function<QCoro::Task<std::optional<FirestorePageResult>>(
             QList<QueryCondition> conditions, std::optional<orvane::platform::firebase::DocumentSnapshot> startAfter)>
             invitationsNewestFirst;
-        std::function<QCoro::Task<std::optional<QVariantMap>>(QString uid)> readUser;
+        // Other users are known only by their public fields, as maps with
+        // "uid", "displayName", "photoUrl" and "email" (the backend's sharing
+        // endpoints when not given); none when the read failed.
+        std::function<QCoro::Task<std::optional<QList<QVariantMap>>>(QString email, QString projectId)> lookupUsers;
+        std::function<QCoro::Task<std::optional<QList<QVariantMap>>>(QString projectId)> memberProfiles;
     };
     static Dependencies defaultDependencies();
 
@@ -73,7 +77,8 @@ public:
     // A message, or none when the invitation was written.
     QCoro::Task<std::optional<QString>> inviteMember(QString email, std::optional<QString> selectedUid,
                                                      ProjectModel project, ProjectRole role);
-    QCoro::Task<QList<ProjectUserCandidate>> lookupUsersByEmail(QString email);
+    // The accounts of `email`, for inviting them to `projectId`.
+    QCoro::Task<QList<ProjectUserCandidate>> lookupUsersByEmail(QString email, QString projectId);
     QCoro::Task<bool> acceptInvitation(ProjectInvitationModel invitation);
     QCoro::Task<bool> rejectInvitation(ProjectInvitationModel invitation);
     // Changes `invitation` itself: its status, and its time even on failure.

@@ -97,6 +97,12 @@ public:
     // {"verified": true}; a code that does not match: {"verified": false}.
     QCoro::Task<Map> verifyEmailCode(QString mailto, QString code);
 
+    // --- Sharing (F): public fields only (uid, displayName, photoUrl, email) ---
+    // The accounts with the verified address, for the project's owner: {"users": [...]}.
+    QCoro::Task<Map> lookupProjectUsersByEmail(QString email, QString projectId);
+    // Every member of the project, for a member: {"members": [...]}.
+    QCoro::Task<Map> projectMemberProfiles(QString projectId);
+
     // --- Sales and back office (F) ---
     QCoro::Task<Map> applySalesReferralCode(QString code);
     QCoro::Task<Map> rotateSalesReferralCode();

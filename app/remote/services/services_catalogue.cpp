@@ -284,6 +284,22 @@ QCoro::Task<Services::Map> Services::verifyEmailCode(QString mailto, QString cod
     co_return co_await callMapTask16;
 }
 
+QCoro::Task<Services::Map> Services::lookupProjectUsersByEmail(QString email, QString projectId)
+{
+    CallableRequest request;
+    request.text("email", email).text("projectId", projectId);
+    auto calling = callMap(QStringLiteral("lookupProjectUsersByEmail"), request);
+    co_return co_await calling;
+}
+
+QCoro::Task<Services::Map> Services::projectMemberProfiles(QString projectId)
+{
+    CallableRequest request;
+    request.text("projectId", projectId);
+    auto calling = callMap(QStringLiteral("projectMemberProfiles"), request);
+    co_return co_await calling;
+}
+
 QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendWelcomeEmail(QString mailto, QString displayName)
 {
     CallableRequest request;

@@ -146,17 +146,19 @@ ControllerProjectCollaboration* sampleCollaboration(QObject* parent)
         }
         co_return page;
     };
-    d.readUser = [](QString uid) -> QCoro::Task<std::optional<QVariantMap>> {
-        static const QHash<QString, QPair<QString, QString>> people{
+    d.memberProfiles = [](QString) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
+        static const QList<QPair<QString, QPair<QString, QString>>> people{
             {sampleUid, {QStringLiteral("Sam Rivera"), QStringLiteral("sam@example.com")}},
             {QStringLiteral("jordan"), {QStringLiteral("Jordan Lee"), QStringLiteral("jordan@example.com")}},
             {QStringLiteral("priya"), {QStringLiteral("Priya Patel"), QStringLiteral("priya@studio.example")}},
             {QStringLiteral("marcus"), {QStringLiteral("Marcus Chen"), QStringLiteral("marcus.chen@agency.example")}},
         };
-        const auto person = people.value(uid);
-        co_return QVariantMap{{QStringLiteral("userProvider"),
-                               QVariantMap{{QStringLiteral("displayName"), person.first},
-                                           {QStringLiteral("email"), person.second}}}};
+        QList<QVariantMap> profiles;
+        for (const auto& person : people)
+            profiles.append({{QStringLiteral("uid"), person.first},
+                             {QStringLiteral("displayName"), person.second.first},
+                             {QStringLiteral("email"), person.second.second}});
+        co_return profiles;
     };
     auto* controller = new ControllerProjectCollaboration(std::move(d));
     controller->setParent(parent);

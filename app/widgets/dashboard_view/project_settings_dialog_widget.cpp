@@ -499,7 +499,7 @@ QCoro::Task<void> ProjectTeamAccessPanel::lookupUsersForEmail()
     m_lookingUp = true;
     refresh();
     const std::shared_ptr<bool> alive = m_alive;
-    auto looking = m_controller->lookupUsersByEmail(address);
+    auto looking = m_controller->lookupUsersByEmail(address, project().uid);
     const QList<ProjectUserCandidate> found = co_await looking;
     if (!*alive)
         co_return;

@@ -5,6 +5,7 @@
 #include "firebase/rules/local_rules.h"
 
 #include "firebase/rules/chat_rules.h"
+#include "firebase/rules/invitation_rules.h"
 #include "firebase/rules/path_pattern.h"
 #include "firebase/rules/project_rules.h"
 #include "firebase/store/value_codec.h"
@@ -77,21 +78,6 @@ bool privilegedFieldsUnchanged(const QVariantMap& before, const QVariantMap& aft
     return true;
 }
 
-// The verified e-mail of a user document: the address of "userProvider" when
-// its "emailVerified" is true, else none.
-std::optional<QString> verifiedEmailOf(const QVariantMap* document)
-{
-    const auto identity = fieldOf(document, QStringLiteral("userProvider"));
-    if (!identity)
-        return std::nullopt;
-    const QVariantMap provider = identity->toMap();
-    // Readers count only the boolean true as verified.
-    const QVariant flag = provider.value(QStringLiteral("emailVerified"));
-    if (flag.typeId() != QMetaType::Bool || !flag.toBool())
-        return std::nullopt;
-    return provider.value(QStringLiteral("email")).toString().trimmed().toLower();
-}
-
 // Only the backend marks an address verified (the verify-email-code endpoint,
 // after the mailed code was typed): a client write may keep the verified
 // address as it was, or drop the mark, but never set it or move it to another
@@ -139,6 +125,8 @@ const QList<Match>& matches()
          [](const RuleRequest& request, const Bindings& bound) {
              return request.access == Access::Create && isOwner(request, bound);
          }},
+        // Invitations to projects (see invitation_rules.h).
+        {{QStringLiteral("Notifications"), QStringLiteral("{id}")}, decideInvitation, allowsInvitationQuery},
         // Projects and everything below them, their chats and messages
         // included: members read, editors and owners write, staff read all.
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}")}, decideProject, allowsProjectQuery},
@@ -153,6 +141,20 @@ const QList<Match>& matches()
 }
 
 } // namespace
+
+// The verified e-mail of a user document: the address of "userProvider" when
+// its "emailVerified" is true, else none.
+std::optional<QString> verifiedEmailOf(const QVariantMap* document)
+{
+    if (!document || !document->contains(QStringLiteral("userProvider")))
+        return std::nullopt;
+    const QVariantMap provider = document->value(QStringLiteral("userProvider")).toMap();
+    // Readers count only the boolean true as verified.
+    const QVariant flag = provider.value(QStringLiteral("emailVerified"));
+    if (flag.typeId() != QMetaType::Bool || !flag.toBool())
+        return std::nullopt;
+    return provider.value(QStringLiteral("email")).toString().trimmed().toLower();
+}
 
 const QList<PrivilegedField>& userPrivilegedFields()
 {

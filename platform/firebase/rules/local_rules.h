@@ -66,4 +66,8 @@ struct PrivilegedField {
 };
 const QList<PrivilegedField>& userPrivilegedFields();
 
+// The verified e-mail of a user document, trimmed and lower-cased: the address
+// of "userProvider" when its "emailVerified" is the boolean true, else none.
+std::optional<QString> verifiedEmailOf(const QVariantMap* userDocument);
+
 } // namespace orvane::platform::firebase::rules

@@ -1,5 +1,6 @@
 #include "firebase/rules/project_rules.h"
 
+#include "firebase/rules/invitation_rules.h"
 #include "firebase/store/value_codec.h"
 
 namespace orvane::platform::firebase::rules {
@@ -81,6 +82,69 @@ bool createdAsOwner(const ActingUser& user, const QVariantMap& after)
     return true;
 }
 
+const QString kJoinInvitationId = QStringLiteral("joinInvitationId");
+
+QString roleText(Role role)
+{
+    return role == Role::owner ? QStringLiteral("owner") : role == Role::edit ? QStringLiteral("edit") : QStringLiteral("view");
+}
+
+// The join of an invitee: `after` names a pending invitation for the writer
+// to this project, and differs from `before` only by the writer's own member
+// entry and role at exactly the invited role (for an owner invitation also the
+// owner, with the previous owner kept on as editor), the join mark and the
+// time. A member may join again only to take an owner invitation.
+bool isInvitedJoin(const RuleRequest& request, const QString& projectId)
+{
+    const QVariantMap& before = *request.before;
+    const QVariantMap& after = *request.after;
+    const QString uid = request.user.uid();
+    const QVariant mark = after.value(kJoinInvitationId);
+    if (mark.typeId() != QMetaType::QString || mark.toString().isEmpty() || mark.toString().contains(QLatin1Char('/')) ||
+        !request.read)
+        return false;
+    const auto invitation = request.read(QStringLiteral("Notifications/") + mark.toString());
+    if (!invitation || !isPendingInvitationFor(*invitation, projectId, uid, request.read))
+        return false;
+    const QString role = invitation->value(QStringLiteral("role")).toString();
+    if (role != QLatin1String("view") && role != QLatin1String("edit") && role != QLatin1String("owner"))
+        return false;
+    const Role held = roleIn(before, uid);
+    if (held != Role::none && (role != QLatin1String("owner") || held == Role::owner))
+        return false;
+
+    QVariantList members = before.value(kMemberUids).toList();
+    if (!members.contains(uid))
+        members.append(uid);
+    QVariantMap roles = before.value(kMemberRoles).toMap();
+    roles.insert(uid, role);
+    QVariantMap expected = before;
+    expected.insert(kMemberUids, members);
+    expected.insert(kJoinInvitationId, mark);
+    if (role == QLatin1String("owner")) {
+        const QString previous = before.value(kOwnerUid).toString();
+        if (!previous.isEmpty() && previous != uid)
+            roles.insert(previous, roleText(Role::edit));
+        expected.insert(kOwnerUid, uid);
+    }
+    expected.insert(kMemberRoles, roles);
+    const QString updatedAt = QStringLiteral("updatedAt");
+    if (after.contains(updatedAt))
+        expected.insert(updatedAt, after.value(updatedAt));
+    return store::valuesEqual(QVariant(expected), QVariant(after));
+}
+
+// Clearing the join mark, which every member may do (a viewer writes nothing
+// else of the project).
+bool onlyJoinMarkRemoved(const QVariantMap& before, const QVariantMap& after)
+{
+    if (!before.contains(kJoinInvitationId) || after.contains(kJoinInvitationId))
+        return false;
+    QVariantMap kept = before;
+    kept.remove(kJoinInvitationId);
+    return store::valuesEqual(QVariant(kept), QVariant(after));
+}
+
 std::optional<QVariantMap> projectOf(const Bindings& bound, const DocumentReader& read)
 {
     if (!read)
@@ -90,7 +154,12 @@ std::optional<QVariantMap> projectOf(const Bindings& bound, const DocumentReader
 
 } // namespace
 
-bool decideProject(const RuleRequest& request, const Bindings&)
+bool isProjectOwner(const QVariantMap& project, const QString& uid)
+{
+    return roleIn(project, uid) == Role::owner;
+}
+
+bool decideProject(const RuleRequest& request, const Bindings& bound)
 {
     const ActingUser& user = request.user;
     if (!user.isSignedIn())
@@ -109,6 +178,10 @@ bool decideProject(const RuleRequest& request, const Bindings&)
             return false;
         const Role role = roleIn(*request.before, user.uid());
         if (role == Role::owner)
+            return true;
+        if (isInvitedJoin(request, bound.value(QStringLiteral("projectId"))))
+            return true;
+        if (role != Role::none && onlyJoinMarkRemoved(*request.before, *request.after))
             return true;
         const bool writer = role == Role::edit || isStaff(user, request.read);
         return writer && ownerOnlyFieldsUnchanged(*request.before, *request.after);

@@ -4,12 +4,16 @@
 // changes membership, roles and ownership, or deletes the project; staff
 // (dev, admin, superadmin) read everything and write as the edit role, which
 // is how support opens a user's project. Any signed-in user may create a
-// project, as its owner.
+// project, as its owner. An invitee joins by adding exactly themselves, with
+// the invited role, while their invitation is pending.
 
 #include "firebase/rules/local_rules.h"
 #include "firebase/rules/path_pattern.h"
 
 namespace orvane::platform::firebase::rules {
+
+// Whether `uid` is the owner of `project`, as the client reads its roles.
+bool isProjectOwner(const QVariantMap& project, const QString& uid);
 
 bool decideProject(const RuleRequest& request, const Bindings& bound);
 bool decideProjectPresence(const RuleRequest& request, const Bindings& bound);

@@ -1,5 +1,6 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
+#include "app/controller/project_collaboration_controller/store_profile_reads.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "support/fake_window_manager.h"
 #include "support/qt_printers.h"
@@ -33,6 +34,7 @@ protected:
         ControllerProjectCollaboration::Dependencies d;
         d.caller = [this] { return caller; };
         d.newInvitationId = [this] { return QStringLiteral("inv-%1").arg(++nextId); };
+        store_profile_reads::readFrom(d, service);
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
         user("owner", "Olga Owner", "olga@example.com");
         user("ed", "Ed Editor", "ed@example.com");
@@ -271,7 +273,8 @@ TEST_F(DashboardDialogs, PanelRollsBackAFailedRemovalAndTransfersWhenConfirmed)
     ASSERT_TRUE(processEventsWhile([&] { return owner->isLoadingMembers(); }, 5000));
     const ProjectMemberInfo ed = owner->members().last();
     runTask(owner->removeMember(ed));
-    EXPECT_EQ(confirmations, QStringList{"Remove member: Remove Ed Editor from this project?"});
+    // Nobody's name is answered for a project the backend does not hold.
+    EXPECT_EQ(confirmations, QStringList{"Remove member: Remove User from this project?"});
     EXPECT_EQ(memberRows(*owner), (QStringList{"owner/owner", "ed/edit"}));
     EXPECT_EQ(messages, QStringList{"Could not remove member"});
     EXPECT_EQ(owner->project(), stale);

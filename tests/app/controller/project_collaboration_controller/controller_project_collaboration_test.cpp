@@ -1,5 +1,6 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
+#include "app/controller/project_collaboration_controller/store_profile_reads.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "support/qt_printers.h"
 
@@ -33,6 +34,7 @@ protected:
             workspaces << uid + " " + project.uid;
             co_return;
         };
+        store_profile_reads::readFrom(d, service);
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
         user("owner", "Olga Owner", "olga@example.com");
         user("ed", "Ed Editor", "ed@example.com");

@@ -1,0 +1,168 @@
+#include "firebase/rules/invitation_rules.h"
+
+#include "firebase/rules/project_rules.h"
+#include "firebase/store/value_codec.h"
+
+namespace orvane::platform::firebase::rules {
+
+namespace {
+
+const QString kStatus = QStringLiteral("status");
+const QString kPending = QStringLiteral("pending");
+const QString kInviterUid = QStringLiteral("inviterUid");
+const QString kInviteeUid = QStringLiteral("inviteeUid");
+const QString kInviteeEmail = QStringLiteral("inviteeEmail");
+const QString kProjectId = QStringLiteral("projectId");
+
+QString text(const QVariantMap& document, const QString& field)
+{
+    const QVariant value = document.value(field);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+std::optional<QVariantMap> projectOf(const QVariantMap& invitation, const DocumentReader& read)
+{
+    const QString id = text(invitation, kProjectId);
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || !read)
+        return std::nullopt;
+    return read(QStringLiteral("Projects/") + id);
+}
+
+std::optional<QString> verifiedEmailOfUser(const QString& uid, const DocumentReader& read)
+{
+    if (!read)
+        return std::nullopt;
+    const auto profile = read(QStringLiteral("Users/") + uid);
+    return profile ? verifiedEmailOf(&*profile) : std::nullopt;
+}
+
+bool isRecipient(const QVariantMap& invitation, const QString& uid, const DocumentReader& read)
+{
+    const QVariant chosen = invitation.value(kInviteeUid);
+    if (chosen.isValid() && !chosen.isNull())
+        return chosen.typeId() == QMetaType::QString && chosen.toString() == uid;
+    // Sent to an address: whoever proved they own it. An address typed into a
+    // profile proves nothing, or anyone could read and accept what was sent to
+    // someone else.
+    const auto email = verifiedEmailOfUser(uid, read);
+    return email && !email->isEmpty() && *email == text(invitation, kInviteeEmail).trimmed().toLower();
+}
+
+bool isProjectOwnerOf(const QVariantMap& invitation, const QString& uid, const DocumentReader& read)
+{
+    const auto project = projectOf(invitation, read);
+    return project && isProjectOwner(*project, uid);
+}
+
+// The fields of `before` and `after` that differ.
+QStringList changedFields(const QVariantMap& before, const QVariantMap& after)
+{
+    QStringList changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()) || !store::valuesEqual(before.value(it.key()), it.value()))
+            changed.append(it.key());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            changed.append(it.key());
+    return changed;
+}
+
+bool onlyChanged(const QVariantMap& before, const QVariantMap& after, const QStringList& allowed)
+{
+    for (const QString& field : changedFields(before, after))
+        if (!allowed.contains(field))
+            return false;
+    return true;
+}
+
+bool createdByOwner(const RuleRequest& request, const QString& documentId)
+{
+    if (!request.after)
+        return false;
+    const QVariantMap& invitation = *request.after;
+    const QString uid = request.user.uid();
+    static const QStringList roles = {QStringLiteral("view"), QStringLiteral("edit"), QStringLiteral("owner")};
+    const QVariant invitee = invitation.value(kInviteeUid);
+    const bool inviteeOk = !invitee.isValid() || invitee.isNull() ||
+                           (invitee.typeId() == QMetaType::QString && !invitee.toString().isEmpty());
+    return text(invitation, QStringLiteral("type")) == QLatin1String("invitation") &&
+           text(invitation, QStringLiteral("uid")) == documentId && text(invitation, kInviterUid) == uid &&
+           text(invitation, kStatus) == kPending && roles.contains(text(invitation, QStringLiteral("role"))) &&
+           text(invitation, kInviteeEmail).contains(QLatin1Char('@')) && inviteeOk &&
+           isProjectOwnerOf(invitation, uid, request.read);
+}
+
+} // namespace
+
+bool isPendingInvitationFor(const QVariantMap& invitation, const QString& projectId, const QString& uid,
+                            const DocumentReader& read)
+{
+    return text(invitation, QStringLiteral("type")) == QLatin1String("invitation") &&
+           text(invitation, kStatus) == kPending && text(invitation, kProjectId) == projectId &&
+           isRecipient(invitation, uid, read);
+}
+
+bool decideInvitation(const RuleRequest& request, const Bindings& bound)
+{
+    if (!request.user.isSignedIn())
+        return false;
+    const QString uid = request.user.uid();
+    if (request.access == Access::Create)
+        return createdByOwner(request, bound.value(QStringLiteral("id")));
+    if (!request.before)
+        return request.access == Access::Get; // asking for a missing one reveals nothing
+    const QVariantMap& before = *request.before;
+    const bool sender = text(before, kInviterUid) == uid;
+    const bool recipient = isRecipient(before, uid, request.read);
+    switch (request.access) {
+    case Access::Get:
+    case Access::List:
+    case Access::Delete:
+        return sender || recipient || isProjectOwnerOf(before, uid, request.read);
+    case Access::Update: {
+        if (!request.after || text(before, kStatus) != kPending)
+            return false;
+        const QVariantMap& after = *request.after;
+        const QString status = text(after, kStatus);
+        if (recipient && (status == QLatin1String("rejected") || status == QLatin1String("accepted"))) {
+            if (text(after, kInviteeUid) != uid ||
+                !onlyChanged(before, after, {kStatus, kInviteeUid, QStringLiteral("updatedAt")}))
+                return false;
+            if (status == QLatin1String("rejected"))
+                return true;
+            // Accepted only once the join went through.
+            const auto project = projectOf(before, request.read);
+            return project && project->value(QStringLiteral("memberUids")).toList().contains(uid);
+        }
+        if (status == QLatin1String("cancelled") && (sender || isProjectOwnerOf(before, uid, request.read)))
+            return onlyChanged(before, after, {kStatus, QStringLiteral("updatedAt")});
+        return false;
+    }
+    case Access::Create:
+        break;
+    }
+    return false;
+}
+
+bool allowsInvitationQuery(const ActingUser& user, const Bindings&, const QueryConstraints& constraints,
+                           const DocumentReader& read)
+{
+    if (!user.isSignedIn())
+        return false;
+    // One's own incoming invitations, by the verified address.
+    const QVariant email = constraints.equals.value(kInviteeEmail);
+    if (email.typeId() == QMetaType::QString) {
+        const auto own = verifiedEmailOfUser(user.uid(), read);
+        if (own && !own->isEmpty() && *own == email.toString())
+            return true;
+    }
+    // Everything sent for a project, for its owner.
+    const QVariant projectId = constraints.equals.value(kProjectId);
+    if (projectId.typeId() == QMetaType::QString && !projectId.toString().contains(QLatin1Char('/')) && read) {
+        const auto project = read(QStringLiteral("Projects/") + projectId.toString());
+        return project && isProjectOwner(*project, user.uid());
+    }
+    return false;
+}
+
+} // namespace orvane::platform::firebase::rules

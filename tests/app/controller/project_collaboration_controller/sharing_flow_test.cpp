@@ -1,0 +1,143 @@
+// Sharing against the embedded backend itself, two local accounts taking turns
+// on this computer: the owner looks the invitee up and invites them, the
+// invitee finds the invitation and joins, and both then see each other's
+// names, through the backend's access rules and sharing endpoints.
+
+#include "support/profile_backend_fixture.h"
+
+#include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "remote/services/services.h"
+
+namespace {
+
+class SharingFlow : public ProfileBackendFixture {
+protected:
+    void SetUp() override
+    {
+        ProfileBackendFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto d = ControllerProjectCollaboration::defaultDependencies();
+        d.caller = [this] { return caller; };
+        d.selectedProject = [] { return std::optional<ProjectModel>(); };
+        d.upsertProjectLocally = [this](const ProjectModel& project) { upserts << project; };
+        d.reloadDashboard = [] {};
+        d.sendNotification = [](QString, QString) -> QCoro::Task<void> { co_return; };
+        d.inviteSent = [](QString) {};
+        d.inviteJoined = [](QString) {};
+        d.openJoinedWorkspace = [this](QString uid, ProjectModel project) -> QCoro::Task<void> {
+            workspaces << uid + " " + project.uid;
+            co_return;
+        };
+        controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        ProfileBackendFixture::TearDown();
+    }
+
+    // A local account whose address the backend has verified.
+    QString account(const QString& email, const QString& name)
+    {
+        const QString uid = signIn(email, name);
+        const auto marked = runTask(service->updateDocument("Users/" + uid, {{"userProvider.emailVerified", true}}));
+        EXPECT_TRUE(marked.ok());
+        people.insert(uid, {uid, name, email});
+        return uid;
+    }
+
+    void actAs(const QString& uid)
+    {
+        tokens->token = backend->accounts()->issueIdToken(uid).value().token;
+        backend->documents()->setSignedInUid(uid);
+        caller = people.value(uid);
+    }
+
+    QVariantMap stored(const QString& path) { return runTask(service->getDocument(path)).value().data; }
+
+    QHash<QString, ControllerProjectCollaboration::Caller> people;
+    ControllerProjectCollaboration::Caller caller;
+    QList<ProjectModel> upserts;
+    QStringList workspaces;
+    std::unique_ptr<ControllerProjectCollaboration> controller;
+};
+
+} // namespace
+
+TEST_F(SharingFlow, OwnerInvitesAndTheInviteeJoinsThroughTheBackend)
+{
+    const QString olga = account("olga@mail.test", "Olga Owner");
+    const QString nina = account("nina@mail.test", "Nina New");
+    const QString sam = account("sam@mail.test", "Sam Stranger");
+    // Fields only the backend sets, which no other user may ever read.
+    ASSERT_TRUE(runTask(service->updateDocument("Users/" + nina, {{"tokenBalance", 500}, {"userRole", "admin"}})).ok());
+
+    actAs(olga);
+    ProjectModel project;
+    project.uid = "p1";
+    project.name = "Garden";
+    project.ownerUid = olga;
+    project.memberUids = {olga};
+    project.memberRoles = {{olga, "owner"}};
+    project.createdAt = project.updatedAt = clock.nowUtc();
+    ASSERT_TRUE(runTask(backend->documents()->signedInStore()->setDocument("Projects/p1", project.toMap())).ok());
+
+    // The lookup answers the public fields and nothing else.
+    const Services::Map found = runLoopbackTask(Services::instance().lookupProjectUsersByEmail(" Nina@Mail.test", "p1"));
+    ASSERT_TRUE(found);
+    const QVariantList users = found->value("users").toList();
+    ASSERT_EQ(users.size(), 1);
+    QStringList keys = users.first().toMap().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"displayName", "email", "photoUrl", "uid"}));
+    EXPECT_EQ(runLoopbackTask(controller->lookupUsersByEmail("nina@mail.test", "p1")),
+              (QList<ProjectUserCandidate>{{nina, "Nina New", "nina@mail.test"}}));
+
+    EXPECT_EQ(runLoopbackTask(controller->inviteMember("nina@mail.test", std::nullopt, project, ProjectRole::edit)),
+              std::nullopt);
+    EXPECT_EQ(runLoopbackTask(controller->inviteMember("nina@mail.test", std::nullopt, project, ProjectRole::edit)),
+              std::optional<QString>("This user already has a pending invitation"));
+    ASSERT_EQ(runLoopbackTask(controller->loadProjectPendingInvitations("p1")).size(), 1);
+
+    // Someone who is neither the owner nor a member learns nothing.
+    actAs(sam);
+    EXPECT_TRUE(runLoopbackTask(controller->lookupUsersByEmail("nina@mail.test", "p1")).isEmpty());
+    EXPECT_ANY_THROW(runLoopbackTask(Services::instance().projectMemberProfiles("p1")));
+    for (const ProjectMemberInfo& member : runLoopbackTask(controller->loadProjectMembers(project)))
+        EXPECT_EQ(member.displayName, "User");
+    runLoopbackTask(controller->loadPendingInvitationsPage());
+    EXPECT_TRUE(controller->pendingInvitations().isEmpty());
+
+    actAs(nina);
+    controller->watchPendingInvitationBadge();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->hasPendingInvitationBadge(); }, 10000));
+    runLoopbackTask(controller->loadPendingInvitationsPage(false, true));
+    ASSERT_EQ(controller->pendingInvitations().size(), 1);
+    const ProjectInvitationModel invitation = controller->pendingInvitations().first();
+    EXPECT_TRUE(runLoopbackTask(controller->acceptInvitation(invitation)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stored("Projects/p1").contains("joinInvitationId"); }, 10000));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->hasPendingInvitationBadge(); }, 10000));
+    controller->cancelStreams();
+
+    const QVariantMap joined = stored("Projects/p1");
+    EXPECT_EQ(joined.value("memberUids").toList(), (QVariantList{olga, nina}));
+    EXPECT_EQ(joined.value("memberRoles").toMap(), (QVariantMap{{olga, "owner"}, {nina, "edit"}}));
+    EXPECT_EQ(joined.value("ownerUid"), QVariant(olga));
+    EXPECT_EQ(stored("Notifications/" + invitation.uid).value("status"), QVariant("accepted"));
+    EXPECT_EQ(workspaces, QStringList{nina + " p1"});
+
+    const ProjectModel shared = ProjectModel::fromMap(joined);
+    const QList<ProjectMemberInfo> members = runLoopbackTask(controller->loadProjectMembers(shared));
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_EQ(members[0].displayName, "Olga Owner");
+    EXPECT_EQ(members[0].email, "olga@mail.test");
+    EXPECT_EQ(members[1].displayName, "Nina New");
+    // Only the owner looks addresses up.
+    EXPECT_TRUE(runLoopbackTask(controller->lookupUsersByEmail("sam@mail.test", "p1")).isEmpty());
+
+    // The invitation was used: it cannot be accepted into a second join.
+    EXPECT_FALSE(runLoopbackTask(controller->acceptInvitation(invitation)));
+}
