@@ -1,7 +1,8 @@
 // The local document store under load: 10,000 single-document writes, and
 // 1,000 filtered queries over a collection of 10,000 documents (the shapes the
 // application runs: equality with ordering and limit, list membership with
-// ordering, and the name-prefix range). Each query shape also runs as the same
+// ordering, of a rare element and of one every document holds, and the
+// name-prefix range). Each query shape also runs as the same
 // query on a plain SQLite table with typed columns and one index per queried
 // column (the store, too, indexes each field on its own), the peer; the summary
 // prints both wall-clock figures (medians of the rounds) and their ratio.
@@ -77,7 +78,8 @@ QVariantMap documentNumber(int i)
     static const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     return {{"status", QStringLiteral("s%1").arg(i % 10)},
             {"ownerUid", QStringLiteral("u%1").arg(i % 100)},
-            {"memberUids", QVariantList{QStringLiteral("u%1").arg(i % 100), QStringLiteral("u%1").arg((i + 1) % 100)}},
+            {"memberUids", QVariantList{QStringLiteral("u%1").arg(i % 100), QStringLiteral("u%1").arg((i + 1) % 100),
+                                        QStringLiteral("everyone")}},
             {"nameSortKey", QStringLiteral("project %1").arg(i, 5, 10, QLatin1Char('0'))},
             {"updatedAt", start.addSecs(i)},
             {"size", i},
@@ -131,7 +133,7 @@ void BM_TenThousandDocumentWrites(benchmark::State& state)
 }
 BENCHMARK(BM_TenThousandDocumentWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-enum class Shape { EqualityOrdered, MemberOrdered, NamePrefix };
+enum class Shape { EqualityOrdered, MemberOrdered, CommonMemberOrdered, NamePrefix };
 
 const char* shapeName(Shape shape)
 {
@@ -140,6 +142,8 @@ const char* shapeName(Shape shape)
         return "equality + order, limit 20";
     case Shape::MemberOrdered:
         return "array-contains + order, limit 10";
+    case Shape::CommonMemberOrdered:
+        return "common element + order, limit 10";
     case Shape::NamePrefix:
         return "name-prefix range, limit 10";
     }
@@ -178,6 +182,11 @@ void runQueries(benchmark::State& state, Shape shape)
                 break;
             case Shape::MemberOrdered:
                 query.where("memberUids", FilterOperator::ArrayContains, memberOf(i))
+                    .orderBy("updatedAt", true)
+                    .limitTo(10);
+                break;
+            case Shape::CommonMemberOrdered:
+                query.where("memberUids", FilterOperator::ArrayContains, "everyone")
                     .orderBy("updatedAt", true)
                     .limitTo(10);
                 break;
@@ -250,6 +259,9 @@ public:
         m_queries[Shape::MemberOrdered] =
             prepare(std::string(columns) + " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?"
                                            " ORDER BY p.updated_at DESC, p.id LIMIT 10");
+        m_queries[Shape::CommonMemberOrdered] =
+            prepare(std::string(columns) + " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?"
+                                           " ORDER BY p.updated_at DESC, p.id LIMIT 10");
         m_queries[Shape::NamePrefix] = prepare(
             std::string(columns) + " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?"
                                    " AND p.name_sort_key >= ? AND p.name_sort_key <= ? ORDER BY p.name_sort_key, p.id"
@@ -274,6 +286,9 @@ public:
             break;
         case Shape::MemberOrdered:
             bindText(statement, 1, memberOf(i));
+            break;
+        case Shape::CommonMemberOrdered:
+            bindText(statement, 1, QStringLiteral("everyone"));
             break;
         case Shape::NamePrefix:
             bindText(statement, 1, memberOf(i));
@@ -357,6 +372,10 @@ BENCHMARK_CAPTURE(BM_ThousandQueries, ArrayContainsOrderedLimit10, Shape::Member
     ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RawSqlite, ArrayContainsOrderedLimit10, Shape::MemberOrdered)
     ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ThousandQueries, CommonElementOrderedLimit10, Shape::CommonMemberOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RawSqlite, CommonElementOrderedLimit10, Shape::CommonMemberOrdered)
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ThousandQueries, NamePrefixRange, Shape::NamePrefix)
     ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RawSqlite, NamePrefixRange, Shape::NamePrefix)
@@ -365,7 +384,7 @@ BENCHMARK_CAPTURE(BM_RawSqlite, NamePrefixRange, Shape::NamePrefix)
 void printSummary()
 {
     std::printf("\n%-34s %14s %14s %8s\n", "1,000 queries (wall, median)", "store (ms)", "raw table (ms)", "ratio");
-    for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix}) {
+    for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::CommonMemberOrdered, Shape::NamePrefix}) {
         const auto ours = roundTimes().find(std::string("store ") + shapeName(shape));
         const auto peer = roundTimes().find(std::string("raw ") + shapeName(shape));
         if (ours == roundTimes().end() || peer == roundTimes().end())

@@ -288,6 +288,19 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     constraints.documentIds = pinned ? &*pinned : nullptr;
     if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
+    auto count = buildElementCountSql(query);
+    if (!count)
+        return count.error();
+    if (count.value()) {
+        auto holders = m_db->queryInteger(count.value()->sql, count.value()->params);
+        if (!holders)
+            return holders.error();
+        if (holders.value() >= maxElementLeadRows) {
+            sql = buildQuerySql(query, nullptr, false);
+            if (!sql)
+                return sql.error();
+        }
+    }
     QuerySnapshot result;
     auto leading = buildLeadingValuesSql(query);
     if (!leading)

@@ -150,7 +150,47 @@ StoreResult<std::vector<Ordering>> parseOrderings(const Query& query)
     return orderings;
 }
 
+// An ordered page of an array-contains query: SQLite, which keeps no
+// statistics, would walk the ordering's index and test each document for the
+// element; where the element is rare the page starts from its index rows
+// instead, sorts their keys, and reads only the page's documents. A range on
+// the ordering (an end cursor) and pinned ids are the narrower start.
+std::optional<qsizetype> elementLeadFilter(const Query& query)
+{
+    if (!query.limit || query.orderings.isEmpty() || query.end)
+        return std::nullopt;
+    std::optional<qsizetype> lead;
+    for (qsizetype i = 0; i < query.filters.size(); ++i) {
+        if (query.filters.at(i).op == FilterOperator::DocumentIdIn)
+            return std::nullopt;
+        if (!lead && query.filters.at(i).op == FilterOperator::ArrayContains)
+            lead = i;
+    }
+    return lead;
+}
+
 } // namespace
+
+StoreResult<std::optional<ElementCountSql>> buildElementCountSql(const Query& query)
+{
+    const auto lead = elementLeadFilter(query);
+    if (!lead)
+        return std::optional<ElementCountSql>();
+    const QueryFilter& filter = query.filters.at(*lead);
+    auto field = parseFieldPath(filter.field);
+    if (!field)
+        return field.error();
+    auto normalised = normaliseValue(filter.value);
+    if (!normalised)
+        return normalised.error();
+    ElementCountSql out;
+    out.sql = "SELECT count(*) FROM (SELECT 1 FROM document_fields WHERE parent = ? AND field = ? AND element = 1 AND "
+              "value_key = ? LIMIT "
+              + std::to_string(maxElementLeadRows) + ")";
+    out.params = {sqlText(query.collectionPath), sqlText(formatFieldPath(field.value())),
+                  valueKey(normalised.value(), true)};
+    return std::optional<ElementCountSql>(std::move(out));
+}
 
 StoreResult<std::optional<LeadingValuesSql>> buildLeadingValuesSql(const Query& query)
 {
@@ -184,7 +224,7 @@ StoreResult<std::optional<LeadingValuesSql>> buildLeadingValuesSql(const Query& 
     return std::optional<LeadingValuesSql>(std::move(out));
 }
 
-StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group)
+StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group, bool leadFromElement)
 {
     auto collection = parseCollectionPath(query.collectionPath);
     if (!collection)
@@ -208,22 +248,9 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         return parsedOrderings.error();
     std::vector<Ordering> orderings = std::move(parsedOrderings).value();
 
-    // An ordered page of an array-contains query: SQLite, which keeps no
-    // statistics, would walk the ordering's index and test each document for
-    // the element; a list element is usually rare, so the page starts from its
-    // index rows instead, sorts their keys, and reads only the page's documents.
     std::optional<qsizetype> leadFilter;
-    // A range on the ordering (an end cursor) is the narrower start there.
-    if (!group && query.limit && !query.orderings.isEmpty() && !query.end) {
-        bool pinned = false;
-        for (qsizetype i = 0; i < query.filters.size(); ++i) {
-            pinned = pinned || query.filters.at(i).op == FilterOperator::DocumentIdIn;
-            if (!leadFilter && query.filters.at(i).op == FilterOperator::ArrayContains)
-                leadFilter = i;
-        }
-        if (pinned)
-            leadFilter.reset();
-    }
+    if (!group && leadFromElement)
+        leadFilter = elementLeadFilter(query);
     std::string lead;
     std::string docPath = "d.path";
     if (leadFilter) {

@@ -47,6 +47,25 @@ struct LeadingValuesSql {
 // or an end cursor.
 StoreResult<std::optional<LeadingValuesSql>> buildLeadingValuesSql(const Query& query);
 
-StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group = nullptr);
+// An ordered page of an array-contains query starts from the element's index
+// rows and sorts them, which costs a read per document holding the element;
+// walking the ordering and testing each document costs about limit × documents
+// / holders. Past this many holders the walk is the cheaper start (and a
+// common element, such as the signed-in user's id in every project, would
+// otherwise sort the whole collection for every page).
+inline constexpr int maxElementLeadRows = 1024;
+
+// Counts the holders of the element a page query would start from, up to
+// maxElementLeadRows; empty when the query would not start from an element.
+struct ElementCountSql {
+    std::string sql; // selects one count
+    std::vector<SqlValue> params;
+};
+StoreResult<std::optional<ElementCountSql>> buildElementCountSql(const Query& query);
+
+// `leadFromElement` false walks the ordering even where an array-contains page
+// could start from the element's rows.
+StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group = nullptr,
+                                    bool leadFromElement = true);
 
 } // namespace orvane::platform::firebase::store

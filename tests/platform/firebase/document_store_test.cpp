@@ -1,3 +1,5 @@
+#include "firebase/store/query_sql.h"
+#include "firebase/store/sqlite_db.h"
 #include "store_fixture.h"
 
 #include <QFile>
@@ -327,6 +329,50 @@ TEST_F(StoreFixture, PagedQueriesMatchOneQuery)
             EXPECT_EQ(ids(runTask(service->runQuery(byValue))), ids(runTask(service->runQuery(byValueWhole))).mid(0, 3));
         }
     }
+}
+
+// An element nearly every document holds (the signed-in user's id in each
+// project) is too common to start a page from; the page walks the ordering,
+// with the same results.
+TEST_F(StoreFixture, PagesOfACommonElementMatchOneQuery)
+{
+    const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const int count = store::maxElementLeadRows + 100;
+    WriteBatch batch;
+    for (int i = 0; i < count; ++i) {
+        QVariantMap data{{"at", t0.addSecs(i / 4)}};
+        if (i % 50 != 7)
+            data.insert("members", QVariantList{"me", QStringLiteral("u%1").arg(i % 3)});
+        batch.set(QStringLiteral("Projects/p%1").arg((i * 37) % count, 4, 10, QLatin1Char('0')), data);
+        if (batch.operations().size() == 400 || i + 1 == count) {
+            ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
+            batch = WriteBatch();
+        }
+    }
+    const Query query = Query("Projects").where("members", FilterOperator::ArrayContains, "me").orderBy("at", true);
+    Query probe = query;
+    probe.limitTo(10);
+    const auto countSql = store::buildElementCountSql(probe);
+    ASSERT_TRUE(countSql.ok() && countSql.value());
+    auto db = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db.value()->queryInteger(countSql.value()->sql, countSql.value()->params).value(),
+              store::maxElementLeadRows);
+
+    const QStringList whole = ids(runTask(service->runQuery(query)));
+    ASSERT_GT(whole.size(), store::maxElementLeadRows);
+    QStringList walked;
+    Query page = query;
+    page.limitTo(97);
+    for (int guard = 0; guard <= whole.size(); ++guard) {
+        auto result = runTask(service->runQuery(page));
+        ASSERT_TRUE(result.ok());
+        if (result.value().documents.isEmpty())
+            break;
+        walked += ids(result);
+        page.startAfter(result.value().documents.last());
+    }
+    EXPECT_EQ(walked, whole);
 }
 
 TEST_F(DocumentStoreQueries, PrefixRangeEndsAtF8ff)

@@ -1,11 +1,15 @@
 // The query shapes the application runs on large collections must search an
 // index range; a plan that walks the collection grows with every document.
 // SQLite's planner works from the SQL and the indexes (the store keeps no
-// statistics), so a small collection shows the plan a large one gets.
+// statistics; it only counts an element's holders to pick a page's start, and
+// each start is checked here), so a small collection shows the plan a large
+// one gets.
 
 #include "firebase/store/query_sql.h"
 #include "firebase/store/sqlite_db.h"
 #include "store_fixture.h"
+
+#include <algorithm>
 
 using namespace store_test;
 
@@ -29,9 +33,9 @@ protected:
     }
 
     // The plan's lines, one per table access or sort.
-    QStringList plan(const Query& query)
+    QStringList plan(const Query& query, bool leadFromElement = true)
     {
-        auto sql = store::buildQuerySql(query);
+        auto sql = store::buildQuerySql(query, nullptr, leadFromElement);
         EXPECT_TRUE(sql.ok());
         if (!sql)
             return {};
@@ -57,9 +61,11 @@ TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
     struct Shape {
         const char* name;
         Query query;
-        // A bound the index search must carry; empty where the ordering is the
-        // whole range.
+        // A bound the first index search must carry; empty where the
+        // ordering is the whole range.
         QString range;
+        // False where the element is held by too many documents to start from.
+        bool leadFromElement = true;
     };
     const QString prefix = QStringLiteral("project 00");
     const QString prefixEnd = prefix + QChar(char16_t(0xF8FF));
@@ -68,7 +74,11 @@ TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
                                    .limitTo(20), {}},
         {"array-contains and order",
          Query("Projects").where("memberUids", FilterOperator::ArrayContains, "u1").orderBy("updatedAt", true)
-             .limitTo(10), {}},
+             .limitTo(10), "element=? AND value_key=?"},
+        {"array-contains of a common element and order",
+         Query("Projects").where("memberUids", FilterOperator::ArrayContains, "u1").orderBy("updatedAt", true)
+             .limitTo(10), "o0 USING COVERING INDEX document_fields_by_value (parent=? AND field=? AND element=?)",
+         false},
         {"name-prefix range",
          Query("Projects").where("memberUids", FilterOperator::ArrayContains, "u1").orderBy("nameSortKey")
              .startAt({prefix}).endAt({prefixEnd}).limitTo(10),
@@ -84,7 +94,7 @@ TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        const QStringList lines = plan(shape.query);
+        const QStringList lines = plan(shape.query, shape.leadFromElement);
         ASSERT_FALSE(lines.isEmpty());
         for (const QString& line : lines) {
             // A page query sorts its keys in a subquery of at most `limit` rows.
@@ -97,7 +107,15 @@ TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
             }
         }
         if (!shape.range.isEmpty()) {
-            EXPECT_TRUE(lines.first().contains(shape.range)) << qPrintable(lines.join('\n'));
+            const auto first = std::find_if(lines.begin(), lines.end(),
+                                            [](const QString& line) { return line.startsWith(QLatin1String("SEARCH")); });
+            ASSERT_NE(first, lines.end());
+            EXPECT_TRUE(first->contains(shape.range)) << qPrintable(lines.join('\n'));
+        }
+        // Walking the ordering reads the documents in their order and stops at
+        // the limit; only ties on the ordered value are sorted.
+        if (!shape.leadFromElement) {
+            EXPECT_FALSE(lines.contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY"))) << qPrintable(lines.join('\n'));
         }
         // A plan proves nothing for SQL that no longer matches.
         const auto result = runTask(service->runQuery(shape.query));
