@@ -86,6 +86,20 @@ struct LanguageFixture {
         drainEvents();
     }
     QString real(const QString& path) const { return QFileInfo(realRoot + "/" + path).canonicalFilePath(); }
+    QString longText() const
+    {
+        QFile file(realRoot + "/lib/long.dart");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // With lib/long.dart shown: the vertical position, the one that can scroll this far.
+    ScrivelScrollPosition* longFileVerticalPosition() const
+    {
+        for (auto* scroll : host->findChildren<ScrivelScrollController*>()) {
+            if (ScrivelScrollPosition* p = scroll->firstPosition(); p && p->maxScrollExtent() > 1000)
+                return p;
+        }
+        return nullptr;
+    }
 };
 
 // Starts the host's idle wait and records its answer.
@@ -237,23 +251,14 @@ TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnR
     FakeClock clock;
     FakeClockScope scope(clock);
     LanguageFixture f;
-    QFile longFile(f.realRoot + "/lib/long.dart");
-    ASSERT_TRUE(longFile.open(QIODevice::ReadOnly));
-    const QString longText = QString::fromUtf8(longFile.readAll());
+    const QString longText = f.longText();
     f.show("lib/long.dart", longText);
     clock.advance(100ms);
 
     OrvaneScrivEditorWidget& host = *f.host;
     ScrivelController* controller = host.controller();
     controller->setSelectionSilently(TextSelection{120, 130});
-    // The vertical position: the one that can scroll this far.
-    auto* position = [&]() -> ScrivelScrollPosition* {
-        for (auto* scroll : host.findChildren<ScrivelScrollController*>()) {
-            if (ScrivelScrollPosition* p = scroll->firstPosition(); p && p->maxScrollExtent() > 1000)
-                return p;
-        }
-        return nullptr;
-    }();
+    ScrivelScrollPosition* position = f.longFileVerticalPosition();
     ASSERT_NE(position, nullptr);
     position->jumpTo(1500);
 
@@ -291,19 +296,11 @@ TEST(OrvaneScrivEditorWidgetLanguage, ASavedPlaceBeyondTheContentIsReappliedUnti
     FakeClock clock;
     FakeClockScope scope(clock);
     LanguageFixture f;
-    QFile longFile(f.realRoot + "/lib/long.dart");
-    ASSERT_TRUE(longFile.open(QIODevice::ReadOnly));
-    const QString longText = QString::fromUtf8(longFile.readAll());
+    const QString longText = f.longText();
     f.show("lib/long.dart", longText);
     clock.advance(100ms);
     OrvaneScrivEditorWidget& host = *f.host;
-    auto* position = [&]() -> ScrivelScrollPosition* {
-        for (auto* scroll : host.findChildren<ScrivelScrollController*>()) {
-            if (ScrivelScrollPosition* p = scroll->firstPosition(); p && p->maxScrollExtent() > 1000)
-                return p;
-        }
-        return nullptr;
-    }();
+    ScrivelScrollPosition* position = f.longFileVerticalPosition();
     ASSERT_NE(position, nullptr);
     const double reach = position->maxScrollExtent();
 
