@@ -316,3 +316,17 @@ bool ControllerAiAssistant::isInternalTurnPhase()
            || AiCursorTurnPhaseHelper::isInternalPhaseLabel(turn.cachedStreamingStatusLabel)
            || AiAssistantDeliveryHelper::isInternalPhaseLabel(turn.cachedStreamingStatusLabel);
 }
+
+QCoro::Task<std::optional<QString>> ControllerAiAssistant::createChat(std::optional<QString> title)
+{
+    Q_UNUSED(title);
+    // The chat list is never loaded in this build: the same answer as while
+    // it is still loading.
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ControllerAiAssistant::sendPrompt(QString prompt)
+{
+    Q_UNUSED(prompt);
+    co_return QStringLiteral("Start a new conversation to send a message.");
+}

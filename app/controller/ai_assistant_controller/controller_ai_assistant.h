@@ -10,7 +10,9 @@
 // durable-resume eligibility. Members named with a leading underscore are the
 // controller's own operations, shared by those files (and reached by tests).
 //
-// Not built yet (least behaviour here): no prompt is being rewritten;
+// Not built yet (least behaviour here): no prompt is being rewritten; no chat
+// list is loaded, so createChat answers none and sendPrompt asks for a new
+// conversation;
 // aborting for a workspace leave completes at once; skills and the personal
 // agent key have nothing to update.
 
@@ -53,6 +55,13 @@ public:
         return anyTurnBusy() || _isProcessingAnyPromptQueue() || _hasQueuedPromptsAnywhere();
     }
     bool isOptimizingPrompt() const { return false; }
+    // A new draft chat with `title` (a numbered default when none), selected;
+    // answers its id, or none while the chat list is still loading or no
+    // project is open.
+    QCoro::Task<std::optional<QString>> createChat(std::optional<QString> title = std::nullopt);
+    // Sends `prompt` as a user message in the selected chat; answers none on
+    // success, else a text for the user.
+    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt);
     QCoro::Task<void> abortActiveTurnForWorkspaceLeave();
     // After every change of the signed-in user.
     void reconcileSkillForAccount() {}

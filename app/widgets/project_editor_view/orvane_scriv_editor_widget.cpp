@@ -32,8 +32,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -89,12 +91,8 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
         if (m_control)
             m_control->renderer()->updateDiagnostics(_controller->diagnostics());
     });
-    auto onScroll = [this] {
-        if (!_viewportRestorePending && _boundPath && !m_fileMissing)
-            _captureViewport(*_boundPath, true);
-    };
-    connect(_verticalScroll, &ScrivelScrollController::scrolled, this, onScroll);
-    connect(_horizontalScroll, &ScrivelScrollController::scrolled, this, onScroll);
+    connect(_verticalScroll, &ScrivelScrollController::scrolled, this, [this] { _onEditorScroll(); });
+    connect(_horizontalScroll, &ScrivelScrollController::scrolled, this, [this] { _onEditorScroll(); });
 
     ControllerEditorLanguage& lang = language();
     m_seenStatusReady = lang.status() == EditorLanguageStatus::ready;
@@ -198,6 +196,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         _captureViewport(*_boundPath, true);
         _viewportRestorePending = true;
         _autoScrollHeld = false;
+        ++_viewportGeneration; // stops the old file's re-apply loop
         _controller->viewportHold = true; // until the new file's place is set
     }
     const QString oldContent = m_content;
@@ -487,8 +486,14 @@ bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_control
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
         _releaseAutoScrollHold();
-    if (watched == m_control && event->type() == QEvent::Wheel)
+    if (watched == m_control && event->type() == QEvent::Wheel) {
         _onUserMovedViewport();
+        // A mouse wheel step is a whole gesture; a trackpad's ends with its
+        // end phase. Written once the control has scrolled.
+        const Qt::ScrollPhase phase = static_cast<QWheelEvent*>(event)->phase();
+        if (phase == Qt::NoScrollPhase || phase == Qt::ScrollEnd)
+            runAfterCurrentWork(this, [this] { _persistLiveViewportNow(); });
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -786,22 +791,16 @@ void OrvaneScrivEditorWidget::_captureViewport(const QString& path, bool persist
 
 bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
 {
-    if (!_boundPath || m_fileMissing)
+    if (!_boundPath || m_fileMissing || !_viewportRestorePending)
         return true;
     const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*_boundPath);
     if (!saved) {
         // A file seen for the first time opens at its top.
-        for (ScrivelScrollController* scroll : {_verticalScroll, _horizontalScroll}) {
-            if (ScrivelScrollPosition* position = scroll->firstPosition())
-                position->jumpTo(0);
-        }
+        for (ScrivelScrollController* scroll : {_verticalScroll, _horizontalScroll})
+            _jumpScrollController(scroll, 0);
         return true;
     }
-    ScrivelScrollPosition* vertical = _verticalScroll->firstPosition();
-    ScrivelScrollPosition* horizontal = _horizontalScroll->firstPosition();
-    // Until the editor has laid the file out, the saved offset may lie
-    // beyond the extent and would be clamped away.
-    if (!vertical || !horizontal || vertical->maxScrollExtent() < saved->verticalOffset)
+    if (!_controller || (!_verticalScroll->firstPosition() && !_horizontalScroll->firstPosition()))
         return false;
     const qint64 length = _controller->length();
     // Held until the user acts, so no caret reveal moves the restored place.
@@ -809,9 +808,107 @@ bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
     _autoScrollHeld = true;
     _controller->setSelectionSilently(TextSelection{std::clamp<qint64>(saved->selectionBase, 0, length),
                                                     std::clamp<qint64>(saved->selectionExtent, 0, length)});
-    vertical->jumpTo(saved->verticalOffset);
-    horizontal->jumpTo(saved->horizontalOffset);
-    return true;
+    _applySavedScroll(*saved);
+    if (_scrollExtentReadyFor(*saved) && _scrollPixelsMatch(*saved))
+        return true;
+    _ensureReapplySavedScroll(*saved);
+    return false;
+}
+
+void OrvaneScrivEditorWidget::_onEditorScroll()
+{
+    if (_applyingSavedScroll || _viewportRestorePending || !_boundPath || m_fileMissing)
+        return;
+    if (_autoScrollHeld) {
+        const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*_boundPath);
+        if (saved && _scrollPixelsMatch(*saved))
+            return; // the restore itself
+        _onUserMovedViewport();
+    }
+    _captureViewport(*_boundPath, true);
+}
+
+void OrvaneScrivEditorWidget::_persistLiveViewportNow()
+{
+    if (_applyingSavedScroll || _viewportRestorePending || !_boundPath || m_fileMissing)
+        return;
+    _captureViewport(*_boundPath, false);
+    if (ControllerIdeSession* session = sessionIfCreated())
+        session->persistOpenEditorFilesNow();
+}
+
+void OrvaneScrivEditorWidget::_applySavedScroll(const IdeEditorViewport& viewport)
+{
+    if (_applyingSavedScroll)
+        return;
+    _applyingSavedScroll = true;
+    try {
+        _jumpScrollController(_verticalScroll, viewport.verticalOffset);
+        _jumpScrollController(_horizontalScroll, viewport.horizontalOffset);
+    } catch (...) {
+        _applyingSavedScroll = false;
+        throw;
+    }
+    _applyingSavedScroll = false;
+}
+
+void OrvaneScrivEditorWidget::_jumpScrollController(ScrivelScrollController* scroll, double target)
+{
+    if (!scroll || scroll->positions().size() != 1)
+        return;
+    ScrivelScrollPosition* position = scroll->firstPosition();
+    if (!position)
+        return;
+    const double value = std::clamp(target, 0.0, std::max(0.0, position->maxScrollExtent()));
+    if (std::abs(position->pixels() - value) < 0.5)
+        return;
+    position->jumpTo(value);
+}
+
+bool OrvaneScrivEditorWidget::_scrollExtentReadyFor(const IdeEditorViewport& viewport) const
+{
+    const auto ready = [](const ScrivelScrollController* scroll, double saved) {
+        if (saved <= 1)
+            return true;
+        if (scroll->positions().size() != 1 || !scroll->firstPosition())
+            return false;
+        return saved <= scroll->firstPosition()->maxScrollExtent() + 1;
+    };
+    return ready(_verticalScroll, viewport.verticalOffset) && ready(_horizontalScroll, viewport.horizontalOffset);
+}
+
+bool OrvaneScrivEditorWidget::_scrollPixelsMatch(const IdeEditorViewport& viewport) const
+{
+    const auto live = [](const ScrivelScrollController* scroll) -> std::optional<double> {
+        if (const ScrivelScrollPosition* position = scroll->firstPosition())
+            return position->pixels();
+        return std::nullopt;
+    };
+    return viewport.matchesLiveOffsets(live(_verticalScroll), live(_horizontalScroll));
+}
+
+void OrvaneScrivEditorWidget::_ensureReapplySavedScroll(const IdeEditorViewport& viewport)
+{
+    const int generation = _viewportGeneration;
+    if (_reapplyGeneration == generation)
+        return; // one loop per generation
+    _reapplyGeneration = generation;
+    AppClock::instance().singleShot(std::chrono::milliseconds(16), this,
+                                    [this, viewport, generation] { _reapplyStep(viewport, generation, 0, 0); });
+}
+
+void OrvaneScrivEditorWidget::_reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable)
+{
+    if (_viewportGeneration != generation)
+        return;
+    const bool done = _scrollExtentReadyFor(viewport) && _scrollPixelsMatch(viewport) && stable > 1;
+    if (!_autoScrollHeld || done || step >= kRestoreAttempts)
+        return;
+    _applySavedScroll(viewport);
+    stable = _scrollExtentReadyFor(viewport) && _scrollPixelsMatch(viewport) ? stable + 1 : 0;
+    AppClock::instance().singleShot(std::chrono::milliseconds(16), this, [this, viewport, generation, step, stable] {
+        _reapplyStep(viewport, generation, step + 1, stable);
+    });
 }
 
 bool OrvaneScrivEditorWidget::_hasPendingRevealForThisFile() const
@@ -887,4 +984,6 @@ void OrvaneScrivEditorWidget::_releaseAutoScrollHold()
 void OrvaneScrivEditorWidget::_onUserMovedViewport()
 {
     _viewportRestorePending = false;
+    if (_autoScrollHeld)
+        ++_viewportGeneration; // stops a running re-apply loop
 }

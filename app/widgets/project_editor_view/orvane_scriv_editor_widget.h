@@ -134,6 +134,16 @@ private:
     void _captureViewport(const QString& path, bool persist);
     void placeRuler();
     bool _tryRestoreSavedViewport();
+    void _onEditorScroll();
+    // At the end of a scroll gesture: capture and have the session write now.
+    void _persistLiveViewportNow();
+    void _applySavedScroll(const IdeEditorViewport& viewport);
+    static void _jumpScrollController(ScrivelScrollController* scroll, double target);
+    bool _scrollExtentReadyFor(const IdeEditorViewport& viewport) const;
+    bool _scrollPixelsMatch(const IdeEditorViewport& viewport) const;
+    // Re-applies the saved scroll per frame while the content still grows.
+    void _ensureReapplySavedScroll(const IdeEditorViewport& viewport);
+    void _reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable);
     bool _hasPendingRevealForThisFile() const;
     bool _tryConsumePendingEditorReveal();
     void _scheduleRevealOrViewportRestore(int attempt);
@@ -171,6 +181,9 @@ private:
     bool _scrivEditorLspAttached = false;
     bool _viewportRestorePending = true;
     bool _autoScrollHeld = false;
+    bool _applyingSavedScroll = false;
+    int _viewportGeneration = 0;
+    int _reapplyGeneration = -1;
     int _navigationSeq = 0;
     // Language values last seen, so reactions run on changes only.
     bool m_seenStatusReady = false;

@@ -1,17 +1,203 @@
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/scroll.h"
+#include "utils/custom_text_size/custom_text_size.h"
 #include "utils/helper/async/event_loop_yield.h"
+#include "utils/helper/crash/guarded_scope.h"
+#include "utils/ui/material_icons/material_icons.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/popup/orvane_popup_panel.h"
 
+#include <QClipboard>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+
+namespace {
+
+constexpr int kPopupWidth = 280;
+constexpr int kPopupMaxFrames = 12;
+const QColor kTitleColor = QColor::fromRgba(0xFFF2F2F2u);
+const QColor kMutedColor = QColor::fromRgba(0x99D5D2D0u);
+
+ControllerIdeSession* sessionIfCreated()
+{
+    return appContainer().isCreated(ideSessionController) ? &appContainer().read(ideSessionController) : nullptr;
+}
+
+QLabel* iconLabel(const QString& name, double size, const QColor& color)
+{
+    auto* label = new QLabel;
+    label->setPixmap(MaterialIcons::icon(name, size, color).pixmap(int(size), int(size)));
+    label->setFixedSize(int(size), int(size));
+    return label;
+}
+
+QLabel* textLabel(const QString& text, const QColor& color, double size, int weight)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// A 14 px icon in a small ink well; the copy button swaps it while copied.
+OrvaneInkWell* iconButton(QLabel* icon)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(icon);
+    auto* well = new OrvaneInkWell(holder);
+    well->setBorderRadius(4);
+    return well;
+}
+
+// Copies "path:line\nmessage"; the icon shows a check for 1.4 s after.
+OrvaneInkWell* copyButton(const QString& text)
+{
+    QLabel* icon = iconLabel(QStringLiteral("content_copy"), 14, kMutedColor);
+    OrvaneInkWell* well = iconButton(icon);
+    well->setObjectName(QStringLiteral("diagnosticCopyButton"));
+    well->setToolTip(QStringLiteral("Copy error"));
+    QPointer<OrvaneInkWell> guard = well;
+    well->setOnTap([guard, icon, text] {
+        if (text.isEmpty())
+            return;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return;
+        clipboard->setText(text);
+        if (!guard)
+            return;
+        icon->setPixmap(MaterialIcons::icon(QStringLiteral("check"), 14, QColor::fromRgba(0xFF3FB950u)).pixmap(14, 14));
+        guard->setToolTip(QStringLiteral("Copied"));
+        QTimer::singleShot(1400, guard, [guard, icon] {
+            icon->setPixmap(MaterialIcons::icon(QStringLiteral("content_copy"), 14, kMutedColor).pixmap(14, 14));
+            guard->setToolTip(QStringLiteral("Copy error"));
+        });
+    });
+    return well;
+}
+
+// The "Ask AI to fix it" row: hover and press tint the box behind it.
+class AskAiFixButton : public QWidget {
+public:
+    explicit AskAiFixButton(std::function<void()> onTap)
+    {
+        setObjectName(QStringLiteral("askAiFixButton"));
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(8, 7, 8, 7);
+        rowLayout->setSpacing(8);
+        rowLayout->addWidget(iconLabel(QStringLiteral("lightbulb_outline"), 15, QColor::fromRgba(0xFFFBB03Au)));
+        rowLayout->addWidget(textLabel(QStringLiteral("Ask AI to fix it"), kTitleColor, CustomTextSize::size12(), 600));
+        rowLayout->addStretch(1);
+        m_well = new OrvaneInkWell(row);
+        m_well->setBorderRadius(6);
+        m_well->setHoverColor(PaletteColor(0x0AFFFFFFu));
+        m_well->setHighlightColor(PaletteColor(0x14FFFFFFu));
+        m_well->setSplashColor(PaletteColor(0x0AFFFFFFu));
+        m_well->setOnTap(std::move(onTap));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(6, 1, 6, 1);
+        layout->addWidget(m_well);
+    }
+    OrvaneInkWell* well() const { return m_well; }
+
+private:
+    OrvaneInkWell* m_well;
+};
+
+// The popup's face: file and line, copy and close, the message, and the
+// Ask-AI button, on the shared popup panel.
+QWidget* diagnosticPopup(const QString& relativePath, int line, const QString& message, bool isError,
+                         std::function<void()> onAskAi, std::function<void()> onClose)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 10, 4, 6);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(8, 0, 8, 0);
+    header->setSpacing(0);
+    header->addWidget(isError ? iconLabel(QStringLiteral("error_outline"), 14,
+                                          QColor::fromRgba(ScrivDiagnosticOverviewRuler::kErrorColor))
+                              : iconLabel(QStringLiteral("warning_amber"), 14,
+                                          QColor::fromRgba(ScrivDiagnosticOverviewRuler::kWarningColor)));
+    header->addSpacing(6);
+    const QString fileName = relativePath.section(QLatin1Char('/'), -1);
+    QLabel* title = textLabel(QStringLiteral("%1:%2").arg(fileName).arg(line), kTitleColor, CustomTextSize::size11(), 600);
+    title->setObjectName(QStringLiteral("diagnosticPopupTitle"));
+    title->setMinimumWidth(1);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    header->addWidget(title, 1);
+    header->addWidget(copyButton(ScrivDiagnosticOverviewRuler::copyText(relativePath, line, message)));
+    header->addSpacing(2);
+    OrvaneInkWell* close = iconButton(iconLabel(QStringLiteral("close"), 14, kMutedColor));
+    close->setObjectName(QStringLiteral("diagnosticCloseButton"));
+    close->setOnTap(std::move(onClose));
+    header->addWidget(close);
+    column->addLayout(header);
+
+    column->addSpacing(6);
+    QLabel* text = textLabel(message, QColor::fromRgba(0xCCD5D2D0u), CustomTextSize::size11(), 400);
+    text->setObjectName(QStringLiteral("diagnosticPopupMessage"));
+    text->setWordWrap(true);
+    text->setContentsMargins(8, 0, 8, 0);
+    // At most four lines of 1.35.
+    text->setMaximumHeight(int(std::ceil(QFontMetricsF(text->font()).height() * 1.35 * 4)));
+    column->addWidget(text);
+
+    column->addSpacing(6);
+    column->addWidget(new AskAiFixButton(std::move(onAskAi)));
+    return new OrvanePopupPanel(content, kPopupWidth, 8.0, 8.0, PaletteColor(0xFF242736u));
+}
+
+// A transparent layer over the whole window: a tap anywhere closes the popup.
+class PopupLayer : public QWidget {
+public:
+    PopupLayer(QWidget* window, std::function<void()> onDismiss)
+        : QWidget(window)
+        , m_onDismiss(std::move(onDismiss))
+    {
+        setObjectName(QStringLiteral("diagnosticPopupLayer"));
+        setGeometry(window->rect());
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (m_onDismiss)
+            m_onDismiss();
+    }
+
+private:
+    std::function<void()> m_onDismiss;
+};
+
+} // namespace
 
 ScrivDiagnosticOverviewRuler::ScrivDiagnosticOverviewRuler(ScrivelController* controller,
                                                            ScrivelScrollController* scrollController, QWidget* parent)
@@ -31,7 +217,18 @@ ScrivDiagnosticOverviewRuler::ScrivDiagnosticOverviewRuler(ScrivelController* co
     }
     if (scrollController)
         connect(scrollController, &ScrivelScrollController::scrolled, this, [this] { update(); });
+    if (ControllerIdeSession* session = sessionIfCreated())
+        connect(session, &ControllerIdeSession::changed, this, [this] {
+            if (ControllerIdeSession* current = sessionIfCreated(); current && current->pendingDiagnosticPopup())
+                tryShowPendingDiagnosticPopup();
+        });
     refresh();
+    runAfterCurrentWork(this, [this] { tryShowPendingDiagnosticPopup(); });
+}
+
+ScrivDiagnosticOverviewRuler::~ScrivDiagnosticOverviewRuler()
+{
+    dismissPopup();
 }
 
 qint64 ScrivDiagnosticOverviewRuler::lineCountSafe() const
@@ -98,7 +295,7 @@ std::optional<ScrivOverviewBand> ScrivDiagnosticOverviewRuler::viewportFraction(
     return ScrivOverviewBand{extent, start};
 }
 
-void ScrivDiagnosticOverviewRuler::openMark(const ScrivOverviewMark& mark)
+void ScrivDiagnosticOverviewRuler::openMark(ScrivOverviewMark mark)
 {
     if (!m_controller)
         return;
@@ -119,6 +316,155 @@ void ScrivDiagnosticOverviewRuler::openMark(const ScrivOverviewMark& mark)
     runAfterCurrentWork(this, [guard] {
         if (guard)
             guard->viewportHold = false;
+    });
+    if (const std::optional<QPoint> anchor = popupAnchorForLine(mark.line))
+        showFixPopup(*anchor, mark.severity == 1, int(mark.line + 1), mark.diagnostic.message);
+}
+
+QString ScrivDiagnosticOverviewRuler::snippetAroundLine(const QString& text, qint64 line)
+{
+    if (text.isEmpty())
+        return {};
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const qint64 last = lines.size() - 1;
+    const qint64 from = std::clamp<qint64>(line - 2, 0, last);
+    const qint64 to = std::clamp<qint64>(line + 2, 0, last);
+    QString result;
+    for (qint64 i = from; i <= to; ++i) {
+        result += i == line ? QStringLiteral("\u2192 ") : QStringLiteral("  ");
+        result += QString::number(i + 1) + QStringLiteral(": ") + lines[i] + QLatin1Char('\n');
+    }
+    qsizetype end = result.size();
+    while (end > 0 && result[end - 1].isSpace())
+        --end;
+    return result.left(end);
+}
+
+ScrivAskAiFixRequest ScrivDiagnosticOverviewRuler::askAiFixRequest(const QString& relativePath, bool isError, int line,
+                                                                   const QString& message, const QString& documentText)
+{
+    const qint64 zeroBased = std::clamp<qint64>(qint64(line) - 1, 0, 1048576);
+    const QString path = QString(relativePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString snippet = snippetAroundLine(documentText, zeroBased);
+    const QString kind = isError ? QStringLiteral("error") : QStringLiteral("warning");
+    ScrivAskAiFixRequest request;
+    request.title = QStringLiteral("Fix %1 in %2").arg(kind, path.section(QLatin1Char('/'), -1));
+    QString prompt = QStringLiteral("Please fix this analyzer %1 in `%2` at line %3:\n").arg(kind, path).arg(line);
+    prompt += QStringLiteral("\n") + message.trimmed() + QStringLiteral("\n\n");
+    if (!snippet.isEmpty())
+        prompt += QStringLiteral("Code around the issue:\n```\n") + snippet + QStringLiteral("\n```\n");
+    request.prompt = prompt;
+    return request;
+}
+
+QString ScrivDiagnosticOverviewRuler::copyText(const QString& relativePath, int line, const QString& message)
+{
+    return (relativePath + QLatin1Char(':') + QString::number(line) + QLatin1Char('\n') + message).trimmed();
+}
+
+QPoint ScrivDiagnosticOverviewRuler::popupOrigin(QPoint anchor, QSize window)
+{
+    // std::clamp needs lo <= hi; a window narrower than the popup pins it at 8.
+    const int left = std::max(8, std::min(anchor.x() - kPopupWidth, window.width() - kPopupWidth - 8));
+    const int top = std::max(8, std::min(anchor.y(), window.height() - 160));
+    return {left, top};
+}
+
+std::optional<QPoint> ScrivDiagnosticOverviewRuler::popupAnchorForLine(qint64 line) const
+{
+    if (!isVisible() || width() <= 0 || height() <= 0)
+        return std::nullopt;
+    const qint64 count = lineCountSafe();
+    const qint64 clamped = std::clamp<qint64>(line, 0, count - 1);
+    const double y = double(clamped) / double(std::max<qint64>(count - 1, 1)) * height();
+    return mapToGlobal(QPoint(-8, int(std::lround(y))));
+}
+
+void ScrivDiagnosticOverviewRuler::showFixPopup(QPoint anchor, bool isError, int line, const QString& message)
+{
+    dismissPopup();
+    QWidget* host = window();
+    if (!host)
+        return;
+    const QPoint local = host->mapFromGlobal(anchor);
+    const QPoint origin = popupOrigin(local, host->size());
+    QPointer<ScrivDiagnosticOverviewRuler> self = this;
+    auto* layer = new PopupLayer(host, [self] {
+        if (self)
+            self->dismissPopup();
+    });
+    QWidget* popup = diagnosticPopup(
+        m_relativePath, line, message, isError,
+        [self, isError, line, message] {
+            if (!self)
+                return;
+            self->dismissPopup();
+            self->askAiToFix(isError, line, message);
+        },
+        [self] {
+            if (self)
+                self->dismissPopup();
+        });
+    popup->setParent(layer);
+    popup->setObjectName(QStringLiteral("diagnosticAskAiPopup"));
+    popup->adjustSize();
+    popup->move(origin);
+    layer->show();
+    layer->raise();
+    popup->show();
+    m_popupEntry = layer;
+}
+
+void ScrivDiagnosticOverviewRuler::dismissPopup()
+{
+    if (!m_popupEntry)
+        return;
+    QWidget* layer = m_popupEntry;
+    m_popupEntry = nullptr;
+    // The tap that closes it may come from inside the layer.
+    layer->hide();
+    layer->deleteLater();
+}
+
+void ScrivDiagnosticOverviewRuler::askAiToFix(bool isError, int line, const QString& message)
+{
+    if (ControllerIdeSession* session = sessionIfCreated())
+        session->ensureAiPanelExpanded();
+    const ScrivAskAiFixRequest request = askAiFixRequest(m_relativePath, isError, line, message,
+                                                         m_controller ? m_controller->text() : QString());
+    if (!appContainer().isCreated(aiAssistantController))
+        return;
+    ControllerAiAssistant* assistant = &appContainer().read(aiAssistantController);
+    GuardedScope::start([](QPointer<ControllerAiAssistant> assistant, ScrivAskAiFixRequest request) -> QCoro::Task<void> {
+        auto creating = assistant->createChat(request.title);
+        const std::optional<QString> chat = co_await creating;
+        // No chat (the list is still loading): the prompt is dropped.
+        if (!chat || !assistant)
+            co_return;
+        auto sending = assistant->sendPrompt(request.prompt);
+        co_await sending;
+    }(assistant, request));
+}
+
+void ScrivDiagnosticOverviewRuler::tryShowPendingDiagnosticPopup(int attempt)
+{
+    ControllerIdeSession* session = sessionIfCreated();
+    if (!session || !session->pendingDiagnosticPopup() || m_relativePath.isEmpty())
+        return;
+    const PendingDiagnosticPopup pending = *session->pendingDiagnosticPopup();
+    if (session->resolveEditorRelativePath(pending.path) != session->resolveEditorRelativePath(m_relativePath))
+        return;
+    if (const std::optional<QPoint> anchor = popupAnchorForLine(qint64(pending.line) - 1)) {
+        if (const std::optional<PendingDiagnosticPopup> request = session->consumePendingDiagnosticPopup(m_relativePath))
+            showFixPopup(*anchor, request->isError, request->line, request->message);
+        return;
+    }
+    if (attempt >= kPopupMaxFrames)
+        return; // the request stays in the session
+    QPointer<ScrivDiagnosticOverviewRuler> self = this;
+    runAfterCurrentWork(this, [self, attempt] {
+        if (self)
+            self->tryShowPendingDiagnosticPopup(attempt + 1);
     });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A 12 px strip along the right edge of the code editor: a mark for each line
 // with an error or a warning, and the band of the file that is in view. A tap
-// near a mark scrolls there and puts the caret on the diagnostic. The strip
-// lets pointer input through to the editor while it shows no mark.
+// near a mark scrolls there, puts the caret on the diagnostic and opens a small
+// popup with the message, a copy button and "Ask AI to fix it". The same popup
+// opens for the session's pending diagnostic popup. The strip lets pointer
+// input through to the editor while it shows no mark.
 
 #include "scrivel/LSP/lsp_errors.h"
 
@@ -21,6 +23,12 @@ struct ScrivOverviewMark {
     LspErrors diagnostic;
 };
 
+// What "Ask AI to fix it" sends: a new chat's title and its first prompt.
+struct ScrivAskAiFixRequest {
+    QString title;
+    QString prompt;
+};
+
 // The visible part of the file as fractions of the whole.
 struct ScrivOverviewBand {
     double extent = 1;
@@ -37,6 +45,7 @@ public:
 
     ScrivDiagnosticOverviewRuler(ScrivelController* controller, ScrivelScrollController* scrollController,
                                  QWidget* parent = nullptr);
+    ~ScrivDiagnosticOverviewRuler() override;
 
     void setRelativePath(const QString& path) { m_relativePath = path; }
     const QString& relativePath() const { return m_relativePath; }
@@ -50,7 +59,29 @@ public:
                                                      double height);
     std::optional<ScrivOverviewBand> viewportFraction() const;
     const QList<ScrivOverviewMark>& marks() const { return m_marks; }
-    void openMark(const ScrivOverviewMark& mark);
+    // Takes a copy: opening rebuilds the marks a caller may point into.
+    void openMark(ScrivOverviewMark mark);
+
+    // Lines line-2..line+2 of `text` (clamped), the asked line marked by an
+    // arrow; empty for an empty document.
+    static QString snippetAroundLine(const QString& text, qint64 line);
+    // `line` is one-based.
+    static ScrivAskAiFixRequest askAiFixRequest(const QString& relativePath, bool isError, int line,
+                                                const QString& message, const QString& documentText);
+    // What the copy button puts on the clipboard (empty: nothing to copy).
+    static QString copyText(const QString& relativePath, int line, const QString& message);
+    // The popup's top-left for an anchor, kept inside a window of `window`.
+    static QPoint popupOrigin(QPoint anchor, QSize window);
+
+    // Just left of the line's mark, in global coordinates; none before layout.
+    std::optional<QPoint> popupAnchorForLine(qint64 line) const;
+    void showFixPopup(QPoint anchor, bool isError, int line, const QString& message);
+    void dismissPopup();
+    QWidget* popup() const { return m_popupEntry; }
+    // Expands the assistant panel, opens a chat and sends it the fix request.
+    void askAiToFix(bool isError, int line, const QString& message);
+    // Retried once per frame (up to 12) until the ruler has been laid out.
+    void tryShowPendingDiagnosticPopup(int attempt = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,4 +95,6 @@ private:
     QPointer<ScrivelScrollController> m_scroll;
     QString m_relativePath;
     QList<ScrivOverviewMark> m_marks;
+    // The popup's full-window layer (a tap on it closes the popup).
+    QPointer<QWidget> m_popupEntry;
 };

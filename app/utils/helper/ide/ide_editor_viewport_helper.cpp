@@ -152,3 +152,11 @@ void IdeEditorViewportHelper::store(const QString& path, const IdeEditorViewport
     if (!key.isEmpty())
         ::viewportStore().insert(key, viewport);
 }
+
+bool IdeEditorViewport::matchesLiveOffsets(std::optional<double> vertical, std::optional<double> horizontal) const
+{
+    const auto axisMatches = [](std::optional<double> live, double saved) {
+        return live ? std::abs(*live - saved) <= 2.0 : saved <= 2.0;
+    };
+    return axisMatches(vertical, verticalOffset) && axisMatches(horizontal, horizontalOffset);
+}

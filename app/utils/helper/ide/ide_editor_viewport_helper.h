@@ -24,6 +24,9 @@ struct IdeEditorViewport {
     // A map with the four keys, each a number; NaN offsets fail, negative
     // values become 0. None otherwise.
     static std::optional<IdeEditorViewport> fromMap(const QVariant& value);
+    // Whether the live offsets (none: the axis has no position) are this
+    // viewport's, within 2 px; a missing axis matches a saved offset up to 2.
+    bool matchesLiveOffsets(std::optional<double> vertical, std::optional<double> horizontal) const;
     // The four keys in their stored order.
     QVariantMap toMap() const;
 };

@@ -63,6 +63,7 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("edit"), 0xe3c9},
         {QStringLiteral("edit_note"), 0xe745},
         {QStringLiteral("error_outline"), 0xe001},
+        {QStringLiteral("lightbulb_outline"), 0xe90f},
         {QStringLiteral("extension"), 0xe87b},
         {QStringLiteral("folder_open"), 0xe2c8},
         {QStringLiteral("health_and_safety"), 0xe1d5},

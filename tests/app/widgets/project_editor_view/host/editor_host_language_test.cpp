@@ -15,8 +15,11 @@
 #include "utils/helper/ide/ide_editor_undo_stack_helper.h"
 #include "utils/helper/ide/ide_editor_viewport_helper.h"
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
+#include "widgets/scrivel/scrivel_control.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QWheelEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -83,6 +86,20 @@ struct LanguageFixture {
         drainEvents();
     }
     QString real(const QString& path) const { return QFileInfo(realRoot + "/" + path).canonicalFilePath(); }
+    QString longText() const
+    {
+        QFile file(realRoot + "/lib/long.dart");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // With lib/long.dart shown: the vertical position, the one that can scroll this far.
+    ScrivelScrollPosition* longFileVerticalPosition() const
+    {
+        for (auto* scroll : host->findChildren<ScrivelScrollController*>()) {
+            if (ScrivelScrollPosition* p = scroll->firstPosition(); p && p->maxScrollExtent() > 1000)
+                return p;
+        }
+        return nullptr;
+    }
 };
 
 // Starts the host's idle wait and records its answer.
@@ -234,23 +251,14 @@ TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnR
     FakeClock clock;
     FakeClockScope scope(clock);
     LanguageFixture f;
-    QFile longFile(f.realRoot + "/lib/long.dart");
-    ASSERT_TRUE(longFile.open(QIODevice::ReadOnly));
-    const QString longText = QString::fromUtf8(longFile.readAll());
+    const QString longText = f.longText();
     f.show("lib/long.dart", longText);
     clock.advance(100ms);
 
     OrvaneScrivEditorWidget& host = *f.host;
     ScrivelController* controller = host.controller();
     controller->setSelectionSilently(TextSelection{120, 130});
-    // The vertical position: the one that can scroll this far.
-    auto* position = [&]() -> ScrivelScrollPosition* {
-        for (auto* scroll : host.findChildren<ScrivelScrollController*>()) {
-            if (ScrivelScrollPosition* p = scroll->firstPosition(); p && p->maxScrollExtent() > 1000)
-                return p;
-        }
-        return nullptr;
-    }();
+    ScrivelScrollPosition* position = f.longFileVerticalPosition();
     ASSERT_NE(position, nullptr);
     position->jumpTo(1500);
 
@@ -276,4 +284,56 @@ TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnR
     drainEvents();
     EXPECT_DOUBLE_EQ(position->pixels(), 1500);
     EXPECT_EQ(controller->selection(), (TextSelection{120, 130}));
+}
+
+TEST(OrvaneScrivEditorWidgetLanguage, ASavedPlaceBeyondTheContentIsReappliedUntilTheContentReachesIt)
+{
+    const IdeEditorViewport saved{100, 2, 0, 0};
+    EXPECT_TRUE(saved.matchesLiveOffsets(101.5, std::nullopt)); // no horizontal axis: up to 2
+    EXPECT_FALSE(saved.matchesLiveOffsets(102.5, std::nullopt));
+    EXPECT_FALSE((IdeEditorViewport{100, 3, 0, 0}).matchesLiveOffsets(100, std::nullopt));
+
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    LanguageFixture f;
+    const QString longText = f.longText();
+    f.show("lib/long.dart", longText);
+    clock.advance(100ms);
+    OrvaneScrivEditorWidget& host = *f.host;
+    ScrivelScrollPosition* position = f.longFileVerticalPosition();
+    ASSERT_NE(position, nullptr);
+    const double reach = position->maxScrollExtent();
+
+    f.show("lib/b.dart", "int b = 2;\n");
+    const double target = reach + 200;
+    IdeEditorViewportHelper::store("lib/long.dart", IdeEditorViewport{target, 0, 3, 3});
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(16ms);
+            drainEvents();
+        }
+    };
+    f.show("lib/long.dart", longText);
+    frames(3);
+    EXPECT_DOUBLE_EQ(position->pixels(), reach); // as far as the content goes yet
+    EXPECT_EQ(IdeEditorViewportHelper::viewportForPath("lib/long.dart")->verticalOffset, target);
+
+    // The content grows (more text arrives): the loop gets there.
+    QStringList more;
+    for (int i = 0; i < 40; ++i)
+        more.append(QStringLiteral("int w%1 = %1;").arg(i));
+    f.show("lib/long.dart", longText + "\n" + more.join('\n'));
+    frames(6);
+    EXPECT_DOUBLE_EQ(position->pixels(), target);
+    EXPECT_EQ(host.controller()->selection(), TextSelection::collapsed(3));
+
+    // A wheel step is the user's: its place is captured at the gesture's end.
+    QWheelEvent wheel(QPointF(100, 100), host.control()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(host.control(), &wheel);
+    position->jumpTo(target - 300); // where the step took the view
+    frames(2);
+    EXPECT_DOUBLE_EQ(IdeEditorViewportHelper::viewportForPath("lib/long.dart")->verticalOffset, position->pixels());
+    frames(30);
+    EXPECT_DOUBLE_EQ(position->pixels(), target - 300); // no loop pulls it back
 }

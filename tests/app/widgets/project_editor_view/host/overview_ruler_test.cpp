@@ -62,3 +62,55 @@ TEST(ScrivDiagnosticOverviewRuler, ATapOpensTheNearestMarkWithinTolerance)
     drainEvents();
     EXPECT_FALSE(controller.viewportHold);
 }
+
+TEST(ScrivDiagnosticOverviewRuler, TheFixRequestNamesTheFileTheLineAndTheCodeAroundIt)
+{
+    const QString file = "l1\nl2\nl3\nl4\nl5\nl6";
+    const ScrivAskAiFixRequest request =
+        ScrivDiagnosticOverviewRuler::askAiFixRequest("lib\\main.dart", false, 3, "  Unused import.\n", file);
+    EXPECT_EQ(request.title, "Fix warning in main.dart");
+    EXPECT_EQ(request.prompt, "Please fix this analyzer warning in `lib/main.dart` at line 3:\n"
+                              "\n"
+                              "Unused import.\n"
+                              "\n"
+                              "Code around the issue:\n"
+                              "```\n"
+                              "  1: l1\n  2: l2\n\u2192 3: l3\n  4: l4\n  5: l5\n"
+                              "```\n");
+    // Without text there is no code block.
+    EXPECT_EQ(ScrivDiagnosticOverviewRuler::askAiFixRequest("a.dart", true, 1, "Boom", "").prompt,
+              "Please fix this analyzer error in `a.dart` at line 1:\n\nBoom\n\n");
+
+    struct Case {
+        qint64 line;
+        QString snippet;
+    };
+    const Case cases[] = {
+        {5, "  4: l4\n  5: l5\n\u2192 6: l6"}, // the last line: two lines before it
+        {8, "  6: l6"}, // beyond the end: only the last line, no arrow
+        {0, "\u2192 1: l1\n  2: l2\n  3: l3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScrivDiagnosticOverviewRuler::snippetAroundLine(file, c.line), c.snippet) << c.line;
+    EXPECT_EQ(ScrivDiagnosticOverviewRuler::snippetAroundLine("", 0), "");
+    EXPECT_EQ(ScrivDiagnosticOverviewRuler::copyText("lib/a.dart", 4, "Bad thing.  \n"), "lib/a.dart:4\nBad thing.");
+}
+
+TEST(ScrivDiagnosticOverviewRuler, ThePopupStaysInsideTheWindow)
+{
+    struct Case {
+        QPoint anchor;
+        QSize window;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {{600, 100}, {1024, 680}, {320, 100}},
+        {{100, 2}, {1024, 680}, {8, 8}}, // never left of 8 or above 8
+        {{1000, 670}, {1024, 680}, {720, 520}}, // never lower than 160 above the bottom
+        {{900, 300}, {800, 600}, {512, 300}}, // an anchor past the right edge
+        {{100, 100}, {200, 120}, {8, 8}}, // a window smaller than the popup
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScrivDiagnosticOverviewRuler::popupOrigin(c.anchor, c.window), c.origin) << c.anchor.x() << ","
+                                                                                            << c.anchor.y();
+}
