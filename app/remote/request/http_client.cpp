@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -23,11 +24,15 @@ QString printableUrl(const QUrl& url)
 QCoro::Task<HttpResponse> sendHttpRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
                                           std::chrono::milliseconds timeout)
 {
-    QNetworkAccessManager client;
+    // The manager owns the reply, and both go later, never when this coroutine
+    // ends: a time-out resumes it from inside the reply's own abort(), and
+    // deleting the reply there would pull the object out from under Qt.
+    auto* client = new QNetworkAccessManager();
+    auto cleanUp = qScopeGuard([client] { client->deleteLater(); });
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    QNetworkReply* reply = method == "GET" ? client.get(request) : client.sendCustomRequest(request, method, body);
+    QNetworkReply* reply = method == "GET" ? client->get(request) : client->sendCustomRequest(request, method, body);
 
     bool timedOut = false;
     std::unique_ptr<AppTimer> timer = AppClock::instance().createTimer();
