@@ -71,8 +71,6 @@ QSet<QString> secretKeys()
     return keys;
 }
 
-AppSettings* g_instance = nullptr;
-
 } // namespace
 
 AppSettings::AppSettings()
@@ -82,9 +80,9 @@ AppSettings::AppSettings()
 
 AppSettings& AppSettings::instance()
 {
-    if (!g_instance)
-        g_instance = new AppSettings();
-    return *g_instance;
+    // Lives for the whole process.
+    static AppSettings* const settings = new AppSettings();
+    return *settings;
 }
 
 void AppSettings::reload()

@@ -123,9 +123,8 @@ struct CRUDFirebaseStorage::WalkOutcome {
 
 CRUDFirebaseStorage& CRUDFirebaseStorage::instance()
 {
-    if (!_singleton)
-        _singleton = new CRUDFirebaseStorage; // lives for the whole process
-    return *_singleton;
+    static CRUDFirebaseStorage* const storage = new CRUDFirebaseStorage; // lives for the whole process
+    return *storage;
 }
 
 std::shared_ptr<FileStore> CRUDFirebaseStorage::store()

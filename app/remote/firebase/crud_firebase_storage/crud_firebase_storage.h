@@ -93,7 +93,6 @@ public:
 
 private:
     CRUDFirebaseStorage() = default;
-    static inline CRUDFirebaseStorage* _singleton = nullptr;
 
     using BytesFetch = SharedFuture<std::optional<QByteArray>>;
     using FileFetch = SharedFuture<std::optional<qint64>>;

@@ -119,7 +119,6 @@ public:
 
 private:
     CRUDFirestore() = default;
-    static inline CRUDFirestore* _singleton = nullptr;
 
     // Key of a report -> UTC milliseconds when it was last accepted.
     static inline QHash<QString, qint64> _exceptionLastSentAt;
