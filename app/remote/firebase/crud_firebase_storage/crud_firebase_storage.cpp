@@ -14,6 +14,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <cstdio>
+#include <functional>
 
 using namespace orvane::platform::firebase;
 
@@ -288,17 +289,43 @@ QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::upload(QString context,
 
 // Listing ---------------------------------------------------------------------
 
+namespace {
+
+// What one listed page's objects are handed to; an error text ends the walk.
+using PageVisitor = std::function<QCoro::Task<std::optional<QString>>(QStringList items)>;
+
+// The one listing loop: `folder` page by page, and below each page its
+// sub-folders depth-first, before the next page. The first error, of a listing
+// or of `visit`, ends the walk and is its answer.
+QCoro::Task<std::optional<QString>> visitTree(std::shared_ptr<FileStore> files, QString folder, PageVisitor visit)
+{
+    QString pageToken;
+    do {
+        auto listing = files->list(folder, CRUDFirebaseStorage::listPageSize, pageToken);
+        auto page = co_await listing;
+        if (!page)
+            co_return page.error().toString();
+        auto visiting = visit(page.value().items);
+        if (auto error = co_await visiting)
+            co_return error;
+        for (const QString& subFolder : page.value().prefixes) {
+            auto walk = visitTree(files, subFolder + QLatin1Char('/'), visit);
+            if (auto error = co_await walk)
+                co_return error;
+        }
+        pageToken = page.value().nextPageToken;
+    } while (!pageToken.isEmpty());
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::walkFolder(std::shared_ptr<FileStore> files, QString folder,
                                                                     QString topBase,
                                                                     std::shared_ptr<WalkOutcome> outcome)
 {
-    QString pageToken;
-    do {
-        auto listing = files->list(folder, listPageSize, pageToken);
-        auto page = co_await listing;
-        if (!page)
-            co_return page.error().toString();
-        for (const QString& fullPath : page.value().items) {
+    PageVisitor record = [topBase, outcome](QStringList items) -> QCoro::Task<std::optional<QString>> {
+        for (const QString& fullPath : items) {
             if (!fullPath.startsWith(topBase))
                 continue;
             const QString rest = fullPath.mid(topBase.size());
@@ -316,14 +343,10 @@ QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::walkFolder(std::shared_
             else
                 outcome->legacyNamed.remove(relative);
         }
-        for (const QString& subFolder : page.value().prefixes) {
-            auto walk = walkFolder(files, subFolder + QLatin1Char('/'), topBase, outcome);
-            if (auto error = co_await walk)
-                co_return error;
-        }
-        pageToken = page.value().nextPageToken;
-    } while (!pageToken.isEmpty());
-    co_return std::nullopt;
+        co_return std::nullopt;
+    };
+    auto walk = visitTree(std::move(files), std::move(folder), std::move(record));
+    co_return co_await walk;
 }
 
 QCoro::Task<QMap<QString, CloudStorageFileEntry>> CRUDFirebaseStorage::listProjectFiles(QString prefix)
@@ -374,27 +397,18 @@ QCoro::Task<std::optional<CloudStorageFileEntry>> CRUDFirebaseStorage::getFileMe
 
 QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::deleteFolder(std::shared_ptr<FileStore> files, QString folder)
 {
-    QString pageToken;
-    do {
-        auto listing = files->list(folder, listPageSize, pageToken);
-        auto page = co_await listing;
-        if (!page)
-            co_return page.error().toString();
-        for (const QString& fullPath : page.value().items) {
+    PageVisitor remove = [files](QStringList items) -> QCoro::Task<std::optional<QString>> {
+        for (const QString& fullPath : items) {
             auto deleting = files->deleteObject(fullPath);
             auto deleted = co_await deleting;
             // Gone already is as good as deleted.
             if (!deleted && deleted.error().code != FileStoreErrorCode::ObjectNotFound)
                 co_return deleted.error().toString();
         }
-        for (const QString& subFolder : page.value().prefixes) {
-            auto walk = deleteFolder(files, subFolder + QLatin1Char('/'));
-            if (auto error = co_await walk)
-                co_return error;
-        }
-        pageToken = page.value().nextPageToken;
-    } while (!pageToken.isEmpty());
-    co_return std::nullopt;
+        co_return std::nullopt;
+    };
+    auto walk = visitTree(std::move(files), std::move(folder), std::move(remove));
+    co_return co_await walk;
 }
 
 QCoro::Task<void> CRUDFirebaseStorage::deletePrefix(QString prefix)
