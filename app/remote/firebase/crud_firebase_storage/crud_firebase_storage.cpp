@@ -173,7 +173,7 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
     // Each fetch writes a file of its own and puts it in place only if no
     // fetch into the same file that started later got there first: a fetch
     // that timed out and lost to a later candidate never overwrites the winner.
-    const quint64 started = ++_fileFetchSequence;
+    const quint64 started = ++m_fileFetchSequence;
     const QString part = localFilePath + QStringLiteral(".part-") +
                          QString::number(QRandomGenerator::system()->generate64(), 16);
     auto writing = files->writeToFile(path, part, maxBytes);
@@ -184,7 +184,7 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
             reportFailure(context, written.error().toString());
         co_return std::nullopt;
     }
-    if (_fileSettledAt.value(localFilePath, 0) > started) {
+    if (m_fileSettledAt.value(localFilePath, 0) > started) {
         QFile::remove(part);
         print(context + QStringLiteral(": a later download of ") + localFilePath + QStringLiteral(" finished first"));
         co_return std::nullopt;
@@ -194,19 +194,19 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
         reportFailure(context, QStringLiteral("Cannot replace ") + localFilePath);
         co_return std::nullopt;
     }
-    _fileSettledAt.insert(localFilePath, ++_fileFetchSequence);
+    m_fileSettledAt.insert(localFilePath, ++m_fileFetchSequence);
     co_return written.value();
 }
 
 CRUDFirebaseStorage::BytesFetch CRUDFirebaseStorage::sharedBytesFetch(const QString& path, qint64 maxBytes)
 {
-    return sharedFetch(_downloadInFlightByPath, qMakePair(path, maxBytes), [&] { return fetchBytes(path, maxBytes); });
+    return sharedFetch(m_downloadInFlightByPath, qMakePair(path, maxBytes), [&] { return fetchBytes(path, maxBytes); });
 }
 
 CRUDFirebaseStorage::FileFetch CRUDFirebaseStorage::sharedFileFetch(const QString& path, const QString& localFilePath,
                                                                     qint64 maxBytes)
 {
-    return sharedFetch(_fileDownloadInFlightByPath, qMakePair(path, qMakePair(localFilePath, maxBytes)),
+    return sharedFetch(m_fileDownloadInFlightByPath, qMakePair(path, qMakePair(localFilePath, maxBytes)),
                        [&] { return fetchToFile(path, localFilePath, maxBytes); });
 }
 
@@ -353,14 +353,14 @@ QCoro::Task<QMap<QString, CloudStorageFileEntry>> CRUDFirebaseStorage::listProje
 {
     const QString base = prefix.endsWith(QLatin1Char('/')) ? prefix : prefix + QLatin1Char('/');
     // One listing per folder at a time: wait until none runs, then hold it.
-    for (auto running = _listLocksByPrefix.constFind(base); running != _listLocksByPrefix.cend();
-         running = _listLocksByPrefix.constFind(base)) {
+    for (auto running = m_listLocksByPrefix.constFind(base); running != m_listLocksByPrefix.cend();
+         running = m_listLocksByPrefix.constFind(base)) {
         SharedFuture<bool> other = *running;
         auto waiter = other.wait();
         co_await waiter;
     }
     SharedFuture<bool> mine;
-    _listLocksByPrefix.insert(base, mine);
+    m_listLocksByPrefix.insert(base, mine);
 
     auto outcome = std::make_shared<WalkOutcome>();
     std::optional<QString> error;
@@ -371,8 +371,8 @@ QCoro::Task<QMap<QString, CloudStorageFileEntry>> CRUDFirebaseStorage::listProje
         error = noStoreText;
     }
 
-    if (auto it = _listLocksByPrefix.find(base); it != _listLocksByPrefix.end() && *it == mine)
-        _listLocksByPrefix.erase(it);
+    if (auto it = m_listLocksByPrefix.find(base); it != m_listLocksByPrefix.end() && *it == mine)
+        m_listLocksByPrefix.erase(it);
     mine.settle(true);
     if (error) {
         reportFailure(QStringLiteral("CRUDFirebaseStorage.listProjectFiles"), *error);
