@@ -103,7 +103,7 @@ struct PlatformPlugin {
 
 // The one ordered list of platform plugins. Each plugin folder under platform/
 // provides its registration function and takes its place here.
-constexpr PlatformPlugin kPlatformPlugins[] = {
+constexpr PlatformPlugin platformPlugins[] = {
     {"document store", registerLocalBackend},
     {"callable functions", nullptr}, // served by the local backend with the documents
     {"file drop", nullptr},
@@ -129,7 +129,7 @@ constexpr PlatformPlugin kPlatformPlugins[] = {
 
 void registerGeneratedPlugins(orvane::platform::PluginRegistry& registry)
 {
-    for (const PlatformPlugin& plugin : kPlatformPlugins)
+    for (const PlatformPlugin& plugin : platformPlugins)
         if (plugin.registerWith)
             plugin.registerWith(registry);
 }

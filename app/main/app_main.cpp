@@ -105,7 +105,8 @@ QWidget* rootViewAt(const QString& route, QMainWindow* window)
 void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
-    KitGalleryView::registerScreenshotViews();
+    for (const auto& [name, factory] : KitGalleryView::screenshotViews())
+        registerScreenshotView(name, factory);
     registerScreenshotView(QStringLiteral("first-view"), [](QMainWindow*) -> QWidget* {
         ControllerFirstView& controller = appContainer().read(firstViewController);
         controller.setLoadingValue(0.55);

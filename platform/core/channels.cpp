@@ -135,10 +135,7 @@ private:
 } // namespace
 
 PlatformException::PlatformException(QString code, QString message, QVariant details)
-    : std::runtime_error((code + QStringLiteral(": ") + message).toStdString())
-    , m_code(std::move(code))
-    , m_message(std::move(message))
-    , m_details(std::move(details))
+    : CodedException((code + QStringLiteral(": ") + message).toStdString(), code, message, details)
 {
 }
 

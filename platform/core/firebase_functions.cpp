@@ -10,8 +10,7 @@ std::string textForm(const QString& code, const QString& message)
 } // namespace
 
 FirebaseFunctionsException::FirebaseFunctionsException(QString code, QString message, QVariant details)
-    : std::runtime_error(textForm(code, message)), m_code(std::move(code)), m_message(std::move(message)),
-      m_details(std::move(details))
+    : CodedException(textForm(code, message), code, message, details)
 {
 }
 

@@ -4,6 +4,8 @@
 #include "process/process_io_loop.h"
 #include "process/process_launch.h"
 
+#include "orvane/platform/safe_process_channels.h"
+
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
@@ -32,8 +34,8 @@ using orvane::platform::MissingPluginException;
 using orvane::platform::PidHandle;
 using orvane::platform::PlatformException;
 
-const QString OrvaneSafeProcessPlugin::methodChannelName = u"orvane_builder/safe_process"_s;
-const QString OrvaneSafeProcessPlugin::eventChannelName = u"orvane_builder/safe_process_events"_s;
+const QString OrvaneSafeProcessPlugin::methodChannelName = QString::fromLatin1(orvane::platform::safeProcessMethodChannel);
+const QString OrvaneSafeProcessPlugin::eventChannelName = QString::fromLatin1(orvane::platform::safeProcessEventChannel);
 
 namespace {
 

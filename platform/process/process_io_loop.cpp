@@ -15,13 +15,13 @@ namespace orvane::process {
 
 namespace {
 
-constexpr qsizetype kReadChunk = 64 * 1024;
+constexpr qsizetype readChunk = 64 * 1024;
 // What is read from one pipe after its child has ended, at most. A pipe holds
 // far less; the cap only stops a descendant that keeps writing from holding the
 // exit back.
-constexpr qsizetype kDrainLimit = 16 * 1024 * 1024;
+constexpr qsizetype drainLimit = 16 * 1024 * 1024;
 // How often children are checked with waitpid where the system offers no pidfd.
-constexpr int kWaitpidPollMs = 50;
+constexpr int waitpidPollMs = 50;
 
 // Writes into a pipe whose reader has gone raise SIGPIPE at the writing thread.
 // The I/O thread blocks it, so the write fails with EPIPE whatever the program's
@@ -145,7 +145,7 @@ struct ProcessIoLoop::Impl {
     // Touched only on the I/O thread.
     std::vector<std::unique_ptr<Entry>> entries;
     // Every read lands here first; only what was read is copied on.
-    std::vector<char> readBuffer = std::vector<char>(kReadChunk);
+    std::vector<char> readBuffer = std::vector<char>(readChunk);
 
     void post(std::function<void()> job)
     {
@@ -196,7 +196,7 @@ struct ProcessIoLoop::Impl {
     // Reads what the pipe holds now, without waiting for more.
     void drain(Entry& entry, int& fd, bool isStderr)
     {
-        for (qsizetype read = 0; fd >= 0 && read < kDrainLimit; read += kReadChunk)
+        for (qsizetype read = 0; fd >= 0 && read < drainLimit; read += readChunk)
             if (!readOnce(entry, fd, isStderr))
                 break;
     }
@@ -317,7 +317,7 @@ struct ProcessIoLoop::Impl {
                         pollWaitpid = true;
                 }
             }
-            const int ready = ::poll(fds.data(), fds.size(), pollWaitpid ? kWaitpidPollMs : -1);
+            const int ready = ::poll(fds.data(), fds.size(), pollWaitpid ? waitpidPollMs : -1);
             if (ready < 0 && errno != EINTR)
                 break;
             if (fds[0].revents & POLLIN) {

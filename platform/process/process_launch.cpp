@@ -21,7 +21,7 @@ namespace orvane::process {
 
 namespace {
 
-const QString kEnvProgram = QStringLiteral("/usr/bin/env");
+const QString envProgram = QStringLiteral("/usr/bin/env");
 
 // Owns descriptors until they are handed over.
 struct Fd {
@@ -224,8 +224,8 @@ std::optional<ProgramLine> programLine(const LaunchRequest& request, QString* er
         *error = QStringLiteral("Invalid executable name");
         return std::nullopt;
     }
-    line.program = kEnvProgram;
-    line.argv << kEnvProgram << executable << request.arguments;
+    line.program = envProgram;
+    line.argv << envProgram << executable << request.arguments;
     return line;
 }
 

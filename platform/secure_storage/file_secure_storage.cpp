@@ -12,7 +12,7 @@ using platform::SecureStorageError;
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -48,7 +48,7 @@ void FileSecureStorage::save(const QJsonObject& values) const
     // The new content goes to an owner-only temporary file, made so before
     // anything is written to it, which then replaces the file in one step.
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly))
         fail(QStringLiteral("cannot write the secure storage file: ") + file.errorString());
     const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Compact);
     if (file.write(bytes) != bytes.size() || !file.commit())

@@ -18,7 +18,7 @@ using platform::SecureStorageError;
 namespace {
 
 // Bus names of the keychains QtKeychain speaks to on Linux.
-const QStringList kSecretServiceNames = {QStringLiteral("org.freedesktop.secrets"),
+const QStringList secretServiceNames = {QStringLiteral("org.freedesktop.secrets"),
                                          QStringLiteral("org.kde.kwalletd6"), QStringLiteral("org.kde.kwalletd5")};
 
 // Starts a job and waits for its end; its owner deletes it. QtKeychain runs a
@@ -85,7 +85,7 @@ bool secretServiceRuns()
     if (!bus.isConnected() || !bus.interface())
         return false;
     const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
-    for (const QString& name : kSecretServiceNames) {
+    for (const QString& name : secretServiceNames) {
         if (bus.interface()->isServiceRegistered(name).value())
             return true;
         if (activatable.isValid() && activatable.value().contains(name))

@@ -2,13 +2,20 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import { isProtectedCredentialPath, resolveInside } from '../confidential_asset_guard.mjs';
 import { OUTPUT_CAP_BYTES, editFileTool, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
 import { sidecarWith, turn } from './helpers.mjs';
 
+const tempProjects = [];
+after(() => {
+  for (const dir of tempProjects) fs.rmSync(dir, { recursive: true, force: true });
+});
+
 function tempProject() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-tools-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-tools-'));
+  tempProjects.push(dir);
+  return dir;
 }
 
 test('file tools stay inside the working folder on canonical paths', () => {

@@ -7,27 +7,27 @@
 
 ByteArray::ByteArray(std::initializer_list<std::uint8_t> bytes)
 {
-    bytes_.reserve(static_cast<qsizetype>(bytes.size()));
+    m_bytes.reserve(static_cast<qsizetype>(bytes.size()));
     for (std::uint8_t byte : bytes) {
-        bytes_.append(static_cast<char>(byte));
+        m_bytes.append(static_cast<char>(byte));
     }
 }
 
 ByteArray ByteArray::sublist(qsizetype start, qsizetype end) const
 {
-    Q_ASSERT(0 <= start && start <= end && end <= bytes_.size());
-    return ByteArray(QByteArray(bytes_.constData() + start, end - start));
+    Q_ASSERT(0 <= start && start <= end && end <= m_bytes.size());
+    return ByteArray(QByteArray(m_bytes.constData() + start, end - start));
 }
 
 ByteArray ByteArray::clone() const
 {
-    return ByteArray(QByteArray(bytes_.constData(), bytes_.size()));
+    return ByteArray(QByteArray(m_bytes.constData(), m_bytes.size()));
 }
 
 std::uint64_t ByteArray::hash() const
 {
     std::uint64_t hash = 17;
-    for (char byte : bytes_) {
+    for (char byte : m_bytes) {
         hash = hash * 31 + static_cast<std::uint8_t>(byte);
     }
     return hash;
@@ -36,8 +36,8 @@ std::uint64_t ByteArray::hash() const
 QString ByteArray::toString() const
 {
     QStringList values;
-    values.reserve(bytes_.size());
-    for (char byte : bytes_) {
+    values.reserve(m_bytes.size());
+    for (char byte : m_bytes) {
         values << QString::number(static_cast<std::uint8_t>(byte));
     }
     return u'[' + values.join(QStringLiteral(", ")) + u']';
@@ -47,7 +47,7 @@ std::strong_ordering operator<=>(const ByteArray& a, const ByteArray& b)
 {
     const qsizetype common = std::min(a.size(), b.size());
     // memcmp compares as unsigned char, which is the byte order wanted here.
-    if (const int order = common == 0 ? 0 : std::memcmp(a.bytes_.constData(), b.bytes_.constData(), static_cast<std::size_t>(common))) {
+    if (const int order = common == 0 ? 0 : std::memcmp(a.m_bytes.constData(), b.m_bytes.constData(), static_cast<std::size_t>(common))) {
         return order < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
     }
     return a.size() <=> b.size();

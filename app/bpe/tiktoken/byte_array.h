@@ -15,14 +15,14 @@
 class ByteArray {
 public:
     ByteArray() = default;
-    explicit ByteArray(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    explicit ByteArray(QByteArrayView bytes) : bytes_(bytes.toByteArray()) {}
+    explicit ByteArray(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit ByteArray(QByteArrayView bytes) : m_bytes(bytes.toByteArray()) {}
     ByteArray(std::initializer_list<std::uint8_t> bytes);
 
-    const QByteArray& bytes() const { return bytes_; }
-    qsizetype size() const { return bytes_.size(); }
-    bool isEmpty() const { return bytes_.isEmpty(); }
-    std::uint8_t operator[](qsizetype index) const { return static_cast<std::uint8_t>(bytes_.at(index)); }
+    const QByteArray& bytes() const { return m_bytes; }
+    qsizetype size() const { return m_bytes.size(); }
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    std::uint8_t operator[](qsizetype index) const { return static_cast<std::uint8_t>(m_bytes.at(index)); }
 
     // Bytes [start, end) as a new array; start <= end <= size().
     ByteArray sublist(qsizetype start, qsizetype end) const;
@@ -34,13 +34,13 @@ public:
     // "[104, 105]" for the bytes 104 and 105.
     QString toString() const;
 
-    friend bool operator==(const ByteArray& a, const ByteArray& b) { return a.bytes_ == b.bytes_; }
+    friend bool operator==(const ByteArray& a, const ByteArray& b) { return a.m_bytes == b.m_bytes; }
     // Byte by byte up to the shorter length, smaller byte first; on an equal
     // prefix the shorter array first.
     friend std::strong_ordering operator<=>(const ByteArray& a, const ByteArray& b);
 
 private:
-    QByteArray bytes_;
+    QByteArray m_bytes;
 };
 
 // Sorts in the order of operator<=>.

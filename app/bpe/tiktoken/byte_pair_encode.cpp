@@ -10,7 +10,7 @@
 namespace bpe_merge {
 
 namespace {
-constexpr std::uint32_t kNone = MergeableRanks::kNoRank;
+constexpr std::uint32_t none = MergeableRanks::kNoRank;
 thread_local std::uint64_t g_mergeSteps = 0;
 } // namespace
 
@@ -24,43 +24,43 @@ namespace {
 // The scan merge over arrays the caller provides. Parts are named by their
 // first byte; the part at i spans [i, next[i]). key[i] packs the rank of the
 // part at i joined with the next part above i itself, so the smallest key is
-// the lowest rank at its leftmost position and one pass finds both; kNoKey
+// the lowest rank at its leftmost position and one pass finds both; noKey
 // where that join is no token or no part starts at i.
 template <typename Key, int kPositionBits>
 void scanMerge(const std::uint8_t* piece, std::uint32_t n, const MergeableRanks& ranks, Key* key,
                std::uint32_t* part, std::uint32_t* next, std::uint32_t* prev, std::vector<std::uint32_t>& out)
 {
-    constexpr Key kNoKey = ~Key(0);
-    constexpr Key kPositionMask = (Key(1) << kPositionBits) - 1;
+    constexpr Key noKey = ~Key(0);
+    constexpr Key positionMask = (Key(1) << kPositionBits) - 1;
     auto keyOf = [](std::uint32_t rank, std::uint32_t at) {
-        return rank == kNone ? kNoKey : (Key(rank) << kPositionBits) | at;
+        return rank == none ? noKey : (Key(rank) << kPositionBits) | at;
     };
     for (std::uint32_t i = 0; i < n; ++i) {
-        key[i] = i + 1 < n ? keyOf(ranks.find(piece + i, 2), i) : kNoKey;
+        key[i] = i + 1 < n ? keyOf(ranks.find(piece + i, 2), i) : noKey;
         part[i] = ranks.byteRank(piece[i]);
         next[i] = i + 1;
         prev[i] = i - 1;
     }
     while (true) {
-        Key best = kNoKey;
+        Key best = noKey;
         g_mergeSteps += n;
         for (std::uint32_t i = 0; i < n; ++i) {
             best = std::min(best, key[i]);
         }
-        if (best == kNoKey) {
+        if (best == noKey) {
             break;
         }
-        const auto at = static_cast<std::uint32_t>(best & kPositionMask);
+        const auto at = static_cast<std::uint32_t>(best & positionMask);
         const std::uint32_t joined = next[at];
         const std::uint32_t after = next[joined];
         part[at] = static_cast<std::uint32_t>(best >> kPositionBits);
-        key[joined] = kNoKey;
+        key[joined] = noKey;
         next[at] = after;
         if (after < n) {
             prev[after] = at;
             key[at] = keyOf(ranks.find(piece + at, next[after] - at), at);
         } else {
-            key[at] = kNoKey;
+            key[at] = noKey;
         }
         if (at > 0) {
             const std::uint32_t before = prev[at];
@@ -77,15 +77,15 @@ void scanMerge(const std::uint8_t* piece, std::uint32_t n, const MergeableRanks&
 void mergeByScan(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
                  std::vector<std::uint32_t>& out)
 {
-    Q_ASSERT(length < kNone);
+    Q_ASSERT(length < none);
     const auto n = static_cast<std::uint32_t>(length);
-    if (length <= kScanLimit) {
+    if (length <= scanLimit) {
         // Ranks stay below 2^20 (see MergeableRanks), positions below 2^6.
-        static_assert(kScanLimit <= 64);
-        std::array<std::uint32_t, kScanLimit> key;
-        std::array<std::uint32_t, kScanLimit> part;
-        std::array<std::uint32_t, kScanLimit> next;
-        std::array<std::uint32_t, kScanLimit> prev;
+        static_assert(scanLimit <= 64);
+        std::array<std::uint32_t, scanLimit> key;
+        std::array<std::uint32_t, scanLimit> part;
+        std::array<std::uint32_t, scanLimit> next;
+        std::array<std::uint32_t, scanLimit> prev;
         scanMerge<std::uint32_t, 6>(piece, n, ranks, key.data(), part.data(), next.data(), prev.data(), out);
         return;
     }
@@ -98,12 +98,12 @@ void mergeByScan(const std::uint8_t* piece, std::size_t length, const MergeableR
 void mergeByHeap(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
                  std::vector<std::uint32_t>& out)
 {
-    Q_ASSERT(length < kNone);
+    Q_ASSERT(length < none);
     const auto n = static_cast<std::uint32_t>(length);
     // Parts are named by their first byte; the part at i spans [i, next[i]).
     std::vector<std::uint32_t> next(n);
     std::vector<std::uint32_t> prev(n);
-    std::vector<std::uint32_t> pairRank(n, kNone); // kNone also marks a joined-away part
+    std::vector<std::uint32_t> pairRank(n, none); // none also marks a joined-away part
     std::vector<std::uint32_t> partRank(n);
     std::vector<std::uint64_t> heap; // (rank << 32) | position, smallest first
     heap.reserve(n);
@@ -113,7 +113,7 @@ void mergeByHeap(const std::uint8_t* piece, std::size_t length, const MergeableR
         partRank[i] = ranks.byteRank(piece[i]);
         if (i + 1 < n) {
             pairRank[i] = ranks.find(piece + i, 2);
-            if (pairRank[i] != kNone) {
+            if (pairRank[i] != none) {
                 heap.push_back((std::uint64_t(pairRank[i]) << 32) | i);
             }
         }
@@ -121,7 +121,7 @@ void mergeByHeap(const std::uint8_t* piece, std::size_t length, const MergeableR
     const auto later = std::greater<std::uint64_t>();
     std::make_heap(heap.begin(), heap.end(), later);
     auto push = [&](std::uint32_t at) {
-        if (pairRank[at] != kNone) {
+        if (pairRank[at] != none) {
             heap.push_back((std::uint64_t(pairRank[at]) << 32) | at);
             std::push_heap(heap.begin(), heap.end(), later);
         }
@@ -142,13 +142,13 @@ void mergeByHeap(const std::uint8_t* piece, std::size_t length, const MergeableR
         const std::uint32_t joined = next[at];
         const std::uint32_t after = next[joined];
         partRank[at] = rank;
-        pairRank[joined] = kNone;
+        pairRank[joined] = none;
         next[at] = after;
         if (after < n) {
             prev[after] = at;
             pairRank[at] = ranks.find(piece + at, next[after] - at);
         } else {
-            pairRank[at] = kNone;
+            pairRank[at] = none;
         }
         push(at);
         if (at > 0) {

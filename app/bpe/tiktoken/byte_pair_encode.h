@@ -21,7 +21,7 @@ class MergeableRanks;
 
 namespace bpe_merge {
 // Pieces up to this many bytes are merged by scan, longer ones by heap.
-inline constexpr std::size_t kScanLimit = 64;
+inline constexpr std::size_t scanLimit = 64;
 
 // Append the ranks of the merged parts of piece[0, length) to out.
 void mergeByScan(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
@@ -37,7 +37,7 @@ std::uint64_t mergeSteps();
 inline void merge(const std::uint8_t* piece, std::size_t length, const MergeableRanks& ranks,
                   std::vector<std::uint32_t>& out)
 {
-    if (length <= kScanLimit) {
+    if (length <= scanLimit) {
         mergeByScan(piece, length, ranks, out);
     } else {
         mergeByHeap(piece, length, ranks, out);

@@ -11,19 +11,19 @@
 #include <cstring>
 
 CoreBPE::CoreBPE(std::shared_ptr<const MergeableRanks> ranks, QList<SpecialToken> specialTokens, SplitPattern pattern)
-    : encoder_(std::move(ranks))
-    , splitPattern_(pattern)
-    , specialTokens_(std::move(specialTokens))
+    : m_encoder(std::move(ranks))
+    , m_splitPattern(pattern)
+    , m_specialTokens(std::move(specialTokens))
 {
-    for (const SpecialToken& token : specialTokens_) {
-        specialEncoder_.insert(token.text, token.id);
-        specialUtf8_.push_back(token.text.toStdString());
+    for (const SpecialToken& token : m_specialTokens) {
+        m_specialEncoder.insert(token.text, token.id);
+        m_specialUtf8.push_back(token.text.toStdString());
     }
-    if (!specialUtf8_.empty()) {
-        sharedFirstByte_ = static_cast<unsigned char>(specialUtf8_.front().front());
-        for (const std::string& text : specialUtf8_) {
-            if (static_cast<unsigned char>(text.front()) != sharedFirstByte_) {
-                sharedFirstByte_ = -1;
+    if (!m_specialUtf8.empty()) {
+        m_sharedFirstByte = static_cast<unsigned char>(m_specialUtf8.front().front());
+        for (const std::string& text : m_specialUtf8) {
+            if (static_cast<unsigned char>(text.front()) != m_sharedFirstByte) {
+                m_sharedFirstByte = -1;
                 break;
             }
         }
@@ -50,17 +50,17 @@ std::optional<CoreBPE::SpecialMatch> CoreBPE::findSpecialToken(std::string_view 
     const char* s = text.data();
     const std::size_t n = text.size();
     auto matchAt = [&](std::size_t at) -> std::optional<SpecialMatch> {
-        for (qsizetype k = 0; k < specialTokens_.size(); ++k) {
-            const std::string& special = specialUtf8_[static_cast<std::size_t>(k)];
+        for (qsizetype k = 0; k < m_specialTokens.size(); ++k) {
+            const std::string& special = m_specialUtf8[static_cast<std::size_t>(k)];
             if (n - at >= special.size() && std::memcmp(s + at, special.data(), special.size()) == 0) {
-                return SpecialMatch{at, at + special.size(), &specialTokens_[k]};
+                return SpecialMatch{at, at + special.size(), &m_specialTokens[k]};
             }
         }
         return std::nullopt;
     };
-    if (sharedFirstByte_ >= 0) {
+    if (m_sharedFirstByte >= 0) {
         for (std::size_t at = from; at < n; ++at) {
-            const void* found = std::memchr(s + at, sharedFirstByte_, n - at);
+            const void* found = std::memchr(s + at, m_sharedFirstByte, n - at);
             if (!found) {
                 break;
             }
@@ -87,12 +87,12 @@ namespace {
 // the call.
 class RepeatedPieces {
 public:
-    static constexpr std::size_t kMinTextBytes = 1024;
-    static constexpr std::size_t kMaxPieceBytes = bpe_merge::kScanLimit;
+    static constexpr std::size_t minTextBytes = 1024;
+    static constexpr std::size_t maxPieceBytes = bpe_merge::scanLimit;
 
     explicit RepeatedPieces(std::size_t textBytes)
-        : entries_(std::clamp<std::size_t>(std::bit_ceil(textBytes / 16), 256, 16384))
-        , mask_(entries_.size() - 1)
+        : m_entries(std::clamp<std::size_t>(std::bit_ceil(textBytes / 16), 256, 16384))
+        , m_mask(m_entries.size() - 1)
     {
     }
 
@@ -115,7 +115,7 @@ public:
     bool copy(const std::uint8_t* text, std::size_t begin, std::size_t length, std::uint64_t h,
               std::vector<std::uint32_t>& out) const
     {
-        const Entry& entry = entries_[h & mask_];
+        const Entry& entry = m_entries[h & m_mask];
         if (entry.hash != h || entry.length != length ||
             std::memcmp(text + entry.begin, text + begin, length) != 0) {
             return false;
@@ -126,7 +126,7 @@ public:
 
     void remember(std::size_t begin, std::size_t length, std::uint64_t h, std::size_t tokenBegin, std::size_t tokenEnd)
     {
-        entries_[h & mask_] = Entry{h, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length),
+        m_entries[h & m_mask] = Entry{h, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length),
                                     static_cast<std::uint32_t>(tokenBegin), static_cast<std::uint32_t>(tokenEnd - tokenBegin)};
     }
 
@@ -138,8 +138,8 @@ private:
         std::uint32_t tokenBegin = 0;
         std::uint32_t tokenCount = 0;
     };
-    std::vector<Entry> entries_;
-    std::size_t mask_;
+    std::vector<Entry> m_entries;
+    std::size_t m_mask;
 };
 
 } // namespace
@@ -147,14 +147,14 @@ private:
 qsizetype CoreBPE::encodeOrdinary(std::string_view text, std::vector<std::uint32_t>& out) const
 {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const MergeableRanks& ranks = *encoder_;
+    const MergeableRanks& ranks = *m_encoder;
     std::size_t lastPieceStart = out.size();
-    const bool remembering = text.size() >= RepeatedPieces::kMinTextBytes && out.size() + text.size() < 0xFFFFFFFFu;
+    const bool remembering = text.size() >= RepeatedPieces::minTextBytes && out.size() + text.size() < 0xFFFFFFFFu;
     std::optional<RepeatedPieces> repeated;
     if (remembering) {
         repeated.emplace(text.size());
     }
-    splitPattern_.split(s, text.size(), [&](std::size_t begin, std::size_t end) {
+    m_splitPattern.split(s, text.size(), [&](std::size_t begin, std::size_t end) {
         lastPieceStart = out.size();
         const std::size_t length = end - begin;
         const std::uint32_t whole = ranks.find(s + begin, length);
@@ -162,7 +162,7 @@ qsizetype CoreBPE::encodeOrdinary(std::string_view text, std::vector<std::uint32
             out.push_back(whole);
             return;
         }
-        if (!remembering || length > RepeatedPieces::kMaxPieceBytes) {
+        if (!remembering || length > RepeatedPieces::maxPieceBytes) {
             bpe_merge::merge(s + begin, length, ranks, out);
             return;
         }

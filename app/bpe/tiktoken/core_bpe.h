@@ -35,9 +35,9 @@ public:
     static CoreBPE create(std::shared_ptr<const MergeableRanks> ranks, const QList<SpecialToken>& specialTokens,
                           const QString& pattern);
 
-    const MergeableRanks& encoder() const { return *encoder_; }
-    const QHash<QString, int>& specialEncoder() const { return specialEncoder_; }
-    const SplitPattern& splitPattern() const { return splitPattern_; }
+    const MergeableRanks& encoder() const { return *m_encoder; }
+    const QHash<QString, int>& specialEncoder() const { return m_specialEncoder; }
+    const SplitPattern& splitPattern() const { return m_splitPattern; }
 
     // Special tokens in `allowedSpecial` are emitted as their ids; all other
     // text, special-token text included, is encoded as ordinary text.
@@ -63,11 +63,11 @@ private:
 
     EncodeNativeResult encodeNativeValidUtf8(std::string_view text, const SpecialTokensSet& allowedSpecial) const;
 
-    std::shared_ptr<const MergeableRanks> encoder_;
-    QHash<QString, int> specialEncoder_;
-    SplitPattern splitPattern_;
+    std::shared_ptr<const MergeableRanks> m_encoder;
+    QHash<QString, int> m_specialEncoder;
+    SplitPattern m_splitPattern;
     // The special-token "pattern": their texts as UTF-8, searched for literally.
-    QList<SpecialToken> specialTokens_;
-    std::vector<std::string> specialUtf8_;
-    int sharedFirstByte_ = -1; // the first byte all special texts share, or -1
+    QList<SpecialToken> m_specialTokens;
+    std::vector<std::string> m_specialUtf8;
+    int m_sharedFirstByte = -1; // the first byte all special texts share, or -1
 };

@@ -41,10 +41,10 @@ struct BuiltInRanks {
 
 CoreBPEConstructor::CoreBPEConstructor(QString name, QString pattern, std::shared_ptr<const MergeableRanks> ranks,
                                        QList<SpecialToken> specialTokens)
-    : name_(std::move(name))
-    , pattern_(std::move(pattern))
-    , mergeableRanks_(std::move(ranks))
-    , specialTokens_(std::move(specialTokens))
+    : m_name(std::move(name))
+    , m_pattern(std::move(pattern))
+    , m_mergeableRanks(std::move(ranks))
+    , m_specialTokens(std::move(specialTokens))
 {
 }
 

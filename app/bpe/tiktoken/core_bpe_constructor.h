@@ -22,18 +22,18 @@ public:
     static CoreBPEConstructor cl100kBase();
     static CoreBPEConstructor o200kBase();
 
-    const QString& name() const { return name_; }
-    const QString& pattern() const { return pattern_; }
-    const std::shared_ptr<const MergeableRanks>& mergeableRanks() const { return mergeableRanks_; }
+    const QString& name() const { return m_name; }
+    const QString& pattern() const { return m_pattern; }
+    const std::shared_ptr<const MergeableRanks>& mergeableRanks() const { return m_mergeableRanks; }
     // In published order.
-    const QList<SpecialToken>& specialTokens() const { return specialTokens_; }
+    const QList<SpecialToken>& specialTokens() const { return m_specialTokens; }
 
 private:
     CoreBPEConstructor(QString name, QString pattern, std::shared_ptr<const MergeableRanks> ranks,
                        QList<SpecialToken> specialTokens);
 
-    QString name_;
-    QString pattern_;
-    std::shared_ptr<const MergeableRanks> mergeableRanks_;
-    QList<SpecialToken> specialTokens_;
+    QString m_name;
+    QString m_pattern;
+    std::shared_ptr<const MergeableRanks> m_mergeableRanks;
+    QList<SpecialToken> m_specialTokens;
 };

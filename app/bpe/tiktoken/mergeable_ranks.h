@@ -34,8 +34,8 @@ public:
     // misses a single-byte token or is too large for the index.
     static std::optional<MergeableRanks> fromBlob(QByteArray blob);
 
-    qsizetype size() const { return static_cast<qsizetype>(count_); }
-    std::size_t maxTokenLength() const { return maxTokenLength_; }
+    qsizetype size() const { return static_cast<qsizetype>(m_count); }
+    std::size_t maxTokenLength() const { return m_maxTokenLength; }
 
     std::optional<int> rank(const ByteArray& bytes) const;
     // The token bytes of `rank` (0 <= rank < size()).
@@ -45,24 +45,24 @@ public:
     std::uint32_t find(const std::uint8_t* data, std::size_t length) const
     {
         if (length <= 2) {
-            return length == 2 ? pairRanks_[std::size_t(data[0]) << 8 | data[1]]
-                   : length == 1 ? pairRanks_[0x10000 + data[0]]
+            return length == 2 ? m_pairRanks[std::size_t(data[0]) << 8 | data[1]]
+                   : length == 1 ? m_pairRanks[0x10000 + data[0]]
                                  : kNoRank;
         }
-        if (length > maxTokenLength_) {
+        if (length > m_maxTokenLength) {
             return kNoRank;
         }
         const std::uint64_t head = headOf(data, length);
         const std::uint64_t h = hashOf(data, length, head);
-        const std::uint64_t bit = h >> (64 - kFilterBits);
-        if (!(filter_[bit >> 6] & (1ull << (bit & 63)))) {
+        const std::uint64_t bit = h >> (64 - filterBits);
+        if (!(m_filter[bit >> 6] & (1ull << (bit & 63)))) {
             return kNoRank;
         }
         if (length <= 4) {
             const std::uint64_t key = head | (std::uint64_t(length) << 32);
-            for (std::size_t slot = h & shortMask_;; slot = (slot + 1) & shortMask_) {
-                const std::uint64_t entry = short_[slot];
-                if ((entry & kShortKeyMask) == key) {
+            for (std::size_t slot = h & m_shortMask;; slot = (slot + 1) & m_shortMask) {
+                const std::uint64_t entry = m_short[slot];
+                if ((entry & shortKeyMask) == key) {
                     return static_cast<std::uint32_t>(entry >> 40);
                 }
                 if (entry == kEmpty) {
@@ -71,8 +71,8 @@ public:
             }
         }
         if (length <= 8) {
-            for (std::size_t slot = h & mediumMask_;; slot = (slot + 1) & mediumMask_) {
-                const MediumEntry& entry = medium_[slot];
+            for (std::size_t slot = h & m_mediumMask;; slot = (slot + 1) & m_mediumMask) {
+                const MediumEntry& entry = m_medium[slot];
                 if (entry.head == head && entry.length == length) {
                     return entry.rank;
                 }
@@ -82,30 +82,30 @@ public:
             }
         }
         const std::uint64_t key = longKeyOf(h, length);
-        for (std::size_t slot = h & longMask_;; slot = (slot + 1) & longMask_) {
-            const std::uint64_t entry = long_[slot];
+        for (std::size_t slot = h & m_longMask;; slot = (slot + 1) & m_longMask) {
+            const std::uint64_t entry = m_long[slot];
             if (entry == kEmpty) {
                 return kNoRank;
             }
-            if ((entry & kLongKeyMask) == key && std::memcmp(tokenData_ + (entry & kOffsetMask), data, length) == 0) {
-                return static_cast<std::uint32_t>(entry >> kRankShift) & kRankMask;
+            if ((entry & longKeyMask) == key && std::memcmp(m_tokenData + (entry & offsetMask), data, length) == 0) {
+                return static_cast<std::uint32_t>(entry >> rankShift) & rankMask;
             }
         }
     }
-    std::uint32_t byteRank(std::uint8_t byte) const { return pairRanks_[0x10000 + byte]; }
+    std::uint32_t byteRank(std::uint8_t byte) const { return m_pairRanks[0x10000 + byte]; }
 
 private:
     MergeableRanks() = default;
 
     static constexpr std::uint64_t kEmpty = ~0ull;
-    static constexpr int kFilterBits = 21;
+    static constexpr int filterBits = 21;
     // Short entry: the bytes (32 bits) | length << 32 | rank << 40.
-    static constexpr std::uint64_t kShortKeyMask = 0xFFFFFFFFFFull;
+    static constexpr std::uint64_t shortKeyMask = 0xFFFFFFFFFFull;
     // Long entry: offset of the bytes (24 bits) | length << 24 | rank << 32 | hash tag << 52.
-    static constexpr std::uint64_t kOffsetMask = 0xFFFFFF;
-    static constexpr int kRankShift = 32;
-    static constexpr std::uint32_t kRankMask = 0xFFFFF;
-    static constexpr std::uint64_t kLongKeyMask = (0xFFull << 24) | (0xFFFull << 52);
+    static constexpr std::uint64_t offsetMask = 0xFFFFFF;
+    static constexpr int rankShift = 32;
+    static constexpr std::uint32_t rankMask = 0xFFFFF;
+    static constexpr std::uint64_t longKeyMask = (0xFFull << 24) | (0xFFFull << 52);
 
     struct MediumEntry {
         std::uint64_t head = 0;
@@ -165,22 +165,22 @@ private:
         void operator()(void* tables) const { std::free(tables); }
     };
 
-    QByteArray blob_; // holds the token bytes
-    const std::uint8_t* lengths_ = nullptr;
-    const std::uint8_t* tokenData_ = nullptr;
-    std::size_t count_ = 0;
-    std::size_t maxTokenLength_ = 0;
+    QByteArray m_blob; // holds the token bytes
+    const std::uint8_t* m_lengths = nullptr;
+    const std::uint8_t* m_tokenData = nullptr;
+    std::size_t m_count = 0;
+    std::size_t m_maxTokenLength = 0;
     // The tables below live in one block (see allocateTables()).
-    std::unique_ptr<void, FreeTables> tables_;
+    std::unique_ptr<void, FreeTables> m_tables;
     // Ranks of all two-byte strings (index b0 << 8 | b1), then of the 256 bytes.
-    std::uint32_t* pairRanks_ = nullptr;
-    std::uint64_t* filter_ = nullptr; // 1 << kFilterBits bits
-    std::uint64_t* short_ = nullptr;
-    MediumEntry* medium_ = nullptr;
-    std::uint64_t* long_ = nullptr;
-    std::size_t shortMask_ = 0;
-    std::size_t mediumMask_ = 0;
-    std::size_t longMask_ = 0;
+    std::uint32_t* m_pairRanks = nullptr;
+    std::uint64_t* m_filter = nullptr; // 1 << filterBits bits
+    std::uint64_t* m_short = nullptr;
+    MediumEntry* m_medium = nullptr;
+    std::uint64_t* m_long = nullptr;
+    std::size_t m_shortMask = 0;
+    std::size_t m_mediumMask = 0;
+    std::size_t m_longMask = 0;
     // Offset of the bytes of every 64th rank, for bytes().
-    std::vector<std::uint32_t> checkpoints_;
+    std::vector<std::uint32_t> m_checkpoints;
 };

@@ -11,14 +11,14 @@ public:
     static SpecialTokensSet empty() { return SpecialTokensSet({}); }
     static SpecialTokensSet custom(QSet<QString> texts) { return SpecialTokensSet(std::move(texts)); }
 
-    bool isAll() const { return texts_.size() == 1 && texts_.contains(QStringLiteral("all")); }
-    bool isEmpty() const { return texts_.isEmpty(); }
-    const QSet<QString>& texts() const { return texts_; }
+    bool isAll() const { return m_texts.size() == 1 && m_texts.contains(QStringLiteral("all")); }
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    const QSet<QString>& texts() const { return m_texts; }
     // Whether `text`, a special token of the encoding, is in this choice.
-    bool includes(const QString& text) const { return isAll() || texts_.contains(text); }
+    bool includes(const QString& text) const { return isAll() || m_texts.contains(text); }
 
 private:
-    explicit SpecialTokensSet(QSet<QString> texts) : texts_(std::move(texts)) {}
+    explicit SpecialTokensSet(QSet<QString> texts) : m_texts(std::move(texts)) {}
 
-    QSet<QString> texts_;
+    QSet<QString> m_texts;
 };

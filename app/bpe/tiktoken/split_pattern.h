@@ -29,9 +29,9 @@ enum : std::uint8_t {
 };
 
 // Generated tables (unicode_classes.inc): the class of code point c is
-// kClassBlocks[kClassIndex[c >> 7] * 128 + (c & 127)].
-extern const unsigned short kClassIndex[0x110000 >> 7];
-extern const unsigned char kClassBlocks[];
+// classBlocks[classIndex[c >> 7] * 128 + (c & 127)].
+extern const unsigned short classIndex[0x110000 >> 7];
+extern const unsigned char classBlocks[];
 
 struct Char {
     std::uint8_t cls;
@@ -42,7 +42,7 @@ inline Char charAt(const std::uint8_t* s, std::size_t i)
 {
     const std::uint8_t b = s[i];
     if (b < 0x80) {
-        return {kClassBlocks[b], 1}; // block 0 holds ASCII
+        return {classBlocks[b], 1}; // block 0 holds ASCII
     }
     std::uint32_t cp;
     std::uint8_t length;
@@ -57,7 +57,7 @@ inline Char charAt(const std::uint8_t* s, std::size_t i)
              (std::uint32_t(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
         length = 4;
     }
-    return {kClassBlocks[std::size_t(kClassIndex[cp >> 7]) * 128 + (cp & 127)], length};
+    return {classBlocks[std::size_t(classIndex[cp >> 7]) * 128 + (cp & 127)], length};
 }
 
 // The end of the run from i of characters whose class has one of `bits`
@@ -272,13 +272,13 @@ public:
     static const QString& cl100kPattern();
     static const QString& o200kPattern();
 
-    Kind kind() const { return kind_; }
+    Kind kind() const { return m_kind; }
 
     // Calls sink(begin, end) for each piece of the UTF-8 text s[0, n), in order.
     template <typename Sink>
     void split(const std::uint8_t* s, std::size_t n, Sink&& sink) const
     {
-        if (kind_ == Kind::Cl100k) {
+        if (m_kind == Kind::Cl100k) {
             splitBy<split_detail::cl100kPieceEnd>(s, n, sink);
         } else {
             splitBy<split_detail::o200kPieceEnd>(s, n, sink);
@@ -286,7 +286,7 @@ public:
     }
 
 private:
-    explicit SplitPattern(Kind kind) : kind_(kind) {}
+    explicit SplitPattern(Kind kind) : m_kind(kind) {}
 
     // The piece end is a template argument, so each loop calls it directly.
     template <std::size_t (*PieceEnd)(const std::uint8_t*, std::size_t, std::size_t), typename Sink>
@@ -299,5 +299,5 @@ private:
         }
     }
 
-    Kind kind_;
+    Kind m_kind;
 };

@@ -33,11 +33,11 @@ QString disallowedSpecialTokenMessage(const QString& token)
 }
 
 TiktokenEncoder::TiktokenEncoder(const CoreBPEConstructor& definition)
-    : name_(definition.name())
-    , pattern_(definition.pattern())
-    , specialTokens_(definition.specialTokens())
-    , specialTokensSet_(textsOf(definition.specialTokens()))
-    , coreBPE_(CoreBPE::create(definition.mergeableRanks(), definition.specialTokens(), definition.pattern()))
+    : m_name(definition.name())
+    , m_pattern(definition.pattern())
+    , m_specialTokens(definition.specialTokens())
+    , m_specialTokensSet(textsOf(definition.specialTokens()))
+    , m_coreBPE(CoreBPE::create(definition.mergeableRanks(), definition.specialTokens(), definition.pattern()))
 {
 }
 
@@ -61,11 +61,11 @@ std::vector<std::uint32_t> TiktokenEncoder::encodeUtf8(std::string_view text) co
 std::vector<std::uint32_t> TiktokenEncoder::encodeValidUtf8(std::string_view text) const
 {
     // Every special token is disallowed and none allowed.
-    if (const auto match = coreBPE_.findSpecialToken(text)) {
+    if (const auto match = m_coreBPE.findSpecialToken(text)) {
         throw TiktokenError(disallowedSpecialTokenMessage(match->token->text));
     }
     std::vector<std::uint32_t> tokens;
     tokens.reserve(text.size() / 3 + 8);
-    coreBPE_.encodeOrdinary(text, tokens);
+    m_coreBPE.encodeOrdinary(text, tokens);
     return tokens;
 }

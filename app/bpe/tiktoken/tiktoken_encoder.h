@@ -17,12 +17,12 @@ public:
     // Throws TiktokenError when the definition's pattern is not supported.
     explicit TiktokenEncoder(const CoreBPEConstructor& definition);
 
-    const QString& name() const { return name_; }
-    const QString& pattern() const { return pattern_; }
-    const MergeableRanks& mergeableRanks() const { return coreBPE_.encoder(); }
-    const QList<SpecialToken>& specialTokens() const { return specialTokens_; }
-    const QSet<QString>& specialTokensSet() const { return specialTokensSet_; }
-    const CoreBPE& coreBPE() const { return coreBPE_; }
+    const QString& name() const { return m_name; }
+    const QString& pattern() const { return m_pattern; }
+    const MergeableRanks& mergeableRanks() const { return m_coreBPE.encoder(); }
+    const QList<SpecialToken>& specialTokens() const { return m_specialTokens; }
+    const QSet<QString>& specialTokensSet() const { return m_specialTokensSet; }
+    const CoreBPE& coreBPE() const { return m_coreBPE; }
 
     // The token ids of `text`, which may contain no special-token text: if it
     // does, throws TiktokenError naming the first one.
@@ -33,11 +33,11 @@ public:
 private:
     std::vector<std::uint32_t> encodeValidUtf8(std::string_view text) const;
 
-    QString name_;
-    QString pattern_;
-    QList<SpecialToken> specialTokens_;
-    QSet<QString> specialTokensSet_;
-    CoreBPE coreBPE_;
+    QString m_name;
+    QString m_pattern;
+    QList<SpecialToken> m_specialTokens;
+    QSet<QString> m_specialTokensSet;
+    CoreBPE m_coreBPE;
 };
 
 // The message of the error for special-token text `token` found in the input.

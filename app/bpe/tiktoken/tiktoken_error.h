@@ -8,14 +8,14 @@
 
 class TiktokenError : public std::exception {
 public:
-    explicit TiktokenError(QString message) : message_(std::move(message)), what_(toString().toStdString()) {}
+    explicit TiktokenError(QString message) : m_message(std::move(message)), m_what(toString().toStdString()) {}
 
-    const QString& message() const { return message_; }
+    const QString& message() const { return m_message; }
     // "TiktokenError: " followed by the message.
-    QString toString() const { return QStringLiteral("TiktokenError: ") + message_; }
-    const char* what() const noexcept override { return what_.c_str(); }
+    QString toString() const { return QStringLiteral("TiktokenError: ") + m_message; }
+    const char* what() const noexcept override { return m_what.c_str(); }
 
 private:
-    QString message_;
-    std::string what_;
+    QString m_message;
+    std::string m_what;
 };

@@ -107,7 +107,7 @@ void ControllerAccount::dispose()
 
 std::shared_ptr<FirebaseAuth> ControllerAccount::auth() const
 {
-    return m_deps.auth ? m_deps.auth() : nullptr;
+    return m_deps.authentication ? m_deps.authentication->auth() : nullptr;
 }
 
 std::optional<AuthUser> ControllerAccount::authUser() const
@@ -147,13 +147,13 @@ bool ControllerAccount::hasPendingLocalStore() const
 void ControllerAccount::storeLocalCopy()
 {
     if (m_userModel)
-        m_deps.storeLocalUser(m_userModel->toMap(UserMapForm::local));
+        m_deps.localCopy->store(m_userModel->toMap(UserMapForm::local));
 }
 
 void ControllerAccount::show(const QPointer<QObject>& context, const QString& text) const
 {
-    if (context && m_deps.showMessage)
-        m_deps.showMessage(context, text);
+    if (context)
+        m_deps.navigation->showMessage(context, text);
 }
 
 bool ControllerAccount::isUiEquivalent(const UserModel& a, const UserModel& b)
@@ -183,7 +183,7 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
     }
 
     QPointer<ControllerAccount> self(this);
-    const std::optional<QVariantMap> stored = m_deps.loadLocalUser();
+    const std::optional<QVariantMap> stored = m_deps.localCopy->load();
     print(QStringLiteral("json: ") + printableLocalCopy(stored));
 
     std::optional<UserModel> local;
@@ -191,7 +191,7 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
         bool clockAnswered = false;
         QDateTime now;
         try {
-            QCoro::Task<QDateTime> asking = m_deps.networkNowUtc();
+            QCoro::Task<QDateTime> asking = m_deps.services->networkNowUtc();
             now = co_await asking;
             clockAnswered = true;
         } catch (const std::exception& error) {
@@ -215,14 +215,14 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
         co_return false;
     }
     m_userModel = local;
-    m_deps.reconcileSkills();
+    m_deps.neighbours->reconcileSkills();
 
     if (local->userProvider && local->userProvider->isAnonymous) {
         print(QStringLiteral("Is Anonymous"));
         co_return true;
     }
     if (authUser()) {
-        QCoro::Task<bool> probing = m_deps.checkInternetConnection();
+        QCoro::Task<bool> probing = m_deps.services->checkInternetConnection();
         const bool online = co_await probing;
         if (!self)
             co_return false;
@@ -269,7 +269,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         }
 
         // 3. The document, within 15 s.
-        QCoro::Task<FirestoreDocumentRead> reading = withTimeout(m_deps.readUser(user->uid), userReadTimeout);
+        QCoro::Task<FirestoreDocumentRead> reading = withTimeout(m_deps.userDocuments->readUser(user->uid), userReadTimeout);
         readFailed = true;
         const FirestoreDocumentRead read = co_await reading;
         if (!self)
@@ -288,7 +288,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         if (identityHasPhotoKey(read.document)) {
             const QString url = photoUrlOf(read.document);
             if (!url.isEmpty()) {
-                QCoro::Task<std::optional<QString>> downloading = m_deps.downloadPhoto(url);
+                QCoro::Task<std::optional<QString>> downloading = m_deps.services->downloadPhoto(url);
                 photoPath = co_await downloading;
                 if (!self)
                     co_return false;
@@ -297,7 +297,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         }
 
         // 5. The model.
-        QCoro::Task<QDateTime> asking = m_deps.networkNowUtc();
+        QCoro::Task<QDateTime> asking = m_deps.services->networkNowUtc();
         const QDateTime now = co_await asking;
         if (!self)
             co_return false;
@@ -306,27 +306,27 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
 
         // 6. After an interactive sign-in the caller goes on.
         if (isFirstSignIn) {
-            QCoro::Task<bool> writing = m_deps.writeUser(user->uid, model.toClientWriteMap(), true);
+            QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(user->uid, model.toClientWriteMap(), true);
             co_await writing;
             co_return true;
         }
 
         // 7. At start-up.
         if (model.provider != guestProvider) {
-            QCoro::Task<bool> writing = m_deps.writeUser(user->uid, model.toClientWriteMap(), true);
+            QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(user->uid, model.toClientWriteMap(), true);
             co_await writing;
             if (!self)
                 co_return false;
-            m_deps.storeLocalUser(model.toMap(UserMapForm::local));
+            m_deps.localCopy->store(model.toMap(UserMapForm::local));
         }
         print(QStringLiteral("Sign In Success"));
         if (model.provider != guestProvider && (!model.userProvider || !model.userProvider->isAnonymous)) {
-            QCoro::Task<void> syncing = m_deps.syncUserModelFromAuth();
+            QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth();
             co_await syncing;
             if (!self)
                 co_return false;
         }
-        m_deps.reconcileSkills();
+        m_deps.neighbours->reconcileSkills();
         Q_EMIT changed();
         co_return true;
     } catch (...) {
@@ -336,7 +336,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
     if (self) {
         m_userModel.reset();
         if (isFirstSignIn || !readFailed)
-            m_deps.clearLocalUser();
+            m_deps.localCopy->clear();
     }
     print(QStringLiteral("Sign In failed ") + ErrorText::of(failure));
     co_return false;
@@ -358,12 +358,12 @@ QCoro::Task<void> ControllerAccount::signInWithGoogle(QObject* context)
         const auto problem = orvane::platform::PluginRegistry::instance().service<orvane::platform::BackendProblem>();
         if (problem) {
             shown = problem->message;
-        } else if (!m_deps.offersGoogleSignIn()) {
+        } else if (!m_deps.authentication->offersGoogleSignIn()) {
             shown = googleUnavailableMessage;
         } else {
             std::optional<GoogleSignInAccount> account;
             try {
-                QCoro::Task<GoogleSignInAccount> choosing = m_deps.authenticateWithGoogle(context);
+                QCoro::Task<GoogleSignInAccount> choosing = m_deps.authentication->authenticateWithGoogle(context);
                 account = co_await choosing;
             } catch (const GoogleSignInException& error) {
                 if (error.code() == GoogleSignInErrorCode::canceled) {
@@ -390,7 +390,7 @@ QCoro::Task<void> ControllerAccount::signInWithGoogle(QObject* context)
             }
         }
     } catch (const FirebaseAuthException& error) {
-        const QString message = m_deps.sanitizeMessage ? m_deps.sanitizeMessage(error.message()) : error.message();
+        const QString message = m_deps.services->sanitizeMessage(error.message());
         shown = message.trimmed().isEmpty() ? signInFailedMessage : message;
         print(QStringLiteral("FirebaseAuthException: ") + ErrorText::of(error));
     } catch (const std::exception& error) {
@@ -410,7 +410,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
     QPointer<ControllerAccount> self(this);
     QPointer<QObject> mounted(context);
     try {
-        m_deps.clearLocalUser();
+        m_deps.localCopy->clear();
         print(QStringLiteral("Not Guest"));
         const std::optional<AuthUser> user = authUser();
         if (!user) {
@@ -418,26 +418,26 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
             co_return;
         }
 
-        QCoro::Task<FirestoreDocumentRead> reading = m_deps.readUser(user->uid);
+        QCoro::Task<FirestoreDocumentRead> reading = m_deps.userDocuments->readUser(user->uid);
         const FirestoreDocumentRead read = co_await reading;
         if (!self)
             co_return;
         if (read.status == FirestoreDocumentRead::Status::missing) {
             // Only a document confirmed missing makes a new account.
             print(QStringLiteral("SIGNUP"));
-            m_deps.logLogin(true);
+            m_deps.neighbours->logLogin(true);
             std::optional<QString> photoPath;
             if (user->photoURL && !user->photoURL->trimmed().isEmpty()) {
-                QCoro::Task<std::optional<QString>> downloading = m_deps.downloadPhoto(*user->photoURL);
+                QCoro::Task<std::optional<QString>> downloading = m_deps.services->downloadPhoto(*user->photoURL);
                 photoPath = co_await downloading;
             }
-            QCoro::Task<QDateTime> asking = m_deps.networkNowUtc();
+            QCoro::Task<QDateTime> asking = m_deps.services->networkNowUtc();
             const QDateTime now = co_await asking;
             if (!self)
                 co_return;
             const UserModel model = UserModel::signUp(*user, now, photoPath);
             m_userModel = model;
-            QCoro::Task<bool> creating = m_deps.writeUser(user->uid, model.toMap(UserMapForm::document), false);
+            QCoro::Task<bool> creating = m_deps.userDocuments->writeUser(user->uid, model.toMap(UserMapForm::document), false);
             const bool created = co_await creating;
             if (!self)
                 co_return;
@@ -445,10 +445,10 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
                 m_userModel.reset();
                 throw std::runtime_error("the new user document could not be written");
             }
-            m_deps.storeLocalUser(model.toMap(UserMapForm::local));
+            m_deps.localCopy->store(model.toMap(UserMapForm::local));
         } else if (read.exists()) {
             print(QStringLiteral("SIGN IN"));
-            m_deps.logLogin(false);
+            m_deps.neighbours->logLogin(false);
             QCoro::Task<bool> loading = initSignIn(true);
             co_await loading;
             if (!self)
@@ -461,16 +461,16 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
         if (!mounted)
             co_return;
         print(QStringLiteral("After Sign In Success"));
-        QCoro::Task<void> syncing = m_deps.syncUserModelFromAuth();
+        QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth();
         co_await syncing;
         if (!self || !mounted)
             co_return;
-        m_deps.routeSignedInHome(context);
+        m_deps.navigation->routeSignedInHome(context);
         QCoro::Task<void> starting = initSession();
         co_await starting;
         if (!self)
             co_return;
-        GuardedScope::start(m_deps.loadIdeSettings());
+        GuardedScope::start(m_deps.neighbours->loadIdeSettings());
     } catch (const std::exception& error) {
         print(QStringLiteral("ControllerAccount.afterSignIn: ") + ErrorText::of(error));
         if (self)
@@ -486,21 +486,21 @@ QCoro::Task<void> ControllerAccount::initSession()
     const std::optional<AuthUser> user = authUser();
     if (!user)
         co_return;
-    const QString sessionId = m_deps.newSessionId();
+    const QString sessionId = m_deps.services->newSessionId();
     m_sessionConfirmed = false;
-    m_deps.setAnalyticsUserId(user->uid);
+    m_deps.neighbours->setAnalyticsUserId(user->uid);
 
     // The old listener stops before the new id is written, so it never sees it.
     cancelStreamUser();
     const QVariantMap session{{QStringLiteral("sessionId"), sessionId}};
-    QCoro::Task<bool> writing = m_deps.writeUser(user->uid, session, true);
+    QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(user->uid, session, true);
     co_await writing;
     if (!self)
         co_return;
 
     streamUser(user->uid, sessionId);
-    m_deps.watchSupportBadge(user->uid);
-    m_deps.watchFeedbackBadge(user->uid);
+    m_deps.neighbours->watchSupportBadge(user->uid);
+    m_deps.neighbours->watchFeedbackBadge(user->uid);
 }
 
 void ControllerAccount::cancelStreamUser()
@@ -516,7 +516,7 @@ void ControllerAccount::streamUser(const QString& uid, const QString& sessionId)
 {
     cancelStreamUser();
     QPointer<ControllerAccount> self(this);
-    m_userSubscription = m_deps.streamUser(
+    m_userSubscription = m_deps.userDocuments->streamUser(
         uid,
         [self, sessionId](const QVariantMap& document) {
             if (self)
@@ -556,7 +556,7 @@ QCoro::Task<void> ControllerAccount::handleUserEvent(QVariantMap document, QStri
         if (!photoUrl.isEmpty() && photoUrl != m_lastPhotoUrl) {
             // Also after a failed download: the same address is not tried again.
             m_lastPhotoUrl = photoUrl;
-            QCoro::Task<std::optional<QString>> downloading = m_deps.downloadPhoto(photoUrl);
+            QCoro::Task<std::optional<QString>> downloading = m_deps.services->downloadPhoto(photoUrl);
             photoPath = co_await downloading;
             if (!self)
                 co_return;
@@ -576,7 +576,7 @@ QCoro::Task<void> ControllerAccount::handleUserEvent(QVariantMap document, QStri
             co_return;
         m_userModel = candidate;
         schedulePersist();
-        m_deps.reconcileSkills();
+        m_deps.neighbours->reconcileSkills();
         Q_EMIT changed();
         applyBanGate();
     } catch (const std::exception& error) {
@@ -612,15 +612,15 @@ void ControllerAccount::schedulePersist()
 
 void ControllerAccount::applyBanGate()
 {
-    QObject* context = m_deps.navigatorContext ? m_deps.navigatorContext() : nullptr;
+    QObject* context = m_deps.navigation->navigatorContext();
     if (!context)
         return;
-    const QString route = m_deps.currentRoute();
+    const QString route = m_deps.navigation->currentRoute();
     if (m_userModel && m_userModel->isBanned) {
         if (route != AppRoutes::accountBannedView)
-            m_deps.goToAccountBannedView(context);
+            m_deps.navigation->goToAccountBannedView(context);
     } else if (route == AppRoutes::accountBannedView) {
-        m_deps.goToDashboardView(context);
+        m_deps.navigation->goToDashboardView(context);
     }
 }
 
@@ -630,12 +630,12 @@ QCoro::Task<void> ControllerAccount::signOut(bool navigateToMultiAccount)
 {
     QPointer<ControllerAccount> self(this);
     cancelStreamUser();
-    m_deps.cancelDashboardSearch();
-    m_deps.cancelInvitationListener();
-    m_deps.cancelSupportBadge();
-    m_deps.cancelFeedbackBadge();
+    m_deps.neighbours->cancelDashboardSearch();
+    m_deps.neighbours->cancelInvitationListener();
+    m_deps.neighbours->cancelSupportBadge();
+    m_deps.neighbours->cancelFeedbackBadge();
     try {
-        m_deps.stopProjectSync();
+        m_deps.neighbours->stopProjectSync();
     } catch (...) {
         // Ignored: signing out goes on.
     }
@@ -644,23 +644,23 @@ QCoro::Task<void> ControllerAccount::signOut(bool navigateToMultiAccount)
         QCoro::Task<void> signingOut = auth->signOut();
         co_await signingOut;
     }
-    QCoro::Task<void> pluginSignOut = m_deps.googleSignOutSilently();
+    QCoro::Task<void> pluginSignOut = m_deps.authentication->googleSignOutSilently();
     co_await pluginSignOut;
     if (!self)
         co_return;
 
     m_sessionConfirmed = false;
     m_userModel.reset();
-    m_deps.clearLocalUser();
-    m_deps.setAnalyticsUserId(std::nullopt);
-    m_deps.reconcileSkills();
+    m_deps.localCopy->clear();
+    m_deps.neighbours->setAnalyticsUserId(std::nullopt);
+    m_deps.neighbours->reconcileSkills();
     Q_EMIT changed();
 
-    if (QObject* context = m_deps.navigatorContext ? m_deps.navigatorContext() : nullptr) {
+    if (QObject* context = m_deps.navigation->navigatorContext()) {
         if (navigateToMultiAccount)
-            m_deps.goToMultiAccountView(context);
+            m_deps.navigation->goToMultiAccountView(context);
         else
-            m_deps.goToSignInView(context);
+            m_deps.navigation->goToSignInView(context);
     }
 }
 
@@ -696,7 +696,7 @@ void ControllerAccount::applyCursorApiKeyFromAdmin(const QString& key)
     storeLocalCopy();
     Q_EMIT changed();
     if (old != trimmed) {
-        m_deps.personalKeyChanged();
-        GuardedScope::start(m_deps.restartAgentSidecar());
+        m_deps.neighbours->personalKeyChanged();
+        GuardedScope::start(m_deps.neighbours->restartAgentSidecar());
     }
 }

@@ -19,8 +19,10 @@
 // missing. A failed read never leads to it.
 //
 // Everything runs on the UI thread; what it needs of the rest of the
-// application comes through Dependencies, so tests drive it with their own.
+// application comes through the interfaces of Dependencies, so tests drive it
+// with fakes.
 
+#include "controller/account_controller/account_dependencies.h"
 #include "model/account/user_model.h"
 #include "remote/firebase/crud_firestore/firestore_types.h"
 
@@ -38,14 +40,6 @@
 
 class AppTimer;
 
-namespace orvane::platform {
-struct GoogleSignInAccount;
-}
-namespace orvane::platform::firebase {
-class FirebaseAuth;
-class ListenerRegistration;
-} // namespace orvane::platform::firebase
-
 class ControllerAccount : public QObject {
     Q_OBJECT
 public:
@@ -62,70 +56,17 @@ public:
     static inline const QString afterSignInFailedMessage =
         QStringLiteral("Could not complete sign-in. Check your connection and try again.");
 
-    using Subscription = std::unique_ptr<orvane::platform::firebase::ListenerRegistration>;
-    using StreamError = std::function<void(const QString& error)>;
+    using Subscription = AccountUserDocuments::Subscription;
+    using StreamError = AccountUserDocuments::StreamError;
 
+    // Everything the controller needs of the application (account_dependencies.h).
     struct Dependencies {
-        // Authentication; none: nobody is or can be signed in.
-        std::function<std::shared_ptr<orvane::platform::firebase::FirebaseAuth>()> auth;
-
-        // Google sign-in: whether it is offered here, the interactive choice
-        // (initialising the plug-in first), and the plug-in's silent sign-out.
-        std::function<bool()> offersGoogleSignIn;
-        std::function<QCoro::Task<orvane::platform::GoogleSignInAccount>(QObject* context)> authenticateWithGoogle;
-        std::function<QCoro::Task<void>()> googleSignOutSilently;
-
-        // The user document Users/{uid}.
-        std::function<QCoro::Task<FirestoreDocumentRead>(QString uid)> readUser;
-        std::function<QCoro::Task<bool>(QString uid, QVariantMap data, bool merge)> writeUser;
-        // The live document: an empty map while it does not exist.
-        std::function<Subscription(const QString& uid, std::function<void(const QVariantMap&)> onData,
-                                   StreamError onError, QObject* context)>
-            streamUser;
-
-        // The local copy under "user_model".
-        std::function<std::optional<QVariantMap>()> loadLocalUser;
-        std::function<void(const QVariantMap& user)> storeLocalUser;
-        std::function<void()> clearLocalUser;
-
-        // The network clock (throws without a connection), the internet probe,
-        // and the profile photo download (a local path, or none).
-        std::function<QCoro::Task<QDateTime>()> networkNowUtc;
-        std::function<QCoro::Task<bool>()> checkInternetConnection;
-        std::function<QCoro::Task<std::optional<QString>>(QString address)> downloadPhoto;
-
-        // A new session id: a random version-4 UUID text.
-        std::function<QString()> newSessionId;
-
-        // Neighbours.
-        std::function<void()> reconcileSkills;
-        std::function<void(const std::optional<QString>& uid)> setAnalyticsUserId;
-        std::function<void(bool isNewUser)> logLogin;
-        std::function<void()> cancelDashboardSearch;
-        std::function<void()> cancelInvitationListener;
-        std::function<void(const QString& uid)> watchSupportBadge;
-        std::function<void()> cancelSupportBadge;
-        std::function<void(const QString& uid)> watchFeedbackBadge;
-        std::function<void()> cancelFeedbackBadge;
-        // Stops the project auto-sync and the watching of remote changes; may throw.
-        std::function<void()> stopProjectSync;
-        std::function<QCoro::Task<void>()> syncUserModelFromAuth;
-        std::function<void(QObject* context)> routeSignedInHome;
-        std::function<QCoro::Task<void>()> loadIdeSettings;
-        std::function<void()> personalKeyChanged;
-        std::function<QCoro::Task<void>()> restartAgentSidecar;
-        // Cleans a sign-in failure's text before the user sees it.
-        std::function<QString(const QString& text)> sanitizeMessage;
-
-        // Navigation and messages. The navigator's context is none while there
-        // is no navigator; `showMessage` shows a snack bar on the screen of `context`.
-        std::function<QObject*()> navigatorContext;
-        std::function<QString()> currentRoute;
-        std::function<void(QObject* context)> goToAccountBannedView;
-        std::function<void(QObject* context)> goToDashboardView;
-        std::function<void(QObject* context)> goToSignInView;
-        std::function<void(QObject* context)> goToMultiAccountView;
-        std::function<void(QObject* context, const QString& text)> showMessage;
+        std::shared_ptr<AccountAuthentication> authentication;
+        std::shared_ptr<AccountUserDocuments> userDocuments;
+        std::shared_ptr<AccountLocalCopy> localCopy;
+        std::shared_ptr<AccountServices> services;
+        std::shared_ptr<AccountNeighbours> neighbours;
+        std::shared_ptr<AccountNavigation> navigation;
     };
     // The running application's services and controllers.
     static Dependencies applicationDependencies();

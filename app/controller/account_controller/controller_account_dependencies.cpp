@@ -2,6 +2,8 @@
 // authentication and Google sign-in, the document store, the local copy, and
 // the controllers of the features that follow the signed-in user.
 
+#include "controller/account_controller/controller_account_dependencies.h"
+
 #include "controller/account_controller/controller_account.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
@@ -51,71 +53,151 @@ void ControllerAccount::setMessagePresenter(MessagePresenter presenter)
     messagePresenter() = std::move(presenter);
 }
 
-ControllerAccount::Dependencies ControllerAccount::applicationDependencies()
+// --- The user store ------------------------------------------------------------
+
+QCoro::Task<FirestoreDocumentRead> CrudAccountUserDocuments::readUser(QString uid)
 {
-    Dependencies d;
-    d.auth = [] { return orvane::platform::PluginRegistry::instance().service<orvane::platform::firebase::FirebaseAuth>(); };
-    d.offersGoogleSignIn = [] { return AccountSignInPlatformHelper::offersGoogleSignIn(); };
-    d.authenticateWithGoogle = [](QObject* context) { return GoogleSignInHelper::instance().authenticate(context); };
-    d.googleSignOutSilently = [] { return GoogleSignInHelper::instance().signOutSilently(); };
+    return CRUDFirestore::instance().readDocument(AppConstant::usersCollection, uid);
+}
 
-    d.readUser = [](QString uid) { return CRUDFirestore::instance().readDocument(AppConstant::usersCollection, uid); };
-    d.writeUser = [](QString uid, QVariantMap data, bool merge) -> QCoro::Task<bool> {
-        QCoro::Task<std::optional<QString>> writing =
-            CRUDFirestore::instance().setDocument(AppConstant::usersCollection, data, uid, merge);
-        const std::optional<QString> written = co_await writing;
-        co_return written.has_value();
-    };
-    d.streamUser = [](const QString& uid, std::function<void(const QVariantMap&)> onData, StreamError onError,
-                      QObject* context) {
-        return CRUDFirestore::instance().streamDocument(
-            AppConstant::usersCollection, uid, std::move(onData),
-            [onError](const CRUDFirestore::StoreError& error) { onError(error.toString()); }, context);
-    };
+QCoro::Task<bool> CrudAccountUserDocuments::writeUser(QString uid, QVariantMap data, bool merge)
+{
+    QCoro::Task<std::optional<QString>> writing =
+        CRUDFirestore::instance().setDocument(AppConstant::usersCollection, data, uid, merge);
+    const std::optional<QString> written = co_await writing;
+    co_return written.has_value();
+}
 
-    d.loadLocalUser = [] { return GetStorageHelper::instance().getUserModel(); };
-    d.storeLocalUser = [](const QVariantMap& user) { GetStorageHelper::instance().setUserModel(user); };
-    d.clearLocalUser = [] { GetStorageHelper::instance().clearUserModel(); };
+AccountUserDocuments::Subscription CrudAccountUserDocuments::streamUser(
+    const QString& uid, std::function<void(const QVariantMap&)> onData, StreamError onError, QObject* context)
+{
+    return CRUDFirestore::instance().streamDocument(
+        AppConstant::usersCollection, uid, std::move(onData),
+        [onError](const CRUDFirestore::StoreError& error) { onError(error.toString()); }, context);
+}
 
-    d.networkNowUtc = [] { return NetworkTimeHelper::nowUtc(); };
-    d.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
-    d.downloadPhoto = [](QString address) { return DownloadHelper::downloadFile(address); };
-    d.newSessionId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+StorageAccountLocalCopy::StorageAccountLocalCopy(GetStorageHelper& storage) : m_storage(&storage) {}
 
-    d.reconcileSkills = [] { appContainer().read(aiAssistantController).reconcileSkillForAccount(); };
-    d.setAnalyticsUserId = [](const std::optional<QString>& uid) {
+GetStorageHelper& StorageAccountLocalCopy::storage()
+{
+    return m_storage ? *m_storage : GetStorageHelper::instance();
+}
+
+std::optional<QVariantMap> StorageAccountLocalCopy::load()
+{
+    return storage().getUserModel();
+}
+
+void StorageAccountLocalCopy::store(const QVariantMap& user)
+{
+    storage().setUserModel(user);
+}
+
+void StorageAccountLocalCopy::clear()
+{
+    storage().clearUserModel();
+}
+
+namespace {
+
+// --- Authentication ------------------------------------------------------------
+
+class ApplicationAuthentication final : public AccountAuthentication {
+public:
+    std::shared_ptr<orvane::platform::firebase::FirebaseAuth> auth() override
+    {
+        return orvane::platform::PluginRegistry::instance().service<orvane::platform::firebase::FirebaseAuth>();
+    }
+    bool offersGoogleSignIn() override { return AccountSignInPlatformHelper::offersGoogleSignIn(); }
+    QCoro::Task<orvane::platform::GoogleSignInAccount> authenticateWithGoogle(QObject* context) override
+    {
+        return GoogleSignInHelper::instance().authenticate(context);
+    }
+    QCoro::Task<void> googleSignOutSilently() override { return GoogleSignInHelper::instance().signOutSilently(); }
+};
+
+// --- Services ------------------------------------------------------------------
+
+class ApplicationServices final : public AccountServices {
+public:
+    QCoro::Task<QDateTime> networkNowUtc() override { return NetworkTimeHelper::nowUtc(); }
+    QCoro::Task<bool> checkInternetConnection() override { return Services::instance().checkInternetConnection(); }
+    QCoro::Task<std::optional<QString>> downloadPhoto(QString address) override
+    {
+        return DownloadHelper::downloadFile(address);
+    }
+    QString newSessionId() override { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+    QString sanitizeMessage(const QString& text) override { return OrvaneUserCopy::sanitize(text); }
+};
+
+// --- Neighbours ----------------------------------------------------------------
+
+class ApplicationNeighbours final : public AccountNeighbours {
+public:
+    void reconcileSkills() override { appContainer().read(aiAssistantController).reconcileSkillForAccount(); }
+    void setAnalyticsUserId(const std::optional<QString>& uid) override
+    {
         GuardedScope::start(AnalyticsHelper::instance().setUserId(uid));
-    };
-    d.logLogin = [](bool isNewUser) { ProductAnalyticsHelper::login(isNewUser); };
-    d.cancelDashboardSearch = [] { appContainer().read(dashboardController).cancelStream(); };
-    d.cancelInvitationListener = [] { appContainer().read(projectCollaborationController).cancelStreams(); };
-    d.watchSupportBadge = [](const QString& uid) { appContainer().read(supportController).watchSupportUnreadBadge(uid); };
-    d.cancelSupportBadge = [] { appContainer().read(supportController).cancelSupportUnreadBadgeWatch(); };
-    d.watchFeedbackBadge = [](const QString& uid) { appContainer().read(feedbackController).watchFeedbackUnreadBadge(uid); };
-    d.cancelFeedbackBadge = [] { appContainer().read(feedbackController).cancelFeedbackUnreadBadgeWatch(); };
-    d.stopProjectSync = [] {
+    }
+    void logLogin(bool isNewUser) override { ProductAnalyticsHelper::login(isNewUser); }
+    void cancelDashboardSearch() override { appContainer().read(dashboardController).cancelStream(); }
+    void cancelInvitationListener() override { appContainer().read(projectCollaborationController).cancelStreams(); }
+    void watchSupportBadge(const QString& uid) override
+    {
+        appContainer().read(supportController).watchSupportUnreadBadge(uid);
+    }
+    void cancelSupportBadge() override { appContainer().read(supportController).cancelSupportUnreadBadgeWatch(); }
+    void watchFeedbackBadge(const QString& uid) override
+    {
+        appContainer().read(feedbackController).watchFeedbackUnreadBadge(uid);
+    }
+    void cancelFeedbackBadge() override { appContainer().read(feedbackController).cancelFeedbackUnreadBadgeWatch(); }
+    void stopProjectSync() override
+    {
         ControllerProjectSync& sync = appContainer().read(projectSyncController);
         sync.stopAutoSync();
         sync.stopWatchingRemoteChanges();
-    };
-    d.syncUserModelFromAuth = [] { return AccountProfileSetupHelper::syncUserModelFromAuth(); };
-    d.routeSignedInHome = [](QObject* context) { AccountProfileSetupHelper::routeSignedInHome(context); };
-    d.loadIdeSettings = [] { return appContainer().read(ideSettingsController).hydrateFromServer(); };
-    d.personalKeyChanged = [] { appContainer().read(aiAssistantController).onPersonalCursorApiKeyUpdated(); };
-    d.restartAgentSidecar = [] { return CursorSidecarProcess::instance().forceRestart(); };
-    d.sanitizeMessage = [](const QString& text) { return OrvaneUserCopy::sanitize(text); };
+    }
+    QCoro::Task<void> syncUserModelFromAuth() override { return AccountProfileSetupHelper::syncUserModelFromAuth(); }
+    QCoro::Task<void> loadIdeSettings() override { return appContainer().read(ideSettingsController).hydrateFromServer(); }
+    void personalKeyChanged() override { appContainer().read(aiAssistantController).onPersonalCursorApiKeyUpdated(); }
+    QCoro::Task<void> restartAgentSidecar() override { return CursorSidecarProcess::instance().forceRestart(); }
+};
 
-    d.navigatorContext = [] { return NavigationService::navigatorKey().currentContext(); };
-    d.currentRoute = [] { return appContainer().read(navigatorController).currentRoute(); };
-    d.goToAccountBannedView = [](QObject* context) { appContainer().read(navigatorController).goToAccountBannedView(context); };
-    d.goToDashboardView = [](QObject* context) { appContainer().read(navigatorController).goToDashboardView(context); };
-    d.goToSignInView = [](QObject* context) { appContainer().read(navigatorController).goToSignInView(context); };
-    d.goToMultiAccountView = [](QObject* context) { appContainer().read(navigatorController).goToMultiAccountView(context); };
-    d.showMessage = [](QObject* context, const QString& text) {
+// --- Navigation ----------------------------------------------------------------
+
+class ApplicationNavigation final : public AccountNavigation {
+public:
+    QObject* navigatorContext() override { return NavigationService::navigatorKey().currentContext(); }
+    QString currentRoute() override { return appContainer().read(navigatorController).currentRoute(); }
+    void goToAccountBannedView(QObject* context) override
+    {
+        appContainer().read(navigatorController).goToAccountBannedView(context);
+    }
+    void goToDashboardView(QObject* context) override
+    {
+        appContainer().read(navigatorController).goToDashboardView(context);
+    }
+    void goToSignInView(QObject* context) override { appContainer().read(navigatorController).goToSignInView(context); }
+    void goToMultiAccountView(QObject* context) override
+    {
+        appContainer().read(navigatorController).goToMultiAccountView(context);
+    }
+    void routeSignedInHome(QObject* context) override { AccountProfileSetupHelper::routeSignedInHome(context); }
+    void showMessage(QObject* context, const QString& text) override
+    {
         if (const MessagePresenter& presenter = messagePresenter())
             presenter(context, text);
         else
             qInfo().noquote() << QStringLiteral("ControllerAccount: ") + text;
-    };
-    return d;
+    }
+};
+
+} // namespace
+
+ControllerAccount::Dependencies ControllerAccount::applicationDependencies()
+{
+    return Dependencies{std::make_shared<ApplicationAuthentication>(), std::make_shared<CrudAccountUserDocuments>(),
+                        std::make_shared<StorageAccountLocalCopy>(), std::make_shared<ApplicationServices>(),
+                        std::make_shared<ApplicationNeighbours>(), std::make_shared<ApplicationNavigation>()};
 }

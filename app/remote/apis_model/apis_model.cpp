@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kPrintedMemberChars = 2000;
+constexpr int printedMemberChars = 2000;
 
 void print(const QString& line)
 {
@@ -38,7 +38,7 @@ void printMember(const nlohmann::ordered_json& object, const char* key)
         return;
     const QString text = it->is_string() ? QString::fromStdString(it->get<std::string>())
                                          : QString::fromUtf8(orvane::platform::jsonText(*it));
-    print(text.left(kPrintedMemberChars));
+    print(text.left(printedMemberChars));
 }
 
 // Hands the record to the remote error log without waiting for its writes.

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -23,13 +24,11 @@ QString printableUrl(const QUrl& url)
 QCoro::Task<HttpResponse> sendHttpRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
                                           std::chrono::milliseconds timeout)
 {
-    // The coroutine can resume inside the reply's own finished signal (an
-    // abort emits it synchronously), and the frame ends right there when the
-    // caller throws or returns. Deleting the manager, and with it the reply,
-    // in the middle of that emission would pull the reply out from under its
-    // own call stack, so both go through deleteLater.
-    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> client(
-        new QNetworkAccessManager, [](QNetworkAccessManager* manager) { manager->deleteLater(); });
+    // The manager owns the reply, and both go later, never when this coroutine
+    // ends: a time-out resumes it from inside the reply's own abort(), and
+    // deleting the reply there would pull the object out from under Qt.
+    auto* client = new QNetworkAccessManager();
+    auto cleanUp = qScopeGuard([client] { client->deleteLater(); });
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);

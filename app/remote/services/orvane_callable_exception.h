@@ -3,17 +3,9 @@
 // functions client): `code` is a lower-case callable code, `message` a text.
 // Text form: "OrvaneCallableException(<code>, <message>)".
 
-#include <QString>
+#include "orvane/platform/coded_exception.h"
 
-#include <stdexcept>
-
-class OrvaneCallableException : public std::runtime_error {
+class OrvaneCallableException : public orvane::platform::CodedException {
 public:
-    OrvaneCallableException(QString code, QString message);
-    const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_code;
-    QString m_message;
+    OrvaneCallableException(const QString& code, const QString& message);
 };

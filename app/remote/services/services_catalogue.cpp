@@ -10,13 +10,13 @@
 
 namespace {
 using std::chrono::seconds;
-constexpr seconds kLongSiteTimeout{540};
-constexpr seconds kSiteStatusTimeout{120};
-constexpr seconds kReleaseTimeout{600};
-constexpr qint64 kRecoverGraceMs = 300000;
-constexpr int kPortfolioMemberLimit = 25;
+constexpr seconds longSiteTimeout{540};
+constexpr seconds siteStatusTimeout{120};
+constexpr seconds releaseTimeout{600};
+constexpr qint64 recoverGraceMs = 300000;
+constexpr int portfolioMemberLimit = 25;
 
-const QString kSubscriptionNotFound = QStringLiteral("Subscription not found");
+const QString subscriptionNotFound = QStringLiteral("Subscription not found");
 } // namespace
 
 // --- AI turn billing ---
@@ -65,7 +65,7 @@ QCoro::Task<Services::Map> Services::settleAiTurn(QString turnId, qint64 targetB
 QCoro::Task<Services::Map> Services::recoverAiTurns()
 {
     CallableRequest request;
-    request.integer("graceMs", kRecoverGraceMs);
+    request.integer("graceMs", recoverGraceMs);
     auto callMapTask4 = callMap(QStringLiteral("recoverAiTurns"), request, defaultCallableTimeout,
                                FailureLine::unlessTransient);
     co_return co_await callMapTask4;
@@ -151,7 +151,7 @@ QCoro::Task<Services::Message> Services::renewalChange(QString name, QString sub
 {
     const QString id = subscriptionId.trimmed();
     if (id.isEmpty())
-        co_return kSubscriptionNotFound;
+        co_return subscriptionNotFound;
     CallableRequest request;
     request.text("subscriptionId", id);
     try {
@@ -193,7 +193,7 @@ QCoro::Task<Services::Map> Services::publishProjectSite(QString projectId, QStri
 {
     CallableRequest request;
     request.text("projectId", projectId).text("releaseId", releaseId).text("sha256", sha256).integer("byteSize", byteSize);
-    auto callMapTask12 = callMap(QStringLiteral("publishProjectSite"), request, kLongSiteTimeout);
+    auto callMapTask12 = callMap(QStringLiteral("publishProjectSite"), request, longSiteTimeout);
     co_return co_await callMapTask12;
 }
 
@@ -205,13 +205,13 @@ QCoro::Task<Services::Map> Services::unpublishProjectSite(QString projectId)
 
 QCoro::Task<Services::Map> Services::rollbackProjectSite(QString projectId)
 {
-    auto callWithTextTask2 = callWithText(QStringLiteral("rollbackProjectSite"), "projectId", projectId, kSiteStatusTimeout);
+    auto callWithTextTask2 = callWithText(QStringLiteral("rollbackProjectSite"), "projectId", projectId, siteStatusTimeout);
     co_return co_await callWithTextTask2;
 }
 
 QCoro::Task<Services::Map> Services::getSiteHostingStatus(QString projectId)
 {
-    auto callWithTextTask3 = callWithText(QStringLiteral("getSiteHostingStatus"), "projectId", projectId, kSiteStatusTimeout);
+    auto callWithTextTask3 = callWithText(QStringLiteral("getSiteHostingStatus"), "projectId", projectId, siteStatusTimeout);
     co_return co_await callWithTextTask3;
 }
 
@@ -244,7 +244,7 @@ QCoro::Task<Services::Map> Services::transferOwnedDomainOut(QString projectId)
 
 QCoro::Task<Services::Map> Services::deleteProjectRemote(QString projectId)
 {
-    auto callWithTextTask5 = callWithText(QStringLiteral("deleteProjectRemote"), "projectId", projectId, kLongSiteTimeout,
+    auto callWithTextTask5 = callWithText(QStringLiteral("deleteProjectRemote"), "projectId", projectId, longSiteTimeout,
                                     FailureLine::never);
     co_return co_await callWithTextTask5;
 }
@@ -259,7 +259,7 @@ QCoro::Task<Services::Map> Services::publishAppRelease(QString version, QString 
         .text("changelogBody", changelogBody)
         .textIfSet("macStoragePath", macStoragePath)
         .textIfSet("windowsStoragePath", windowsStoragePath);
-    auto callMapTask15 = callMap(QStringLiteral("publishAppRelease"), request, kReleaseTimeout);
+    auto callMapTask15 = callMap(QStringLiteral("publishAppRelease"), request, releaseTimeout);
     co_return co_await callMapTask15;
 }
 
@@ -325,7 +325,7 @@ QCoro::Task<Services::Map> Services::rotateSalesReferralCode()
 QCoro::Task<Services::Map> Services::listSalesPortfolioMembers()
 {
     CallableRequest request;
-    request.integer("limit", kPortfolioMemberLimit);
+    request.integer("limit", portfolioMemberLimit);
     auto callMapTask18 = callMap(QStringLiteral("listSalesPortfolioMembers"), request);
     co_return co_await callMapTask18;
 }

@@ -5,6 +5,8 @@
 #include "utils/helper/safe_process/in_process.h"
 #include "utils/helper/safe_process/native_process.h"
 
+#include "orvane/platform/safe_process_channels.h"
+
 #include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
@@ -15,8 +17,8 @@ using namespace safe_process_detail;
 // GCC 12 destroys temporaries of a co_await expression twice when the awaited
 // task throws.
 
-const QString SafeProcessHelper::methodChannelName = u"orvane_builder/safe_process"_s;
-const QString SafeProcessHelper::eventChannelName = u"orvane_builder/safe_process_events"_s;
+const QString SafeProcessHelper::methodChannelName = QString::fromLatin1(orvane::platform::safeProcessMethodChannel);
+const QString SafeProcessHelper::eventChannelName = QString::fromLatin1(orvane::platform::safeProcessEventChannel);
 
 namespace {
 

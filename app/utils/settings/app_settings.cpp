@@ -18,7 +18,7 @@ struct Default {
 
 // Defaults select the embedded local backend. Hosts of a cloud deployment are
 // left empty: a deployment sets them in settings.json.
-constexpr Default kDefaults[] = {
+constexpr Default defaults[] = {
     {SettingKey::backendMode, "embedded", false},
     {SettingKey::apiHost, "", false},
     {SettingKey::webHost, "", false},
@@ -65,13 +65,11 @@ constexpr Default kDefaults[] = {
 QSet<QString> secretKeys()
 {
     QSet<QString> keys;
-    for (const Default& d : kDefaults)
+    for (const Default& d : defaults)
         if (d.secret)
             keys.insert(QString::fromLatin1(d.key));
     return keys;
 }
-
-AppSettings* g_instance = nullptr;
 
 } // namespace
 
@@ -82,9 +80,9 @@ AppSettings::AppSettings()
 
 AppSettings& AppSettings::instance()
 {
-    if (!g_instance)
-        g_instance = new AppSettings();
-    return *g_instance;
+    // Lives for the whole process.
+    static AppSettings* const settings = new AppSettings();
+    return *settings;
 }
 
 void AppSettings::reload()
@@ -106,7 +104,7 @@ QString AppSettings::environmentName(const QString& key)
 void AppSettings::load()
 {
     m_values.clear();
-    for (const Default& d : kDefaults)
+    for (const Default& d : defaults)
         m_values.insert(QString::fromLatin1(d.key), QString::fromLatin1(d.value));
 
     QFile file(QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.json")));

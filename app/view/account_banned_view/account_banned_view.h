@@ -3,13 +3,12 @@
 // "Sign out". It refuses to be popped; it is left only by signing out or when
 // the ban is lifted (the account controller's ban gate).
 
-#include <QWidget>
+#include "widgets/account/account_notice_screen.h"
 
 class ControllerAccount;
-class QLabel;
 class QPushButton;
 
-class AccountBannedView : public QWidget {
+class AccountBannedView : public AccountNoticeScreen {
     Q_OBJECT
 public:
     static constexpr int maxWidth = 420;
@@ -19,15 +18,7 @@ public:
 
     QPushButton* signOutButton() const { return m_signOut; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void applySizes();
-
     ControllerAccount& m_controller;
-    QLabel* m_heading;
-    QLabel* m_text;
     QPushButton* m_signOut;
 };

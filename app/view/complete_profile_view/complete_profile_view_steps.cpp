@@ -12,6 +12,7 @@
 #include "utils/helper/account/country_dial_codes.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/sales/sales_referral_code_helper.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/interactive/guarded_buttons.h"
@@ -29,7 +30,7 @@
 namespace {
 
 // The check mark of a verified address.
-constexpr PaletteColor kVerifiedGreen{0xFF22C55Eu};
+constexpr PaletteColor kVerifiedGreen = OrvanePalette::success;
 
 // A line under an input; its gap above is part of it, so a hidden line leaves none.
 QLabel* mutedLine(const QString& objectName, int gapAbove, QWidget* parent = nullptr,

@@ -18,7 +18,7 @@
 #include "widgets/create_project/create_project_stack_widgets.h"
 #include "widgets/create_project/create_project_step_rail_widget.h"
 #include "widgets/create_project/create_project_wizard_panel.h"
-#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
+#include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/popup/firebase_setup_dialog_widget.h"
 

@@ -6,10 +6,8 @@
 #include "widgets/account/account_card.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/account/account_icons.h"
-#include "widgets/account/account_text.h"
 #include "widgets/account/sign_in_button_widget.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -37,22 +35,16 @@ protected:
 
 } // namespace
 
-MultiAccountView::MultiAccountView(std::function<void(QObject* context)> tryAgain, QWidget* parent) : QWidget(parent)
+MultiAccountView::MultiAccountView(std::function<void(QObject* context)> tryAgain, QWidget* parent)
+    : AccountNoticeScreen(parent)
 {
     setObjectName(QStringLiteral("MultiAccountView"));
 
     auto* card = new AccountCard(cardWidth);
     QVBoxLayout* content = card->contentLayout();
-    content->addWidget(new DevicesBadge, 0, Qt::AlignHCenter);
-    content->addSpacing(20);
-    m_heading = AccountText::noticeLabel(QStringLiteral("Multi-Account Detected"), ThemeHelper::text);
-    content->addWidget(m_heading);
-    content->addSpacing(10);
-    m_text = AccountText::noticeLabel(
-        QStringLiteral("You have been signed out because your account is active on another device."),
-        ThemeHelper::textMuted);
-    content->addWidget(m_text);
-    content->addSpacing(28);
+    addNotice(content, new DevicesBadge, QStringLiteral("Multi-Account Detected"),
+              QStringLiteral("You have been signed out because your account is active on another device."),
+              ThemeHelper::textMuted);
     QPointer<MultiAccountView> self(this);
     m_tryAgain = new SignInButtonWidget(
         QStringLiteral("Try Again"),
@@ -66,32 +58,11 @@ MultiAccountView::MultiAccountView(std::function<void(QObject* context)> tryAgai
         card);
     content->addWidget(m_tryAgain);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    outer->addWidget(new AccountEntrance(card, QPoint(0, 24), 0, 500), 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    applySizes();
+    setCentre(new AccountEntrance(card, QPoint(0, 24), 0, 500));
 }
 
 MultiAccountView* MultiAccountView::create()
 {
     return new MultiAccountView(
         [](QObject* context) { appContainer().read(navigatorController).goToFirstView(context); });
-}
-
-void MultiAccountView::applySizes()
-{
-    AccountText::sizeNotice(m_heading, m_text);
-}
-
-void MultiAccountView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    applySizes();
-}
-
-void MultiAccountView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(ThemeHelper::surface));
 }

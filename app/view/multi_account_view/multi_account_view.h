@@ -4,14 +4,13 @@
 // the start-up again from the start view, which leads a signed-out user to
 // the sign-in screen; it does not sign in by itself.
 
-#include <QWidget>
+#include "widgets/account/account_notice_screen.h"
 
 #include <functional>
 
-class QLabel;
 class SignInButtonWidget;
 
-class MultiAccountView : public QWidget {
+class MultiAccountView : public AccountNoticeScreen {
     Q_OBJECT
 public:
     static constexpr int cardWidth = 440;
@@ -23,14 +22,6 @@ public:
 
     SignInButtonWidget* tryAgainButton() const { return m_tryAgain; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void applySizes();
-
-    QLabel* m_heading;
-    QLabel* m_text;
     SignInButtonWidget* m_tryAgain;
 };

@@ -126,27 +126,23 @@ void OrvaneScrollEdgeFade::attach()
     placeOverlay();
     m_overlay->show();
 
-    m_bar = m_axis == Qt::Vertical ? m_area->verticalScrollBar() : m_area->horizontalScrollBar();
-    m_connections.append(connect(m_bar, &QScrollBar::valueChanged, this, [this] { sync(false); }));
-    m_connections.append(connect(m_bar, &QScrollBar::rangeChanged, this, [this] { sync(false); }));
+    ScrollAreaBinding::Hooks hooks;
+    hooks.valueChanged = [this] { sync(false); };
+    hooks.rangeChanged = [this] { sync(false); };
     // An area that gets a new scroll bar or viewport deletes the old one:
     // follow it (after the replacement has finished).
-    const auto reattach = [this] {
-        QMetaObject::invokeMethod(this, [this] {
-            detach();
-            attach();
-        }, Qt::QueuedConnection);
+    hooks.replaced = [this] {
+        detach();
+        attach();
     };
-    m_connections.append(connect(m_bar, &QObject::destroyed, this, reattach));
-    m_connections.append(connect(viewport, &QObject::destroyed, this, reattach));
+    hooks.followViewport = true;
+    m_bar = m_binding.bind(m_area, m_axis, hooks);
     sync(false);
 }
 
 void OrvaneScrollEdgeFade::detach()
 {
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
+    m_binding.unbind();
     // The viewport and the overlay may be gone already (the area is being
     // destroyed): touch them only through the guarded pointers.
     if (m_viewport)

@@ -20,6 +20,7 @@
 // object).
 
 #include "utils/helper/orvane_scroll_behavior/scroll_edge_fade_logic.h"
+#include "widgets/common/scroll_area_binding.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -77,5 +78,5 @@ private:
     QVariant m_contentKey;
     QColor m_groundColor;
     EdgeFadeFlags m_flags;
-    QList<QMetaObject::Connection> m_connections;
+    ScrollAreaBinding m_binding{this};
 };

@@ -5,15 +5,6 @@
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
-namespace {
-QScrollBar* barOf(QAbstractScrollArea* area, Qt::Orientation axis)
-{
-    if (!area)
-        return nullptr;
-    return axis == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
-}
-} // namespace
-
 SafeScrollbar::SafeScrollbar(QAbstractScrollArea* area, Qt::Orientation axis)
     : QObject(area), m_area(area), m_axis(axis)
 {
@@ -44,25 +35,21 @@ void SafeScrollbar::setScrollArea(QAbstractScrollArea* area)
 
 void SafeScrollbar::attach()
 {
-    m_bar = barOf(m_area, m_axis);
+    ScrollAreaBinding::Hooks hooks;
+    hooks.valueChanged = [this] { scheduleCheck(); };
+    // A scroll area that gets a new scroll bar deletes the old one: follow it.
+    hooks.replaced = [this] {
+        detach();
+        attach();
+    };
+    m_bar = m_binding.bind(m_area, m_axis, hooks);
     m_canPaint = canPaint(m_bar);
-    if (m_bar) {
-        m_valueConnection = connect(m_bar, &QScrollBar::valueChanged, this, &SafeScrollbar::scheduleCheck);
-        // A scroll area that gets a new scroll bar deletes the old one: follow it.
-        m_barGoneConnection = connect(m_bar, &QObject::destroyed, this, [this] {
-            QMetaObject::invokeMethod(this, [this] {
-                detach();
-                attach();
-            }, Qt::QueuedConnection);
-        });
-    }
     applyPolicy();
 }
 
 void SafeScrollbar::detach()
 {
-    disconnect(m_valueConnection);
-    disconnect(m_barGoneConnection);
+    m_binding.unbind();
     m_bar = nullptr;
 }
 

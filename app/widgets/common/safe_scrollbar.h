@@ -10,6 +10,8 @@
 // The guard belongs to the area it decorates (a child object); moving it to
 // another area moves the listening with it.
 
+#include "widgets/common/scroll_area_binding.h"
+
 #include <QAbstractScrollArea>
 #include <QMetaObject>
 #include <QObject>
@@ -43,6 +45,5 @@ private:
     Qt::Orientation m_axis;
     bool m_canPaint = false;
     bool m_checkPending = false;
-    QMetaObject::Connection m_valueConnection;
-    QMetaObject::Connection m_barGoneConnection;
+    ScrollAreaBinding m_binding{this};
 };

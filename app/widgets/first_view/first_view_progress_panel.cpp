@@ -1,94 +1,24 @@
 #include "widgets/first_view/first_view_progress_panel.h"
 
 #include "controller/first_view_controller/controller_first_view.h"
-#include "utils/helper/clock/app_clock.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr std::chrono::milliseconds frame{16};
-constexpr double indeterminateStep = 0.012; // of the track per frame
-constexpr double indeterminateSegment = 0.3;
-
-} // namespace
-
-FirstViewProgressBar::FirstViewProgressBar(QWidget* parent) : QWidget(parent), m_color(ThemeHelper::primary)
+FirstViewProgressBar::FirstViewProgressBar(QWidget* parent) : OrvanePillProgressBar(barHeight, parent)
 {
-    setFixedHeight(barHeight);
+    setIndeterminate(true);
 }
-
-FirstViewProgressBar::~FirstViewProgressBar() = default;
 
 void FirstViewProgressBar::setState(double value, const QColor& color)
 {
-    m_value = std::clamp(value, 0.0, 1.0);
-    m_color = color;
-    syncAnimation();
-    update();
-}
-
-void FirstViewProgressBar::syncAnimation()
-{
-    const bool animate = isVisible() && isIndeterminate();
-    if (!animate) {
-        if (m_timer)
-            m_timer->stop();
-        return;
-    }
-    if (m_timer && m_timer->isActive())
-        return;
-    m_timer = AppClock::instance().createTimer();
-    m_timer->start(frame, true, [this] {
-        m_phase = std::fmod(m_phase + indeterminateStep, 1.0 + indeterminateSegment);
-        update();
-    });
-}
-
-void FirstViewProgressBar::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    syncAnimation();
-}
-
-void FirstViewProgressBar::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    if (m_timer)
-        m_timer->stop();
-}
-
-void FirstViewProgressBar::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = rect();
-    const double radius = track.height() / 2.0;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(ThemeHelper::panel));
-    painter.drawRoundedRect(track, radius, radius);
-
-    QRectF fill = track;
-    if (isIndeterminate()) {
-        const double start = (m_phase - indeterminateSegment) * track.width();
-        fill = QRectF(start, 0, indeterminateSegment * track.width(), track.height()).intersected(track);
-    } else {
-        fill.setWidth(track.width() * m_value);
-    }
-    if (fill.width() <= 0)
-        return;
-    QPainterPath clip;
-    clip.addRoundedRect(track, radius, radius);
-    painter.setClipPath(clip);
-    painter.setBrush(m_color);
-    painter.drawRoundedRect(fill, radius, radius);
+    setFillColor(color);
+    setProgress(value);
 }
 
 FirstViewProgressPanel::FirstViewProgressPanel(ControllerFirstView& controller, QWidget* parent)

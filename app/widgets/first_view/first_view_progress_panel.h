@@ -3,37 +3,22 @@
 // round ends, indeterminate while nothing is done yet, else filled in the
 // controller's progress colour.
 
+#include "widgets/common/orvane_pill_progress_bar.h"
+
 #include <QWidget>
 
-#include <memory>
-
-class AppTimer;
 class ControllerFirstView;
 class QLabel;
 
-class FirstViewProgressBar : public QWidget {
+// The kit's pill bar, 5 px high, indeterminate while the value is 0.
+class FirstViewProgressBar : public OrvanePillProgressBar {
     Q_OBJECT
 public:
     static constexpr int barHeight = 5;
 
     explicit FirstViewProgressBar(QWidget* parent = nullptr);
-    ~FirstViewProgressBar() override;
 
     void setState(double value, const QColor& color);
-    bool isIndeterminate() const { return m_value <= 0.0; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void syncAnimation();
-
-    double m_value = 0.0;
-    QColor m_color;
-    double m_phase = 0.0;
-    std::unique_ptr<AppTimer> m_timer;
 };
 
 class FirstViewProgressPanel : public QWidget {

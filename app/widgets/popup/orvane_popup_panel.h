@@ -4,7 +4,7 @@
 // outline) and a shadow in 0x8A1A1A26 as deep as `elevation`. Callers use
 // radius 8 with elevation 8, or radius 12 with elevation 10, on `panel`.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 
 #include <QWidget>
 
@@ -13,10 +13,10 @@
 class OrvanePopupPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr PaletteColor shadowColor{0x8A1A1A26u};
+    static constexpr PaletteColor shadowColor = OrvanePalette::popupShadow;
 
     OrvanePopupPanel(QWidget* child, std::optional<double> width = std::nullopt, double borderRadius = 8.0,
-                     double elevation = 8.0, PaletteColor color = PaletteColor(0xFF242736u), QWidget* parent = nullptr);
+                     double elevation = 8.0, PaletteColor color = OrvanePalette::panel, QWidget* parent = nullptr);
 
     QWidget* child() const { return m_child; }
     double borderRadius() const { return m_borderRadius; }

@@ -23,8 +23,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kLockWaitMs = 5000;
-constexpr int kUidLength = 28;
+constexpr int lockWaitMs = 5000;
+constexpr int uidLength = 28;
 
 struct TokenRecord {
     QString uid;
@@ -48,8 +48,8 @@ QString randomUid()
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString uid;
-    uid.reserve(kUidLength);
-    for (int i = 0; i < kUidLength; ++i)
+    uid.reserve(uidLength);
+    for (int i = 0; i < uidLength; ++i)
         uid.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]));
     return uid;
 }
@@ -207,7 +207,7 @@ struct LocalAccountRegistry::State {
         if (!ensurePrivateFolder(folder))
             return QStringLiteral("cannot create ") + folder;
         QLockFile lock(path() + QStringLiteral(".lock"));
-        if (!lock.tryLock(kLockWaitMs)) {
+        if (!lock.tryLock(lockWaitMs)) {
             // A lock file that cannot be written (a full disk) is not someone else's lock.
             if (lock.error() == QLockFile::PermissionError || lock.error() == QLockFile::UnknownError)
                 return cannotWrite(path() + QStringLiteral(".lock"));

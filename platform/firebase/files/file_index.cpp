@@ -33,6 +33,37 @@ FileStoreError indexError(const StoreError& error)
     return FileStoreError{FileStoreErrorCode::Unknown, QStringLiteral("The file index failed: ") + error.message};
 }
 
+// The first row of `sql` as `read` makes it (nothing when there is no row);
+// the statement is reset afterwards, so no read stays open.
+template <typename Read>
+auto queryRow(SqliteDatabase& db, const std::string& sql, const std::vector<SqlValue>& params, Read read)
+    -> FileStoreResult<std::optional<decltype(read(std::declval<const store::SqliteStatement&>()))>>
+{
+    using Row = decltype(read(std::declval<const store::SqliteStatement&>()));
+    auto statement = db.prepare(sql, params);
+    if (!statement)
+        return indexError(statement.error());
+    auto row = statement.value()->step();
+    if (!row)
+        return indexError(row.error());
+    if (!row.value())
+        return std::optional<Row>();
+    std::optional<Row> value(read(*statement.value()));
+    (void)statement.value()->reset({});
+    return value;
+}
+
+// Runs one statement that gives no rows.
+FileStoreResult<void> execute(SqliteDatabase& db, const std::string& sql, const std::vector<SqlValue>& params)
+{
+    auto statement = db.prepare(sql, params);
+    if (!statement)
+        return indexError(statement.error());
+    if (auto ran = statement.value()->run(); !ran)
+        return indexError(ran.error());
+    return {};
+}
+
 QString metadataText(const QMap<QString, QString>& metadata)
 {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
@@ -99,21 +130,13 @@ FileStoreResult<std::unique_ptr<FileIndex>> FileIndex::open(const QString& fileP
 
 FileStoreResult<std::optional<IndexedObject>> FileIndex::find(const QString& path)
 {
-    auto statement = m_db->prepare("SELECT blob, size, content_type, updated_ms, custom_metadata, download_token"
-                                   " FROM objects WHERE path = ?1",
-                                   {sqlText(path)});
-    if (!statement)
-        return indexError(statement.error());
-    auto row = statement.value()->step();
-    if (!row)
-        return indexError(row.error());
-    if (!row.value())
-        return std::optional<IndexedObject>();
-    auto* s = statement.value();
-    IndexedObject object{path,       s->text(0), s->integer(1), s->text(2), s->integer(3), metadataFromText(s->text(4)),
-                         s->text(5)};
-    (void)s->reset({});
-    return std::optional<IndexedObject>(std::move(object));
+    return queryRow(*m_db,
+                    "SELECT blob, size, content_type, updated_ms, custom_metadata, download_token"
+                    " FROM objects WHERE path = ?1",
+                    {sqlText(path)}, [&path](const store::SqliteStatement& s) {
+                        return IndexedObject{path,        s.text(0), s.integer(1), s.text(2),
+                                             s.integer(3), metadataFromText(s.text(4)), s.text(5)};
+                    });
 }
 
 FileStoreResult<FileIndex::PutOutcome> FileIndex::put(const IndexedObject& object)
@@ -130,16 +153,15 @@ FileStoreResult<FileIndex::PutOutcome> FileIndex::put(const IndexedObject& objec
         outcome.replacedBlob = previous.value()->blob;
         outcome.downloadToken = previous.value()->downloadToken;
     }
-    auto statement = m_db->prepare("INSERT OR REPLACE INTO objects"
-                                   " (path, blob, size, content_type, updated_ms, custom_metadata, download_token)"
-                                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                                   {sqlText(object.path), sqlText(object.blob), object.size, sqlText(object.contentType),
-                                    object.updatedMs, sqlText(metadataText(object.customMetadata)),
-                                    sqlText(outcome.downloadToken)});
-    if (!statement)
-        return indexError(statement.error());
-    if (auto ran = statement.value()->run(); !ran)
-        return indexError(ran.error());
+    auto stored = execute(*m_db,
+                          "INSERT OR REPLACE INTO objects"
+                          " (path, blob, size, content_type, updated_ms, custom_metadata, download_token)"
+                          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                          {sqlText(object.path), sqlText(object.blob), object.size, sqlText(object.contentType),
+                           object.updatedMs, sqlText(metadataText(object.customMetadata)),
+                           sqlText(outcome.downloadToken)});
+    if (!stored)
+        return stored.error();
     if (auto committed = transaction.commit(); !committed)
         return indexError(committed.error());
     return outcome;
@@ -155,11 +177,8 @@ FileStoreResult<std::optional<QString>> FileIndex::remove(const QString& path)
         return previous.error();
     if (!previous.value())
         return std::optional<QString>();
-    auto statement = m_db->prepare("DELETE FROM objects WHERE path = ?1", {sqlText(path)});
-    if (!statement)
-        return indexError(statement.error());
-    if (auto ran = statement.value()->run(); !ran)
-        return indexError(ran.error());
+    if (auto removed = execute(*m_db, "DELETE FROM objects WHERE path = ?1", {sqlText(path)}); !removed)
+        return removed.error();
     if (auto committed = transaction.commit(); !committed)
         return indexError(committed.error());
     return std::optional<QString>(previous.value()->blob);
@@ -182,17 +201,7 @@ FileStoreResult<std::optional<QString>> FileIndex::nextPath(const QString& from,
         params.push_back(sqlText(end));
     }
     sql += " ORDER BY path LIMIT 1";
-    auto statement = m_db->prepare(sql, params);
-    if (!statement)
-        return indexError(statement.error());
-    auto row = statement.value()->step();
-    if (!row)
-        return indexError(row.error());
-    if (!row.value())
-        return std::optional<QString>();
-    QString path = statement.value()->text(0);
-    (void)statement.value()->reset({});
-    return std::optional<QString>(std::move(path));
+    return queryRow(*m_db, sql, params, [](const store::SqliteStatement& s) { return s.text(0); });
 }
 
 FileStoreResult<FileListPage> FileIndex::list(const QString& base, int maxResults, const QString& pageToken)

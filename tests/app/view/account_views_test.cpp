@@ -15,6 +15,7 @@
 #include "widgets/account/sign_in_button_widget.h"
 #include "widgets/loading/orvane_spinner.h"
 
+#include "support/account_fakes.h"
 #include "support/fake_clock.h"
 #include "support/fake_window_manager.h"
 #include "support/message_capture.h"
@@ -31,48 +32,38 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace account_test;
 using orvane::platform::GoogleSignInAccount;
 using orvane::platform::GoogleSignInErrorCode;
 using orvane::platform::GoogleSignInException;
-
-// Every neighbour answers at once and does nothing; tests replace what they watch.
-ControllerAccount::Dependencies quietDependencies(QStringList& events)
-{
-    ControllerAccount::Dependencies d;
-    d.auth = [] { return nullptr; };
-    d.offersGoogleSignIn = [] { return true; };
-    d.googleSignOutSilently = []() -> QCoro::Task<void> { co_return; };
-    d.clearLocalUser = [] {};
-    d.setAnalyticsUserId = [](const std::optional<QString>&) {};
-    d.reconcileSkills = [] {};
-    d.cancelDashboardSearch = [] {};
-    d.cancelInvitationListener = [] {};
-    d.cancelSupportBadge = [] {};
-    d.cancelFeedbackBadge = [] {};
-    d.stopProjectSync = [] {};
-    d.navigatorContext = []() -> QObject* { return QCoreApplication::instance(); };
-    d.goToSignInView = [&events](QObject*) { events << "go sign-in"; };
-    d.goToMultiAccountView = [&events](QObject*) { events << "go multi-account"; };
-    d.showMessage = [&events](QObject*, const QString& text) { events << "message " + text; };
-    return d;
-}
 
 class AccountViews : public ::testing::Test {
 protected:
     void SetUp() override { AccountEntrance::setAnimationsEnabled(false); }
     void TearDown() override { AccountEntrance::setAnimationsEnabled(true); }
 
+    // Nobody signed in; the neighbours answer at once. The screens' moves are
+    // in `events`, their messages in `navigation->messages`.
+    ControllerAccount::Dependencies quietDependencies()
+    {
+        return {authentication, std::make_shared<CrudAccountUserDocuments>(),
+                std::make_shared<MemoryAccountLocalCopy>(), std::make_shared<FakeAccountServices>("views"),
+                std::make_shared<RecordingAccountNeighbours>(neighbourEvents), navigation};
+    }
+
     FakeClock clock;
     FakeClockScope clockScope{clock};
     QStringList events;
+    QStringList neighbourEvents;
+    std::shared_ptr<FakeAccountAuthentication> authentication = std::make_shared<FakeAccountAuthentication>(neighbourEvents);
+    std::shared_ptr<FakeAccountNavigation> navigation = std::make_shared<FakeAccountNavigation>(events);
 };
 
 TEST_F(AccountViews, SignInShowsTheGoogleButtonOnlyWhereOfferedAndNotWhileSigningIn)
 {
     PendingResult<GoogleSignInAccount> chooser;
-    ControllerAccount::Dependencies d = quietDependencies(events);
-    d.authenticateWithGoogle = [&](QObject*) { return chooser.get(); };
-    ControllerAccount controller(d);
+    authentication->chooser = [&](QObject*) { return chooser.get(); };
+    ControllerAccount controller(quietDependencies());
 
     SignInView hidden(controller, false);
     EXPECT_EQ(hidden.googleButton(), nullptr);
@@ -106,11 +97,12 @@ TEST_F(AccountViews, SignInShowsTheGoogleButtonOnlyWhereOfferedAndNotWhileSignin
     EXPECT_TRUE(view.googleButton()->isVisible());
     EXPECT_FALSE(view.progressIndicator()->isVisible());
     EXPECT_TRUE(events.isEmpty()) << events.join("; ").toStdString();
+    EXPECT_TRUE(navigation->messages.isEmpty()) << navigation->messages.join("; ").toStdString();
 }
 
 TEST_F(AccountViews, TheBannedScreenCannotBePoppedAndSignsOut)
 {
-    ControllerAccount controller(quietDependencies(events));
+    ControllerAccount controller(quietDependencies());
     OrvaneNavigator::Options options;
     options.routes.insert(AppRoutes::dashboardView, [](const QVariant&) { return new QWidget; });
     options.routes.insert(AppRoutes::accountBannedView,
@@ -127,7 +119,8 @@ TEST_F(AccountViews, TheBannedScreenCannotBePoppedAndSignsOut)
     EXPECT_EQ(view->signOutButton()->text(), "Sign out");
     view->signOutButton()->click();
     drainEvents();
-    EXPECT_EQ(events, QStringList{"go sign-in"});
+    EXPECT_EQ(events, QStringList{"go " + AppRoutes::signInView});
+    EXPECT_TRUE(navigation->messages.isEmpty());
 }
 
 TEST_F(AccountViews, TryAgainRunsTheStartUpWhichEndsOnSignIn)

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <cstdio>
+#include <functional>
 
 using namespace orvane::platform::firebase;
 
@@ -123,9 +124,8 @@ struct CRUDFirebaseStorage::WalkOutcome {
 
 CRUDFirebaseStorage& CRUDFirebaseStorage::instance()
 {
-    if (!_singleton)
-        _singleton = new CRUDFirebaseStorage; // lives for the whole process
-    return *_singleton;
+    static CRUDFirebaseStorage* const storage = new CRUDFirebaseStorage; // lives for the whole process
+    return *storage;
 }
 
 std::shared_ptr<FileStore> CRUDFirebaseStorage::store()
@@ -173,7 +173,7 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
     // Each fetch writes a file of its own and puts it in place only if no
     // fetch into the same file that started later got there first: a fetch
     // that timed out and lost to a later candidate never overwrites the winner.
-    const quint64 started = ++_fileFetchSequence;
+    const quint64 started = ++m_fileFetchSequence;
     const QString part = localFilePath + QStringLiteral(".part-") +
                          QString::number(QRandomGenerator::system()->generate64(), 16);
     auto writing = files->writeToFile(path, part, maxBytes);
@@ -184,7 +184,7 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
             reportFailure(context, written.error().toString());
         co_return std::nullopt;
     }
-    if (_fileSettledAt.value(localFilePath, 0) > started) {
+    if (m_fileSettledAt.value(localFilePath, 0) > started) {
         QFile::remove(part);
         print(context + QStringLiteral(": a later download of ") + localFilePath + QStringLiteral(" finished first"));
         co_return std::nullopt;
@@ -194,19 +194,19 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
         reportFailure(context, QStringLiteral("Cannot replace ") + localFilePath);
         co_return std::nullopt;
     }
-    _fileSettledAt.insert(localFilePath, ++_fileFetchSequence);
+    m_fileSettledAt.insert(localFilePath, ++m_fileFetchSequence);
     co_return written.value();
 }
 
 CRUDFirebaseStorage::BytesFetch CRUDFirebaseStorage::sharedBytesFetch(const QString& path, qint64 maxBytes)
 {
-    return sharedFetch(_downloadInFlightByPath, qMakePair(path, maxBytes), [&] { return fetchBytes(path, maxBytes); });
+    return sharedFetch(m_downloadInFlightByPath, qMakePair(path, maxBytes), [&] { return fetchBytes(path, maxBytes); });
 }
 
 CRUDFirebaseStorage::FileFetch CRUDFirebaseStorage::sharedFileFetch(const QString& path, const QString& localFilePath,
                                                                     qint64 maxBytes)
 {
-    return sharedFetch(_fileDownloadInFlightByPath, qMakePair(path, qMakePair(localFilePath, maxBytes)),
+    return sharedFetch(m_fileDownloadInFlightByPath, qMakePair(path, qMakePair(localFilePath, maxBytes)),
                        [&] { return fetchToFile(path, localFilePath, maxBytes); });
 }
 
@@ -289,17 +289,43 @@ QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::upload(QString context,
 
 // Listing ---------------------------------------------------------------------
 
+namespace {
+
+// What one listed page's objects are handed to; an error text ends the walk.
+using PageVisitor = std::function<QCoro::Task<std::optional<QString>>(QStringList items)>;
+
+// The one listing loop: `folder` page by page, and below each page its
+// sub-folders depth-first, before the next page. The first error, of a listing
+// or of `visit`, ends the walk and is its answer.
+QCoro::Task<std::optional<QString>> visitTree(std::shared_ptr<FileStore> files, QString folder, PageVisitor visit)
+{
+    QString pageToken;
+    do {
+        auto listing = files->list(folder, CRUDFirebaseStorage::listPageSize, pageToken);
+        auto page = co_await listing;
+        if (!page)
+            co_return page.error().toString();
+        auto visiting = visit(page.value().items);
+        if (auto error = co_await visiting)
+            co_return error;
+        for (const QString& subFolder : page.value().prefixes) {
+            auto walk = visitTree(files, subFolder + QLatin1Char('/'), visit);
+            if (auto error = co_await walk)
+                co_return error;
+        }
+        pageToken = page.value().nextPageToken;
+    } while (!pageToken.isEmpty());
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::walkFolder(std::shared_ptr<FileStore> files, QString folder,
                                                                     QString topBase,
                                                                     std::shared_ptr<WalkOutcome> outcome)
 {
-    QString pageToken;
-    do {
-        auto listing = files->list(folder, listPageSize, pageToken);
-        auto page = co_await listing;
-        if (!page)
-            co_return page.error().toString();
-        for (const QString& fullPath : page.value().items) {
+    PageVisitor record = [topBase, outcome](QStringList items) -> QCoro::Task<std::optional<QString>> {
+        for (const QString& fullPath : items) {
             if (!fullPath.startsWith(topBase))
                 continue;
             const QString rest = fullPath.mid(topBase.size());
@@ -317,28 +343,24 @@ QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::walkFolder(std::shared_
             else
                 outcome->legacyNamed.remove(relative);
         }
-        for (const QString& subFolder : page.value().prefixes) {
-            auto walk = walkFolder(files, subFolder + QLatin1Char('/'), topBase, outcome);
-            if (auto error = co_await walk)
-                co_return error;
-        }
-        pageToken = page.value().nextPageToken;
-    } while (!pageToken.isEmpty());
-    co_return std::nullopt;
+        co_return std::nullopt;
+    };
+    auto walk = visitTree(std::move(files), std::move(folder), std::move(record));
+    co_return co_await walk;
 }
 
 QCoro::Task<QMap<QString, CloudStorageFileEntry>> CRUDFirebaseStorage::listProjectFiles(QString prefix)
 {
     const QString base = prefix.endsWith(QLatin1Char('/')) ? prefix : prefix + QLatin1Char('/');
     // One listing per folder at a time: wait until none runs, then hold it.
-    for (auto running = _listLocksByPrefix.constFind(base); running != _listLocksByPrefix.cend();
-         running = _listLocksByPrefix.constFind(base)) {
+    for (auto running = m_listLocksByPrefix.constFind(base); running != m_listLocksByPrefix.cend();
+         running = m_listLocksByPrefix.constFind(base)) {
         SharedFuture<bool> other = *running;
         auto waiter = other.wait();
         co_await waiter;
     }
     SharedFuture<bool> mine;
-    _listLocksByPrefix.insert(base, mine);
+    m_listLocksByPrefix.insert(base, mine);
 
     auto outcome = std::make_shared<WalkOutcome>();
     std::optional<QString> error;
@@ -349,8 +371,8 @@ QCoro::Task<QMap<QString, CloudStorageFileEntry>> CRUDFirebaseStorage::listProje
         error = noStoreText;
     }
 
-    if (auto it = _listLocksByPrefix.find(base); it != _listLocksByPrefix.end() && *it == mine)
-        _listLocksByPrefix.erase(it);
+    if (auto it = m_listLocksByPrefix.find(base); it != m_listLocksByPrefix.end() && *it == mine)
+        m_listLocksByPrefix.erase(it);
     mine.settle(true);
     if (error) {
         reportFailure(QStringLiteral("CRUDFirebaseStorage.listProjectFiles"), *error);
@@ -375,27 +397,18 @@ QCoro::Task<std::optional<CloudStorageFileEntry>> CRUDFirebaseStorage::getFileMe
 
 QCoro::Task<std::optional<QString>> CRUDFirebaseStorage::deleteFolder(std::shared_ptr<FileStore> files, QString folder)
 {
-    QString pageToken;
-    do {
-        auto listing = files->list(folder, listPageSize, pageToken);
-        auto page = co_await listing;
-        if (!page)
-            co_return page.error().toString();
-        for (const QString& fullPath : page.value().items) {
+    PageVisitor remove = [files](QStringList items) -> QCoro::Task<std::optional<QString>> {
+        for (const QString& fullPath : items) {
             auto deleting = files->deleteObject(fullPath);
             auto deleted = co_await deleting;
             // Gone already is as good as deleted.
             if (!deleted && deleted.error().code != FileStoreErrorCode::ObjectNotFound)
                 co_return deleted.error().toString();
         }
-        for (const QString& subFolder : page.value().prefixes) {
-            auto walk = deleteFolder(files, subFolder + QLatin1Char('/'));
-            if (auto error = co_await walk)
-                co_return error;
-        }
-        pageToken = page.value().nextPageToken;
-    } while (!pageToken.isEmpty());
-    co_return std::nullopt;
+        co_return std::nullopt;
+    };
+    auto walk = visitTree(std::move(files), std::move(folder), std::move(remove));
+    co_return co_await walk;
 }
 
 QCoro::Task<void> CRUDFirebaseStorage::deletePrefix(QString prefix)

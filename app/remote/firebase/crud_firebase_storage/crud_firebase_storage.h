@@ -88,26 +88,25 @@ public:
     QCoro::Task<void> deleteFile(QString storagePath);
 
     // Fetches and listings under way (tests).
-    static int downloadsInFlight() { return int(_downloadInFlightByPath.size() + _fileDownloadInFlightByPath.size()); }
-    static int listingsInFlight() { return int(_listLocksByPrefix.size()); }
+    static int downloadsInFlight() { return int(m_downloadInFlightByPath.size() + m_fileDownloadInFlightByPath.size()); }
+    static int listingsInFlight() { return int(m_listLocksByPrefix.size()); }
 
 private:
     CRUDFirebaseStorage() = default;
-    static inline CRUDFirebaseStorage* _singleton = nullptr;
 
     using BytesFetch = SharedFuture<std::optional<QByteArray>>;
     using FileFetch = SharedFuture<std::optional<qint64>>;
 
     // Storage path and byte limit -> the pending fetch of that path.
-    static inline QHash<QPair<QString, qint64>, BytesFetch> _downloadInFlightByPath;
+    static inline QHash<QPair<QString, qint64>, BytesFetch> m_downloadInFlightByPath;
     // Storage path, local file and byte limit -> the pending fetch into that file.
-    static inline QHash<QPair<QString, QPair<QString, qint64>>, FileFetch> _fileDownloadInFlightByPath;
+    static inline QHash<QPair<QString, QPair<QString, qint64>>, FileFetch> m_fileDownloadInFlightByPath;
     // Local file -> when a fetch last put a file there; fetches are numbered
     // from the same sequence when they start.
-    static inline QHash<QString, quint64> _fileSettledAt;
-    static inline quint64 _fileFetchSequence = 0;
+    static inline QHash<QString, quint64> m_fileSettledAt;
+    static inline quint64 m_fileFetchSequence = 0;
     // Listed folder (with its trailing "/") -> the completion of the listing that runs for it.
-    static inline QHash<QString, SharedFuture<bool>> _listLocksByPrefix;
+    static inline QHash<QString, SharedFuture<bool>> m_listLocksByPrefix;
 
     static std::shared_ptr<orvane::platform::firebase::FileStore> store();
     BytesFetch sharedBytesFetch(const QString& path, qint64 maxBytes);

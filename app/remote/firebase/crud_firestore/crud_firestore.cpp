@@ -83,9 +83,8 @@ QVariantMap readDocumentMap(const DocumentSnapshot& snapshot)
 
 CRUDFirestore& CRUDFirestore::instance()
 {
-    if (!_singleton)
-        _singleton = new CRUDFirestore; // lives for the whole process
-    return *_singleton;
+    static CRUDFirestore* const firestore = new CRUDFirestore; // lives for the whole process
+    return *firestore;
 }
 
 std::shared_ptr<DocumentStore> CRUDFirestore::store(const QString& operation) const

@@ -113,17 +113,16 @@ public:
                                 std::optional<QString> stackTrace = std::nullopt);
     // How many reports the dedup map remembers (entries leave it once their
     // 30 seconds have passed).
-    static int exceptionDedupEntries() { return int(_exceptionLastSentAt.size()); }
+    static int exceptionDedupEntries() { return int(m_exceptionLastSentAt.size()); }
     // Forgets the log's process state (tests).
     static void resetExceptionState();
 
 private:
     CRUDFirestore() = default;
-    static inline CRUDFirestore* _singleton = nullptr;
 
     // Key of a report -> UTC milliseconds when it was last accepted.
-    static inline QHash<QString, qint64> _exceptionLastSentAt;
-    static inline bool _exceptionWriting = false;
+    static inline QHash<QString, qint64> m_exceptionLastSentAt;
+    static inline bool m_exceptionWriting = false;
 
     std::shared_ptr<orvane::platform::firebase::DocumentStore> store(const QString& operation) const;
     // The store for a stream; without one, `onError` hears of it.

@@ -40,8 +40,8 @@ struct WritingFlag {
 
 void CRUDFirestore::resetExceptionState()
 {
-    _exceptionLastSentAt.clear();
-    _exceptionWriting = false;
+    m_exceptionLastSentAt.clear();
+    m_exceptionWriting = false;
 }
 
 QCoro::Task<void> CRUDFirestore::exception(QString errorCode, QString errorDescription, QString errorText,
@@ -49,20 +49,20 @@ QCoro::Task<void> CRUDFirestore::exception(QString errorCode, QString errorDescr
 {
     qInfo().noquote() << QLatin1Char('[') + errorCode + QStringLiteral("] ") + errorDescription + QStringLiteral(": ")
                              + errorText;
-    if (_exceptionWriting)
+    if (m_exceptionWriting)
         co_return;
 
     const qint64 now = AppClock::instance().nowUtc().toMSecsSinceEpoch();
     const qint64 window = std::chrono::milliseconds(exceptionDedupWindow).count();
     // Entries older than the window can no longer block a report: drop them so
     // the map stays as small as the reports of the last 30 seconds.
-    _exceptionLastSentAt.removeIf([&](const auto& entry) { return now - entry.value() >= window; });
+    m_exceptionLastSentAt.removeIf([&](const auto& entry) { return now - entry.value() >= window; });
     const QString key = errorCode + QLatin1Char('|') + errorDescription.trimmed() + QLatin1Char('|')
                         + errorText.trimmed();
-    if (_exceptionLastSentAt.contains(key))
+    if (m_exceptionLastSentAt.contains(key))
         co_return;
-    _exceptionLastSentAt.insert(key, now);
-    WritingFlag writing(_exceptionWriting);
+    m_exceptionLastSentAt.insert(key, now);
+    WritingFlag writing(m_exceptionWriting);
 
     QString uid;
     QVariant uidValue; // null when nobody is signed in

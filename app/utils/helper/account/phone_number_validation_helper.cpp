@@ -19,9 +19,9 @@ using i18n::phonenumbers::PhoneNumberUtil;
 namespace {
 
 // The longest national significant number the numbering plan allows (ITU-T E.164).
-constexpr int kMaxNationalDigits = 17;
+constexpr int maxNationalDigits = 17;
 // The library's region code for "no particular country".
-const std::string kUnknownRegion = "ZZ";
+const std::string unknownRegion = "ZZ";
 
 PhoneNumberUtil& util()
 {
@@ -119,7 +119,7 @@ bool belongsElsewhere(const PhoneNumber& number, const QString& selectedIso)
 {
     std::string region;
     util().GetRegionCodeForNumber(number, &region);
-    if (!region.empty() && region != kUnknownRegion)
+    if (!region.empty() && region != unknownRegion)
         return fromStd(region) != selectedIso;
     return number.country_code() != util().GetCountryCodeForRegion(selectedIso.toStdString());
 }
@@ -161,15 +161,15 @@ std::optional<PhoneNumberValidationHelper::InternationalNumber> PhoneNumberValid
     const QString& phoneNumber)
 {
     PhoneNumber number;
-    if (util().Parse(internationalForm(phoneNumber), kUnknownRegion, &number) != PhoneNumberUtil::NO_PARSING_ERROR)
+    if (util().Parse(internationalForm(phoneNumber), unknownRegion, &number) != PhoneNumberUtil::NO_PARSING_ERROR)
         return std::nullopt;
     std::string region;
     util().GetRegionCodeForNumber(number, &region);
     // A number the library cannot place exactly (not valid anywhere) belongs to
     // the main country of its calling code.
-    if (region.empty() || region == kUnknownRegion)
+    if (region.empty() || region == unknownRegion)
         util().GetRegionCodeForCountryCode(number.country_code(), &region);
-    if (region.empty() || region == kUnknownRegion)
+    if (region.empty() || region == unknownRegion)
         return std::nullopt;
     std::string national;
     util().GetNationalSignificantNumber(number, &national);
@@ -186,7 +186,7 @@ QList<int> PhoneNumberValidationHelper::mobileLengths(const QString& isoCode)
     // looks at the length alone, so asking it for every length gives the table.
     const int callingCode = util().GetCountryCodeForRegion(code.toStdString());
     QList<int> lengths;
-    for (int length = 1; length <= kMaxNationalDigits; ++length) {
+    for (int length = 1; length <= maxNationalDigits; ++length) {
         PhoneNumber probe;
         probe.set_country_code(callingCode);
         probe.set_national_number(std::stoull(std::string(size_t(length), '5')));
@@ -226,7 +226,7 @@ PhoneNumberValidationResult PhoneNumberValidationHelper::validate(const QString&
     const bool international = looksInternational(text);
     if (international) {
         PhoneNumber elsewhere;
-        if (util().Parse(internationalForm(text), kUnknownRegion, &elsewhere) == PhoneNumberUtil::NO_PARSING_ERROR &&
+        if (util().Parse(internationalForm(text), unknownRegion, &elsewhere) == PhoneNumberUtil::NO_PARSING_ERROR &&
             belongsElsewhere(elsewhere, code)) {
             return PhoneNumberValidationResult::invalid(QStringLiteral("That number belongs to another country. Use a ") +
                                                             name + QStringLiteral(" number, or change the country."),

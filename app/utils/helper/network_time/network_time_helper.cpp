@@ -86,13 +86,17 @@ QCoro::Task<QDateTime> NetworkTimeHelper::nowUtc(QUrl site)
     QUrl root = site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     root.setPath(QStringLiteral("/"));
 
-    // The manager owns the reply. Both go later, never here: the reply resumes
-    // this coroutine from inside its own finished() or abort().
-    auto* manager = new QNetworkAccessManager();
-    auto cleanUp = qScopeGuard([manager] { manager->deleteLater(); });
+    // One manager for every call (it keeps connections and the proxy set-up),
+    // living as long as the process. The reply goes later, never here: it
+    // resumes this coroutine from inside its own finished() or abort().
+    static QNetworkAccessManager* const manager = new QNetworkAccessManager();
     QNetworkRequest request(root);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> reply = manager->head(request);
+    auto cleanUp = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
+    });
 
     bool timedOut = false;
     std::unique_ptr<AppTimer> timer = AppClock::instance().createTimer();

@@ -197,7 +197,7 @@ QCoro::Task<void> installBody(RuntimeProgressCallback onProgress, std::shared_pt
     try {
         auto running = SafeProcessHelper::runWithTimeout(
             *npm, {u"ci"_s, u"--omit=dev"_s, u"--ignore-scripts"_s, u"--no-audit"_s, u"--no-fund"_s},
-            BundledCursorSidecarHelper::kInstallLimit, options);
+            BundledCursorSidecarHelper::installLimit, options);
         result = co_await running;
     } catch (const ProcessTimeoutException&) {
         throw RuntimeInstallException(

@@ -21,7 +21,7 @@ class BundledCursorSidecarHelper {
 public:
     // The version the sidecar's scripts declare and a healthy sidecar reports.
     static inline const QString expectedVersion = QStringLiteral("2.0.17");
-    static constexpr std::chrono::milliseconds kInstallLimit{600000};
+    static constexpr std::chrono::milliseconds installLimit{600000};
     static inline const QString markerName = QStringLiteral(".orvane-sidecar-version");
     static inline const QString serverScriptName = QStringLiteral("grpc_server.mjs");
 

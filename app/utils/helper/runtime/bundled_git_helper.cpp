@@ -15,7 +15,7 @@
 #include <chrono>
 
 namespace {
-constexpr std::chrono::milliseconds kProbeLimit{10000};
+constexpr std::chrono::milliseconds probeLimit{10000};
 
 struct ProbeKey {
     QString path;
@@ -45,7 +45,7 @@ State& state()
     return s;
 }
 
-const QString kMissingGit = QStringLiteral(
+const QString missingGit = QStringLiteral(
     "Git is required to save versions. Install Git (Xcode Command Line Tools on Mac) and reopen the project.");
 } // namespace
 
@@ -95,7 +95,7 @@ QCoro::Task<std::optional<QString>> BundledGitHelper::readVersionFromGit(QString
         ++state().probes;
         ProcessOptions options;
         options.environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
-        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, kProbeLimit, options);
+        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, probeLimit, options);
         const ProcessResult result = co_await run;
         if (result.exitCode != 0)
             co_return std::nullopt;
@@ -179,7 +179,7 @@ QCoro::Task<void> BundledGitHelper::ensureInstalled()
 {
     auto checking = needsSetup();
     if (co_await checking)
-        throw RuntimeInstallException(kMissingGit);
+        throw RuntimeInstallException(missingGit);
     auto warming = warmResolvedExecutable();
     co_await warming;
 }

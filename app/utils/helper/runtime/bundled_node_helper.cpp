@@ -17,8 +17,8 @@
 #include <chrono>
 
 namespace {
-constexpr std::chrono::milliseconds kProbeLimit{10000};
-constexpr std::chrono::milliseconds kNpmProbeLimit{15000};
+constexpr std::chrono::milliseconds probeLimit{10000};
+constexpr std::chrono::milliseconds npmProbeLimit{15000};
 
 QHash<QString, QString>& probeCache()
 {
@@ -81,7 +81,7 @@ void BundledNodeHelper::setFixedCandidatesForTesting(std::optional<QStringList> 
 QCoro::Task<bool> BundledNodeHelper::isArm64()
 {
     try {
-        auto run = SafeProcessHelper::runWithTimeout(QStringLiteral("uname"), {QStringLiteral("-m")}, kProbeLimit);
+        auto run = SafeProcessHelper::runWithTimeout(QStringLiteral("uname"), {QStringLiteral("-m")}, probeLimit);
         const ProcessResult result = co_await run;
         const QString machine = result.standardOutput.trimmed();
         co_return machine == QLatin1String("arm64") || machine == QLatin1String("aarch64");
@@ -216,7 +216,7 @@ QCoro::Task<std::optional<QString>> BundledNodeHelper::siblingVersion(QString na
         auto environment = augmentEnvironment();
         ProcessOptions options;
         options.environment = co_await environment;
-        auto run = SafeProcessHelper::runWithTimeout(*tool, {QStringLiteral("--version")}, kNpmProbeLimit, options);
+        auto run = SafeProcessHelper::runWithTimeout(*tool, {QStringLiteral("--version")}, npmProbeLimit, options);
         const ProcessResult result = co_await run;
         if (result.exitCode != 0)
             co_return std::nullopt;

@@ -111,7 +111,7 @@ QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archi
 
     QNetworkAccessManager client;
     QNetworkRequest request{QUrl(recipe.url)};
-    request.setMaximumRedirectsAllowed(ManagedToolInstaller::kMaxRedirects);
+    request.setMaximumRedirectsAllowed(ManagedToolInstaller::maxRedirects);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = client.get(request);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
@@ -124,7 +124,7 @@ QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archi
     bool stalled = false;
     std::unique_ptr<AppTimer> stall = AppClock::instance().createTimer();
     auto armStall = [&] {
-        stall->start(ManagedToolInstaller::kStallLimit, false, [&stalled, reply] {
+        stall->start(ManagedToolInstaller::stallLimit, false, [&stalled, reply] {
             stalled = true;
             reply->abort();
         });
@@ -168,7 +168,7 @@ QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archi
             received += chunk.size();
             armStall();
             const double fraction = std::clamp(static_cast<double>(received) / static_cast<double>(*total), 0.0,
-                                               ManagedToolInstaller::kDownloadShare);
+                                               ManagedToolInstaller::downloadShare);
             report(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, fraction, received, total,
                                                       std::nullopt, recipe.toolName));
         }
@@ -206,7 +206,7 @@ QCoro::Task<void> unpack(const ManagedToolRecipe& recipe, const QString& archive
         token->setActiveProcess(process);
     process->standardOutput().listen(nullptr, [](const QByteArray&) {});
     process->standardError().listen(nullptr, [](const QByteArray&) {});
-    auto exiting = process->exitCodeWithin(ManagedToolInstaller::kUnpackLimit);
+    auto exiting = process->exitCodeWithin(ManagedToolInstaller::unpackLimit);
     const std::optional<int> code = co_await exiting;
     if (token)
         token->setActiveProcess(nullptr);

@@ -6,7 +6,7 @@
 //
 // Addresses must be https (plain http only to this machine's loopback, which
 // serves test fixtures), redirects may not step down from https, and a
-// transfer that delivers no byte for kStallLimit fails with "Download stalled".
+// transfer that delivers no byte for stallLimit fails with "Download stalled".
 
 #include "utils/helper/runtime/orvane_runtime_bootstrap_models.h"
 
@@ -41,10 +41,10 @@ struct ManagedToolRecipe {
 
 class ManagedToolInstaller {
 public:
-    static constexpr std::chrono::milliseconds kStallLimit{60000};
-    static constexpr std::chrono::milliseconds kUnpackLimit{600000};
-    static constexpr int kMaxRedirects = 5;
-    static constexpr double kDownloadShare = 0.78;
+    static constexpr std::chrono::milliseconds stallLimit{60000};
+    static constexpr std::chrono::milliseconds unpackLimit{600000};
+    static constexpr int maxRedirects = 5;
+    static constexpr double downloadShare = 0.78;
 
     static QCoro::Task<void> install(ManagedToolRecipe recipe, std::shared_ptr<RuntimeInstallCancelToken> token,
                                      RuntimeProgressCallback onProgress);

@@ -10,7 +10,7 @@
 
 namespace {
 // How long a tool may take to answer "--version".
-constexpr std::chrono::milliseconds kVersionProbeLimit{10000};
+constexpr std::chrono::milliseconds versionProbeLimit{10000};
 } // namespace
 
 QCoro::Task<QStringList> ManagedToolResolution::prefixEntries(Resolver resolve)
@@ -79,7 +79,7 @@ QCoro::Task<std::optional<QString>> ManagedToolResolution::probeVersion(QHash<QS
     try {
         ProcessOptions options;
         options.environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
-        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, kVersionProbeLimit, options);
+        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, versionProbeLimit, options);
         const ProcessResult result = co_await run;
         if (result.exitCode != 0)
             co_return std::nullopt;

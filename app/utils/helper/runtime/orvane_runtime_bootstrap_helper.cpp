@@ -53,7 +53,7 @@ QCoro::Task<Item> auditComponentGuarded(C component)
                         QStringLiteral("Could not check this runtime."));
     try {
         auto auditing = auditComponent(component);
-        auto limited = withLimit(std::move(auditing), OrvaneRuntimeBootstrapHelper::kAuditLimit);
+        auto limited = withLimit(std::move(auditing), OrvaneRuntimeBootstrapHelper::auditLimit);
         const std::optional<Item> item = co_await limited;
         co_return item ? *item : fallback;
     } catch (...) {
@@ -224,7 +224,7 @@ QCoro::Task<OrvaneRuntimeBootstrapState> OrvaneRuntimeBootstrapHelper::withDiskU
     std::vector<QCoro::Task<std::optional<std::optional<qint64>>>> sizes;
     for (const Item& item : state.items) {
         auto measuring = OrvaneRuntimeDiskUsageHelper::componentBytes(item.component);
-        sizes.push_back(withLimit(std::move(measuring), kSizeLimit));
+        sizes.push_back(withLimit(std::move(measuring), sizeLimit));
     }
     for (qsizetype i = 0; i < state.items.size(); ++i) {
         try {

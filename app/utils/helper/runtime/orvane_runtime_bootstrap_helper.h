@@ -17,15 +17,15 @@ using RuntimeStateCallback = std::function<void(const OrvaneRuntimeBootstrapStat
 
 class OrvaneRuntimeBootstrapHelper {
 public:
-    static constexpr std::chrono::milliseconds kAuditLimit{12000};
-    static constexpr std::chrono::milliseconds kSizeLimit{20000};
+    static constexpr std::chrono::milliseconds auditLimit{12000};
+    static constexpr std::chrono::milliseconds sizeLimit{20000};
 
     static QCoro::Task<OrvaneRuntimeBootstrapState> audit(QList<OrvaneRuntimeComponent> components);
     // Fails with the first component's failure, or with the cancelled exception.
     static QCoro::Task<void> ensureReady(QList<OrvaneRuntimeComponent> components, RuntimeStateCallback onState,
                                          std::shared_ptr<RuntimeInstallCancelToken> cancelToken = nullptr);
     static QCoro::Task<void> uninstallComponent(OrvaneRuntimeComponent component);
-    // Every item's size on disk, each within kSizeLimit; never fails.
+    // Every item's size on disk, each within sizeLimit; never fails.
     static QCoro::Task<OrvaneRuntimeBootstrapState> withDiskUsage(OrvaneRuntimeBootstrapState state);
 
     // The hint of a pending item of this component, if it has one.

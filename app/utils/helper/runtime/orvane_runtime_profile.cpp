@@ -25,7 +25,7 @@ constexpr Row kRows[] = {
 };
 
 // The agent sidecar's version, which the sidecar client declares.
-const QString kSidecarVersion = QStringLiteral("2.0.17");
+const QString sidecarVersion = QStringLiteral("2.0.17");
 } // namespace
 
 QList<OrvaneRuntimeComponent> OrvaneRuntimeComponents::all()
@@ -64,7 +64,7 @@ QString OrvaneRuntimeComponents::requiredVersionLabel(OrvaneRuntimeComponent com
     case OrvaneRuntimeComponent::threeJs:
         return AppConstant::threeVersion;
     case OrvaneRuntimeComponent::cursorSidecar:
-        return kSidecarVersion;
+        return sidecarVersion;
     case OrvaneRuntimeComponent::ripgrep:
         return AppConstant::ripgrepVersion;
     case OrvaneRuntimeComponent::git:

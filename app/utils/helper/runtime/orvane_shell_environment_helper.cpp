@@ -13,7 +13,7 @@
 #include <chrono>
 
 namespace {
-constexpr std::chrono::milliseconds kLookupLimit{5000};
+constexpr std::chrono::milliseconds lookupLimit{5000};
 
 std::optional<QString>& locatorOverride()
 {
@@ -112,7 +112,7 @@ QCoro::Task<std::optional<QString>> OrvaneShellEnvironmentHelper::lookupOnPath(Q
     try {
         ProcessOptions options;
         options.environment = env;
-        auto run = SafeProcessHelper::runWithTimeout(locator, {command}, kLookupLimit, options);
+        auto run = SafeProcessHelper::runWithTimeout(locator, {command}, lookupLimit, options);
         const ProcessResult result = co_await run;
         if (result.exitCode != 0)
             co_return std::nullopt;

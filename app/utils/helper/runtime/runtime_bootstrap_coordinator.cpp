@@ -300,7 +300,7 @@ QCoro::Task<bool> RuntimeBootstrapCoordinator::ensureReadyBlocking(QPointer<QObj
                     token);
                 co_await installing;
                 markCompletedForProfile(projectTypeId);
-                auto hold = AppClock::instance().delay(kDoneHold);
+                auto hold = AppClock::instance().delay(doneHold);
                 co_await hold;
             } else {
                 markCompletedForProfile(projectTypeId);
@@ -309,7 +309,7 @@ QCoro::Task<bool> RuntimeBootstrapCoordinator::ensureReadyBlocking(QPointer<QObj
                 bindInstall(audited.copyWith({.overallProgress = 1.0,
                                               .detail = QStringLiteral("All preview runtimes are up to date."),
                                               .clearActive = true}));
-                auto hold = AppClock::instance().delay(kUpToDateHold);
+                auto hold = AppClock::instance().delay(upToDateHold);
                 co_await hold;
             }
             ok = true;

@@ -28,8 +28,8 @@ public:
     };
     static void setPanelPresenter(PanelPresenter presenter);
 
-    static constexpr std::chrono::milliseconds kDoneHold{700};
-    static constexpr std::chrono::milliseconds kUpToDateHold{400};
+    static constexpr std::chrono::milliseconds doneHold{700};
+    static constexpr std::chrono::milliseconds upToDateHold{400};
 
     // `context` is the caller's view: a view that has gone gets false.
     static QCoro::Task<bool> ensureReadyBlocking(QPointer<QObject> context, QString projectTypeId);

@@ -8,6 +8,7 @@
 // the kit's controls call for button styles, field decorations, shapes and
 // outlines whose colours follow the control's interaction states.
 
+#include "utils/helper/theme_helper/orvane_palette.h"
 #include "utils/helper/theme_helper/orvane_theme_data.h"
 
 #include <QFont>
@@ -20,28 +21,28 @@
 
 class ThemeHelper {
 public:
-    // Palette.
-    static constexpr PaletteColor primary{0xFFF26623u};
-    static constexpr PaletteColor secondary{0xFFF7951Fu};
-    static constexpr PaletteColor danger{0xFFEF4444u};
-    static constexpr PaletteColor surface{0xFF1A1A26u};
-    static constexpr PaletteColor panel{0xFF242736u};
-    static constexpr PaletteColor hoverFill{0xFF323848u};
-    static constexpr PaletteColor pressedFill{0xFF2A2D37u};
-    static constexpr PaletteColor text{0xFFF2F2F2u};
-    static constexpr PaletteColor textSecondary{0xCCD5D2D0u};
-    static constexpr PaletteColor textMuted{0x99D5D2D0u};
-    static constexpr PaletteColor hairline{0x59242736u};
-    static constexpr PaletteColor outline{0x2BD5D2D0u};
-    static constexpr PaletteColor barrier{0x731A1A26u};
-    static constexpr PaletteColor selection{0x33A8C0D8u};
+    // Palette (orvane_palette.h).
+    static constexpr PaletteColor primary = OrvanePalette::primary;
+    static constexpr PaletteColor secondary = OrvanePalette::secondary;
+    static constexpr PaletteColor danger = OrvanePalette::danger;
+    static constexpr PaletteColor surface = OrvanePalette::surface;
+    static constexpr PaletteColor panel = OrvanePalette::panel;
+    static constexpr PaletteColor hoverFill = OrvanePalette::hoverFill;
+    static constexpr PaletteColor pressedFill = OrvanePalette::pressedFill;
+    static constexpr PaletteColor text = OrvanePalette::text;
+    static constexpr PaletteColor textSecondary = OrvanePalette::textSecondary;
+    static constexpr PaletteColor textMuted = OrvanePalette::textMuted;
+    static constexpr PaletteColor hairline = OrvanePalette::hairline;
+    static constexpr PaletteColor outline = OrvanePalette::outline;
+    static constexpr PaletteColor barrier = OrvanePalette::barrier;
+    static constexpr PaletteColor selection = OrvanePalette::selection;
 
     // Further fixed colours.
     static constexpr PaletteColor outlinedButtonRestOutline{0x80242736u};
-    static constexpr PaletteColor searchFieldRestOutline{0x33242736u}; // also dialog dividers
+    static constexpr PaletteColor searchFieldRestOutline = OrvanePalette::divider;
     static constexpr PaletteColor ghostChipHoverFill{0x1A242736u};
     static constexpr PaletteColor searchFieldHoverFill{0xFF2D3244u};
-    static constexpr PaletteColor globalHover{0x0AFFFFFFu};
+    static constexpr PaletteColor globalHover = OrvanePalette::hoverOverlay;
     static constexpr PaletteColor schemeBackground{0xFF121212u};
     static constexpr PaletteColor white{0xFFFFFFFFu};
     static constexpr PaletteColor black{0xFF000000u};

@@ -12,7 +12,7 @@
 // body under a given `maxHeight`, takes what is left below the header and
 // scrolls (scrollable, with a 36-px edge fade and no scroll bar) or clips.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 #include "widgets/common/dialog/orvane_escape_scope.h"
 
 #include <QMarginsF>
@@ -47,7 +47,7 @@ class OrvaneDialogShell : public OrvaneDialogEscapeScope {
 public:
     static constexpr double verticalWindowMargin = 48.0;
     static constexpr double scrollableHeightFactor = 0.9;
-    static constexpr PaletteColor dividerColor{0x33242736u};
+    static constexpr PaletteColor dividerColor = OrvanePalette::divider;
 
     // Takes ownership of `body` and `actions`.
     OrvaneDialogShell(OrvaneDialogShellConfig config, QWidget* body, QList<QWidget*> actions = {},

@@ -16,7 +16,7 @@
 // open, opening another of that kind yields no route (the second quit request
 // does not stack a second quit dialog).
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -27,7 +27,7 @@
 #include <functional>
 
 struct ModalRouteOptions {
-    PaletteColor barrierColor{0x731A1A26u}; // the palette's `barrier`
+    PaletteColor barrierColor = OrvanePalette::barrier;
     bool barrierDismissible = true;
     QString routeName;
     QString kindKey;

@@ -5,7 +5,7 @@
 // action the icon is drawn at 0.38 alpha and clicks do nothing, but the
 // tooltip still shows (the button stays an enabled widget for that reason).
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 
 #include <optional>
@@ -15,7 +15,7 @@ class IdePanelHeaderIconButton : public OrvaneInkWell {
 public:
     static constexpr int side = 28;
     static constexpr double iconSize = 16.0;
-    static constexpr PaletteColor tileOutline{0x33242736u};
+    static constexpr PaletteColor tileOutline = OrvanePalette::divider;
 
     IdePanelHeaderIconButton(const QString& tooltip, const QString& iconName, std::function<void()> onPressed = {},
                              QWidget* parent = nullptr);

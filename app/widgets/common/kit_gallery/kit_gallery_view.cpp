@@ -5,7 +5,6 @@
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/theme/orvane_application_theme.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
-#include "main/app_main.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/ide/flutter_sdk_badge_icon.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
@@ -574,15 +573,16 @@ void KitGalleryView::openSample(Sample sample, QMainWindow* window)
     }
 }
 
-void KitGalleryView::registerScreenshotViews()
+QList<QPair<QString, KitGalleryView::ViewFactory>> KitGalleryView::screenshotViews()
 {
-    AppMain::registerScreenshotView(QStringLiteral("kit-gallery"), [](QMainWindow*) { return new KitGalleryView; });
+    QList<QPair<QString, ViewFactory>> views;
+    views.append({QStringLiteral("kit-gallery"), [](QMainWindow*) -> QWidget* { return new KitGalleryView; }});
     const QList<QPair<QString, Sample>> samples = {{QStringLiteral("kit-dialog"), Sample::Dialog},
                                                    {QStringLiteral("kit-popup"), Sample::Popup},
                                                    {QStringLiteral("kit-snackbar"), Sample::SnackBar}};
     for (const auto& [name, sample] : samples) {
         const Sample which = sample;
-        AppMain::registerScreenshotView(name, [which](QMainWindow* window) -> QWidget* {
+        views.append({name, [which](QMainWindow* window) -> QWidget* {
             auto* gallery = new KitGalleryView;
             // Once the window is shown and laid out.
             QTimer::singleShot(300, gallery, [gallery, which, guard = QPointer<QMainWindow>(window)] {
@@ -590,6 +590,7 @@ void KitGalleryView::registerScreenshotViews()
                     gallery->openSample(which, guard);
             });
             return gallery;
-        });
+        }});
     }
+    return views;
 }

@@ -8,7 +8,12 @@
 // The screenshot views "kit-dialog", "kit-popup" and "kit-snackbar" show the
 // gallery with a dialog, an anchored popup or a snack bar over it.
 
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QMainWindow;
 
@@ -20,8 +25,9 @@ public:
     enum class Sample { Dialog, Popup, SnackBar };
     // Opens the sample over `window` (the gallery must be shown in it).
     void openSample(Sample sample, QMainWindow* window);
-    // Registers "kit-gallery" and the three sample views.
-    static void registerScreenshotViews();
+    // "kit-gallery" and the three sample views, for the entry layer to register.
+    using ViewFactory = std::function<QWidget*(QMainWindow* window)>;
+    static QList<QPair<QString, ViewFactory>> screenshotViews();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,7 @@
 #include "widgets/common/option_chip/orvane_option_chip.h"
 
 #include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/material_icons/material_icons.h"
 #include "utils/ui/theme/orvane_proxy_style.h"
@@ -16,7 +17,7 @@
 #include <cmath>
 
 namespace {
-constexpr PaletteColor disabledFill{0xFF232630u};
+constexpr PaletteColor disabledFill = OrvanePalette::disabledFill;
 } // namespace
 
 OrvaneOptionChip::OrvaneOptionChip(const QString& label, QWidget* parent) : QWidget(parent), m_label(label)

@@ -1,6 +1,7 @@
 #include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
 
 #include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/orvane_tap.h"
@@ -11,8 +12,8 @@
 #include <cmath>
 
 namespace {
-constexpr PaletteColor pressedFill{0x14FFFFFFu};
-constexpr PaletteColor hoveredFill{0x0AFFFFFFu};
+constexpr PaletteColor pressedFill = OrvanePalette::pressedOverlay;
+constexpr PaletteColor hoveredFill = OrvanePalette::hoverOverlay;
 constexpr double labelLineHeight = 1.1;
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 } // namespace

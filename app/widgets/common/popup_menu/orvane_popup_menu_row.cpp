@@ -1,6 +1,7 @@
 #include "widgets/common/popup_menu/orvane_popup_menu_row.h"
 
 #include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "utils/ui/material_icons/material_icons.h"
 #include "widgets/common/effective_size_hint.h"
@@ -12,9 +13,9 @@
 #include <cmath>
 
 namespace {
-constexpr PaletteColor pressedFill{0x14FFFFFFu};
-constexpr PaletteColor hoveredFill{0x0AFFFFFFu};
-constexpr PaletteColor emphasizedFill{0x55242736u};
+constexpr PaletteColor pressedFill = OrvanePalette::pressedOverlay;
+constexpr PaletteColor hoveredFill = OrvanePalette::hoverOverlay;
+constexpr PaletteColor emphasizedFill = OrvanePalette::emphasizedRowFill;
 constexpr double labelLineHeight = 1.15;
 constexpr double subtitleLineHeight = 1.1;
 

@@ -7,7 +7,7 @@
 // leaves no pressed look behind. The row paints its background under the tap
 // area, the ink well its splash over it, and the content lies on top.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "utils/helper/theme_helper/orvane_palette.h"
 
 #include <QWidget>
 
@@ -20,7 +20,7 @@ public:
     static constexpr int horizontalInset = 6;
     static constexpr int verticalInset = 1;
     static constexpr double cornerRadius = 6.0;
-    static constexpr PaletteColor splashColor{0x0AFFFFFFu};
+    static constexpr PaletteColor splashColor = OrvanePalette::hoverOverlay;
 
     bool isHovered() const { return m_hovered; }
     bool isPressed() const { return m_pressed; }

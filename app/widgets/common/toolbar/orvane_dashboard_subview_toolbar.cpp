@@ -5,7 +5,7 @@
 #include "widgets/common/effective_size_hint.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
-#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
+#include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -15,22 +15,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include "orvane/platform/coded_exception.h"
 #include "orvane/platform/export.h"
 
 namespace orvane::platform {
 
 // The error a handler answers with (code, message, optional details).
-class ORVANE_PLATFORM_EXPORT PlatformException : public std::runtime_error {
+class ORVANE_PLATFORM_EXPORT PlatformException : public CodedException {
 public:
     PlatformException(QString code, QString message, QVariant details = {});
-    const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
-    const QVariant& details() const { return m_details; }
-
-private:
-    QString m_code;
-    QString m_message;
-    QVariant m_details;
 };
 
 // No handler is registered for the channel.

@@ -3,7 +3,8 @@
 // temporary file (acting as the signed-in user, with its access rules), the
 // local accounts and authentication, the Google sign-in with a scripted
 // account chooser, and a local key-value store. Everything else the controller
-// talks to is recorded in `events`. The clock is manual.
+// talks to is a fake of support/account_fakes.h recording into `events`. The
+// clock is manual.
 //
 // An Installation is one copy of the application; two installations open the
 // same store file, as two programs on one machine would, so one sees the
@@ -18,6 +19,7 @@
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/plugin_registry.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "support/account_fakes.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
@@ -82,7 +84,7 @@ private:
 };
 
 struct Installation {
-    Installation(const QString& name, const QString& folder, bool viaCrud) : name(name)
+    Installation(const QString& name, const QString& folder, bool viaCrud) : name(name), services(std::make_shared<FakeAccountServices>(name))
     {
         QDir().mkpath(folder + "/" + name);
         auto opened = LocalDocumentBackend::open(folder + "/documents.sqlite", appStoreClock());
@@ -102,136 +104,26 @@ struct Installation {
         runTask(storage->init());
         if (viaCrud)
             orvane::platform::PluginRegistry::instance().registerService<DocumentStore>(documents->signedInStore());
-        controller = std::make_unique<ControllerAccount>(dependencies(viaCrud));
+
+        authentication->service = auth;
+        authentication->chooser = [this](QObject* context) { return google->authenticate(context); };
+        // Through the application's store access, or the same operations on
+        // this installation's own store.
+        userDocuments = std::make_shared<CountingAccountUserDocuments>(
+            viaCrud ? std::shared_ptr<AccountUserDocuments>(std::make_shared<CrudAccountUserDocuments>())
+                    : std::make_shared<StoreAccountUserDocuments>(documents->signedInStore()));
+        localCopy = std::make_shared<RecordingAccountLocalCopy>(*storage, events);
+        navigation->homeRoute = [this] {
+            return controller->userModel() && controller->userModel()->isBanned ? AppRoutes::accountBannedView
+                                                                                : AppRoutes::dashboardView;
+        };
+        controller = std::make_unique<ControllerAccount>(dependencies());
         QObject::connect(controller.get(), &ControllerAccount::changed, [this] { ++notifications; });
     }
 
-    ControllerAccount::Dependencies dependencies(bool viaCrud)
+    ControllerAccount::Dependencies dependencies()
     {
-        ControllerAccount::Dependencies d;
-        d.auth = [this] { return std::static_pointer_cast<FirebaseAuth>(auth); };
-        d.offersGoogleSignIn = [this] { return offersGoogle; };
-        d.authenticateWithGoogle = [this](QObject* context) { return google->authenticate(context); };
-        d.googleSignOutSilently = [this]() -> QCoro::Task<void> {
-            events << "google sign-out";
-            co_return;
-        };
-        if (viaCrud) {
-            d.readUser = [](QString uid) { return CRUDFirestore::instance().readDocument("Users", uid); };
-            d.writeUser = [this](QString uid, QVariantMap data, bool merge) -> QCoro::Task<bool> {
-                ++userWrites;
-                QCoro::Task<std::optional<QString>> writing = CRUDFirestore::instance().setDocument("Users", data, uid, merge);
-                co_return (co_await writing).has_value();
-            };
-            d.streamUser = [](const QString& uid, std::function<void(const QVariantMap&)> onData,
-                              ControllerAccount::StreamError onError, QObject* context) {
-                return CRUDFirestore::instance().streamDocument(
-                    "Users", uid, std::move(onData),
-                    [onError](const StoreError& error) { onError(error.toString()); }, context);
-            };
-        } else {
-            // The same operations on this installation's own store.
-            d.readUser = [this](QString uid) -> QCoro::Task<FirestoreDocumentRead> {
-                QCoro::Task<StoreResult<DocumentSnapshot>> reading = documents->signedInStore()->getDocument("Users/" + uid);
-                const StoreResult<DocumentSnapshot> read = co_await reading;
-                FirestoreDocumentRead result;
-                if (!read.ok()) {
-                    result.error = read.error();
-                } else if (read.value().exists) {
-                    result.status = FirestoreDocumentRead::Status::exists;
-                    result.document = readDocumentMap(read.value());
-                } else {
-                    result.status = FirestoreDocumentRead::Status::missing;
-                }
-                co_return result;
-            };
-            d.writeUser = [this](QString uid, QVariantMap data, bool merge) -> QCoro::Task<bool> {
-                ++userWrites;
-                QCoro::Task<StoreResult<void>> writing = documents->signedInStore()->setDocument("Users/" + uid, data, merge);
-                co_return (co_await writing).ok();
-            };
-            d.streamUser = [this](const QString& uid, std::function<void(const QVariantMap&)> onData,
-                                  ControllerAccount::StreamError onError, QObject* context) {
-                return documents->signedInStore()->listenDocument(
-                    "Users/" + uid,
-                    [onData, onError](const StoreResult<DocumentSnapshot>& event) {
-                        if (!event.ok())
-                            onError(event.error().toString());
-                        else
-                            onData(event.value().exists ? readDocumentMap(event.value()) : QVariantMap());
-                    },
-                    context);
-            };
-        }
-        d.loadLocalUser = [this] { return storage->getUserModel(); };
-        d.storeLocalUser = [this](const QVariantMap& user) {
-            ++localStores;
-            storage->setUserModel(user);
-        };
-        d.clearLocalUser = [this] {
-            events << "clear local copy";
-            storage->clearUserModel();
-        };
-        d.networkNowUtc = [this]() -> QCoro::Task<QDateTime> {
-            if (clockFails)
-                throw std::runtime_error("no answer from the time source");
-            co_return AppClock::instance().nowUtc();
-        };
-        d.checkInternetConnection = [this]() -> QCoro::Task<bool> { co_return online; };
-        d.downloadPhoto = [this](QString address) -> QCoro::Task<std::optional<QString>> {
-            downloads << address;
-            co_return QStringLiteral("/photos/%1.png").arg(downloads.size());
-        };
-        d.newSessionId = [this] { return QStringLiteral("%1-session-%2").arg(name).arg(++sessions); };
-        d.reconcileSkills = [this] { events << "reconcile skills"; };
-        d.setAnalyticsUserId = [this](const std::optional<QString>& uid) {
-            events << (uid ? QStringLiteral("analytics user") : QStringLiteral("analytics user none"));
-        };
-        d.logLogin = [this](bool isNew) { events << (isNew ? "sign_up event" : "login event"); };
-        d.cancelDashboardSearch = [this] { events << "cancel dashboard search"; };
-        d.cancelInvitationListener = [this] { events << "cancel invitations"; };
-        d.watchSupportBadge = [this](const QString&) { events << "watch support badge"; };
-        d.cancelSupportBadge = [this] { events << "cancel support badge"; };
-        d.watchFeedbackBadge = [this](const QString&) { events << "watch feedback badge"; };
-        d.cancelFeedbackBadge = [this] { events << "cancel feedback badge"; };
-        d.stopProjectSync = [this] {
-            events << "stop project sync";
-            if (projectSyncFails)
-                throw std::runtime_error("sync stop failed");
-        };
-        d.syncUserModelFromAuth = [this]() -> QCoro::Task<void> {
-            events << "sync profile";
-            co_return;
-        };
-        d.routeSignedInHome = [this](QObject*) {
-            events << "route home";
-            route = controller->userModel() && controller->userModel()->isBanned ? AppRoutes::accountBannedView
-                                                                                 : AppRoutes::dashboardView;
-        };
-        d.loadIdeSettings = [this]() -> QCoro::Task<void> {
-            events << "load IDE settings";
-            co_return;
-        };
-        d.personalKeyChanged = [this] { events << "personal key changed"; };
-        d.restartAgentSidecar = [this]() -> QCoro::Task<void> {
-            events << "restart sidecar";
-            co_return;
-        };
-        d.sanitizeMessage = [](const QString& text) { return text; };
-        d.navigatorContext = [this]() -> QObject* { return hasNavigator ? &navigator : nullptr; };
-        d.currentRoute = [this] { return route; };
-        const auto go = [this](const QString& target) {
-            return [this, target](QObject*) {
-                events << "go " + target;
-                route = target;
-            };
-        };
-        d.goToAccountBannedView = go(AppRoutes::accountBannedView);
-        d.goToDashboardView = go(AppRoutes::dashboardView);
-        d.goToSignInView = go(AppRoutes::signInView);
-        d.goToMultiAccountView = go(AppRoutes::multiAccountView);
-        d.showMessage = [this](QObject*, const QString& text) { messages << text; };
-        return d;
+        return {authentication, userDocuments, localCopy, services, neighbours, navigation};
     }
 
     QVariantMap document(const QString& uid) { return runTask(service->getDocument("Users/" + uid)).value().data; }
@@ -251,23 +143,18 @@ struct Installation {
     std::shared_ptr<TestAuth> auth;
     std::shared_ptr<LocalGoogleSignIn> google;
     std::unique_ptr<GetStorageHelper> storage;
+    std::optional<GoogleAccountChoice> choice = GoogleAccountChoice{"ann@example.com", "Ann"};
+
+    std::shared_ptr<FakeAccountAuthentication> authentication = std::make_shared<FakeAccountAuthentication>(events);
+    std::shared_ptr<CountingAccountUserDocuments> userDocuments;
+    std::shared_ptr<RecordingAccountLocalCopy> localCopy;
+    std::shared_ptr<FakeAccountServices> services;
+    std::shared_ptr<RecordingAccountNeighbours> neighbours = std::make_shared<RecordingAccountNeighbours>(events);
+    std::shared_ptr<FakeAccountNavigation> navigation = std::make_shared<FakeAccountNavigation>(events);
     std::unique_ptr<ControllerAccount> controller;
 
-    std::optional<GoogleAccountChoice> choice = GoogleAccountChoice{"ann@example.com", "Ann"};
-    bool offersGoogle = true;
-    bool clockFails = false;
-    bool online = true;
-    bool projectSyncFails = false;
-    bool hasNavigator = true;
-    QObject navigator;
     QObject screen; // the sign-in screen's context
-    QString route = AppRoutes::signInView;
-    QStringList messages;
-    QStringList downloads;
-    int sessions = 0;
     int notifications = 0;
-    int localStores = 0;
-    int userWrites = 0;
 };
 
 class AccountFixture : public ::testing::Test {

@@ -19,7 +19,7 @@ TEST_F(AccountFixture, ANewAccountIsCreatedOnlyWhenItsDocumentIsConfirmedMissing
     const QString uid = a->controller->userModel()->uid();
     EXPECT_TRUE(a->controller->isUserSignedIn());
     EXPECT_FALSE(a->controller->isSigningIn());
-    EXPECT_TRUE(a->messages.isEmpty()) << a->messages.join("; ").toStdString();
+    EXPECT_TRUE(a->navigation->messages.isEmpty()) << a->navigation->messages.join("; ").toStdString();
 
     // The full write passed the store's rules: the privileged fields are at their defaults.
     const QVariantMap stored = a->document(uid);
@@ -37,7 +37,7 @@ TEST_F(AccountFixture, ANewAccountIsCreatedOnlyWhenItsDocumentIsConfirmedMissing
     QStringList seen = a->events;
     seen.removeAll("reconcile skills");
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(a->route, AppRoutes::dashboardView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::dashboardView);
     EXPECT_TRUE(a->controller->isSessionConfirmed());
     EXPECT_FALSE(a->storage->getUserModel()->contains("personalCursorApiKey"));
     EXPECT_EQ(console.startingWith("CRUDFirestore."), QStringList()) << "no write was refused";
@@ -63,7 +63,7 @@ TEST_F(AccountFixture, AnExistingAccountKeepsWhatOnlyTheBackendChanges)
     EXPECT_EQ(model.tokenBalance, 500);
     EXPECT_EQ(model.userProvider->displayName, "Ann Stored");
     EXPECT_EQ(model.userProvider->photoPath, "/photos/1.png");
-    EXPECT_EQ(a->downloads, QStringList{"https://p/ann.png"});
+    EXPECT_EQ(a->services->downloads, QStringList{"https://p/ann.png"});
     EXPECT_TRUE(a->events.contains("login event"));
 
     const QVariantMap stored = a->document(uid);
@@ -90,8 +90,8 @@ TEST_F(AccountFixture, AFailedReadLeavesTheStoredAccountUntouched)
 
     signIn(*a);
     EXPECT_EQ(a->document(uid), before);
-    EXPECT_EQ(a->userWrites, 0);
-    EXPECT_EQ(a->messages, QStringList{ControllerAccount::afterSignInFailedMessage});
+    EXPECT_EQ(a->userDocuments->writes, 0);
+    EXPECT_EQ(a->navigation->messages, QStringList{ControllerAccount::afterSignInFailedMessage});
     EXPECT_FALSE(a->events.contains("sign_up event"));
     EXPECT_FALSE(a->events.contains("route home"));
     EXPECT_FALSE(a->controller->isListening());
@@ -109,13 +109,11 @@ TEST_F(AccountFixture, InteractiveSignInFailures)
     // The Google step hands over `account` as it is, whatever it holds.
     const auto choosing = [](GoogleSignInAccount account) {
         return [account](Installation& i) {
-            auto d = i.dependencies(true);
-            d.authenticateWithGoogle = [account](QObject*) -> QCoro::Task<GoogleSignInAccount> { co_return account; };
-            i.controller = std::make_unique<ControllerAccount>(d);
+            i.authentication->chooser = [account](QObject*) -> QCoro::Task<GoogleSignInAccount> { co_return account; };
         };
     };
     const Row rows[] = {
-        {"not offered", [](Installation& i) { i.offersGoogle = false; },
+        {"not offered", [](Installation& i) { i.authentication->offersGoogle = false; },
          {ControllerAccount::googleUnavailableMessage}, {}},
         {"chooser closed", [](Installation& i) { i.choice.reset(); }, {}, "Google sign-in cancelled."},
         {"chooser failed", [](Installation& i) { i.choice = GoogleAccountChoice{"no address", "X"}; },
@@ -140,7 +138,7 @@ TEST_F(AccountFixture, InteractiveSignInFailures)
         QObject::connect(a->controller.get(), &ControllerAccount::changed, [&] { ++changes; });
         console.clear();
         signIn(*a);
-        EXPECT_EQ(a->messages, row.messages);
+        EXPECT_EQ(a->navigation->messages, row.messages);
         if (!row.printed.isEmpty()) {
             EXPECT_EQ(console.startingWith(row.printed).size(), 1);
         }
@@ -171,7 +169,7 @@ protected:
     // A new start of installation a: a fresh controller over the same files.
     void restart()
     {
-        a->controller = std::make_unique<ControllerAccount>(a->dependencies(true));
+        a->controller = std::make_unique<ControllerAccount>(a->dependencies());
         a->events.clear();
     }
     QString uid;
@@ -198,7 +196,7 @@ TEST_F(AccountRestore, LoadsTheAccountWhenOnline)
 
 TEST_F(AccountRestore, OfflineTheLocalCopyIsNotUsed)
 {
-    a->clockFails = true;
+    a->services->clockFails = true;
     EXPECT_FALSE(runTask(a->controller->initSignIn()));
     EXPECT_EQ(console.startingWith("Not getStorage found").size(), 1);
     EXPECT_FALSE(a->controller->userModel());
@@ -208,7 +206,7 @@ TEST_F(AccountRestore, OfflineTheLocalCopyIsNotUsed)
 
 TEST_F(AccountRestore, AFailedProbeKeepsTheLocalCopy)
 {
-    a->online = false;
+    a->services->online = false;
     a->serviceWrite(uid, {{"tokenBalance", 99}});
     EXPECT_TRUE(runTask(a->controller->initSignIn()));
     EXPECT_EQ(console.startingWith("No Internet").size(), 1);
@@ -285,12 +283,12 @@ TEST_F(AccountFixture, ASecondInstallationTakesTheSessionOver)
 
     b = std::make_unique<Installation>("b", dir.path(), false);
     signIn(*b);
-    EXPECT_EQ(b->route, AppRoutes::dashboardView);
+    EXPECT_EQ(b->navigation->route, AppRoutes::dashboardView);
     EXPECT_TRUE(b->controller->isSessionConfirmed());
     EXPECT_EQ(a->document(uid).value("sessionId"), "b-session-1");
 
     poll();
-    EXPECT_EQ(a->route, AppRoutes::multiAccountView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::multiAccountView);
     EXPECT_FALSE(a->controller->userModel());
     EXPECT_FALSE(a->auth->currentUser());
     EXPECT_FALSE(a->storage->getUserModel());
@@ -300,8 +298,8 @@ TEST_F(AccountFixture, ASecondInstallationTakesTheSessionOver)
     a->serviceWrite(uid, {{"tokenBalance", 7}});
     poll();
     EXPECT_EQ(b->controller->userModel()->tokenBalance, 7);
-    EXPECT_EQ(b->route, AppRoutes::dashboardView);
-    EXPECT_EQ(a->route, AppRoutes::multiAccountView);
+    EXPECT_EQ(b->navigation->route, AppRoutes::dashboardView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::multiAccountView);
 }
 
 TEST_F(AccountFixture, AnUnconfirmedSessionIgnoresOtherIdsButNotABan)
@@ -317,16 +315,16 @@ TEST_F(AccountFixture, AnUnconfirmedSessionIgnoresOtherIdsButNotABan)
 
     a->serviceWrite(uid, {{"sessionId", "elsewhere"}, {"tokenBalance", 5}});
     drainEvents();
-    EXPECT_EQ(a->route, AppRoutes::dashboardView) << "not taken as another device";
+    EXPECT_EQ(a->navigation->route, AppRoutes::dashboardView) << "not taken as another device";
     EXPECT_EQ(a->controller->userModel()->tokenBalance, 0);
 
     a->serviceWrite(uid, {{"isBanned", true}});
     drainEvents();
     EXPECT_TRUE(a->controller->userModel()->isBanned);
-    EXPECT_EQ(a->route, AppRoutes::accountBannedView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::accountBannedView);
     a->serviceWrite(uid, {{"isBanned", false}});
     drainEvents();
-    EXPECT_EQ(a->route, AppRoutes::dashboardView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::dashboardView);
 }
 
 TEST_F(AccountFixture, OnlyChangesTheScreensShowReplaceTheModelAndItIsStoredAfter400ms)
@@ -335,7 +333,7 @@ TEST_F(AccountFixture, OnlyChangesTheScreensShowReplaceTheModelAndItIsStoredAfte
     const QString uid = a->controller->userModel()->uid();
     const UserModel before = *a->controller->userModel();
     const int notified = a->notifications;
-    const int stores = a->localStores;
+    const int stores = a->localCopy->stores;
 
     a->serviceWrite(uid, {{"city", "Porto"}, {"salesMonthKey", "2026-01"}, {"aiModelDiscountPercent", 10}});
     drainEvents();
@@ -351,9 +349,9 @@ TEST_F(AccountFixture, OnlyChangesTheScreensShowReplaceTheModelAndItIsStoredAfte
     EXPECT_EQ(a->controller->userModel()->city, "Porto") << "the whole snapshot is taken";
     EXPECT_EQ(a->notifications, notified + 2);
     clock.advance(ControllerAccount::persistDebounce - 1ms);
-    EXPECT_EQ(a->localStores, stores);
+    EXPECT_EQ(a->localCopy->stores, stores);
     clock.advance(1ms);
-    EXPECT_EQ(a->localStores, stores + 1) << "one store for both changes";
+    EXPECT_EQ(a->localCopy->stores, stores + 1) << "one store for both changes";
     EXPECT_EQ(a->storage->getUserModel()->value("tokenBalance"), 310);
 
     // A cancelled listener drops the pending store.
@@ -361,7 +359,7 @@ TEST_F(AccountFixture, OnlyChangesTheScreensShowReplaceTheModelAndItIsStoredAfte
     drainEvents();
     a->controller->cancelStreamUser();
     clock.advance(1s);
-    EXPECT_EQ(a->localStores, stores + 1);
+    EXPECT_EQ(a->localCopy->stores, stores + 1);
 }
 
 TEST_F(AccountFixture, TheBanGateFollowsTheDocumentBothWays)
@@ -370,20 +368,20 @@ TEST_F(AccountFixture, TheBanGateFollowsTheDocumentBothWays)
     const QString uid = a->controller->userModel()->uid();
     a->serviceWrite(uid, {{"isBanned", true}});
     drainEvents();
-    EXPECT_EQ(a->route, AppRoutes::accountBannedView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::accountBannedView);
     a->serviceWrite(uid, {{"tokenBalance", 1}});
     drainEvents();
     EXPECT_EQ(a->events.count("go " + AppRoutes::accountBannedView), 1) << "already there";
     a->serviceWrite(uid, {{"isBanned", false}});
     drainEvents();
-    EXPECT_EQ(a->route, AppRoutes::dashboardView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::dashboardView);
 
     // Without a navigator nothing moves.
-    a->hasNavigator = false;
+    a->navigation->hasNavigator = false;
     a->serviceWrite(uid, {{"isBanned", true}});
     drainEvents();
     EXPECT_TRUE(a->controller->userModel()->isBanned);
-    EXPECT_EQ(a->route, AppRoutes::dashboardView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::dashboardView);
 }
 
 TEST_F(AccountFixture, APhotoIsDownloadedOnlyWhenItsAddressChanges)
@@ -396,11 +394,11 @@ TEST_F(AccountFixture, APhotoIsDownloadedOnlyWhenItsAddressChanges)
     };
     photo("https://p/1.png");
     photo("https://p/1.png");
-    EXPECT_EQ(a->downloads, QStringList{"https://p/1.png"});
+    EXPECT_EQ(a->services->downloads, QStringList{"https://p/1.png"});
     EXPECT_EQ(a->controller->userModel()->userProvider->photoPath, "/photos/1.png");
     photo(QVariant());
     photo("https://p/1.png");
-    EXPECT_EQ(a->downloads, (QStringList{"https://p/1.png", "https://p/1.png"}));
+    EXPECT_EQ(a->services->downloads, (QStringList{"https://p/1.png", "https://p/1.png"}));
 }
 
 // --- Sign-out and staff changes ---------------------------------------------------
@@ -409,7 +407,7 @@ TEST_F(AccountFixture, SignOutStopsEverythingInOrderThenRoutes)
 {
     signIn(*a);
     a->events.clear();
-    a->projectSyncFails = true;
+    a->neighbours->projectSyncFails = true;
     runTask(a->controller->signOut());
     const QStringList expected = {"cancel dashboard search", "cancel invitations", "cancel support badge",
                                   "cancel feedback badge", "stop project sync", "auth sign-out",
@@ -437,9 +435,9 @@ TEST_F(AccountFixture, StaffChangesApplyToTheHeldModel)
     EXPECT_EQ(a->notifications, notified + 1);
 
     a->controller->applyBannedFromAdmin(true);
-    EXPECT_EQ(a->route, AppRoutes::accountBannedView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::accountBannedView);
     a->controller->applyBannedFromAdmin(false);
-    EXPECT_EQ(a->route, AppRoutes::dashboardView);
+    EXPECT_EQ(a->navigation->route, AppRoutes::dashboardView);
 
     struct Row {
         QString key;

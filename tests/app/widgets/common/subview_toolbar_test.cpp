@@ -12,7 +12,7 @@
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
-#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
+#include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 
 #include "support/fake_clock.h"
 

@@ -14,23 +14,16 @@
 
 #include <QCoro/QCoroTask>
 
+#include "orvane/platform/coded_exception.h"
 #include "orvane/platform/export.h"
 
 namespace orvane::platform::firebase {
 
 // A failed callable call. `code` is lower-case with dashes ("permission-denied",
 // "unavailable" …); the text form is "[firebase_functions/<code>] <message>".
-class ORVANE_PLATFORM_EXPORT FirebaseFunctionsException : public std::runtime_error {
+class ORVANE_PLATFORM_EXPORT FirebaseFunctionsException : public CodedException {
 public:
     FirebaseFunctionsException(QString code, QString message, QVariant details = {});
-    const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
-    const QVariant& details() const { return m_details; }
-
-private:
-    QString m_code;
-    QString m_message;
-    QVariant m_details;
 };
 
 class ORVANE_PLATFORM_EXPORT FirebaseFunctions {

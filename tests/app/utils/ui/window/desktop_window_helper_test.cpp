@@ -2,7 +2,7 @@
 #include "utils/ui/window/qt_window_manager.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/desktop_window/orvane_desktop_chrome.h"
-#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
+#include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 
 #include "support/fake_window_manager.h"
 #include "support/coro_test.h"

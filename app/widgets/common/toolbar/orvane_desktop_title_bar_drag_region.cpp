@@ -1,4 +1,4 @@
-#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
+#include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 
 #include "utils/ui/window/window_manager.h"
 
