@@ -4,6 +4,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
@@ -88,10 +89,29 @@ QWidget* editorLeaveScreen(QMainWindow* window)
     return screen;
 }
 
+// The in-file find bar open over the selected file with a query of several
+// matches, once the editor host has bound its find controller.
+QWidget* editorFindScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    const auto open = [screen = QPointer<QWidget>(screen)] {
+        auto& findInFile = appContainer().read(findInFileController);
+        FindController* find = findInFile.boundFindController();
+        if (!screen || !find || find->isActive())
+            return;
+        find->setQuery(QStringLiteral("Widget"));
+        findInFile.reveal();
+    };
+    QObject::connect(&appContainer().read(findInFileController), &ControllerFindInFile::changed, screen, open);
+    open();
+    return screen;
+}
+
 } // namespace
 
 void registerEditorScreenScreenshotViews()
 {
     AppMain::registerScreenshotView(QStringLiteral("project-editor"), editorScreen);
     AppMain::registerScreenshotView(QStringLiteral("project-editor-leave"), editorLeaveScreen);
+    AppMain::registerScreenshotView(QStringLiteral("project-editor-find"), editorFindScreen);
 }

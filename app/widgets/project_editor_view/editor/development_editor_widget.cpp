@@ -3,6 +3,7 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
@@ -35,6 +36,7 @@
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/editor_diff_review_widget.h"
+#include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "utils/helper/file_system/safe_join.h"
@@ -252,6 +254,7 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     container.watch(projectEditorLockController, this, resync);
     container.watch(controllerAccount, this, resync);
     container.watch(previewPerformanceController, this, resync);
+    container.watch(findInFileController, this, [this] { syncHeader(); });
 
     GuardedScope::start(refreshXcodeStatus());
     sync();
@@ -346,7 +349,11 @@ void DevelopmentEditorWidget::syncHeader()
     const auto& user = account.userModel();
     const bool canExport = DashboardView::canDeleteProject(user ? user->userRole : UserRole::member);
     const QString folder = m_session.lastExportPath().value_or(QString());
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+    auto& findInFile = appContainer().read(findInFileController);
+    FindController* find = findInFile.isBarVisible() && m_session.editorTab() == EditorTab::code
+                               ? findInFile.boundFindController()
+                               : nullptr;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
                             .arg(aiCollapsed)
                             .arg(explorerCollapsed)
                             .arg(aiOnLeft)
@@ -355,13 +362,18 @@ void DevelopmentEditorWidget::syncHeader()
                             .arg(int(effectivePreviewTarget()))
                             .arg(m_xcodeInstalled)
                             .arg(folder)
-                            .arg(isFlutterProject());
+                            .arg(isFlutterProject())
+                            .arg(quintptr(find));
     if (key == m_headerKey)
         return;
     m_headerKey = key;
     while (QLayoutItem* item = m_headerRow->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            // Hidden at once: a find bar waiting for deletion must not take
+            // the focus when its find controller opens again.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     QWidget* box = m_headerRow->parentWidget();
@@ -378,11 +390,15 @@ void DevelopmentEditorWidget::syncHeader()
         effectivePreviewTarget(), true, [this](PreviewTargetPlatform target) { selectPreviewTargetPlatform(target); },
         folder, isFlutterProject() && !folder.isEmpty());
     m_headerRow->addWidget(dropdown);
-    // The in-file find bar replaces the toolbar while it is open; the find
-    // state is not built yet, so the toolbar always shows.
+    // The in-file find bar replaces the toolbar while it is open.
+    auto* findBar = find ? new FindInFileScrivBarWidget(find) : nullptr;
+    m_findBar = findBar;
     m_headerRow->addWidget(
-        new DevelopmentEditorPanelHeader(new PreviewRunToolbarWidget(effectivePreviewTarget(), m_xcodeInstalled),
-                                         Qt::AlignHCenter, box),
+        // No horizontal alignment: the bar starts at the left and its query
+        // field takes the width left over.
+        findBar ? new DevelopmentEditorPanelHeader(findBar, Qt::Alignment(), box)
+                  : new DevelopmentEditorPanelHeader(
+                        new PreviewRunToolbarWidget(effectivePreviewTarget(), m_xcodeInstalled), Qt::AlignHCenter, box),
         1);
     m_headerRow->addWidget(makeDevelopmentEditorSearchButton(box));
     if (canExport)
@@ -391,6 +407,11 @@ void DevelopmentEditorWidget::syncHeader()
         m_headerRow->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Right,
                                                           QStringLiteral("Show AI assistant"),
                                                           [this] { m_session.toggleAiPanelCollapsed(); }, box));
+}
+
+FindInFileScrivBarWidget* DevelopmentEditorWidget::findBar() const
+{
+    return static_cast<FindInFileScrivBarWidget*>(m_findBar.data());
 }
 
 void DevelopmentEditorWidget::syncTabs()

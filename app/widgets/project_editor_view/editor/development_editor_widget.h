@@ -1,7 +1,8 @@
 #pragma once
 // The centre column of the editor screen: a header row (toggles for collapsed
-// side panels, the preview target, the run toolbar, search and export), the
-// open-file tabs, the viewer of the selected file and the bottom panel. The
+// side panels, the preview target, the run toolbar or, while open, the
+// in-file find bar, search and export), the open-file tabs, the viewer of the
+// selected file and the bottom panel. The
 // viewer is chosen by the kind of the selected path; the code editor host
 // stays across file switches of one project and is read-only unless the user
 // may edit, the file exists in the project and it is not an outside file.
@@ -21,6 +22,7 @@ class ControllerIdeSession;
 class DevelopmentEditorWidgetState;
 class DevelopmentEditorPanelHeader;
 class EditorAnalysisRetryBanner;
+class FindInFileScrivBarWidget;
 class IdeBottomPanelWidget;
 class IdePanelHeaderIconButton;
 class IdePanelShell;
@@ -73,6 +75,8 @@ public:
     QWidget* viewer() const { return m_viewer; }
     OrvaneScrivEditorWidget* codeEditor() const;
     OpenFileTabStrip* tabStrip() const { return m_tabs; }
+    // The in-file find bar in the header; none while the run toolbar shows.
+    FindInFileScrivBarWidget* findBar() const;
     EditorAnalysisRetryBanner* analysisBanner() const;
     QWidget* bottomPanelGap() const;
     IdeBottomPanelWidget* bottomPanel() const;
@@ -118,6 +122,7 @@ private:
     QWidget* m_headerGroup = nullptr;
     QHBoxLayout* m_headerRow = nullptr;
     QString m_headerKey;
+    QPointer<QWidget> m_findBar;
     OpenFileTabStrip* m_tabs = nullptr;
     QWidget* m_tabsBox = nullptr;
     double m_tabsFactor = 0.0;

@@ -1,17 +1,26 @@
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "model/project/project_model.h"
+#include "scrivel/scrivel/controller.h"
+#include "scrivel/scrivel/find_controller.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -161,4 +170,81 @@ TEST(DevelopmentEditorWidget, BottomPanelTopEdgeResizesOnlyWhileExpanded)
     area->dragBottomPanelEdge(1000);
     EXPECT_DOUBLE_EQ(settings.bottomPanelHeight(), ControllerIdeSettings::minBottomPanelHeight);
     settings.setBottomPanelHeight(ControllerIdeSettings::defaultBottomPanelHeight);
+}
+
+TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
+{
+    SessionProject project;
+    writeTreeFile(project.root.filePath("lib/find.dart"), "a.b axb A.B\nfinal a.b;\n");
+    DevelopmentEditorWidget area;
+    area.resize(900, 600);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    project.session.openFileInEditor("lib/find.dart");
+    ASSERT_NE(area.codeEditor(), nullptr);
+    ScrivelController* document = area.codeEditor()->controller();
+    ControllerFindInFile& findInFile = appContainer().read(findInFileController);
+    FindController* find = findInFile.boundFindController();
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(area.findBar(), nullptr) << "closed: the run toolbar shows";
+
+    findInFile.reveal();
+    FindInFileScrivBarWidget* bar = area.findBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->findController(), find);
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), bar->queryField()->editor()) << "opening focuses the query";
+    EXPECT_EQ(bar->counter()->text(), "No results");
+
+    // The dot is literal ("axb" is no match) and case is ignored until "Aa".
+    QTest::keyClicks(QApplication::focusWidget(), "a.b");
+    EXPECT_EQ(find->query(), "a.b");
+    EXPECT_EQ(bar->counter()->text(), "1 of 3");
+    QTest::mouseClick(bar->caseChip()->well(), Qt::LeftButton);
+    EXPECT_TRUE(find->caseSensitive());
+    EXPECT_TRUE(bar->caseChip()->isActive());
+    EXPECT_EQ(bar->counter()->text(), "1 of 2");
+    struct Step {
+        OrvaneInkWell* button;
+        const char* counter;
+        qint64 caret;
+    };
+    for (const Step& step : {Step{bar->nextButton(), "2 of 2", 18}, Step{bar->nextButton(), "1 of 2", 0},
+                             Step{bar->previousButton(), "2 of 2", 18}}) {
+        QTest::mouseClick(step.button, Qt::LeftButton);
+        EXPECT_EQ(bar->counter()->text(), step.counter);
+        EXPECT_EQ(document->selection(), TextSelection::collapsed(step.caret));
+    }
+
+    // Editing the document re-counts without moving the caret.
+    document->setSelection(TextSelection::collapsed(4));
+    document->replaceRange(document->length(), document->length(), "a.b", true);
+    EXPECT_EQ(bar->counter()->text(), "2 of 3");
+    EXPECT_EQ(document->selection(), TextSelection::collapsed(4));
+
+    // Escape in the query closes the bar; the toolbar comes back.
+    QTest::keyClick(bar->queryField()->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(find->isActive());
+    EXPECT_TRUE(document->searchHighlights.isEmpty());
+    EXPECT_EQ(area.findBar(), nullptr);
+
+    // Reopened, the query and the case flag are still there and count at once.
+    findInFile.reveal();
+    bar = area.findBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->queryField()->text(), "a.b");
+    EXPECT_TRUE(bar->caseChip()->isActive());
+    EXPECT_EQ(bar->counter()->text(), "2 of 3");
+    EXPECT_EQ(document->selection(), TextSelection::collapsed(4));
+    drainEvents();
+    ASSERT_EQ(QApplication::focusWidget(), bar->queryField()->editor());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    EXPECT_EQ(find->query(), "");
+    EXPECT_EQ(bar->counter()->text(), "No results");
+    EXPECT_TRUE(document->searchHighlights.isEmpty());
+    EXPECT_EQ(bar->closeButton()->toolTip(), "Close (Esc)");
+    QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(find->isActive());
+    EXPECT_EQ(area.findBar(), nullptr);
 }

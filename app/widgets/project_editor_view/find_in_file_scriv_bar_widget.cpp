@@ -1,0 +1,248 @@
+#include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
+
+#include "scrivel/scrivel/find_controller.h"
+#include "utils/custom_text_size/custom_text_size.h"
+#include "utils/helper/async/event_loop_yield.h"
+#include "utils/helper/theme_helper/theme_helper.h"
+#include "utils/ui/material_icons/material_icons.h"
+#include "widgets/common/dialog/orvane_escape_scope.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr QRgb kTextColor = 0xFFF2F2F2u;
+constexpr QRgb kMutedColor = 0x99D5D2D0u;
+constexpr QRgb kSearchIconColor = 0xCCD5D2D0u;
+constexpr QRgb kAccentColor = 0xFFF26623u;
+
+QLabel* iconLabel(const QString& name, int size, QRgb color)
+{
+    auto* label = new QLabel;
+    label->setPixmap(MaterialIcons::icon(name, size, QColor::fromRgba(color)).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+void setLabelStyle(QLabel* label, double size, int weight, QRgb color)
+{
+    TextStyleSpec style;
+    style.pixelSize = size;
+    style.weight = weight;
+    label->setFont(ThemeHelper::font(style, label->font()));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    label->setPalette(palette);
+}
+
+// An icon with 4 px of padding in an ink well of radius 4.
+OrvaneInkWell* iconButton(const QString& icon, int size, QRgb color, std::function<void()> onTap)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(iconLabel(icon, size, color));
+    auto* well = new OrvaneInkWell(holder);
+    well->setBorderRadius(4);
+    well->setOnTap(std::move(onTap));
+    return well;
+}
+
+} // namespace
+
+FindToggleChip::FindToggleChip(const QString& label, bool active, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent)
+    , m_active(active)
+{
+    auto* box = new QWidget;
+    auto* boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(6, 2, 6, 2);
+    m_label = new QLabel(label);
+    boxLayout->addWidget(m_label);
+    m_well = new OrvaneInkWell(box);
+    m_well->setBorderRadius(4);
+    m_well->setOnTap(std::move(onTap));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_well);
+    applyLabelColor();
+}
+
+void FindToggleChip::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    refreshLook();
+}
+
+void FindToggleChip::refreshLook()
+{
+    applyLabelColor();
+    update();
+}
+
+void FindToggleChip::applyLabelColor()
+{
+    setLabelStyle(m_label, CustomTextSize::size11(), 600, m_active ? kAccentColor : kMutedColor);
+}
+
+void FindToggleChip::paintEvent(QPaintEvent*)
+{
+    if (!m_active)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = QColor::fromRgba(kAccentColor);
+    fill.setAlphaF(0.2f);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 4, 4);
+    painter.fillPath(path, fill);
+}
+
+FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findController, QWidget* parent)
+    : QWidget(parent)
+    , m_find(findController)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    layout->addWidget(iconLabel(QStringLiteral("search"), 16, kSearchIconColor));
+    layout->addSpacing(8);
+
+    OrvaneTextField::Options options;
+    options.style.pixelSize = CustomTextSize::size12();
+    options.style.color = PaletteColor(kTextColor);
+    options.textAlignVertical = Qt::AlignVCenter;
+    FieldDecoration decoration;
+    decoration.hintText = QString::fromLatin1(hintText);
+    decoration.hintStyle.pixelSize = CustomTextSize::size12();
+    decoration.hintStyle.color = PaletteColor(kMutedColor);
+    decoration.dense = true;
+    options.decoration = decoration;
+    options.onChanged = [this](const QString& text) {
+        if (m_find)
+            m_find->setQuery(text);
+    };
+    m_field = new OrvaneTextField(options);
+    m_field->setObjectName(QStringLiteral("findQueryField"));
+    layout->addWidget(m_field, 1);
+    layout->addSpacing(6);
+
+    m_caseChip = new FindToggleChip(QStringLiteral("Aa"), false, [this] {
+        if (m_find)
+            m_find->setCaseSensitive(!m_find->caseSensitive());
+    });
+    m_caseChip->setObjectName(QStringLiteral("findCaseChip"));
+    layout->addWidget(m_caseChip);
+    layout->addSpacing(4);
+
+    m_counter = new QLabel;
+    m_counter->setObjectName(QStringLiteral("findMatchCounter"));
+    layout->addWidget(m_counter);
+    layout->addSpacing(8);
+
+    m_previous = iconButton(QStringLiteral("keyboard_arrow_up"), 18, kTextColor, [this] {
+        if (m_find)
+            m_find->previous();
+    });
+    m_previous->setObjectName(QStringLiteral("findPreviousButton"));
+    layout->addWidget(m_previous);
+    m_next = iconButton(QStringLiteral("keyboard_arrow_down"), 18, kTextColor, [this] {
+        if (m_find)
+            m_find->next();
+    });
+    m_next->setObjectName(QStringLiteral("findNextButton"));
+    layout->addWidget(m_next);
+    layout->addSpacing(4);
+    m_close = iconButton(QStringLiteral("close"), 16, kMutedColor, [this] { close(); });
+    m_close->setObjectName(QStringLiteral("findCloseButton"));
+    m_close->setToolTip(QString::fromLatin1(closeTooltip));
+    layout->addWidget(m_close);
+
+    auto* scope = new OrvaneEscapeScope(row, [this] { close(); }, true, false);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scope);
+
+    if (m_find) {
+        connect(m_find, &FindController::changed, this, [this] { refresh(); });
+        m_field->setText(m_find->query());
+        m_wasActive = m_find->isActive();
+        if (m_wasActive)
+            focusQueryLater();
+    }
+    refresh();
+}
+
+QString FindInFileScrivBarWidget::counterText(int currentMatchIndex, int matchCount)
+{
+    if (matchCount <= 0)
+        return QString::fromLatin1(noResultsText);
+    return QStringLiteral("%1 of %2").arg(currentMatchIndex + 1).arg(matchCount);
+}
+
+void FindInFileScrivBarWidget::applyTextSizes()
+{
+    // The sizes follow the window's height at each change, as a view built
+    // anew on every notification would.
+    TextStyleSpec style;
+    style.pixelSize = CustomTextSize::size12();
+    m_field->editor()->setFont(ThemeHelper::font(style, m_field->editor()->font()));
+    setLabelStyle(m_counter, CustomTextSize::size11(), 400, kMutedColor);
+    m_caseChip->refreshLook();
+}
+
+void FindInFileScrivBarWidget::refresh()
+{
+    applyTextSizes();
+    if (!m_find) {
+        m_counter->setText(counterText(-1, 0));
+        return;
+    }
+    // The query may change from elsewhere (the editor's find shortcut with a
+    // selection); the user's own typing is already in the field.
+    if (m_field->text() != m_find->query())
+        m_field->setText(m_find->query());
+    m_caseChip->setActive(m_find->caseSensitive());
+    m_counter->setText(counterText(m_find->currentMatchIndex(), int(m_find->matches().size())));
+    const bool active = m_find->isActive();
+    if (active && !m_wasActive)
+        focusQueryLater();
+    m_wasActive = active;
+}
+
+void FindInFileScrivBarWidget::close()
+{
+    if (m_find)
+        m_find->setActive(false);
+}
+
+void FindInFileScrivBarWidget::focusQueryLater()
+{
+    // A field not shown yet cannot take the focus: then it waits for the show.
+    m_focusPending = true;
+    runAfterCurrentWork(this, [this] {
+        if (m_focusPending && m_field->isVisible()) {
+            m_focusPending = false;
+            m_field->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void FindInFileScrivBarWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyTextSizes();
+    if (m_focusPending && m_field->isVisible()) {
+        m_focusPending = false;
+        m_field->setFocus(Qt::OtherFocusReason);
+    }
+}
