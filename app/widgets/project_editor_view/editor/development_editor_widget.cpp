@@ -246,7 +246,14 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     m_column->addWidget(m_bottomHost);
 
     auto& container = appContainer();
-    const auto resync = [this] { sync(); };
+    // Children (the editor host among them) are destroyed after this class's
+    // own destructor, and some of them notify these controllers on their way
+    // out; a notification then must not reach the half-destroyed widget.
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto resync = [this, alive] {
+        if (const auto flag = alive.lock(); flag && *flag)
+            sync();
+    };
     connect(&m_session, &ControllerIdeSession::changed, this, resync);
     container.watch(ideSettingsController, this, resync);
     container.watch(projectController, this, resync);
@@ -254,7 +261,10 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     container.watch(projectEditorLockController, this, resync);
     container.watch(controllerAccount, this, resync);
     container.watch(previewPerformanceController, this, resync);
-    container.watch(findInFileController, this, [this] { syncHeader(); });
+    container.watch(findInFileController, this, [this, alive] {
+        if (const auto flag = alive.lock(); flag && *flag)
+            syncHeader();
+    });
 
     GuardedScope::start(refreshXcodeStatus());
     sync();
