@@ -13,11 +13,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-namespace orvane::firebase {
-
-using platform::firebase::documentPathOf;
-using platform::firebase::StoreResult;
-using platform::firebase::Transaction;
+namespace orvane::platform::firebase {
 
 namespace {
 
@@ -259,4 +255,4 @@ void installAccountMailHandlers(CallableEndpointServer& server, const EndpointCo
                       [context](CallableCall call) { return sendWelcomeEmail(context, std::move(call)); });
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

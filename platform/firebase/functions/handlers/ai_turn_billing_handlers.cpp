@@ -14,15 +14,7 @@
 #include <cmath>
 #include <variant>
 
-namespace orvane::firebase {
-
-using platform::firebase::DocumentSnapshot;
-using platform::firebase::documentPathOf;
-using platform::firebase::FilterOperator;
-using platform::firebase::Query;
-using platform::firebase::QuerySnapshot;
-using platform::firebase::StoreResult;
-using platform::firebase::Transaction;
+namespace orvane::platform::firebase {
 
 namespace {
 
@@ -441,4 +433,4 @@ void installAiTurnBillingHandlers(CallableEndpointServer& server, const Endpoint
                       [context](CallableCall call) { return recoverAiTurns(context, std::move(call)); });
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

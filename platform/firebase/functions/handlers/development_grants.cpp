@@ -6,13 +6,7 @@
 
 #include <QDebug>
 
-namespace orvane::firebase {
-
-using platform::firebase::DocumentSnapshot;
-using platform::firebase::documentPathOf;
-using platform::firebase::QuerySnapshot;
-using platform::firebase::StoreResult;
-using platform::firebase::Transaction;
+namespace orvane::platform::firebase {
 
 namespace {
 
@@ -110,4 +104,4 @@ void DevelopmentGrants::start()
     m_listener = m_context.serviceStore->listenQuery(platform::firebase::Query(kUsers), attempt);
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -9,13 +9,7 @@
 
 #include "orvane/platform/firebase/document_store.h"
 
-namespace orvane::firebase {
-
-using platform::firebase::DocumentSnapshot;
-using platform::firebase::documentPathOf;
-using platform::firebase::FilterOperator;
-using platform::firebase::Query;
-using platform::firebase::StoreResult;
+namespace orvane::platform::firebase {
 
 namespace {
 
@@ -110,4 +104,4 @@ void installProjectSharingHandlers(CallableEndpointServer& server, const Endpoin
                       [context](CallableCall call) { return projectMemberProfiles(context, std::move(call)); });
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

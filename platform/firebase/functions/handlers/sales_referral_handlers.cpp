@@ -8,16 +8,10 @@
 #include <QDebug>
 #include <QRegularExpression>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
-using platform::firebase::DocumentSnapshot;
-using platform::firebase::documentPathOf;
-using platform::firebase::FieldValue::increment;
-using platform::firebase::FieldValue::serverTimestamp;
-using platform::firebase::FilterOperator;
-using platform::firebase::Query;
-using platform::firebase::StoreResult;
-using platform::firebase::Transaction;
+using FieldValue::increment;
+using FieldValue::serverTimestamp;
 
 namespace {
 
@@ -121,4 +115,4 @@ void installSalesReferralHandlers(CallableEndpointServer& server, const Endpoint
                       [context](CallableCall call) { return applySalesReferralCode(context, std::move(call)); });
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase
