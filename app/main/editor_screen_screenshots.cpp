@@ -7,7 +7,6 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
-#include "main/app_main.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -90,8 +89,10 @@ QWidget* editorLeaveScreen(QMainWindow* window)
 
 } // namespace
 
-void registerEditorScreenScreenshotViews()
+ScreenshotViews editorScreenScreenshotViews()
 {
-    AppMain::registerScreenshotView(QStringLiteral("project-editor"), editorScreen);
-    AppMain::registerScreenshotView(QStringLiteral("project-editor-leave"), editorLeaveScreen);
+    ScreenshotViews views;
+    views.emplaceBack(QStringLiteral("project-editor"), editorScreen);
+    views.emplaceBack(QStringLiteral("project-editor-leave"), editorLeaveScreen);
+    return views;
 }
