@@ -17,7 +17,7 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-constexpr int kMaxDisplayNameChars = 100;
+constexpr int maxDisplayNameChars = 100;
 
 QString normalizedEmail(const QString& email)
 {
@@ -44,7 +44,7 @@ QString displayLine(const QString& text)
         const bool control = c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
         line += control ? QChar(QLatin1Char(' ')) : c;
     }
-    return line.simplified().left(kMaxDisplayNameChars);
+    return line.simplified().left(maxDisplayNameChars);
 }
 
 QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCall call)

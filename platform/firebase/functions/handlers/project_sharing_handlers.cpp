@@ -14,9 +14,9 @@ namespace orvane::platform::firebase {
 namespace {
 
 const QString kUsers = QStringLiteral("Users");
-const QString kProjects = QStringLiteral("Projects");
+const QString projects = QStringLiteral("Projects");
 // More accounts on one address than a picker shows is not a lookup any more.
-constexpr int kMaxAccountsPerAddress = 20;
+constexpr int maxAccountsPerAddress = 20;
 
 CallableError refusal(const char* code, const char* message)
 {
@@ -36,7 +36,7 @@ QCoro::Task<QVariantMap> readProject(EndpointContext context, QString projectId,
 {
     if (projectId.isEmpty() || projectId.contains(QLatin1Char('/')))
         throw refusal("INVALID_ARGUMENT", "Unknown project.");
-    auto reading = context.serviceStore->getDocument(documentPathOf(kProjects, projectId));
+    auto reading = context.serviceStore->getDocument(documentPathOf(projects, projectId));
     const StoreResult<DocumentSnapshot> project = co_await reading;
     if (!project)
         throw storeFailure(endpoint, project.error());
@@ -58,7 +58,7 @@ QCoro::Task<QVariant> lookupProjectUsersByEmail(EndpointContext context, Callabl
         throw refusal("PERMISSION_DENIED", "You do not have access to this project.");
 
     Query holders(kUsers);
-    holders.where(QStringLiteral("userProvider.email"), FilterOperator::Equal, email).limitTo(kMaxAccountsPerAddress);
+    holders.where(QStringLiteral("userProvider.email"), FilterOperator::Equal, email).limitTo(maxAccountsPerAddress);
     auto querying = context.serviceStore->runQuery(holders);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await querying;
     if (!found)
