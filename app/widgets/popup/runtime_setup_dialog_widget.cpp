@@ -30,7 +30,7 @@ constexpr int kActionWidth = 76;
 
 QColor green()
 {
-    return QColor::fromRgba(RuntimeTaskProgressRow::kReadyGreen);
+    return QColor::fromRgba(RuntimeTaskProgressRow::readyGreen);
 }
 
 QString failureText(std::exception_ptr error)
