@@ -25,9 +25,9 @@ namespace {
 
 // The embedded local backend lives as long as the program; it is started by the
 // first plugin that needs it and serves documents, accounts and endpoints.
-std::shared_ptr<orvane::firebase::LocalBackend>& localBackend()
+std::shared_ptr<orvane::platform::firebase::LocalBackend>& localBackend()
 {
-    static std::shared_ptr<orvane::firebase::LocalBackend> backend;
+    static std::shared_ptr<orvane::platform::firebase::LocalBackend> backend;
     return backend;
 }
 
@@ -35,8 +35,8 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
 {
     // Files an earlier version left readable by others are made owner-only,
     // and what writes killed half-way left behind goes.
-    orvane::firebase::ensurePrivateFolder(AppPaths::dataDir());
-    orvane::firebase::tightenTree(AppPaths::dataDir());
+    orvane::platform::firebase::ensurePrivateFolder(AppPaths::dataDir());
+    orvane::platform::firebase::tightenTree(AppPaths::dataDir());
     AtomicFileWriter::sweepLeftovers(AppPaths::dataDir());
     AppSettings& settings = AppSettings::instance();
     if (!settings.usesEmbeddedBackend()) {
@@ -46,18 +46,18 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     }
     if (localBackend())
         return;
-    orvane::firebase::LocalBackendOptions options;
-    options.folder = QDir(AppPaths::dataDir()).filePath(orvane::firebase::LocalBackend::defaultFolderName);
+    orvane::platform::firebase::LocalBackendOptions options;
+    options.folder = QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName);
     options.clock = appStoreClock();
     options.modelApiKey = [] { return AppSettings::instance().value(QString::fromLatin1(SettingKey::modelApiKey)); };
     options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
     options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
-    auto started = orvane::firebase::LocalBackend::start(options);
+    auto started = orvane::platform::firebase::LocalBackend::start(options);
     if (!started.ok()) {
         qWarning().noquote() << "Orvane Rezidez: the local backend did not start:" << started.error();
         registry.registerService<orvane::platform::BackendProblem>(std::make_shared<orvane::platform::BackendProblem>(
             orvane::platform::BackendProblem{
-                orvane::firebase::LocalBackend::startFailureMessage(options.folder, started.error())}));
+                orvane::platform::firebase::LocalBackend::startFailureMessage(options.folder, started.error())}));
         return;
     }
     localBackend() = started.value();

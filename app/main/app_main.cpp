@@ -105,8 +105,12 @@ QWidget* rootViewAt(const QString& route, QMainWindow* window)
 void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
-    for (const auto& [name, factory] : KitGalleryView::screenshotViews())
-        registerScreenshotView(name, factory);
+    const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
+                                     editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
+                                     roadScreenshotViews()};
+    for (const ScreenshotViews& views : lists)
+        for (const auto& [name, factory] : views)
+            registerScreenshotView(name, factory);
     registerScreenshotView(QStringLiteral("first-view"), [](QMainWindow*) -> QWidget* {
         ControllerFirstView& controller = appContainer().read(firstViewController);
         controller.setLoadingValue(0.55);
@@ -274,11 +278,6 @@ void run(QMainWindow* window)
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
     registerScreenshotView(QStringLiteral("editor-highlighting"),
                            [](QMainWindow*) { return new EditorHighlightGalleryView; });
-    registerRuntimeSetupScreenshotViews();
-    registerEditorScreenshotViews();
-    registerExplorerScreenshotViews();
-    registerEditorScreenScreenshotViews();
-    registerRoadScreenshotViews();
     installRuntimeBootstrapPanelPresenter(window);
     installIdeTaskProgressPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(

@@ -2,6 +2,8 @@
 // The library's entry, called by the host once the QApplication and the main
 // window exist and the platform plugins are registered.
 
+#include "utils/ui/screenshot_views.h"
+
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -48,9 +50,10 @@ EntrySteps applicationEntrySteps(QMainWindow* window);
 // awaited step failed).
 QCoro::Task<void> runEntry(EntrySteps steps);
 
-// Views that `./dev screenshot NAME` can render. Screens and galleries register
-// themselves; the host shows the one asked for and saves a PNG.
-using ViewFactory = std::function<QWidget*(QMainWindow* window)>;
+// Views that `./dev screenshot NAME` can render. The screenshot files hand
+// back their lists and `run` registers them; the host shows the one asked for
+// and saves a PNG.
+using ViewFactory = ScreenshotViewFactory;
 void registerScreenshotView(const QString& name, ViewFactory factory);
 ViewFactory screenshotView(const QString& name);
 QStringList screenshotViewNames();

@@ -8,7 +8,6 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
-#include "main/app_main.h"
 #include "utils/helper/crash/guarded_scope.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -109,9 +108,11 @@ QWidget* editorFindScreen(QMainWindow* window)
 
 } // namespace
 
-void registerEditorScreenScreenshotViews()
+ScreenshotViews editorScreenScreenshotViews()
 {
-    AppMain::registerScreenshotView(QStringLiteral("project-editor"), editorScreen);
-    AppMain::registerScreenshotView(QStringLiteral("project-editor-leave"), editorLeaveScreen);
-    AppMain::registerScreenshotView(QStringLiteral("project-editor-find"), editorFindScreen);
+    ScreenshotViews views;
+    views.emplaceBack(QStringLiteral("project-editor"), editorScreen);
+    views.emplaceBack(QStringLiteral("project-editor-leave"), editorLeaveScreen);
+    views.emplaceBack(QStringLiteral("project-editor-find"), editorFindScreen);
+    return views;
 }

@@ -1,3 +1,5 @@
 #pragma once
 
-void registerEditorScreenScreenshotViews();
+#include "utils/ui/screenshot_views.h"
+
+ScreenshotViews editorScreenScreenshotViews();

@@ -1,6 +1,5 @@
 #include "main/editor_screenshots.h"
 
-#include "main/app_main.h"
 #include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/fold_range.h"
@@ -95,11 +94,12 @@ QWidget* darkEditorView(
 
 } // namespace
 
-void registerEditorScreenshotViews()
+ScreenshotViews editorScreenshotViews()
 {
+    ScreenshotViews views;
     // The render box alone on a small file, in a dark theme, with the
     // vertical bar shown as it is right after a scroll.
-    AppMain::registerScreenshotView(QStringLiteral("editor-render-box"), [](QMainWindow*) -> QWidget* {
+    views.emplaceBack(QStringLiteral("editor-render-box"), [](QMainWindow*) -> QWidget* {
         return darkEditorView([](CodeFieldRenderer*, ScrivelController*, CustomViewport* view) {
             view->verticalScrollbar()->setThumbColor(QColor(0x9E, 0x9E, 0x9E, 140));
             view->layoutChildSequence();
@@ -109,7 +109,7 @@ void registerEditorScreenshotViews()
 
     // The caret layer: a selection over three lines, a second caret, the
     // gutter with the caret lines' numbers lit and a fold chevron.
-    AppMain::registerScreenshotView(QStringLiteral("editor-caret-gutter"), [](QMainWindow*) -> QWidget* {
+    views.emplaceBack(QStringLiteral("editor-caret-gutter"), [](QMainWindow*) -> QWidget* {
         return darkEditorView([](CodeFieldRenderer* renderer, ScrivelController* controller, CustomViewport*) {
             GutterStyle gutter;
             gutter.backgroundColor = 0xFF1E1E1Eu;
@@ -128,7 +128,7 @@ void registerEditorScreenshotViews()
 
     // The editor control as the host builds it: the product theme, the
     // grammar colours, focus (caret shown) and an extra caret.
-    AppMain::registerScreenshotView(QStringLiteral("editor-control"), [](QMainWindow*) -> QWidget* {
+    views.emplaceBack(QStringLiteral("editor-control"), [](QMainWindow*) -> QWidget* {
         ensureEditorCore();
         const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
         auto* controller = new ScrivelController;
@@ -162,7 +162,7 @@ void registerEditorScreenshotViews()
     // The application's editor host on a fixture file in a temporary
     // project; its selection overlay draws a selection over four lines (one
     // of them empty).
-    AppMain::registerScreenshotView(QStringLiteral("editor-host"), [](QMainWindow*) -> QWidget* {
+    views.emplaceBack(QStringLiteral("editor-host"), [](QMainWindow*) -> QWidget* {
         const QString root = QDir::temp().filePath(QStringLiteral("orvane-editor-host-view"));
         QDir().mkpath(root + QStringLiteral("/lib"));
         QFile file(root + QStringLiteral("/lib/main.dart"));
@@ -177,4 +177,5 @@ void registerEditorScreenshotViews()
             TextSelection{host->controller()->getLineStartOffset(23) + 8, host->controller()->getLineStartOffset(26) + 12});
         return host;
     });
+    return views;
 }

@@ -1,4 +1,6 @@
 #pragma once
 // Screenshot views of the code editor's render box.
 
-void registerEditorScreenshotViews();
+#include "utils/ui/screenshot_views.h"
+
+ScreenshotViews editorScreenshotViews();

@@ -4,7 +4,6 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "main/app_main.h"
 #include "utils/helper/ide/scriv_diagnostics_bridge.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
@@ -49,7 +48,9 @@ QWidget* explorerView(QMainWindow*)
 
 } // namespace
 
-void registerExplorerScreenshotViews()
+ScreenshotViews explorerScreenshotViews()
 {
-    AppMain::registerScreenshotView(QStringLiteral("project-explorer"), explorerView);
+    ScreenshotViews views;
+    views.emplaceBack(QStringLiteral("project-explorer"), explorerView);
+    return views;
 }

@@ -1,3 +1,5 @@
 #pragma once
 
-void registerExplorerScreenshotViews();
+#include "utils/ui/screenshot_views.h"
+
+ScreenshotViews explorerScreenshotViews();

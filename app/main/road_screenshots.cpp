@@ -3,7 +3,6 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
-#include "main/app_main.h"
 #include "scrivel/scrivel/controller.h"
 #include "utils/helper/clock/app_clock.h"
 #include "utils/helper/crash/guarded_scope.h"
@@ -89,9 +88,10 @@ QWidget* editor(QMainWindow*)
 
 } // namespace
 
-void registerRoadScreenshotViews()
+ScreenshotViews roadScreenshotViews()
 {
-    AppMain::registerScreenshotView(QStringLiteral("road-dashboard"), [](QMainWindow*) {
+    ScreenshotViews views;
+    views.emplaceBack(QStringLiteral("road-dashboard"), [](QMainWindow*) {
         // The basic web project made a moment ago comes first.
         ProjectModel made;
         made.uid = QStringLiteral("road-shop");
@@ -101,6 +101,7 @@ void registerRoadScreenshotViews()
         made.updatedAt = made.createdAt;
         return DashboardScreenshots::createWithOwnProjectFirst(made);
     });
-    AppMain::registerScreenshotView(QStringLiteral("road-provisioning"), provisioning);
-    AppMain::registerScreenshotView(QStringLiteral("road-editor"), editor);
+    views.emplaceBack(QStringLiteral("road-provisioning"), provisioning);
+    views.emplaceBack(QStringLiteral("road-editor"), editor);
+    return views;
 }

@@ -1,7 +1,6 @@
 #include "main/runtime_setup_screenshots.h"
 
 #include "controller/runtime_install_controller/controller_runtime_install.h"
-#include "main/app_main.h"
 #include "utils/helper/theme_helper/theme_helper.h"
 #include "widgets/common/runtime_bootstrap_panel_widget.h"
 #include "widgets/popup/runtime_setup_dialog_widget.h"
@@ -53,19 +52,20 @@ OrvaneRuntimeBootstrapState webState()
 }
 } // namespace
 
-void registerRuntimeSetupScreenshotViews()
+ScreenshotViews runtimeSetupScreenshotViews()
 {
+    ScreenshotViews views;
     using S = OrvaneRuntimeTaskStatus;
-    AppMain::registerScreenshotView(QStringLiteral("runtime-setup-downloading"),
-                                    [](QMainWindow*) { return panelView(webState(), false); });
-    AppMain::registerScreenshotView(QStringLiteral("runtime-setup-failed"), [](QMainWindow*) {
+    views.emplaceBack(QStringLiteral("runtime-setup-downloading"),
+                      [](QMainWindow*) { return panelView(webState(), false); });
+    views.emplaceBack(QStringLiteral("runtime-setup-failed"), [](QMainWindow*) {
         OrvaneRuntimeBootstrapState state = webState().updateItem(OrvaneRuntimeComponent::nodeJs, [](const OrvaneRuntimeTaskItem& i) {
             return i.copyWith({.status = S::failed, .detail = QStringLiteral("Bad state: Failed to download Node.js (404).")});
         });
         state.detail = QStringLiteral("Working on Node.js…");
         return panelView(state, false);
     });
-    AppMain::registerScreenshotView(QStringLiteral("runtime-table"), [](QMainWindow*) {
+    views.emplaceBack(QStringLiteral("runtime-table"), [](QMainWindow*) {
         using C = OrvaneRuntimeComponent;
         auto* backdrop = new QWidget;
         backdrop->setAutoFillBackground(true);
@@ -91,4 +91,5 @@ void registerRuntimeSetupScreenshotViews()
         layout->addWidget(table);
         return backdrop;
     });
+    return views;
 }

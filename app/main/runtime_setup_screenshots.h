@@ -1,4 +1,6 @@
 #pragma once
 // Screenshot views of the toolchain setup panels.
 
-void registerRuntimeSetupScreenshotViews();
+#include "utils/ui/screenshot_views.h"
+
+ScreenshotViews runtimeSetupScreenshotViews();

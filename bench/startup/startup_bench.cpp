@@ -86,10 +86,10 @@ bool prepareSignedInHome(const QString& home)
 {
     qputenv("ORVANE_HOME", home.toUtf8());
     const QString data = AppPaths::dataDir();
-    orvane::firebase::LocalBackendOptions options;
-    options.folder = QDir(data).filePath(orvane::firebase::LocalBackend::defaultFolderName);
+    orvane::platform::firebase::LocalBackendOptions options;
+    options.folder = QDir(data).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName);
     options.clock = appStoreClock();
-    auto started = orvane::firebase::LocalBackend::start(options);
+    auto started = orvane::platform::firebase::LocalBackend::start(options);
     if (!started.ok()) {
         std::fprintf(stderr, "backend: %s\n", qPrintable(started.error()));
         return false;

@@ -24,11 +24,7 @@
 #include <QDir>
 #include <QIODevice>
 
-namespace orvane::firebase {
-
-using platform::firebase::ActingUser;
-using platform::firebase::LocalDocumentBackend;
-using platform::firebase::LocalFileBackend;
+namespace orvane::platform::firebase {
 
 namespace {
 
@@ -161,4 +157,4 @@ void LocalBackend::registerAuthPlugins(const QString& sessionFile, platform::Goo
         std::make_shared<LocalGoogleSignIn>(m_accounts, std::move(chooser)));
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

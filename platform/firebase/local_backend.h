@@ -18,15 +18,12 @@
 #include <memory>
 
 namespace orvane::platform::firebase {
+
 class LocalAnalytics;
 class LocalDocumentBackend;
 class LocalFileBackend;
 class LocalRemoteConfig;
 class StoreClock;
-} // namespace orvane::platform::firebase
-
-namespace orvane::firebase {
-
 class CallableEndpointServer;
 class DevelopmentGrants;
 class LocalAccountRegistry;
@@ -98,4 +95,4 @@ private:
     std::unique_ptr<DevelopmentGrants> m_grants;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 template <class T>
 class [[nodiscard]] LocalResult {
@@ -34,4 +34,4 @@ private:
     QString m_error;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -11,7 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 namespace {
 
@@ -88,4 +88,4 @@ void tightenTree(const QString& root)
     }
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

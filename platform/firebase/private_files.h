@@ -7,7 +7,7 @@
 
 class QFileDevice;
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 // Creates the folder (and missing parents) and makes it owner-only.
 bool ensurePrivateFolder(const QString& path);
@@ -24,4 +24,4 @@ bool diskIsFull(const QString& path);
 // files left by an earlier version. Links are not followed.
 void tightenTree(const QString& root);
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

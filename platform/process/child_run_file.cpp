@@ -129,7 +129,7 @@ void ChildRunFile::write()
         QFile::remove(m_path);
         return;
     }
-    orvane::firebase::ensurePrivateFolder(QFileInfo(m_path).absolutePath());
+    orvane::platform::firebase::ensurePrivateFolder(QFileInfo(m_path).absolutePath());
     QByteArray text;
     for (const auto& [pid, entry] : m_children)
         text += QByteArray::number(pid) + ' ' + QByteArray::number(entry.startTime) + ' ' + entry.boot.toLatin1() + '\n';

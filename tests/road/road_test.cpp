@@ -181,8 +181,8 @@ protected:
     QString outboxFolder() const
     {
         return QDir(AppPaths::dataDir())
-            .filePath(orvane::firebase::LocalBackend::defaultFolderName + QLatin1Char('/') +
-                      orvane::firebase::MailOutbox::folderName);
+            .filePath(orvane::platform::firebase::LocalBackend::defaultFolderName + QLatin1Char('/') +
+                      orvane::platform::firebase::MailOutbox::folderName);
     }
 
     FakeClock clock{QDateTime::currentDateTimeUtc()};

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        auto started = orvane::firebase::LocalBackend::start({folder.filePath("backend"), appStoreClock()});
+        auto started = orvane::platform::firebase::LocalBackend::start({folder.filePath("backend"), appStoreClock()});
         ASSERT_TRUE(started.ok()) << started.error().toStdString();
         backend = started.value();
         backend->registerPlugins();
@@ -160,7 +160,7 @@ protected:
     QTemporaryDir folder;
     FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
     FakeClockScope clockScope{clock};
-    std::shared_ptr<orvane::firebase::LocalBackend> backend;
+    std::shared_ptr<orvane::platform::firebase::LocalBackend> backend;
     std::shared_ptr<TestIdTokenSource> tokens;
     std::shared_ptr<orvane::secure_storage::FileSecureStorage> secureStorage;
     std::shared_ptr<orvane::platform::firebase::DocumentStore> service;

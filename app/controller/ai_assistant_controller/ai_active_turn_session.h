@@ -119,7 +119,7 @@ struct AiActiveTurnSession {
     QHash<QString, QString> taskFences;
     std::optional<QString> liveShellCallId;
     QHash<QString, AiCommandActivity> liveShellActivities;
-    // At most kLiveShellOutputLimit characters per call.
+    // At most liveShellOutputLimit characters per call.
     QHash<QString, QString> liveShellOutput;
     QDateTime lastLiveShellPatchAt;
     // Project paths the agent's file tools reported edited this turn.

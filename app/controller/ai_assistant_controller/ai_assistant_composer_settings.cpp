@@ -13,7 +13,7 @@
 namespace {
 
 const QString kMode = QStringLiteral("ai_agent_mode");
-const QString kModeMigrated = QStringLiteral("ai_agent_mode_legacy_agent_default_v1");
+const QString modeMigrated = QStringLiteral("ai_agent_mode_legacy_agent_default_v1");
 const QString kModel = QStringLiteral("ai_selected_model_id");
 const QString kAuto = QStringLiteral("ai_auto_model");
 const QString kMax = QStringLiteral("ai_max_mode");
@@ -21,8 +21,8 @@ const QString kFast = QStringLiteral("ai_fast_mode");
 const QString kThinking = QStringLiteral("ai_thinking_enabled");
 const QString kEffort = QStringLiteral("ai_model_effort");
 const QString kRecent = QStringLiteral("ai_recent_model_ids");
-const QString kExtra = QStringLiteral("ai_extra_model_ids");
-const QString kRecentCustomized = QStringLiteral("ai_recent_models_customized");
+const QString extra = QStringLiteral("ai_extra_model_ids");
+const QString recentCustomized = QStringLiteral("ai_recent_models_customized");
 
 bool flagOr(const QVariant& value, bool fallback)
 {
@@ -49,11 +49,11 @@ void ControllerAiAssistant::_loadComposerSettings()
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
     const QString storedMode = storage.getByKey(kMode).toString();
-    if (storedMode == QLatin1String("agent") && !flagOr(storage.getByKey(kModeMigrated), false)) {
+    if (storedMode == QLatin1String("agent") && !flagOr(storage.getByKey(modeMigrated), false)) {
         // "agent" used to be the default: move those installations to auto once.
         _defaultAgentMode = AiAgentMode::autoMode;
         storage.setByKey(kMode, QStringLiteral("auto"));
-        storage.setByKey(kModeMigrated, true);
+        storage.setByKey(modeMigrated, true);
     } else {
         _defaultAgentMode = AiAgentModeX::fromId(storedMode);
     }
@@ -86,9 +86,9 @@ void ControllerAiAssistant::_loadComposerSettings()
     } else {
         if (!_autoModel && !_maxMode)
             _recentModelIds.append(_selectedModelId);
-        appendKnownModels(_recentModelIds, storage.getByKey(kExtra), maxRecentModels);
+        appendKnownModels(_recentModelIds, storage.getByKey(extra), maxRecentModels);
     }
-    _recentModelsCustomized = flagOr(storage.getByKey(kRecentCustomized), false) || !_recentModelIds.isEmpty() ||
+    _recentModelsCustomized = flagOr(storage.getByKey(recentCustomized), false) || !_recentModelIds.isEmpty() ||
                               (!_autoModel && !_maxMode);
     refreshEffectiveSkill(false);
 }
@@ -104,7 +104,7 @@ void ControllerAiAssistant::_persistComposerSettings()
     storage.setByKey(kThinking, _thinkingEnabled);
     storage.setByKey(kEffort, AiModelEffortX::name(_modelEffort));
     storage.setByKey(kRecent, QVariantList(_recentModelIds.cbegin(), _recentModelIds.cend()));
-    storage.setByKey(kRecentCustomized, _recentModelsCustomized);
+    storage.setByKey(recentCustomized, _recentModelsCustomized);
 }
 
 bool ControllerAiAssistant::usesFullAiModelCatalog() const

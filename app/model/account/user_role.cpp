@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<UserRole, const char*>, 7> kRoles = {{
+constexpr std::array<std::pair<UserRole, const char*>, 7> roles = {{
     {UserRole::superAdmin, "superadmin"},
     {UserRole::admin, "admin"},
     {UserRole::accountant, "accountant"},
@@ -19,7 +19,7 @@ constexpr std::array<std::pair<UserRole, const char*>, 7> kRoles = {{
 
 QString userRoleText(UserRole role)
 {
-    for (const auto& [value, text] : kRoles)
+    for (const auto& [value, text] : roles)
         if (value == role)
             return QString::fromLatin1(text);
     return QStringLiteral("member");
@@ -30,7 +30,7 @@ UserRole userRoleFromString(const std::optional<QString>& text)
     if (!text)
         return UserRole::member;
     const QString folded = text->toLower();
-    for (const auto& [value, stored] : kRoles)
+    for (const auto& [value, stored] : roles)
         if (folded == QLatin1String(stored))
             return value;
     return UserRole::member;

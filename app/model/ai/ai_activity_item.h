@@ -69,10 +69,10 @@ struct AiFileDiffActivity {
     bool isNewFile = false;
     int remainingLineCount = 0;
     int hunkCount = 0;
-    // A unified diff, at most kMaxDiffStringLength characters.
+    // A unified diff, at most maxDiffStringLength characters.
     std::optional<QString> diffString;
 
-    static constexpr int kMaxDiffStringLength = 16384;
+    static constexpr int maxDiffStringLength = 16384;
 
     bool operator==(const AiFileDiffActivity&) const = default;
 };

@@ -18,9 +18,9 @@ const QString kRole = QStringLiteral("role");
 const QString kContent = QStringLiteral("content");
 const QString kFileBaselines = QStringLiteral("fileBaselines");
 const QString kAttachments = QStringLiteral("attachments");
-const QString kDeliveryStatus = QStringLiteral("assistantDeliveryStatus");
+const QString deliveryStatus = QStringLiteral("assistantDeliveryStatus");
 const QString kCloudPushId = QStringLiteral("cloudPushId");
-const QString kOverflowNext = QStringLiteral("overflowNextPartId");
+const QString overflowNext = QStringLiteral("overflowNextPartId");
 const QString kIsOverflowPart = QStringLiteral("isOverflowPart");
 const QString kParentMessageId = QStringLiteral("parentMessageId");
 const QString kCreatedAt = QStringLiteral("createdAt");
@@ -172,11 +172,11 @@ MessageModel MessageModel::fromMap(const QVariantMap& map, Form form)
             if (element.typeId() == QMetaType::QVariantMap)
                 message.attachments.append(MessageAttachmentModel::fromMap(element.toMap()));
     }
-    message.assistantDeliveryStatus = deliveryStatusFromName(map.value(kDeliveryStatus));
+    message.assistantDeliveryStatus = deliveryStatusFromName(map.value(deliveryStatus));
     message.cloudPushId = optionalText(map, kCloudPushId);
     if (message.cloudPushId && message.cloudPushId->isEmpty())
         message.cloudPushId.reset();
-    message.overflowNextPartId = optionalText(map, kOverflowNext);
+    message.overflowNextPartId = optionalText(map, overflowNext);
     message.isOverflowPart = UserMapReaders::isTrue(map.value(kIsOverflowPart));
     message.parentMessageId = optionalText(map, kParentMessageId);
     message.createdAt = readCreatedAt(map, form);
@@ -204,11 +204,11 @@ QVariantMap MessageModel::toMap(Form form) const
         map.insert(kAttachments, list);
     }
     if (assistantDeliveryStatus != MessageAssistantDeliveryStatus::none)
-        map.insert(kDeliveryStatus, deliveryStatusName(assistantDeliveryStatus));
+        map.insert(deliveryStatus, deliveryStatusName(assistantDeliveryStatus));
     if (cloudPushId && !cloudPushId->isEmpty())
         map.insert(kCloudPushId, *cloudPushId);
     if (overflowNextPartId && !overflowNextPartId->isEmpty())
-        map.insert(kOverflowNext, *overflowNextPartId);
+        map.insert(overflowNext, *overflowNextPartId);
     map.insert(kIsOverflowPart, isOverflowPart);
     if (parentMessageId && !parentMessageId->isEmpty())
         map.insert(kParentMessageId, *parentMessageId);
@@ -222,8 +222,8 @@ QVariantMap MessageModel::toMap(Form form) const
 const QStringList& MessageModel::keyOrder()
 {
     static const QStringList order = {kUid,          kProjectId,     kChatId,          kRole,
-                                      kContent,      kFileBaselines, kAttachments,     kDeliveryStatus,
-                                      kCloudPushId,  kOverflowNext,  kIsOverflowPart,  kParentMessageId,
+                                      kContent,      kFileBaselines, kAttachments,     deliveryStatus,
+                                      kCloudPushId,  overflowNext,  kIsOverflowPart,  kParentMessageId,
                                       kCreatedAt};
     return order;
 }

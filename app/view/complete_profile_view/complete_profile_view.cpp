@@ -39,8 +39,8 @@
 
 namespace {
 
-constexpr int kFieldGap = 10;
-constexpr int kSpinnerSize = 18;
+constexpr int fieldGap = 10;
+constexpr int spinnerSize = 18;
 
 QString trimmed(const std::optional<QString>& text)
 {
@@ -270,7 +270,7 @@ CompleteProfileView::StepWidgets CompleteProfileView::buildStep(CompleteProfileS
     widgets.primary->setMinimumWidth(132);
     if (primaryAction)
         widgets.primary->setOnPressed([this, primaryAction] { return runStepAction(primaryAction); });
-    widgets.spinner = new OrvaneSpinner(kSpinnerSize, widgets.primary);
+    widgets.spinner = new OrvaneSpinner(spinnerSize, widgets.primary);
     widgets.spinner->setColor(ThemeHelper::text.toQColor());
     widgets.spinner->hide();
     footer->addWidget(widgets.primary);
@@ -324,7 +324,7 @@ QWidget* CompleteProfileView::buildProfileStep()
     QVBoxLayout* layout = stepFieldsLayout(content);
     m_fullName = createInput(layout, QStringLiteral("fullNameInput"), QStringLiteral("Full name"),
                              QStringLiteral("Jane Doe"));
-    layout->addSpacing(kFieldGap);
+    layout->addSpacing(fieldGap);
 
     createCaption(layout, QStringLiteral("Country"));
     CountryDialCodePicker::Options picker;
@@ -338,7 +338,7 @@ QWidget* CompleteProfileView::buildProfileStep()
     m_countryPicker = new CountryDialCodePicker(picker);
     m_countryPicker->setObjectName(QStringLiteral("countryPicker"));
     layout->addWidget(m_countryPicker);
-    layout->addSpacing(kFieldGap);
+    layout->addSpacing(fieldGap);
 
     m_city = createInput(layout, QStringLiteral("cityInput"), QStringLiteral("City (optional)"),
                          QStringLiteral("San Francisco"));
@@ -352,7 +352,7 @@ QWidget* CompleteProfileView::buildCompanyStep()
     QVBoxLayout* layout = stepFieldsLayout(content);
     m_company = createInput(layout, QStringLiteral("companyInput"), QStringLiteral("Company"),
                             QStringLiteral("Orvane Studio"));
-    layout->addSpacing(kFieldGap);
+    layout->addSpacing(fieldGap);
     m_jobTitle = createInput(layout, QStringLiteral("jobTitleInput"), QStringLiteral("Role (optional)"),
                              QStringLiteral("Product designer"));
     layout->addStretch(1);
@@ -431,8 +431,8 @@ void CompleteProfileView::refresh()
         widgets.primary->setText(m_busy ? QString() : widgets.primaryLabel);
         widgets.primary->setAccessibleName(widgets.primaryLabel);
         widgets.spinner->setVisible(m_busy);
-        widgets.spinner->move((widgets.primary->width() - kSpinnerSize) / 2,
-                              (widgets.primary->height() - kSpinnerSize) / 2);
+        widgets.spinner->move((widgets.primary->width() - spinnerSize) / 2,
+                              (widgets.primary->height() - spinnerSize) / 2);
     }
 
     m_countryPicker->setIsoCode(m_isoCode);

@@ -30,7 +30,7 @@
 namespace {
 
 // The check mark of a verified address.
-constexpr PaletteColor kVerifiedGreen = OrvanePalette::success;
+constexpr PaletteColor verifiedGreen = OrvanePalette::success;
 
 // A line under an input; its gap above is part of it, so a hidden line leaves none.
 QLabel* mutedLine(const QString& objectName, int gapAbove, QWidget* parent = nullptr,
@@ -116,7 +116,7 @@ QWidget* CompleteProfileView::buildEmailStep()
     m_emailCheck->setObjectName(QStringLiteral("emailVerifiedCheck"));
     m_emailCheck->setFont(MaterialIcons::font(20));
     QPalette green = m_emailCheck->palette();
-    green.setColor(QPalette::WindowText, kVerifiedGreen.toQColor());
+    green.setColor(QPalette::WindowText, verifiedGreen.toQColor());
     m_emailCheck->setPalette(green);
     m_emailCheck->setFixedSize(22, 22);
     m_emailCheck->hide();

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kDefaultSubtitle = QStringLiteral("Installing preview tools for this project…");
+const QString defaultSubtitle = QStringLiteral("Installing preview tools for this project…");
 
 } // namespace
 
@@ -43,7 +43,7 @@ RuntimeBootstrapPanel::RuntimeBootstrapPanel(ControllerRuntimeInstall& controlle
 
     OrvaneDialogShellConfig config;
     config.title = QStringLiteral("Setting up Orvane Rezidez");
-    config.subtitle = kDefaultSubtitle;
+    config.subtitle = defaultSubtitle;
     config.icon = QStringLiteral("settings_suggest");
     config.width = kWidth;
     config.showCloseButton = true;
@@ -76,7 +76,7 @@ void RuntimeBootstrapPanel::rebuild()
 {
     const auto& state = m_controller.state();
     if (auto* subtitle = m_shell->findChild<QLabel*>(QStringLiteral("orvane.dialogSubtitle")))
-        subtitle->setText(state && state->detail && !state->detail->isEmpty() ? state->detail->toHtmlEscaped() : kDefaultSubtitle);
+        subtitle->setText(state && state->detail && !state->detail->isEmpty() ? state->detail->toHtmlEscaped() : defaultSubtitle);
     m_pause->setText(m_controller.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 
     const QList<OrvaneRuntimeTaskItem> items = state ? state->items : QList<OrvaneRuntimeTaskItem>{};

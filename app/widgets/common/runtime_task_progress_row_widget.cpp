@@ -17,7 +17,7 @@ using S = OrvaneRuntimeTaskStatus;
 
 QColor green()
 {
-    return QColor::fromRgba(RuntimeTaskProgressRow::kReadyGreen);
+    return QColor::fromRgba(RuntimeTaskProgressRow::readyGreen);
 }
 } // namespace
 

@@ -38,7 +38,7 @@ private:
 class RuntimeTaskProgressRow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr unsigned kReadyGreen = 0xFF3FB950u;
+    static constexpr unsigned readyGreen = 0xFF3FB950u;
 
     explicit RuntimeTaskProgressRow(const OrvaneRuntimeTaskItem& item, std::optional<QString> statusOverride = std::nullopt,
                                     QWidget* parent = nullptr);

@@ -21,15 +21,15 @@
 
 namespace {
 
-constexpr int kRowHeight = 36;
-constexpr int kRowPaddingX = 12;
-constexpr int kPopupGap = 2;
-constexpr int kPopupRadius = 12;
+constexpr int rowHeight = 36;
+constexpr int rowPaddingX = 12;
+constexpr int popupGap = 2;
+constexpr int popupRadius = 12;
 // The field's text sits clear of the flag (left) and the arrow (right).
-const QMarginsF kFieldPadding(44, 12, 30, 12);
-constexpr int kFlagLeft = 14;
-constexpr int kArrowRight = 10;
-constexpr int kArrowSize = 18;
+const QMarginsF fieldPadding(44, 12, 30, 12);
+constexpr int flagLeft = 14;
+constexpr int arrowRight = 10;
+constexpr int arrowSize = 18;
 
 QColor color(PaletteColor value)
 {
@@ -45,7 +45,7 @@ public:
     {
         setAccessibleName(country.name + QLatin1Char(' ') + country.dialCode);
         setObjectName(QStringLiteral("countryRow_") + country.isoCode);
-        setFixedHeight(kRowHeight);
+        setFixedHeight(rowHeight);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
@@ -66,7 +66,7 @@ protected:
     void resizeEvent(QResizeEvent*) override
     {
         m_flag->adjustSize();
-        m_flag->move(kRowPaddingX, (height() - m_flag->height()) / 2);
+        m_flag->move(rowPaddingX, (height() - m_flag->height()) / 2);
     }
 
     void paintEvent(QPaintEvent*) override
@@ -79,12 +79,12 @@ protected:
             painter.fillRect(rect(), color(ThemeHelper::globalHover));
         const int weight = m_highlighted ? 600 : 400;
         painter.setFont(ThemeHelper::font({13, weight}));
-        const int textLeft = kRowPaddingX + CountryDialCodePicker::rowFlagSize + 10;
+        const int textLeft = rowPaddingX + CountryDialCodePicker::rowFlagSize + 10;
         painter.setPen(color(ThemeHelper::textSecondary));
         painter.drawText(QRect(textLeft, 0, CountryDialCodePopup::dialCodeColumnWidth, height()),
                          Qt::AlignVCenter | Qt::AlignLeft, m_country.dialCode);
         const int nameLeft = textLeft + CountryDialCodePopup::dialCodeColumnWidth;
-        const QRect nameRect(nameLeft, 0, qMax(0, width() - nameLeft - kRowPaddingX), height());
+        const QRect nameRect(nameLeft, 0, qMax(0, width() - nameLeft - rowPaddingX), height());
         painter.setPen(color(ThemeHelper::text));
         const QString name = QFontMetrics(painter.font()).elidedText(m_country.name, Qt::ElideRight, nameRect.width());
         painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, name);
@@ -132,7 +132,7 @@ CountryDialCodePopup::CountryDialCodePopup(std::function<void(const QString&)> o
     layout->setContentsMargins(1, 6, 1, 6);
     m_noMatches = themedLabel(QStringLiteral("No matches"), {13, 400, ThemeHelper::textMuted}, this);
     m_noMatches->setObjectName(QStringLiteral("noMatches"));
-    m_noMatches->setContentsMargins(kRowPaddingX, 8, kRowPaddingX, 8);
+    m_noMatches->setContentsMargins(rowPaddingX, 8, rowPaddingX, 8);
     layout->addWidget(m_noMatches);
 
     m_scroll = new QScrollArea(this);
@@ -176,7 +176,7 @@ void CountryDialCodePopup::scrollToHighlighted()
     m_listLayout->activate();
     m_list->adjustSize();
     // Two rows of room around it keep it clear of the list's edge fades.
-    m_scroll->ensureVisible(0, m_highlighted * kRowHeight + kRowHeight / 2, 0, kRowHeight * 2 + kRowHeight / 2);
+    m_scroll->ensureVisible(0, m_highlighted * rowHeight + rowHeight / 2, 0, rowHeight * 2 + rowHeight / 2);
 }
 
 void CountryDialCodePopup::rebuildRows()
@@ -204,7 +204,7 @@ void CountryDialCodePopup::rebuildRows()
 void CountryDialCodePopup::updateHeight()
 {
     const QMargins margins = layout()->contentsMargins();
-    const int content = m_countries.isEmpty() ? m_noMatches->sizeHint().height() : int(m_countries.size()) * kRowHeight;
+    const int content = m_countries.isEmpty() ? m_noMatches->sizeHint().height() : int(m_countries.size()) * rowHeight;
     setFixedHeight(qMin(maxPopupHeight, content + margins.top() + margins.bottom()));
 }
 
@@ -221,7 +221,7 @@ void CountryDialCodePopup::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(box, kPopupRadius, kPopupRadius);
+    path.addRoundedRect(box, popupRadius, popupRadius);
     painter.fillPath(path, color(ThemeHelper::panel));
     painter.setPen(QPen(color(ThemeHelper::outline), ThemeHelper::thinOutlineWidth));
     painter.drawPath(path);
@@ -236,7 +236,7 @@ CountryDialCodePicker::CountryDialCodePicker(Options options, QWidget* parent)
     // The theme's field look, with the given label and hint; the text keeps
     // clear of the flag and the arrow unless the decoration pads it itself.
     FieldDecoration decoration = ThemeHelper::instance().darkTheme().inputDecoration;
-    decoration.contentPadding = kFieldPadding;
+    decoration.contentPadding = fieldPadding;
     if (m_options.decoration) {
         decoration.labelText = m_options.decoration->labelText;
         decoration.hintText = m_options.decoration->hintText;
@@ -259,8 +259,8 @@ CountryDialCodePicker::CountryDialCodePicker(Options options, QWidget* parent)
     m_arrow = new QLabel(MaterialIcons::glyph(QStringLiteral("keyboard_arrow_down")), this);
     m_arrow->setObjectName(QStringLiteral("arrow"));
     m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_arrow->setFont(MaterialIcons::font(kArrowSize));
-    m_arrow->setFixedSize(kArrowSize, kArrowSize);
+    m_arrow->setFont(MaterialIcons::font(arrowSize));
+    m_arrow->setFixedSize(arrowSize, arrowSize);
     QPalette arrowPalette = m_arrow->palette();
     arrowPalette.setColor(QPalette::WindowText, color(ThemeHelper::textSecondary));
     m_arrow->setPalette(arrowPalette);
@@ -514,8 +514,8 @@ void CountryDialCodePicker::placeOverlays()
         return;
     const QRect field = m_textField->geometry();
     m_flag->adjustSize();
-    m_flag->move(field.left() + kFlagLeft, field.top() + (field.height() - m_flag->height()) / 2);
-    m_arrow->move(field.right() + 1 - kArrowRight - kArrowSize, field.top() + (field.height() - kArrowSize) / 2);
+    m_flag->move(field.left() + flagLeft, field.top() + (field.height() - m_flag->height()) / 2);
+    m_arrow->move(field.right() + 1 - arrowRight - arrowSize, field.top() + (field.height() - arrowSize) / 2);
     m_flag->raise();
     m_arrow->raise();
 }
@@ -525,6 +525,6 @@ void CountryDialCodePicker::placePopup()
     if (!m_popup)
         return;
     QWidget* host = m_popup->parentWidget();
-    const QPoint bottomLeft = m_field->mapTo(host, QPoint(0, m_field->height() + kPopupGap));
+    const QPoint bottomLeft = m_field->mapTo(host, QPoint(0, m_field->height() + popupGap));
     m_popup->move(bottomLeft);
 }

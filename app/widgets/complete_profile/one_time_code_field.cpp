@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int kBoxWidth = 44;
-constexpr int kBoxHeight = 48;
-constexpr int kBoxGap = 10;
+constexpr int boxWidth = 44;
+constexpr int boxHeight = 48;
+constexpr int boxGap = 10;
 
 QString digitsOf(const QString& text)
 {
@@ -29,12 +29,12 @@ OneTimeCodeField::OneTimeCodeField(int length, QWidget* parent) : QWidget(parent
     setObjectName(QStringLiteral("oneTimeCodeField"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kBoxGap);
+    layout->setSpacing(boxGap);
     const QFont digitFont = ThemeHelper::font({20, 600});
     for (int i = 0; i < length; ++i) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("codeBox%1").arg(i));
-        box->setFixedSize(kBoxWidth, kBoxHeight);
+        box->setFixedSize(boxWidth, boxHeight);
         box->setAlignment(Qt::AlignCenter);
         box->setFont(digitFont);
         box->setInputMethodHints(Qt::ImhDigitsOnly);

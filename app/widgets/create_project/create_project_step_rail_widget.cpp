@@ -10,10 +10,10 @@ namespace {
 
 constexpr int kDot = 26;
 constexpr int kConnector = 28;
-constexpr int kLabelGap = 8;
-constexpr int kStepGap = 10;
-constexpr int kWideHeight = 34;
-constexpr int kNarrowHeight = 52;
+constexpr int labelGap = 8;
+constexpr int stepGap = 10;
+constexpr int wideHeight = 34;
+constexpr int narrowHeight = 52;
 
 enum class StepState { complete, active, upcoming };
 
@@ -79,18 +79,18 @@ int CreateProjectStepRailWidget::currentIndex() const
 
 QSize CreateProjectStepRailWidget::sizeHint() const
 {
-    return QSize(wideLayoutMinWidth, isWide() ? kWideHeight : kNarrowHeight);
+    return QSize(wideLayoutMinWidth, isWide() ? wideHeight : narrowHeight);
 }
 
 QSize CreateProjectStepRailWidget::minimumSizeHint() const
 {
-    return QSize(0, isWide() ? kWideHeight : kNarrowHeight);
+    return QSize(0, isWide() ? wideHeight : narrowHeight);
 }
 
 void CreateProjectStepRailWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    setFixedHeight(isWide() ? kWideHeight : kNarrowHeight);
+    setFixedHeight(isWide() ? wideHeight : narrowHeight);
 }
 
 void CreateProjectStepRailWidget::paintEvent(QPaintEvent*)
@@ -111,28 +111,28 @@ void CreateProjectStepRailWidget::paintEvent(QPaintEvent*)
         QList<int> stepWidths;
         int total = 0;
         for (const QString& label : m_labels) {
-            stepWidths.append(kDot + kLabelGap + metrics.horizontalAdvance(label));
+            stepWidths.append(kDot + labelGap + metrics.horizontalAdvance(label));
             total += stepWidths.last();
         }
         // Connectors shrink when the labels need the room.
         const int joints = count - 1;
         int connector = kConnector;
-        if (joints > 0 && total + joints * (connector + 2 * kStepGap) > width())
-            connector = qMax(8, (width() - total) / joints - 2 * kStepGap);
-        total += joints * (connector + 2 * kStepGap);
+        if (joints > 0 && total + joints * (connector + 2 * stepGap) > width())
+            connector = qMax(8, (width() - total) / joints - 2 * stepGap);
+        total += joints * (connector + 2 * stepGap);
         double x = qMax(0.0, (width() - total) / 2.0);
         const double centreY = height() / 2.0;
         for (int i = 0; i < count; ++i) {
             if (i > 0) {
-                paintConnector(painter, QPointF(x + kStepGap, centreY), QPointF(x + kStepGap + connector, centreY),
+                paintConnector(painter, QPointF(x + stepGap, centreY), QPointF(x + stepGap + connector, centreY),
                                i <= current);
-                x += connector + 2 * kStepGap;
+                x += connector + 2 * stepGap;
             }
             const QRectF dot(x, centreY - kDot / 2.0, kDot, kDot);
             paintDot(painter, dot, i + 1, stateOf(i));
             painter.setFont(labelFont);
             painter.setPen((stateOf(i) == StepState::upcoming ? ThemeHelper::textMuted : ThemeHelper::text).toQColor());
-            painter.drawText(QRectF(x + kDot + kLabelGap, 0, stepWidths.at(i) - kDot - kLabelGap, height()),
+            painter.drawText(QRectF(x + kDot + labelGap, 0, stepWidths.at(i) - kDot - labelGap, height()),
                              Qt::AlignVCenter | Qt::AlignLeft, m_labels.at(i));
             x += stepWidths.at(i);
         }

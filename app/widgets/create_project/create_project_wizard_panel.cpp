@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kRadius = 12.0;
+constexpr double radius = 12.0;
 
 QLabel* textLabel(const QString& text, int pixelSize, int weight, PaletteColor color, QWidget* parent)
 {
@@ -82,7 +82,7 @@ void CreateProjectWizardPanel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(box, ThemeHelper::panel.at(0.6).toQColor());
     painter.setPen(QPen(ThemeHelper::outline.toQColor(), ThemeHelper::thinOutlineWidth));
     painter.drawPath(box);

@@ -24,13 +24,13 @@ namespace {
 using C = OrvaneRuntimeComponent;
 using S = OrvaneRuntimeTaskStatus;
 
-constexpr int kMbWidth = 76;
-constexpr int kStatusWidth = 116;
-constexpr int kActionWidth = 76;
+constexpr int mbWidth = 76;
+constexpr int statusWidth = 116;
+constexpr int actionWidth = 76;
 
 QColor green()
 {
-    return QColor::fromRgba(RuntimeTaskProgressRow::kReadyGreen);
+    return QColor::fromRgba(RuntimeTaskProgressRow::readyGreen);
 }
 
 QString failureText(std::exception_ptr error)
@@ -99,7 +99,7 @@ QWidget* statusLabel(const QString& text, const QColor& color)
     QLabel* label = themedLabel(text, {12, 500, std::nullopt});
     label->setStyleSheet(QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb)));
     row->addWidget(label, 1);
-    box->setFixedWidth(kStatusWidth);
+    box->setFixedWidth(statusWidth);
     return box;
 }
 
@@ -332,13 +332,13 @@ QWidget* RuntimeSetupPanel::buildRow(const OrvaneRuntimeTaskItem& item)
     layout->addWidget(version, 3);
 
     QLabel* size = themedLabel(item.sizeLabel(), {12, 400, ThemeHelper::textSecondary});
-    size->setFixedWidth(kMbWidth);
+    size->setFixedWidth(mbWidth);
     layout->addWidget(size);
 
     layout->addWidget(installed ? statusLabel(QStringLiteral("Installed"), green()) : statusLabel(QStringLiteral("Not installed"), dim));
 
     auto* actions = new QWidget;
-    actions->setFixedWidth(kActionWidth);
+    actions->setFixedWidth(actionWidth);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(4);
@@ -399,13 +399,13 @@ void RuntimeSetupPanel::render()
     headerRow->addWidget(themedLabel(QStringLiteral("Runtime"), headerStyle), 5);
     headerRow->addWidget(themedLabel(QStringLiteral("Version"), headerStyle), 3);
     QLabel* mb = themedLabel(QStringLiteral("MB"), headerStyle);
-    mb->setFixedWidth(kMbWidth);
+    mb->setFixedWidth(mbWidth);
     headerRow->addWidget(mb);
     QLabel* status = themedLabel(QStringLiteral("Status"), headerStyle);
-    status->setFixedWidth(kStatusWidth);
+    status->setFixedWidth(statusWidth);
     headerRow->addWidget(status);
     auto* actionSpace = new QWidget;
-    actionSpace->setFixedWidth(kActionWidth);
+    actionSpace->setFixedWidth(actionWidth);
     headerRow->addWidget(actionSpace);
     rows->addWidget(header);
     for (const OrvaneRuntimeTaskItem& item : m_state->items) {

@@ -153,7 +153,7 @@ void Scrivel::initState(const ScrivelParameters& p)
     }
 
     m_renderer->caretBlinkController()->repeatReverse();
-    m_pageScroll = new ScrivelAnimation(kPageScrollMs, this);
+    m_pageScroll = new ScrivelAnimation(pageScrollMs, this);
     connect(m_pageScroll, &ScrivelAnimation::ticked, this, [this] {
         if (ScrivelScrollPosition* position = m_parameters.verticalScrollController->firstPosition()) {
             const double t = ScrivelAnimation::ease().valueForProgress(m_pageScroll->value());
@@ -274,7 +274,7 @@ void Scrivel::_pulseScrollbarThumbFromScroll()
     _scrollPulseActive = true;
     _syncScrollbarThumbVisibility();
     QPointer<Scrivel> self(this);
-    _scrollbarPulseTimer->start(std::chrono::milliseconds(kScrollPulseMs), false, [self] {
+    _scrollbarPulseTimer->start(std::chrono::milliseconds(scrollPulseMs), false, [self] {
         if (!self)
             return;
         self->_scrollPulseActive = false;

@@ -69,9 +69,9 @@ struct ScrivelTextInputConnection {
 class Scrivel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kScrollPulseMs = 900;
+    static constexpr int scrollPulseMs = 900;
     static constexpr double kPageScroll = 650;
-    static constexpr int kPageScrollMs = 300;
+    static constexpr int pageScrollMs = 300;
 
     explicit Scrivel(const ScrivelParameters& parameters, QWidget* parent = nullptr);
     ~Scrivel() override;

@@ -114,7 +114,7 @@ void CustomScrollbar::mouseMoveEvent(QMouseEvent* event)
     const QRectF thumb = thumbRect();
     const double length = m_orientation == Qt::Vertical ? height() : width();
     const double thumbLength = m_orientation == Qt::Vertical ? thumb.height() : thumb.width();
-    const double travel = length - 2 * kMainAxisMargin - thumbLength;
+    const double travel = length - 2 * mainAxisMargin - thumbLength;
     if (position && travel > 0) {
         const double moved = (m_orientation == Qt::Vertical ? event->position().y() : event->position().x()) - m_dragOrigin;
         position->jumpTo(m_dragStartPixels + moved / travel * position->maxScrollExtent());
@@ -143,9 +143,9 @@ void CustomScrollbar::onScrolled()
     m_lastActivityMs = AppClock::instance().monotonicMs();
     // Wake once when the fade begins and once when it is over; the paint in
     // between reads the opacity from the clock.
-    m_fadeTimer->start(std::chrono::milliseconds(kTimeToFadeMs), false, [this] {
+    m_fadeTimer->start(std::chrono::milliseconds(timeToFadeMs), false, [this] {
         update();
-        m_fadeTimer->start(std::chrono::milliseconds(kFadeDurationMs), false, [this] { update(); });
+        m_fadeTimer->start(std::chrono::milliseconds(fadeDurationMs), false, [this] { update(); });
     });
     update();
 }
@@ -157,9 +157,9 @@ double CustomScrollbar::opacity() const
     if (m_lastActivityMs < 0)
         return 0;
     const qint64 quiet = AppClock::instance().monotonicMs() - m_lastActivityMs;
-    if (quiet <= kTimeToFadeMs)
+    if (quiet <= timeToFadeMs)
         return 1;
-    return std::clamp(1.0 - double(quiet - kTimeToFadeMs) / kFadeDurationMs, 0.0, 1.0);
+    return std::clamp(1.0 - double(quiet - timeToFadeMs) / fadeDurationMs, 0.0, 1.0);
 }
 
 QRectF CustomScrollbar::thumbRect() const
@@ -172,12 +172,12 @@ QRectF CustomScrollbar::thumbRect() const
         return {};
     const bool vertical = m_orientation == Qt::Vertical;
     const double length = vertical ? height() : width();
-    const double track = length - 2 * kMainAxisMargin;
+    const double track = length - 2 * mainAxisMargin;
     if (track <= 0)
         return {};
-    const double thumb = std::min(track, std::max(kMinThumbLength, track * viewport / (viewport + extent)));
+    const double thumb = std::min(track, std::max(minThumbLength, track * viewport / (viewport + extent)));
     const double fraction = ScrivelScrollControllerX::scrivPixels(*m_controller) / extent;
-    const double start = kMainAxisMargin + (track - thumb) * std::clamp(fraction, 0.0, 1.0);
+    const double start = mainAxisMargin + (track - thumb) * std::clamp(fraction, 0.0, 1.0);
     return vertical ? QRectF(0, start, kThickness, thumb) : QRectF(start, height() - kThickness, thumb, kThickness);
 }
 
@@ -190,8 +190,8 @@ void CustomScrollbar::placeOnParent()
     if (m_orientation == Qt::Vertical)
         setGeometry(host->width() - thickness, 0, thickness, host->height());
     else
-        setGeometry(int(m_leadingPadding), host->height() - kGrabStripHeight, host->width() - int(m_leadingPadding),
-            kGrabStripHeight);
+        setGeometry(int(m_leadingPadding), host->height() - grabStripHeight, host->width() - int(m_leadingPadding),
+            grabStripHeight);
 }
 
 void CustomScrollbar::paintEvent(QPaintEvent*)

@@ -74,11 +74,11 @@ void LocalAnalytics::append(const QString& name, const QVariantMap& parameters)
         line["userId"] = m_userId->toStdString();
     const QByteArray bytes = QByteArray::fromStdString(line.dump() + "\n");
 
-    orvane::firebase::ensurePrivateFolder(QFileInfo(m_filePath).absolutePath());
+    orvane::platform::firebase::ensurePrivateFolder(QFileInfo(m_filePath).absolutePath());
     QFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw AnalyticsError(("cannot open " + m_filePath + ": " + file.errorString()).toStdString());
-    orvane::firebase::makeOwnerOnly(file);
+    orvane::platform::firebase::makeOwnerOnly(file);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw AnalyticsError(("cannot write " + m_filePath + ": " + file.errorString()).toStdString());
 }

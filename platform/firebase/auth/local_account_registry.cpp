@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 using Json = nlohmann::ordered_json;
 
@@ -375,4 +375,4 @@ LocalResult<bool> LocalAccountRegistry::revokeIdTokens(const QString& uid)
     return LocalResult<bool>::success(true);
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -25,7 +25,7 @@ namespace orvane::platform::firebase {
 class StoreClock;
 }
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 struct LocalAccount {
     QString uid;
@@ -76,4 +76,4 @@ private:
     std::unique_ptr<State> d;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -15,11 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orvane::firebase {
-
-using platform::firebase::AuthUser;
-using platform::firebase::AuthUserInfo;
-using platform::firebase::FirebaseAuthException;
+namespace orvane::platform::firebase {
 
 struct LocalFirebaseAuth::Session {
     QString uid;
@@ -199,4 +195,4 @@ QCoro::Task<QString> LocalFirebaseAuth::idToken(bool forceRefresh)
     co_return QString(m_token);
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

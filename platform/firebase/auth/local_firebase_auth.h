@@ -27,7 +27,7 @@ class LocalDocumentBackend;
 class StoreClock;
 }
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class LocalAccountRegistry;
 struct LocalAccount;
@@ -71,4 +71,4 @@ private:
     QDateTime m_tokenExpiresAt;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 using platform::GoogleAccountCandidate;
 using platform::GoogleSignInErrorCode;
@@ -61,4 +61,4 @@ QCoro::Task<void> LocalGoogleSignIn::signOut()
     co_return;
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

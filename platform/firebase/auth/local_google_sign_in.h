@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class LocalAccountRegistry;
 
@@ -27,4 +27,4 @@ private:
     platform::GoogleAccountChooser m_chooser;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

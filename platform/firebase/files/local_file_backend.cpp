@@ -209,7 +209,7 @@ Outcome<std::monostate> writeBlob(const QString& file, const QByteArray& data)
 {
     QSaveFile blob(file);
     if (blob.open(QIODevice::WriteOnly))
-        orvane::firebase::makeOwnerOnly(blob);
+        orvane::platform::firebase::makeOwnerOnly(blob);
     if (!blob.isOpen() || blob.write(data) != data.size() || !blob.commit())
         return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot store the bytes: %1").arg(blob.errorString()));
     return std::monostate();
@@ -224,7 +224,7 @@ Outcome<qint64> copyFileToBlob(const QString& source, const QString& file)
     QSaveFile blob(file);
     if (!blob.open(QIODevice::WriteOnly))
         return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot store the bytes: %1").arg(blob.errorString()));
-    orvane::firebase::makeOwnerOnly(blob);
+    orvane::platform::firebase::makeOwnerOnly(blob);
     qint64 copied = 0;
     QByteArray chunk;
     while (!(chunk = input.read(copyChunkBytes)).isEmpty()) {
@@ -303,11 +303,11 @@ FileStoreResult<std::shared_ptr<LocalFileBackend>> LocalFileBackend::open(const 
 {
     const QString absolute = QDir(folder).absolutePath();
     const QString blobs = QDir(absolute).filePath(blobFolderName);
-    if (folder.isEmpty() || !orvane::firebase::ensurePrivateFolder(absolute) ||
-        !orvane::firebase::ensurePrivateFolder(blobs))
+    if (folder.isEmpty() || !orvane::platform::firebase::ensurePrivateFolder(absolute) ||
+        !orvane::platform::firebase::ensurePrivateFolder(blobs))
         return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot create the file store folder %1.").arg(folder));
     const QString indexFile = QDir(absolute).filePath(indexFileName);
-    orvane::firebase::ensurePrivateFile(indexFile);
+    orvane::platform::firebase::ensurePrivateFile(indexFile);
     auto index = files::FileIndex::open(indexFile);
     if (!index)
         return index.error();

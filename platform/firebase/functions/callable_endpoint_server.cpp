@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 using Json = nlohmann::ordered_json;
 
@@ -256,4 +256,4 @@ void CallableEndpointServer::handle(quint64 connection, const HttpRequest& reque
     runHandler(handler, std::move(call), QPointer<CallableEndpointServer>(this), send);
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -34,7 +34,7 @@ namespace orvane::platform::firebase {
 class StoreClock;
 }
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class LocalAccountRegistry;
 
@@ -96,4 +96,4 @@ private:
     std::unique_ptr<LoopbackHttpListener> m_listener; // last: stops before the rest goes
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

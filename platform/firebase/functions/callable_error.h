@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class CallableError : public std::runtime_error {
 public:
@@ -27,4 +27,4 @@ private:
     QString m_message;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -14,10 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
-using platform::firebase::FirebaseFunctionsException;
-using platform::firebase::FirebaseIdTokenSource;
 using Json = nlohmann::ordered_json;
 
 CallableFunctionsClient::CallableFunctionsClient(std::shared_ptr<FirebaseIdTokenSource> tokens,
@@ -130,4 +128,4 @@ QCoro::Task<QVariant> CallableFunctionsClient::httpsCallableFromUrl(QString url,
     co_return platform::jsonToVariant(*result);
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

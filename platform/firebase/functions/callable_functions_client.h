@@ -15,7 +15,7 @@ class FirebaseIdTokenSource;
 class StoreClock;
 } // namespace orvane::platform::firebase
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class CallableFunctionsClient final : public platform::firebase::FirebaseFunctions {
 public:
@@ -38,4 +38,4 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

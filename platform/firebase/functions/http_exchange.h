@@ -12,7 +12,7 @@
 
 class QIODevice;
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
@@ -38,4 +38,4 @@ struct HttpReply {
     std::shared_ptr<QIODevice> stream;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -13,7 +13,7 @@
 #include <optional>
 #include <sys/socket.h>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 QByteArray HttpRequest::header(const QByteArray& name) const
 {
@@ -635,4 +635,4 @@ int LoopbackHttpListener::openConnections() const
     return m_worker->openCount.load();
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

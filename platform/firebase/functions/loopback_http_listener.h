@@ -26,7 +26,7 @@
 
 class QThread;
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 struct HttpLimits {
     qint64 maxBodyBytes = 10 * 1024 * 1024;
@@ -71,4 +71,4 @@ private:
     Worker* m_worker = nullptr; // lives on m_thread
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 namespace {
 
@@ -93,4 +93,4 @@ LocalResult<QString> MailOutbox::send(const OutgoingMail& mail)
     return LocalResult<QString>::success(path);
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -17,7 +17,7 @@ namespace orvane::platform::firebase {
 class StoreClock;
 }
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 struct OutgoingMail {
     QString to;      // one address
@@ -47,4 +47,4 @@ private:
     std::shared_ptr<platform::firebase::StoreClock> m_clock;
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

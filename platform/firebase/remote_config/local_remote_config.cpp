@@ -198,7 +198,7 @@ void LocalRemoteConfig::writeFileIfMissing(const Values& values) const
 {
     if (QFileInfo::exists(m_filePath))
         return;
-    if (!orvane::firebase::ensurePrivateFolder(QFileInfo(m_filePath).absolutePath()))
+    if (!orvane::platform::firebase::ensurePrivateFolder(QFileInfo(m_filePath).absolutePath()))
         throw RemoteConfigError(("cannot create the folder of " + m_filePath).toStdString());
     QStringList keys = values.keys();
     keys.sort();
@@ -208,7 +208,7 @@ void LocalRemoteConfig::writeFileIfMissing(const Values& values) const
     QSaveFile file(m_filePath);
     const std::string text = document.dump(2) + "\n";
     if (file.open(QIODevice::WriteOnly))
-        orvane::firebase::makeOwnerOnly(file);
+        orvane::platform::firebase::makeOwnerOnly(file);
     if (!file.isOpen() || file.write(text.data(), qint64(text.size())) != qint64(text.size())
         || !file.commit())
         throw RemoteConfigError(("cannot write " + m_filePath + ": " + file.errorString()).toStdString());

@@ -15,8 +15,8 @@
 
 namespace {
 
-using orvane::firebase::CallableCall;
-using orvane::firebase::CallableError;
+using orvane::platform::firebase::CallableCall;
+using orvane::platform::firebase::CallableError;
 using orvane::platform::firebase::FirebaseFunctions;
 using orvane::platform::firebase::FirebaseFunctionsException;
 
@@ -26,7 +26,7 @@ struct Recorder {
     QVariant reply;
     std::optional<CallableError> error;
 
-    orvane::firebase::CallableHandler handler()
+    orvane::platform::firebase::CallableHandler handler()
     {
         return [this](CallableCall call) -> QCoro::Task<QVariant> {
             calls.append(call);

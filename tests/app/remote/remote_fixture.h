@@ -46,8 +46,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        accounts = std::make_shared<orvane::firebase::LocalAccountRegistry>(m_folder.path());
-        server = std::make_unique<orvane::firebase::CallableEndpointServer>(accounts);
+        accounts = std::make_shared<orvane::platform::firebase::LocalAccountRegistry>(m_folder.path());
+        server = std::make_unique<orvane::platform::firebase::CallableEndpointServer>(accounts);
         ASSERT_TRUE(server->listen());
         setSetting(SettingKey::endpointTemplate, server->endpointTemplate());
         setSetting(SettingKey::internetProbeHost, QString());
@@ -56,7 +56,7 @@ protected:
         auto& registry = orvane::platform::PluginRegistry::instance();
         registry.registerService<orvane::platform::firebase::FirebaseIdTokenSource>(tokens);
         registry.registerService<orvane::platform::firebase::FirebaseFunctions>(
-            std::make_shared<orvane::firebase::CallableFunctionsClient>());
+            std::make_shared<orvane::platform::firebase::CallableFunctionsClient>());
     }
 
     void TearDown() override
@@ -82,7 +82,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    std::shared_ptr<orvane::firebase::LocalAccountRegistry> accounts;
-    std::unique_ptr<orvane::firebase::CallableEndpointServer> server;
+    std::shared_ptr<orvane::platform::firebase::LocalAccountRegistry> accounts;
+    std::unique_ptr<orvane::platform::firebase::CallableEndpointServer> server;
     std::shared_ptr<TestIdTokenSource> tokens;
 };

@@ -62,7 +62,7 @@
 
 namespace {
 
-using orvane::firebase::AiTurnLedger::historyCollection;
+using orvane::platform::firebase::AiTurnLedger::historyCollection;
 using orvane::platform::firebase::ActingUser;
 using orvane::platform::firebase::DocumentStore;
 using orvane::platform::firebase::FilterOperator;
@@ -240,7 +240,7 @@ QCoro::Task<void> sendInto(CursorSendRequest request, TurnRecorder* recorder, st
 
 class AiTurnBelowTheScreens : public LocalBackendFixture {
 protected:
-    orvane::firebase::LocalBackendOptions backendOptions() override
+    orvane::platform::firebase::LocalBackendOptions backendOptions() override
     {
         return withAiTurnBilling(LocalBackendFixture::backendOptions(), [] { return kModelKey; }, kGrant);
     }

@@ -23,8 +23,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using orvane::firebase::AiTurnLedger::historyCollection;
-using orvane::firebase::AiTurnLedger::turnsCollection;
+using orvane::platform::firebase::AiTurnLedger::historyCollection;
+using orvane::platform::firebase::AiTurnLedger::turnsCollection;
 using orvane::platform::PluginRegistry;
 using orvane::platform::firebase::ActingUser;
 using orvane::platform::firebase::DocumentStore;
@@ -38,7 +38,7 @@ const QString kModelKey = QStringLiteral("model-endpoint-key");
 
 class AiTurnBillingTest : public LocalBackendFixture {
 protected:
-    orvane::firebase::LocalBackendOptions backendOptions() override
+    orvane::platform::firebase::LocalBackendOptions backendOptions() override
     {
         return withAiTurnBilling(LocalBackendFixture::backendOptions(), [this] { return modelKey; }, kGrant);
     }
@@ -165,11 +165,11 @@ TEST_F(AiTurnBillingTest, BeginReservesIssuesCredentialsAndCapsTheEstimate)
     }
 
     // The run token stands for its open turn only.
-    const orvane::firebase::EndpointContext context{service, backend->accounts(), backend->outbox(), {}};
-    EXPECT_EQ(runTask(orvane::firebase::openTurnForRunToken(context, *begun.runToken)), begun.turnId);
-    EXPECT_EQ(runTask(orvane::firebase::openTurnForRunToken(context, "guess")), std::nullopt);
+    const orvane::platform::firebase::EndpointContext context{service, backend->accounts(), backend->outbox(), {}};
+    EXPECT_EQ(runTask(orvane::platform::firebase::openTurnForRunToken(context, *begun.runToken)), begun.turnId);
+    EXPECT_EQ(runTask(orvane::platform::firebase::openTurnForRunToken(context, "guess")), std::nullopt);
     ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
-    EXPECT_EQ(runTask(orvane::firebase::openTurnForRunToken(context, *begun.runToken)), std::nullopt);
+    EXPECT_EQ(runTask(orvane::platform::firebase::openTurnForRunToken(context, *begun.runToken)), std::nullopt);
 
     // A user's own key is the turn's key; a floor above any model's largest turn reserves that largest turn.
     const QString rich = newUser("rich@example.com", {{"personalCursorApiKey", " own-key "}});
@@ -178,7 +178,7 @@ TEST_F(AiTurnBillingTest, BeginReservesIssuesCredentialsAndCapsTheEstimate)
     const UserTokenBillingResult capped = begin(8000000);
     ASSERT_TRUE(capped.ok);
     EXPECT_EQ(capped.cursorApiKey, "own-key");
-    EXPECT_EQ(capped.reservedBillable, orvane::firebase::AiTurnBillingPolicy{}.maxTurnBillable());
+    EXPECT_EQ(capped.reservedBillable, orvane::platform::firebase::AiTurnBillingPolicy{}.maxTurnBillable());
     EXPECT_EQ(ledgerSum(rich), balance(rich));
 }
 

@@ -29,7 +29,7 @@
 
 namespace {
 
-using orvane::firebase::LocalBackend;
+using orvane::platform::firebase::LocalBackend;
 using namespace orvane::platform::firebase;
 
 mode_t modeOf(const QString& path)
@@ -96,7 +96,7 @@ TEST(BackendStorage, EveryFileIsOwnerOnlyWhateverTheUmask)
         const QString token = backend->accounts()->issueIdToken(uid).value().token;
         ASSERT_TRUE(backend->outbox()->send({"ada@example.com", "Your code", "54321"}).ok());
         runTask(backend->analytics()->logEvent("app_start", std::nullopt));
-        orvane::firebase::LocalFirebaseAuth auth(backend->accounts(), backend->documents(), folder + "/session/auth.json",
+        orvane::platform::firebase::LocalFirebaseAuth auth(backend->accounts(), backend->documents(), folder + "/session/auth.json",
                                                  appStoreClock());
         runTask(auth.signInWithGoogleIdToken(token));
         ASSERT_TRUE(QFileInfo::exists(folder + "/session/auth.json"));
@@ -203,7 +203,7 @@ protected:
 TEST_F(FullDisk, TokensAndStartSayTheDiskIsFull)
 {
     const QString folder = mountPoint.filePath("local_backend");
-    orvane::firebase::LocalAccountRegistry accounts(folder, appStoreClock());
+    orvane::platform::firebase::LocalAccountRegistry accounts(folder, appStoreClock());
     const QString uid = accounts.signIn("ada@example.com", "Ada", {}, "google.com").value().uid;
     fill();
     const auto issued = accounts.issueIdToken(uid);

@@ -19,10 +19,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using orvane::firebase::CallableCall;
-using orvane::firebase::CallableEndpointServer;
-using orvane::firebase::CallableError;
-using orvane::firebase::LocalAccountRegistry;
+using orvane::platform::firebase::CallableCall;
+using orvane::platform::firebase::CallableEndpointServer;
+using orvane::platform::firebase::CallableError;
+using orvane::platform::firebase::LocalAccountRegistry;
 
 class EndpointServerTest : public ::testing::Test {
 protected:

@@ -29,8 +29,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using orvane::firebase::CallableEndpointServer;
-using orvane::firebase::HttpLimits;
+using orvane::platform::firebase::CallableEndpointServer;
+using orvane::platform::firebase::HttpLimits;
 
 // A blocking TCP client on 127.0.0.1; every receive gives up after 10 s.
 class RawClient {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using orvane::firebase::LocalAccountRegistry;
+using orvane::platform::firebase::LocalAccountRegistry;
 
 class AccountRegistryTest : public ::testing::Test {
 protected:
@@ -122,7 +122,7 @@ TEST_F(AccountRegistryTest, AcceptsExactlyTheAddressesMailCanGoTo)
           QStringLiteral("a<b@example.com"), QStringLiteral("a,b@example.com"), QStringLiteral("a;b@example.com"),
           QStringLiteral("ada@exa\u2028mple.com"), QStringLiteral("ada@example"), QString(250, 'a') + "@b.co"}) {
         SCOPED_TRACE(address.toStdString());
-        EXPECT_EQ(registry.signIn(address, {}, {}, {}).ok(), orvane::firebase::MailOutbox::isMailAddress(address));
+        EXPECT_EQ(registry.signIn(address, {}, {}, {}).ok(), orvane::platform::firebase::MailOutbox::isMailAddress(address));
     }
     EXPECT_EQ(registry.accounts().size(), 2);
 }

@@ -98,10 +98,10 @@ TEST_F(BackendEndpointsTest, VerificationMailReachesTheOutboxWithinTheSendLimit)
     const QString recordPath = "EmailVerifications/" + uid;
     const QVariantMap record = document(recordPath);
     const QString wrong = code == "54321" ? "54320" : "54321";
-    EXPECT_TRUE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "ada@example.com", code));
-    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "eve@example.com", code));
-    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, uid, "ada@example.com", wrong));
-    EXPECT_FALSE(orvane::firebase::EmailVerificationRecord::matches(record, "other", "ada@example.com", code));
+    EXPECT_TRUE(orvane::platform::firebase::EmailVerificationRecord::matches(record, uid, "ada@example.com", code));
+    EXPECT_FALSE(orvane::platform::firebase::EmailVerificationRecord::matches(record, uid, "eve@example.com", code));
+    EXPECT_FALSE(orvane::platform::firebase::EmailVerificationRecord::matches(record, uid, "ada@example.com", wrong));
+    EXPECT_FALSE(orvane::platform::firebase::EmailVerificationRecord::matches(record, "other", "ada@example.com", code));
     EXPECT_FALSE(record.values().contains(QVariant(code))) << "the code itself is not stored";
     const auto asUser = runTask(backend->documents()->storeActingAs(ActingUser::user(uid))->getDocument(recordPath));
     ASSERT_FALSE(asUser.ok());
@@ -116,7 +116,7 @@ TEST_F(BackendEndpointsTest, VerificationMailReachesTheOutboxWithinTheSendLimit)
     clock.advance(12min);
     EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com")), "resource-exhausted");
     EXPECT_EQ(mails().size(), 3);
-    EXPECT_TRUE(orvane::firebase::EmailVerificationRecord::matches(document(recordPath), uid, "ada@example.com", third));
+    EXPECT_TRUE(orvane::platform::firebase::EmailVerificationRecord::matches(document(recordPath), uid, "ada@example.com", third));
     clock.advance(1min);
     EXPECT_EQ(outcome(services.sendVerificationEmail("ada@example.com")), "ok");
     EXPECT_EQ(mails().size(), 4);
@@ -271,7 +271,7 @@ TEST_F(BackendEndpointsTest, VerifyingACodeMarksOnlyItsAddressAndUsesItUp)
 TEST_F(BackendEndpointsTest, TheCallTimeOutRunsOnTheInjectedClock)
 {
     auto storeClock = appStoreClock();
-    backend->endpoints().setHandler("slow", [storeClock](orvane::firebase::CallableCall) -> QCoro::Task<QVariant> {
+    backend->endpoints().setHandler("slow", [storeClock](orvane::platform::firebase::CallableCall) -> QCoro::Task<QVariant> {
         orvane::platform::firebase::ClockDelay wait{*storeClock, std::chrono::hours(1), {}};
         co_await wait;
         co_return QVariant(true);

@@ -26,14 +26,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        auto started = orvane::firebase::LocalBackend::start(backendOptions());
+        auto started = orvane::platform::firebase::LocalBackend::start(backendOptions());
         ASSERT_TRUE(started.ok()) << started.error().toStdString();
         backend = started.value();
         backend->registerPlugins();
     }
 
     // What the backend is started with; fixtures may add to it.
-    virtual orvane::firebase::LocalBackendOptions backendOptions() { return {folder.path(), appStoreClock()}; }
+    virtual orvane::platform::firebase::LocalBackendOptions backendOptions() { return {folder.path(), appStoreClock()}; }
 
     // The backend goes here, while a fake clock of the derived fixture still
     // stands: its timers were made on that clock.
@@ -48,7 +48,7 @@ protected:
     // A backend that bills AI turns: each turn gets `modelKey` as its model
     // endpoint key, and a new account its development grant of `grantTokens`
     // with 30 days of AI access.
-    static orvane::firebase::LocalBackendOptions withAiTurnBilling(orvane::firebase::LocalBackendOptions options,
+    static orvane::platform::firebase::LocalBackendOptions withAiTurnBilling(orvane::platform::firebase::LocalBackendOptions options,
                                                                    std::function<QString()> modelKey, qint64 grantTokens)
     {
         options.modelApiKey = std::move(modelKey);
@@ -84,6 +84,6 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::shared_ptr<orvane::firebase::LocalBackend> backend;
+    std::shared_ptr<orvane::platform::firebase::LocalBackend> backend;
     std::shared_ptr<TestIdTokenSource> tokens;
 };

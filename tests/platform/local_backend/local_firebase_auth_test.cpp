@@ -24,7 +24,7 @@
 
 namespace {
 
-using orvane::firebase::LocalFirebaseAuth;
+using orvane::platform::firebase::LocalFirebaseAuth;
 using orvane::platform::GoogleAccountCandidate;
 using orvane::platform::GoogleAccountChoice;
 using orvane::platform::GoogleSignInErrorCode;

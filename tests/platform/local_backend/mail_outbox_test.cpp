@@ -12,8 +12,8 @@
 
 namespace {
 
-using orvane::firebase::MailOutbox;
-using orvane::firebase::OutgoingMail;
+using orvane::platform::firebase::MailOutbox;
+using orvane::platform::firebase::OutgoingMail;
 
 TEST(MailOutbox, WritesOneMessageFilePerMail)
 {

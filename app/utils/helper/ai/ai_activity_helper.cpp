@@ -18,14 +18,14 @@
 
 namespace {
 
-constexpr auto kMultiline = JsRegex::Multiline;
-constexpr auto kCaseless = JsRegex::CaseInsensitive;
+constexpr auto multiline = JsRegex::Multiline;
+constexpr auto caseless = JsRegex::CaseInsensitive;
 
 // The cut lengths of the row labels.
-constexpr int kWebQueryLabelLength = 64;
-constexpr int kPatternLabelLength = 52;
-constexpr int kTaskLabelLength = 72;
-constexpr int kImagePromptDetailLength = 56;
+constexpr int webQueryLabelLength = 64;
+constexpr int patternLabelLength = 52;
+constexpr int taskLabelLength = 72;
+constexpr int imagePromptDetailLength = 56;
 
 struct BlockMatch {
     qsizetype start = 0;
@@ -68,8 +68,8 @@ qsizetype openSearchStart(const JsRegex& closed, const QString& text)
 
 std::optional<AiExploreActivity> structureItem(const QString& value)
 {
-    static const JsRegex symbols(u"^symbols(?:\\s+(.+))?$", kCaseless);
-    static const JsRegex wiring(u"^wiring(?:\\s+(.+))?$", kCaseless);
+    static const JsRegex symbols(u"^symbols(?:\\s+(.+))?$", caseless);
+    static const JsRegex wiring(u"^wiring(?:\\s+(.+))?$", caseless);
     const QString lower = jsTrim(value).toLower();
     if (lower == u"map" || lower.startsWith(QStringLiteral("map "))) {
         AiExploreActivity item;
@@ -133,7 +133,7 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
 
 AiExploreActivity searchItem(const QString& value)
 {
-    static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", kCaseless);
+    static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", caseless);
     QString pattern = value;
     QString scope;
     if (const JsRegexMatch m = scoped.match(value); m.hasMatch()) {
@@ -142,7 +142,7 @@ AiExploreActivity searchItem(const QString& value)
     }
     AiExploreActivity item;
     item.kind = AiExploreKind::search;
-    item.label = QStringLiteral("Grepped ") + cut(pattern, kPatternLabelLength);
+    item.label = QStringLiteral("Grepped ") + cut(pattern, patternLabelLength);
     if (!scope.isEmpty()) {
         item.label += QStringLiteral(" in ") + scope;
         item.detail = scope;
@@ -154,7 +154,7 @@ AiExploreActivity searchItem(const QString& value)
 QString hostOrCut(const QString& value)
 {
     const QString host = QUrl(value).host();
-    return host.isEmpty() ? cut(value, kWebQueryLabelLength) : host;
+    return host.isEmpty() ? cut(value, webQueryLabelLength) : host;
 }
 
 std::optional<AiExploreActivity> taskItem(const QString& value)
@@ -165,7 +165,7 @@ std::optional<AiExploreActivity> taskItem(const QString& value)
     AiExploreActivity item;
     item.kind = AiExploreKind::task;
     item.label = QStringLiteral("Task [") + task->status + QStringLiteral("] \u2014 ")
-                 + cut(task->description, kTaskLabelLength);
+                 + cut(task->description, taskLabelLength);
     item.query = task->description;
     item.taskDescription = task->description;
     item.taskStatus = task->status;
@@ -188,7 +188,7 @@ std::optional<AiExploreActivity> generateImageItem(const QString& value)
     item.label = QStringLiteral("Generate image \u2014 ") + name;
     item.target = name;
     item.query = prompt;
-    item.detail = cut(prompt, kImagePromptDetailLength);
+    item.detail = cut(prompt, imagePromptDetailLength);
     return item;
 }
 
@@ -203,7 +203,7 @@ std::optional<QString> valueAfter(const QString& line, QStringView prefix)
 
 std::optional<AiExploreActivity> exploreLine(const QString& line)
 {
-    static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", kCaseless);
+    static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", caseless);
 
     if (const auto value = valueAfter(line, u"explore:")) {
         if (value->isEmpty())
@@ -217,7 +217,7 @@ std::optional<AiExploreActivity> exploreLine(const QString& line)
             return std::nullopt;
         AiExploreActivity item;
         item.kind = AiExploreKind::webSearch;
-        item.label = QStringLiteral("Searched web \u2014 ") + cut(*value, kWebQueryLabelLength);
+        item.label = QStringLiteral("Searched web \u2014 ") + cut(*value, webQueryLabelLength);
         item.query = *value;
         return item;
     }
@@ -243,7 +243,7 @@ std::optional<AiExploreActivity> exploreLine(const QString& line)
             return std::nullopt;
         AiExploreActivity item;
         item.kind = AiExploreKind::glob;
-        item.label = QStringLiteral("Globbed ") + cut(*value, kPatternLabelLength);
+        item.label = QStringLiteral("Globbed ") + cut(*value, patternLabelLength);
         item.query = *value;
         return item;
     }
@@ -253,7 +253,7 @@ std::optional<AiExploreActivity> exploreLine(const QString& line)
             return std::nullopt;
         AiExploreActivity item;
         item.kind = AiExploreKind::semanticSearch;
-        item.label = QStringLiteral("Semantic search ") + cut(value, kPatternLabelLength);
+        item.label = QStringLiteral("Semantic search ") + cut(value, patternLabelLength);
         item.query = value;
         return item;
     }
@@ -271,7 +271,7 @@ std::optional<AiExploreActivity> exploreLine(const QString& line)
 
 QList<AiActivityItem> parseActivityBody(const QString& body)
 {
-    static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", kCaseless);
+    static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
     QList<AiActivityItem> items;
     for (const QString& rawLine : body.split(u'\n')) {
         const QString line = jsTrim(rawLine);
@@ -299,7 +299,7 @@ QList<AiActivityItem> parseActivityBody(const QString& body)
 
 QString commandBlockId(const QString& body)
 {
-    static const JsRegex idLine(u"^id:\\s*(.+)$", kCaseless);
+    static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
     for (const QString& line : body.split(u'\n')) {
         const QString trimmed = jsTrim(line);
         if (!aiLineMayStartWith(trimmed, u"i"))
@@ -313,10 +313,10 @@ QString commandBlockId(const QString& body)
 
 AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, bool open)
 {
-    static const JsRegex titleLine(u"^title:\\s*(.+)$", kCaseless);
-    static const JsRegex idLine(u"^id:\\s*.+$", kCaseless);
-    static const JsRegex statusLine(u"^status:\\s*(\\w+)$", kCaseless);
-    static const JsRegex runLine(u"^run:\\s*(.+)$", kCaseless);
+    static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
+    static const JsRegex idLine(u"^id:\\s*.+$", caseless);
+    static const JsRegex statusLine(u"^status:\\s*(\\w+)$", caseless);
+    static const JsRegex runLine(u"^run:\\s*(.+)$", caseless);
 
     AiCommandActivity command;
     command.blockId = blockId;
@@ -416,28 +416,28 @@ std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(AiFileDiffActivity activ
 const JsRegex& AiActivityHelper::cursorShellClosed()
 {
     static const JsRegex re(u"```orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*?)```",
-                            kMultiline);
+                            multiline);
     return re;
 }
 
 const JsRegex& AiActivityHelper::cursorShellOpen()
 {
     static const JsRegex re(u"```orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*)$",
-                            kMultiline);
+                            multiline);
     return re;
 }
 
 const JsRegex& AiActivityHelper::cursorExploreClosed()
 {
     static const JsRegex re(u"```orvane-activity\\s*\\n\\s*<!-- orvane-cursor-explore -->\\s*\\n([\\s\\S]*?)```",
-                            kMultiline);
+                            multiline);
     return re;
 }
 
 const JsRegex& AiActivityHelper::cursorExploreOpen()
 {
     static const JsRegex re(u"```orvane-activity\\s*\\n\\s*<!-- orvane-cursor-explore -->\\s*\\n([\\s\\S]*)$",
-                            kMultiline);
+                            multiline);
     return re;
 }
 
@@ -445,7 +445,7 @@ const JsRegex& AiActivityHelper::cursorFileDiffClosed()
 {
     static const JsRegex re(
         u"```orvane-file\\s+path=\"([^\"]+)\"[^\\n]*\\n\\s*<!-- orvane-cursor-file-diff -->\\s*\\n([\\s\\S]*?)```",
-        kMultiline);
+        multiline);
     return re;
 }
 
@@ -453,36 +453,36 @@ const JsRegex& AiActivityHelper::cursorFileDiffOpen()
 {
     static const JsRegex re(
         u"```orvane-file\\s+path=\"([^\"]+)\"[^\\n]*\\n\\s*<!-- orvane-cursor-file-diff -->\\s*\\n([\\s\\S]*)$",
-        kMultiline);
+        multiline);
     return re;
 }
 
 const QList<const JsRegex*>& AiActivityHelper::proseBlockPatterns()
 {
-    static const JsRegex activityClosed(u"```orvane-activity\\s*\\n([\\s\\S]*?)```", kMultiline);
-    static const JsRegex activityOpen(u"```orvane-activity\\s*\\n([\\s\\S]*)$", kMultiline);
-    static const JsRegex commandClosed(u"```orvane-command\\s*\\n([\\s\\S]*?)```", kMultiline);
-    static const JsRegex commandOpen(u"```orvane-command\\s*\\n([\\s\\S]*)$", kMultiline);
+    static const JsRegex activityClosed(u"```orvane-activity\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex activityOpen(u"```orvane-activity\\s*\\n([\\s\\S]*)$", multiline);
+    static const JsRegex commandClosed(u"```orvane-command\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex commandOpen(u"```orvane-command\\s*\\n([\\s\\S]*)$", multiline);
     static const JsRegex untaggedCommandClosed(u"```(?!orvane-)(\\w*)\\s*\\n((?:title:\\s*.+\\n)[\\s\\S]*?)```",
-                                               kMultiline);
+                                               multiline);
     static const JsRegex untaggedCommandOpen(u"```(?!orvane-)(\\w*)\\s*\\n((?:title:\\s*.+\\n)[\\s\\S]*)$",
-                                             kMultiline);
-    static const JsRegex plainCodeFenceClosed(u"```(?!orvane-)(\\w*)\\s*\\n([\\s\\S]*?)```", kMultiline);
-    static const JsRegex plainCodeFenceOpen(u"```(?!orvane-)(\\w*)\\s*\\n([\\s\\S]*)$", kMultiline);
+                                             multiline);
+    static const JsRegex plainCodeFenceClosed(u"```(?!orvane-)(\\w*)\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex plainCodeFenceOpen(u"```(?!orvane-)(\\w*)\\s*\\n([\\s\\S]*)$", multiline);
     static const JsRegex fencedWithPathClosed(
         u"```(\\w+)?\\s+((?:lib|assets|functions|src|public)/[^\\s\\n]+|index\\.html|[^\\s\\n]+\\.(?:html?|css|js|mjs))"
         u"\\s*\\n([\\s\\S]*?)```",
-        kMultiline);
+        multiline);
     static const JsRegex fencedWithPathOpen(
         u"```(\\w+)?\\s+((?:lib|assets|functions|src|public)/[^\\s\\n]+|index\\.html|[^\\s\\n]+\\.(?:html?|css|js|mjs))"
         u"\\s*\\n([\\s\\S]*)$",
-        kMultiline);
+        multiline);
     static const JsRegex fileClosed(u"```orvane-(?:write|str-replace)\\s+path=\"([^\"]+)\"[^\\n]*\\n([\\s\\S]*?)```",
-                                    kMultiline);
+                                    multiline);
     static const JsRegex fileOpen(u"```orvane-(?:write|str-replace)\\s+path=\"([^\"]+)\"[^\\n]*\\n([\\s\\S]*)$",
-                                  kMultiline);
+                                  multiline);
     static const JsRegex legacyFileClosed(
-        u"```orvane-file\\s+path=\"([^\"]+)\"(?:\\s+language=\"([^\"]*)\")?\\s*\\n([\\s\\S]*?)```", kMultiline);
+        u"```orvane-file\\s+path=\"([^\"]+)\"(?:\\s+language=\"([^\"]*)\")?\\s*\\n([\\s\\S]*?)```", multiline);
     static const QList<const JsRegex*> patterns = {
         &activityClosed,       &activityOpen,       &commandClosed,        &commandOpen,
         &untaggedCommandClosed, &untaggedCommandOpen, &plainCodeFenceClosed, &plainCodeFenceOpen,
@@ -497,7 +497,7 @@ const JsRegex& AiActivityHelper::promptEchoLine()
     static const JsRegex re(u"^(?:Use .{0,2}(?:title|explore|done|active|status)|File edits are shown automatically|"
                             u"plain lines for output|When describing terminal|Interleave these with|"
                             u"NEVER explain the block format)",
-                            kCaseless);
+                            caseless);
     return re;
 }
 

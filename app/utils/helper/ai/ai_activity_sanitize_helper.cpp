@@ -94,7 +94,7 @@ QString AiActivitySanitizeHelper::stripRawCodeRegions(const QString& text)
                 break;
             ++end;
         }
-        if (end - i >= kMinRawCodeRegionLines) {
+        if (end - i >= minRawCodeRegionLines) {
             i = end;
         } else {
             kept.append(lines[i]);
@@ -133,7 +133,7 @@ QString AiActivitySanitizeHelper::stripFileDiffJsonBlobs(const QString& text)
             continue;
         }
         const QStringView object = QStringView(text).sliced(i, end - i);
-        const bool cardPayload = object.size() <= kMaxFileDiffBlobLength
+        const bool cardPayload = object.size() <= maxFileDiffBlobLength
                                  && object.contains(QStringLiteral("\"previewLines\""))
                                  && object.contains(QStringLiteral("\"path\""))
                                  && object.contains(QStringLiteral("\"additions\""));

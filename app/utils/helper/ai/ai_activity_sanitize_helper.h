@@ -21,7 +21,7 @@ public:
     static QString stripPromptEcho(const QString& text);
 
     // Larger objects are kept: a card payload is never this long.
-    static constexpr int kMaxFileDiffBlobLength = 24576;
+    static constexpr int maxFileDiffBlobLength = 24576;
     // Runs of raw code lines this long or longer are removed.
-    static constexpr int kMinRawCodeRegionLines = 4;
+    static constexpr int minRawCodeRegionLines = 4;
 };

@@ -5,7 +5,7 @@
 namespace AiAgentModeX {
 
 namespace {
-constexpr AiAgentMode kAll[] = {AiAgentMode::autoMode, AiAgentMode::agent,     AiAgentMode::plan,
+constexpr AiAgentMode all[] = {AiAgentMode::autoMode, AiAgentMode::agent,     AiAgentMode::plan,
                                 AiAgentMode::debug,    AiAgentMode::multitask, AiAgentMode::ask};
 }
 
@@ -59,7 +59,7 @@ AiAgentMode fromId(const std::optional<QString>& value)
 {
     if (!value)
         return AiAgentMode::autoMode;
-    for (AiAgentMode mode : kAll)
+    for (AiAgentMode mode : all)
         if (id(mode) == *value)
             return mode;
     return AiAgentMode::autoMode;

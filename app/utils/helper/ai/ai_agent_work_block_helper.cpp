@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr auto kMultiline = JsRegex::Multiline;
+constexpr auto multiline = JsRegex::Multiline;
 
 QStringList groupOne(const JsRegex& pattern, const QString& text)
 {
@@ -28,68 +28,68 @@ std::optional<QString> firstOpenBody(const JsRegex& pattern, const QString& text
 
 const JsRegex& AiAgentWorkBlockHelper::closedThinkingPattern()
 {
-    static const JsRegex re(u"```(?:orvane-thinking|thinking)\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex re(u"```(?:orvane-thinking|thinking)\\s*\\n([\\s\\S]*?)```", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::thinkingOpenerPattern()
 {
-    static const JsRegex re(u"```(?:orvane-thinking|thinking)\\s*\\n", kMultiline);
+    static const JsRegex re(u"```(?:orvane-thinking|thinking)\\s*\\n", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::closedStatusPattern()
 {
-    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*?)```", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::openStatusPattern()
 {
-    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*)$", kMultiline);
+    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*)$", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::closedQuestionPattern()
 {
-    static const JsRegex re(u"```orvane-question\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex re(u"```orvane-question\\s*\\n([\\s\\S]*?)```", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::jsonFencePattern()
 {
-    static const JsRegex re(u"```(?:json|JSON)?\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex re(u"```(?:json|JSON)?\\s*\\n([\\s\\S]*?)```", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::closedReportPattern()
 {
-    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*?)```", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::openReportPattern()
 {
-    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*)$", kMultiline);
+    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*)$", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::closedDesignBriefPattern()
 {
-    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*?)```", kMultiline);
+    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*?)```", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::openDesignBriefPattern()
 {
-    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*)$", kMultiline);
+    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*)$", multiline);
     return re;
 }
 
 const JsRegex& AiAgentWorkBlockHelper::editedPathPattern()
 {
     static const JsRegex re(u"```orvane-(?:write|str-replace|file)\\s+path=\"([^\"]+)\"[^\\n]*\\n[\\s\\S]*?```",
-                            kMultiline);
+                            multiline);
     return re;
 }
 
@@ -103,7 +103,7 @@ QList<AiAgentWorkBlockHelper::Block> AiAgentWorkBlockHelper::closedThinkingBlock
 
 std::optional<qint64> AiAgentWorkBlockHelper::thinkingDurationMs(const QString& body)
 {
-    static const JsRegex duration(u"^duration_ms:\\s*(\\d+)\\s*$", kMultiline);
+    static const JsRegex duration(u"^duration_ms:\\s*(\\d+)\\s*$", multiline);
     const JsRegexMatch m = duration.match(body);
     if (!m.hasMatch())
         return std::nullopt;

@@ -178,5 +178,5 @@ QString AiAskBridgeHelper::slugId(const QString& text)
         slug.chop(1);
     if (slug.isEmpty())
         return QStringLiteral("ask");
-    return slug.left(kSlugMaxLength);
+    return slug.left(slugMaxLength);
 }

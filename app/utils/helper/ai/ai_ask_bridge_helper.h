@@ -17,7 +17,7 @@
 
 class AiAskBridgeHelper {
 public:
-    static constexpr int kSlugMaxLength = 40;
+    static constexpr int slugMaxLength = 40;
 
     static bool isAskTool(const std::optional<QString>& toolName);
     // Tool arguments nest the question under "input", "arguments" or "args";

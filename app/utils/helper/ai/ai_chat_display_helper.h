@@ -138,6 +138,6 @@ public:
     // The diagrams of the text that the visible summary does not already show.
     static QStringList resolveMermaidDiagrams(const QString& text, const QString& visibleSummary);
 
-    static constexpr int kSummaryClampLength = 360;
-    static constexpr int kQuestionWindowLength = 2500;
+    static constexpr int summaryClampLength = 360;
+    static constexpr int questionWindowLength = 2500;
 };

@@ -162,7 +162,7 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
             ++i;
             continue;
         }
-        const qsizetype windowEnd = std::min(n, i + kQuestionWindowLength);
+        const qsizetype windowEnd = std::min(n, i + questionWindowLength);
         bool inWindow = true;
         for (int k = 0; k < 3 && inWindow; ++k) {
             const qsizetype at = next[k].at(i);

@@ -163,9 +163,9 @@ QString AiChatDisplayHelper::collapseRepeatedHarnessProse(const QString& text)
 
 QString AiChatDisplayHelper::clampSummary(const QString& text)
 {
-    if (text.size() <= kSummaryClampLength)
+    if (text.size() <= summaryClampLength)
         return text;
-    return jsTrim(QStringView(text).first(kSummaryClampLength)) + QStringLiteral("\u2026");
+    return jsTrim(QStringView(text).first(summaryClampLength)) + QStringLiteral("\u2026");
 }
 
 bool AiChatDisplayHelper::looksLikeMarkdownRichContent(const QString& text)

@@ -8,7 +8,7 @@
 namespace {
 
 // Long enough to be a paragraph of its own even without a final full stop.
-constexpr int kParagraphFlushLength = 72;
+constexpr int paragraphFlushLength = 72;
 
 const JsRegex& anyFence()
 {
@@ -124,7 +124,7 @@ QString AiChatDisplayHelper::flowThinkingProseForDisplay(const QString& text)
         if (!pending)
             continue;
         const QString soFar = jsTrimEnd(*pending);
-        if (soFar.size() >= kParagraphFlushLength || sentenceEnd.hasMatch(soFar))
+        if (soFar.size() >= paragraphFlushLength || sentenceEnd.hasMatch(soFar))
             flush();
     }
     flush();

@@ -21,15 +21,15 @@ const std::array<CodeRow, 8>& codeRows()
     static const std::array<CodeRow, 8> rows = {{
         {{"out of usage", "increase limits", "rate limit", "usage limit", "resource_exhausted", "resource exhausted",
           "quota", "too many requests", "429"},
-         AiCursorDeliveryHelper::kUsageLimit},
+         AiCursorDeliveryHelper::usageLimit},
         {{"auth_check_timed_out"}, AiCursorDeliveryHelper::kTransport},
-        {{"invalid user api key", "invalid api key", "bad_user_api_key"}, AiCursorDeliveryHelper::kApiKeyRejected},
+        {{"invalid user api key", "invalid api key", "bad_user_api_key"}, AiCursorDeliveryHelper::apiKeyRejected},
         {{"unauthorized", "authentication", "models_failed", "models_validation_failed", "missing_run_token",
           "run_token_secret_missing", "invalid_run_token", "validation failed"},
          AiCursorDeliveryHelper::kTransport},
-        {{"missing_api_key", "cursor api key is not configured"}, AiCursorDeliveryHelper::kMissingApiKey},
-        {{"empty response", "gateway_empty_response"}, AiCursorDeliveryHelper::kEmptyReply},
-        {{"post-verify", "verify still"}, AiCursorDeliveryHelper::kVerifyFailing},
+        {{"missing_api_key", "cursor api key is not configured"}, AiCursorDeliveryHelper::missingApiKey},
+        {{"empty response", "gateway_empty_response"}, AiCursorDeliveryHelper::emptyReply},
+        {{"post-verify", "verify still"}, AiCursorDeliveryHelper::verifyFailing},
         {{"cursor sidecar", "ai runtime did not start", "sidecar did not start", "connection closed",
           "connection reset", "connection refused", "broken pipe", "socketexception", "eaddrinuse",
           "address already in use", "already has active run", "agent_run_timed_out", "agent_stream_idle_timed_out",
@@ -64,19 +64,19 @@ int AiCursorDeliveryHelper::supportCodeFor(const QString& failure)
 QString AiCursorDeliveryHelper::messageForSupportCode(int code)
 {
     switch (code) {
-    case kMissingApiKey:
+    case missingApiKey:
         return QStringLiteral("AI assistant isn't ready. Check your connection and Retry. If you are an admin or "
                               "developer, you can add a personal API key in IDE Settings.");
-    case kApiKeyRejected:
+    case apiKeyRejected:
         return QStringLiteral("AI sign-in failed. If you use a personal API key (admin/dev), check IDE Settings. "
                               "Otherwise Retry in a moment.");
-    case kUsageLimit:
+    case usageLimit:
         return QStringLiteral("Usage limit reached. Try again later or choose another model.");
     case kTransport:
         return QStringLiteral("The assistant stopped unexpectedly. Tap Retry to continue in this chat.");
-    case kEmptyReply:
+    case emptyReply:
         return QStringLiteral("The assistant returned an empty reply. Tap Retry.");
-    case kVerifyFailing:
+    case verifyFailing:
         return QStringLiteral("Verify still has issues. Check Problems and try again.");
     default:
         return QStringLiteral("The assistant couldn't finish. Tap Retry to try again.");
@@ -122,7 +122,7 @@ bool AiCursorDeliveryHelper::isStreamLegTransportFailure(const QString& failure)
 bool AiCursorDeliveryHelper::isRecoverableInChat(const QString& failure)
 {
     const int code = supportCodeFor(failure);
-    return code == kUnknown || code == kTransport || code == kEmptyReply;
+    return code == kUnknown || code == kTransport || code == emptyReply;
 }
 
 void AiCursorDeliveryHelper::logInternalError(const QString& failure)

@@ -9,12 +9,12 @@
 class AiCursorDeliveryHelper {
 public:
     static constexpr int kUnknown = 45650;
-    static constexpr int kMissingApiKey = 45651;
-    static constexpr int kApiKeyRejected = 45652;
-    static constexpr int kUsageLimit = 45654;
+    static constexpr int missingApiKey = 45651;
+    static constexpr int apiKeyRejected = 45652;
+    static constexpr int usageLimit = 45654;
     static constexpr int kTransport = 45655;
-    static constexpr int kEmptyReply = 45656;
-    static constexpr int kVerifyFailing = 45657;
+    static constexpr int emptyReply = 45656;
+    static constexpr int verifyFailing = 45657;
 
     static int supportCodeFor(const QString& failure);
     static QString userMessageFor(const QString& failure);

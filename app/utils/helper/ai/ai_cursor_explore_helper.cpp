@@ -9,8 +9,8 @@ using Payload = AiCursorToolPayloadHelper;
 
 namespace {
 
-constexpr QStringView kExploreMarker = u"<!-- orvane-cursor-explore -->";
-constexpr QStringView kActivityOpening = u"```orvane-activity";
+constexpr QStringView exploreMarker = u"<!-- orvane-cursor-explore -->";
+constexpr QStringView activityOpening = u"```orvane-activity";
 constexpr QStringView kFence = u"```";
 
 enum class Kind { None, Read, Grep, Glob, Semantic, List, WebSearch, Browse, Fetch, Task };
@@ -163,13 +163,13 @@ std::optional<QString> AiCursorExploreHelper::activityFenceFromLines(const QStri
 {
     if (lines.isEmpty())
         return std::nullopt;
-    return QStringLiteral("\n") + kActivityOpening.toString() + u'\n' + kExploreMarker.toString() + u'\n' + lines.join(u'\n') + u'\n'
+    return QStringLiteral("\n") + activityOpening.toString() + u'\n' + exploreMarker.toString() + u'\n' + lines.join(u'\n') + u'\n'
         + kFence.toString() + u'\n';
 }
 
 QString AiCursorExploreHelper::upsertSynthesizedFence(const QString& text, const QString& block)
 {
-    return upsertMarkedFence(text, block, kExploreMarker, kActivityOpening);
+    return upsertMarkedFence(text, block, exploreMarker, activityOpening);
 }
 
 QString AiCursorExploreHelper::upsertMarkedFence(const QString& text, const QString& block, QStringView marker,

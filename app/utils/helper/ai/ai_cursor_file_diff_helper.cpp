@@ -94,7 +94,7 @@ std::optional<QString> AiCursorFileDiffHelper::capDiffString(const std::optional
 {
     if (!diff || jsIsBlank(*diff) || AiChatHistorySlimHelper::isOmittedPlaceholder(*diff))
         return std::nullopt;
-    return diff->left(AiFileDiffActivity::kMaxDiffStringLength);
+    return diff->left(AiFileDiffActivity::maxDiffStringLength);
 }
 
 int AiCursorFileDiffHelper::lineCount(const QString& text)
@@ -157,7 +157,7 @@ QList<AiDiffLine> AiCursorFileDiffHelper::previewFromDiffString(const std::optio
     int oldLine = 1;
     int newLine = 1;
     for (const QString& line : diff->split(u'\n')) {
-        if (lines.size() >= kMaxPreviewLines)
+        if (lines.size() >= maxPreviewLines)
             break;
         if (line.startsWith(u"@@")) {
             const JsRegexMatch m = hunkHeader.match(line);
@@ -214,7 +214,7 @@ QString AiCursorFileDiffHelper::encodePayload(const AiFileDiffActivity& activity
     payload["hunkCount"] = activity.hunkCount;
     Json preview = Json::array();
     for (const AiDiffLine& line : activity.previewLines) {
-        if (preview.size() >= std::size_t(kMaxPreviewLines))
+        if (preview.size() >= std::size_t(maxPreviewLines))
             break;
         if (AiChatHistorySlimHelper::isOmittedPlaceholder(line.text))
             continue;
@@ -233,7 +233,7 @@ QString AiCursorFileDiffHelper::encodePayload(const AiFileDiffActivity& activity
     if (activity.isStreaming) {
         const auto small = [](const std::optional<QString>& text) {
             return text && !text->isEmpty() && !AiChatHistorySlimHelper::isOmittedPlaceholder(*text)
-                && text->size() <= kMaxStreamingContentLength;
+                && text->size() <= maxStreamingContentLength;
         };
         if (small(activity.oldContent))
             payload["oldContent"] = utf8(*activity.oldContent);

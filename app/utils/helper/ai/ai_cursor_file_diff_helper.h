@@ -14,8 +14,8 @@
 
 class AiCursorFileDiffHelper {
 public:
-    static constexpr int kMaxPreviewLines = 64;
-    static constexpr int kMaxStreamingContentLength = 2048;
+    static constexpr int maxPreviewLines = 64;
+    static constexpr int maxStreamingContentLength = 2048;
 
     // None when the path is not an editable file path or the body is not a
     // JSON object. Missing contents are looked up in the baselines and the

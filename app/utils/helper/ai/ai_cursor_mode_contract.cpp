@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kSubagentParagraph = QStringLiteral(
+const QString subagentParagraph = QStringLiteral(
     "Subagents (Task tool): delegate automatically when helpful — never ask the user for permission to spawn one. "
     "Use `explore` for broad/deep codebase or doc research when inline tools would be slow or incomplete. Use "
     "`generalPurpose` / `worker` for isolated coding sub-tasks. Launch independent subagents in parallel when safe.");
@@ -42,7 +42,7 @@ QString planInstruction()
                        "diagram in the user-facing summary."),
         QStringLiteral("For architecture, cost, audit or scorecard asks, emit an ```orvane-report``` block (title, "
                        "verdict, scores, recommendations)."),
-        kSubagentParagraph,
+        subagentParagraph,
         QStringLiteral("Use CreatePlan for the reviewable plan body."),
     });
 }
@@ -79,7 +79,7 @@ QString debugInstruction()
         QStringLiteral("Lead with findings in plain prose. Use REQUIRED status steps: reproduce → diagnose → fix → "
                        "verify. Finish only when the failing check is clean. If the user asked to review (not fix): "
                        "findings only — no edits."),
-        kSubagentParagraph,
+        subagentParagraph,
     });
 }
 
@@ -114,7 +114,7 @@ QString agentInstruction()
         QStringLiteral("Use **`orvane_ask`** when the request is ambiguous (it blocks until the user answers)."),
         QStringLiteral("For live facts (current time, docs, public URLs): emit `web_search:` or `browse:` in an "
                        "```orvane-activity``` block."),
-        kSubagentParagraph,
+        subagentParagraph,
         QStringLiteral("For large architectural work before coding, use SwitchMode to plan or CreatePlan — do not "
                        "start file edits until the user confirms the plan."),
     });

@@ -9,8 +9,8 @@ using Payload = AiCursorToolPayloadHelper;
 
 namespace {
 
-constexpr QStringView kShellMarker = u"<!-- orvane-cursor-shell -->";
-constexpr QStringView kCommandOpening = u"```orvane-command";
+constexpr QStringView shellMarker = u"<!-- orvane-cursor-shell -->";
+constexpr QStringView commandOpening = u"```orvane-command";
 constexpr QStringView kFence = u"```";
 
 const JsRegex& exitCodePattern()
@@ -205,8 +205,8 @@ std::optional<QString> AiCursorShellHelper::commandFenceFromActivity(const AiCom
         block += text;
         block += u'\n';
     };
-    line(kCommandOpening);
-    line(kShellMarker);
+    line(commandOpening);
+    line(shellMarker);
     line(QString(QStringLiteral("id: ") + id));
     const QString title = jsTrim(activity.title);
     if (!title.isEmpty())
@@ -240,11 +240,11 @@ QString AiCursorShellHelper::stripShellFencesForKey(const QString& text, const Q
     QString out = text;
     qsizetype from = 0;
     while (from <= out.size()) {
-        const qsizetype marker = out.indexOf(kShellMarker, from);
+        const qsizetype marker = out.indexOf(shellMarker, from);
         if (marker < 0)
             break;
-        const qsizetype start = out.lastIndexOf(kCommandOpening, marker);
-        from = marker + kShellMarker.size();
+        const qsizetype start = out.lastIndexOf(commandOpening, marker);
+        from = marker + shellMarker.size();
         if (start < 0)
             continue;
         qsizetype end = out.size();

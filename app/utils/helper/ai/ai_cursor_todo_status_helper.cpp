@@ -7,8 +7,8 @@ using Payload = AiCursorToolPayloadHelper;
 
 namespace {
 
-constexpr QStringView kTodosMarker = u"<!-- orvane-cursor-todos -->";
-constexpr QStringView kStatusOpening = u"```orvane-status";
+constexpr QStringView todosMarker = u"<!-- orvane-cursor-todos -->";
+constexpr QStringView statusOpening = u"```orvane-status";
 
 QString statusPrefix(const QVariant& status)
 {
@@ -61,11 +61,11 @@ std::optional<QString> AiCursorTodoStatusHelper::statusFenceFromToolArgs(const Q
     const QStringList lines = statusLinesFromToolArgs(args);
     if (lines.isEmpty())
         return std::nullopt;
-    return QStringLiteral("\n") + kStatusOpening.toString() + u'\n' + kTodosMarker.toString() + u'\n' + lines.join(u'\n')
+    return QStringLiteral("\n") + statusOpening.toString() + u'\n' + todosMarker.toString() + u'\n' + lines.join(u'\n')
         + QStringLiteral("\n```\n");
 }
 
 QString AiCursorTodoStatusHelper::upsertSynthesizedFence(const QString& text, const QString& block)
 {
-    return AiCursorExploreHelper::upsertMarkedFence(text, block, kTodosMarker, kStatusOpening);
+    return AiCursorExploreHelper::upsertMarkedFence(text, block, todosMarker, statusOpening);
 }

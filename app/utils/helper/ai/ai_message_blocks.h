@@ -36,7 +36,7 @@ public:
         explore,     // orvane-activity carrying the cursor explore marker
         shell,       // orvane-command carrying the cursor shell marker
     };
-    static constexpr int kKindCount = int(Kind::shell) + 1;
+    static constexpr int kindCount = int(Kind::shell) + 1;
 
     struct Span {
         qsizetype start = 0;     // the opener's first backtick
@@ -93,5 +93,5 @@ private:
 
     const QString& m_text;
     QList<qsizetype> m_fences;
-    mutable std::array<std::optional<QList<Span>>, kKindCount> m_closed;
+    mutable std::array<std::optional<QList<Span>>, kindCount> m_closed;
 };

@@ -204,7 +204,7 @@ void AiMessageDisplayCache::prefetch(const FileBaselines&, const QString& messag
 
 void AiMessageDisplayCache::evictIfNeeded()
 {
-    if (m_entries.size() <= kMaxEntries)
+    if (m_entries.size() <= maxEntries)
         return;
     struct Use {
         QDateTime lastUsed;
@@ -218,7 +218,7 @@ void AiMessageDisplayCache::evictIfNeeded()
     std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
         return a.lastUsed != b.lastUsed ? a.lastUsed < b.lastUsed : a.order < b.order;
     });
-    for (qsizetype i = 0; m_entries.size() > kMaxEntries && i < uses.size(); ++i)
+    for (qsizetype i = 0; m_entries.size() > maxEntries && i < uses.size(); ++i)
         m_entries.remove(uses.at(i).id);
 }
 
@@ -235,14 +235,14 @@ void AiMessageDisplayCache::scheduleNotify()
 
 QString AiStreamDisplayFastPath::fingerprint(const ParsedAiChatDisplay& display)
 {
-    constexpr int kThinkingStep = 48;
-    constexpr int kOutputLineStep = 40;
+    constexpr int thinkingStep = 48;
+    constexpr int outputLineStep = 40;
     QStringList parts;
     parts.reserve(10);
     parts.append(display.streamingStatusLabel);
     parts.append(display.isThinkingBlockOpen ? QStringLiteral("1") : QStringLiteral("0"));
     const qsizetype liveLength = display.liveThinking.size();
-    parts.append(QString::number(display.isThinkingBlockOpen ? liveLength : liveLength / kThinkingStep));
+    parts.append(QString::number(display.isThinkingBlockOpen ? liveLength : liveLength / thinkingStep));
     qsizetype thinkingLength = 0;
     for (const QString& block : display.thinkingBlocks)
         thinkingLength += block.size();
@@ -274,7 +274,7 @@ QString AiStreamDisplayFastPath::fingerprint(const ParsedAiChatDisplay& display)
         const bool streamingCard = item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming;
         const bool runningCommand = item.kind() == AiActivityKind::command && item.command()->isRunning;
         if (streamingCard || runningCommand) {
-            const qsizetype tip = runningCommand ? item.command()->outputLines.size() / kOutputLineStep : 0;
+            const qsizetype tip = runningCommand ? item.command()->outputLines.size() / outputLineStep : 0;
             live += item.sealId() + QLatin1Char(':') + QString::number(tip) + QLatin1Char('|');
             continue;
         }

@@ -22,7 +22,7 @@
 class AiMessageDisplayCache : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxEntries = 96;
+    static constexpr int maxEntries = 96;
 
     static AiMessageDisplayCache& instance();
     AiMessageDisplayCache() = default;

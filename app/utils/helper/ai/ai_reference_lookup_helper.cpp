@@ -72,10 +72,10 @@ const JsRegex& termSeparators()
 
 bool isCandidateFile(const QString& path)
 {
-    static const char* const kTypes[] = {".dart", ".yaml", ".yml",   ".xml",    ".plist",
+    static const char* const types[] = {".dart", ".yaml", ".yml",   ".xml",    ".plist",
                                          ".json", ".kt",   ".swift", ".gradle", ".md"};
     const QString lower = path.toLower();
-    return std::any_of(std::begin(kTypes), std::end(kTypes),
+    return std::any_of(std::begin(types), std::end(types),
                        [&](const char* type) { return lower.endsWith(QLatin1String(type)); });
 }
 
@@ -405,8 +405,8 @@ QStringList candidateFiles(int maxFiles, int walkBudget, const QString& root)
         if (files.size() < maxFiles && isCandidateFile(path))
             files.append(path);
     };
-    static const char* const kTop[] = {"pubspec.yaml", "package.json", "lib", "android", "ios", "macos", "functions"};
-    for (const char* name : kTop) {
+    static const char* const top[] = {"pubspec.yaml", "package.json", "lib", "android", "ios", "macos", "functions"};
+    for (const char* name : top) {
         if (files.size() >= maxFiles)
             return files;
         const QString path = root + u'/' + QLatin1String(name);
@@ -416,8 +416,8 @@ QStringList candidateFiles(int maxFiles, int walkBudget, const QString& root)
         else if (info.isDir())
             walkLimited(path, walkBudget, visit);
     }
-    static const char* const kSecond[] = {"lib/utils/helper", "lib/widgets"};
-    for (const char* name : kSecond) {
+    static const char* const second[] = {"lib/utils/helper", "lib/widgets"};
+    for (const char* name : second) {
         if (files.size() >= maxFiles)
             return files;
         const QString path = root + u'/' + QLatin1String(name);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kThinkingOpener = QStringLiteral("```orvane-thinking");
+const QString thinkingOpener = QStringLiteral("```orvane-thinking");
 
 QString trimmedOf(const std::optional<QString>& value)
 {
@@ -171,7 +171,7 @@ void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurn
     if (text.isEmpty())
         return;
     if (!turn.thinkingFenceOpen) {
-        turn.appendStreamingChunk(QLatin1Char('\n') + kThinkingOpener + QLatin1Char('\n'));
+        turn.appendStreamingChunk(QLatin1Char('\n') + thinkingOpener + QLatin1Char('\n'));
         turn.thinkingFenceOpen = true;
     }
     turn.materializeStreamingLegText();
@@ -183,7 +183,7 @@ void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurn
     if (text.contains(QLatin1String("```")))
         text = backtickRun.replaceAll(text, u"···");
     if (!text.isEmpty()) {
-        const bool needsBlank = snapshot.contains(kThinkingOpener) && !snapshot.isEmpty() &&
+        const bool needsBlank = snapshot.contains(thinkingOpener) && !snapshot.isEmpty() &&
                                 snapshot.back() != QLatin1Char('\n') && snapshot.back() != QLatin1Char(' ');
         turn.appendStreamingChunk(needsBlank ? QLatin1Char(' ') + text : text);
     }
@@ -434,17 +434,17 @@ void AiStreamHandler::appendLiveShellOutput(const CursorStreamEvent& event, AiAc
         return;
     QString& buffer = turn.liveShellOutput[callId];
     buffer += chunk;
-    if (buffer.size() > kLiveShellOutputLimit)
-        buffer = buffer.right(kLiveShellOutputLimit);
+    if (buffer.size() > liveShellOutputLimit)
+        buffer = buffer.right(liveShellOutputLimit);
 
     const QDateTime now = AppClock::instance().nowUtc();
-    if (turn.lastLiveShellPatchAt.msecsTo(now) < kLiveShellRefreshInterval.count())
+    if (turn.lastLiveShellPatchAt.msecsTo(now) < liveShellRefreshInterval.count())
         return;
     turn.lastLiveShellPatchAt = now;
 
     QStringList lines = buffer.split(QLatin1Char('\n'));
-    if (lines.size() > kLiveShellLineLimit)
-        lines = lines.mid(lines.size() - kLiveShellLineLimit);
+    if (lines.size() > liveShellLineLimit)
+        lines = lines.mid(lines.size() - liveShellLineLimit);
     QStringList outputLines;
     for (const QString& line : std::as_const(lines)) {
         const QString kept = jsTrimEnd(line);

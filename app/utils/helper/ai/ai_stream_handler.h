@@ -20,9 +20,9 @@ struct AiActiveTurnSession;
 
 class AiStreamHandler {
 public:
-    static constexpr int kLiveShellOutputLimit = 6000;
-    static constexpr int kLiveShellLineLimit = 30;
-    static constexpr std::chrono::milliseconds kLiveShellRefreshInterval{300};
+    static constexpr int liveShellOutputLimit = 6000;
+    static constexpr int liveShellLineLimit = 30;
+    static constexpr std::chrono::milliseconds liveShellRefreshInterval{300};
 
     static const AiStreamHandler& instance();
 

@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr auto kCaseless = JsRegex::CaseInsensitive;
+constexpr auto caseless = JsRegex::CaseInsensitive;
 // Each line loses at most this many glued prose tails.
-constexpr int kMaxProseTrims = 4;
+constexpr int maxProseTrims = 4;
 
 const JsRegex& fencedMermaid()
 {
-    static const JsRegex re(u"```mermaid\\s*\\n([\\s\\S]*?)```", JsRegex::Multiline | kCaseless);
+    static const JsRegex re(u"```mermaid\\s*\\n([\\s\\S]*?)```", JsRegex::Multiline | caseless);
     return re;
 }
 
 const JsRegex& openFencedMermaid()
 {
-    static const JsRegex re(u"```mermaid\\s*\\n([\\s\\S]*)$", JsRegex::Multiline | kCaseless);
+    static const JsRegex re(u"```mermaid\\s*\\n([\\s\\S]*)$", JsRegex::Multiline | caseless);
     return re;
 }
 
@@ -33,7 +33,7 @@ const JsRegex& diagramFirstLine()
         u"erDiagram|journey|gantt|pie|gitGraph|mindmap|timeline|quadrantChart|requirementDiagram|kanban|"
         u"architecture-beta|C4Context|C4Container|C4Component|C4Dynamic|C4Deployment|sankey-beta|xychart-beta|"
         u"block-beta)\\b",
-        kCaseless);
+        caseless);
     return re;
 }
 
@@ -142,7 +142,7 @@ QString trimOneAttachedProseSuffix(const QString& line)
 QString trimInlineTrailingProse(const QString& line)
 {
     QString current = stripCodeFenceSuffix(line);
-    for (int i = 0; i < kMaxProseTrims; ++i) {
+    for (int i = 0; i < maxProseTrims; ++i) {
         const QString next = trimOneAttachedProseSuffix(current);
         if (next == current)
             break;
@@ -276,7 +276,7 @@ bool looksLikePlainProseLine(const QString& line)
         u"(-->|---|==>|-\\.->|--o|--x|participant|subgraph|classDiagram|sequenceDiagram|flowchart|"
         u"graph\\s+(?:TD|TB|BT|RL|LR)\\b|erDiagram|stateDiagram|gantt\\b|pie\\b|journey\\b|mindmap\\b|timeline\\b|"
         u"gitGraph\\b)",
-        kCaseless);
+        caseless);
     static const JsRegex words(u"\\s+");
     static const JsRegex sentence(u"^[A-Za-z0-9][\\w\\s\\.,'\\-–—/&()+:]+[.!?]?$");
     if (syntax.hasMatch(line))
@@ -311,35 +311,35 @@ bool hasBodyForKind(const QString& kind, const QStringList& body, const QStringL
         JsRegex pattern;
     };
     static const BodyTest tests[] = {
-        {"flowchart", JsRegex(u"[\\[\\(\\{>]|subgraph\\b", kCaseless)},
-        {"graph", JsRegex(u"[\\[\\(\\{>]|subgraph\\b", kCaseless)},
-        {"sequence", JsRegex(u"^participant\\b|^actor\\b", kCaseless)},
-        {"class", JsRegex(u"\\bclass\\b|<\\|--|<\\|\\.|--\\||\\*--|o--", kCaseless)},
-        {"state", JsRegex(u"\\[\\*\\]|-->|state\\s", kCaseless)},
+        {"flowchart", JsRegex(u"[\\[\\(\\{>]|subgraph\\b", caseless)},
+        {"graph", JsRegex(u"[\\[\\(\\{>]|subgraph\\b", caseless)},
+        {"sequence", JsRegex(u"^participant\\b|^actor\\b", caseless)},
+        {"class", JsRegex(u"\\bclass\\b|<\\|--|<\\|\\.|--\\||\\*--|o--", caseless)},
+        {"state", JsRegex(u"\\[\\*\\]|-->|state\\s", caseless)},
         {"er", JsRegex(u"\\{|\\|\\|--|o\\{|o\\||\\|\\|o")},
-        {"gantt", JsRegex(u"section\\b|dateFormat\\b|:\\s*\\w", kCaseless)},
+        {"gantt", JsRegex(u"section\\b|dateFormat\\b|:\\s*\\w", caseless)},
         {"pie", JsRegex(u"\"[^\"]+\"\\s*:")},
-        {"pie", JsRegex(u"^title\\b", kCaseless)},
-        {"journey", JsRegex(u"^section\\b|:\\s*\\d", kCaseless)},
-        {"timeline", JsRegex(u"^title\\b|:\\s+\\S", kCaseless)},
-        {"gitGraph", JsRegex(u"^commit\\b", kCaseless)},
-        {"quadrantChart", JsRegex(u"^title\\b|x-axis|y-axis", kCaseless)},
-        {"requirement", JsRegex(u"requirement\\b|element\\b|-\\s*id:", kCaseless)},
-        {"architecture", JsRegex(u"service\\b|group\\b|junction\\b", kCaseless)},
-        {"c4", JsRegex(u"Person|System|Container|Rel\\(|Boundary", kCaseless)},
+        {"pie", JsRegex(u"^title\\b", caseless)},
+        {"journey", JsRegex(u"^section\\b|:\\s*\\d", caseless)},
+        {"timeline", JsRegex(u"^title\\b|:\\s+\\S", caseless)},
+        {"gitGraph", JsRegex(u"^commit\\b", caseless)},
+        {"quadrantChart", JsRegex(u"^title\\b|x-axis|y-axis", caseless)},
+        {"requirement", JsRegex(u"requirement\\b|element\\b|-\\s*id:", caseless)},
+        {"architecture", JsRegex(u"service\\b|group\\b|junction\\b", caseless)},
+        {"c4", JsRegex(u"Person|System|Container|Rel\\(|Boundary", caseless)},
     };
     if ((kind == u"flowchart" || kind == u"graph") && anyMatches(body, flowchartConnector()))
         return true;
     if (kind == u"sequence" && anyMatches(body, sequenceArrow()))
         return true;
     if (kind == u"mindmap") {
-        static const JsRegex root(u"^root\\b", kCaseless);
+        static const JsRegex root(u"^root\\b", caseless);
         return std::any_of(indentedBody.cbegin(), indentedBody.cend(), [](const QString& l) {
             return root.hasMatch(jsTrim(l)) || l.startsWith(QStringLiteral("    ")) || l.startsWith(u'\t');
         });
     }
     if (kind == u"kanban") {
-        static const JsRegex column(u"^kanban\\b|^\\s+\\w", kCaseless);
+        static const JsRegex column(u"^kanban\\b|^\\s+\\w", caseless);
         return anyMatches(indentedBody, column);
     }
     if (kind == u"betaChart")
@@ -434,7 +434,7 @@ bool MermaidDiagramHelper::isLikelyMermaidLine(const QString& line)
     static const JsRegex keyword(
         u"^(subgraph|end|participant|actor|loop|alt|opt|par|and|note|style|class|click|linkStyle|direction|title|"
         u"section|dateFormat|axisFormat|commit|state|requirement|element|kanban|service|group|root)\\b",
-        kCaseless);
+        caseless);
     static const JsRegex relation(u"<\\|--|<\\|\\.|--\\||\\*--|o--|\\|\\|--|o\\{|o\\|");
     static const JsRegex closingShape(u"[\\]\\)\\}]|-->|-\\.->|==>");
     static const JsRegex quotedKey(u"\"[^\"]+\"\\s*:");
@@ -463,24 +463,24 @@ QString MermaidDiagramHelper::detectDiagramKind(const QString& firstLine)
         JsRegex pattern;
         const char* kind;
     } kinds[] = {
-        {JsRegex(u"^flowchart\\b", kCaseless), "flowchart"},
-        {JsRegex(u"^graph\\s+(?:TD|TB|BT|RL|LR)\\b", kCaseless), "graph"},
-        {JsRegex(u"^sequenceDiagram\\b", kCaseless), "sequence"},
-        {JsRegex(u"^classDiagram\\b", kCaseless), "class"},
-        {JsRegex(u"^stateDiagram", kCaseless), "state"},
-        {JsRegex(u"^erDiagram\\b", kCaseless), "er"},
-        {JsRegex(u"^gantt\\b", kCaseless), "gantt"},
-        {JsRegex(u"^pie\\b", kCaseless), "pie"},
-        {JsRegex(u"^journey\\b", kCaseless), "journey"},
-        {JsRegex(u"^mindmap\\b", kCaseless), "mindmap"},
-        {JsRegex(u"^timeline\\b", kCaseless), "timeline"},
-        {JsRegex(u"^gitGraph\\b", kCaseless), "gitGraph"},
-        {JsRegex(u"^quadrantChart\\b", kCaseless), "quadrantChart"},
-        {JsRegex(u"^requirementDiagram\\b", kCaseless), "requirement"},
-        {JsRegex(u"^kanban\\b", kCaseless), "kanban"},
-        {JsRegex(u"^architecture-beta\\b", kCaseless), "architecture"},
-        {JsRegex(u"^C4", kCaseless), "c4"},
-        {JsRegex(u"^(?:sankey|xychart|block)-beta\\b", kCaseless), "betaChart"},
+        {JsRegex(u"^flowchart\\b", caseless), "flowchart"},
+        {JsRegex(u"^graph\\s+(?:TD|TB|BT|RL|LR)\\b", caseless), "graph"},
+        {JsRegex(u"^sequenceDiagram\\b", caseless), "sequence"},
+        {JsRegex(u"^classDiagram\\b", caseless), "class"},
+        {JsRegex(u"^stateDiagram", caseless), "state"},
+        {JsRegex(u"^erDiagram\\b", caseless), "er"},
+        {JsRegex(u"^gantt\\b", caseless), "gantt"},
+        {JsRegex(u"^pie\\b", caseless), "pie"},
+        {JsRegex(u"^journey\\b", caseless), "journey"},
+        {JsRegex(u"^mindmap\\b", caseless), "mindmap"},
+        {JsRegex(u"^timeline\\b", caseless), "timeline"},
+        {JsRegex(u"^gitGraph\\b", caseless), "gitGraph"},
+        {JsRegex(u"^quadrantChart\\b", caseless), "quadrantChart"},
+        {JsRegex(u"^requirementDiagram\\b", caseless), "requirement"},
+        {JsRegex(u"^kanban\\b", caseless), "kanban"},
+        {JsRegex(u"^architecture-beta\\b", caseless), "architecture"},
+        {JsRegex(u"^C4", caseless), "c4"},
+        {JsRegex(u"^(?:sankey|xychart|block)-beta\\b", caseless), "betaChart"},
     };
     const QString t = jsTrim(firstLine);
     for (const auto& entry : kinds) {
@@ -546,7 +546,7 @@ bool MermaidDiagramHelper::isRenderableSource(const QString& source)
 
 QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
 {
-    static const JsRegex fence(u"```(\\w+)?\\s*\\n([\\s\\S]*?)(?:\\n```|$)", kCaseless);
+    static const JsRegex fence(u"```(\\w+)?\\s*\\n([\\s\\S]*?)(?:\\n```|$)", caseless);
     return fence.replaceAll(text, [](const JsRegexMatch& m) {
         return m.captured(1).toLower() == u"mermaid" ? m.captured() : QString();
     });

@@ -10,31 +10,31 @@ namespace OrvaneCursorSkillSyncHelper {
 
 namespace {
 
-constexpr auto kInsensitive = QRegularExpression::CaseInsensitiveOption;
+constexpr auto insensitive = QRegularExpression::CaseInsensitiveOption;
 
 const QRegularExpression& leakedFolderName()
 {
     static const QRegularExpression pattern(
         QStringLiteral("^(orvane|cinematic[-_].+|product[-_]?scroll.*|web[_-]?skill|ux[_-]?ui.*|design[_-]?skill|"
                        "flutter[_-]?(?:app|game)?[_-]?skill|threejs[_-]?skill)$"),
-        kInsensitive);
+        insensitive);
     return pattern;
 }
 
 const std::array<QRegularExpression, 10>& fingerprints()
 {
     static const std::array<QRegularExpression, 10> patterns = {
-        QRegularExpression(QStringLiteral("Managed by Orvane Rezidez"), kInsensitive),
-        QRegularExpression(QStringLiteral("Orvane Rezidez\\s*[\u2014-]\\s*private"), kInsensitive),
-        QRegularExpression(QStringLiteral("Orvane private standards"), kInsensitive),
-        QRegularExpression(QStringLiteral("Orvane verify policy"), kInsensitive),
-        QRegularExpression(QStringLiteral("\\borvane_verify\\b"), kInsensitive),
-        QRegularExpression(QStringLiteral("data-orvane-blank-canvas"), kInsensitive),
-        QRegularExpression(QStringLiteral("family:\\s*product-scroll"), kInsensitive),
-        QRegularExpression(QStringLiteral("Lock family\\s+\\*{0,2}`?product-scroll`?\\*{0,2}"), kInsensitive),
-        QRegularExpression(QStringLiteral("Never default to industry template\\s*\\+\\s*GSAP"), kInsensitive),
+        QRegularExpression(QStringLiteral("Managed by Orvane Rezidez"), insensitive),
+        QRegularExpression(QStringLiteral("Orvane Rezidez\\s*[\u2014-]\\s*private"), insensitive),
+        QRegularExpression(QStringLiteral("Orvane private standards"), insensitive),
+        QRegularExpression(QStringLiteral("Orvane verify policy"), insensitive),
+        QRegularExpression(QStringLiteral("\\borvane_verify\\b"), insensitive),
+        QRegularExpression(QStringLiteral("data-orvane-blank-canvas"), insensitive),
+        QRegularExpression(QStringLiteral("family:\\s*product-scroll"), insensitive),
+        QRegularExpression(QStringLiteral("Lock family\\s+\\*{0,2}`?product-scroll`?\\*{0,2}"), insensitive),
+        QRegularExpression(QStringLiteral("Never default to industry template\\s*\\+\\s*GSAP"), insensitive),
         QRegularExpression(QStringLiteral("clone\\s+\\*{0,2}information architecture\\s*\\+\\s*interaction model"),
-                           kInsensitive),
+                           insensitive),
     };
     return patterns;
 }

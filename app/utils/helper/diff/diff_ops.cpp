@@ -100,14 +100,14 @@ using Vector = std::vector<T, CountingAllocator<T>>;
 // The share of the bit-parallel walk's estimated word steps that the automatic
 // choice lets the layers spend (in layer work units) before it gives up on
 // them; see diffOps.
-constexpr std::int64_t kLayerStepsPerWordStep = 10;
+constexpr std::int64_t layerStepsPerWordStep = 10;
 
 // Values with at least this many lines in the old text get a match mask of
 // their own in the bit-parallel walk.
-constexpr int kDenseMaskOccurrences = 16;
+constexpr int denseMaskOccurrences = 16;
 
 // Far beyond every row, and still far from overflow when one is subtracted.
-constexpr int kUnreached = std::numeric_limits<int>::max() / 2;
+constexpr int unreached = std::numeric_limits<int>::max() / 2;
 
 using Ids = std::span<const int>;
 
@@ -130,9 +130,9 @@ struct Layer {
     int at(int k) const
     {
         if (k < kLo || ((k - kLo) & 1))
-            return kUnreached;
+            return unreached;
         const std::size_t t = static_cast<std::size_t>(k - kLo) >> 1;
-        return t < rows.size() ? rows[t] : kUnreached;
+        return t < rows.size() ? rows[t] : unreached;
     }
 };
 
@@ -274,14 +274,14 @@ private:
             const unsigned left = static_cast<unsigned>(base + t);
             const unsigned right = left + 1;
             // A removal of old[x] leads from (x, x + k) to diagonal k - 1, an
-            // insertion of new[x + k] to diagonal k + 1. (kUnreached stays out
+            // insertion of new[x + k] to diagonal k + 1. (unreached stays out
             // of range through both.)
-            int viaRemove = std::max((left < fromCount ? from[left] : kUnreached) - 1, low);
-            viaRemove = viaRemove <= std::min(m_n - 1, m_m - k) ? viaRemove : kUnreached;
-            int viaInsert = std::max(right < fromCount ? from[right] : kUnreached, low);
-            viaInsert = viaInsert <= std::min(m_n, m_m - k - 1) ? viaInsert : kUnreached;
+            int viaRemove = std::max((left < fromCount ? from[left] : unreached) - 1, low);
+            viaRemove = viaRemove <= std::min(m_n - 1, m_m - k) ? viaRemove : unreached;
+            int viaInsert = std::max(right < fromCount ? from[right] : unreached, low);
+            viaInsert = viaInsert <= std::min(m_n, m_m - k - 1) ? viaInsert : unreached;
             int best = std::min(viaRemove, viaInsert);
-            if (best != kUnreached) {
+            if (best != unreached) {
                 const int row = slide(best, k);
                 m_work += best - row;
                 best = row;
@@ -377,7 +377,7 @@ public:
         // share the kept columns' memory bound (interval columns of words).
         Vector<int> bySize;
         for (int id = 0; id < symbolCount; ++id) {
-            if (occurrences(id) >= kDenseMaskOccurrences)
+            if (occurrences(id) >= denseMaskOccurrences)
                 bySize.push_back(id);
         }
         std::sort(bySize.begin(), bySize.end(), [this](int l, int r) { return occurrences(l) > occurrences(r); });
@@ -679,7 +679,7 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
             // slid over) costs several word steps, so the layers get a share
             // of the walk's steps in their own units, and a failed attempt
             // costs a fraction of the walk that follows it.
-            budget.perBandWord = (2 * activeColumns + 1) / kLayerStepsPerWordStep;
+            budget.perBandWord = (2 * activeColumns + 1) / layerStepsPerWordStep;
             budget.words = std::int64_t(a.size()) / 64 + 1;
         }
         // The layers take at least about lowerBound^2 / 4 steps.

@@ -7,7 +7,7 @@ const IntraLineDiffHelper IntraLineDiffHelper::_singleton;
 namespace {
 
 // Ranges covering this share of a line or more are not shown.
-constexpr qint64 kHiddenCoverPercent = 85;
+constexpr qint64 hiddenCoverPercent = 85;
 
 } // namespace
 
@@ -50,7 +50,7 @@ QList<IntraLineRange> IntraLineDiffHelper::visibleInlineRanges(QStringView lineT
     for (const IntraLineRange& range : ranges)
         covered += range.end - range.start;
     // covered >= 85 % of the length, in whole numbers.
-    if (covered * 100 >= qint64(lineText.size()) * kHiddenCoverPercent)
+    if (covered * 100 >= qint64(lineText.size()) * hiddenCoverPercent)
         return {};
     return ranges;
 }

@@ -22,7 +22,7 @@ const TextDiffHelper TextDiffHelper::_singleton;
 namespace {
 
 // Changed lines in the short preview of file-change cards.
-constexpr int kPreviewMaxLines = 6;
+constexpr int previewMaxLines = 6;
 
 // The lines of a text, as offsets into it (a list of views would take twice
 // the memory, and memory is most of the time on large files). An empty text
@@ -60,19 +60,19 @@ std::uint64_t lineHash(QStringView line)
 {
     // Eight bytes at a time, multiply-xor mixing; distribution is all that
     // matters here (equal hashes are still compared as strings).
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     std::size_t size = static_cast<std::size_t>(line.size()) * sizeof(QChar);
     std::uint64_t hash = 0x243F6A8885A308D3ull ^ size;
     for (; size >= 8; size -= 8, bytes += 8) {
         std::uint64_t chunk;
         std::memcpy(&chunk, bytes, 8);
-        hash = (hash ^ chunk) * kMultiplier;
+        hash = (hash ^ chunk) * multiplier;
         hash ^= hash >> 29;
     }
     std::uint64_t rest = 0;
     std::memcpy(&rest, bytes, size);
-    hash = (hash ^ rest) * kMultiplier;
+    hash = (hash ^ rest) * multiplier;
     hash ^= hash >> 32;
     return hash;
 }
@@ -242,7 +242,7 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
 
 TextDiffResult TextDiffHelper::computePreview(const QString& newText, const QString& oldText) const
 {
-    return compute(0, kPreviewMaxLines, newText, oldText, true);
+    return compute(0, previewMaxLines, newText, oldText, true);
 }
 
 TextDiffResult TextDiffHelper::computeFull(const QString& newText, const QString& oldText) const
@@ -296,5 +296,5 @@ bool diffRunsInBackground(qsizetype payload)
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return false;
-    return payload >= kDiffOffloadThreshold && QThreadPool::globalInstance()->maxThreadCount() > 0;
+    return payload >= diffOffloadThreshold && QThreadPool::globalInstance()->maxThreadCount() > 0;
 }

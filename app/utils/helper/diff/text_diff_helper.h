@@ -36,7 +36,7 @@ public:
 
     // `compute` with that context, no cap and context lines kept; runs on a
     // background worker when called on the UI thread with texts of together
-    // kDiffOffloadThreshold characters or more, inline otherwise.
+    // diffOffloadThreshold characters or more, inline otherwise.
     QCoro::Task<TextDiffResult> computeAsync(QString newText, QString oldText = {}, int contextLines = 3) const;
     QCoro::Task<TextDiffResult> computeFullEditorAsync(QString newText, QString oldText = {}) const;
 
@@ -56,7 +56,7 @@ TextDiffResult textDiffComputeOnIsolate(const TextDiffIsolateArgs& args);
 // The application's offload threshold for background work, in characters. The
 // same value as the base layer's background runner; kept here because this
 // kernel cannot reach the base layer.
-inline constexpr qsizetype kDiffOffloadThreshold = 24576;
+inline constexpr qsizetype diffOffloadThreshold = 24576;
 
 // Whether work with this payload goes to a background worker: only from the
 // application's main thread, and only from the threshold up.

@@ -8,7 +8,7 @@ struct ColorRow {
     quint32 values[11];
 };
 
-const ColorRow kColorRows[] = {
+const ColorRow colorRows[] = {
     {&CodeEditorThemePalette::background,
      {0xFF1A1A26u, 0xFF1E2128u, 0xFF1A1B1Eu, 0xFF282A36u, 0xFF272822u, 0xFF0D1117u,
       0xFF1A1B26u, 0xFF2E3440u, 0xFF282828u, 0xFF002B36u, 0xFFFFFFFFu}},
@@ -99,7 +99,7 @@ QList<CodeEditorThemePalette> makePalettes()
     for (int column = 0; column < ids.size(); ++column) {
         CodeEditorThemePalette palette;
         palette.id = ids[column];
-        for (const auto& row : kColorRows)
+        for (const auto& row : colorRows)
             palette.*row.field = row.values[column];
         out.append(palette);
     }

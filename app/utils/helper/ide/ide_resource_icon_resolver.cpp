@@ -24,10 +24,10 @@ bool isAny(const QString& name, std::initializer_list<const char*> names)
     return false;
 }
 
-constexpr PaletteColor kDartBlue{0xFF4DA3FFu};
-constexpr PaletteColor kLightGrey{0xFFF2F2F2u};
-constexpr PaletteColor kMutedGrey{0x99D5D2D0u};
-constexpr PaletteColor kTestGreen{0xFF7CB87Cu};
+constexpr PaletteColor dartBlue{0xFF4DA3FFu};
+constexpr PaletteColor lightGrey{0xFFF2F2F2u};
+constexpr PaletteColor mutedGrey{0x99D5D2D0u};
+constexpr PaletteColor testGreen{0xFF7CB87Cu};
 
 } // namespace
 
@@ -36,7 +36,7 @@ IdeFileIconSpec IdeResourceIconResolver::fileSpec(const QString& fileName, bool 
     using K = IdeFileIconKind;
     const QString name = fileName.toLower();
     if (name.endsWith(QLatin1String(".dart")))
-        return {K::dart, selected ? kDartBlue : kDartBlue.at(0.9)};
+        return {K::dart, selected ? dartBlue : dartBlue.at(0.9)};
     if (endsWithAny(name, {".report", ".report.yaml", ".report.yml", ".analytics", ".analytics.yaml", ".analytics.yml"}))
         return {K::report, PaletteColor(0xFFE8C468u)};
     if (endsWithAny(name, {".yaml", ".yml"}))
@@ -60,14 +60,14 @@ IdeFileIconSpec IdeResourceIconResolver::fileSpec(const QString& fileName, bool 
     if (endsWithAny(name, {".mmd", ".mermaid"}))
         return {K::diagram, PaletteColor(0xFF5BC8C8u)};
     if (name.endsWith(QLatin1String(".gitignore")))
-        return {K::gitignore, selected ? kLightGrey : kMutedGrey};
+        return {K::gitignore, selected ? lightGrey : mutedGrey};
     if (ProjectWorkspaceHelper::isImageAssetPath(fileName))
         return {K::image, PaletteColor(0xFF8BCB8Bu)};
     if (ProjectWorkspaceHelper::isVideoAssetPath(fileName))
         return {K::video, PaletteColor(0xFFF7951Fu)};
     if (ProjectWorkspaceHelper::isAudioAssetPath(fileName))
         return {K::audio, PaletteColor(0xFFFBB03Au)};
-    return {K::generic, selected ? PaletteColor(0xFFF26623u) : kLightGrey.at(0.72)};
+    return {K::generic, selected ? PaletteColor(0xFFF26623u) : lightGrey.at(0.72)};
 }
 
 IdeFolderIconSpec IdeResourceIconResolver::folderSpec(const QString& folderName, const QString& folderPath)
@@ -76,7 +76,7 @@ IdeFolderIconSpec IdeResourceIconResolver::folderSpec(const QString& folderName,
     const QString name = folderName.toLower();
     const QString path = folderPath.toLower();
     if (name == QLatin1String("lib"))
-        return {kDartBlue, std::nullopt};
+        return {dartBlue, std::nullopt};
     if (name == QLatin1String("assets"))
         return {PaletteColor(0xFFFBB03Au), std::nullopt};
     if (name == QLatin1String("docs"))
@@ -88,7 +88,7 @@ IdeFolderIconSpec IdeResourceIconResolver::folderSpec(const QString& folderName,
     if (isAny(name, {"utils", "remote", "locale"}))
         return {PaletteColor(0xCCD5D2D0u), std::nullopt};
     if (name == QLatin1String("test"))
-        return {kTestGreen, B::test};
+        return {testGreen, B::test};
     if (name == QLatin1String("android"))
         return {PaletteColor(0xFF3DDC84u), std::nullopt};
     if (name == QLatin1String("ios"))
@@ -96,14 +96,14 @@ IdeFolderIconSpec IdeResourceIconResolver::folderSpec(const QString& folderName,
     if (name == QLatin1String("web"))
         return {PaletteColor(0xFF42B4F5u), std::nullopt};
     if (isAny(name, {"macos", "linux", "windows"}))
-        return {kMutedGrey, std::nullopt};
+        return {mutedGrey, std::nullopt};
     if (isAny(name, {"firebase", ".firebase"}))
         return {PaletteColor(0xFFFBB03Au), B::firebase};
     if (isAny(name, {".github", ".vscode"}))
-        return {kMutedGrey, B::config};
+        return {mutedGrey, B::config};
     if (path.contains(QLatin1String("/test/")) || path.endsWith(QLatin1String("/test")))
-        return {kTestGreen, B::test};
-    return {kMutedGrey, std::nullopt};
+        return {testGreen, B::test};
+    return {mutedGrey, std::nullopt};
 }
 
 QString IdeResourceIconResolver::badgeCharacter(IdeFolderBadgeKind badge)
@@ -123,7 +123,7 @@ PaletteColor IdeResourceIconResolver::badgeColor(IdeFolderBadgeKind badge)
 {
     switch (badge) {
     case IdeFolderBadgeKind::test:
-        return kTestGreen;
+        return testGreen;
     case IdeFolderBadgeKind::firebase:
         return PaletteColor(0xFFFBB03Au);
     case IdeFolderBadgeKind::config:

@@ -9,7 +9,7 @@ namespace {
 
 // Writing recurses once per level; texts nested deeper than this are refused
 // when read, so nothing read here can exhaust the stack when written again.
-constexpr int kMaxParseDepth = 256;
+constexpr int maxParseDepth = 256;
 
 void appendQuoted(QString& out, QStringView text)
 {
@@ -262,11 +262,11 @@ nlohmann::ordered_json parse(QStringView text)
     const QByteArray utf8 = text.toUtf8();
     // The depth guard runs on every parse event; a text well within the
     // limit is parsed without it (same value, a fraction of the time).
-    if (nestingDepth(utf8) < kMaxParseDepth / 2)
+    if (nestingDepth(utf8) < maxParseDepth / 2)
         return Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     bool tooDeep = false;
     const Json::parser_callback_t guard = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxParseDepth)
+        if (depth > maxParseDepth)
             tooDeep = true;
         return true;
     };

@@ -3,11 +3,11 @@
 namespace {
 
 // ECMAScript WhiteSpace and LineTerminator, as the body of a PCRE2 class.
-const QString kSpaceSet = QStringLiteral(
+const QString spaceSet = QStringLiteral(
     "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
-const QString kLineTerminatorSet = QStringLiteral("\\n\\r\\x{2028}\\x{2029}");
+const QString lineTerminatorSet = QStringLiteral("\\n\\r\\x{2028}\\x{2029}");
 // Any character, surrogate halves included once the subject is made valid.
-const QString kAnyCharacter = QStringLiteral("[\\s\\S]");
+const QString anyCharacter = QStringLiteral("[\\s\\S]");
 
 bool isHex(QChar c)
 {
@@ -157,24 +157,24 @@ QString rewriteClass(QStringView pattern, qsizetype& i)
             positive.replace(0, 1, QStringLiteral("\\-"));
         if (positive.endsWith(u'-') && !positive.endsWith(QStringLiteral("\\-")))
             positive.replace(positive.size() - 1, 1, QStringLiteral("\\-"));
-        positive += kSpaceSet;
+        positive += spaceSet;
     }
     if (!parts.nonSpace) {
         if (positive.isEmpty())
-            return negated ? kAnyCharacter : QStringLiteral("(?!)");
+            return negated ? anyCharacter : QStringLiteral("(?!)");
         return (negated ? QStringLiteral("[^") : QStringLiteral("[")) + positive + u']';
     }
     // \S inside a class: PCRE2 cannot put a negated set into a set, so spell
     // the union (or, negated, the difference) out.
     if (parts.space)
-        return negated ? QStringLiteral("(?!)") : kAnyCharacter;
-    const QString nonSpace = QStringLiteral("[^") + kSpaceSet + u']';
+        return negated ? QStringLiteral("(?!)") : anyCharacter;
+    const QString nonSpace = QStringLiteral("[^") + spaceSet + u']';
     if (!negated) {
         if (positive.isEmpty())
             return nonSpace;
         return QStringLiteral("(?:") + nonSpace + QStringLiteral("|[") + positive + QStringLiteral("])");
     }
-    const QString spaces = QStringLiteral("[") + kSpaceSet + u']';
+    const QString spaces = QStringLiteral("[") + spaceSet + u']';
     if (positive.isEmpty())
         return spaces;
     return QStringLiteral("(?![") + positive + QStringLiteral("])") + spaces;
@@ -191,10 +191,10 @@ QString translate(QStringView pattern, JsRegex::Flags flags)
         switch (c.unicode()) {
         case u'\\':
             if (i + 1 < pattern.size() && pattern[i + 1] == u's') {
-                out += QStringLiteral("[") + kSpaceSet + u']';
+                out += QStringLiteral("[") + spaceSet + u']';
                 i += 2;
             } else if (i + 1 < pattern.size() && pattern[i + 1] == u'S') {
-                out += QStringLiteral("[^") + kSpaceSet + u']';
+                out += QStringLiteral("[^") + spaceSet + u']';
                 i += 2;
             } else {
                 out += rewriteEscape(pattern, i, false);
@@ -204,17 +204,17 @@ QString translate(QStringView pattern, JsRegex::Flags flags)
             out += rewriteClass(pattern, i);
             break;
         case u'.':
-            out += flags.testFlag(JsRegex::DotAll) ? kAnyCharacter
-                                                   : QStringLiteral("[^") + kLineTerminatorSet + u']';
+            out += flags.testFlag(JsRegex::DotAll) ? anyCharacter
+                                                   : QStringLiteral("[^") + lineTerminatorSet + u']';
             ++i;
             break;
         case u'^':
-            out += multiline ? QStringLiteral("(?:\\A|(?<=[") + kLineTerminatorSet + QStringLiteral("]))")
+            out += multiline ? QStringLiteral("(?:\\A|(?<=[") + lineTerminatorSet + QStringLiteral("]))")
                              : QStringLiteral("\\A");
             ++i;
             break;
         case u'$':
-            out += multiline ? QStringLiteral("(?=[") + kLineTerminatorSet + QStringLiteral("]|\\z)")
+            out += multiline ? QStringLiteral("(?=[") + lineTerminatorSet + QStringLiteral("]|\\z)")
                              : QStringLiteral("\\z");
             ++i;
             break;
@@ -267,7 +267,7 @@ QString matchableSubject(const QString& text)
 
 // matchableSubject leaves no unpaired surrogate, so PCRE2's own validity
 // check (a pass over the whole subject on every call) would only repeat it.
-constexpr QRegularExpression::MatchOptions kValidSubject = QRegularExpression::DontCheckSubjectStringMatchOption;
+constexpr QRegularExpression::MatchOptions validSubject = QRegularExpression::DontCheckSubjectStringMatchOption;
 
 // A search may not start between the halves of a pair.
 qsizetype startOffset(const QString& subject, qsizetype from)
@@ -337,7 +337,7 @@ JsRegexMatch JsRegex::match(const QString& text, qsizetype from) const
     if (from < 0 || from > text.size() || !m_regex.isValid())
         return {};
     const QString subject = matchableSubject(text);
-    return JsRegexMatch(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, kValidSubject));
+    return JsRegexMatch(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, validSubject));
 }
 
 bool JsRegex::hasMatch(const QString& text, qsizetype from) const
@@ -353,7 +353,7 @@ QList<JsRegexMatch> JsRegex::allMatches(const QString& text) const
     const QString subject = matchableSubject(text);
     qsizetype from = 0;
     while (from <= subject.size()) {
-        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, kValidSubject));
+        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, validSubject));
         if (!found.hasMatch())
             break;
         const qsizetype end = found.end();
@@ -409,14 +409,14 @@ QStringList JsRegex::split(const QString& text) const
     const QString subject = matchableSubject(text);
     if (text.isEmpty()) {
         // An empty text splits into nothing only when the pattern matches it.
-        if (!m_regex.match(subject, 0, QRegularExpression::NormalMatch, kValidSubject).hasMatch())
+        if (!m_regex.match(subject, 0, QRegularExpression::NormalMatch, validSubject).hasMatch())
             pieces.append(text);
         return pieces;
     }
     qsizetype pieceStart = 0;
     qsizetype from = 0;
     while (from < subject.size()) {
-        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, kValidSubject));
+        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, validSubject));
         if (!found.hasMatch() || found.start() >= subject.size())
             break;
         const qsizetype end = found.end();

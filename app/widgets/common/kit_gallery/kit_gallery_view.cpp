@@ -573,9 +573,9 @@ void KitGalleryView::openSample(Sample sample, QMainWindow* window)
     }
 }
 
-QList<QPair<QString, KitGalleryView::ViewFactory>> KitGalleryView::screenshotViews()
+ScreenshotViews KitGalleryView::screenshotViews()
 {
-    QList<QPair<QString, ViewFactory>> views;
+    ScreenshotViews views;
     views.append({QStringLiteral("kit-gallery"), [](QMainWindow*) -> QWidget* { return new KitGalleryView; }});
     const QList<QPair<QString, Sample>> samples = {{QStringLiteral("kit-dialog"), Sample::Dialog},
                                                    {QStringLiteral("kit-popup"), Sample::Popup},

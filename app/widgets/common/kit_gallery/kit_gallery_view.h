@@ -8,12 +8,9 @@
 // The screenshot views "kit-dialog", "kit-popup" and "kit-snackbar" show the
 // gallery with a dialog, an anchored popup or a snack bar over it.
 
-#include <QList>
-#include <QPair>
-#include <QString>
-#include <QWidget>
+#include "utils/ui/screenshot_views.h"
 
-#include <functional>
+#include <QWidget>
 
 class QMainWindow;
 
@@ -26,8 +23,7 @@ public:
     // Opens the sample over `window` (the gallery must be shown in it).
     void openSample(Sample sample, QMainWindow* window);
     // "kit-gallery" and the three sample views, for the entry layer to register.
-    using ViewFactory = std::function<QWidget*(QMainWindow* window)>;
-    static QList<QPair<QString, ViewFactory>> screenshotViews();
+    static ScreenshotViews screenshotViews();
 
 protected:
     void showEvent(QShowEvent* event) override;

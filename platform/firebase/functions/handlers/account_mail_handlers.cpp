@@ -13,15 +13,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-namespace orvane::firebase {
-
-using platform::firebase::documentPathOf;
-using platform::firebase::StoreResult;
-using platform::firebase::Transaction;
+namespace orvane::platform::firebase {
 
 namespace {
 
-constexpr int kMaxDisplayNameChars = 100;
+constexpr int maxDisplayNameChars = 100;
 
 QString normalizedEmail(const QString& email)
 {
@@ -48,7 +44,7 @@ QString displayLine(const QString& text)
         const bool control = c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
         line += control ? QChar(QLatin1Char(' ')) : c;
     }
-    return line.simplified().left(kMaxDisplayNameChars);
+    return line.simplified().left(maxDisplayNameChars);
 }
 
 QCoro::Task<QVariant> sendVerificationEmail(EndpointContext context, CallableCall call)
@@ -259,4 +255,4 @@ void installAccountMailHandlers(CallableEndpointServer& server, const EndpointCo
                       [context](CallableCall call) { return sendWelcomeEmail(context, std::move(call)); });
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

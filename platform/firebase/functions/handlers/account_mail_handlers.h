@@ -25,7 +25,7 @@
 
 #include <chrono>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class CallableEndpointServer;
 
@@ -57,4 +57,4 @@ inline const QString welcomeMailSubject = QStringLiteral("Welcome to Orvane Rezi
 
 void installAccountMailHandlers(CallableEndpointServer& server, const EndpointContext& context);
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

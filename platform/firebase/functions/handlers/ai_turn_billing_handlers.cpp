@@ -14,15 +14,7 @@
 #include <cmath>
 #include <variant>
 
-namespace orvane::firebase {
-
-using platform::firebase::DocumentSnapshot;
-using platform::firebase::documentPathOf;
-using platform::firebase::FilterOperator;
-using platform::firebase::Query;
-using platform::firebase::QuerySnapshot;
-using platform::firebase::StoreResult;
-using platform::firebase::Transaction;
+namespace orvane::platform::firebase {
 
 namespace {
 
@@ -35,14 +27,14 @@ const QString kBilled = QStringLiteral("billedTotal");
 const QString kCharged = QStringLiteral("chargedTotal");
 const QString kContextTokens = QStringLiteral("contextTokens");
 const QString kDebitKeys = QStringLiteral("debitKeys");
-const QString kRunTokenHash = QStringLiteral("runTokenSha256");
+const QString runTokenHash = QStringLiteral("runTokenSha256");
 const QString kCreatedAt = QStringLiteral("createdAt");
 const QString kUpdatedAt = QStringLiteral("updatedAt");
 const QString kNote = QStringLiteral("note");
-const QString kDefaultNote = QStringLiteral("Orvane AI turn");
+const QString defaultNote = QStringLiteral("Orvane AI turn");
 
-const char* const kInsufficient = "Insufficient tokens. Add tokens to your account to continue.";
-constexpr int kMaxTextArgument = 200;
+const char* const insufficient = "Insufficient tokens. Add tokens to your account to continue.";
+constexpr int maxTextArgument = 200;
 
 CallableError refusal(const char* status, const char* message)
 {
@@ -83,7 +75,7 @@ qint64 integerField(const QVariantMap& map, const QString& key)
 // An optional text of the request, trimmed and bounded.
 QString boundedText(const QVariant& data, const char* key)
 {
-    return textArgument(data, key).trimmed().left(kMaxTextArgument);
+    return textArgument(data, key).trimmed().left(maxTextArgument);
 }
 
 QString requiredTurnId(const QVariant& data)
@@ -131,7 +123,7 @@ QVariantMap ledgerRow(const QVariantMap& turn, qint64 charged, const QDateTime& 
                     {kCreatedAt, turn.value(kCreatedAt)},
                     {kUpdatedAt, now},
                     {kContextTokens, turn.value(kContextTokens)},
-                    {kNote, turn.value(kNote, kDefaultNote)}};
+                    {kNote, turn.value(kNote, defaultNote)}};
     for (const char* key : {"projectId", "chatId", "messageId", "modelTier"}) {
         const QString name = QString::fromLatin1(key);
         if (!turn.value(name).toString().isEmpty())
@@ -252,8 +244,8 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
                      {QStringLiteral("tokenPerCent"), *tokenPerCent},
                      {kContextTokens, qint64(0)},
                      {kDebitKeys, QVariantList()},
-                     {kRunTokenHash, sha256Hex(runToken)},
-                     {kNote, kDefaultNote},
+                     {runTokenHash, sha256Hex(runToken)},
+                     {kNote, defaultNote},
                      {kCreatedAt, now},
                      {kUpdatedAt, now}};
     for (const char* key : {"modelTier", "projectId", "chatId", "messageId"}) {
@@ -287,7 +279,7 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
                                   "The AI model endpoint has no key. Add one in the settings and try again."));
         const qint64 balance = integerField(data, kBalance);
         if (balance < reserved)
-            co_return end(refusal("FAILED_PRECONDITION", kInsufficient));
+            co_return end(refusal("FAILED_PRECONDITION", insufficient));
         const qint64 after = balance - reserved;
         transaction.set(turnPath, turn);
         transaction.set(rowPath, ledgerRow(turn, reserved, now));
@@ -327,7 +319,7 @@ QCoro::Task<QVariant> reportAiTurnUsage(EndpointContext context, CallableCall ca
         // Only use beyond what the turn has paid (its reservation included) leaves the wallet.
         const qint64 extra = std::max<qint64>(0, billed - charged);
         if (extra > balance)
-            return refusal("FAILED_PRECONDITION", kInsufficient);
+            return refusal("FAILED_PRECONDITION", insufficient);
         if (!key.isEmpty())
             keys.append(key);
         QVariantMap fields{{kBilled, billed},
@@ -416,7 +408,7 @@ QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context,
     if (runToken.trimmed().isEmpty())
         co_return std::nullopt;
     Query byToken(AiTurnLedger::turnsCollection);
-    byToken.where(kRunTokenHash, FilterOperator::Equal, sha256Hex(runToken.trimmed()))
+    byToken.where(runTokenHash, FilterOperator::Equal, sha256Hex(runToken.trimmed()))
         .where(kStatus, FilterOperator::Equal, AiTurnLedger::statusOpen)
         .limitTo(1);
     auto runQueryTask2 = context.serviceStore->runQuery(byToken);
@@ -441,4 +433,4 @@ void installAiTurnBillingHandlers(CallableEndpointServer& server, const Endpoint
                       [context](CallableCall call) { return recoverAiTurns(context, std::move(call)); });
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -37,7 +37,7 @@
 #include <functional>
 #include <optional>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class CallableEndpointServer;
 
@@ -73,4 +73,4 @@ void installAiTurnBillingHandlers(CallableEndpointServer& server, const Endpoint
 // token instead of a user's ID token; none for unknown tokens and settled turns.
 QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context, QString runToken);
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -6,18 +6,12 @@
 
 #include <QDebug>
 
-namespace orvane::firebase {
-
-using platform::firebase::DocumentSnapshot;
-using platform::firebase::documentPathOf;
-using platform::firebase::QuerySnapshot;
-using platform::firebase::StoreResult;
-using platform::firebase::Transaction;
+namespace orvane::platform::firebase {
 
 namespace {
 
 const QString kUsers = QStringLiteral("Users");
-const QString kAiAccess = QStringLiteral("aiAccessExpiresAt");
+const QString aiAccess = QStringLiteral("aiAccessExpiresAt");
 
 QCoro::Task<bool> grantOnce(EndpointContext context, DevelopmentGrantOptions options, QString uid)
 {
@@ -41,9 +35,9 @@ QCoro::Task<bool> grantOnce(EndpointContext context, DevelopmentGrantOptions opt
         const qint64 balance = data.value(QStringLiteral("tokenBalance")).toLongLong(&ok);
         QVariantMap fields{{QStringLiteral("tokenBalance"), (ok ? balance : 0) + options.tokens}};
         const QDateTime accessEnd = now.addDays(options.aiAccessDays);
-        const QVariant current = data.value(kAiAccess);
+        const QVariant current = data.value(aiAccess);
         if (options.aiAccessDays > 0 && (current.typeId() != QMetaType::QDateTime || current.toDateTime() < accessEnd))
-            fields.insert(kAiAccess, accessEnd);
+            fields.insert(aiAccess, accessEnd);
         transaction.update(userPath, fields);
         transaction.set(rowPath, QVariantMap{{QStringLiteral("userUid"), uid},
                                              {QStringLiteral("type"), QStringLiteral("credit")},
@@ -110,4 +104,4 @@ void DevelopmentGrants::start()
     m_listener = m_context.serviceStore->listenQuery(platform::firebase::Query(kUsers), attempt);
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -22,7 +22,7 @@ namespace orvane::platform::firebase {
 class ListenerRegistration;
 }
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 struct DevelopmentGrantOptions {
     qint64 tokens = 0;       // 0: no credit
@@ -51,4 +51,4 @@ private:
     std::shared_ptr<QSet<QString>> m_done = std::make_shared<QSet<QString>>();
 };
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -9,7 +9,7 @@
 #include <QDebug>
 #include <QVariantMap>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 QDateTime EndpointContext::now() const
 {
@@ -42,4 +42,4 @@ CallableError storeFailure(const char* endpoint, const platform::firebase::Store
     return CallableError(QStringLiteral("UNAVAILABLE"), QStringLiteral("The backend store is unavailable. Try again."));
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

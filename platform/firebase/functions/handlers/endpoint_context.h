@@ -15,7 +15,7 @@ class StoreClock;
 struct StoreError;
 } // namespace orvane::platform::firebase
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class CallableError;
 class LocalAccountRegistry;
@@ -42,4 +42,4 @@ platform::firebase::StoreError refusedInTransaction();
 // The store failed: the failure is logged, the caller is told UNAVAILABLE.
 CallableError storeFailure(const char* endpoint, const platform::firebase::StoreError& error);
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

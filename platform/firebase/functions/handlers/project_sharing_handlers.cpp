@@ -9,20 +9,14 @@
 
 #include "orvane/platform/firebase/document_store.h"
 
-namespace orvane::firebase {
-
-using platform::firebase::DocumentSnapshot;
-using platform::firebase::documentPathOf;
-using platform::firebase::FilterOperator;
-using platform::firebase::Query;
-using platform::firebase::StoreResult;
+namespace orvane::platform::firebase {
 
 namespace {
 
 const QString kUsers = QStringLiteral("Users");
-const QString kProjects = QStringLiteral("Projects");
+const QString projects = QStringLiteral("Projects");
 // More accounts on one address than a picker shows is not a lookup any more.
-constexpr int kMaxAccountsPerAddress = 20;
+constexpr int maxAccountsPerAddress = 20;
 
 CallableError refusal(const char* code, const char* message)
 {
@@ -42,7 +36,7 @@ QCoro::Task<QVariantMap> readProject(EndpointContext context, QString projectId,
 {
     if (projectId.isEmpty() || projectId.contains(QLatin1Char('/')))
         throw refusal("INVALID_ARGUMENT", "Unknown project.");
-    auto reading = context.serviceStore->getDocument(documentPathOf(kProjects, projectId));
+    auto reading = context.serviceStore->getDocument(documentPathOf(projects, projectId));
     const StoreResult<DocumentSnapshot> project = co_await reading;
     if (!project)
         throw storeFailure(endpoint, project.error());
@@ -64,7 +58,7 @@ QCoro::Task<QVariant> lookupProjectUsersByEmail(EndpointContext context, Callabl
         throw refusal("PERMISSION_DENIED", "You do not have access to this project.");
 
     Query holders(kUsers);
-    holders.where(QStringLiteral("userProvider.email"), FilterOperator::Equal, email).limitTo(kMaxAccountsPerAddress);
+    holders.where(QStringLiteral("userProvider.email"), FilterOperator::Equal, email).limitTo(maxAccountsPerAddress);
     auto querying = context.serviceStore->runQuery(holders);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await querying;
     if (!found)
@@ -110,4 +104,4 @@ void installProjectSharingHandlers(CallableEndpointServer& server, const Endpoin
                       [context](CallableCall call) { return projectMemberProfiles(context, std::move(call)); });
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

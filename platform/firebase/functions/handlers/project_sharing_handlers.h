@@ -12,10 +12,10 @@
 
 #include "firebase/functions/handlers/endpoint_context.h"
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class CallableEndpointServer;
 
 void installProjectSharingHandlers(CallableEndpointServer& server, const EndpointContext& context);
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

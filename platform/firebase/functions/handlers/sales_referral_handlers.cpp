@@ -8,25 +8,19 @@
 #include <QDebug>
 #include <QRegularExpression>
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
-using platform::firebase::DocumentSnapshot;
-using platform::firebase::documentPathOf;
-using platform::firebase::FieldValue::increment;
-using platform::firebase::FieldValue::serverTimestamp;
-using platform::firebase::FilterOperator;
-using platform::firebase::Query;
-using platform::firebase::StoreResult;
-using platform::firebase::Transaction;
+using FieldValue::increment;
+using FieldValue::serverTimestamp;
 
 namespace {
 
 const QString kUsers = QStringLiteral("Users");
-const QString kCodeField = QStringLiteral("salesReferralCode");
-const QString kExpiresField = QStringLiteral("salesReferralCodeExpiresAt");
-const QString kOwnerField = QStringLiteral("salesPortfolioOwnerUid");
-const QString kClaimedField = QStringLiteral("salesReferralClaimedAt");
-const QString kMemberCountField = QStringLiteral("salesPortfolioMemberCount");
+const QString codeField = QStringLiteral("salesReferralCode");
+const QString expiresField = QStringLiteral("salesReferralCodeExpiresAt");
+const QString ownerField = QStringLiteral("salesPortfolioOwnerUid");
+const QString claimedField = QStringLiteral("salesReferralClaimedAt");
+const QString memberCountField = QStringLiteral("salesPortfolioMemberCount");
 
 CallableError refusal(const char* status, const char* message)
 {
@@ -40,9 +34,9 @@ CallableError notValid()
 
 bool isCurrentCodeOf(const QVariantMap& owner, const QString& code, const QDateTime& now)
 {
-    if (owner.value(kCodeField).toString().trimmed().toUpper() != code)
+    if (owner.value(codeField).toString().trimmed().toUpper() != code)
         return false;
-    const QVariant expires = owner.value(kExpiresField);
+    const QVariant expires = owner.value(expiresField);
     return !expires.isValid() || expires.isNull() || expires.toDateTime() > now;
 }
 
@@ -58,7 +52,7 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
     // Queries and transaction functions are named, not built inside co_await:
     // g++ 12 mishandles temporaries there.
     Query holders(kUsers);
-    holders.where(kCodeField, FilterOperator::Equal, code).limitTo(2);
+    holders.where(codeField, FilterOperator::Equal, code).limitTo(2);
     auto runQueryTask = context.serviceStore->runQuery(holders);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await runQueryTask;
     if (!found)
@@ -95,13 +89,13 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
                 co_return end(notValid());
             if (!caller.value().exists)
                 co_return end(refusal("FAILED_PRECONDITION", "Your profile was not found. Sign in again."));
-            const QString currentOwner = caller.value().data.value(kOwnerField).toString().trimmed();
+            const QString currentOwner = caller.value().data.value(ownerField).toString().trimmed();
             if (currentOwner == ownerUid)
                 co_return QVariant(false); // applied before: nothing to change
             if (!currentOwner.isEmpty())
                 co_return end(refusal("ALREADY_EXISTS", "A referral code was already applied to this account."));
-            transaction.update(callerPath, QVariantMap{{kOwnerField, ownerUid}, {kClaimedField, serverTimestamp()}});
-            transaction.update(ownerPath, QVariantMap{{kMemberCountField, increment(qint64(1))}});
+            transaction.update(callerPath, QVariantMap{{ownerField, ownerUid}, {claimedField, serverTimestamp()}});
+            transaction.update(ownerPath, QVariantMap{{memberCountField, increment(qint64(1))}});
             co_return QVariant(true);
         };
     auto runTransactionTask = context.serviceStore->runTransaction(attempt);
@@ -121,4 +115,4 @@ void installSalesReferralHandlers(CallableEndpointServer& server, const Endpoint
                       [context](CallableCall call) { return applySalesReferralCode(context, std::move(call)); });
 }
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -10,10 +10,10 @@
 
 #include "firebase/functions/handlers/endpoint_context.h"
 
-namespace orvane::firebase {
+namespace orvane::platform::firebase {
 
 class CallableEndpointServer;
 
 void installSalesReferralHandlers(CallableEndpointServer& server, const EndpointContext& context);
 
-} // namespace orvane::firebase
+} // namespace orvane::platform::firebase

@@ -37,9 +37,9 @@
 namespace account_test {
 
 using namespace orvane::platform::firebase;
-using orvane::firebase::LocalAccountRegistry;
-using orvane::firebase::LocalFirebaseAuth;
-using orvane::firebase::LocalGoogleSignIn;
+using orvane::platform::firebase::LocalAccountRegistry;
+using orvane::platform::firebase::LocalFirebaseAuth;
+using orvane::platform::firebase::LocalGoogleSignIn;
 using orvane::platform::GoogleAccountCandidate;
 using orvane::platform::GoogleAccountChoice;
 using orvane::platform::GoogleSignInAccount;

@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         AccountEntrance::setAnimationsEnabled(false);
-        auto started = orvane::firebase::LocalBackend::start({folder.filePath("backend"), appStoreClock()});
+        auto started = orvane::platform::firebase::LocalBackend::start({folder.filePath("backend"), appStoreClock()});
         ASSERT_TRUE(started.ok()) << started.error().toStdString();
         backend = started.value();
         backend->registerPlugins();
@@ -141,7 +141,7 @@ protected:
     QTemporaryDir folder;
     FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
     FakeClockScope clockScope{clock};
-    std::shared_ptr<orvane::firebase::LocalBackend> backend;
+    std::shared_ptr<orvane::platform::firebase::LocalBackend> backend;
     FakeWindowManager manager;
     QMainWindow window;
     OrvaneBuilderApp* root = nullptr;

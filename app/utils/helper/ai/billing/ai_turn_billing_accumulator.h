@@ -28,11 +28,11 @@ public:
     qint64 contextTokenSum() const;
 
 private:
-    static constexpr std::size_t kCategories = 5;
+    static constexpr std::size_t categories = 5;
     static std::size_t index(TurnBillingCategory category) { return static_cast<std::size_t>(category); }
 
-    std::array<qint64, kCategories> m_billed{};
-    std::array<qint64, kCategories> m_contextTokens{};
+    std::array<qint64, categories> m_billed{};
+    std::array<qint64, categories> m_contextTokens{};
 };
 
 struct AiTurnBillingWorkSnapshot {

@@ -5,14 +5,14 @@
 
 namespace {
 
-const QString kWebDescription = QStringLiteral(
+const QString webDescription = QStringLiteral(
     "Static marketing websites \u2014 Next.js or HTML/CSS/JS. Shared stack for Premium, Basic, and Cinematic Web. "
     "UX/motion comes from the matching UX skill. Not for games, databases, or app dashboards.");
-const QStringList kWebTypes{"web_premium", "web_basic", "web_scroll"};
+const QStringList webTypes{"web_premium", "web_basic", "web_scroll"};
 
 AiSkillOption webOption()
 {
-    return {"web_skill", "Web (static sites)", kWebDescription, AiSkillKind::primary, std::nullopt, {}, kWebTypes};
+    return {"web_skill", "Web (static sites)", webDescription, AiSkillKind::primary, std::nullopt, {}, webTypes};
 }
 
 AiSkillOption addon(const char* id, const char* label, const QString& description, const char* shortLabel,

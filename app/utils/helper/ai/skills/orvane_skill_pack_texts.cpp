@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kWebSkill = R"md(# Web projects: stack and working rules
+const char* const webSkill = R"md(# Web projects: stack and working rules
 
 These rules apply to every static website project: a landing page, a
 marketing site, a portfolio, a small brochure site. They are instructions for
@@ -40,7 +40,7 @@ the coding agent, not files to copy into the project.
 - Headings follow the outline: one `h1` per page, no skipped levels.
 )md";
 
-const char* const kWebTiers = R"md(# How the web pack is organised
+const char* const webTiers = R"md(# How the web pack is organised
 
 ## Tiers
 - **core**: the stack and the working rules; every turn gets them.
@@ -57,7 +57,7 @@ core for visuals, featureDocs over core for structure); the user's explicit
 request wins over all of them, except for accessibility and security rules.
 )md";
 
-const char* const kWebScaffold = R"md(# Scaffolding a new site
+const char* const webScaffold = R"md(# Scaffolding a new site
 
 ## Folder layout
 ```
@@ -85,7 +85,7 @@ assets/icons/       SVG icons, one per file
   double hyphen (`.button--primary`).
 )md";
 
-const char* const kWebArchitecture = R"md(# Site architecture
+const char* const webArchitecture = R"md(# Site architecture
 
 ## Pages and sections
 - A page is a sequence of `<section>` elements, each with one purpose and
@@ -107,7 +107,7 @@ const char* const kWebArchitecture = R"md(# Site architecture
 - Listen with `addEventListener`, clean up observers when elements leave.
 )md";
 
-const char* const kWebPerformance = R"md(# Performance
+const char* const webPerformance = R"md(# Performance
 
 ## Budgets
 - Largest contentful paint under 2.5 s on a mid-range phone; total page
@@ -126,7 +126,7 @@ const char* const kWebPerformance = R"md(# Performance
 - Scripts load with `defer`; nothing blocks the first render.
 )md";
 
-const char* const kWebAccessibility = R"md(# Accessibility
+const char* const webAccessibility = R"md(# Accessibility
 
 ## Structure
 - Landmarks on every page: `header`, `nav`, `main`, `footer`; a "Skip to
@@ -145,7 +145,7 @@ const char* const kWebAccessibility = R"md(# Accessibility
   the field, not by colour alone.
 )md";
 
-const char* const kWebVisualDesign = R"md(# Visual design
+const char* const webVisualDesign = R"md(# Visual design
 
 ## Type
 - One display face for headings, one text face for body copy; a modular
@@ -164,7 +164,7 @@ const char* const kWebVisualDesign = R"md(# Visual design
 - Align to a 12-column grid on wide screens, a single column on phones.
 )md";
 
-const char* const kWebComponents = R"md(# Components
+const char* const webComponents = R"md(# Components
 
 ## Buttons
 - Primary, secondary and text variants; one primary button per section.
@@ -184,7 +184,7 @@ const char* const kWebComponents = R"md(# Components
   placeholder text only.
 )md";
 
-const char* const kWebTokensCss = R"css(:root {
+const char* const webTokensCss = R"css(:root {
   --color-brand: #2f5bea;
   --color-accent: #f2994a;
   --color-ink: #15171c;
@@ -217,7 +217,7 @@ const char* const kWebTokensCss = R"css(:root {
 }
 )css";
 
-const char* const kWebIndexHtml = R"html(<!doctype html>
+const char* const webIndexHtml = R"html(<!doctype html>
 <html lang="en">
 <head>
   <meta charset="utf-8">
@@ -258,16 +258,16 @@ const char* const kWebIndexHtml = R"html(<!doctype html>
 const QHash<QString, const char*>& guidance()
 {
     static const QHash<QString, const char*> texts = {
-        {"assets/skills/web/SKILL.md", kWebSkill},
-        {"assets/skills/web/tiers.md", kWebTiers},
-        {"assets/skills/web/scaffold.md", kWebScaffold},
-        {"assets/skills/web/architecture.md", kWebArchitecture},
-        {"assets/skills/web/performance.md", kWebPerformance},
-        {"assets/skills/web/accessibility.md", kWebAccessibility},
-        {"assets/skills/web/visual_design.md", kWebVisualDesign},
-        {"assets/skills/web/components.md", kWebComponents},
-        {"assets/skills/web/templates/tokens.css.txt", kWebTokensCss},
-        {"assets/skills/web/templates/index.html.txt", kWebIndexHtml},
+        {"assets/skills/web/SKILL.md", webSkill},
+        {"assets/skills/web/tiers.md", webTiers},
+        {"assets/skills/web/scaffold.md", webScaffold},
+        {"assets/skills/web/architecture.md", webArchitecture},
+        {"assets/skills/web/performance.md", webPerformance},
+        {"assets/skills/web/accessibility.md", webAccessibility},
+        {"assets/skills/web/visual_design.md", webVisualDesign},
+        {"assets/skills/web/components.md", webComponents},
+        {"assets/skills/web/templates/tokens.css.txt", webTokensCss},
+        {"assets/skills/web/templates/index.html.txt", webIndexHtml},
     };
     return texts;
 }

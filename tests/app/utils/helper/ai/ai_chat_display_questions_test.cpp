@@ -151,7 +151,7 @@ TEST(AiChatDisplayQuestionsTest, ObjectCandidatesMatchTheSearchFromEachBrace)
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text[i] != u'{')
                 continue;
-            const qsizetype windowEnd = std::min(text.size(), i + Display::kQuestionWindowLength);
+            const qsizetype windowEnd = std::min(text.size(), i + Display::questionWindowLength);
             bool inWindow = true;
             for (const QString& key : keys) {
                 const qsizetype at = text.indexOf(key, i);

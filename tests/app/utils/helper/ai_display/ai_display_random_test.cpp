@@ -60,7 +60,7 @@ TEST(AiDisplayRandomTest, MutatedMessagesThroughThePipeline)
                     sealed = display;
             }
         }
-        EXPECT_LE(cache.size(), AiMessageDisplayCache::kMaxEntries);
+        EXPECT_LE(cache.size(), AiMessageDisplayCache::maxEntries);
     }
 }
 

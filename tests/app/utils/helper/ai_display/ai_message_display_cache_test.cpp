@@ -107,13 +107,13 @@ TEST(AiMessageDisplayCacheTest, EvictsTheLeastRecentlyUsed)
     FakeClock clock;
     FakeClockScope scope(clock);
     Cache cache;
-    for (int i = 0; i < Cache::kMaxEntries; ++i) {
+    for (int i = 0; i < Cache::maxEntries; ++i) {
         cache.store(withSummary("s"), {}, QStringLiteral("m%1").arg(i), "t");
         clock.advance(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(cache.peek("m0")); // read: now the most recent
     cache.store(withSummary("s"), {}, "m96", "t");
-    EXPECT_EQ(cache.size(), Cache::kMaxEntries);
+    EXPECT_EQ(cache.size(), Cache::maxEntries);
     EXPECT_TRUE(cache.contains("m0"));
     EXPECT_FALSE(cache.contains("m1"));
     EXPECT_TRUE(cache.contains("m96"));

@@ -154,7 +154,7 @@ void expectSoundText(const AiActiveTurnSession& turn)
         ids.insert(id);
     }
     for (const QString& buffer : turn.liveShellOutput)
-        EXPECT_LE(buffer.size(), AiStreamHandler::kLiveShellOutputLimit);
+        EXPECT_LE(buffer.size(), AiStreamHandler::liveShellOutputLimit);
 }
 
 TEST(AiStreamHandlerRandomTest, MutatedStreamsEndInAFinalState)

@@ -84,7 +84,7 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     for (int line = 0; line < 2000; ++line)
         huge += QStringLiteral("line %1\n").arg(line, 4, 10, QLatin1Char('0'));
     handler().applyEvent(message("shell_output_delta", huge), turn);
-    EXPECT_EQ(turn.liveShellOutput.value("c1"), huge.right(AiStreamHandler::kLiveShellOutputLimit));
+    EXPECT_EQ(turn.liveShellOutput.value("c1"), huge.right(AiStreamHandler::liveShellOutputLimit));
     const QString refreshed = turn.currentStreamText;
     EXPECT_TRUE(refreshed.contains("line 1999"));
     // The last 30 lines, the empty one after the final line break among them.

@@ -37,12 +37,12 @@ TEST(TextDiffAsync, SameResultInlineAndInTheBackground)
 
 TEST(TextDiffAsync, OffloadsOnlyFromTheMainThreadFromTheThreshold)
 {
-    EXPECT_FALSE(diffRunsInBackground(kDiffOffloadThreshold - 1));
-    EXPECT_TRUE(diffRunsInBackground(kDiffOffloadThreshold));
+    EXPECT_FALSE(diffRunsInBackground(diffOffloadThreshold - 1));
+    EXPECT_TRUE(diffRunsInBackground(diffOffloadThreshold));
     // A thread of its own: waiting on a pool task may run it on the waiting
     // (main) thread when no pool thread has taken it yet.
     bool fromWorker = true;
-    std::thread worker([&fromWorker] { fromWorker = diffRunsInBackground(kDiffOffloadThreshold * 4); });
+    std::thread worker([&fromWorker] { fromWorker = diffRunsInBackground(diffOffloadThreshold * 4); });
     worker.join();
     EXPECT_FALSE(fromWorker);
 }
