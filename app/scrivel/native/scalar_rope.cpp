@@ -95,7 +95,9 @@ void storeScalars(RopeLeaf* leaf, std::size_t at, const char32_t* data, std::siz
         break;
     }
     default:
-        std::memcpy(reinterpret_cast<char32_t*>(leaf->bytes()) + at, data, size * sizeof(char32_t));
+        // An empty insert may come with no buffer at all; memcpy must not see it.
+        if (size != 0)
+            std::memcpy(reinterpret_cast<char32_t*>(leaf->bytes()) + at, data, size * sizeof(char32_t));
         break;
     }
 }
@@ -116,7 +118,8 @@ void loadScalars(const RopeLeaf* leaf, std::size_t at, std::size_t size, char32_
         break;
     }
     default:
-        std::memcpy(out, reinterpret_cast<const char32_t*>(leaf->bytes()) + at, size * sizeof(char32_t));
+        if (size != 0)
+            std::memcpy(out, reinterpret_cast<const char32_t*>(leaf->bytes()) + at, size * sizeof(char32_t));
         break;
     }
 }

@@ -148,6 +148,10 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
         lang.releaseScrivEditorLspAttachment(true);
     }
     lang.setActiveScrivEditorCanonicalPath(std::nullopt, true);
+    // The control listens to the controller and clears its hooks on its way
+    // out; as children they would go in creation order, controller first.
+    delete m_control;
+    m_control = nullptr;
 }
 
 ControllerEditorLanguage& OrvaneScrivEditorWidget::language() const

@@ -227,9 +227,11 @@ int IdeReorderableHorizontalStrip::targetIndex() const
 int IdeReorderableHorizontalStrip::slotIndexOf(QObject* watched) const
 {
     for (QObject* object = watched; object && object != m_track; object = object->parent()) {
-        const int index = m_slots.indexOf(static_cast<Slot*>(object));
-        if (index >= 0)
-            return index;
+        // Compared as objects: the chain holds widgets that are no Slot, and
+        // casting those down would be undefined even just to compare.
+        for (int index = 0; index < m_slots.size(); ++index)
+            if (static_cast<QObject*>(m_slots[index]) == object)
+                return index;
     }
     return -1;
 }
