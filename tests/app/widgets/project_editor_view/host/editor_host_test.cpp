@@ -194,7 +194,7 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
         EXPECT_EQ(readText(root.filePath("lib/main.dart")), "// hi\nvoid main() {}\n");
         EXPECT_FALSE(session.isPathDirty("lib/main.dart"));
     }
-    for (const QString& path : session.openFilePaths())
+    for (const QString& path : QStringList(session.openFilePaths()))
         session.closeFile(path);
     runTask(lock.stopSession());
     // The shared session must not keep watching with this test's clock.

@@ -132,7 +132,7 @@ TEST(ScrivDiagnosticOverviewRuler, TheSessionsPendingPopupOpensOnItsOwnFileOnly)
     EXPECT_EQ(hidden.popup(), nullptr);
     EXPECT_TRUE(session.pendingDiagnosticPopup().has_value());
 
-    for (const QString& path : session.openFilePaths())
+    for (const QString& path : QStringList(session.openFilePaths()))
         session.closeFile(path);
     runTask(session.resetEditorState());
     drainEvents();

@@ -50,7 +50,9 @@ struct SessionProject {
     ~SessionProject()
     {
         runTask(lock.stopSession());
-        for (const QString& path : session.openFilePaths())
+        // A copy: closing a file changes the session's list under the loop.
+        const QStringList paths = session.openFilePaths();
+        for (const QString& path : paths)
             session.closeFile(path);
         drainEvents();
     }
