@@ -22,10 +22,18 @@ public:
             ++m_started;
             m_wake.wait(lock, [this] { return m_released; });
             ++m_finished;
+            m_wake.notify_all();
             return QVariantMap{{"fileCount", files}, {"symbolEntryCount", 340}};
         });
     }
-    ~SlowIndex() { release(); }
+    // Waits for every handler it let go: they run on the service's thread and
+    // touch this object until they return.
+    ~SlowIndex()
+    {
+        release();
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_finished == m_started; });
+    }
     void release()
     {
         std::lock_guard lock(m_mutex);
