@@ -30,14 +30,7 @@ namespace {
 // the screen is gone (a notice may outlive the screen).
 OrvaneScaffoldMessenger* messengerFor(const QPointer<QWidget>& screen)
 {
-    if (screen)
-        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(screen))
-            return messenger;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(window))
-                return messenger;
-    return nullptr;
+    return OrvaneScaffoldMessenger::ofOrAnyWindow(screen.data());
 }
 
 } // namespace

@@ -151,14 +151,7 @@ ProjectEditorWorkspaceExit::Hooks applicationExitHooks(ProjectEditorView* view)
 
 OrvaneScaffoldMessenger* messengerFor(const QPointer<ProjectEditorView>& screen)
 {
-    if (screen)
-        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(screen))
-            return messenger;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(window))
-                return messenger;
-    return nullptr;
+    return OrvaneScaffoldMessenger::ofOrAnyWindow(screen.data());
 }
 
 ProjectEditorBootstrap::Hooks applicationBootstrapHooks(ProjectEditorView* view)

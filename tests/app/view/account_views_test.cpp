@@ -22,6 +22,7 @@
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -140,7 +141,12 @@ TEST_F(AccountViews, TryAgainRunsTheStartUpWhichEndsOnSignIn)
     EXPECT_EQ(view->tryAgainButton()->text(), "Try Again");
 
     QTest::mouseClick(view->tryAgainButton(), Qt::LeftButton);
-    for (int i = 0; i < 20 && root->navigator()->pageNames() != QStringList{AppRoutes::signInView}; ++i)
+    // The start-up reads the local backend on worker threads: on a loaded
+    // machine that takes more rounds than any fixed count, so the bound is
+    // wall-clock time.
+    QElapsedTimer waited;
+    waited.start();
+    while (root->navigator()->pageNames() != QStringList{AppRoutes::signInView} && waited.elapsed() < 60000)
         clock.advance(100ms);
     EXPECT_EQ(root->navigator()->pageNames(), QStringList{AppRoutes::signInView});
     EXPECT_FALSE(appContainer().read(controllerAccount).isUserSignedIn());

@@ -4,6 +4,7 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/snack_bar/orvane_snack_bar_view.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -45,6 +46,17 @@ OrvaneScaffoldMessenger* OrvaneScaffoldMessenger::of(const QWidget* widget)
     if (!widget)
         return nullptr;
     return qobject_cast<OrvaneScaffoldMessenger*>(widget->window()->property(messengerProperty).value<QObject*>());
+}
+
+OrvaneScaffoldMessenger* OrvaneScaffoldMessenger::ofOrAnyWindow(const QWidget* widget)
+{
+    if (OrvaneScaffoldMessenger* messenger = of(widget))
+        return messenger;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            if (OrvaneScaffoldMessenger* messenger = of(window))
+                return messenger;
+    return nullptr;
 }
 
 OrvaneScaffoldMessenger::OrvaneScaffoldMessenger(QWidget* window) : QObject(window), m_window(window)

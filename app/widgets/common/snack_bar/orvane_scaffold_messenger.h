@@ -57,6 +57,9 @@ public:
     static OrvaneScaffoldMessenger* install(QWidget* window);
     // The messenger of `widget`'s window, if one was installed.
     static OrvaneScaffoldMessenger* of(const QWidget* widget);
+    // The messenger of `widget`'s window, else of the first visible top-level
+    // window (a notice may outlive the screen that asked for it).
+    static OrvaneScaffoldMessenger* ofOrAnyWindow(const QWidget* widget);
 
     ~OrvaneScaffoldMessenger() override;
 
