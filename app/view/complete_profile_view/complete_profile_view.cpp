@@ -122,7 +122,6 @@ void CompleteProfileView::buildFrame()
     // The ambient background lies behind the content and ignores the pointer.
     auto* background = new AmbientBackground(this);
     background->lower();
-    m_background = background;
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -357,12 +356,6 @@ QWidget* CompleteProfileView::buildCompanyStep()
                              QStringLiteral("Product designer"));
     layout->addStretch(1);
     return content;
-}
-
-void CompleteProfileView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_background->setGeometry(rect());
 }
 
 void CompleteProfileView::showEvent(QShowEvent* event)

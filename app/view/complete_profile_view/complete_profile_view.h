@@ -93,7 +93,6 @@ public:
     void goToStep(CompleteProfileStep step);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -179,7 +178,6 @@ private:
     OrvaneTextField* m_referral = nullptr;
 
     // Frame.
-    QWidget* m_background = nullptr;
     CreateProjectStepRailWidget* m_rail = nullptr;
     QStackedWidget* m_steps = nullptr;
     QWidget* m_column = nullptr;

@@ -20,7 +20,7 @@
 #include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
-#include "widgets/desktop_window/orvane_desktop_title_bar_drag_region.h"
+#include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/dashboard_view/project_invitations_dialog_widget.h"
