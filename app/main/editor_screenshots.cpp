@@ -6,13 +6,18 @@
 #include "utils/helper/ide/code_editor_theme_palette.h"
 #include "utils/helper/ide/ide_keymap.h"
 #include "utils/helper/ide/scriv_editor_theme_mapper.h"
+#include "utils/helper/ide/ide_symbol_navigation_helper.h"
+#include "widgets/project_editor_view/ide_symbol_navigation_popup.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -90,6 +95,53 @@ QWidget* darkEditorView(
     configure(renderer, controller, view);
     view->layoutChildSequence();
     return view;
+}
+
+// The editor host on the fixture in a temporary project, with one of the
+// symbol choosers open over it once it is shown.
+QWidget* navigationChooserView(bool usages)
+{
+    const QString root = QDir::temp().filePath(QStringLiteral("orvane-editor-navigation-view"));
+    const auto write = [&root](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(root + "/" + path).absolutePath());
+        QFile file(root + "/" + path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text);
+    };
+    write(QStringLiteral("lib/main.dart"), kFixture);
+    write(QStringLiteral("lib/widgets/counter_button.dart"),
+          "import 'package:flutter/material.dart';\n\nclass CounterButton extends StatelessWidget {\n"
+          "  const CounterButton({super.key, required this.onPressed});\n  final VoidCallback onPressed;\n}\n");
+    write(QStringLiteral("test/counter_test.dart"),
+          "void main() {\n  testWidgets('counts', (tester) async {\n    await tester.pumpWidget(const CounterApp());\n"
+          "    expect(find.text('0'), findsOneWidget);\n  });\n}\n");
+    auto* host = new OrvaneScrivEditorWidget;
+    host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
+    host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(kFixture), CodeEditorThemeId::orvane, nullptr,
+                 false);
+    const auto location = [&root](const QString& path, int line, int character) {
+        const QVariantMap start{{QStringLiteral("line"), line}, {QStringLiteral("character"), character}};
+        return QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(root + "/" + path).toString()},
+                           {QStringLiteral("range"), QVariantMap{{QStringLiteral("start"), start},
+                                                                 {QStringLiteral("end"), start}}}};
+    };
+    QTimer::singleShot(0, host, [host, usages, root, location] {
+        const QPoint anchor = host->mapToGlobal(QPoint(int(host->width() * 0.35), int(host->height() * 0.2)));
+        if (usages) {
+            const QList<IdeSymbolUsageEntry> entries = IdeSymbolNavigationHelper::usageEntriesFromReferences(
+                root, {location("lib/main.dart", 3, 15), location("lib/main.dart", 6, 6),
+                       location("lib/main.dart", 17, 17), location("test/counter_test.dart", 2, 35),
+                       location("lib/widgets/counter_button.dart", 0, 7)});
+            IdeSymbolNavigationPopup::openUsages(host, anchor, nullptr, entries);
+            return;
+        }
+        const QList<IdeSymbolDefinitionEntry> entries = IdeSymbolNavigationHelper::definitionEntriesFromLocations(
+            {location("lib/main.dart", 6, 6), location("lib/widgets/counter_button.dart", 2, 6),
+             location("test/counter_test.dart", 40, 0)},
+            root);
+        IdeSymbolNavigationPopup::openDefinitions(host, entries, anchor);
+    });
+    return host;
 }
 
 } // namespace
@@ -176,6 +228,15 @@ ScreenshotViews editorScreenshotViews()
         host->controller()->setSelection(
             TextSelection{host->controller()->getLineStartOffset(23) + 8, host->controller()->getLineStartOffset(26) + 12});
         return host;
+    });
+
+    // The symbol choosers over the editor host: several definitions, and the
+    // usages of a symbol in three files.
+    views.emplaceBack(QStringLiteral("editor-host-definitions"), [](QMainWindow*) -> QWidget* {
+        return navigationChooserView(false);
+    });
+    views.emplaceBack(QStringLiteral("editor-host-usages"), [](QMainWindow*) -> QWidget* {
+        return navigationChooserView(true);
     });
     return views;
 }

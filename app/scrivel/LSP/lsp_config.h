@@ -48,7 +48,30 @@ public:
     // Errors of the request reach the caller.
     virtual QCoro::Task<QList<QVariantMap>> formatDocument(const QString& path);
 
+    // The symbol requests at a zero-based line and UTF-16 character. They
+    // never fail towards the caller: a failed request is logged and answers
+    // empty. Locations come as the server sent them, a Location ("uri",
+    // "range") or a LocationLink ("targetUri", "targetSelectionRange",
+    // "targetRange").
+    QCoro::Task<QList<QVariantMap>> getDefinitionLocations(const QString& path, int line, int character);
+    // The first declaration location; an empty map when there is none.
+    QCoro::Task<QVariantMap> getDeclaration(const QString& path, int line, int character);
+    // Every reference, the declaration included.
+    QCoro::Task<QList<QVariantMap>> getReferences(const QString& path, int line, int character);
+
+    // {"textDocument": {"uri"}, "position": {"line", "character"}} for the
+    // canonical form of the path.
+    static QVariantMap positionParams(const QString& path, int line, int character);
+    // A reply's "result" read as locations: none for null, one for an
+    // object, every object of a list in order.
+    static QList<QVariantMap> locationsFromResult(const QVariant& result);
+
 protected:
+    // Sends one request and answers the reply's "result" (null when the
+    // reply holds none); a failed or timed-out request throws. Without a
+    // server process every result is null.
+    virtual QCoro::Task<QVariant> request(const QString& method, const QVariantMap& params);
+
     bool m_initialized = false;
 
 private:

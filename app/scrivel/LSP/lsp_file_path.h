@@ -7,3 +7,6 @@
 // The absolute form of the path with symbolic links resolved; the absolute
 // path when resolving fails (a file that does not exist yet).
 QString lspCanonicalFilePath(const QString& path);
+
+// The "file" uri, as text, of the canonical form of the path.
+QString lspFileUri(const QString& path);

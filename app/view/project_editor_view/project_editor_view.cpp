@@ -39,6 +39,7 @@
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "utils/ui/navigation/orvane_navigator.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
@@ -465,6 +466,10 @@ void ProjectEditorView::installShortcuts()
     bind(IdeKeyBindingId::findInFile, [] { appContainer().read(findInFileController).reveal(); });
     bind(IdeKeyBindingId::findInFiles, [] { appContainer().read(findInFilesController).reveal(); });
     bind(IdeKeyBindingId::save, [this] { manualSave(); });
+    bind(IdeKeyBindingId::goToDefinition,
+         [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::goToDefinition); });
+    bind(IdeKeyBindingId::findReferences,
+         [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::findReferences); });
 }
 
 void ProjectEditorView::manualSave()

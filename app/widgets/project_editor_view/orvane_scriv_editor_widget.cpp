@@ -11,6 +11,7 @@
 #include "scrivel/scrivel/code_area.h"
 #include "scrivel/scrivel/controller.h"
 #include "scrivel/scrivel/find_controller.h"
+#include "scrivel/scrivel/scalar_offsets.h"
 #include "scrivel/scrivel/scroll.h"
 #include "scrivel/scrivel/undo_redo.h"
 #include "utils/helper/async/event_loop_yield.h"
@@ -19,15 +20,19 @@
 #include "utils/helper/ide/code_editor_theme_palette.h"
 #include "utils/helper/ide/ide_editor_undo_stack_helper.h"
 #include "utils/helper/ide/ide_editor_viewport_helper.h"
+#include "utils/helper/ide/ide_external_editor_path_helper.h"
 #include "utils/helper/ide/ide_keymap.h"
 #include "utils/helper/ide/scriv_editor_language_mapper.h"
+#include "utils/helper/ide/ide_symbol_navigation_helper.h"
 #include "utils/helper/ide/scriv_editor_theme_mapper.h"
 #include "utils/helper/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ide_symbol_navigation_popup.h"
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 #include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -252,8 +257,8 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
                     auto attach = _controller->attachLanguageServer(connection);
                     co_await attach;
                     if (*alive && m_path == path) {
-                        _controller->goToDefinitionHandler = [this](qint64 offset, QPointF) {
-                            _navigateSymbolAtOffset(offset, false);
+                        _controller->goToDefinitionHandler = [this](qint64 offset, QPointF globalPosition) {
+                            _onGoToDefinitionAtOffset(offset, globalPosition);
                         };
                         _syncScrivEditorLspAttached(connection != nullptr);
                         _applyEditorLspGates();
@@ -584,23 +589,263 @@ void OrvaneScrivEditorWidget::showQuickFixes()
 void OrvaneScrivEditorWidget::findReferences()
 {
     if (_controller && !m_fileMissing)
-        _navigateSymbolAtOffset(_controller->selection().baseOffset, true);
+        startNavigation(_controller->selection().baseOffset, std::nullopt, true);
 }
 
 void OrvaneScrivEditorWidget::goToDefinition()
 {
     if (_controller && !m_fileMissing)
-        _navigateSymbolAtOffset(_controller->selection().baseOffset, false);
+        startNavigation(_controller->selection().baseOffset, std::nullopt, false);
 }
 
-void OrvaneScrivEditorWidget::_navigateSymbolAtOffset(qint64, bool)
+// --- Symbol navigation ---
+
+void OrvaneScrivEditorWidget::_onGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition)
 {
-    // Each request supersedes the ones before it. The connection of this
-    // build answers no definition, declaration or reference request, so a
-    // request ends here, before any request is sent.
-    ++_navigationSeq;
-    if (!navigationLspReady())
+    startNavigation(offset, globalPosition.toPoint(), false);
+}
+
+void OrvaneScrivEditorWidget::startNavigation(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup)
+{
+    auto navigation = _navigateSymbolAtOffset(offset, anchor, forceUsagesPopup);
+    GuardedScope::start(std::move(navigation));
+}
+
+QCoro::Task<void> OrvaneScrivEditorWidget::_navigateSymbolAtOffset(qint64 offset, std::optional<QPoint> anchor,
+                                                                   bool forceUsagesPopup)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    // Each request supersedes the ones before it: an older one stops at its
+    // next check, so a late answer never opens anything.
+    const int seq = ++_navigationSeq;
+    try {
+        auto steps = navigateSteps(offset, anchor, forceUsagesPopup, seq);
+        co_await steps;
+    } catch (...) {
+        if (*alive) {
+            _releaseNavigationViewportSuppress();
+            ++m_navigationsFinished;
+        }
+        throw;
+    }
+    if (!*alive)
+        co_return;
+    _releaseNavigationViewportSuppress();
+    ++m_navigationsFinished;
+}
+
+QCoro::Task<void> OrvaneScrivEditorWidget::navigateSteps(qint64 offset, std::optional<QPoint> anchor,
+                                                         bool forceUsagesPopup, int seq)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto newest = [this, alive, seq] { return *alive && seq == _navigationSeq; };
+    if (!_controller || !_controller->lspConfig || !_canonicalPath || m_fileMissing)
+        co_return;
+    // The render box must not chase the caret while the target opens.
+    _controller->viewportHold = true;
+    auto readiness = _ensureLspInteractiveForNavigation();
+    co_await readiness;
+    if (!newest() || !navigationLspReady() || offset < 0 || offset > _controller->length())
+        co_return;
+    const IdeLspPosition position = _lspPositionForOffset(*_controller, offset);
+    auto sync = _controller->syncDocumentToLanguageServer();
+    co_await sync;
+    if (!newest() || !_controller->lspConfig || !_canonicalPath)
+        co_return;
+    const std::shared_ptr<LspConfig> connection = _controller->lspConfig;
+    const QString path = lspCanonicalFilePath(*_canonicalPath);
+    const std::optional<QString> root = _projectRootCanonical();
+
+    auto definitions = connection->getDefinitionLocations(path, position.line, position.character);
+    QList<QVariantMap> locations = co_await definitions;
+    if (!newest())
+        co_return;
+    if (locations.isEmpty()) {
+        auto declaration = connection->getDeclaration(path, position.line, position.character);
+        const QVariantMap found = co_await declaration;
+        if (!newest())
+            co_return;
+        if (!found.isEmpty())
+            locations = {found};
+    }
+    // Asked on the declaration itself: the usages are what is wanted.
+    const bool onSymbol = std::any_of(locations.cbegin(), locations.cend(), [&](const QVariantMap& location) {
+        return IdeSymbolNavigationHelper::positionOnLocation(position.character, path, position.line, location);
+    });
+    if (forceUsagesPopup || onSymbol) {
+        auto request = connection->getReferences(path, position.line, position.character);
+        const QList<QVariantMap> references = co_await request;
+        if (!newest())
+            co_return;
+        const QList<IdeSymbolUsageEntry> entries = IdeSymbolNavigationHelper::usageEntriesFromReferences(root, references);
+        if (entries.isEmpty())
+            co_return;
+        QPointer<OrvaneScrivEditorWidget> self = this;
+        // A usage chosen is opened even when a newer request started meanwhile.
+        auto open = [self](const IdeSymbolUsageEntry& entry) {
+            if (self)
+                self->_openUsageLocation(entry);
+        };
+        auto popup = showIdeSymbolUsagesPopup(this, anchor.value_or(_fallbackPopupAnchor()), open, entries);
+        co_await popup;
+        co_return;
+    }
+    if (locations.size() < 2) {
+        if (locations.size() == 1 && newest())
+            _openDefinitionLocation(locations.first());
+        co_return;
+    }
+    const QList<IdeSymbolDefinitionEntry> entries =
+        IdeSymbolNavigationHelper::definitionEntriesFromLocations(locations, root);
+    if (entries.isEmpty())
+        co_return;
+    auto popup = showIdeSymbolDefinitionsPopup(this, entries, anchor.value_or(_fallbackPopupAnchor()));
+    const std::optional<IdeSymbolDefinitionEntry> chosen = co_await popup;
+    if (chosen && newest())
+        _openDefinitionLocation(chosen->location);
+}
+
+QCoro::Task<void> OrvaneScrivEditorWidget::_ensureLspInteractiveForNavigation()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    AppClock& clock = AppClock::instance();
+    const qint64 deadline = clock.monotonicMs() + kNavigationReadyWaitMs;
+    while (*alive && clock.monotonicMs() < deadline) {
+        if (navigationLspReady()) {
+            auto sync = _ensureNavigationLspSynced();
+            co_await sync;
+            co_return;
+        }
+        auto prime = _primeEditorLspForNavigationFast();
+        co_await prime;
+        if (!*alive)
+            co_return;
+        if (navigationLspReady()) {
+            auto sync = _ensureNavigationLspSynced();
+            co_await sync;
+            co_return;
+        }
+        auto pause = clock.delay(std::chrono::milliseconds(kNavigationReadyPollMs));
+        co_await pause;
+    }
+    // Past the deadline the navigation stops at its readiness test.
+}
+
+QCoro::Task<void> OrvaneScrivEditorWidget::_ensureNavigationLspSynced()
+{
+    if (!_controller)
+        co_return;
+    auto sync = _controller->syncDocumentToLanguageServer();
+    co_await sync;
+}
+
+QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigationFast()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    ControllerEditorLanguage& lang = language();
+    // Unlike the full priming it needs no finished analysis and never waits
+    // for the analyzer to go idle.
+    if (lang.status() != EditorLanguageStatus::ready || !_controller || !_canonicalPath || m_fileMissing)
+        co_return;
+    const QString canonical = *_canonicalPath;
+    lang.setActiveScrivEditorCanonicalPath(canonical);
+    auto sync = _controller->syncDocumentToLanguageServer();
+    co_await sync;
+    if (!*alive || !_controller->lspConfig || !_controller->lspConfig->isDocumentOpen(canonical))
+        co_return;
+    lang.markScrivEditorLspPrimed(canonical);
+    _applyEditorLspGates();
+}
+
+IdeLspPosition OrvaneScrivEditorWidget::_lspPositionForOffset(const ScrivelController& controller, qint64 offset)
+{
+    const qint64 clamped = std::clamp<qint64>(offset, 0, controller.length());
+    const qint64 line = controller.getLineAtOffset(clamped);
+    const QString text = controller.getLineText(line);
+    const qint64 column =
+        std::clamp<qint64>(clamped - controller.getLineStartOffset(line), 0, ScalarOffsets::scalarLength(text));
+    // The controller counts scalar values, the server UTF-16 units.
+    return IdeLspPosition{int(line), int(ScalarOffsets::scalarToUtf16Offset(text, column))};
+}
+
+std::optional<QString> OrvaneScrivEditorWidget::_projectRootCanonical() const
+{
+    std::optional<QString> root = language().projectRoot();
+    if (!root || root->isEmpty()) {
+        const ControllerIdeSession* session = sessionIfCreated();
+        root = session ? session->lastExportPath() : std::nullopt;
+    }
+    if (!root || root->isEmpty())
+        return std::nullopt;
+    return lspCanonicalFilePath(*root);
+}
+
+QPoint OrvaneScrivEditorWidget::_fallbackPopupAnchor() const
+{
+    if (!isVisible() || width() <= 0 || height() <= 0) {
+        const QWidget* top = window();
+        return top->mapToGlobal(QPoint(int(top->width() * 0.4), int(top->height() * 0.35)));
+    }
+    return mapToGlobal(QPoint(int(width() * 0.35), int(height() * 0.2)));
+}
+
+void OrvaneScrivEditorWidget::_openDefinitionLocation(const QVariantMap& location)
+{
+    const std::optional<QString> absolute =
+        IdeSymbolNavigationHelper::absolutePathFromLspUri(IdeSymbolNavigationHelper::uriOfLocation(location));
+    const std::optional<IdeLspPosition> start = IdeSymbolNavigationHelper::startFromLocation(location);
+    if (absolute && start)
+        _openLocationAt(*absolute, start->line, start->character);
+}
+
+void OrvaneScrivEditorWidget::_openUsageLocation(const IdeSymbolUsageEntry& entry)
+{
+    _openLocationAt(entry.absolutePath, entry.line, entry.character);
+}
+
+void OrvaneScrivEditorWidget::_openLocationAt(const QString& absolutePath, int line, int character)
+{
+    ControllerIdeSession* session = sessionIfCreated();
+    if (!session)
         return;
+    const QString path = lspCanonicalFilePath(absolutePath);
+    if (!QFileInfo(path).isFile())
+        return;
+    const std::optional<QString> root = _projectRootCanonical();
+    if (!root)
+        return;
+    QString editorPath;
+    if (IdeExternalEditorPathHelper::isUnderProjectRoot(path, *root)) {
+        editorPath = session->resolveEditorRelativePath(QDir(*root).relativeFilePath(path));
+    } else {
+        // A file outside the project (a package in a cache folder) opens
+        // read-only from the text read now.
+        editorPath = IdeExternalEditorPathHelper::encodeAbsolute(path);
+        const std::optional<QString> text = IdeExternalEditorPathHelper::readTextFile(path);
+        if (!text)
+            return;
+        session->seedOpenFileContent(*text, editorPath);
+    }
+    if (_controller)
+        _controller->viewportHold = false;
+    const std::optional<QString>& selected = session->selectedFilePath();
+    const bool sameFile = editorPath == session->resolveEditorRelativePath(_boundPath.value_or(m_path)) && selected
+        && editorPath == session->resolveEditorRelativePath(*selected);
+    // The session's reveal moves this editor when it shows the file: at once
+    // for the file shown now (the session tells this host), after the
+    // rebind for another one.
+    session->openFileAtLine(editorPath, line + 1, character + 1);
+    if (sameFile && !_tryConsumePendingEditorReveal())
+        _schedulePendingEditorReveal(0);
+}
+
+void OrvaneScrivEditorWidget::_releaseNavigationViewportSuppress()
+{
+    runAfterCurrentWork(this, [this] {
+        // A held restore or a pending one keeps its own hold.
+        if (_controller && !_autoScrollHeld && !_viewportRestorePending)
+            _controller->viewportHold = false;
+    });
 }
 
 // --- The file's language server ---
@@ -941,6 +1186,9 @@ bool OrvaneScrivEditorWidget::_tryConsumePendingEditorReveal()
     } catch (const std::exception& error) {
         qWarning().noquote() << "OrvaneScrivEditorWidget: reveal of line" << line << "failed:" << error.what();
     }
+    // The bind's hold ends once the revealed line is laid out; left on, the
+    // caret would never be followed again.
+    _releaseNavigationViewportSuppress();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -22,6 +23,8 @@ class ControllerAnalyzer;
 class ControllerEditorLanguage;
 class FindController;
 struct IdeEditorViewport;
+struct IdeLspPosition;
+struct IdeSymbolUsageEntry;
 class LspConfig;
 class QLabel;
 class QStackedLayout;
@@ -103,6 +106,15 @@ public:
     static constexpr int kIdlePollMs = 50;
     int primingsCompleted() const { return m_primingsCompleted; }
 
+    // --- Symbol navigation ---
+    // How long a navigation waits for the server to become ready, priming
+    // on the way.
+    static constexpr int kNavigationReadyWaitMs = 1500;
+    static constexpr int kNavigationReadyPollMs = 40;
+    // Navigations started and finished (every one finishes, stale or not).
+    int navigationsStarted() const { return _navigationSeq; }
+    int navigationsFinished() const { return m_navigationsFinished; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -150,7 +162,21 @@ private:
     void _schedulePendingEditorReveal(int attempt);
     void _releaseAutoScrollHold();
     void _onUserMovedViewport();
-    void _navigateSymbolAtOffset(qint64 offset, bool forceUsagesPopup);
+    // Symbol navigation.
+    void _onGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition);
+    void startNavigation(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup);
+    QCoro::Task<void> _navigateSymbolAtOffset(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup);
+    QCoro::Task<void> navigateSteps(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup, int seq);
+    QCoro::Task<void> _ensureLspInteractiveForNavigation();
+    QCoro::Task<void> _ensureNavigationLspSynced();
+    QCoro::Task<void> _primeEditorLspForNavigationFast();
+    static IdeLspPosition _lspPositionForOffset(const ScrivelController& controller, qint64 offset);
+    std::optional<QString> _projectRootCanonical() const;
+    QPoint _fallbackPopupAnchor() const;
+    void _openDefinitionLocation(const QVariantMap& location);
+    void _openLocationAt(const QString& absolutePath, int line, int character);
+    void _openUsageLocation(const IdeSymbolUsageEntry& entry);
+    void _releaseNavigationViewportSuppress();
 
     QStackedLayout* m_stack = nullptr;
     QLabel* m_notFound = nullptr;
@@ -193,6 +219,7 @@ private:
     int m_seenDiagnosticsRevision = 0;
     bool m_seenAnalyzing = false;
     int m_primingsCompleted = 0;
+    int m_navigationsFinished = 0;
     int m_bindsStarted = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

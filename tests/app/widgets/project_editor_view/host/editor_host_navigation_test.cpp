@@ -1,0 +1,434 @@
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+
+#include "controller/analyzer_controller/controller_analyzer.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "scrivel/LSP/lsp_file_path.h"
+#include "scrivel/LSP/lsp_server_registry.h"
+#include "scrivel/scrivel/controller.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/fake_lsp_config.h"
+#include "support/temp_tree.h"
+#include "utils/helper/file_system/safe_join.h"
+#include "utils/helper/ide/ide_editor_undo_stack_helper.h"
+#include "utils/helper/ide/ide_editor_viewport_helper.h"
+#include "utils/helper/ide/ide_external_editor_path_helper.h"
+#include "utils/helper/ide/ide_symbol_navigation_helper.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
+#include "widgets/project_editor_view/ide_symbol_navigation_popup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ControllerEditorLanguage& languageController()
+{
+    return appContainer().read(editorLanguageController);
+}
+
+QString numberedLines(const QString& name, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QStringLiteral("int %1%2 = %2;").arg(name).arg(i));
+    return lines.join('\n') + '\n';
+}
+
+// A project with an analysed language server, an IDE session that holds the
+// tabs, and a host showing what the session selects, as the editor pane does.
+struct NavigationFixture {
+    // The session exists before the host, which listens to it.
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    QTemporaryDir temp;
+    QString root;
+    QString outside;
+    std::shared_ptr<FakeLspConfig> server = std::make_shared<FakeLspConfig>();
+    std::unique_ptr<OrvaneScrivEditorWidget> host;
+
+    NavigationFixture()
+    {
+        IdeEditorUndoStackHelper::discardAll();
+        IdeEditorViewportHelper::clear();
+        root = QFileInfo(temp.filePath("project")).absoluteFilePath();
+        outside = QFileInfo(temp.filePath("cache")).absoluteFilePath();
+        writeTreeFile(root + "/lib/a.dart", numberedLines("a", 60).toUtf8());
+        writeTreeFile(root + "/lib/b.dart", numberedLines("b", 200).toUtf8());
+        writeTreeFile(root + "/lib/c.dart", numberedLines("c", 20).toUtf8());
+        writeTreeFile(outside + "/pkg/lib/x.dart", "// package\nclass X {}\n");
+        writeTreeFile(outside + "/pkg/lib/bad.dart", QByteArray("\xff\xfe\x00", 3));
+        root = lspCanonicalFilePath(root);
+        outside = lspCanonicalFilePath(outside);
+        appContainer().read(analyzerController).setAnalyzing(false);
+        ControllerEditorLanguage& language = languageController();
+        language.attachProject(root, "flutter");
+        language.setServerStarter([this](const LspServerConfig& config, const QString&) -> std::shared_ptr<LspConfig> {
+            return config.id == "dart" ? server : nullptr;
+        });
+        language.setWorkspaceAnalyzed(true);
+        host = std::make_unique<OrvaneScrivEditorWidget>();
+        host->setAbsolutePathResolver([this](const QString& path) -> std::optional<QString> {
+            if (IdeExternalEditorPathHelper::isExternalEditorPath(path))
+                return IdeExternalEditorPathHelper::decodeAbsolute(path);
+            return safeJoin(root, path);
+        });
+        host->resize(900, 640);
+        host->show();
+        open("lib/a.dart");
+    }
+    ~NavigationFixture()
+    {
+        host.reset();
+        drainEvents();
+        for (const QString& path : QStringList(session.openFilePaths()))
+            session.closeFile(path);
+        session.consumePendingReveal(session.pendingRevealPath().value_or(QString()));
+        drainEvents();
+        languageController().setWorkspaceAnalyzed(false);
+        auto detach = languageController().detach();
+        languageController().setServerStarter(nullptr);
+    }
+    QString file(const QString& relative) const { return root + "/" + relative; }
+    void open(const QString& path)
+    {
+        session.openFileInEditor(path);
+        follow();
+    }
+    // The pane's part: the selected tab with its text (the seed for an
+    // outside file), read-only as the pane decides.
+    void follow()
+    {
+        const QString path = session.selectedFilePath().value_or(QString());
+        QString text = session.openFileContentSeedForPath(path).value_or(QString());
+        if (!IdeExternalEditorPathHelper::isExternalEditorPath(path)) {
+            QFile disk(file(path));
+            text = disk.open(QIODevice::ReadOnly) ? QString::fromUtf8(disk.readAll()) : QString();
+        }
+        host->update(path, text, CodeEditorThemeId::orvane, {},
+                     DevelopmentEditorWidget::codeEditorReadOnly(true, true, path));
+        drainEvents();
+    }
+    void caretAt(qint64 line, qint64 column)
+    {
+        ScrivelController* controller = host->controller();
+        controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(line) + column));
+    }
+    std::pair<qint64, qint64> caret() const
+    {
+        const ScrivelController* controller = host->controller();
+        const qint64 offset = controller->selection().baseOffset;
+        const qint64 line = controller->getLineAtOffset(offset);
+        return {line, offset - controller->getLineStartOffset(line)};
+    }
+    void goToDefinition()
+    {
+        host->goToDefinition();
+        drainEvents();
+    }
+    OrvaneModalRoute* popup() const { return OrvaneModalRoute::topOf(host.get()); }
+    QString popupText(const char* name) const
+    {
+        auto* label = popup() ? popup()->findChild<QLabel*>(name) : nullptr;
+        return label ? label->text() : QString();
+    }
+};
+
+QVariantMap locationLink(const QString& path, int line, int character)
+{
+    const QVariantMap start{{"line", line}, {"character", character}};
+    return QVariantMap{{"targetUri", QUrl::fromLocalFile(path).toString()},
+                       {"targetSelectionRange", QVariantMap{{"start", start}, {"end", start}}}};
+}
+
+} // namespace
+
+TEST(OrvaneScrivEditorWidgetNavigation, OneTargetOpensItsFileAtTheLineAndNoneDoesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NavigationFixture&)> script;
+        QString selected;          // the tab selected afterwards
+        std::optional<int> line;   // the caret's line once shown; none: unmoved
+        int column = 0;
+    };
+    const QList<Case> cases{
+        {"another file", [](NavigationFixture& f) {
+             f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/b.dart"), 150, 4, 8)};
+         }, "lib/b.dart", 150, 4},
+        {"a link with its target selection", [](NavigationFixture& f) {
+             f.server->replies["textDocument/definition"] = locationLink(f.file("lib/b.dart"), 120, 2);
+         }, "lib/b.dart", 120, 2},
+        {"further down the same file", [](NavigationFixture& f) {
+             f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/a.dart"), 40, 4, 7)};
+         }, "lib/a.dart", 40, 4},
+        {"only a declaration", [](NavigationFixture& f) {
+             f.server->replies["textDocument/declaration"] = QVariantList{fakeLocation(f.file("lib/c.dart"), 7, 1, 3)};
+         }, "lib/c.dart", 7, 1},
+        {"nothing", [](NavigationFixture&) {}, "lib/a.dart", std::nullopt},
+        {"failed requests", [](NavigationFixture& f) {
+             f.server->failing = {"textDocument/definition", "textDocument/declaration"};
+         }, "lib/a.dart", std::nullopt},
+        {"a target that is gone", [](NavigationFixture& f) {
+             f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/gone.dart"), 3, 0, 1)};
+         }, "lib/a.dart", std::nullopt},
+        {"a target that is no file uri", [](NavigationFixture& f) {
+             f.server->replies["textDocument/definition"] = QVariantMap{
+                 {"uri", "dart:core/int.dart"}, {"range", QVariantMap{{"start", QVariantMap{{"line", 1}}}}}};
+         }, "lib/a.dart", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationFixture f;
+        c.script(f);
+        f.caretAt(2, 3);
+        const QStringList tabsBefore = f.session.openFilePaths();
+        f.goToDefinition();
+        EXPECT_EQ(f.popup(), nullptr);
+        ASSERT_FALSE(f.server->sent.isEmpty());
+        EXPECT_EQ(f.server->sent.first().method, "textDocument/definition");
+        EXPECT_EQ(f.server->sent.first().params.value("textDocument").toMap().value("uri").toString(),
+                  lspFileUri(f.file("lib/a.dart")));
+        EXPECT_EQ(f.session.selectedFilePath().value_or(QString()), c.selected);
+        f.follow();
+        EXPECT_EQ(f.host->boundPath().value_or(QString()), c.selected);
+        EXPECT_EQ(f.caret(), std::make_pair(qint64(c.line.value_or(2)), qint64(c.line ? c.column : 3)));
+        // The reveal was performed and taken; nothing is left for later.
+        EXPECT_FALSE(f.session.pendingRevealPath().has_value());
+        if (c.selected == "lib/a.dart") {
+            EXPECT_EQ(f.session.openFilePaths(), tabsBefore);
+        }
+        EXPECT_EQ(f.host->navigationsFinished(), 1);
+        EXPECT_FALSE(f.host->controller()->viewportHold);
+    }
+}
+
+TEST(OrvaneScrivEditorWidgetNavigation, ThePositionSentCountsUtf16UnitsOfItsLine)
+{
+    struct Case {
+        QString text;
+        qint64 offset; // in scalar values, as the controller counts
+        int line;
+        int character;
+    };
+    const QList<Case> cases{
+        {"a\U0001F600\nb\U0001F600\U0001F600c = 1;\n", 6, 1, 5}, // before "c": b + two pairs
+        {"a\U0001F600\nb\U0001F600\U0001F600c = 1;\n", 2, 0, 3}, // end of the first line
+        {"x\ny = \U00010348;\n", 7, 1, 6},                    // after the pair
+        {"abc", 99, 0, 3},                                      // clamped to the end
+    };
+    NavigationFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        f.host->controller()->setText(c.text);
+        f.server->sent.clear();
+        f.host->controller()->setSelection(TextSelection::collapsed(std::min<qint64>(c.offset, f.host->controller()->length())));
+        f.goToDefinition();
+        ASSERT_FALSE(f.server->sent.isEmpty());
+        EXPECT_EQ(f.server->sent.first().line(), c.line);
+        EXPECT_EQ(f.server->sent.first().character(), c.character);
+    }
+}
+
+TEST(OrvaneScrivEditorWidgetNavigation, SeveralTargetsOpenAChooserAndThePickIsOpened)
+{
+    NavigationFixture f;
+    f.server->replies["textDocument/definition"] =
+        QVariantList{fakeLocation(f.file("lib/b.dart"), 3, 4, 6), fakeLocation(f.file("lib/c.dart"), 5, 4, 6)};
+    f.caretAt(2, 3);
+    f.goToDefinition();
+    ASSERT_NE(f.popup(), nullptr);
+    EXPECT_EQ(f.popupText("symbolNavigationTitle"), "Choose declaration");
+    EXPECT_EQ(f.popupText("symbolNavigationSubtitle"), "2 targets");
+    QWidget* panel = f.popup()->findChild<QWidget*>("symbolNavigationPopup");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(f.host->rect().contains(QRect(panel->mapTo(f.host.get(), QPoint(0, 0)), panel->size())));
+    QList<QLabel*> previews = f.popup()->findChildren<QLabel*>("symbolDefinitionPreview");
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_EQ(previews[0]->text(), "int b3 = 3;");
+    EXPECT_EQ(previews[1]->text(), "int c5 = 5;");
+
+    // Dismissed on the barrier: nothing opens.
+    QTest::mouseClick(f.popup(), Qt::LeftButton, {}, QPoint(3, 3));
+    drainEvents();
+    EXPECT_EQ(f.popup(), nullptr);
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/a.dart"));
+    EXPECT_EQ(f.host->navigationsFinished(), 1);
+
+    // The second card opens lib/c.dart at its line.
+    f.goToDefinition();
+    ASSERT_NE(f.popup(), nullptr);
+    OrvaneInkWell* second = nullptr;
+    for (auto* card : f.popup()->findChildren<OrvaneInkWell*>("symbolDefinitionCard"))
+        if (card->property("entryIndex").toInt() == 1)
+            second = card;
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(f.popup(), nullptr);
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/c.dart"));
+    f.follow();
+    EXPECT_EQ(f.caret(), std::make_pair(qint64(5), qint64(4)));
+}
+
+TEST(OrvaneScrivEditorWidgetNavigation, UsagesAreListedByFileAndAClickedUsageIsOpened)
+{
+    NavigationFixture f;
+    f.server->replies["textDocument/references"] =
+        QVariantList{fakeLocation(f.file("lib/b.dart"), 10, 4, 6), fakeLocation(f.file("lib/c.dart"), 1, 4, 6),
+                     fakeLocation(f.file("lib/b.dart"), 3, 4, 6), QVariantMap{{"uri", "untitled:1"}}};
+    // On the declaration itself (its range holds the caret, ends included)
+    // go-to-definition lists the usages; find references always does.
+    f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/a.dart"), 2, 4, 7)};
+    for (const bool byCommand : {false, true}) {
+        SCOPED_TRACE(byCommand);
+        f.caretAt(2, byCommand ? 0 : 7);
+        if (byCommand)
+            f.host->findReferences();
+        else
+            f.host->goToDefinition();
+        drainEvents();
+        ASSERT_NE(f.popup(), nullptr);
+        EXPECT_EQ(f.popupText("symbolNavigationTitle"), "Find usages");
+        EXPECT_EQ(f.popupText("symbolNavigationSubtitle"), "3 usages in project");
+        const QList<QWidget*> groups = f.popup()->findChildren<QWidget*>("symbolUsageGroup");
+        ASSERT_EQ(groups.size(), 2);
+        EXPECT_EQ(groups[0]->findChild<QLabel*>("symbolUsageCount")->text(), "2 matches");
+        EXPECT_EQ(groups[1]->findChild<QLabel*>("symbolUsageCount")->text(), "1 match");
+        QList<QWidget*> rows = f.popup()->findChildren<QWidget*>("symbolUsageRow");
+        ASSERT_EQ(rows.size(), 3);
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) {
+            return a->property("flatIndex").toInt() < b->property("flatIndex").toInt();
+        });
+        EXPECT_EQ(rows[0]->findChild<QLabel*>("symbolUsagePreview")->text(), "int b3 = 3;");
+        EXPECT_TRUE(rows[0]->property("selected").toBool());
+        EXPECT_FALSE(rows[1]->property("selected").toBool());
+        if (!byCommand) {
+            QTest::mouseClick(f.popup(), Qt::LeftButton, {}, QPoint(3, 3));
+            drainEvents();
+            EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/a.dart"));
+            continue;
+        }
+        QTest::mouseClick(rows[2], Qt::LeftButton);
+        drainEvents();
+        EXPECT_EQ(f.popup(), nullptr);
+        EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/c.dart"));
+        f.follow();
+        EXPECT_EQ(f.caret(), std::make_pair(qint64(1), qint64(4)));
+    }
+}
+
+TEST(OrvaneScrivEditorWidgetNavigation, AStaleAnswerAndAnAnswerForAGoneHostOpenNothing)
+{
+    NavigationFixture f;
+    f.caretAt(2, 3);
+    f.server->holdReplies = true;
+    f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/b.dart"), 30, 0, 3)};
+    f.goToDefinition();
+    ASSERT_EQ(f.server->heldCount(), 1);
+
+    // A newer request answers first and opens its target.
+    f.server->holdReplies = false;
+    f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/c.dart"), 5, 0, 3)};
+    f.goToDefinition();
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/c.dart"));
+    EXPECT_EQ(f.session.pendingRevealLine(), std::optional<int>(6));
+
+    // The older answer arrives late and is dropped.
+    ASSERT_TRUE(f.server->releaseOldestHeld());
+    drainEvents();
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/c.dart"));
+    EXPECT_EQ(f.session.pendingRevealLine(), std::optional<int>(6));
+    EXPECT_EQ(f.host->navigationsFinished(), 2);
+
+    // An answer for a host that went meanwhile opens nothing either.
+    f.follow();
+    f.server->holdReplies = true;
+    f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/b.dart"), 30, 0, 3)};
+    f.goToDefinition();
+    ASSERT_EQ(f.server->heldCount(), 1);
+    f.host.reset();
+    ASSERT_TRUE(f.server->releaseOldestHeld());
+    drainEvents();
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/c.dart"));
+    EXPECT_FALSE(f.session.pendingRevealPath().has_value());
+}
+
+TEST(OrvaneScrivEditorWidgetNavigation, ATargetOutsideTheProjectOpensItsTextReadOnly)
+{
+    NavigationFixture f;
+    const QString package = f.outside + "/pkg/lib/x.dart";
+    f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(package, 1, 6, 7)};
+    f.caretAt(2, 3);
+    f.goToDefinition();
+    const QString tab = IdeExternalEditorPathHelper::encodeAbsolute(package);
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>(tab));
+    EXPECT_EQ(f.session.openFileContentSeedForPath(tab), std::optional<QString>("// package\nclass X {}\n"));
+    f.follow();
+    EXPECT_EQ(f.host->text(), "// package\nclass X {}\n");
+    EXPECT_TRUE(f.host->isReadOnly());
+    EXPECT_EQ(f.caret(), std::make_pair(qint64(1), qint64(6)));
+
+    // An outside file that cannot be read as text opens nothing.
+    f.open("lib/a.dart");
+    f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.outside + "/pkg/lib/bad.dart", 0, 0, 1)};
+    f.goToDefinition();
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/a.dart"));
+    EXPECT_FALSE(f.session.openFileContentSeedForPath(
+        IdeExternalEditorPathHelper::encodeAbsolute(f.outside + "/pkg/lib/bad.dart")).has_value());
+}
+
+TEST(IdeSymbolNavigationHelper, EntriesPositionsAndPopupPlacement)
+{
+    QTemporaryDir temp;
+    writeTreeFile(temp.filePath("root/lib/a.dart"), "first\n  second line  \n");
+    writeTreeFile(temp.filePath("outside_pkg.dart"), "x\n");
+    const QString root = lspCanonicalFilePath(temp.filePath("root"));
+    const QString outsideFile = lspCanonicalFilePath(temp.filePath("outside_pkg.dart"));
+
+    // A link with only its target selection; a file outside the root shows its name.
+    const QList<IdeSymbolDefinitionEntry> entries = IdeSymbolNavigationHelper::definitionEntriesFromLocations(
+        {locationLink(root + "/lib/a.dart", 1, 2), fakeLocation(outsideFile, 0, 0, 1), QVariantMap{{"uri", "x"}}},
+        root);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].displayPath, "lib/a.dart");
+    EXPECT_EQ(entries[0].line, 1);
+    EXPECT_EQ(entries[0].preview, "second line");
+    EXPECT_EQ(entries[1].displayPath, "outside_pkg.dart");
+
+    // Both range ends are inside; a range without an end holds nothing.
+    const QString file = root + "/lib/a.dart";
+    const QVariantMap range = fakeLocation(file, 1, 2, 5);
+    QVariantMap noEnd = range;
+    noEnd["range"] = QVariantMap{{"start", QVariantMap{{"line", 1}, {"character", 2}}}};
+    EXPECT_TRUE(IdeSymbolNavigationHelper::positionOnLocation(2, file, 1, range));
+    EXPECT_TRUE(IdeSymbolNavigationHelper::positionOnLocation(5, file, 1, range));
+    EXPECT_FALSE(IdeSymbolNavigationHelper::positionOnLocation(6, file, 1, range));
+    EXPECT_FALSE(IdeSymbolNavigationHelper::positionOnLocation(3, file, 0, range));
+    EXPECT_FALSE(IdeSymbolNavigationHelper::positionOnLocation(3, file, 1, noEnd));
+
+    // A usage past the end of its file has no preview.
+    const QList<IdeSymbolUsageEntry> usages =
+        IdeSymbolNavigationHelper::usageEntriesFromReferences(root, {fakeLocation(file, 40, 0, 1)});
+    ASSERT_EQ(usages.size(), 1);
+    EXPECT_EQ(usages[0].preview, "");
+
+    using IdeSymbolNavigationPopup::frameFor;
+    const QSize window(1024, 680);
+    EXPECT_EQ(frameFor({100, 100}, 480, 300, window), QRect(100, 114, 480, 300));
+    EXPECT_EQ(frameFor({900, 100}, 520, 300, window).left(), 1024 - 520 - 12); // kept off the right edge
+    EXPECT_EQ(frameFor({100, 500}, 480, 300, window).top(), 500 - 400 - 8);    // opens above
+    EXPECT_EQ(frameFor({-40, 5}, 480, 300, QSize(300, 200)).topLeft(), QPoint(12, 12));
+    EXPECT_EQ(IdeSymbolNavigationPopup::fileHeader("lib/src/a.dart"), std::make_pair(QString("a.dart"), QString("lib/src")));
+    EXPECT_EQ(IdeSymbolNavigationPopup::fileHeader("lib/a.dart"), std::make_pair(QString("a.dart"), QString("lib")));
+    EXPECT_EQ(IdeSymbolNavigationPopup::fileHeader("a.dart"), std::make_pair(QString("a.dart"), QString()));
+}
