@@ -119,7 +119,7 @@ QWidget* navigationChooserView(bool usages)
     host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
     host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(kFixture), CodeEditorThemeId::orvane, nullptr,
                  false);
-    const auto location = [&root](const QString& path, int line, int character) {
+    const auto location = [root](const QString& path, int line, int character) {
         const QVariantMap start{{QStringLiteral("line"), line}, {QStringLiteral("character"), character}};
         return QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(root + "/" + path).toString()},
                            {QStringLiteral("range"), QVariantMap{{QStringLiteral("start"), start},

@@ -318,10 +318,22 @@ QWidget* usagesBody(OrvaneModalRoute& route, const QList<IdeSymbolUsageEntry>& e
         head->setSpacing(8);
         const auto [name, folder] = fileHeader(group.displayPath);
         head->addWidget(new IdeFileIcon(name, false, 15));
-        auto* path = elidedLabel(QString(), kTitleColor, sizedFont(base, CustomTextSize::size12(), 600),
-                                 "symbolUsageFile");
-        path->setText(folder.isEmpty() ? name : name + QStringLiteral("  ") + folder);
-        head->addWidget(path, 1);
+        // The name in bold, its folder after it in small grey text.
+        auto* names = new QHBoxLayout;
+        names->setSpacing(0);
+        QLabel* nameLabel = textLabel(name, kTitleColor, sizedFont(base, CustomTextSize::size12(), 600),
+                                      "symbolUsageFile");
+        nameLabel->setMinimumWidth(1);
+        nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        names->addWidget(nameLabel);
+        if (!folder.isEmpty()) {
+            names->addWidget(elidedLabel(QStringLiteral("  ") + folder, kMutedColor,
+                                         sizedFont(base, CustomTextSize::size11(), 400), "symbolUsageFolder"),
+                             1);
+        } else {
+            names->addStretch(1);
+        }
+        head->addLayout(names, 1);
         const int count = int(group.entries.size());
         head->addWidget(textLabel(count == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(count),
                                   kMutedColor, sizedFont(base, CustomTextSize::size11(), 400), "symbolUsageCount"));

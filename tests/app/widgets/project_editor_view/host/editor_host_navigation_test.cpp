@@ -432,3 +432,33 @@ TEST(IdeSymbolNavigationHelper, EntriesPositionsAndPopupPlacement)
     EXPECT_EQ(IdeSymbolNavigationPopup::fileHeader("lib/a.dart"), std::make_pair(QString("a.dart"), QString("lib")));
     EXPECT_EQ(IdeSymbolNavigationPopup::fileHeader("a.dart"), std::make_pair(QString("a.dart"), QString()));
 }
+
+TEST(OrvaneScrivEditorWidgetNavigation, TheReadinessWaitPrimesAtOnceOrGivesUpAfterItsLimit)
+{
+    NavigationFixture f;
+    // Installed after the fixture: the session keeps the timers it makes.
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/c.dart"), 5, 0, 3)};
+
+    // A document the server no longer has is opened again by the fast
+    // priming, and the request goes out without waiting.
+    f.server->closeDocument(f.file("lib/a.dart"));
+    EXPECT_FALSE(f.host->navigationLspReady());
+    f.goToDefinition();
+    EXPECT_TRUE(f.server->isDocumentOpen(f.file("lib/a.dart")));
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/c.dart"));
+    f.open("lib/a.dart");
+
+    // Before the first analysis has finished nothing is asked; the wait ends
+    // after 1.5 s.
+    languageController().setWorkspaceAnalyzed(false);
+    f.server->sent.clear();
+    f.goToDefinition();
+    clock.advance(std::chrono::milliseconds(OrvaneScrivEditorWidget::kNavigationReadyWaitMs - 60));
+    EXPECT_EQ(f.host->navigationsFinished(), 1);
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(f.host->navigationsFinished(), 2);
+    EXPECT_TRUE(f.server->sent.isEmpty());
+    EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/a.dart"));
+}
