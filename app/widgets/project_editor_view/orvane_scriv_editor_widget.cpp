@@ -30,6 +30,7 @@
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 #include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 #include "widgets/scrivel/scrivel_control.h"
+#include "widgets/scrivel/scroll_view.h"
 
 #include <QDebug>
 #include <QDir>
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -831,9 +833,13 @@ void OrvaneScrivEditorWidget::_openLocationAt(const QString& absolutePath, int l
     const std::optional<QString>& selected = session->selectedFilePath();
     const bool sameFile = editorPath == session->resolveEditorRelativePath(_boundPath.value_or(m_path)) && selected
         && editorPath == session->resolveEditorRelativePath(*selected);
-    // The session's reveal moves this editor when it shows the file: at once
-    // for the file shown now (the session tells this host), after the
-    // rebind for another one.
+    if (sameFile && _revealLineInEditor(line)) {
+        // An older reveal of this file is spent as well.
+        session->consumePendingReveal(editorPath);
+        return;
+    }
+    // Otherwise the session's reveal moves this editor once it shows the
+    // file (the session tells this host of it).
     session->openFileAtLine(editorPath, line + 1, character + 1);
     if (sameFile && !_tryConsumePendingEditorReveal())
         _schedulePendingEditorReveal(0);
@@ -1172,24 +1178,64 @@ bool OrvaneScrivEditorWidget::_hasPendingRevealForThisFile() const
 bool OrvaneScrivEditorWidget::_tryConsumePendingEditorReveal()
 {
     ControllerIdeSession* session = sessionIfCreated();
-    if (!session || !_controller || m_fileMissing || !_boundPath || !m_control)
+    if (!session || !_controller || m_fileMissing || !_boundPath || !m_control || !_hasPendingRevealForThisFile())
         return false;
-    const std::optional<PendingReveal> reveal = session->consumePendingReveal(*_boundPath);
-    if (!reveal)
+    // Taken from the session only once the editor shows the line, so a
+    // reveal before layout is tried again on the next frame.
+    if (!_revealLineInEditor(qint64(*session->pendingRevealLine()) - 1))
         return false;
-    const qint64 line = std::clamp<qint64>(reveal->line - 1, 0, _controller->lineCount() - 1);
-    const qint64 lineLength = _controller->getLineText(line).size();
-    const qint64 column = std::clamp<qint64>(reveal->column - 1, 0, lineLength);
-    _controller->setSelectionSilently(TextSelection::collapsed(_controller->getLineStartOffset(line) + column));
+    session->consumePendingReveal(*_boundPath);
+    return true;
+}
+
+bool OrvaneScrivEditorWidget::_revealLineInEditor(qint64 line)
+{
+    if (!_controller || !m_control || m_fileMissing)
+        return false;
+    _controller->viewportHold = false;
+    // The scroll extents are taken from the box when the view paints; a
+    // file bound a moment ago would be measured, and scrolled, with the
+    // previous file's extent.
+    if (CustomViewport* viewport = m_control->viewport())
+        viewport->layoutChildSequence();
     try {
+        // A scroll without the flash is performed even while scrolling is
+        // held, and unfolds a fold that hides the line first.
         _controller->scrollToLine(line, false);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "OrvaneScrivEditorWidget: reveal of line" << line << "failed:" << error.what();
+    } catch (const std::logic_error&) {
+        return false; // not attached to its render box yet, or no such line
     }
-    // The bind's hold ends once the revealed line is laid out; left on, the
-    // caret would never be followed again.
+    if (line < 0 || line >= _controller->lineCount() || !_viewportShowsRevealedLine(line))
+        return false;
+    _controller->viewportHold = true;
+    const qint64 start = _controller->getLineStartOffset(line);
+    _controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(_controller->getLineText(line))});
+    _controller->notifyListeners();
     _releaseNavigationViewportSuppress();
     return true;
+}
+
+bool OrvaneScrivEditorWidget::_viewportShowsRevealedLine(qint64 line) const
+{
+    // A plausibility test: every line is taken as 12 to 28 px high.
+    const ScrivelScrollPosition* best = nullptr;
+    for (const QPointer<ScrivelScrollPosition>& position : _verticalScroll->positions()) {
+        if (position && (!best || position->maxScrollExtent() > best->maxScrollExtent()))
+            best = position;
+    }
+    if (!best)
+        return false;
+    const double viewport = best->viewportDimension();
+    const double maxExtent = best->maxScrollExtent();
+    const double pixels = best->pixels();
+    const double l = double(line);
+    if (line > 0 && maxExtent + viewport < 12 * l)
+        return false; // not laid out that far yet
+    if (viewport <= 0)
+        return false;
+    if (line == 0)
+        return pixels <= 28;
+    return pixels - viewport <= 28 * l && 12 * l <= pixels + 2 * viewport;
 }
 
 void OrvaneScrivEditorWidget::_schedulePendingEditorReveal(int attempt)

@@ -158,6 +158,9 @@ private:
     void _reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable);
     bool _hasPendingRevealForThisFile() const;
     bool _tryConsumePendingEditorReveal();
+    // Scrolls to a zero-based line and selects it once the view is there.
+    bool _revealLineInEditor(qint64 line);
+    bool _viewportShowsRevealedLine(qint64 line) const;
     void _scheduleRevealOrViewportRestore(int attempt);
     void _schedulePendingEditorReveal(int attempt);
     void _releaseAutoScrollHold();

@@ -7,6 +7,7 @@
 #include "scrivel/LSP/lsp_file_path.h"
 #include "scrivel/LSP/lsp_server_registry.h"
 #include "scrivel/scrivel/controller.h"
+#include "scrivel/scrivel/scalar_offsets.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_lsp_config.h"
@@ -130,6 +131,13 @@ struct NavigationFixture {
         const qint64 line = controller->getLineAtOffset(offset);
         return {line, offset - controller->getLineStartOffset(line)};
     }
+    // The whole of a line is selected, as a reveal leaves it.
+    bool lineSelected(qint64 line) const
+    {
+        const ScrivelController* controller = host->controller();
+        const qint64 start = controller->getLineStartOffset(line);
+        return controller->selection() == TextSelection{start, start + ScalarOffsets::scalarLength(controller->getLineText(line))};
+    }
     void goToDefinition()
     {
         host->goToDefinition();
@@ -158,22 +166,21 @@ TEST(OrvaneScrivEditorWidgetNavigation, OneTargetOpensItsFileAtTheLineAndNoneDoe
         const char* name;
         std::function<void(NavigationFixture&)> script;
         QString selected;          // the tab selected afterwards
-        std::optional<int> line;   // the caret's line once shown; none: unmoved
-        int column = 0;
+        std::optional<int> line;   // the line selected once shown; none: the caret unmoved
     };
     const QList<Case> cases{
         {"another file", [](NavigationFixture& f) {
              f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/b.dart"), 150, 4, 8)};
-         }, "lib/b.dart", 150, 4},
+         }, "lib/b.dart", 150},
         {"a link with its target selection", [](NavigationFixture& f) {
              f.server->replies["textDocument/definition"] = locationLink(f.file("lib/b.dart"), 120, 2);
-         }, "lib/b.dart", 120, 2},
+         }, "lib/b.dart", 120},
         {"further down the same file", [](NavigationFixture& f) {
              f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/a.dart"), 40, 4, 7)};
-         }, "lib/a.dart", 40, 4},
+         }, "lib/a.dart", 40},
         {"only a declaration", [](NavigationFixture& f) {
              f.server->replies["textDocument/declaration"] = QVariantList{fakeLocation(f.file("lib/c.dart"), 7, 1, 3)};
-         }, "lib/c.dart", 7, 1},
+         }, "lib/c.dart", 7},
         {"nothing", [](NavigationFixture&) {}, "lib/a.dart", std::nullopt},
         {"failed requests", [](NavigationFixture& f) {
              f.server->failing = {"textDocument/definition", "textDocument/declaration"};
@@ -201,7 +208,11 @@ TEST(OrvaneScrivEditorWidgetNavigation, OneTargetOpensItsFileAtTheLineAndNoneDoe
         EXPECT_EQ(f.session.selectedFilePath().value_or(QString()), c.selected);
         f.follow();
         EXPECT_EQ(f.host->boundPath().value_or(QString()), c.selected);
-        EXPECT_EQ(f.caret(), std::make_pair(qint64(c.line.value_or(2)), qint64(c.line ? c.column : 3)));
+        if (c.line) {
+            EXPECT_TRUE(f.lineSelected(*c.line));
+        } else {
+            EXPECT_EQ(f.caret(), std::make_pair(qint64(2), qint64(3)));
+        }
         // The reveal was performed and taken; nothing is left for later.
         EXPECT_FALSE(f.session.pendingRevealPath().has_value());
         if (c.selected == "lib/a.dart") {
@@ -277,7 +288,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, SeveralTargetsOpenAChooserAndThePickIsOp
     EXPECT_EQ(f.popup(), nullptr);
     EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/c.dart"));
     f.follow();
-    EXPECT_EQ(f.caret(), std::make_pair(qint64(5), qint64(4)));
+    EXPECT_TRUE(f.lineSelected(5));
 }
 
 TEST(OrvaneScrivEditorWidgetNavigation, UsagesAreListedByFileAndAClickedUsageIsOpened)
@@ -323,7 +334,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, UsagesAreListedByFileAndAClickedUsageIsO
         EXPECT_EQ(f.popup(), nullptr);
         EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/c.dart"));
         f.follow();
-        EXPECT_EQ(f.caret(), std::make_pair(qint64(1), qint64(4)));
+        EXPECT_TRUE(f.lineSelected(1));
     }
 }
 
@@ -376,7 +387,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, ATargetOutsideTheProjectOpensItsTextRead
     f.follow();
     EXPECT_EQ(f.host->text(), "// package\nclass X {}\n");
     EXPECT_TRUE(f.host->isReadOnly());
-    EXPECT_EQ(f.caret(), std::make_pair(qint64(1), qint64(6)));
+    EXPECT_TRUE(f.lineSelected(1));
 
     // An outside file that cannot be read as text opens nothing.
     f.open("lib/a.dart");
