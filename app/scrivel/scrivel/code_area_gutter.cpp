@@ -56,7 +56,7 @@ void CodeFieldRenderer::_drawGutter(
     m_lastLineNumberColors.clear();
     m_lastFoldIcons.clear();
     m_lastLineNumberLeft.clear();
-    _codeActionIconRects.clear();
+    m_codeActionIconRects.clear();
     if (lineCount <= 0)
         return;
 
@@ -118,7 +118,7 @@ void CodeFieldRenderer::_drawGutter(
     for (qint64 line = first; line < lineCount; ++line) {
         if (folds && _isLineFolded(line))
             continue;
-        const double height = m_lineWrap ? _getWrappedLineHeight(line) : _lineHeight;
+        const double height = m_lineWrap ? _getWrappedLineHeight(line) : m_lineHeight;
         if (y > viewportBottom)
             break;
         const double screenTop = offset.y() + y - scrollY;
@@ -149,7 +149,7 @@ void CodeFieldRenderer::_drawGutter(
             m_lastLineNumberLeft.insert(line, left);
             painter.setFont(numberFont);
             painter.setPen(color);
-            painter.drawStaticText(QPointF(left, lineTop + (_lineHeight - number->size().height()) / 2), *number);
+            painter.drawStaticText(QPointF(left, lineTop + (m_lineHeight - number->size().height()) / 2), *number);
 
             if (showActions) {
                 bool covered = false;
@@ -165,8 +165,8 @@ void CodeFieldRenderer::_drawGutter(
                     const double glyphHeight = bulbMetrics.height();
                     const bool indented = _measureLeadingIndentColumns(c.getLineText(line)) > 0;
                     const double iconLeft = indented ? textLeftOnScreen(offset) + 4 : offset.x() + 4;
-                    const QRectF rect(iconLeft, lineTop + (_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
-                    _codeActionIconRects.insert(line, rect);
+                    const QRectF rect(iconLeft, lineTop + (m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
+                    m_codeActionIconRects.insert(line, rect);
                     painter.setFont(bulbFont);
                     painter.setPen(QColor::fromRgba(kLightBulbColor));
                     painter.drawText(rect, Qt::AlignCenter, bulb);
@@ -174,8 +174,8 @@ void CodeFieldRenderer::_drawGutter(
             }
 
             if (m_enableFolding) {
-                const auto range = _foldRanges.find(line);
-                if (range != _foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
+                const auto range = m_foldRanges.find(line);
+                if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
                     _drawFoldIcon(painter, offset, range->second->isFolded, color, fontSize, y - scrollY);
             }
         }
@@ -203,7 +203,7 @@ void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool fo
     const double width = metrics.horizontalAdvance(glyph);
     const double height = metrics.height();
     const double lineTop = offset.y() + y;
-    const QRectF rect(offset.x() + kGutterWidth - width - 2, lineTop + (_lineHeight - height) / 2, width, height);
+    const QRectF rect(offset.x() + kGutterWidth - width - 2, lineTop + (m_lineHeight - height) / 2, width, height);
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, glyph);
@@ -213,13 +213,13 @@ void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool fo
 
 void CodeFieldRenderer::_toggleFold(qint64 line)
 {
-    const auto found = _foldRanges.find(line);
-    if (found == _foldRanges.end() || !found->second || found->second->startLine >= found->second->endLine)
+    const auto found = m_foldRanges.find(line);
+    if (found == m_foldRanges.end() || !found->second || found->second->startLine >= found->second->endLine)
         return;
     const FoldRangePtr range = found->second;
     range->isFolded = !range->isFolded;
     FoldingMap folded;
-    for (const auto& [start, candidate] : _foldRanges) {
+    for (const auto& [start, candidate] : m_foldRanges) {
         if (candidate && candidate->isFolded)
             folded[start] = candidate;
     }
@@ -227,8 +227,8 @@ void CodeFieldRenderer::_toggleFold(qint64 line)
     m_controller->_rebuildFoldSortedCache();
     _rebuildLayoutMap();
     _markFoldedLinesDirty();
-    _caretInfoCache.clear();
-    _hasCachedContentHeight = false;
+    m_caretInfoCache.clear();
+    m_hasCachedContentHeight = false;
     markNeedsLayout();
     markNeedsPaint();
 }

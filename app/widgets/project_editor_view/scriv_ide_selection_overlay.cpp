@@ -111,7 +111,7 @@ const ScrivelParagraph& ScrivIdeSelectionPainter::layoutLine(qint64 line, const 
     // Wrapped lines are laid out at the render box's wrap width so that their
     // rows break where the editor's do.
     ScrivelParagraphPtr layout = wraps()
-        ? m_settings.renderer->_buildParagraph(text, m_settings.renderer->_wrapWidth)
+        ? m_settings.renderer->_buildParagraph(text, m_settings.renderer->m_wrapWidth)
         : std::make_shared<const ScrivelParagraph>(text, measureStyle());
     if (found != m_lineLayouts.end()) {
         *found = {text, layout};

@@ -63,14 +63,14 @@ void CustomScrollbar::setLineNumber(int line)
 
 void CustomScrollbar::_onLineNumberChanged()
 {
-    if (_lineNumberRebuildScheduled)
+    if (m_lineNumberRebuildScheduled)
         return;
-    _lineNumberRebuildScheduled = true;
+    m_lineNumberRebuildScheduled = true;
     QPointer<CustomScrollbar> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
         if (!self)
             return;
-        self->_lineNumberRebuildScheduled = false;
+        self->m_lineNumberRebuildScheduled = false;
         ++self->m_lineNumberRebuilds;
         self->update();
     });
@@ -78,7 +78,7 @@ void CustomScrollbar::_onLineNumberChanged()
 
 void CustomScrollbar::handleThumbPressStart(QPointF at)
 {
-    _isThumbPressed = true;
+    m_isThumbPressed = true;
     m_dragOrigin = m_orientation == Qt::Vertical ? at.y() : at.x();
     m_dragStartPixels = m_controller ? ScrivelScrollControllerX::scrivPixels(*m_controller) : 0;
     if (m_orientation == Qt::Horizontal)
@@ -88,7 +88,7 @@ void CustomScrollbar::handleThumbPressStart(QPointF at)
 
 void CustomScrollbar::handleThumbPressEnd()
 {
-    _isThumbPressed = false;
+    m_isThumbPressed = false;
     if (m_orientation == Qt::Horizontal)
         setCursor(Qt::OpenHandCursor);
     update();
@@ -106,7 +106,7 @@ void CustomScrollbar::mousePressEvent(QMouseEvent* event)
 
 void CustomScrollbar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!_isThumbPressed || !m_controller) {
+    if (!m_isThumbPressed || !m_controller) {
         event->ignore();
         return;
     }
@@ -124,7 +124,7 @@ void CustomScrollbar::mouseMoveEvent(QMouseEvent* event)
 
 void CustomScrollbar::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (_isThumbPressed && event->button() == Qt::LeftButton) {
+    if (m_isThumbPressed && event->button() == Qt::LeftButton) {
         handleThumbPressEnd();
         event->accept();
         return;

@@ -41,7 +41,7 @@ public:
     void setLineNumber(int line);
     int lineNumber() const { return m_lineNumber; }
     int lineNumberRebuilds() const { return m_lineNumberRebuilds; }
-    bool isThumbPressed() const { return _isThumbPressed; }
+    bool isThumbPressed() const { return m_isThumbPressed; }
 
     // Thumb rectangle in this widget's coordinates; empty when there is
     // nothing to scroll.
@@ -70,8 +70,8 @@ private:
     qint64 m_lastActivityMs = -1;
     int m_lineNumber = 1;
     int m_lineNumberRebuilds = 0;
-    bool _lineNumberRebuildScheduled = false;
-    bool _isThumbPressed = false;
+    bool m_lineNumberRebuildScheduled = false;
+    bool m_isThumbPressed = false;
     double m_dragOrigin = 0;
     double m_dragStartPixels = 0;
     std::unique_ptr<AppTimer> m_fadeTimer;
