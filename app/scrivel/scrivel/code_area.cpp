@@ -19,7 +19,7 @@ using namespace ScrivelScrollControllerX;
 namespace {
 
 // Lines read from the rope per call when the whole map is rebuilt.
-constexpr qint64 kRebuildChunk = 4096;
+constexpr qint64 rebuildChunk = 4096;
 
 template <typename Cache>
 void eraseKeysFrom(Cache& cache, qint64 first)
@@ -69,7 +69,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     // Until the control starts the blink, the caret shows.
     m_caretBlink->setValue(1);
     m_lineHighlight = new ScrivelAnimation(800, this);
-    m_scrollAnimation = new ScrivelAnimation(kScrollToLineAnimationMs, this);
+    m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
     m_lineHeight = ScrivelParagraph::kLineHeight;
     for (const auto& [start, range] : controller->foldings()) {
         if (range)
@@ -326,7 +326,7 @@ ScrivelParagraph::Style CodeFieldRenderer::paragraphStyle() const
     style.font = ScrivelParagraph::editorFont();
     if (!m_textStyle.fontFamily.isEmpty())
         style.font.setFamily(m_textStyle.fontFamily);
-    style.font.setPixelSize(int(m_textStyle.fontSize.value_or(ScrivelParagraph::kFontPixelSize)));
+    style.font.setPixelSize(int(m_textStyle.fontSize.value_or(ScrivelParagraph::fontPixelSize)));
     style.color = textColor();
     style.lineHeight = m_lineHeight;
     return style;
@@ -373,8 +373,8 @@ void CodeFieldRenderer::_rebuildLayoutMap()
         }
     }
     const qint64 buffered = m_controller->hasDirtyBuffer() ? *m_controller->bufferedLine() : -1;
-    for (qint64 first = 0; first < count; first += kRebuildChunk) {
-        const qint64 end = std::min(count, first + kRebuildChunk);
+    for (qint64 first = 0; first < count; first += rebuildChunk) {
+        const qint64 end = std::min(count, first + rebuildChunk);
         const QStringList lines = m_controller->getLinesRange(first, end);
         for (qint64 line = first; line < end; ++line) {
             const qint64 index = line - first;
@@ -462,7 +462,7 @@ void CodeFieldRenderer::textChangePath()
     const bool textChanged = !m_lastText || *m_lastText != text;
     if (m_lastText && textChanged) {
         m_caretInfoCache.clear();
-        m_bracketPauseTimer->start(std::chrono::milliseconds(kBracketPauseMs), false, [this] { markNeedsPaint(); });
+        m_bracketPauseTimer->start(std::chrono::milliseconds(bracketPauseMs), false, [this] { markNeedsPaint(); });
     }
 
     if (c.dirtyRange && m_lastText) {
@@ -542,7 +542,7 @@ void CodeFieldRenderer::textChangePath()
         // The extent can sit below the new lines (a whole-text replacement
         // leaves the caret at the end); the patch must stay inside the map.
         const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
-        if (std::abs(delta) >= kLayoutMapRebuildDelta) {
+        if (std::abs(delta) >= layoutMapRebuildDelta) {
             _rebuildLayoutMap();
         } else if (delta > 0) {
             _updateLayoutMapLine(mapLine);
@@ -626,7 +626,7 @@ void CodeFieldRenderer::_deferLayout(qint64 delta)
     if (!m_suppressCaretReveal)
         revealCaret();
     markNeedsPaint();
-    m_deferredLayoutTimer->start(std::chrono::milliseconds(kDeferredLayoutMs), false, [this] {
+    m_deferredLayoutTimer->start(std::chrono::milliseconds(deferredLayoutMs), false, [this] {
         m_layoutDeferred = false;
         markNeedsLayout();
         scheduleCaretSyncAfterLayout();
@@ -739,7 +739,7 @@ void CodeFieldRenderer::_scheduleVisibleSemanticTokens(qint64 firstLine, qint64 
     const qint64 requestId = ++m_semanticTokensRequestId;
     const QString file = *m_controller->openedFilePath;
     m_semanticTokensTimer->start(
-        std::chrono::milliseconds(kSemanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
+        std::chrono::milliseconds(semanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
             if (requestId != m_semanticTokensRequestId || !m_controller || !semanticTokensRequester)
                 return;
             if (highlightingGate && !highlightingGate())
@@ -822,7 +822,7 @@ qint64 CodeFieldRenderer::hiddenLinesBelow(qint64 line)
 
 double CodeFieldRenderer::textAreaWidth() const
 {
-    return m_size.width() - kGutterWidth - kPaddingLeft;
+    return m_size.width() - gutterColumnWidth - paddingLeft;
 }
 
 double CodeFieldRenderer::scrollY() const
@@ -881,7 +881,7 @@ double CodeFieldRenderer::_estimateWrappedHeight(qint64 count)
     if (count < 1)
         return 0;
     const qint64 lines = m_controller->lineCount();
-    const qint64 samples = std::min(count, kEstimateSamples);
+    const qint64 samples = std::min(count, estimateSamples);
     const qint64 step = std::clamp<qint64>((count + samples - 1) / samples, 1, count);
     const bool folds = _hasActiveFolds();
     double sum = 0;
@@ -980,7 +980,7 @@ double CodeFieldRenderer::_getLineWidth(qint64 line)
     const auto cachedWidth = m_lineWidthCache.constFind(line);
     if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
         return *cachedWidth;
-    const double width = _buildParagraph(text, ScrivelParagraph::kUnbounded)->maxIntrinsicWidth();
+    const double width = _buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
     m_lineWidthCache.insert(line, width);
     m_lineTextCache.insert(line, text);
     return width;
@@ -991,7 +991,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
     m_needsLayout = false;
     const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
     const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
-    const double areaWidth = maxWidth - kGutterWidth - kPaddingLeft;
+    const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
     const qint64 count = m_controller->lineCount();
 
     if (count != m_lineCount) {
@@ -1016,7 +1016,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
             m_pendingWrapWidth = newWidth;
             if (!std::isfinite(m_wrapWidth))
                 m_wrapWidth = newWidth;
-            m_wrapWidthTimer->start(std::chrono::milliseconds(kWrapWidthQuietMs), false, [this] {
+            m_wrapWidthTimer->start(std::chrono::milliseconds(wrapWidthQuietMs), false, [this] {
                 m_wrapWidth = m_pendingWrapWidth;
                 m_paragraphCache.clear();
                 m_lineHeightCache.clear();
@@ -1041,17 +1041,17 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         };
         if (folds) {
             const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
-            contentHeight = visible <= kExactWrapLimit ? exactSum(count) : _estimateWrappedHeight(visible);
+            contentHeight = visible <= exactWrapLimit ? exactSum(count) : _estimateWrappedHeight(visible);
         } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
             && m_lineHeightCache.size() >= count) {
             contentHeight = m_cachedContentHeight;
         } else {
-            contentHeight = count <= kExactWrapLimit ? exactSum(count) : _estimateWrappedHeight(count);
+            contentHeight = count <= exactWrapLimit ? exactSum(count) : _estimateWrappedHeight(count);
         }
         // Kept for the next layout: exact only when every line was measured.
         m_cachedContentHeight = contentHeight;
         m_hasCachedContentHeight = true;
-        m_cachedContentHeightExact = !folds && count <= kExactWrapLimit;
+        m_cachedContentHeightExact = !folds && count <= exactWrapLimit;
         m_cachedContentHeightLineCount = count;
     } else {
         m_wrapWidth = std::numeric_limits<double>::infinity();
@@ -1077,7 +1077,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
     }
 
     const double height = std::max(contentHeight, maxHeight);
-    const double width = m_lineWrap ? maxWidth : std::max(widthNeeded + kPaddingLeft + kGutterWidth, maxWidth);
+    const double width = m_lineWrap ? maxWidth : std::max(widthNeeded + paddingLeft + gutterColumnWidth, maxWidth);
     m_size = QSizeF(width, height);
     return m_size;
 }
@@ -1152,16 +1152,16 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
 
 void CodeFieldRenderer::_pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 {
-    const qint64 keepFirst = std::max<qint64>(0, firstLine - kCachePruneMargin);
-    const qint64 keepLast = std::min(m_controller->lineCount() - 1, lastLine + kCachePruneMargin);
-    pruneOutside(m_lineTextCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(m_lineWidthCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(m_lineHeightCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(m_paragraphCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(m_leadingIndentCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(m_bracketMatchCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(m_caretInfoCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(m_indentGuideCache, keepFirst, keepLast, kCachePruneThreshold);
+    const qint64 keepFirst = std::max<qint64>(0, firstLine - cachePruneMargin);
+    const qint64 keepLast = std::min(m_controller->lineCount() - 1, lastLine + cachePruneMargin);
+    pruneOutside(m_lineTextCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_lineWidthCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_lineHeightCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_paragraphCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_leadingIndentCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_bracketMatchCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_caretInfoCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_indentGuideCache, keepFirst, keepLast, cachePruneThreshold);
 }
 
 // --- Paint ---
@@ -1267,8 +1267,8 @@ void CodeFieldRenderer::paintSourceLines(
 {
     ScrivelController& c = *m_controller;
     const qint64 count = c.lineCount();
-    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::kUnbounded;
-    const double textLeft = offset.x() + kGutterWidth + kPaddingLeft - hScroll();
+    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
+    const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
     const double s = scrollY();
     const bool bufferCounts = c.hasDirtyBuffer();
     double y = range.firstY;
@@ -1298,7 +1298,7 @@ void CodeFieldRenderer::paintSourceLines(
 void CodeFieldRenderer::_paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)
 {
     bool built = false;
-    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::kUnbounded;
+    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
     auto paragraph = paragraphForLine(line, layoutWidth, &built);
-    paragraph->paint(painter, offset + QPointF(kGutterWidth + kPaddingLeft - hScroll(), contentY - scrollY()));
+    paragraph->paint(painter, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
 }

@@ -113,22 +113,22 @@ struct LayoutConstraints {
 class CodeFieldRenderer : public QObject {
     Q_OBJECT
 public:
-    static constexpr double kGutterWidth = 72;
-    static constexpr double kPaddingLeft = 12;
-    static constexpr int kDeferredLayoutMs = 24;
-    static constexpr int kWrapWidthQuietMs = 150;
-    static constexpr int kSemanticTokensDebounceMs = 450;
-    static constexpr int kBracketPauseMs = 500;
-    static constexpr qint64 kExactWrapLimit = 512;
-    static constexpr qint64 kEstimateSamples = 64;
-    static constexpr qint64 kLayoutMapRebuildDelta = 501;
-    static constexpr qint64 kCachePruneThreshold = 3000;
-    static constexpr qint64 kCachePruneMargin = 400;
-    static constexpr int kScrollToLineAnimationMs = 300;
-    static constexpr int kHoverDelayMs = 600;
-    static constexpr double kDragSlop = 6;
-    static constexpr double kSelectedLineBreakWidth = 8;
-    static constexpr double kCaretWidth = 1.5;
+    static constexpr double gutterColumnWidth = 72;
+    static constexpr double paddingLeft = 12;
+    static constexpr int deferredLayoutMs = 24;
+    static constexpr int wrapWidthQuietMs = 150;
+    static constexpr int semanticTokensDebounceMs = 450;
+    static constexpr int bracketPauseMs = 500;
+    static constexpr qint64 exactWrapLimit = 512;
+    static constexpr qint64 estimateSamples = 64;
+    static constexpr qint64 layoutMapRebuildDelta = 501;
+    static constexpr qint64 cachePruneThreshold = 3000;
+    static constexpr qint64 cachePruneMargin = 400;
+    static constexpr int scrollToLineAnimationMs = 300;
+    static constexpr int hoverDelayMs = 600;
+    static constexpr double dragSlop = 6;
+    static constexpr double selectedLineBreakWidth = 8;
+    static constexpr double caretWidth = 1.5;
 
     CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
         ScrivelScrollController* hscrollController, QObject* parent = nullptr);

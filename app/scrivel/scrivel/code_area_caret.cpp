@@ -32,7 +32,7 @@ ScrivelParagraphPtr CodeFieldRenderer::paragraphForCaret(qint64 line, const QStr
         if (auto cached = m_paragraphCache.value(line))
             return cached;
     }
-    return _buildHighlightedParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::kUnbounded);
+    return _buildHighlightedParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
 }
 
 // The right edge of the last box before the column (on the row that holds
@@ -130,7 +130,7 @@ void CodeFieldRenderer::_ensureCaretVisible()
     if (!vertical || !horizontal)
         return;
     const CaretInfo caret = _getCaretInfo();
-    const double cx = caret.offset.x() + kGutterWidth + kPaddingLeft;
+    const double cx = caret.offset.x() + gutterColumnWidth + paddingLeft;
     const double cy = caret.offset.y();
     const double v = vertical->pixels();
     const double viewV = vertical->viewportDimension();
@@ -144,10 +144,10 @@ void CodeFieldRenderer::_ensureCaretVisible()
         vertical->jumpTo(std::clamp(cy + caret.height - viewV, 0.0, vertical->maxScrollExtent()));
     if (m_lineWrap)
         return;
-    if (cx < h + kPaddingLeft + kGutterWidth)
+    if (cx < h + paddingLeft + gutterColumnWidth)
         horizontal->jumpTo(std::clamp(caret.offset.x(), 0.0, horizontal->maxScrollExtent()));
-    else if (cx + kCaretWidth > h + viewH)
-        horizontal->jumpTo(std::clamp(cx + kCaretWidth - viewH, 0.0, horizontal->maxScrollExtent()));
+    else if (cx + caretWidth > h + viewH)
+        horizontal->jumpTo(std::clamp(cx + caretWidth - viewH, 0.0, horizontal->maxScrollExtent()));
 }
 
 void CodeFieldRenderer::_updateImeGeometry()
@@ -160,7 +160,7 @@ void CodeFieldRenderer::_updateImeGeometry()
     const bool composing = m_controller->hasActiveComposition();
     const double top = caret.offset.y() - scrivPixels(*m_vscroll);
     const double h = m_lineWrap ? 0 : scrivPixels(*m_hscroll);
-    auto X = [&](double x) { return x + kGutterWidth + kPaddingLeft - h; };
+    auto X = [&](double x) { return x + gutterColumnWidth + paddingLeft - h; };
     const QRectF caretRect(X(caret.offset.x() + (composing ? m_imeCompositionCaretDx : 0)), top, 2, caret.height);
     const QRectF composingRect = composing
         ? QRectF(X(caret.offset.x()), top, m_imeCompositionWidth > 0 ? m_imeCompositionWidth : 2, caret.height)
@@ -281,7 +281,7 @@ void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
             if (actionAnchor)
                 n.codeActionPopupOffsetNotifier.setValue(QPointF(actionAnchor->x(), y));
         } else {
-            const double x = _getCaretInfo().offset.x() + kGutterWidth + kPaddingLeft - hScroll();
+            const double x = _getCaretInfo().offset.x() + gutterColumnWidth + paddingLeft - hScroll();
             if (completionOpen && caretAnchor.x() >= 0)
                 n.caretOffsetNotifier.setValue(QPointF(x, caretAnchor.y()));
             if (actionAnchor)
@@ -324,7 +324,7 @@ void CodeFieldRenderer::_syncHoverPopupPositionFromScroll()
         if (!boxes.isEmpty())
             x = boxes.last().right();
     }
-    x += kGutterWidth + kPaddingLeft - (m_lineWrap ? 0 : hScroll());
+    x += gutterColumnWidth + paddingLeft - (m_lineWrap ? 0 : hScroll());
     const QPointF anchor(x, y - scrollY());
     if (std::abs(anchor.x() - hover->anchor.x()) <= 0.5 && std::abs(anchor.y() - hover->anchor.y()) <= 0.5)
         return;
@@ -343,7 +343,7 @@ Qt::CursorShape CodeFieldRenderer::cursor()
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
-    if (p.x() >= 0 && p.x() < kGutterWidth) {
+    if (p.x() >= 0 && p.x() < gutterColumnWidth) {
         if (m_foldRanges.empty() && !m_enableFolding)
             return Qt::ArrowCursor;
         const qint64 line = lineAtContentY(p.y() + scrollY());

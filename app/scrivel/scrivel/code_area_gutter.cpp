@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr char32_t kLightBulb = 0xE37C;
-constexpr char32_t kChevronRight = 0xE5CC;
-constexpr char32_t kArrowDown = 0xE313;
-constexpr quint32 kLightBulbColor = 0xFFFFFF00u;
+constexpr char32_t lightBulb = 0xE37C;
+constexpr char32_t chevronRight = 0xE5CC;
+constexpr char32_t arrowDown = 0xE313;
+constexpr quint32 lightBulbColor = 0xFFFFFF00u;
 
 QFont iconFont(double size)
 {
@@ -50,7 +50,7 @@ void CodeFieldRenderer::_drawGutter(
     QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom)
 {
     ScrivelController& c = *m_controller;
-    const double gutterWidth = kGutterWidth;
+    const double gutterWidth = gutterColumnWidth;
     painter.fillRect(QRectF(offset.x(), offset.y(), gutterWidth, viewportHeight()),
         QColor::fromRgba(m_gutterStyle.backgroundColor));
     m_lastLineNumberColors.clear();
@@ -160,7 +160,7 @@ void CodeFieldRenderer::_drawGutter(
                     }
                 }
                 if (covered) {
-                    const QString bulb = glyphText(kLightBulb);
+                    const QString bulb = glyphText(lightBulb);
                     const double glyphWidth = bulbMetrics.horizontalAdvance(bulb);
                     const double glyphHeight = bulbMetrics.height();
                     const bool indented = _measureLeadingIndentColumns(c.getLineText(line)) > 0;
@@ -168,7 +168,7 @@ void CodeFieldRenderer::_drawGutter(
                     const QRectF rect(iconLeft, lineTop + (m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
                     m_codeActionIconRects.insert(line, rect);
                     painter.setFont(bulbFont);
-                    painter.setPen(QColor::fromRgba(kLightBulbColor));
+                    painter.setPen(QColor::fromRgba(lightBulbColor));
                     painter.drawText(rect, Qt::AlignCenter, bulb);
                 }
             }
@@ -199,11 +199,11 @@ void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool fo
 {
     const QFont font = iconFont(fontSize);
     const QFontMetricsF metrics(font);
-    const QString glyph = glyphText(folded ? kChevronRight : kArrowDown);
+    const QString glyph = glyphText(folded ? chevronRight : arrowDown);
     const double width = metrics.horizontalAdvance(glyph);
     const double height = metrics.height();
     const double lineTop = offset.y() + y;
-    const QRectF rect(offset.x() + kGutterWidth - width - 2, lineTop + (m_lineHeight - height) / 2, width, height);
+    const QRectF rect(offset.x() + gutterColumnWidth - width - 2, lineTop + (m_lineHeight - height) / 2, width, height);
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, glyph);

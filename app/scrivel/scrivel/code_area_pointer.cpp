@@ -25,7 +25,7 @@ using namespace ScrivelScrollControllerX;
 
 QPointF CodeFieldRenderer::contentPointFor(QPointF local) const
 {
-    return QPointF(local.x() - kGutterWidth - kPaddingLeft + hScroll(), local.y() + scrollY());
+    return QPointF(local.x() - gutterColumnWidth - paddingLeft + hScroll(), local.y() + scrollY());
 }
 
 qint64 CodeFieldRenderer::_getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
@@ -148,7 +148,7 @@ void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
             handleHover(local, offset);
         } else if (m_dragAnchorOffset && !m_lastDownWasDoubleClick && m_pointerDownPosition) {
             const QPointF moved = local - *m_pointerDownPosition;
-            if (std::hypot(moved.x(), moved.y()) >= kDragSlop) {
+            if (std::hypot(moved.x(), moved.y()) >= dragSlop) {
                 notifiers->selectionActiveNotifier.setValue(true);
                 m_controller->setSelection(TextSelection{*m_dragAnchorOffset, offset});
             }
@@ -201,7 +201,7 @@ void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
     }
     QPointer<CodeFieldRenderer> self(this);
     const HoverAnchor anchor{local, line, character};
-    m_hoverTimer->start(std::chrono::milliseconds(kHoverDelayMs), false, [self, anchor] {
+    m_hoverTimer->start(std::chrono::milliseconds(hoverDelayMs), false, [self, anchor] {
         if (self)
             self->_setHoverNotifierDeferred(anchor);
     });
@@ -241,7 +241,7 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
         }
     }
 
-    if (local.x() < kGutterWidth && m_enableFolding) {
+    if (local.x() < gutterColumnWidth && m_enableFolding) {
         const double contentY = local.y() + scrollY();
         if (contentY >= 0) {
             const qint64 line = _findVisibleLineByYPosition(contentY);
@@ -298,7 +298,7 @@ void CodeFieldRenderer::handleContextPress(QPointF local, qint64 offset)
 void CodeFieldRenderer::handleRelease(QPointF local)
 {
     const bool tapped = m_tapArmed && m_pointerDownPosition
-        && std::hypot(local.x() - m_pointerDownPosition->x(), local.y() - m_pointerDownPosition->y()) < kDragSlop;
+        && std::hypot(local.x() - m_pointerDownPosition->x(), local.y() - m_pointerDownPosition->y()) < dragSlop;
     m_pointerDownPosition.reset();
     m_dragAnchorOffset.reset();
     m_tapArmed = false;

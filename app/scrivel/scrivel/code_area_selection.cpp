@@ -24,7 +24,7 @@ int utf16Column(const QString& lineText, qint64 column)
 
 double CodeFieldRenderer::textLeftOnScreen(QPointF offset) const
 {
-    return offset.x() + kGutterWidth + kPaddingLeft - hScroll();
+    return offset.x() + gutterColumnWidth + paddingLeft - hScroll();
 }
 
 double CodeFieldRenderer::lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive)
@@ -35,7 +35,7 @@ double CodeFieldRenderer::lineTopOnScreen(QPointF offset, qint64 line, bool fold
 ScrivelParagraphPtr CodeFieldRenderer::cachedParagraph(qint64 line)
 {
     bool built = false;
-    return paragraphForLine(line, m_lineWrap ? m_wrapWidth : ScrivelParagraph::kUnbounded, &built);
+    return paragraphForLine(line, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded, &built);
 }
 
 void CodeFieldRenderer::_drawSearchHighlights(
@@ -125,7 +125,7 @@ void CodeFieldRenderer::_drawSelection(
             }
         } else if (from >= to && line < endLine) {
             // Nothing of the line is selected but its line break is.
-            const QRectF rect(textLeft, lineTop, kSelectedLineBreakWidth, m_lineHeight);
+            const QRectF rect(textLeft, lineTop, selectedLineBreakWidth, m_lineHeight);
             painter.fillRect(rect, fill);
             m_lastSelectionRects.append(rect);
         }
@@ -207,7 +207,7 @@ void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, b
     underlineColor.setAlpha(150);
     underline.setUnderlineColor(underlineColor);
     const QString composing = composition.composingText;
-    const ScrivelParagraph composed(composing, style, ScrivelParagraph::kUnbounded,
+    const ScrivelParagraph composed(composing, style, ScrivelParagraph::unbounded,
         {QTextLayout::FormatRange{0, int(composing.size()), underline}});
     const double w = composed.maxIntrinsicWidth();
     painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), m_lineHeight), cover);
@@ -229,7 +229,7 @@ void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, b
     m_imeCompositionCaretDx = caretDx;
     m_imeCompositionWidth = w;
     if (m_hasFocus && m_caretBlink->value() > 0.5) {
-        const QRectF caret(x + caretDx, y, kCaretWidth, m_lineHeight);
+        const QRectF caret(x + caretDx, y, caretWidth, m_lineHeight);
         painter.fillRect(caret, QColor::fromRgba(m_selectionStyle.cursorColor));
         m_lastCaretRects.append(caret);
     }
@@ -241,7 +241,8 @@ void CodeFieldRenderer::paintCarets(QPainter& painter, QPointF offset)
     const QColor color = QColor::fromRgba(m_selectionStyle.cursorColor);
     const double textLeft = textLeftOnScreen(offset);
     auto draw = [&](const CaretInfo& caret) {
-        const QRectF rect(textLeft + caret.offset.x(), offset.y() + caret.offset.y() - scrollY(), kCaretWidth, caret.height);
+        const QRectF rect(textLeft + caret.offset.x(), offset.y() + caret.offset.y() - scrollY(), caretWidth,
+                          caret.height);
         painter.fillRect(rect, color);
         m_lastCaretRects.append(rect);
     };

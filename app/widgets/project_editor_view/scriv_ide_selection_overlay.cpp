@@ -85,7 +85,7 @@ ScrivelParagraph::Style ScrivIdeSelectionPainter::measureStyle() const
     style.font = ScrivelParagraph::editorFont();
     if (!m_settings.textStyle.fontFamily.isEmpty())
         style.font.setFamily(m_settings.textStyle.fontFamily);
-    style.font.setPixelSize(int(m_settings.textStyle.fontSize.value_or(ScrivelParagraph::kFontPixelSize)));
+    style.font.setPixelSize(int(m_settings.textStyle.fontSize.value_or(ScrivelParagraph::fontPixelSize)));
     style.font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     style.lineHeight = m_settings.lineHeight;
     return style;

@@ -127,7 +127,7 @@ void Scrivel::initState(const ScrivelParameters& p)
     m_viewport->setFocusProxy(this);
     m_viewport->installEventFilter(this);
     m_viewport->onPointerInside = [this](bool inside) { onPointerInside(inside); };
-    m_viewport->horizontalScrollbar()->setLeadingPadding(CodeFieldRenderer::kGutterWidth);
+    m_viewport->horizontalScrollbar()->setLeadingPadding(CodeFieldRenderer::gutterColumnWidth);
     m_viewport->verticalScrollbar()->setThumbColor(QColor::fromRgba(p.scrollbarDecoration.thumbColor));
     m_viewport->horizontalScrollbar()->setThumbColor(QColor::fromRgba(p.scrollbarDecoration.thumbColor));
     auto* layout = new QVBoxLayout(this);

@@ -225,7 +225,7 @@ CustomViewport::CustomViewport(CodeFieldRenderer* child, ScrivelScrollController
     horizontal->attach(m_horizontal);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_hbar = new CustomScrollbar(horizontal, Qt::Horizontal, this);
-    m_hbar->setLeadingPadding(CodeFieldRenderer::kGutterWidth);
+    m_hbar->setLeadingPadding(CodeFieldRenderer::gutterColumnWidth);
     m_vbar = new CustomScrollbar(vertical, Qt::Vertical, this);
     setMouseTracking(true);
     child->onNeedsLayout = [this] { update(); };
@@ -286,7 +286,7 @@ void CustomViewport::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layoutChildSequence();
     m_vbar->setLeadingPadding(0);
-    m_hbar->setLeadingPadding(CodeFieldRenderer::kGutterWidth);
+    m_hbar->setLeadingPadding(CodeFieldRenderer::gutterColumnWidth);
 }
 
 void CustomViewport::wheelEvent(QWheelEvent* event)

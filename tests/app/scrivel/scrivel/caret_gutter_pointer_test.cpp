@@ -17,7 +17,7 @@
 namespace {
 
 constexpr double kLh = ScrivelParagraph::kLineHeight;
-constexpr double kTextLeft = CodeFieldRenderer::kGutterWidth + CodeFieldRenderer::kPaddingLeft;
+constexpr double kTextLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
 
 QMouseEvent mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
 {
