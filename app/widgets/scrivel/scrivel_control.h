@@ -70,7 +70,7 @@ class Scrivel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int scrollPulseMs = 900;
-    static constexpr double kPageScroll = 650;
+    static constexpr double pageScrollDistance = 650;
     static constexpr int pageScrollMs = 300;
 
     explicit Scrivel(const ScrivelParameters& parameters, QWidget* parent = nullptr);

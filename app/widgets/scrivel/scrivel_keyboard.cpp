@@ -632,10 +632,10 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         _commonKeyFunctions();
         return true;
     case Qt::Key_PageUp:
-        pageScroll(-kPageScroll);
+        pageScroll(-pageScrollDistance);
         return true;
     case Qt::Key_PageDown:
-        pageScroll(kPageScroll);
+        pageScroll(pageScrollDistance);
         return true;
     default:
         return false;

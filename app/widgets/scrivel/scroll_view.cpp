@@ -178,7 +178,8 @@ QRectF CustomScrollbar::thumbRect() const
     const double thumb = std::min(track, std::max(minThumbLength, track * viewport / (viewport + extent)));
     const double fraction = ScrivelScrollControllerX::scrivPixels(*m_controller) / extent;
     const double start = mainAxisMargin + (track - thumb) * std::clamp(fraction, 0.0, 1.0);
-    return vertical ? QRectF(0, start, kThickness, thumb) : QRectF(start, height() - kThickness, thumb, kThickness);
+    return vertical ? QRectF(0, start, scrollbarThickness, thumb)
+                    : QRectF(start, height() - scrollbarThickness, thumb, scrollbarThickness);
 }
 
 void CustomScrollbar::placeOnParent()
@@ -186,7 +187,7 @@ void CustomScrollbar::placeOnParent()
     auto* host = parentWidget();
     if (!host)
         return;
-    const int thickness = int(kThickness);
+    const int thickness = int(scrollbarThickness);
     if (m_orientation == Qt::Vertical)
         setGeometry(host->width() - thickness, 0, thickness, host->height());
     else

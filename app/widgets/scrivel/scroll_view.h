@@ -18,14 +18,14 @@ class CodeFieldRenderer;
 class CustomScrollbar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kThickness = 6;
+    static constexpr double scrollbarThickness = 6;
     static constexpr double minThumbLength = 48;
     static constexpr int fadeDurationMs = 300;
     static constexpr int timeToFadeMs = 600;
     static constexpr double mainAxisMargin = 8;
     // The horizontal bar is laid over a strip this tall along the bottom
     // edge, where the pointer shows the grab hand.
-    static constexpr int grabStripHeight = int(kThickness + mainAxisMargin + 10);
+    static constexpr int grabStripHeight = int(scrollbarThickness + mainAxisMargin + 10);
 
     CustomScrollbar(ScrivelScrollController* controller, Qt::Orientation orientation, QWidget* parent = nullptr);
     ~CustomScrollbar() override;
