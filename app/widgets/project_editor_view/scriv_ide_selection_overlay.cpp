@@ -118,7 +118,7 @@ const ScrivelParagraph& ScrivIdeSelectionPainter::layoutLine(qint64 line, const 
     } else {
         m_lineLayouts.insert(line, {text, layout});
         m_layoutOrder.append(line);
-        if (m_lineLayouts.size() > kMaxCachedLayouts)
+        if (m_lineLayouts.size() > maxCachedLayouts)
             m_lineLayouts.remove(m_layoutOrder.takeFirst());
     }
     return *m_lineLayouts.value(line).painter;
@@ -170,8 +170,8 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
 
     const double lineHeight = m_settings.lineHeight;
     const double lineStartX = m_settings.gutterWidth + m_settings.padding.left() - hScroll;
-    const double chipWidth = m_settings.textStyle.fontSize.value_or(kDefaultFontSize) * 0.85 + 4;
-    const double minBandWidth = kBandSpaces * spaceAdvance();
+    const double chipWidth = m_settings.textStyle.fontSize.value_or(defaultFontSize) * 0.85 + 4;
+    const double minBandWidth = bandSpaces * spaceAdvance();
     CodeFieldRenderer* renderer = wraps() ? m_settings.renderer.data() : nullptr;
     const bool rendererFolds = renderer && renderer->_hasActiveFolds();
     qint64 row = lines.first() - hiddenLinesAbove(*controller, lines.first());
