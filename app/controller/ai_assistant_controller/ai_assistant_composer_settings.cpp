@@ -12,15 +12,15 @@
 
 namespace {
 
-const QString kMode = QStringLiteral("ai_agent_mode");
+const QString modeKey = QStringLiteral("ai_agent_mode");
 const QString modeMigrated = QStringLiteral("ai_agent_mode_legacy_agent_default_v1");
-const QString kModel = QStringLiteral("ai_selected_model_id");
-const QString kAuto = QStringLiteral("ai_auto_model");
-const QString kMax = QStringLiteral("ai_max_mode");
-const QString kFast = QStringLiteral("ai_fast_mode");
-const QString kThinking = QStringLiteral("ai_thinking_enabled");
-const QString kEffort = QStringLiteral("ai_model_effort");
-const QString kRecent = QStringLiteral("ai_recent_model_ids");
+const QString modelKey = QStringLiteral("ai_selected_model_id");
+const QString autoModelKey = QStringLiteral("ai_auto_model");
+const QString maxModeKey = QStringLiteral("ai_max_mode");
+const QString fastModeKey = QStringLiteral("ai_fast_mode");
+const QString thinkingKey = QStringLiteral("ai_thinking_enabled");
+const QString effortKey = QStringLiteral("ai_model_effort");
+const QString recentModelsKey = QStringLiteral("ai_recent_model_ids");
 const QString extra = QStringLiteral("ai_extra_model_ids");
 const QString recentCustomized = QStringLiteral("ai_recent_models_customized");
 
@@ -48,11 +48,11 @@ void appendKnownModels(QStringList& into, const QVariant& stored, int limit)
 void ControllerAiAssistant::_loadComposerSettings()
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
-    const QString storedMode = storage.getByKey(kMode).toString();
+    const QString storedMode = storage.getByKey(modeKey).toString();
     if (storedMode == QLatin1String("agent") && !flagOr(storage.getByKey(modeMigrated), false)) {
         // "agent" used to be the default: move those installations to auto once.
         m_defaultAgentMode = AiAgentMode::autoMode;
-        storage.setByKey(kMode, QStringLiteral("auto"));
+        storage.setByKey(modeKey, QStringLiteral("auto"));
         storage.setByKey(modeMigrated, true);
     } else {
         m_defaultAgentMode = AiAgentModeX::fromId(storedMode);
@@ -61,26 +61,26 @@ void ControllerAiAssistant::_loadComposerSettings()
     if (m_agentMode == AiAgentMode::autoMode)
         m_effectiveAgentMode = AiAgentMode::autoMode;
 
-    const QVariant storedModel = storage.getByKey(kModel);
+    const QVariant storedModel = storage.getByKey(modelKey);
     const QString raw = storedModel.typeId() == QMetaType::QString ? storedModel.toString()
                                                                   : AiModelCatalog::defaultModel().id;
     QString model = AiModelCatalog::migrateModelId(raw);
     if (!AiModelCatalog::findById(model))
         model = AiModelCatalog::defaultModel().id;
     if (model != raw)
-        storage.setByKey(kModel, model);
+        storage.setByKey(modelKey, model);
     m_selectedModelId = model;
 
-    m_autoModel = flagOr(storage.getByKey(kAuto), true);
-    m_maxMode = flagOr(storage.getByKey(kMax), false);
-    m_fastMode = flagOr(storage.getByKey(kFast), false);
-    m_thinkingEnabled = flagOr(storage.getByKey(kThinking), true);
-    m_modelEffort = AiModelEffortX::fromId(storage.getByKey(kEffort).toString());
+    m_autoModel = flagOr(storage.getByKey(autoModelKey), true);
+    m_maxMode = flagOr(storage.getByKey(maxModeKey), false);
+    m_fastMode = flagOr(storage.getByKey(fastModeKey), false);
+    m_thinkingEnabled = flagOr(storage.getByKey(thinkingKey), true);
+    m_modelEffort = AiModelEffortX::fromId(storage.getByKey(effortKey).toString());
     m_selectedModelId = AiModelCatalog::normalizeSelectedModelId(m_selectedModelId);
     _applyMemberComposerDefaultsIfNeeded();
 
     m_recentModelIds.clear();
-    const QVariant recent = storage.getByKey(kRecent);
+    const QVariant recent = storage.getByKey(recentModelsKey);
     if (recent.typeId() == QMetaType::QVariantList) {
         appendKnownModels(m_recentModelIds, recent, maxRecentModels);
     } else {
@@ -96,14 +96,14 @@ void ControllerAiAssistant::_loadComposerSettings()
 void ControllerAiAssistant::_persistComposerSettings()
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
-    storage.setByKey(kMode, AiAgentModeX::id(m_defaultAgentMode));
-    storage.setByKey(kModel, m_selectedModelId);
-    storage.setByKey(kAuto, m_autoModel);
-    storage.setByKey(kMax, m_maxMode);
-    storage.setByKey(kFast, m_fastMode);
-    storage.setByKey(kThinking, m_thinkingEnabled);
-    storage.setByKey(kEffort, AiModelEffortX::name(m_modelEffort));
-    storage.setByKey(kRecent, QVariantList(m_recentModelIds.cbegin(), m_recentModelIds.cend()));
+    storage.setByKey(modeKey, AiAgentModeX::id(m_defaultAgentMode));
+    storage.setByKey(modelKey, m_selectedModelId);
+    storage.setByKey(autoModelKey, m_autoModel);
+    storage.setByKey(maxModeKey, m_maxMode);
+    storage.setByKey(fastModeKey, m_fastMode);
+    storage.setByKey(thinkingKey, m_thinkingEnabled);
+    storage.setByKey(effortKey, AiModelEffortX::name(m_modelEffort));
+    storage.setByKey(recentModelsKey, QVariantList(m_recentModelIds.cbegin(), m_recentModelIds.cend()));
     storage.setByKey(recentCustomized, m_recentModelsCustomized);
 }
 

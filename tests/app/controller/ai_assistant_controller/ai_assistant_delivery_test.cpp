@@ -16,7 +16,7 @@ namespace {
 using namespace crud_test;
 using Status = MessageAssistantDeliveryStatus;
 
-const QString kMessages = "Projects/p/Chats/c/Messages";
+const QString messagesPath = "Projects/p/Chats/c/Messages";
 
 MessageModel msg(const QString& id, MessageRole role, const QString& content, Status status = Status::none)
 {
@@ -42,7 +42,7 @@ protected:
 
     QString storedStatus(const QString& id)
     {
-        return read(kMessages + "/" + id).value("assistantDeliveryStatus").toString();
+        return read(messagesPath + "/" + id).value("assistantDeliveryStatus").toString();
     }
 
     ControllerAiAssistant controller;
@@ -52,8 +52,8 @@ protected:
 
 TEST_F(AssistantDelivery, StatusSetterSkipsEqualValuesAndReachesTheCloudWithoutTheMessage)
 {
-    put(kMessages + "/u1", {{"assistantDeliveryStatus", "pending"}});
-    put(kMessages + "/u2", {{"content", "not loaded"}});
+    put(messagesPath + "/u1", {{"assistantDeliveryStatus", "pending"}});
+    put(messagesPath + "/u2", {{"content", "not loaded"}});
     controller.m_messages = {msg("u1", MessageRole::user, "q")};
     QSignalSpy changed(&controller, &ControllerAiAssistant::changed);
 
