@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kScrollSteps = 200;
+constexpr int scrollStepCount = 200;
 
 double ms(const QElapsedTimer& timer)
 {
@@ -36,14 +36,14 @@ void scrollSteps(QScrollBar* bar, QWidget* viewport, double& perStep)
 {
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < kScrollSteps; ++i) {
+    for (int i = 0; i < scrollStepCount; ++i) {
         bar->setValue(bar->value() + bar->singleStep() * 3);
         // grab() renders the viewport now, with the rows that came into view.
         const QPixmap frame = viewport->grab();
         if (frame.isNull())
             std::fprintf(stderr, "no frame\n");
     }
-    perStep = ms(timer) / kScrollSteps;
+    perStep = ms(timer) / scrollStepCount;
 }
 
 Figures runOurs(const QStringList& paths, const QStringList& folders)
@@ -53,7 +53,7 @@ Figures runOurs(const QStringList& paths, const QStringList& folders)
     timer.start();
     auto tree = ProjectFileTreeBuilder::buildFromPaths(paths, QStringLiteral("project"));
     auto index = std::make_shared<ProjectExplorerTreeIndex>(ProjectExplorerTreeIndex::fromTree(*tree));
-    QSet<QString> expanded{kProjectRootFolderKey};
+    QSet<QString> expanded{projectRootFolderKey};
     ProjectExplorerPaneSession session;
     session.expandedPaths = [&] { return expanded; };
     session.selectedPath = [] { return std::optional<QString>(); };
@@ -63,7 +63,7 @@ Figures runOurs(const QStringList& paths, const QStringList& folders)
     pane.listView()->viewport()->repaint();
     figures.firstRows = ms(timer);
 
-    QSet<QString> all{kProjectRootFolderKey};
+    QSet<QString> all{projectRootFolderKey};
     for (const QString& folder : folders)
         all.insert(folder);
     timer.restart();
