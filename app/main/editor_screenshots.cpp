@@ -108,7 +108,7 @@ QWidget* navigationChooserView(bool usages)
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(text);
     };
-    write(QStringLiteral("lib/main.dart"), kFixture);
+    write(QStringLiteral("lib/main.dart"), fixtureSource);
     write(QStringLiteral("lib/widgets/counter_button.dart"),
           "import 'package:flutter/material.dart';\n\nclass CounterButton extends StatelessWidget {\n"
           "  const CounterButton({super.key, required this.onPressed});\n  final VoidCallback onPressed;\n}\n");
@@ -117,7 +117,7 @@ QWidget* navigationChooserView(bool usages)
           "    expect(find.text('0'), findsOneWidget);\n  });\n}\n");
     auto* host = new OrvaneScrivEditorWidget;
     host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
-    host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(kFixture), CodeEditorThemeId::orvane, nullptr,
+    host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(fixtureSource), CodeEditorThemeId::orvane, nullptr,
                  false);
     const auto location = [root](const QString& path, int line, int character) {
         const QVariantMap start{{QStringLiteral("line"), line}, {QStringLiteral("character"), character}};

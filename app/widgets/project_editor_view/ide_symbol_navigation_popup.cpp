@@ -28,17 +28,17 @@ namespace IdeSymbolNavigationPopup {
 
 namespace {
 
-constexpr int kEdgeMargin = 12;
-constexpr int kGapBelow = 14;
-constexpr int kGapAbove = 8;
-const QColor kTitleColor = QColor::fromRgba(0xFFF2F2F2u);
-const QColor kMutedColor = QColor::fromRgba(0x99D5D2D0u);
-const QColor kPreviewColor = QColor::fromRgba(0xCCD5D2D0u);
-const QColor kDividerColor = QColor::fromRgba(0x1FFFFFFFu);
-constexpr quint32 kCardColor = 0x0DFFFFFFu;
-constexpr quint32 kPanelColor = 0xFF242736u;
+constexpr int edgeMargin = 12;
+constexpr int gapBelow = 14;
+constexpr int gapAbove = 8;
+const QColor titleColor = QColor::fromRgba(0xFFF2F2F2u);
+const QColor mutedColor = QColor::fromRgba(0x99D5D2D0u);
+const QColor previewColor = QColor::fromRgba(0xCCD5D2D0u);
+const QColor dividerColor = QColor::fromRgba(0x1FFFFFFFu);
+constexpr quint32 cardColor = 0x0DFFFFFFu;
+constexpr quint32 panelColor = 0xFF242736u;
 // A dark barrier at 35 %.
-constexpr quint32 kBarrierColor = 0x59000000u;
+constexpr quint32 barrierColor = 0x59000000u;
 
 QFont sizedFont(const QFont& base, double size, int weight)
 {
@@ -107,7 +107,7 @@ QWidget* divider()
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, kDividerColor);
+    palette.setColor(QPalette::Window, dividerColor);
     line->setPalette(palette);
     return line;
 }
@@ -121,7 +121,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, QColor::fromRgba(kCardColor));
+        painter.fillPath(path, QColor::fromRgba(cardColor));
     }
 };
 
@@ -155,13 +155,13 @@ QWidget* frame(OrvaneModalRoute& route, int width, const QString& title, const Q
     header->setContentsMargins(14, 10, 8, 8);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(textLabel(title, kTitleColor, sizedFont(base, CustomTextSize::size13(), 700),
+    titles->addWidget(textLabel(title, titleColor, sizedFont(base, CustomTextSize::size13(), 700),
                                 "symbolNavigationTitle"));
-    titles->addWidget(textLabel(subtitle, kMutedColor, sizedFont(base, CustomTextSize::size11(), 400),
+    titles->addWidget(textLabel(subtitle, mutedColor, sizedFont(base, CustomTextSize::size11(), 400),
                                 "symbolNavigationSubtitle"));
     header->addLayout(titles, 1);
     auto* closeIcon = new QLabel;
-    closeIcon->setPixmap(MaterialIcons::icon(QStringLiteral("close"), 16, kMutedColor).pixmap(16, 16));
+    closeIcon->setPixmap(MaterialIcons::icon(QStringLiteral("close"), 16, mutedColor).pixmap(16, 16));
     closeIcon->setFixedSize(16, 16);
     auto* closeHolder = new QWidget;
     auto* closeLayout = new QHBoxLayout(closeHolder);
@@ -184,12 +184,12 @@ QWidget* frame(OrvaneModalRoute& route, int width, const QString& title, const Q
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(14, 6, 14, 8);
     const QFont small = sizedFont(base, CustomTextSize::size10(), 400);
-    footer->addWidget(textLabel(QStringLiteral("Esc to close"), kMutedColor, small));
+    footer->addWidget(textLabel(QStringLiteral("Esc to close"), mutedColor, small));
     footer->addStretch(1);
-    footer->addWidget(textLabel(QStringLiteral("Click to open in editor"), kMutedColor, small));
+    footer->addWidget(textLabel(QStringLiteral("Click to open in editor"), mutedColor, small));
     column->addLayout(footer);
 
-    auto* panel = new OrvanePopupPanel(content, width, ThemeHelper::cardRadius, 10.0, PaletteColor(kPanelColor));
+    auto* panel = new OrvanePopupPanel(content, width, ThemeHelper::cardRadius, 10.0, PaletteColor(panelColor));
     panel->setObjectName(QStringLiteral("symbolNavigationPopup"));
     return panel;
 }
@@ -200,7 +200,7 @@ OrvaneModalRoute* openFramed(QWidget* context, QPoint anchor, int width,
     QWidget* window = context ? context->window() : nullptr;
     const QPoint local = window ? window->mapFromGlobal(anchor) : anchor;
     AppDialogOptions options;
-    options.barrierColor = PaletteColor(kBarrierColor);
+    options.barrierColor = PaletteColor(barrierColor);
     return openAppDialog(context, build, options, [local, width](const QSize& overlay, QWidget* content) {
         const int height = std::min(maxHeight, content->sizeHint().height());
         return frameFor(local, width, height, overlay);
@@ -224,13 +224,13 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 8, 0);
         row->setSpacing(10);
-        QLabel* number = textLabel(QString::number(entry.line + 1), kMutedColor, monoFont(CustomTextSize::size11()));
+        QLabel* number = textLabel(QString::number(entry.line + 1), mutedColor, monoFont(CustomTextSize::size11()));
         number->setFixedWidth(32);
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(number);
         const bool empty = entry.preview.isEmpty();
         row->addWidget(elidedLabel(empty ? QStringLiteral("(no preview)") : entry.preview,
-                                   empty ? kMutedColor : kPreviewColor, monoFont(CustomTextSize::size11()),
+                                   empty ? mutedColor : previewColor, monoFont(CustomTextSize::size11()),
                                    "symbolUsagePreview"),
                        1);
     }
@@ -321,13 +321,13 @@ QWidget* usagesBody(OrvaneModalRoute& route, const QList<IdeSymbolUsageEntry>& e
         // The name in bold, its folder after it in small grey text.
         auto* names = new QHBoxLayout;
         names->setSpacing(0);
-        QLabel* nameLabel = textLabel(name, kTitleColor, sizedFont(base, CustomTextSize::size12(), 600),
+        QLabel* nameLabel = textLabel(name, titleColor, sizedFont(base, CustomTextSize::size12(), 600),
                                       "symbolUsageFile");
         nameLabel->setMinimumWidth(1);
         nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         names->addWidget(nameLabel);
         if (!folder.isEmpty()) {
-            names->addWidget(elidedLabel(QStringLiteral("  ") + folder, kMutedColor,
+            names->addWidget(elidedLabel(QStringLiteral("  ") + folder, mutedColor,
                                          sizedFont(base, CustomTextSize::size11(), 400), "symbolUsageFolder"),
                              1);
         } else {
@@ -336,7 +336,7 @@ QWidget* usagesBody(OrvaneModalRoute& route, const QList<IdeSymbolUsageEntry>& e
         head->addLayout(names, 1);
         const int count = int(group.entries.size());
         head->addWidget(textLabel(count == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(count),
-                                  kMutedColor, sizedFont(base, CustomTextSize::size11(), 400), "symbolUsageCount"));
+                                  mutedColor, sizedFont(base, CustomTextSize::size11(), 400), "symbolUsageCount"));
         cardColumn->addLayout(head);
         cardColumn->addSpacing(4);
         for (const IdeSymbolUsageFileGroup::Row& row : group.entries) {
@@ -369,16 +369,16 @@ QWidget* definitionsBody(OrvaneModalRoute& route, const QList<IdeSymbolDefinitio
         row->addWidget(new IdeFileIcon(name, false, 15), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        texts->addWidget(elidedLabel(entry.displayPath, kTitleColor, sizedFont(base, CustomTextSize::size12(), 600),
+        texts->addWidget(elidedLabel(entry.displayPath, titleColor, sizedFont(base, CustomTextSize::size12(), 600),
                                      "symbolDefinitionPath"));
         const QString preview = entry.preview.isEmpty() ? QStringLiteral("Line %1").arg(entry.line + 1) : entry.preview;
-        QLabel* previewLabel = textLabel(preview, kPreviewColor, monoFont(CustomTextSize::size11()),
+        QLabel* previewLabel = textLabel(preview, previewColor, monoFont(CustomTextSize::size11()),
                                          "symbolDefinitionPreview");
         previewLabel->setWordWrap(true);
         previewLabel->setMaximumHeight(previewLabel->fontMetrics().lineSpacing() * 2);
         texts->addWidget(previewLabel);
         row->addLayout(texts, 1);
-        row->addWidget(textLabel(QString::number(entry.line + 1), kMutedColor, monoFont(CustomTextSize::size11())), 0,
+        row->addWidget(textLabel(QString::number(entry.line + 1), mutedColor, monoFont(CustomTextSize::size11())), 0,
                        Qt::AlignTop);
         auto* well = new OrvaneInkWell(card);
         well->setObjectName(QStringLiteral("symbolDefinitionCard"));
@@ -399,13 +399,13 @@ QWidget* definitionsBody(OrvaneModalRoute& route, const QList<IdeSymbolDefinitio
 QRect frameFor(QPoint anchor, int width, int height, QSize window)
 {
     int left = anchor.x();
-    int top = anchor.y() + kGapBelow;
-    if (left + width > window.width() - kEdgeMargin)
-        left = window.width() - width - kEdgeMargin;
-    left = std::max(left, kEdgeMargin);
-    if (top + maxHeight > window.height() - kEdgeMargin)
-        top = anchor.y() - maxHeight - kGapAbove;
-    top = std::max(top, kEdgeMargin);
+    int top = anchor.y() + gapBelow;
+    if (left + width > window.width() - edgeMargin)
+        left = window.width() - width - edgeMargin;
+    left = std::max(left, edgeMargin);
+    if (top + maxHeight > window.height() - edgeMargin)
+        top = anchor.y() - maxHeight - gapAbove;
+    top = std::max(top, edgeMargin);
     return QRect(left, top, width, height);
 }
 
