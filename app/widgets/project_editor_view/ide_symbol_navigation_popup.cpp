@@ -112,17 +112,19 @@ QWidget* divider()
     return line;
 }
 
+void fillRounded(QWidget* widget, const QColor& color, double radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget->rect()), radius, radius);
+    painter.fillPath(path, color);
+}
+
 // A rounded card behind its children.
 class Card : public QWidget {
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, QColor::fromRgba(cardColor));
-    }
+    void paintEvent(QPaintEvent*) override { fillRounded(this, QColor::fromRgba(cardColor), 8); }
 };
 
 // A scroll area as tall as its content (the popup caps the whole).
@@ -271,13 +273,8 @@ protected:
         } else if (m_hovered) {
             fill = QColor::fromRgba(0x0AFFFFFFu);
         }
-        if (fill.alpha() == 0)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 4, 4);
-        painter.fillPath(path, fill);
+        if (fill.alpha() != 0)
+            fillRounded(this, fill, 4);
     }
 
 private:
