@@ -86,20 +86,20 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
 
-    _controller = new ScrivelController;
-    _controller->setParent(this);
-    _findController = std::make_unique<FindController>(_controller);
-    _verticalScroll = new ScrivelScrollController;
-    _verticalScroll->setParent(this);
-    _horizontalScroll = new ScrivelScrollController;
-    _horizontalScroll->setParent(this);
-    connect(_controller, &ScrivelController::changed, this, [this] { _onTextChanged(); });
-    connect(_controller, &ScrivelController::diagnosticsChanged, this, [this] {
+    m_controller = new ScrivelController;
+    m_controller->setParent(this);
+    m_findController = std::make_unique<FindController>(m_controller);
+    m_verticalScroll = new ScrivelScrollController;
+    m_verticalScroll->setParent(this);
+    m_horizontalScroll = new ScrivelScrollController;
+    m_horizontalScroll->setParent(this);
+    connect(m_controller, &ScrivelController::changed, this, [this] { _onTextChanged(); });
+    connect(m_controller, &ScrivelController::diagnosticsChanged, this, [this] {
         if (m_control)
-            m_control->renderer()->updateDiagnostics(_controller->diagnostics());
+            m_control->renderer()->updateDiagnostics(m_controller->diagnostics());
     });
-    connect(_verticalScroll, &ScrivelScrollController::scrolled, this, [this] { _onEditorScroll(); });
-    connect(_horizontalScroll, &ScrivelScrollController::scrolled, this, [this] { _onEditorScroll(); });
+    connect(m_verticalScroll, &ScrivelScrollController::scrolled, this, [this] { _onEditorScroll(); });
+    connect(m_horizontalScroll, &ScrivelScrollController::scrolled, this, [this] { _onEditorScroll(); });
 
     ControllerEditorLanguage& lang = language();
     m_seenStatusReady = lang.status() == EditorLanguageStatus::ready;
@@ -119,9 +119,9 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
 
     s_captureOwner = this;
     IdeEditorViewportHelper::setMountedCapture([this]() -> std::optional<std::pair<QString, IdeEditorViewport>> {
-        if (!_boundPath || m_fileMissing || _viewportRestorePending || !_verticalScroll->firstPosition())
+        if (!m_boundPath || m_fileMissing || m_viewportRestorePending || !m_verticalScroll->firstPosition())
             return std::nullopt;
-        return std::pair{*_boundPath, currentViewport()};
+        return std::pair{*m_boundPath, currentViewport()};
     });
 
     m_notFound = new QLabel(QString::fromUtf8(fileNotFoundText), this);
@@ -138,20 +138,20 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
         s_captureOwner = nullptr;
         IdeEditorViewportHelper::setMountedCapture(nullptr);
     }
-    if (_boundPath && !m_fileMissing)
-        _captureViewport(*_boundPath, false);
-    appContainer().read(findInFileController).unbindScriv(_findController.get());
-    if (_controller) {
-        disconnect(_controller, nullptr, this, nullptr);
+    if (m_boundPath && !m_fileMissing)
+        _captureViewport(*m_boundPath, false);
+    appContainer().read(findInFileController).unbindScriv(m_findController.get());
+    if (m_controller) {
+        disconnect(m_controller, nullptr, this, nullptr);
         // The history belongs to the per-path store and outlives this host.
-        _controller->setUndoController(nullptr);
+        m_controller->setUndoController(nullptr);
     }
     if (s_activeEditorHost == this)
         s_activeEditorHost = nullptr;
     ControllerEditorLanguage& lang = language();
     disconnect(&lang, nullptr, this, nullptr);
-    if (_scrivEditorLspAttached) {
-        _scrivEditorLspAttached = false;
+    if (m_scrivEditorLspAttached) {
+        m_scrivEditorLspAttached = false;
         lang.releaseScrivEditorLspAttachment(true);
     }
     lang.setActiveScrivEditorCanonicalPath(std::nullopt, true);
@@ -180,7 +180,7 @@ QString OrvaneScrivEditorWidget::text() const
 {
     if (m_fileMissing)
         return {};
-    return _controller ? _controller->text() : QString();
+    return m_controller ? m_controller->text() : QString();
 }
 
 bool OrvaneScrivEditorWidget::fileExists(const QString& path) const
@@ -200,15 +200,15 @@ std::optional<QString> OrvaneScrivEditorWidget::absolutePathFor(const QString& p
 void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString& content, CodeEditorThemeId themeId,
                                      OnChanged onChanged, bool readOnly)
 {
-    const bool newPath = !_boundPath || relativePath != m_path;
-    if (newPath && _boundPath && !m_fileMissing) {
+    const bool newPath = !m_boundPath || relativePath != m_path;
+    if (newPath && m_boundPath && !m_fileMissing) {
         // The old file's place is saved under the old name before anything
         // of the new file goes in.
-        _captureViewport(*_boundPath, true);
-        _viewportRestorePending = true;
-        _autoScrollHeld = false;
-        ++_viewportGeneration; // stops the old file's re-apply loop
-        _controller->viewportHold = true; // until the new file's place is set
+        _captureViewport(*m_boundPath, true);
+        m_viewportRestorePending = true;
+        m_autoScrollHeld = false;
+        ++m_viewportGeneration; // stops the old file's re-apply loop
+        m_controller->viewportHold = true; // until the new file's place is set
     }
     const QString oldContent = m_content;
     m_onChanged = std::move(onChanged);
@@ -220,18 +220,18 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         bindEditor();
         return;
     }
-    if (!m_fileMissing && _controller && content != oldContent && content != _controller->text())
+    if (!m_fileMissing && m_controller && content != oldContent && content != m_controller->text())
         _setControllerTextFromSession(content, true);
     applyParameters();
 }
 
 void OrvaneScrivEditorWidget::bindEditor()
 {
-    if (_binding) {
+    if (m_binding) {
         // The text and the history of the newest file go in at once, so no
         // keystroke lands in the old file's text under the new file's name;
         // the rest of the bind runs once more when the current one ends.
-        _rebindRequested = true;
+        m_rebindRequested = true;
         bindNow(m_path);
         return;
     }
@@ -242,7 +242,7 @@ void OrvaneScrivEditorWidget::bindEditor()
 QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    _binding = true;
+    m_binding = true;
     ++m_bindsStarted;
     const QString path = m_path;
     try {
@@ -253,13 +253,13 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
             const std::shared_ptr<LspConfig> connection = co_await lookup;
             // A bind whose host went or whose file changed meanwhile leaves
             // the controller alone.
-            if (*alive && m_path == path && _canonicalPath) {
-                const QString canonical = *_canonicalPath;
+            if (*alive && m_path == path && m_canonicalPath) {
+                const QString canonical = *m_canonicalPath;
                 if (!m_fileMissing && QFileInfo(canonical).isFile()) {
-                    auto attach = _controller->attachLanguageServer(connection);
+                    auto attach = m_controller->attachLanguageServer(connection);
                     co_await attach;
                     if (*alive && m_path == path) {
-                        _controller->goToDefinitionHandler = [this](qint64 offset, QPointF globalPosition) {
+                        m_controller->goToDefinitionHandler = [this](qint64 offset, QPointF globalPosition) {
                             _onGoToDefinitionAtOffset(offset, globalPosition);
                         };
                         _syncScrivEditorLspAttached(connection != nullptr);
@@ -279,9 +279,9 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
     }
     if (!*alive)
         co_return;
-    _binding = false;
-    if (_rebindRequested) {
-        _rebindRequested = false;
+    m_binding = false;
+    if (m_rebindRequested) {
+        m_rebindRequested = false;
         bindEditor();
         co_return;
     }
@@ -292,38 +292,38 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
 {
     m_fileMissing = !fileExists(path);
     const std::optional<QString> absolute = absolutePathFor(path);
-    _canonicalPath = absolute ? std::optional<QString>(lspCanonicalFilePath(*absolute)) : std::nullopt;
+    m_canonicalPath = absolute ? std::optional<QString>(lspCanonicalFilePath(*absolute)) : std::nullopt;
     if (m_fileMissing) {
         // The previous file's text must not stay on screen under this name;
         // a missing file gets no language server.
-        _boundPath = path;
+        m_boundPath = path;
         _syncScrivEditorLspAttached(false);
         m_stack->setCurrentWidget(m_notFound);
         if (m_ruler)
             m_ruler->hide();
         return;
     }
-    if (_canonicalPath)
-        _controller->bindOpenedFile(*_canonicalPath);
+    if (m_canonicalPath)
+        m_controller->bindOpenedFile(*m_canonicalPath);
     _bindUndoControllerForPath(path);
-    _boundPath = path;
-    _applyingExternalContent = true;
+    m_boundPath = path;
+    m_applyingExternalContent = true;
     try {
-        _controller->setText(m_content);
-        _lastSyncedText = m_content;
-        _controller->setSelectionSilently(TextSelection::collapsed(0));
+        m_controller->setText(m_content);
+        m_lastSyncedText = m_content;
+        m_controller->setSelectionSilently(TextSelection::collapsed(0));
     } catch (...) {
-        _applyingExternalContent = false;
+        m_applyingExternalContent = false;
         throw;
     }
-    _applyingExternalContent = false;
+    m_applyingExternalContent = false;
     if (!m_control) {
         ScrivelParameters p;
-        p.controller = _controller;
-        p.findController = _findController.get();
+        p.controller = m_controller;
+        p.findController = m_findController.get();
         p.undoController = undoController();
-        p.verticalScrollController = _verticalScroll;
-        p.horizontalScrollController = _horizontalScroll;
+        p.verticalScrollController = m_verticalScroll;
+        p.horizontalScrollController = m_horizontalScroll;
         p.readOnly = m_readOnly;
         m_overlay = new ScrivIdeSelectionOverlay(overlaySettings());
         p.overlay = m_overlay;
@@ -331,8 +331,8 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         m_overlay->show();
         m_control->installEventFilter(this);
         m_stack->addWidget(m_control);
-        appContainer().read(findInFileController).bindScriv(_findController.get());
-        m_ruler = new ScrivDiagnosticOverviewRuler(_controller, _verticalScroll, this);
+        appContainer().read(findInFileController).bindScriv(m_findController.get());
+        m_ruler = new ScrivDiagnosticOverviewRuler(m_controller, m_verticalScroll, this);
         placeRuler();
     }
     m_ruler->setRelativePath(path);
@@ -340,7 +340,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
     m_ruler->raise();
     applyParameters();
     m_stack->setCurrentWidget(m_control);
-    language().setActiveScrivEditorCanonicalPath(_canonicalPath);
+    language().setActiveScrivEditorCanonicalPath(m_canonicalPath);
     _syncDiagnosticsFromLanguageHost();
     if (_hasPendingRevealForThisFile())
         runAfterCurrentWork(this, [this] { _schedulePendingEditorReveal(0); });
@@ -348,7 +348,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
 
 UndoRedoController* OrvaneScrivEditorWidget::undoController() const
 {
-    return _undoController ? _undoControllerRaw : nullptr;
+    return m_undoController ? m_undoControllerRaw : nullptr;
 }
 
 void OrvaneScrivEditorWidget::_bindUndoControllerForPath(const QString& path)
@@ -358,9 +358,9 @@ void OrvaneScrivEditorWidget::_bindUndoControllerForPath(const QString& path)
         return;
     if (UndoRedoController* previous = undoController())
         previous->setApplyEditCallback(nullptr);
-    _undoControllerRaw = next;
-    _undoController = next;
-    _controller->setUndoController(next);
+    m_undoControllerRaw = next;
+    m_undoController = next;
+    m_controller->setUndoController(next);
 }
 
 void OrvaneScrivEditorWidget::applyParameters()
@@ -371,16 +371,16 @@ void OrvaneScrivEditorWidget::applyParameters()
     const ScrivEditorLanguageDescriptor language = ScrivEditorLanguageMapper::forRelativePath(m_path);
     const bool markup = isMarkupPath(m_path);
     ScrivelParameters p;
-    p.controller = _controller;
-    p.findController = _findController.get();
+    p.controller = m_controller;
+    p.findController = m_findController.get();
     p.undoController = undoController();
     p.editorTheme = ScrivEditorThemeMapper::editorTheme(palette);
     p.language = language.language;
     p.languageId = language.languageId;
     p.textStyle = ScrivEditorThemeMapper::textStyle(palette);
     p.scrollbarDecoration = ScrivEditorThemeMapper::scrollbarDecoration(palette);
-    p.verticalScrollController = _verticalScroll;
-    p.horizontalScrollController = _horizontalScroll;
+    p.verticalScrollController = m_verticalScroll;
+    p.horizontalScrollController = m_horizontalScroll;
     p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
     // The overlay paints the selection; the control's own fill stays clear.
     p.selectionStyle = CodeSelectionStyle{palette.caretColor, 0x00000000u, palette.caretColor};
@@ -391,8 +391,8 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.gutterStyle.errorLineNumberColor = palette.diagnosticLineNumberColor;
     p.gutterStyle.warningLineNumberColor = palette.diagnosticLineNumberColor;
     p.definitionLinkStyle.color = palette.functionColor;
-    p.filePath = _canonicalPath.value_or(QString());
-    p.hasLanguageServer = _controller->lspConfig != nullptr;
+    p.filePath = m_canonicalPath.value_or(QString());
+    p.hasLanguageServer = m_controller->lspConfig != nullptr;
     p.readOnly = m_readOnly;
     p.lineWrap = markup;
     p.enableFolding = !markup;
@@ -402,9 +402,9 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.overlay = m_overlay;
     m_control->updateParameters(p);
     m_overlay->setSettings(overlaySettings());
-    if (_controller->readOnly != m_readOnly) {
-        _controller->readOnly = m_readOnly;
-        _controller->notifyListeners();
+    if (m_controller->readOnly != m_readOnly) {
+        m_controller->readOnly = m_readOnly;
+        m_controller->notifyListeners();
     }
 }
 
@@ -412,9 +412,9 @@ ScrivIdeSelectionOverlaySettings OrvaneScrivEditorWidget::overlaySettings() cons
 {
     const CodeEditorThemePalette& palette = CodeEditorThemes::byId(m_themeId);
     ScrivIdeSelectionOverlaySettings settings;
-    settings.controller = _controller;
-    settings.verticalScrollController = _verticalScroll;
-    settings.horizontalScrollController = _horizontalScroll;
+    settings.controller = m_controller;
+    settings.verticalScrollController = m_verticalScroll;
+    settings.horizontalScrollController = m_horizontalScroll;
     settings.textStyle = ScrivEditorThemeMapper::textStyle(palette);
     QColor color = QColor::fromRgba(palette.selectionColor);
     color.setAlphaF(selectionOpacity);
@@ -426,68 +426,68 @@ ScrivIdeSelectionOverlaySettings OrvaneScrivEditorWidget::overlaySettings() cons
 
 void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text, bool preserveCurrentViewport)
 {
-    if (!_controller || _controller->text() == text)
+    if (!m_controller || m_controller->text() == text)
         return;
-    const bool keep = preserveCurrentViewport && !_viewportRestorePending;
-    const TextSelection selection = _controller->selection();
+    const bool keep = preserveCurrentViewport && !m_viewportRestorePending;
+    const TextSelection selection = m_controller->selection();
     std::optional<double> vertical;
     std::optional<double> horizontal;
     if (keep) {
-        if (_verticalScroll->firstPosition())
-            vertical = ScrivelScrollControllerX::scrivPixels(*_verticalScroll);
-        if (_horizontalScroll->firstPosition())
-            horizontal = ScrivelScrollControllerX::scrivPixels(*_horizontalScroll);
+        if (m_verticalScroll->firstPosition())
+            vertical = ScrivelScrollControllerX::scrivPixels(*m_verticalScroll);
+        if (m_horizontalScroll->firstPosition())
+            horizontal = ScrivelScrollControllerX::scrivPixels(*m_horizontalScroll);
     }
     // The render box holds the viewport until the text is laid out.
-    const bool wasHolding = _controller->viewportHold;
-    _controller->viewportHold = true;
-    _applyingExternalContent = true;
+    const bool wasHolding = m_controller->viewportHold;
+    m_controller->viewportHold = true;
+    m_applyingExternalContent = true;
     try {
         // An outside replacement (an agent edit, a reload from disk) is one
         // step of this file's history, so undo never replays offsets of the
         // old text into the new one.
-        _controller->replaceRange(0, _controller->length(), text);
-        _lastSyncedText = text;
-        const qint64 length = _controller->length();
+        m_controller->replaceRange(0, m_controller->length(), text);
+        m_lastSyncedText = text;
+        const qint64 length = m_controller->length();
         if (keep && selection.start() <= length && selection.end() <= length)
-            _controller->setSelectionSilently(selection);
+            m_controller->setSelectionSilently(selection);
     } catch (...) {
-        _applyingExternalContent = false;
-        _controller->viewportHold = wasHolding;
+        m_applyingExternalContent = false;
+        m_controller->viewportHold = wasHolding;
         throw;
     }
-    _applyingExternalContent = false;
+    m_applyingExternalContent = false;
     // Once the new text is laid out: the pending restore, else the offsets
     // the reader had, clamped to the new extents.
     runAfterCurrentWork(this, [this, keep, vertical, horizontal] {
-        if (_viewportRestorePending) {
+        if (m_viewportRestorePending) {
             if (_tryRestoreSavedViewport())
-                _viewportRestorePending = false;
+                m_viewportRestorePending = false;
             return;
         }
         // A restored viewport stays held until the user acts.
-        if (_autoScrollHeld)
+        if (m_autoScrollHeld)
             return;
         if (keep) {
-            if (ScrivelScrollPosition* position = _verticalScroll->firstPosition(); position && vertical)
+            if (ScrivelScrollPosition* position = m_verticalScroll->firstPosition(); position && vertical)
                 position->jumpTo(*vertical);
-            if (ScrivelScrollPosition* position = _horizontalScroll->firstPosition(); position && horizontal)
+            if (ScrivelScrollPosition* position = m_horizontalScroll->firstPosition(); position && horizontal)
                 position->jumpTo(*horizontal);
         }
-        _controller->viewportHold = false;
+        m_controller->viewportHold = false;
     });
 }
 
 void OrvaneScrivEditorWidget::_onTextChanged()
 {
-    if (_applyingExternalContent || m_fileMissing || !_controller || !_boundPath)
+    if (m_applyingExternalContent || m_fileMissing || !m_controller || !m_boundPath)
         return;
-    const QString current = _controller->text();
-    if (_lastSyncedText && *_lastSyncedText == current)
+    const QString current = m_controller->text();
+    if (m_lastSyncedText && *m_lastSyncedText == current)
         return;
-    _lastSyncedText = current;
+    m_lastSyncedText = current;
     if (m_onChanged)
-        m_onChanged(current, *_boundPath);
+        m_onChanged(current, *m_boundPath);
 }
 
 bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
@@ -551,22 +551,22 @@ bool OrvaneScrivEditorWidget::runOnActiveEditor(Command command)
 
 void OrvaneScrivEditorWidget::toggleLineComment()
 {
-    if (!_controller || !m_control || isReadOnly())
+    if (!m_controller || !m_control || isReadOnly())
         return;
-    _controller->toggleLineComment();
+    m_controller->toggleLineComment();
 }
 
 QCoro::Task<void> OrvaneScrivEditorWidget::formatDocumentNow()
 {
-    if (!_controller || m_fileMissing || !_controller->lspConfig || !_canonicalPath)
+    if (!m_controller || m_fileMissing || !m_controller->lspConfig || !m_canonicalPath)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<LspConfig> connection = _controller->lspConfig;
-    auto request = connection->formatDocument(*_canonicalPath);
+    const std::shared_ptr<LspConfig> connection = m_controller->lspConfig;
+    auto request = connection->formatDocument(*m_canonicalPath);
     const QList<QVariantMap> edits = co_await request;
     if (!*alive || edits.isEmpty())
         co_return;
-    auto apply = _controller->applyWorkspaceEdit(edits);
+    auto apply = m_controller->applyWorkspaceEdit(edits);
     co_await apply;
 }
 
@@ -578,26 +578,26 @@ void OrvaneScrivEditorWidget::formatDocument()
 
 void OrvaneScrivEditorWidget::triggerSuggest()
 {
-    if (_controller && !m_fileMissing)
-        _controller->triggerSuggest();
+    if (m_controller && !m_fileMissing)
+        m_controller->triggerSuggest();
 }
 
 void OrvaneScrivEditorWidget::showQuickFixes()
 {
-    if (_controller && !m_fileMissing)
-        _controller->getCodeAction();
+    if (m_controller && !m_fileMissing)
+        m_controller->getCodeAction();
 }
 
 void OrvaneScrivEditorWidget::findReferences()
 {
-    if (_controller && !m_fileMissing)
-        startNavigation(_controller->selection().baseOffset, std::nullopt, true);
+    if (m_controller && !m_fileMissing)
+        startNavigation(m_controller->selection().baseOffset, std::nullopt, true);
 }
 
 void OrvaneScrivEditorWidget::goToDefinition()
 {
-    if (_controller && !m_fileMissing)
-        startNavigation(_controller->selection().baseOffset, std::nullopt, false);
+    if (m_controller && !m_fileMissing)
+        startNavigation(m_controller->selection().baseOffset, std::nullopt, false);
 }
 
 // --- Symbol navigation ---
@@ -619,7 +619,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_navigateSymbolAtOffset(qint64 offset
     const std::shared_ptr<bool> alive = m_alive;
     // Each request supersedes the ones before it: an older one stops at its
     // next check, so a late answer never opens anything.
-    const int seq = ++_navigationSeq;
+    const int seq = ++m_navigationSeq;
     try {
         auto steps = navigateSteps(offset, anchor, forceUsagesPopup, seq);
         co_await steps;
@@ -640,22 +640,22 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSteps(qint64 offset, std::opt
                                                          bool forceUsagesPopup, int seq)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const auto newest = [this, alive, seq] { return *alive && seq == _navigationSeq; };
-    if (!_controller || !_controller->lspConfig || !_canonicalPath || m_fileMissing)
+    const auto newest = [this, alive, seq] { return *alive && seq == m_navigationSeq; };
+    if (!m_controller || !m_controller->lspConfig || !m_canonicalPath || m_fileMissing)
         co_return;
     // The render box must not chase the caret while the target opens.
-    _controller->viewportHold = true;
+    m_controller->viewportHold = true;
     auto readiness = _ensureLspInteractiveForNavigation();
     co_await readiness;
-    if (!newest() || !navigationLspReady() || offset < 0 || offset > _controller->length())
+    if (!newest() || !navigationLspReady() || offset < 0 || offset > m_controller->length())
         co_return;
-    const IdeLspPosition position = _lspPositionForOffset(*_controller, offset);
-    auto sync = _controller->syncDocumentToLanguageServer();
+    const IdeLspPosition position = _lspPositionForOffset(*m_controller, offset);
+    auto sync = m_controller->syncDocumentToLanguageServer();
     co_await sync;
-    if (!newest() || !_controller->lspConfig || !_canonicalPath)
+    if (!newest() || !m_controller->lspConfig || !m_canonicalPath)
         co_return;
-    const std::shared_ptr<LspConfig> connection = _controller->lspConfig;
-    const QString path = lspCanonicalFilePath(*_canonicalPath);
+    const std::shared_ptr<LspConfig> connection = m_controller->lspConfig;
+    const QString path = lspCanonicalFilePath(*m_canonicalPath);
     const std::optional<QString> root = _projectRootCanonical();
 
     auto definitions = connection->getDefinitionLocations(path, position.line, position.character);
@@ -735,9 +735,9 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_ensureLspInteractiveForNavigation()
 
 QCoro::Task<void> OrvaneScrivEditorWidget::_ensureNavigationLspSynced()
 {
-    if (!_controller)
+    if (!m_controller)
         co_return;
-    auto sync = _controller->syncDocumentToLanguageServer();
+    auto sync = m_controller->syncDocumentToLanguageServer();
     co_await sync;
 }
 
@@ -747,13 +747,13 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigationFast()
     ControllerEditorLanguage& lang = language();
     // Unlike the full priming it needs no finished analysis and never waits
     // for the analyzer to go idle.
-    if (lang.status() != EditorLanguageStatus::ready || !_controller || !_canonicalPath || m_fileMissing)
+    if (lang.status() != EditorLanguageStatus::ready || !m_controller || !m_canonicalPath || m_fileMissing)
         co_return;
-    const QString canonical = *_canonicalPath;
+    const QString canonical = *m_canonicalPath;
     lang.setActiveScrivEditorCanonicalPath(canonical);
-    auto sync = _controller->syncDocumentToLanguageServer();
+    auto sync = m_controller->syncDocumentToLanguageServer();
     co_await sync;
-    if (!*alive || !_controller->lspConfig || !_controller->lspConfig->isDocumentOpen(canonical))
+    if (!*alive || !m_controller->lspConfig || !m_controller->lspConfig->isDocumentOpen(canonical))
         co_return;
     lang.markScrivEditorLspPrimed(canonical);
     _applyEditorLspGates();
@@ -828,10 +828,10 @@ void OrvaneScrivEditorWidget::_openLocationAt(const QString& absolutePath, int l
             return;
         session->seedOpenFileContent(*text, editorPath);
     }
-    if (_controller)
-        _controller->viewportHold = false;
+    if (m_controller)
+        m_controller->viewportHold = false;
     const std::optional<QString>& selected = session->selectedFilePath();
-    const bool sameFile = editorPath == session->resolveEditorRelativePath(_boundPath.value_or(m_path)) && selected
+    const bool sameFile = editorPath == session->resolveEditorRelativePath(m_boundPath.value_or(m_path)) && selected
         && editorPath == session->resolveEditorRelativePath(*selected);
     if (sameFile && _revealLineInEditor(line)) {
         // An older reveal of this file is spent as well.
@@ -849,8 +849,8 @@ void OrvaneScrivEditorWidget::_releaseNavigationViewportSuppress()
 {
     runAfterCurrentWork(this, [this] {
         // A held restore or a pending one keeps its own hold.
-        if (_controller && !_autoScrollHeld && !_viewportRestorePending)
-            _controller->viewportHold = false;
+        if (m_controller && !m_autoScrollHeld && !m_viewportRestorePending)
+            m_controller->viewportHold = false;
     });
 }
 
@@ -859,26 +859,26 @@ void OrvaneScrivEditorWidget::_releaseNavigationViewportSuppress()
 bool OrvaneScrivEditorWidget::editorWorkspaceHighlightingReady() const
 {
     const ControllerEditorLanguage& lang = language();
-    return lang.status() == EditorLanguageStatus::ready && lang.workspaceAnalyzed() && _scrivEditorLspAttached;
+    return lang.status() == EditorLanguageStatus::ready && lang.workspaceAnalyzed() && m_scrivEditorLspAttached;
 }
 
 bool OrvaneScrivEditorWidget::navigationLspReady() const
 {
-    return language().isWorkspaceAnalysisReady() && _scrivEditorLspAttached && _canonicalPath && _controller
-        && _controller->lspConfig && _controller->lspConfig->isDocumentOpen(lspCanonicalFilePath(*_canonicalPath));
+    return language().isWorkspaceAnalysisReady() && m_scrivEditorLspAttached && m_canonicalPath && m_controller
+        && m_controller->lspConfig && m_controller->lspConfig->isDocumentOpen(lspCanonicalFilePath(*m_canonicalPath));
 }
 
 void OrvaneScrivEditorWidget::_syncDiagnosticsFromLanguageHost()
 {
-    if (_controller && _boundPath)
-        _controller->setDiagnostics(language().lspDiagnosticsForRelative(*_boundPath));
+    if (m_controller && m_boundPath)
+        m_controller->setDiagnostics(language().lspDiagnosticsForRelative(*m_boundPath));
 }
 
 void OrvaneScrivEditorWidget::_syncScrivEditorLspAttached(bool attached)
 {
-    if (attached == _scrivEditorLspAttached)
+    if (attached == m_scrivEditorLspAttached)
         return;
-    _scrivEditorLspAttached = attached;
+    m_scrivEditorLspAttached = attached;
     if (attached)
         language().acquireScrivEditorLspAttachment();
     else
@@ -887,14 +887,14 @@ void OrvaneScrivEditorWidget::_syncScrivEditorLspAttached(bool attached)
 
 void OrvaneScrivEditorWidget::_applyEditorLspGates()
 {
-    if (!_controller)
+    if (!m_controller)
         return;
-    _controller->semanticHighlightingGate = [this] { return editorWorkspaceHighlightingReady(); };
-    _controller->semanticTokensGate = [this] { return editorWorkspaceHighlightingReady(); };
-    _controller->goToDefinitionGate = [this] { return navigationLspReady(); };
+    m_controller->semanticHighlightingGate = [this] { return editorWorkspaceHighlightingReady(); };
+    m_controller->semanticTokensGate = [this] { return editorWorkspaceHighlightingReady(); };
+    m_controller->goToDefinitionGate = [this] { return navigationLspReady(); };
     if (m_control) {
         CodeFieldRenderer* box = m_control->renderer();
-        ScrivelController* controller = _controller;
+        ScrivelController* controller = m_controller;
         box->highlightingGate = [controller] { return controller->isSemanticHighlightingEnabled(); };
         box->applySemanticHighlightingGate();
     }
@@ -902,11 +902,11 @@ void OrvaneScrivEditorWidget::_applyEditorLspGates()
 
 void OrvaneScrivEditorWidget::_requestSemanticHighlightingRefresh()
 {
-    if (!_controller)
+    if (!m_controller)
         return;
     runAfterCurrentWork(this, [this] {
-        if (_controller)
-            _controller->requestSemanticHighlightingRefresh();
+        if (m_controller)
+            m_controller->requestSemanticHighlightingRefresh();
     });
 }
 
@@ -933,7 +933,7 @@ void OrvaneScrivEditorWidget::onLanguageChanged()
         bindEditor(); // the server can be attached now
     if (becameAnalyzed)
         startPriming();
-    if ((becameAnalyzed || gatesOpened) && _controller) {
+    if ((becameAnalyzed || gatesOpened) && m_controller) {
         _applyEditorLspGates();
         _requestSemanticHighlightingRefresh();
     }
@@ -969,15 +969,15 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigation()
 {
     const std::shared_ptr<bool> alive = m_alive;
     ControllerEditorLanguage& lang = language();
-    if (!lang.isWorkspaceAnalysisReady() || !_controller || !_canonicalPath || m_fileMissing)
+    if (!lang.isWorkspaceAnalysisReady() || !m_controller || !m_canonicalPath || m_fileMissing)
         co_return;
-    const QString canonical = *_canonicalPath;
+    const QString canonical = *m_canonicalPath;
     lang.setActiveScrivEditorCanonicalPath(canonical);
     auto documentOpen = [this, &canonical] {
-        return _controller->lspConfig && _controller->lspConfig->isDocumentOpen(canonical);
+        return m_controller->lspConfig && m_controller->lspConfig->isDocumentOpen(canonical);
     };
     if (lang.isWorkspaceAnalysisReady()) {
-        auto sync = _controller->syncDocumentToLanguageServer();
+        auto sync = m_controller->syncDocumentToLanguageServer();
         co_await sync;
         if (!*alive)
             co_return;
@@ -989,9 +989,9 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigation()
     auto firstWait = waitForAnalyzerIdleStable(kPrimeStableMs);
     if (!co_await firstWait || !*alive)
         co_return;
-    auto sync = _controller->syncDocumentToLanguageServer();
+    auto sync = m_controller->syncDocumentToLanguageServer();
     co_await sync;
-    if (!*alive || (_controller->lspConfig && !documentOpen()))
+    if (!*alive || (m_controller->lspConfig && !documentOpen()))
         co_return;
     auto secondWait = waitForAnalyzerIdleStable(kPrimeSecondStableMs);
     if (co_await secondWait && *alive)
@@ -1009,7 +1009,7 @@ QCoro::Task<bool> OrvaneScrivEditorWidget::waitForAnalyzerIdleStable(int stableM
         if (now > deadline || !*alive)
             co_return false;
         const bool busy = analyzer().isAnalyzing()
-            || (_controller->lspConfig && _controller->lspConfig->activeProgressCount() > 0);
+            || (m_controller->lspConfig && m_controller->lspConfig->activeProgressCount() > 0);
         if (busy) {
             idleSince.reset();
         } else {
@@ -1027,15 +1027,15 @@ QCoro::Task<bool> OrvaneScrivEditorWidget::waitForAnalyzerIdleStable(int stableM
 
 IdeEditorViewport OrvaneScrivEditorWidget::currentViewport() const
 {
-    const TextSelection selection = _controller->selection();
-    return IdeEditorViewport{ScrivelScrollControllerX::scrivPixels(*_verticalScroll),
-                             ScrivelScrollControllerX::scrivPixels(*_horizontalScroll), selection.baseOffset,
+    const TextSelection selection = m_controller->selection();
+    return IdeEditorViewport{ScrivelScrollControllerX::scrivPixels(*m_verticalScroll),
+                             ScrivelScrollControllerX::scrivPixels(*m_horizontalScroll), selection.baseOffset,
                              selection.extentOffset};
 }
 
 void OrvaneScrivEditorWidget::_captureViewport(const QString& path, bool persist)
 {
-    if (!_verticalScroll->firstPosition() || !_horizontalScroll->firstPosition())
+    if (!m_verticalScroll->firstPosition() || !m_horizontalScroll->firstPosition())
         return;
     IdeEditorViewportHelper::store(path, currentViewport());
     if (persist) {
@@ -1046,22 +1046,22 @@ void OrvaneScrivEditorWidget::_captureViewport(const QString& path, bool persist
 
 bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
 {
-    if (!_boundPath || m_fileMissing || !_viewportRestorePending)
+    if (!m_boundPath || m_fileMissing || !m_viewportRestorePending)
         return true;
-    const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*_boundPath);
+    const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*m_boundPath);
     if (!saved) {
         // A file seen for the first time opens at its top.
-        for (ScrivelScrollController* scroll : {_verticalScroll, _horizontalScroll})
+        for (ScrivelScrollController* scroll : {m_verticalScroll, m_horizontalScroll})
             _jumpScrollController(scroll, 0);
         return true;
     }
-    if (!_controller || (!_verticalScroll->firstPosition() && !_horizontalScroll->firstPosition()))
+    if (!m_controller || (!m_verticalScroll->firstPosition() && !m_horizontalScroll->firstPosition()))
         return false;
-    const qint64 length = _controller->length();
+    const qint64 length = m_controller->length();
     // Held until the user acts, so no caret reveal moves the restored place.
-    _controller->viewportHold = true;
-    _autoScrollHeld = true;
-    _controller->setSelectionSilently(TextSelection{std::clamp<qint64>(saved->selectionBase, 0, length),
+    m_controller->viewportHold = true;
+    m_autoScrollHeld = true;
+    m_controller->setSelectionSilently(TextSelection{std::clamp<qint64>(saved->selectionBase, 0, length),
                                                     std::clamp<qint64>(saved->selectionExtent, 0, length)});
     _applySavedScroll(*saved);
     if (_scrollExtentReadyFor(*saved) && _scrollPixelsMatch(*saved))
@@ -1072,39 +1072,39 @@ bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
 
 void OrvaneScrivEditorWidget::_onEditorScroll()
 {
-    if (_applyingSavedScroll || _viewportRestorePending || !_boundPath || m_fileMissing)
+    if (m_applyingSavedScroll || m_viewportRestorePending || !m_boundPath || m_fileMissing)
         return;
-    if (_autoScrollHeld) {
-        const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*_boundPath);
+    if (m_autoScrollHeld) {
+        const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*m_boundPath);
         if (saved && _scrollPixelsMatch(*saved))
             return; // the restore itself
         _onUserMovedViewport();
     }
-    _captureViewport(*_boundPath, true);
+    _captureViewport(*m_boundPath, true);
 }
 
 void OrvaneScrivEditorWidget::_persistLiveViewportNow()
 {
-    if (_applyingSavedScroll || _viewportRestorePending || !_boundPath || m_fileMissing)
+    if (m_applyingSavedScroll || m_viewportRestorePending || !m_boundPath || m_fileMissing)
         return;
-    _captureViewport(*_boundPath, false);
+    _captureViewport(*m_boundPath, false);
     if (ControllerIdeSession* session = sessionIfCreated())
         session->persistOpenEditorFilesNow();
 }
 
 void OrvaneScrivEditorWidget::_applySavedScroll(const IdeEditorViewport& viewport)
 {
-    if (_applyingSavedScroll)
+    if (m_applyingSavedScroll)
         return;
-    _applyingSavedScroll = true;
+    m_applyingSavedScroll = true;
     try {
-        _jumpScrollController(_verticalScroll, viewport.verticalOffset);
-        _jumpScrollController(_horizontalScroll, viewport.horizontalOffset);
+        _jumpScrollController(m_verticalScroll, viewport.verticalOffset);
+        _jumpScrollController(m_horizontalScroll, viewport.horizontalOffset);
     } catch (...) {
-        _applyingSavedScroll = false;
+        m_applyingSavedScroll = false;
         throw;
     }
-    _applyingSavedScroll = false;
+    m_applyingSavedScroll = false;
 }
 
 void OrvaneScrivEditorWidget::_jumpScrollController(ScrivelScrollController* scroll, double target)
@@ -1129,7 +1129,7 @@ bool OrvaneScrivEditorWidget::_scrollExtentReadyFor(const IdeEditorViewport& vie
             return false;
         return saved <= scroll->firstPosition()->maxScrollExtent() + 1;
     };
-    return ready(_verticalScroll, viewport.verticalOffset) && ready(_horizontalScroll, viewport.horizontalOffset);
+    return ready(m_verticalScroll, viewport.verticalOffset) && ready(m_horizontalScroll, viewport.horizontalOffset);
 }
 
 bool OrvaneScrivEditorWidget::_scrollPixelsMatch(const IdeEditorViewport& viewport) const
@@ -1139,25 +1139,25 @@ bool OrvaneScrivEditorWidget::_scrollPixelsMatch(const IdeEditorViewport& viewpo
             return position->pixels();
         return std::nullopt;
     };
-    return viewport.matchesLiveOffsets(live(_verticalScroll), live(_horizontalScroll));
+    return viewport.matchesLiveOffsets(live(m_verticalScroll), live(m_horizontalScroll));
 }
 
 void OrvaneScrivEditorWidget::_ensureReapplySavedScroll(const IdeEditorViewport& viewport)
 {
-    const int generation = _viewportGeneration;
-    if (_reapplyGeneration == generation)
+    const int generation = m_viewportGeneration;
+    if (m_reapplyGeneration == generation)
         return; // one loop per generation
-    _reapplyGeneration = generation;
+    m_reapplyGeneration = generation;
     AppClock::instance().singleShot(std::chrono::milliseconds(16), this,
                                     [this, viewport, generation] { _reapplyStep(viewport, generation, 0, 0); });
 }
 
 void OrvaneScrivEditorWidget::_reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable)
 {
-    if (_viewportGeneration != generation)
+    if (m_viewportGeneration != generation)
         return;
     const bool done = _scrollExtentReadyFor(viewport) && _scrollPixelsMatch(viewport) && stable > 1;
-    if (!_autoScrollHeld || done || step >= kRestoreAttempts)
+    if (!m_autoScrollHeld || done || step >= kRestoreAttempts)
         return;
     _applySavedScroll(viewport);
     stable = _scrollExtentReadyFor(viewport) && _scrollPixelsMatch(viewport) ? stable + 1 : 0;
@@ -1171,28 +1171,28 @@ bool OrvaneScrivEditorWidget::_hasPendingRevealForThisFile() const
     const ControllerIdeSession* session = sessionIfCreated();
     if (!session || !session->pendingRevealPath() || !session->pendingRevealLine())
         return false;
-    const QString bound = _boundPath.value_or(m_path);
+    const QString bound = m_boundPath.value_or(m_path);
     return session->resolveEditorRelativePath(bound) == *session->pendingRevealPath();
 }
 
 bool OrvaneScrivEditorWidget::_tryConsumePendingEditorReveal()
 {
     ControllerIdeSession* session = sessionIfCreated();
-    if (!session || !_controller || m_fileMissing || !_boundPath || !m_control || !_hasPendingRevealForThisFile())
+    if (!session || !m_controller || m_fileMissing || !m_boundPath || !m_control || !_hasPendingRevealForThisFile())
         return false;
     // Taken from the session only once the editor shows the line, so a
     // reveal before layout is tried again on the next frame.
     if (!_revealLineInEditor(qint64(*session->pendingRevealLine()) - 1))
         return false;
-    session->consumePendingReveal(*_boundPath);
+    session->consumePendingReveal(*m_boundPath);
     return true;
 }
 
 bool OrvaneScrivEditorWidget::_revealLineInEditor(qint64 line)
 {
-    if (!_controller || !m_control || m_fileMissing)
+    if (!m_controller || !m_control || m_fileMissing)
         return false;
-    _controller->viewportHold = false;
+    m_controller->viewportHold = false;
     // The scroll extents are taken from the box when the view paints; a
     // file bound a moment ago would be measured, and scrolled, with the
     // previous file's extent.
@@ -1201,16 +1201,16 @@ bool OrvaneScrivEditorWidget::_revealLineInEditor(qint64 line)
     try {
         // A scroll without the flash is performed even while scrolling is
         // held, and unfolds a fold that hides the line first.
-        _controller->scrollToLine(line, false);
+        m_controller->scrollToLine(line, false);
     } catch (const std::logic_error&) {
         return false; // not attached to its render box yet, or no such line
     }
-    if (line < 0 || line >= _controller->lineCount() || !_viewportShowsRevealedLine(line))
+    if (line < 0 || line >= m_controller->lineCount() || !_viewportShowsRevealedLine(line))
         return false;
-    _controller->viewportHold = true;
-    const qint64 start = _controller->getLineStartOffset(line);
-    _controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(_controller->getLineText(line))});
-    _controller->notifyListeners();
+    m_controller->viewportHold = true;
+    const qint64 start = m_controller->getLineStartOffset(line);
+    m_controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(m_controller->getLineText(line))});
+    m_controller->notifyListeners();
     _releaseNavigationViewportSuppress();
     return true;
 }
@@ -1219,7 +1219,7 @@ bool OrvaneScrivEditorWidget::_viewportShowsRevealedLine(qint64 line) const
 {
     // A plausibility test: every line is taken as 12 to 28 px high.
     const ScrivelScrollPosition* best = nullptr;
-    for (const QPointer<ScrivelScrollPosition>& position : _verticalScroll->positions()) {
+    for (const QPointer<ScrivelScrollPosition>& position : m_verticalScroll->positions()) {
         if (position && (!best || position->maxScrollExtent() > best->maxScrollExtent()))
             best = position;
     }
@@ -1241,7 +1241,7 @@ bool OrvaneScrivEditorWidget::_viewportShowsRevealedLine(qint64 line) const
 void OrvaneScrivEditorWidget::_schedulePendingEditorReveal(int attempt)
 {
     if (_tryConsumePendingEditorReveal()) {
-        _viewportRestorePending = false;
+        m_viewportRestorePending = false;
         _releaseAutoScrollHold();
         return;
     }
@@ -1252,18 +1252,18 @@ void OrvaneScrivEditorWidget::_schedulePendingEditorReveal(int attempt)
 void OrvaneScrivEditorWidget::_scheduleRevealOrViewportRestore(int attempt)
 {
     if (_tryConsumePendingEditorReveal()) {
-        _viewportRestorePending = false;
+        m_viewportRestorePending = false;
         _releaseAutoScrollHold();
         return;
     }
     if (_hasPendingRevealForThisFile())
         return;
-    if (!_viewportRestorePending)
+    if (!m_viewportRestorePending)
         return;
     if (_tryRestoreSavedViewport() || attempt >= kRestoreAttempts) {
-        _viewportRestorePending = false;
-        if (!_autoScrollHeld)
-            _controller->viewportHold = false;
+        m_viewportRestorePending = false;
+        if (!m_autoScrollHeld)
+            m_controller->viewportHold = false;
         return;
     }
     AppClock::instance().singleShot(std::chrono::milliseconds(16), this,
@@ -1272,16 +1272,16 @@ void OrvaneScrivEditorWidget::_scheduleRevealOrViewportRestore(int attempt)
 
 void OrvaneScrivEditorWidget::_releaseAutoScrollHold()
 {
-    if (!_autoScrollHeld)
+    if (!m_autoScrollHeld)
         return;
-    _autoScrollHeld = false;
-    if (_controller)
-        _controller->viewportHold = false;
+    m_autoScrollHeld = false;
+    if (m_controller)
+        m_controller->viewportHold = false;
 }
 
 void OrvaneScrivEditorWidget::_onUserMovedViewport()
 {
-    _viewportRestorePending = false;
-    if (_autoScrollHeld)
-        ++_viewportGeneration; // stops a running re-apply loop
+    m_viewportRestorePending = false;
+    if (m_autoScrollHeld)
+        ++m_viewportGeneration; // stops a running re-apply loop
 }

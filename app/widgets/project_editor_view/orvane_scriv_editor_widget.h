@@ -60,18 +60,18 @@ public:
     void setAbsolutePathResolver(AbsolutePathResolver resolver) { m_resolveAbsolute = std::move(resolver); }
 
     const QString& relativePath() const { return m_path; }
-    const std::optional<QString>& boundPath() const { return _boundPath; }
+    const std::optional<QString>& boundPath() const { return m_boundPath; }
     bool isReadOnly() const { return m_readOnly || m_fileMissing; }
     bool showsFileNotFound() const { return m_fileMissing; }
     QString text() const;
-    ScrivelController* controller() const { return _controller; }
+    ScrivelController* controller() const { return m_controller; }
     // The bound path's history; none once the store has let it go.
     UndoRedoController* undoController() const;
     Scrivel* control() const { return m_control; }
     ScrivIdeSelectionOverlay* selectionOverlay() const { return m_overlay; }
     ScrivDiagnosticOverviewRuler* overviewRuler() const { return m_ruler; }
     // Binds run one at a time; a request during a bind asks for one more.
-    bool isBinding() const { return _binding; }
+    bool isBinding() const { return m_binding; }
     int bindsStarted() const { return m_bindsStarted; }
 
     // The host whose editor last gained focus; IDE commands act on it.
@@ -93,8 +93,8 @@ public:
     // --- The file's language server ---
     // The absolute path of the bound file with symbolic links resolved: the
     // path its language server knows it by.
-    const std::optional<QString>& canonicalPath() const { return _canonicalPath; }
-    bool holdsLspAttachment() const { return _scrivEditorLspAttached; }
+    const std::optional<QString>& canonicalPath() const { return m_canonicalPath; }
+    bool holdsLspAttachment() const { return m_scrivEditorLspAttached; }
     bool editorWorkspaceHighlightingReady() const;
     bool navigationLspReady() const;
     // True once the analyzer and the server's progress stayed idle for
@@ -112,7 +112,7 @@ public:
     static constexpr int kNavigationReadyWaitMs = 1500;
     static constexpr int kNavigationReadyPollMs = 40;
     // Navigations started and finished (every one finishes, stale or not).
-    int navigationsStarted() const { return _navigationSeq; }
+    int navigationsStarted() const { return m_navigationSeq; }
     int navigationsFinished() const { return m_navigationsFinished; }
 
 protected:
@@ -186,12 +186,12 @@ private:
     Scrivel* m_control = nullptr;
     ScrivIdeSelectionOverlay* m_overlay = nullptr; // a child of the control
     ScrivDiagnosticOverviewRuler* m_ruler = nullptr; // over the control's right edge
-    ScrivelController* _controller = nullptr; // owned, a child of this host
-    std::unique_ptr<FindController> _findController;
-    UndoRedoController* _undoControllerRaw = nullptr;
-    QPointer<QObject> _undoController; // owned by the per-path store
-    ScrivelScrollController* _verticalScroll = nullptr;
-    ScrivelScrollController* _horizontalScroll = nullptr;
+    ScrivelController* m_controller = nullptr; // owned, a child of this host
+    std::unique_ptr<FindController> m_findController;
+    UndoRedoController* m_undoControllerRaw = nullptr;
+    QPointer<QObject> m_undoController; // owned by the per-path store
+    ScrivelScrollController* m_verticalScroll = nullptr;
+    ScrivelScrollController* m_horizontalScroll = nullptr;
 
     QString m_path;
     QString m_content;
@@ -201,19 +201,19 @@ private:
     bool m_readOnly = true;
     bool m_fileMissing = false;
 
-    std::optional<QString> _boundPath;
-    std::optional<QString> _lastSyncedText;
-    bool _binding = false;
-    bool _rebindRequested = false;
-    bool _applyingExternalContent = false;
-    std::optional<QString> _canonicalPath;
-    bool _scrivEditorLspAttached = false;
-    bool _viewportRestorePending = true;
-    bool _autoScrollHeld = false;
-    bool _applyingSavedScroll = false;
-    int _viewportGeneration = 0;
-    int _reapplyGeneration = -1;
-    int _navigationSeq = 0;
+    std::optional<QString> m_boundPath;
+    std::optional<QString> m_lastSyncedText;
+    bool m_binding = false;
+    bool m_rebindRequested = false;
+    bool m_applyingExternalContent = false;
+    std::optional<QString> m_canonicalPath;
+    bool m_scrivEditorLspAttached = false;
+    bool m_viewportRestorePending = true;
+    bool m_autoScrollHeld = false;
+    bool m_applyingSavedScroll = false;
+    int m_viewportGeneration = 0;
+    int m_reapplyGeneration = -1;
+    int m_navigationSeq = 0;
     // Language values last seen, so reactions run on changes only.
     bool m_seenStatusReady = false;
     bool m_seenAnalyzed = false;
