@@ -61,9 +61,9 @@ void APISModel::setErrorLog(ErrorLog log)
 
 APISModel& APISModel::instance()
 {
-    static APISModel* _singleton = new APISModel();
-    _singleton->m_services = &Services::instance();
-    return *_singleton;
+    static APISModel* singleton = new APISModel();
+    singleton->m_services = &Services::instance();
+    return *singleton;
 }
 
 std::optional<QByteArray> APISModel::_manipulateResponse(const HttpResponse& response)

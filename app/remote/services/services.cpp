@@ -27,8 +27,8 @@ Services::Services() : m_probe(new InternetProbe()) {}
 
 Services& Services::instance()
 {
-    static Services* _singleton = new Services();
-    return *_singleton;
+    static Services* singleton = new Services();
+    return *singleton;
 }
 
 InternetProbe& Services::internetProbe()
@@ -99,8 +99,8 @@ QCoro::Task<Services::Map> Services::_callMapCallable(nlohmann::ordered_json dat
 {
     std::optional<OrvaneCallableResult> result;
     try {
-        auto _callFirebaseCallableUrlTask = _callFirebaseCallableUrl(std::move(data), name, url, timeout);
-        result = co_await _callFirebaseCallableUrlTask;
+        auto urlCallTask = _callFirebaseCallableUrl(std::move(data), name, url, timeout);
+        result = co_await urlCallTask;
     } catch (const std::exception& error) {
         if (line == FailureLine::always || (line == FailureLine::unlessTransient && !CallableFailure::isTransient(error)))
             printFailure(name, error);
@@ -116,8 +116,8 @@ QCoro::Task<Services::Map> Services::callMap(QString name, const CallableRequest
 {
     nlohmann::ordered_json data = request.data(); // copied before the first suspension
     const QString url = AppConstant::callableEndpointUrl(endpointNameOf(name));
-    auto _callMapCallableTask = _callMapCallable(std::move(data), name, url, timeout, line);
-    co_return co_await _callMapCallableTask;
+    auto mapCallTask = _callMapCallable(std::move(data), name, url, timeout, line);
+    co_return co_await mapCallTask;
 }
 
 QCoro::Task<Services::Map> Services::callWithText(QString name, const char* key, QString value,
@@ -133,8 +133,8 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::callResult(QString na
 {
     nlohmann::ordered_json data = request.data();
     const QString url = AppConstant::callableEndpointUrl(endpointNameOf(name));
-    auto _callFirebaseCallableUrlTask2 = _callFirebaseCallableUrl(std::move(data), name, url);
-    co_return co_await _callFirebaseCallableUrlTask2;
+    auto plainCallTask = _callFirebaseCallableUrl(std::move(data), name, url);
+    co_return co_await plainCallTask;
 }
 
 QCoro::Task<std::optional<HttpResponse>> Services::downloadFile(QString address)

@@ -70,7 +70,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     m_caretBlink->setValue(1);
     m_lineHighlight = new ScrivelAnimation(800, this);
     m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
-    m_lineHeight = ScrivelParagraph::kLineHeight;
+    m_lineHeight = ScrivelParagraph::defaultLineHeight;
     for (const auto& [start, range] : controller->foldings()) {
         if (range)
             m_foldRanges[start] = range;

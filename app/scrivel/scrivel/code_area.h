@@ -277,7 +277,7 @@ public:
     QPointF contentPointFor(QPointF local) const;
 
     // --- Fields shared with the painting and input layers ---
-    double m_lineHeight = ScrivelParagraph::kLineHeight;
+    double m_lineHeight = ScrivelParagraph::defaultLineHeight;
     double m_wrapWidth = std::numeric_limits<double>::infinity();
     double m_maxLineWidth = 0;
     bool m_hasCachedContentHeight = false;

@@ -21,13 +21,13 @@ class ScrivelParagraph {
 public:
     static constexpr double fontPixelSize = 13;
     static constexpr double lineHeightFactor = 1.65;
-    static constexpr double kLineHeight = fontPixelSize * lineHeightFactor;
+    static constexpr double defaultLineHeight = fontPixelSize * lineHeightFactor;
     static constexpr double unbounded = std::numeric_limits<double>::infinity();
 
     struct Style {
         QFont font;
         QColor color = QColor(0xFF000000u);
-        double lineHeight = kLineHeight;
+        double lineHeight = defaultLineHeight;
     };
 
     // The editor's font: "JetBrains Mono" at 13 px (a fixed-pitch fallback

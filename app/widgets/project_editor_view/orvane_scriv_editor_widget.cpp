@@ -50,8 +50,8 @@ QPointer<OrvaneScrivEditorWidget> s_activeEditorHost;
 // The host whose viewport the store captures (the newest one).
 const OrvaneScrivEditorWidget* s_captureOwner = nullptr;
 // Frames a reveal or a viewport restore is retried for before giving up.
-constexpr int kRevealAttempts = 90;
-constexpr int kRestoreAttempts = 24;
+constexpr int revealAttempts = 90;
+constexpr int restoreAttempts = 24;
 
 ControllerIdeSession* sessionIfCreated()
 {
@@ -419,7 +419,7 @@ ScrivIdeSelectionOverlaySettings OrvaneScrivEditorWidget::overlaySettings() cons
     QColor color = QColor::fromRgba(palette.selectionColor);
     color.setAlphaF(selectionOpacity);
     settings.selectionColor = color;
-    settings.lineHeight = ScrivelParagraph::kLineHeight;
+    settings.lineHeight = ScrivelParagraph::defaultLineHeight;
     settings.renderer = m_control ? m_control->renderer() : nullptr;
     return settings;
 }
@@ -510,7 +510,7 @@ bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
 
 void OrvaneScrivEditorWidget::placeRuler()
 {
-    m_ruler->setGeometry(width() - ScrivDiagnosticOverviewRuler::kWidth, 0, ScrivDiagnosticOverviewRuler::kWidth,
+    m_ruler->setGeometry(width() - ScrivDiagnosticOverviewRuler::rulerWidth, 0, ScrivDiagnosticOverviewRuler::rulerWidth,
                          height());
 }
 
@@ -711,7 +711,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_ensureLspInteractiveForNavigation()
 {
     const std::shared_ptr<bool> alive = m_alive;
     AppClock& clock = AppClock::instance();
-    const qint64 deadline = clock.monotonicMs() + kNavigationReadyWaitMs;
+    const qint64 deadline = clock.monotonicMs() + navigationReadyWaitMs;
     while (*alive && clock.monotonicMs() < deadline) {
         if (navigationLspReady()) {
             auto sync = _ensureNavigationLspSynced();
@@ -727,7 +727,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_ensureLspInteractiveForNavigation()
             co_await sync;
             co_return;
         }
-        auto pause = clock.delay(std::chrono::milliseconds(kNavigationReadyPollMs));
+        auto pause = clock.delay(std::chrono::milliseconds(navigationReadyPollMs));
         co_await pause;
     }
     // Past the deadline the navigation stops at its readiness test.
@@ -986,14 +986,14 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigation()
             co_return;
         }
     }
-    auto firstWait = waitForAnalyzerIdleStable(kPrimeStableMs);
+    auto firstWait = waitForAnalyzerIdleStable(primeStableMs);
     if (!co_await firstWait || !*alive)
         co_return;
     auto sync = m_controller->syncDocumentToLanguageServer();
     co_await sync;
     if (!*alive || (m_controller->lspConfig && !documentOpen()))
         co_return;
-    auto secondWait = waitForAnalyzerIdleStable(kPrimeSecondStableMs);
+    auto secondWait = waitForAnalyzerIdleStable(primeSecondStableMs);
     if (co_await secondWait && *alive)
         primed(canonical);
 }
@@ -1002,7 +1002,7 @@ QCoro::Task<bool> OrvaneScrivEditorWidget::waitForAnalyzerIdleStable(int stableM
 {
     const std::shared_ptr<bool> alive = m_alive;
     AppClock& clock = AppClock::instance();
-    const qint64 deadline = clock.monotonicMs() + kIdleWaitCapMs;
+    const qint64 deadline = clock.monotonicMs() + idleWaitCapMs;
     std::optional<qint64> idleSince;
     while (true) {
         const qint64 now = clock.monotonicMs();
@@ -1018,7 +1018,7 @@ QCoro::Task<bool> OrvaneScrivEditorWidget::waitForAnalyzerIdleStable(int stableM
             if (now - *idleSince >= stableMs)
                 co_return true;
         }
-        auto pause = clock.delay(std::chrono::milliseconds(kIdlePollMs));
+        auto pause = clock.delay(std::chrono::milliseconds(idlePollMs));
         co_await pause;
     }
 }
@@ -1157,7 +1157,7 @@ void OrvaneScrivEditorWidget::_reapplyStep(IdeEditorViewport viewport, int gener
     if (m_viewportGeneration != generation)
         return;
     const bool done = _scrollExtentReadyFor(viewport) && _scrollPixelsMatch(viewport) && stable > 1;
-    if (!m_autoScrollHeld || done || step >= kRestoreAttempts)
+    if (!m_autoScrollHeld || done || step >= restoreAttempts)
         return;
     _applySavedScroll(viewport);
     stable = _scrollExtentReadyFor(viewport) && _scrollPixelsMatch(viewport) ? stable + 1 : 0;
@@ -1245,7 +1245,7 @@ void OrvaneScrivEditorWidget::_schedulePendingEditorReveal(int attempt)
         _releaseAutoScrollHold();
         return;
     }
-    if (_hasPendingRevealForThisFile() && attempt < kRevealAttempts)
+    if (_hasPendingRevealForThisFile() && attempt < revealAttempts)
         runAfterCurrentWork(this, [this, attempt] { _schedulePendingEditorReveal(attempt + 1); });
 }
 
@@ -1260,7 +1260,7 @@ void OrvaneScrivEditorWidget::_scheduleRevealOrViewportRestore(int attempt)
         return;
     if (!m_viewportRestorePending)
         return;
-    if (_tryRestoreSavedViewport() || attempt >= kRestoreAttempts) {
+    if (_tryRestoreSavedViewport() || attempt >= restoreAttempts) {
         m_viewportRestorePending = false;
         if (!m_autoScrollHeld)
             m_controller->viewportHold = false;

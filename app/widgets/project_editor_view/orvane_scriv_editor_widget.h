@@ -99,18 +99,18 @@ public:
     bool navigationLspReady() const;
     // True once the analyzer and the server's progress stayed idle for
     // `stableMs`; false after 30 s without that, or once the host is gone.
-    QCoro::Task<bool> waitForAnalyzerIdleStable(int stableMs = kPrimeStableMs);
-    static constexpr int kPrimeStableMs = 500;
-    static constexpr int kPrimeSecondStableMs = 350;
-    static constexpr int kIdleWaitCapMs = 30000;
-    static constexpr int kIdlePollMs = 50;
+    QCoro::Task<bool> waitForAnalyzerIdleStable(int stableMs = primeStableMs);
+    static constexpr int primeStableMs = 500;
+    static constexpr int primeSecondStableMs = 350;
+    static constexpr int idleWaitCapMs = 30000;
+    static constexpr int idlePollMs = 50;
     int primingsCompleted() const { return m_primingsCompleted; }
 
     // --- Symbol navigation ---
     // How long a navigation waits for the server to become ready, priming
     // on the way.
-    static constexpr int kNavigationReadyWaitMs = 1500;
-    static constexpr int kNavigationReadyPollMs = 40;
+    static constexpr int navigationReadyWaitMs = 1500;
+    static constexpr int navigationReadyPollMs = 40;
     // Navigations started and finished (every one finishes, stale or not).
     int navigationsStarted() const { return m_navigationSeq; }
     int navigationsFinished() const { return m_navigationsFinished; }

@@ -39,7 +39,7 @@ struct ScrivOverviewBand {
 class ScrivDiagnosticOverviewRuler : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 12;
+    static constexpr int rulerWidth = 12;
     static constexpr quint32 errorColor = 0xFFEF4444u;
     static constexpr quint32 warningColor = 0xFFF7951Fu;
 

@@ -53,7 +53,7 @@ struct ScrivIdeSelectionOverlaySettings {
     EditorTextStyle textStyle;
     QColor selectionColor;
     double gutterWidth = 72;
-    double lineHeight = ScrivelParagraph::kLineHeight;
+    double lineHeight = ScrivelParagraph::defaultLineHeight;
     // The editor's inner padding.
     QMarginsF padding{12, 0, 0, 0};
     // Whose rows the boxes follow when it wraps lines; none: one row a line.

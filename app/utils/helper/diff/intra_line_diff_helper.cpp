@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-const IntraLineDiffHelper IntraLineDiffHelper::_singleton;
+const IntraLineDiffHelper IntraLineDiffHelper::m_singleton;
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr qint64 hiddenCoverPercent = 85;
 
 const IntraLineDiffHelper& IntraLineDiffHelper::instance()
 {
-    return _singleton;
+    return m_singleton;
 }
 
 IntraLinePairRanges IntraLineDiffHelper::rangesForPair(QStringView newLine, QStringView oldLine) const

@@ -45,5 +45,5 @@ public:
 private:
     IntraLineDiffHelper() = default;
 
-    static const IntraLineDiffHelper _singleton;
+    static const IntraLineDiffHelper m_singleton;
 };

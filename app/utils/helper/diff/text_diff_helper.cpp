@@ -17,7 +17,7 @@
 #include <exception>
 #include <vector>
 
-const TextDiffHelper TextDiffHelper::_singleton;
+const TextDiffHelper TextDiffHelper::m_singleton;
 
 namespace {
 
@@ -175,7 +175,7 @@ AiDiffLine displayLine(const DiffOp& op, const SplitText& oldLines, const SplitT
 
 const TextDiffHelper& TextDiffHelper::instance()
 {
-    return _singleton;
+    return m_singleton;
 }
 
 TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QString& newText, const QString& oldText,

@@ -46,7 +46,7 @@ public:
 private:
     TextDiffHelper() = default;
 
-    static const TextDiffHelper _singleton;
+    static const TextDiffHelper m_singleton;
 };
 
 // The background worker's entry: `compute` with the message's context lines,

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr double kLh = ScrivelParagraph::kLineHeight;
-constexpr double kTextLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
+constexpr double rowHeight = ScrivelParagraph::defaultLineHeight;
+constexpr double textLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
 
 QMouseEvent mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
 {
@@ -31,7 +31,7 @@ class CaretFixture : public RenderFixture {
 protected:
     void paint()
     {
-        QImage image(int(kWidth), int(kViewport), QImage::Format_ARGB32_Premultiplied);
+        QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         renderer->paint(painter, QPointF());
     }
@@ -44,7 +44,7 @@ protected:
     QPointF pointAt(qint64 offset)
     {
         const CaretInfo caret = renderer->_getCaretInfoAtOffset(offset);
-        return QPointF(kTextLeft + caret.offset.x(), caret.offset.y() - verticalPosition.pixels() + kLh / 2);
+        return QPointF(textLeft + caret.offset.x(), caret.offset.y() - verticalPosition.pixels() + rowHeight / 2);
     }
     double charWidth() { return renderer->_getCaretInfoAtOffset(1).offset.x(); }
 };
@@ -60,21 +60,21 @@ TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
     controller->setSelectionImmediately(TextSelection::collapsed(line200));
     EXPECT_EQ(verticalPosition.pixels(), 0) << "setSelectionImmediately does not scroll";
     controller->setSelection(TextSelection::collapsed(line200 + 1));
-    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 201 * kLh - kViewport) << "the next change reveals the caret";
+    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 201 * rowHeight - viewportHeight) << "the next change reveals the caret";
     // The popup anchor is taken before the jump, clamped into the viewport.
-    EXPECT_DOUBLE_EQ(renderer->notifiers->caretOffsetNotifier.value().y(), kViewport);
+    EXPECT_DOUBLE_EQ(renderer->notifiers->caretOffsetNotifier.value().y(), viewportHeight);
 
     controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(10)));
-    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * kLh) << "a caret above the viewport becomes its top line";
+    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * rowHeight) << "a caret above the viewport becomes its top line";
 
     // A held viewport ignores the caret and a flashing scroll, but not a
     // forced one.
     controller->viewportHold = true;
     controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(250)));
     controller->scrollToLine(280);
-    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * kLh);
+    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * rowHeight);
     controller->scrollToLine(280, false);
-    EXPECT_NE(verticalPosition.pixels(), 10 * kLh);
+    EXPECT_NE(verticalPosition.pixels(), 10 * rowHeight);
     EXPECT_FALSE(renderer->m_flashLine.has_value());
     EXPECT_FALSE(controller->scrollWithoutFlash);
 }
@@ -82,16 +82,16 @@ TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
 TEST_F(CaretFixture, ScrollToLineJumpsAndFlashesWhenFarElseAnimates300Ms)
 {
     open(numberedLines(1000));
-    const double centre = kViewport / 2 - kLh / 2;
+    const double centre = viewportHeight / 2 - rowHeight / 2;
 
     controller->scrollToLine(500);
-    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 500 * kLh - centre) << "more than a viewport away: a jump";
+    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 500 * rowHeight - centre) << "more than a viewport away: a jump";
     ASSERT_EQ(renderer->m_flashLine, 500);
     EXPECT_NEAR(renderer->_lineFlashAlpha(), 0.55, 1e-9);
 
     const double start = verticalPosition.pixels();
     controller->scrollToLine(520);
-    const double target = 520 * kLh - centre;
+    const double target = 520 * rowHeight - centre;
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), start) << "near: an animation, nothing moved yet";
     advance(150);
     EXPECT_GT(verticalPosition.pixels(), start);
@@ -116,7 +116,7 @@ TEST_F(CaretFixture, ScrollToLineJumpsAndFlashesWhenFarElseAnimates300Ms)
     EXPECT_FALSE(fold->isFolded);
     layout();
     frames.pumpFrames(1);
-    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 650 * kLh - centre);
+    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 650 * rowHeight - centre);
 }
 
 TEST_F(CaretFixture, ImeRectanglesAre2PxWideAndFollowTheComposition)
@@ -129,8 +129,8 @@ TEST_F(CaretFixture, ImeRectanglesAre2PxWideAndFollowTheComposition)
     paint();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_DOUBLE_EQ(sent[0].first.width(), 2);
-    EXPECT_DOUBLE_EQ(sent[0].first.height(), kLh);
-    EXPECT_DOUBLE_EQ(sent[0].first.left(), kTextLeft + 4 * charWidth());
+    EXPECT_DOUBLE_EQ(sent[0].first.height(), rowHeight);
+    EXPECT_DOUBLE_EQ(sent[0].first.left(), textLeft + 4 * charWidth());
     EXPECT_EQ(sent[0].second, sent[0].first);
     paint();
     EXPECT_EQ(sent.size(), 1) << "unchanged rectangles are not sent again";
@@ -187,12 +187,12 @@ TEST_F(CaretFixture, TheLightBulbSitsInTheGutterOrInTheIndentation)
     EXPECT_TRUE(renderer->m_codeActionIconRects.isEmpty()) << "no language server, no light bulb";
 
     renderer->setHasLanguageServer(true);
-    horizontalPosition.applyDimensions(kWidth, 500);
+    horizontalPosition.applyDimensions(viewportWidth, 500);
     horizontalPosition.jumpTo(30);
     paint();
     ASSERT_EQ(renderer->m_codeActionIconRects.size(), 2) << "a range ending at character 0 spares its end line";
     EXPECT_DOUBLE_EQ(renderer->m_codeActionIconRects[0].left(), 4);
-    EXPECT_DOUBLE_EQ(renderer->m_codeActionIconRects[1].left(), kTextLeft - 30 + 4) << "moves with horizontal scroll";
+    EXPECT_DOUBLE_EQ(renderer->m_codeActionIconRects[1].left(), textLeft - 30 + 4) << "moves with horizontal scroll";
 }
 
 TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
@@ -205,10 +205,10 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     ASSERT_EQ(rects.size(), 3);
     for (int i = 0; i < 2; ++i) {
         EXPECT_DOUBLE_EQ(rects[i].width(), 8);
-        EXPECT_DOUBLE_EQ(rects[i].left(), kTextLeft);
-        EXPECT_DOUBLE_EQ(rects[i].top(), (4 + i) * kLh);
+        EXPECT_DOUBLE_EQ(rects[i].left(), textLeft);
+        EXPECT_DOUBLE_EQ(rects[i].top(), (4 + i) * rowHeight);
     }
-    EXPECT_DOUBLE_EQ(rects[2].top(), 6 * kLh);
+    EXPECT_DOUBLE_EQ(rects[2].top(), 6 * rowHeight);
     EXPECT_NEAR(rects[2].width(), 3 * charWidth(), 0.5);
 
     // A line wrapped into rows: one rectangle per row, each a line high.
@@ -225,8 +225,8 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     ASSERT_GT(rows, 1);
     ASSERT_EQ(renderer->lastSelectionRects().size(), rows);
     for (int row = 0; row < rows; ++row) {
-        EXPECT_DOUBLE_EQ(renderer->lastSelectionRects()[row].top(), row * kLh);
-        EXPECT_DOUBLE_EQ(renderer->lastSelectionRects()[row].height(), kLh);
+        EXPECT_DOUBLE_EQ(renderer->lastSelectionRects()[row].top(), row * rowHeight);
+        EXPECT_DOUBLE_EQ(renderer->lastSelectionRects()[row].height(), rowHeight);
     }
 
     // An emoji before the selection: columns are code points, boxes UTF-16.
@@ -235,8 +235,8 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     paint();
     ASSERT_EQ(renderer->lastSelectionRects().size(), 1);
     const QRectF selected = renderer->lastSelectionRects()[0];
-    EXPECT_NEAR(selected.left(), kTextLeft + renderer->_getCaretInfoAtOffset(2).offset.x(), 1e-6);
-    EXPECT_NEAR(selected.right(), kTextLeft + renderer->_getCaretInfoAtOffset(4).offset.x(), 1e-6);
+    EXPECT_NEAR(selected.left(), textLeft + renderer->_getCaretInfoAtOffset(2).offset.x(), 1e-6);
+    EXPECT_NEAR(selected.right(), textLeft + renderer->_getCaretInfoAtOffset(4).offset.x(), 1e-6);
     EXPECT_NEAR(selected.width(), 2 * charWidth(), 0.5);
 }
 
@@ -270,13 +270,13 @@ TEST_F(CaretFixture, GlyphSnappingNeverSplitsASurrogatePair)
     const double right = renderer->_getCaretInfoAtOffset(3).offset.x();
     ASSERT_GT(right, left);
     for (double fraction : {0.2, 0.5, 0.8}) {
-        const QPointF content(left + (right - left) * fraction, kLh / 2);
+        const QPointF content(left + (right - left) * fraction, rowHeight / 2);
         EXPECT_EQ(renderer->_getTextOffsetFromPosition(content, true), 2) << fraction;
         const qint64 plain = renderer->_getTextOffsetFromPosition(content, false);
         EXPECT_TRUE(plain == 2 || plain == 3) << fraction;
     }
     // Right of the line's end: the end of that line.
-    EXPECT_EQ(renderer->_getTextOffsetFromPosition(QPointF(900, kLh / 2)), 5);
+    EXPECT_EQ(renderer->_getTextOffsetFromPosition(QPointF(900, rowHeight / 2)), 5);
     // Double-clicking the right half of a word's last letter selects that word.
     open(QStringLiteral("word+next"));
     const QPointF lastLetter = pointAt(3) + QPointF(charWidth() * 0.75, 0);
@@ -293,7 +293,7 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
     renderer->m_foldRanges[5] = fold;
     const TextSelection before{3, 20};
     controller->setSelection(before);
-    const QPointF gutterAt(30, 5 * kLh + kLh / 2);
+    const QPointF gutterAt(30, 5 * rowHeight + rowHeight / 2);
     click(gutterAt);
     EXPECT_TRUE(fold->isFolded);
     EXPECT_EQ(controller->selection(), before);
@@ -303,12 +303,12 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
     EXPECT_TRUE(renderer->lastFoldIcons().value(5)) << "a folded chevron on the first line";
     EXPECT_FALSE(renderer->lastLineNumberColors().contains(7)) << "hidden lines have no number";
 
-    click(QPointF(30, 2 * kLh + kLh / 2));
+    click(QPointF(30, 2 * rowHeight + rowHeight / 2));
     EXPECT_EQ(controller->selection(), before) << "a line without a fold: nothing moves";
 
     // With folding off, the gutter is the text area left of the text.
     renderer->setEnableFolding(false);
-    click(QPointF(30, 2 * kLh + kLh / 2));
+    click(QPointF(30, 2 * rowHeight + rowHeight / 2));
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->getLineStartOffset(2)));
 }
 
@@ -382,8 +382,8 @@ TEST_F(CaretFixture, AKeystrokeInTheTypingBufferAndTheBlinkRepaintOneLine)
     ASSERT_TRUE(controller->hasDirtyBuffer());
     EXPECT_EQ(whole, 0);
     ASSERT_EQ(areas.size(), 1);
-    EXPECT_DOUBLE_EQ(areas[0].top(), 7 * kLh);
-    EXPECT_DOUBLE_EQ(areas[0].height(), kLh);
+    EXPECT_DOUBLE_EQ(areas[0].top(), 7 * rowHeight);
+    EXPECT_DOUBLE_EQ(areas[0].height(), rowHeight);
 
     // The blink repaints the caret's line when it turns on or off, not on
     // every tick.

@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kMeta = Qt::ControlModifier;   // the Command key
-constexpr Qt::KeyboardModifiers kControl = Qt::MetaModifier;   // the Control key
-constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;        // Option
-constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers commandKey = Qt::ControlModifier;   // the Command key
+constexpr Qt::KeyboardModifiers controlKey = Qt::MetaModifier;   // the Control key
+constexpr Qt::KeyboardModifiers optionKey = Qt::AltModifier;        // Option
+constexpr Qt::KeyboardModifiers shiftKey = Qt::ShiftModifier;
 
 } // namespace
 
@@ -185,7 +185,7 @@ TEST_F(EditorControlTest, ScrollingShowsTheThumbsFor900Ms)
     control->viewport()->verticalPosition()->jumpTo(400);
     frames.pumpFrames(1);
     EXPECT_TRUE(control->m_editorHoverNotifier.value());
-    EXPECT_EQ(control->m_scrollbarLineNumberNotifier.value(), int(400 / ScrivelParagraph::kLineHeight) + 1);
+    EXPECT_EQ(control->m_scrollbarLineNumberNotifier.value(), int(400 / ScrivelParagraph::defaultLineHeight) + 1);
     advance(899);
     frames.pumpFrames(1);
     EXPECT_TRUE(control->m_editorHoverNotifier.value());
@@ -209,7 +209,7 @@ TEST_F(EditorControlTest, ACompositionTakesEveryKey)
     const auto& s = IdeKeymap::editorKeyboardShortcuts();
     for (auto [key, modifiers] : {std::pair{int(Qt::Key_Backspace), Qt::KeyboardModifiers()},
              std::pair{int(Qt::Key_Left), Qt::KeyboardModifiers()}, std::pair{int(Qt::Key_Escape), Qt::KeyboardModifiers()},
-             std::pair{int(s.duplicateLine.key), kMeta}, std::pair{int(Qt::Key_Slash), kMeta}}) {
+             std::pair{int(s.duplicateLine.key), commandKey}, std::pair{int(Qt::Key_Slash), commandKey}}) {
         EXPECT_FALSE(press(key, modifiers)) << key;
     }
     EXPECT_EQ(controller->text(), QStringLiteral("one two"));
@@ -270,7 +270,7 @@ TEST_F(EditorControlTest, WordMotionAndWordDeletionStopWhereTheyShould)
         open(m.text);
         caretAt(m.from);
         for (qint64 stop : m.stops) {
-            EXPECT_TRUE(press(m.right ? Qt::Key_Right : Qt::Key_Left, kAlt));
+            EXPECT_TRUE(press(m.right ? Qt::Key_Right : Qt::Key_Left, optionKey));
             EXPECT_EQ(controller->selection().extentOffset, stop) << m.text.toStdString();
         }
     }
@@ -282,13 +282,13 @@ TEST_F(EditorControlTest, WordMotionAndWordDeletionStopWhereTheyShould)
         Qt::KeyboardModifiers modifiers;
         QString after;
     };
-    for (const Deletion& d : {Deletion{QStringLiteral("foo.bar"), 7, Qt::Key_Backspace, kControl, QStringLiteral("foo.")},
-             Deletion{QStringLiteral("foo.bar"), 7, Qt::Key_Backspace, kAlt, QStringLiteral("foo.")},
-             Deletion{QStringLiteral("x\n   "), 5, Qt::Key_Backspace, kControl, QStringLiteral("x\n  ")},
-             Deletion{QStringLiteral("ab\ncd"), 3, Qt::Key_Backspace, kControl, QStringLiteral("abcd")},
-             Deletion{QStringLiteral("   foo bar"), 0, Qt::Key_Delete, kControl, QStringLiteral(" bar")},
-             Deletion{QStringLiteral("a\n  x"), 1, Qt::Key_Delete, kControl, QStringLiteral("a")},
-             Deletion{QStringLiteral("日本語x"), 4, Qt::Key_Backspace, kControl, QStringLiteral("日本語")}}) {
+    for (const Deletion& d : {Deletion{QStringLiteral("foo.bar"), 7, Qt::Key_Backspace, controlKey, QStringLiteral("foo.")},
+             Deletion{QStringLiteral("foo.bar"), 7, Qt::Key_Backspace, optionKey, QStringLiteral("foo.")},
+             Deletion{QStringLiteral("x\n   "), 5, Qt::Key_Backspace, controlKey, QStringLiteral("x\n  ")},
+             Deletion{QStringLiteral("ab\ncd"), 3, Qt::Key_Backspace, controlKey, QStringLiteral("abcd")},
+             Deletion{QStringLiteral("   foo bar"), 0, Qt::Key_Delete, controlKey, QStringLiteral(" bar")},
+             Deletion{QStringLiteral("a\n  x"), 1, Qt::Key_Delete, controlKey, QStringLiteral("a")},
+             Deletion{QStringLiteral("日本語x"), 4, Qt::Key_Backspace, controlKey, QStringLiteral("日本語")}}) {
         open(d.text);
         caretAt(d.caret);
         EXPECT_TRUE(press(d.key, d.modifiers));
@@ -307,22 +307,22 @@ TEST_F(EditorControlTest, AddingCursorsSkipsFoldsAndStopsAtTheEdges)
     controller->setFoldings(FoldingMap{{2, fold}});
     controller->_rebuildFoldSortedCache();
     caretAt(controller->getLineStartOffset(2) + 3);
-    EXPECT_TRUE(press(Qt::Key_Down, kShift | kAlt));
+    EXPECT_TRUE(press(Qt::Key_Down, shiftKey | optionKey));
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{MultiCursor{3, 6}})) << "below the fold";
-    press(Qt::Key_Down, kShift | kAlt);
+    press(Qt::Key_Down, shiftKey | optionKey);
     EXPECT_EQ(controller->multiCursors().last(), (MultiCursor{3, 7})) << "below the lowest cursor";
 
     caretAt(controller->getLineStartOffset(7));
     controller->clearMultiCursors();
-    press(Qt::Key_Up, kShift | kAlt);
+    press(Qt::Key_Up, shiftKey | optionKey);
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{MultiCursor{0, 6}})) << "the fold's header above";
 
     controller->clearMultiCursors();
     caretAt(controller->getLineStartOffset(11));
-    EXPECT_TRUE(press(Qt::Key_Down, kShift | kAlt));
+    EXPECT_TRUE(press(Qt::Key_Down, shiftKey | optionKey));
     EXPECT_FALSE(controller->hasMultiCursors()) << "nothing below the last line";
     caretAt(0);
-    press(Qt::Key_Up, kShift | kAlt);
+    press(Qt::Key_Up, shiftKey | optionKey);
     EXPECT_FALSE(controller->hasMultiCursors()) << "nothing above the first line";
 }
 
@@ -353,11 +353,11 @@ TEST_F(EditorControlTest, TypingAndShortcutsReachTheDocument)
 {
     open(QStringLiteral("value"));
     caretAt(5);
-    type(Qt::Key_Exclam, kShift, QStringLiteral("!"));
+    type(Qt::Key_Exclam, shiftKey, QStringLiteral("!"));
     type(Qt::Key_Return);
     EXPECT_EQ(controller->text(), QStringLiteral("value!\n"));
-    type(Qt::Key_Z, kMeta);
-    type(Qt::Key_Z, kMeta);
+    type(Qt::Key_Z, commandKey);
+    type(Qt::Key_Z, commandKey);
     EXPECT_EQ(controller->text(), QStringLiteral("value"));
 
     // Meta+/ and Control+/ toggle comments whatever the key map binds; not
@@ -366,11 +366,11 @@ TEST_F(EditorControlTest, TypingAndShortcutsReachTheDocument)
     p.keyboardShortcuts.toggleComment = ShortcutActivator{Qt::Key_K, false, false, false, true};
     p.filePath = QString();
     open(QStringLiteral("code"), p);
-    EXPECT_TRUE(press(Qt::Key_Slash, kControl));
+    EXPECT_TRUE(press(Qt::Key_Slash, controlKey));
     EXPECT_EQ(controller->text(), QStringLiteral("// code"));
-    press(Qt::Key_Slash, kMeta | kShift);
+    press(Qt::Key_Slash, commandKey | shiftKey);
     EXPECT_EQ(controller->text(), QStringLiteral("// code"));
-    EXPECT_TRUE(press(Qt::Key_K, kMeta));
+    EXPECT_TRUE(press(Qt::Key_K, commandKey));
     EXPECT_EQ(controller->text(), QStringLiteral("code"));
 }
 
@@ -428,8 +428,8 @@ TEST(IdeKeymapTest, ThirteenRowsAndTheirLabels)
 
     // Activators match their exact modifiers, on presses only.
     const ShortcutActivator save = IdeKeymap::activatorFor(IdeKeyBindingId::save);
-    EXPECT_TRUE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, kMeta)));
-    EXPECT_TRUE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, kMeta | Qt::KeypadModifier)));
-    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, kMeta | kShift)));
-    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyRelease, Qt::Key_S, kMeta)));
+    EXPECT_TRUE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, commandKey)));
+    EXPECT_TRUE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, commandKey | Qt::KeypadModifier)));
+    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, commandKey | shiftKey)));
+    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyRelease, Qt::Key_S, commandKey)));
 }

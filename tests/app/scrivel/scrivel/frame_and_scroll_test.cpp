@@ -48,7 +48,7 @@ TEST(FrameSchedulerTest, RetriesOncePerFrameUpToTheCap)
 
 TEST(ScrivelParagraphTest, RowsSitAtMultiplesOfTheLineHeight)
 {
-    EXPECT_DOUBLE_EQ(ScrivelParagraph::kLineHeight, 21.45);
+    EXPECT_DOUBLE_EQ(ScrivelParagraph::defaultLineHeight, 21.45);
     ScrivelParagraph::Style style;
     style.font = ScrivelParagraph::editorFont();
     const ScrivelParagraph one(QStringLiteral("int x = 1;"), style);
@@ -135,7 +135,7 @@ TEST_F(RenderFixture, ViewportGivesThePositionsTheContentExtent)
         bool wrap;
         double verticalExtent;
     };
-    const double lh = ScrivelParagraph::kLineHeight;
+    const double lh = ScrivelParagraph::defaultLineHeight;
     for (const Case& c : {Case{10, false, 0}, Case{200, false, 200 * lh - 680}, Case{200, true, 200 * lh - 680}}) {
         SCOPED_TRACE(c.lines);
         controller->setText(numberedLines(c.lines, QString(c.wrap ? 300 : 10, QLatin1Char('q'))));

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kLh = ScrivelParagraph::kLineHeight;
+constexpr double rowHeight = ScrivelParagraph::defaultLineHeight;
 
 } // namespace
 
@@ -57,7 +57,7 @@ TEST_F(RenderFixture, AnEditInsideOneLinePatchesOneLineOfTheMapAndRepaints)
     EXPECT_GT(renderer->paintRequests(), paints);
 
     // The patched map still answers for the whole document.
-    const VisibleLineRange range = renderer->visibleLineRange(0, kViewport);
+    const VisibleLineRange range = renderer->visibleLineRange(0, viewportHeight);
     EXPECT_EQ(range.firstLine, 0);
     EXPECT_EQ(range.lastLine, 9);
 }
@@ -83,7 +83,7 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
         if (c.deferred) {
             // Meanwhile the size is the cached height moved by the new lines.
             layout();
-            EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(kViewport, (50 + 5) * kLh));
+            EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(viewportHeight, (50 + 5) * rowHeight));
             EXPECT_FALSE(renderer->m_cachedContentHeightExact);
             advance(23);
             EXPECT_TRUE(renderer->m_layoutDeferred);
@@ -113,7 +113,7 @@ TEST_F(RenderFixture, LargeLineCountChangesRebuildTheMapSmallerOnesPatchIt)
         EXPECT_EQ(after.rebuilds, before.rebuilds + (c.rebuilt ? 1 : 0));
         EXPECT_EQ(after.lineRemovals, before.lineRemovals + (c.rebuilt ? 0 : c.deletedLines));
         // Either way the map has one entry per remaining line.
-        const VisibleLineRange range = renderer->visibleLineRange(1e9, kViewport);
+        const VisibleLineRange range = renderer->visibleLineRange(1e9, viewportHeight);
         EXPECT_EQ(range.lastLine, 1000 - c.deletedLines - 1);
     }
 }
@@ -155,7 +155,7 @@ TEST_F(RenderFixture, WrappedDocumentsAreMeasuredExactlyUpTo512Lines)
         else
             EXPECT_LE(renderer->m_lineHeightCache.size(), 64);
         // Every line is one row here, so even the estimate is exact.
-        EXPECT_NEAR(renderer->size().height(), c.lines * kLh, 1e-6);
+        EXPECT_NEAR(renderer->size().height(), c.lines * rowHeight, 1e-6);
     }
 }
 
@@ -163,9 +163,9 @@ TEST_F(RenderFixture, WrappedLongLinesTakeWholeRows)
 {
     open(QStringLiteral("short\n") + QString(400, QLatin1Char('w')) + QStringLiteral("\nafter"), true);
     const double second = renderer->_getWrappedLineHeight(1);
-    EXPECT_GT(second, kLh);
-    EXPECT_NEAR(std::remainder(second, kLh), 0, 1e-9);
-    EXPECT_DOUBLE_EQ(renderer->_getLineYOffset(2, false), kLh + second);
+    EXPECT_GT(second, rowHeight);
+    EXPECT_NEAR(std::remainder(second, rowHeight), 0, 1e-9);
+    EXPECT_DOUBLE_EQ(renderer->_getLineYOffset(2, false), rowHeight + second);
 }
 
 TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
@@ -181,40 +181,40 @@ TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
     for (int line = 11; line <= 20; ++line)
         EXPECT_TRUE(renderer->_isLineFolded(line)) << line;
     EXPECT_FALSE(renderer->_isLineFolded(21));
-    EXPECT_DOUBLE_EQ(renderer->_getLineYOffset(21, true), 11 * kLh);
-    EXPECT_EQ(renderer->_findVisibleLineByYPosition(11 * kLh + 1), 21);
+    EXPECT_DOUBLE_EQ(renderer->_getLineYOffset(21, true), 11 * rowHeight);
+    EXPECT_EQ(renderer->_findVisibleLineByYPosition(11 * rowHeight + 1), 21);
     EXPECT_EQ(renderer->_findVisibleLineByYPosition(-5), 0);
     EXPECT_EQ(renderer->_findVisibleLineByYPosition(1e9), 39);
     layout();
-    EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(kViewport, 30 * kLh));
+    EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(viewportHeight, 30 * rowHeight));
 }
 
 TEST_F(RenderFixture, TheVisibleRangeCoversTheViewport)
 {
     open(numberedLines(1000));
-    for (double s : {0.0, 10.3 * kLh, 500 * kLh + 7, 1000 * kLh - kViewport}) {
+    for (double s : {0.0, 10.3 * rowHeight, 500 * rowHeight + 7, 1000 * rowHeight - viewportHeight}) {
         SCOPED_TRACE(s);
-        const VisibleLineRange range = renderer->visibleLineRange(s, kViewport);
+        const VisibleLineRange range = renderer->visibleLineRange(s, viewportHeight);
         EXPECT_LE(range.firstY, s + 1e-3);
-        EXPECT_GT(range.firstY + kLh, s);
-        EXPECT_NEAR(range.firstY, range.firstLine * kLh, 1e-3);
-        EXPECT_TRUE((range.lastLine + 1) * kLh >= s + kViewport || range.lastLine == 999);
+        EXPECT_GT(range.firstY + rowHeight, s);
+        EXPECT_NEAR(range.firstY, range.firstLine * rowHeight, 1e-3);
+        EXPECT_TRUE((range.lastLine + 1) * rowHeight >= s + viewportHeight || range.lastLine == 999);
     }
 }
 
 TEST_F(RenderFixture, WrappedScrollPastTheContentPaintsFromTheLastRowNotLineZero)
 {
     open(numberedLines(30), true);
-    const VisibleLineRange range = renderer->visibleLineRange(5000, kViewport);
+    const VisibleLineRange range = renderer->visibleLineRange(5000, viewportHeight);
     EXPECT_EQ(range.firstLine, 29);
-    EXPECT_DOUBLE_EQ(range.firstY, 29 * kLh);
+    EXPECT_DOUBLE_EQ(range.firstY, 29 * rowHeight);
     EXPECT_EQ(range.lastLine, 29);
 }
 
 TEST_F(RenderFixture, LayersArePaintedInTheirOrder)
 {
     open(numberedLines(300));
-    QImage image(int(kWidth), int(kViewport), QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
         renderer->paint(painter, QPointF());
@@ -240,8 +240,8 @@ TEST_F(RenderFixture, TextReachesTheBottomEdgeOfTheViewport)
 {
     // Every line is a bar of dark glyphs on the white default background.
     open(numberedLines(1000, QStringLiteral("MMMMMMMMMMMMMMMMMMMM")));
-    verticalPosition.jumpTo(200 * kLh + 2);
-    QImage image(int(kWidth), int(kViewport), QImage::Format_ARGB32_Premultiplied);
+    verticalPosition.jumpTo(200 * rowHeight + 2);
+    QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
         renderer->paint(painter, QPointF());
@@ -256,8 +256,8 @@ TEST_F(RenderFixture, TextReachesTheBottomEdgeOfTheViewport)
         return false;
     };
     // The line that the bottom edge cuts is drawn, as is the one cut at the top.
-    EXPECT_TRUE(inkInRows(int(kViewport) - 10, int(kViewport)));
-    EXPECT_EQ(renderer->visibleLineRange(200 * kLh + 2, kViewport).lastLine, 246);
+    EXPECT_TRUE(inkInRows(int(viewportHeight) - 10, int(viewportHeight)));
+    EXPECT_EQ(renderer->visibleLineRange(200 * rowHeight + 2, viewportHeight).lastLine, 246);
     EXPECT_TRUE(inkInRows(0, 8));
 }
 
@@ -313,24 +313,24 @@ TEST_F(RenderFixture, ScrollbarLineNumberFollowsTheOffset)
 {
     open(numberedLines(100));
     EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(0), 1);
-    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * kLh + 1), 11);
+    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * rowHeight + 1), 11);
     EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(1e9), 100);
     vertical.detach(&verticalPosition);
-    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * kLh + 1), 1);
+    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * rowHeight + 1), 1);
 }
 
 TEST_F(RenderFixture, ANewWrapWidthIsAdoptedAfter150MsOfQuiet)
 {
     open(numberedLines(20), true);
-    EXPECT_DOUBLE_EQ(renderer->m_wrapWidth, kWidth - 84);
+    EXPECT_DOUBLE_EQ(renderer->m_wrapWidth, viewportWidth - 84);
     LayoutConstraints narrower;
     narrower.maxWidth = 1000;
-    narrower.maxHeight = kViewport;
+    narrower.maxHeight = viewportHeight;
     renderer->performLayout(narrower);
     advance(100);
     renderer->performLayout(narrower);
     advance(149);
-    EXPECT_DOUBLE_EQ(renderer->m_wrapWidth, kWidth - 84);
+    EXPECT_DOUBLE_EQ(renderer->m_wrapWidth, viewportWidth - 84);
     const int layouts = renderer->layoutRequests();
     advance(1);
     EXPECT_DOUBLE_EQ(renderer->m_wrapWidth, 1000 - 84);

@@ -16,8 +16,8 @@
 
 class RenderFixture : public ::testing::Test {
 protected:
-    static constexpr double kWidth = 1600;
-    static constexpr double kViewport = 1000;
+    static constexpr double viewportWidth = 1600;
+    static constexpr double viewportHeight = 1000;
 
     RenderFixture() : scope(clock)
     {
@@ -54,11 +54,11 @@ protected:
     void layout()
     {
         LayoutConstraints constraints;
-        constraints.maxWidth = renderer->lineWrap() ? kWidth : std::numeric_limits<double>::infinity();
-        constraints.maxHeight = kViewport;
+        constraints.maxWidth = renderer->lineWrap() ? viewportWidth : std::numeric_limits<double>::infinity();
+        constraints.maxHeight = viewportHeight;
         const QSizeF size = renderer->performLayout(constraints);
-        verticalPosition.applyDimensions(kViewport, size.height() - kViewport);
-        horizontalPosition.applyDimensions(kWidth, size.width() - kWidth);
+        verticalPosition.applyDimensions(viewportHeight, size.height() - viewportHeight);
+        horizontalPosition.applyDimensions(viewportWidth, size.width() - viewportWidth);
     }
 
     void advance(int ms) { clock.advance(std::chrono::milliseconds(ms)); }

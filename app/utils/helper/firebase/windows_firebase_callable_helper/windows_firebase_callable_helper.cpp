@@ -121,8 +121,8 @@ QCoro::Task<OrvaneCallableResult> WindowsFirebaseCallableHelper::invokeUrl(Json 
     if (address.isEmpty())
         throw OrvaneCallableException(QStringLiteral("invalid-argument"), QStringLiteral("Callable URL is empty"));
 
-    auto _freshIdTokenTask = _freshIdToken();
-    const std::optional<QString> token = co_await _freshIdTokenTask;
+    auto freshIdTokenTask = _freshIdToken();
+    const std::optional<QString> token = co_await freshIdTokenTask;
     HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")}};
     if (token && !token->isEmpty())
         headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()});

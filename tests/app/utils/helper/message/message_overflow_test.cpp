@@ -11,7 +11,7 @@ namespace {
 
 using Overflow = MessageFirestoreOverflowHelper;
 
-const QDateTime kTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC);
+const QDateTime baseTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC);
 
 MessageModel messageWith(const QString& content, const FileBaselines& baselines = {})
 {
@@ -22,7 +22,7 @@ MessageModel messageWith(const QString& content, const FileBaselines& baselines 
     message.role = MessageRole::assistant;
     message.content = content;
     message.fileBaselines = baselines;
-    message.createdAt = kTime;
+    message.createdAt = baseTime;
     return message;
 }
 
@@ -74,7 +74,7 @@ TEST(MessageOverflow, EstimateIsTheCompactJsonLength)
                              {"neg", -7},
                              {"flag", true},
                              {"none", QVariant()},
-                             {"at", kTime},
+                             {"at", baseTime},
                              {"list", QVariantList{1, "two", QVariantMap{{"k", false}}}},
                              {"empty", QVariantMap()}};
     const std::string json = JsonVariant::toJson(jsonSafe(map)).dump();
@@ -192,7 +192,7 @@ TEST(MessageOverflow, MergeRebuildsFragmentsOverWholeBaselines)
         {"overflowNextPartId", "  msg_ov0  "},
         {"fileBaselines", QVariantMap{{"a.txt", "stale whole"}, {"b.txt", "kept"}}},
         {"fileBaselineFragments", QVariantList{QVariantMap{{"path", "a.txt"}, {"index", 1}, {"text", "-two"}}}},
-        {"createdAt", kTime}};
+        {"createdAt", baseTime}};
     const QList<QVariantMap> chain = {
         {{"contentPart", QVariantMap{{"index", "1"}, {"text", "B"}}},
          {"fileBaselineFragments",

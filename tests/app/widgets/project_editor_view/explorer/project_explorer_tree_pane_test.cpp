@@ -65,13 +65,13 @@ struct PaneFixture {
     std::unique_ptr<ProjectExplorerTreePane> pane;
 };
 
-const QStringList kPaths{"lib/main.dart", "lib/src/a.dart", "lib/src/deep/b.dart", "test/t.dart", "README.md"};
+const QStringList treePaths{"lib/main.dart", "lib/src/a.dart", "lib/src/deep/b.dart", "test/t.dart", "README.md"};
 
 } // namespace
 
 TEST(ProjectExplorerTreePane, ExpandAndCollapseEditRowsInPlaceIncludingNestedFolders)
 {
-    PaneFixture f(kPaths, {projectRootFolderKey, "lib/src"});
+    PaneFixture f(treePaths, {projectRootFolderKey, "lib/src"});
     EXPECT_EQ(f.keys(), (QStringList{"d:__project_root__", "d:lib", "d:test", "f:README.md"}));
     QSignalSpy resets(f.pane->listView()->model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(f.pane->listView()->model(), &QAbstractItemModel::rowsInserted);
@@ -114,7 +114,7 @@ TEST(ProjectExplorerTreePane, ExpandAndCollapseEditRowsInPlaceIncludingNestedFol
 
 TEST(ProjectExplorerTreePane, RowsAreTwentySixPixelsHigh)
 {
-    PaneFixture f(kPaths);
+    PaneFixture f(treePaths);
     f.pane->show();
     const QListView* list = f.pane->listView();
     EXPECT_EQ(list->visualRect(list->model()->index(1, 0)).top(), 26);
@@ -130,7 +130,7 @@ TEST(ProjectExplorerTreePane, DoubleTapsWithinThreeHundredMillisecondsStartARena
     EXPECT_FALSE(IdeExplorerTapHelper::isDoubleTap(0, "a", QString("a"), 10)); // time went backwards
 
     // A folder toggles once, then the second tap starts its rename.
-    PaneFixture f(kPaths);
+    PaneFixture f(treePaths);
     f.tapAt("d:lib", 1000);
     f.tapAt("d:lib", 1300);
     EXPECT_EQ(f.renames, QStringList{"lib"});
@@ -157,7 +157,7 @@ TEST(ProjectExplorerTreePane, DoubleTapsWithinThreeHundredMillisecondsStartARena
 
 TEST(ProjectExplorerTreePane, RenameFieldCommitsBeforeAnotherRowOrTheMenu)
 {
-    PaneFixture f(kPaths, {projectRootFolderKey, "lib"});
+    PaneFixture f(treePaths, {projectRootFolderKey, "lib"});
     f.pane->show();
     f.pane->setRenamingPath(QStringLiteral("lib/main.dart"));
     ASSERT_NE(f.pane->renameField(), nullptr);
@@ -225,7 +225,7 @@ TEST(ProjectExplorerTreePane, SelectionChangeRepaintsAtMostTwoRows)
 
 TEST(ProjectExplorerTreePane, MarksReachFilesAndFolders)
 {
-    PaneFixture f(kPaths, {projectRootFolderKey, "lib"});
+    PaneFixture f(treePaths, {projectRootFolderKey, "lib"});
     f.pane->setMarks({{"lib", IdeDiagnosticMark::error}, {"lib/main.dart", IdeDiagnosticMark::error}});
     EXPECT_EQ(f.pane->rowMark(f.rowOf("d:lib")), IdeDiagnosticMark::error);
     EXPECT_EQ(f.pane->rowMark(f.rowOf("f:lib/main.dart")), IdeDiagnosticMark::error);

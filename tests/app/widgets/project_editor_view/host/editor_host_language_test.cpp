@@ -213,7 +213,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, IdleWaitIsCappedAndNeedsTheWholeStablePeri
     LanguageFixture::analyzer().setAnalyzing(false);
 
     // Server progress counts as activity; idleness must last the whole period.
-    for (const int stable : {OrvaneScrivEditorWidget::kPrimeStableMs, OrvaneScrivEditorWidget::kPrimeSecondStableMs}) {
+    for (const int stable : {OrvaneScrivEditorWidget::primeStableMs, OrvaneScrivEditorWidget::primeSecondStableMs}) {
         f.server->beginProgress();
         IdleWait wait(*f.host, stable);
         clock.advance(200ms);

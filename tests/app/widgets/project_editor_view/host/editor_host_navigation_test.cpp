@@ -466,7 +466,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, TheReadinessWaitPrimesAtOnceOrGivesUpAft
     languageController().setWorkspaceAnalyzed(false);
     f.server->sent.clear();
     f.goToDefinition();
-    clock.advance(std::chrono::milliseconds(OrvaneScrivEditorWidget::kNavigationReadyWaitMs - 60));
+    clock.advance(std::chrono::milliseconds(OrvaneScrivEditorWidget::navigationReadyWaitMs - 60));
     EXPECT_EQ(f.host->navigationsFinished(), 1);
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(f.host->navigationsFinished(), 2);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr double kLine = ScrivelParagraph::kLineHeight;
-constexpr double kTextLeft = 72 + 12; // gutter + padding
+constexpr double rowHeight = ScrivelParagraph::defaultLineHeight;
+constexpr double textLeft = 72 + 12; // gutter + padding
 
 double spaceWidth()
 {
@@ -59,7 +59,7 @@ void expectBox(const EdgeRect& box, double left, double right, double top)
     EXPECT_NEAR(box.left, left, 0.5);
     EXPECT_NEAR(box.right, right, 0.5);
     EXPECT_NEAR(box.top, top, 0.01);
-    EXPECT_NEAR(box.height(), kLine, 0.01);
+    EXPECT_NEAR(box.height(), rowHeight, 0.01);
 }
 
 } // namespace
@@ -77,14 +77,14 @@ TEST(ScrivIdeSelectionOverlay, BoxesOfSingleLineAndBlockSelections)
     QList<EdgeRect> boxes = f.boxes(7, 9, &block);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_FALSE(block);
-    expectBox(boxes[0], kTextLeft + 1 * w, kTextLeft + 3 * w, 2 * kLine);
+    expectBox(boxes[0], textLeft + 1 * w, textLeft + 3 * w, 2 * rowHeight);
 
     // A whole line with its line break: block mode, the text plus a band of
     // 1.12 spaces, nothing on the next line.
     boxes = f.boxes(6, 13, &block);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(block);
-    expectBox(boxes[0], kTextLeft, kTextLeft + 6 * w + 1.12 * w, 2 * kLine);
+    expectBox(boxes[0], textLeft, textLeft + 6 * w + 1.12 * w, 2 * rowHeight);
 
     // Over four lines, backwards: from the start column past the first line's
     // end, the empty line one space wide, the whole third line, the last line
@@ -92,15 +92,15 @@ TEST(ScrivIdeSelectionOverlay, BoxesOfSingleLineAndBlockSelections)
     boxes = f.boxes(14, 2, &block);
     ASSERT_EQ(boxes.size(), 4);
     EXPECT_TRUE(block);
-    expectBox(boxes[0], kTextLeft + 2 * w, kTextLeft + 4 * w + 1.12 * w, 0);
-    expectBox(boxes[1], kTextLeft, kTextLeft + w, kLine);
-    expectBox(boxes[2], kTextLeft, kTextLeft + 6 * w, 2 * kLine);
-    expectBox(boxes[3], kTextLeft, kTextLeft + 1 * w, 3 * kLine);
+    expectBox(boxes[0], textLeft + 2 * w, textLeft + 4 * w + 1.12 * w, 0);
+    expectBox(boxes[1], textLeft, textLeft + w, rowHeight);
+    expectBox(boxes[2], textLeft, textLeft + 6 * w, 2 * rowHeight);
+    expectBox(boxes[3], textLeft, textLeft + 1 * w, 3 * rowHeight);
 
     // An empty line selected with its line break is one space wide.
     boxes = f.boxes(5, 6, &block);
     ASSERT_EQ(boxes.size(), 1);
-    expectBox(boxes[0], kTextLeft, kTextLeft + w, kLine);
+    expectBox(boxes[0], textLeft, textLeft + w, rowHeight);
 }
 
 TEST(ScrivIdeSelectionOverlay, BandRules)
@@ -133,8 +133,8 @@ TEST(ScrivIdeSelectionOverlay, FoldedRowsAreSkippedAndChipsShiftEdges)
     // sits on row 2.
     const QList<EdgeRect> boxes = f.boxes(f.controller.getLineStartOffset(1), f.controller.getLineStartOffset(4) + 1);
     ASSERT_EQ(boxes.size(), 2);
-    EXPECT_NEAR(boxes[0].top, 1 * kLine, 0.01);
-    EXPECT_NEAR(boxes[1].top, 2 * kLine, 0.01);
+    EXPECT_NEAR(boxes[0].top, 1 * rowHeight, 0.01);
+    EXPECT_NEAR(boxes[1].top, 2 * rowHeight, 0.01);
 
     // A colour chip at column 1 of line 5 moves the edges at and after it.
     const double w = spaceWidth();
@@ -143,7 +143,7 @@ TEST(ScrivIdeSelectionOverlay, FoldedRowsAreSkippedAndChipsShiftEdges)
     const qint64 l5 = f.controller.getLineStartOffset(5);
     const QList<EdgeRect> chipped = f.boxes(l5, l5 + 1);
     ASSERT_EQ(chipped.size(), 1);
-    expectBox(chipped[0], kTextLeft, kTextLeft + w + chip, 3 * kLine);
+    expectBox(chipped[0], textLeft, textLeft + w + chip, 3 * rowHeight);
 }
 
 TEST(ScrivIdeSelectionOverlay, LayoutCacheKeepsTheNewest256Lines)
@@ -188,7 +188,7 @@ TEST(ScrivIdeSelectionOverlay, HostDrawsTheSelectionOverWrappedRowsAndRepaintsOn
     const QList<TextBox> boxes = overlay->painter().selectionBoxes();
     ASSERT_GT(boxes.size(), 1);
     for (qsizetype i = 1; i < boxes.size(); ++i)
-        EXPECT_NEAR(boxes[i].rect.top, boxes[i - 1].rect.top + kLine, 0.01);
+        EXPECT_NEAR(boxes[i].rect.top, boxes[i - 1].rect.top + rowHeight, 0.01);
     for (const TextBox& box : boxes)
         EXPECT_LE(box.rect.right, 400 + 1);
 }

@@ -57,7 +57,7 @@ struct RulerWindow {
         ruler = new ScrivDiagnosticOverviewRuler(&controller, nullptr, &window);
         ruler->setRelativePath("lib/main.dart");
         window.resize(900, 600);
-        ruler->setGeometry(900 - ScrivDiagnosticOverviewRuler::kWidth, 0, ScrivDiagnosticOverviewRuler::kWidth, 600);
+        ruler->setGeometry(900 - ScrivDiagnosticOverviewRuler::rulerWidth, 0, ScrivDiagnosticOverviewRuler::rulerWidth, 600);
         window.show();
         drainEvents();
     }
