@@ -211,6 +211,85 @@ TEST(ScalarRopeTest, EditsKeepScalarsWiderThanTheirLeaf)
     }
 }
 
+// Documents of hundreds of leaves, three levels of inner nodes. Cutting out or
+// pasting in whole subtrees leaves short nodes at several levels at once, on
+// either side of the seam; they must merge with a neighbour or split again,
+// and a snapshot must keep reading its own text.
+TEST(ScalarRopeTest, WideEditsKeepTheTreeBalancedAtEveryLevel)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    const std::size_t big = 300 * ScalarRope::kLeafFill;
+    const std::u32string document = randomText(random, big);
+
+    auto expectSame = [&random](const ScalarRope& rope, const std::u32string& reference) {
+        ASSERT_NO_THROW(rope.checkInvariants());
+        ASSERT_EQ(rope.text(), reference);
+        const auto starts = lineStarts(reference);
+        ASSERT_EQ(rope.lineCount(), starts.size());
+        for (std::size_t line = 0; line < starts.size(); ++line)
+            ASSERT_EQ(rope.lineToChar(line), starts[line]) << "line " << line;
+        for (int i = 0; i < 200; ++i) {
+            const std::uint64_t offset = random() % (reference.size() + 1);
+            const auto line = std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1;
+            ASSERT_EQ(rope.charToLine(offset), std::uint64_t(line)) << "offset " << offset;
+        }
+    };
+
+    // Positions are parts of the length at the time of the edit.
+    struct Edit {
+        const char* name;
+        double from;
+        double to;
+        std::size_t inserted;
+    };
+    const Edit edits[] = {
+        {"all but a little at both ends removed", 0.001, 0.999, 0},
+        {"all but one end removed", 0, 0.998, 0},
+        {"a text as large as the document pasted into the middle", 0.5, 0.5, big},
+        {"the middle half replaced", 0.25, 0.75, big / 3},
+        {"pasted at the start", 0, 0, big / 2},
+        {"pasted at the end", 1, 1, big / 2},
+        {"a leaf's worth pasted", 0.3, 0.3, ScalarRope::kLeafCapacity},
+        {"everything removed", 0, 1, 0},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        std::u32string reference = document;
+        ScalarRope rope = ScalarRope::fromText(reference);
+        const ScalarRope before = rope;
+        const auto from = std::uint64_t(edit.from * double(reference.size()));
+        const auto to = std::uint64_t(edit.to * double(reference.size()));
+        const std::u32string text = randomText(random, edit.inserted);
+        reference.replace(from, to - from, text);
+        rope.replace(from, to, text);
+        expectSame(rope, reference);
+        ASSERT_EQ(before.text(), document);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // Then wide and narrow edits mixed on one document, each checked.
+    std::u32string reference = document;
+    ScalarRope rope = ScalarRope::fromText(reference);
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const std::uint64_t from = random() % (reference.size() + 1);
+        const std::uint64_t span = step % 3 == 0 ? random() % (reference.size() + 1) : random() % 3000;
+        const std::uint64_t to = std::min<std::uint64_t>(from + span, reference.size());
+        const std::size_t inserted = step % 4 == 1 ? random() % big : random() % 2000;
+        const std::u32string text = randomText(random, reference.size() > 2 * big ? 0 : inserted);
+        const ScalarRope before = rope;
+        const std::u32string previous = reference;
+        reference.replace(from, to - from, text);
+        rope.replace(from, to, text);
+        expectSame(rope, reference);
+        ASSERT_EQ(before.text(), previous);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // Loading reads UTF-16 units straight into leaves. Whole leaves of one- and
 // two-byte units, surrogate pairs (across a leaf's end, and cut between the
 // pieces handed over) and lone surrogates must give the scalars that a
