@@ -300,12 +300,14 @@ std::uint64_t feedsBetween(const RopeLeaf* leaf, std::size_t from, std::size_t t
     return total;
 }
 
-// Line feeds among the leaf's first `count` scalars.
-std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
+// Line feeds among the leaf's first `count` scalars. A descent passes the
+// leaf's counts, which its parent holds, so that the leaf's header need not
+// arrive from memory before the words are read.
+std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count, std::size_t chars, std::uint64_t lineFeeds)
 {
     // Past the middle, the leaf's count less the feeds after: fewer words read.
-    if (count > leaf->chars / 2 && count < leaf->chars)
-        return leaf->lineFeeds - feedsBetween(leaf, count, leaf->chars);
+    if (count > chars / 2 && count < chars)
+        return lineFeeds - feedsBetween(leaf, count, chars);
     std::uint64_t total = 0;
     std::size_t word = 0;
     for (; (word + 1) * 64 <= count; ++word)
@@ -315,13 +317,19 @@ std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
     return total;
 }
 
-// Index of the leaf's nth (from 1) line feed, or its size when it has fewer.
-std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
+std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
 {
-    if (nth > leaf->lineFeeds / 2 && nth <= leaf->lineFeeds) {
+    return feedsBefore(leaf, count, leaf->chars, leaf->lineFeeds);
+}
+
+// Index of the leaf's nth (from 1) line feed, or its size when it has fewer
+// (the leaf's counts passed as for feedsBefore).
+std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth, std::size_t chars, std::uint64_t lineFeeds)
+{
+    if (nth > lineFeeds / 2 && nth <= lineFeeds) {
         // Past the middle, from the end: fewer words read.
-        std::uint64_t after = leaf->lineFeeds - nth; // the leaf's feeds after the one wanted
-        for (std::size_t word = (leaf->chars + 63) / 64; word-- > 0;) {
+        std::uint64_t after = lineFeeds - nth; // the leaf's feeds after the one wanted
+        for (std::size_t word = (chars + 63) / 64; word-- > 0;) {
             std::uint64_t bits = leaf->feedBits[word];
             const unsigned found = bitCount(bits);
             if (found <= after) {
@@ -332,7 +340,7 @@ std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
                 bits &= bits - 1;
             return word * 64 + std::size_t(std::countr_zero(bits));
         }
-        return leaf->chars;
+        return chars;
     }
     for (std::size_t word = 0; word < kFeedWords; ++word) {
         std::uint64_t bits = leaf->feedBits[word];
@@ -345,7 +353,7 @@ std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
         }
         return word * 64 + std::size_t(std::countr_zero(bits));
     }
-    return leaf->chars;
+    return chars;
 }
 
 RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
@@ -970,15 +978,21 @@ std::uint64_t ScalarRope::lineToChar(std::uint64_t line) const
     std::uint64_t remaining = line;
     std::uint64_t base = 0;
     const RopeNode* node = m_root.get();
+    std::uint64_t chars = node->chars;
+    std::uint64_t lineFeeds = node->lineFeeds;
     for (std::uint32_t level = node->height; level != 0; --level) {
         const RopeInner* inner = asInner(node);
         const std::size_t i = countEndsBelow(inner->feedEnds, remaining);
-        remaining -= totalBefore(inner->feedEnds, i);
-        base += totalBefore(inner->charEnds, i);
+        const std::uint64_t charsBefore = totalBefore(inner->charEnds, i);
+        const std::uint64_t feedsBefore = totalBefore(inner->feedEnds, i);
+        remaining -= feedsBefore;
+        base += charsBefore;
+        chars = inner->charEnds[i] - charsBefore;
+        lineFeeds = inner->feedEnds[i] - feedsBefore;
         node = inner->children[i].get();
     }
-    const std::size_t at = nthFeed(asLeaf(node), remaining);
-    if (at == node->chars)
+    const std::size_t at = nthFeed(asLeaf(node), remaining, chars, lineFeeds);
+    if (at == chars)
         throw std::logic_error("line-feed index disagrees with the text");
     return base + at + 1;
 }
@@ -991,15 +1005,21 @@ std::uint64_t ScalarRope::charToLine(std::uint64_t offset) const
         return 0;
     std::uint64_t line = 0;
     const RopeNode* node = m_root.get();
+    std::uint64_t chars = node->chars;
+    std::uint64_t lineFeeds = node->lineFeeds;
     for (std::uint32_t level = node->height; level != 0; --level) {
         const RopeInner* inner = asInner(node);
         // The length itself belongs to the last child.
         const std::size_t i = std::min<std::size_t>(countEndsAtMost(inner->charEnds, offset), inner->count - 1);
-        offset -= totalBefore(inner->charEnds, i);
-        line += totalBefore(inner->feedEnds, i);
+        const std::uint64_t charsBefore = totalBefore(inner->charEnds, i);
+        const std::uint64_t feedsBefore = totalBefore(inner->feedEnds, i);
+        offset -= charsBefore;
+        line += feedsBefore;
+        chars = inner->charEnds[i] - charsBefore;
+        lineFeeds = inner->feedEnds[i] - feedsBefore;
         node = inner->children[i].get();
     }
-    return line + feedsBefore(asLeaf(node), offset);
+    return line + feedsBefore(asLeaf(node), offset, chars, lineFeeds);
 }
 
 std::uint64_t ScalarRope::lineEnd(std::uint64_t line) const
