@@ -789,6 +789,39 @@ std::uint32_t checkNode(RopeNode* node, bool isRoot)
     return node->height;
 }
 
+// Where a descent from the root ends: the leaf, the scalars and line feeds
+// before it, and its own counts (from its parent, so that reading them does
+// not wait for the leaf to arrive from memory).
+struct LeafPosition {
+    const RopeLeaf* leaf = nullptr;
+    std::uint64_t charsBefore = 0;
+    std::uint64_t feedsBefore = 0;
+    std::uint64_t chars = 0;
+    std::uint64_t lineFeeds = 0;
+};
+
+// Every leaf is as deep as the root is high; pick(inner, position so far)
+// chooses the child on each level.
+template <class Pick>
+LeafPosition descend(const RopeNode* root, Pick&& pick)
+{
+    LeafPosition at{nullptr, 0, 0, root->chars, root->lineFeeds};
+    const RopeNode* node = root;
+    for (std::uint32_t level = root->height; level != 0; --level) {
+        const RopeInner* inner = asInner(node);
+        const std::size_t i = pick(inner, at);
+        const std::uint64_t charsBefore = totalBefore(inner->charEnds, i);
+        const std::uint64_t feedsBefore = totalBefore(inner->feedEnds, i);
+        at.charsBefore += charsBefore;
+        at.feedsBefore += feedsBefore;
+        at.chars = inner->charEnds[i] - charsBefore;
+        at.lineFeeds = inner->feedEnds[i] - feedsBefore;
+        node = inner->children[i].get();
+    }
+    at.leaf = asLeaf(node);
+    return at;
+}
+
 [[noreturn]] void throwRange(const char* what, std::uint64_t value, std::uint64_t limit)
 {
     throw std::out_of_range(std::string(what) + " " + std::to_string(value) + " is out of range (limit "
@@ -954,15 +987,10 @@ char32_t ScalarRope::charAt(std::uint64_t offset) const
 {
     if (offset >= length())
         throwRange("offset", offset, length());
-    const RopeNode* node = m_root.get();
-    // Every leaf is as deep as the root is high.
-    for (std::uint32_t level = node->height; level != 0; --level) {
-        const RopeInner* inner = asInner(node);
-        const std::size_t i = countEndsAtMost(inner->charEnds, offset);
-        offset -= totalBefore(inner->charEnds, i);
-        node = inner->children[i].get();
-    }
-    return scalarAt(asLeaf(node), offset);
+    const LeafPosition at = descend(m_root.get(), [offset](const RopeInner* inner, const LeafPosition& above) {
+        return countEndsAtMost(inner->charEnds, offset - above.charsBefore);
+    });
+    return scalarAt(at.leaf, offset - at.charsBefore);
 }
 
 std::uint64_t ScalarRope::lineToChar(std::uint64_t line) const
@@ -975,26 +1003,13 @@ std::uint64_t ScalarRope::lineToChar(std::uint64_t line) const
     if (line == feeds + 1)
         return length();
     // The line starts after the line-th line feed.
-    std::uint64_t remaining = line;
-    std::uint64_t base = 0;
-    const RopeNode* node = m_root.get();
-    std::uint64_t chars = node->chars;
-    std::uint64_t lineFeeds = node->lineFeeds;
-    for (std::uint32_t level = node->height; level != 0; --level) {
-        const RopeInner* inner = asInner(node);
-        const std::size_t i = countEndsBelow(inner->feedEnds, remaining);
-        const std::uint64_t charsBefore = totalBefore(inner->charEnds, i);
-        const std::uint64_t feedsBefore = totalBefore(inner->feedEnds, i);
-        remaining -= feedsBefore;
-        base += charsBefore;
-        chars = inner->charEnds[i] - charsBefore;
-        lineFeeds = inner->feedEnds[i] - feedsBefore;
-        node = inner->children[i].get();
-    }
-    const std::size_t at = nthFeed(asLeaf(node), remaining, chars, lineFeeds);
-    if (at == chars)
+    const LeafPosition at = descend(m_root.get(), [line](const RopeInner* inner, const LeafPosition& above) {
+        return countEndsBelow(inner->feedEnds, line - above.feedsBefore);
+    });
+    const std::size_t inLeaf = nthFeed(at.leaf, line - at.feedsBefore, at.chars, at.lineFeeds);
+    if (inLeaf == at.chars)
         throw std::logic_error("line-feed index disagrees with the text");
-    return base + at + 1;
+    return at.charsBefore + inLeaf + 1;
 }
 
 std::uint64_t ScalarRope::charToLine(std::uint64_t offset) const
@@ -1003,23 +1018,11 @@ std::uint64_t ScalarRope::charToLine(std::uint64_t offset) const
         throwRange("offset", offset, length());
     if (!m_root)
         return 0;
-    std::uint64_t line = 0;
-    const RopeNode* node = m_root.get();
-    std::uint64_t chars = node->chars;
-    std::uint64_t lineFeeds = node->lineFeeds;
-    for (std::uint32_t level = node->height; level != 0; --level) {
-        const RopeInner* inner = asInner(node);
+    const LeafPosition at = descend(m_root.get(), [offset](const RopeInner* inner, const LeafPosition& above) {
         // The length itself belongs to the last child.
-        const std::size_t i = std::min<std::size_t>(countEndsAtMost(inner->charEnds, offset), inner->count - 1);
-        const std::uint64_t charsBefore = totalBefore(inner->charEnds, i);
-        const std::uint64_t feedsBefore = totalBefore(inner->feedEnds, i);
-        offset -= charsBefore;
-        line += feedsBefore;
-        chars = inner->charEnds[i] - charsBefore;
-        lineFeeds = inner->feedEnds[i] - feedsBefore;
-        node = inner->children[i].get();
-    }
-    return line + feedsBefore(asLeaf(node), offset, chars, lineFeeds);
+        return std::min<std::size_t>(countEndsAtMost(inner->charEnds, offset - above.charsBefore), inner->count - 1);
+    });
+    return at.feedsBefore + feedsBefore(at.leaf, offset - at.charsBefore, at.chars, at.lineFeeds);
 }
 
 std::uint64_t ScalarRope::lineEnd(std::uint64_t line) const
