@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace scrivel_native {
@@ -62,9 +68,112 @@ struct RopeInner final : RopeNode {
 RopeLeaf* asLeaf(RopeNode* node) { return static_cast<RopeLeaf*>(node); }
 const RopeLeaf* asLeaf(const RopeNode* node) { return static_cast<const RopeLeaf*>(node); }
 
+// Leaves live in 2 MB blocks that the kernel may back with huge pages: a large
+// file's leaves then take a few TLB entries instead of thousands, so a lookup's
+// one cold read (the leaf) does not wait for a page-table walk as well, and
+// loading faults in a block at a time. A freed slot goes to a list per size (in
+// steps of a cache line) and is reused; blocks stay for the life of the
+// process. Leaves are freed on whichever thread drops the last snapshot, so
+// the pool takes a lock. Sanitizer builds keep the ordinary allocator, so that
+// they still see a leaf used after it was freed.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+class LeafPool {
+public:
+    static constexpr std::size_t kGrain = 64;
+    static constexpr std::size_t kBlock = std::size_t(2) << 20;
+
+    void* allocate(std::size_t bytes)
+    {
+        const std::size_t size = roundUp(bytes);
+        const std::lock_guard lock(m_mutex);
+        if (FreeSlot* slot = m_free[size / kGrain]) {
+            m_free[size / kGrain] = slot->next;
+            return slot;
+        }
+        if (std::size_t(m_end - m_next) < size)
+            newBlock();
+        void* slot = m_next;
+        m_next += size;
+        return slot;
+    }
+
+    void release(void* memory, std::size_t bytes)
+    {
+        const std::size_t size = roundUp(bytes);
+        auto* slot = static_cast<FreeSlot*>(memory);
+        const std::lock_guard lock(m_mutex);
+        slot->next = m_free[size / kGrain];
+        m_free[size / kGrain] = slot;
+    }
+
+private:
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    static constexpr std::size_t kLargest = sizeof(RopeLeaf) + ScalarRope::kLeafCapacity * sizeof(char32_t);
+
+    static std::size_t roundUp(std::size_t bytes) { return (bytes + kGrain - 1) / kGrain * kGrain; }
+
+    void newBlock()
+    {
+        // Twice the size, then the unaligned ends given back: huge pages need
+        // a block aligned to its size.
+        void* memory = mmap(nullptr, 2 * kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(memory);
+        const std::uintptr_t aligned = (start + kBlock - 1) & ~(kBlock - 1);
+        if (aligned != start)
+            munmap(memory, aligned - start);
+        munmap(reinterpret_cast<void*>(aligned + kBlock), start + kBlock - aligned);
+        madvise(reinterpret_cast<void*>(aligned), kBlock, MADV_HUGEPAGE);
+        m_next = reinterpret_cast<char*>(aligned);
+        m_end = m_next + kBlock;
+    }
+
+    std::mutex m_mutex;
+    FreeSlot* m_free[kLargest / kGrain + 2] = {};
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
+
+// Never destroyed: leaves of ropes held in other static objects may be freed
+// after this file's statics are gone.
+LeafPool& leafPool()
+{
+    static LeafPool* const pool = new LeafPool;
+    return *pool;
+}
+
+void* leafMemory(std::size_t bytes)
+{
+    return leafPool().allocate(bytes);
+}
+
+void freeLeafMemory(void* memory, std::size_t bytes)
+{
+    leafPool().release(memory, bytes);
+}
+#else
+void* leafMemory(std::size_t bytes)
+{
+    return ::operator new(bytes);
+}
+
+void freeLeafMemory(void* memory, std::size_t)
+{
+    ::operator delete(memory);
+}
+#endif
+
+std::size_t leafBytes(std::uint32_t width, std::size_t capacity)
+{
+    return sizeof(RopeLeaf) + capacity * width;
+}
+
 RopeLeaf* allocateLeaf(std::uint32_t width, std::size_t capacity)
 {
-    void* memory = ::operator new(sizeof(RopeLeaf) + capacity * width);
+    void* memory = leafMemory(leafBytes(width, capacity));
     auto* leaf = new (memory) RopeLeaf;
     leaf->width = static_cast<std::uint16_t>(width);
     leaf->capacity = static_cast<std::uint16_t>(capacity);
@@ -73,8 +182,9 @@ RopeLeaf* allocateLeaf(std::uint32_t width, std::size_t capacity)
 
 void destroyLeaf(RopeLeaf* leaf)
 {
+    const std::size_t bytes = leafBytes(leaf->width, leaf->capacity);
     leaf->~RopeLeaf();
-    ::operator delete(leaf);
+    freeLeafMemory(leaf, bytes);
 }
 
 // The narrowest leaf width that holds every scalar of the text.
