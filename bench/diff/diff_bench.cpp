@@ -18,11 +18,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QStringEncoder>
 #include <QStringList>
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -140,7 +144,17 @@ QString read(const char* path, bool& ok)
 {
     QFile file(QString::fromLocal8Bit(path));
     ok = file.open(QIODevice::ReadOnly);
-    return ok ? QString::fromUtf8(file.readAll()) : QString();
+    if (!ok || file.size() == 0)
+        return QString();
+    // The file's pages mapped all at once, so the conversion takes the bytes
+    // straight from the page cache: no copy of the file and no fault per page.
+    const auto size = static_cast<std::size_t>(file.size());
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
+    if (bytes == MAP_FAILED)
+        return QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(static_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    munmap(bytes, size);
+    return text;
 }
 
 // Both input files, or false (with the message printed) when one cannot be read.
@@ -166,25 +180,37 @@ int run(const char* oldPath, const char* newPath)
     const TextDiffResult result = TextDiffHelper::instance().compute(3, 0, newText, oldText);
     const qint64 diffMs = timer.elapsed();
 
-    // The unified lines, as the other tools print theirs.
-    QByteArray out;
+    // The unified lines, as the other tools print theirs, encoded straight
+    // into one buffer with room for the longest encoding of every line.
+    qsizetype room = 0;
+    for (const AiDiffLine& line : result.lines())
+        room += 4 + line.text.size() * 3;
+    QByteArray out(room, Qt::Uninitialized);
+    char* end = out.data();
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const QString separator = AiDiffLine::hunkSeparatorText();
     for (const AiDiffLine& line : result.lines()) {
-        if (line.isHunkSeparator()) {
-            out += "@@\n";
+        if (line.type == AiDiffLineType::context && line.text == separator) {
+            std::memcpy(end, "@@\n", 3);
+            end += 3;
             continue;
         }
-        out += line.type == AiDiffLineType::add ? '+' : line.type == AiDiffLineType::remove ? '-' : ' ';
-        out += line.text.toUtf8();
-        out += '\n';
+        *end++ = line.type == AiDiffLineType::add ? '+' : line.type == AiDiffLineType::remove ? '-' : ' ';
+        end = encoder.appendToBuffer(end, line.text);
+        *end++ = '\n';
     }
-    std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+    std::fwrite(out.constData(), 1, static_cast<std::size_t>(end - out.constData()), stdout);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "diff %lld ms, +%d -%d, %d hunks, %lld display lines, peak %ld MB\n",
                  static_cast<long long>(diffMs), result.additions(), result.deletions(), result.hunkCount(),
                  static_cast<long long>(result.lines().size()), usage.ru_maxrss / 1024);
-    return 0;
+    // Everything is written: the texts and the result need no freeing, which
+    // at the end of a process is time spent for nothing.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
 }
 
 // The edit script alone, from line ids, with each strategy; the automatic
@@ -234,6 +260,12 @@ int strategies(const char* oldPath, const char* newPath)
 
 int main(int argc, char** argv)
 {
+    // One short process: memory freed along the way is kept for the next
+    // allocation instead of going back to the system and being faulted in,
+    // zeroed page by page, again.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     if (argc == 5 && std::strcmp(argv[1], "generate") == 0)
         return generate(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "run") == 0)

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace scrivel_native {
@@ -43,21 +49,131 @@ struct RopeLeaf final : RopeNode {
 };
 static_assert(sizeof(RopeLeaf) % alignof(char32_t) == 0 && ScalarRope::leafCapacity <= 0xFFFF);
 
-struct RopeBranch final : RopeNode {
-    // The left child's counts, kept here so that a descent decides its way
-    // from this node alone and touches one child per level.
-    std::uint64_t leftChars = 0;
-    std::uint64_t leftLineFeeds = 0;
-    RopeNodeRef left;
-    RopeNodeRef right;
+// Inner nodes hold up to maxFanout children, all of one height, with the running
+// totals of their scalars and line feeds in arrays of their own: a descent
+// reads a few adjacent cache lines per level and picks its child by
+// comparisons alone, and a million-line text is five nodes deep. Unused slots
+// of the totals hold the largest value, so the comparisons need no bound.
+constexpr std::size_t maxFanout = 16;
+// Every inner node but the root holds at least this many children.
+constexpr std::size_t minFanout = maxFanout / 2;
+
+struct RopeInner final : RopeNode {
+    std::uint32_t count = 0;
+    alignas(64) std::uint64_t charEnds[maxFanout];
+    std::uint64_t feedEnds[maxFanout];
+    RopeNodeRef children[maxFanout];
 };
 
 RopeLeaf* asLeaf(RopeNode* node) { return static_cast<RopeLeaf*>(node); }
 const RopeLeaf* asLeaf(const RopeNode* node) { return static_cast<const RopeLeaf*>(node); }
 
+// Leaves live in 2 MB blocks that the kernel may back with huge pages: a large
+// file's leaves then take a few TLB entries instead of thousands, so a lookup's
+// one cold read (the leaf) does not wait for a page-table walk as well, and
+// loading faults in a block at a time. A freed slot goes to a list per size (in
+// steps of a cache line) and is reused; blocks stay for the life of the
+// process. Leaves are freed on whichever thread drops the last snapshot, so
+// the pool takes a lock. Sanitizer builds keep the ordinary allocator, so that
+// they still see a leaf used after it was freed.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+class LeafPool {
+public:
+    static constexpr std::size_t grain = 64;
+    static constexpr std::size_t blockSize = std::size_t(2) << 20;
+
+    void* allocate(std::size_t bytes)
+    {
+        const std::size_t size = roundUp(bytes);
+        const std::lock_guard lock(m_mutex);
+        if (FreeSlot* slot = m_free[size / grain]) {
+            m_free[size / grain] = slot->next;
+            return slot;
+        }
+        if (std::size_t(m_end - m_next) < size)
+            newBlock();
+        void* slot = m_next;
+        m_next += size;
+        return slot;
+    }
+
+    void release(void* memory, std::size_t bytes)
+    {
+        const std::size_t size = roundUp(bytes);
+        auto* slot = static_cast<FreeSlot*>(memory);
+        const std::lock_guard lock(m_mutex);
+        slot->next = m_free[size / grain];
+        m_free[size / grain] = slot;
+    }
+
+private:
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    static constexpr std::size_t largest = sizeof(RopeLeaf) + ScalarRope::leafCapacity * sizeof(char32_t);
+
+    static std::size_t roundUp(std::size_t bytes) { return (bytes + grain - 1) / grain * grain; }
+
+    void newBlock()
+    {
+        // Twice the size, then the unaligned ends given back: huge pages need
+        // a block aligned to its size.
+        void* memory = mmap(nullptr, 2 * blockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(memory);
+        const std::uintptr_t aligned = (start + blockSize - 1) & ~(blockSize - 1);
+        if (aligned != start)
+            munmap(memory, aligned - start);
+        munmap(reinterpret_cast<void*>(aligned + blockSize), start + blockSize - aligned);
+        madvise(reinterpret_cast<void*>(aligned), blockSize, MADV_HUGEPAGE);
+        m_next = reinterpret_cast<char*>(aligned);
+        m_end = m_next + blockSize;
+    }
+
+    std::mutex m_mutex;
+    FreeSlot* m_free[largest / grain + 2] = {};
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
+
+// Never destroyed: leaves of ropes held in other static objects may be freed
+// after this file's statics are gone.
+LeafPool& leafPool()
+{
+    static LeafPool* const pool = new LeafPool;
+    return *pool;
+}
+
+void* leafMemory(std::size_t bytes)
+{
+    return leafPool().allocate(bytes);
+}
+
+void freeLeafMemory(void* memory, std::size_t bytes)
+{
+    leafPool().release(memory, bytes);
+}
+#else
+void* leafMemory(std::size_t bytes)
+{
+    return ::operator new(bytes);
+}
+
+void freeLeafMemory(void* memory, std::size_t)
+{
+    ::operator delete(memory);
+}
+#endif
+
+std::size_t leafBytes(std::uint32_t width, std::size_t capacity)
+{
+    return sizeof(RopeLeaf) + capacity * width;
+}
+
 RopeLeaf* allocateLeaf(std::uint32_t width, std::size_t capacity)
 {
-    void* memory = ::operator new(sizeof(RopeLeaf) + capacity * width);
+    void* memory = leafMemory(leafBytes(width, capacity));
     auto* leaf = new (memory) RopeLeaf;
     leaf->width = static_cast<std::uint16_t>(width);
     leaf->capacity = static_cast<std::uint16_t>(capacity);
@@ -66,8 +182,9 @@ RopeLeaf* allocateLeaf(std::uint32_t width, std::size_t capacity)
 
 void destroyLeaf(RopeLeaf* leaf)
 {
+    const std::size_t bytes = leafBytes(leaf->width, leaf->capacity);
     leaf->~RopeLeaf();
-    ::operator delete(leaf);
+    freeLeafMemory(leaf, bytes);
 }
 
 // The narrowest leaf width that holds every scalar of the text.
@@ -145,7 +262,34 @@ char32_t scalarAt(const RopeLeaf* leaf, std::size_t at)
         return reinterpret_cast<const char32_t*>(leaf->bytes())[at];
     }
 }
-RopeBranch* asBranch(RopeNode* node) { return static_cast<RopeBranch*>(node); }
+
+RopeInner* asInner(RopeNode* node) { return static_cast<RopeInner*>(node); }
+const RopeInner* asInner(const RopeNode* node) { return static_cast<const RopeInner*>(node); }
+
+// Running totals at most `value`: the index of the child holding offset
+// `value` (the count itself past the last child).
+std::size_t countEndsAtMost(const std::uint64_t (&ends)[maxFanout], std::uint64_t value)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < maxFanout; ++i)
+        n += ends[i] <= value;
+    return n;
+}
+
+// Running totals below `value`: the index of the first child whose total
+// reaches it.
+std::size_t countEndsBelow(const std::uint64_t (&ends)[maxFanout], std::uint64_t value)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < maxFanout; ++i)
+        n += ends[i] < value;
+    return n;
+}
+
+std::uint64_t totalBefore(const std::uint64_t (&ends)[maxFanout], std::size_t child)
+{
+    return child == 0 ? 0 : ends[child - 1];
+}
 
 // Line feeds of inserted or removed text, four scalars at a time where the
 // processor offers it.
@@ -266,12 +410,14 @@ std::uint64_t feedsBetween(const RopeLeaf* leaf, std::size_t from, std::size_t t
     return total;
 }
 
-// Line feeds among the leaf's first `count` scalars.
-std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
+// Line feeds among the leaf's first `count` scalars. A descent passes the
+// leaf's counts, which its parent holds, so that the leaf's header need not
+// arrive from memory before the words are read.
+std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count, std::size_t chars, std::uint64_t lineFeeds)
 {
     // Past the middle, the leaf's count less the feeds after: fewer words read.
-    if (count > leaf->chars / 2 && count < leaf->chars)
-        return leaf->lineFeeds - feedsBetween(leaf, count, leaf->chars);
+    if (count > chars / 2 && count < chars)
+        return lineFeeds - feedsBetween(leaf, count, chars);
     std::uint64_t total = 0;
     std::size_t word = 0;
     for (; (word + 1) * 64 <= count; ++word)
@@ -281,13 +427,19 @@ std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
     return total;
 }
 
-// Index of the leaf's nth (from 1) line feed, or its size when it has fewer.
-std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
+std::uint64_t feedsBefore(const RopeLeaf* leaf, std::size_t count)
 {
-    if (nth > leaf->lineFeeds / 2 && nth <= leaf->lineFeeds) {
+    return feedsBefore(leaf, count, leaf->chars, leaf->lineFeeds);
+}
+
+// Index of the leaf's nth (from 1) line feed, or its size when it has fewer
+// (the leaf's counts passed as for feedsBefore).
+std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth, std::size_t chars, std::uint64_t lineFeeds)
+{
+    if (nth > lineFeeds / 2 && nth <= lineFeeds) {
         // Past the middle, from the end: fewer words read.
-        std::uint64_t after = leaf->lineFeeds - nth; // the leaf's feeds after the one wanted
-        for (std::size_t word = (leaf->chars + 63) / 64; word-- > 0;) {
+        std::uint64_t after = lineFeeds - nth; // the leaf's feeds after the one wanted
+        for (std::size_t word = (chars + 63) / 64; word-- > 0;) {
             std::uint64_t bits = leaf->feedBits[word];
             const unsigned found = bitCount(bits);
             if (found <= after) {
@@ -298,7 +450,7 @@ std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
                 bits &= bits - 1;
             return word * 64 + std::size_t(std::countr_zero(bits));
         }
-        return leaf->chars;
+        return chars;
     }
     for (std::size_t word = 0; word < feedWords; ++word) {
         std::uint64_t bits = leaf->feedBits[word];
@@ -311,7 +463,7 @@ std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
         }
         return word * 64 + std::size_t(std::countr_zero(bits));
     }
-    return leaf->chars;
+    return chars;
 }
 
 RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
@@ -412,17 +564,174 @@ void takeScalars(const RopeNode* node, std::u32string& text, bool front = false)
         text.append(scalars, node->chars);
 }
 
-RopeNodeRef makeBranch(RopeNodeRef left, RopeNodeRef right)
+// A child with its counts, so that nodes are built without reading children
+// that may have left the cache long ago.
+struct Child {
+    RopeNodeRef node;
+    std::uint64_t chars = 0;
+    std::uint64_t lineFeeds = 0;
+};
+
+Child wholeOf(RopeNodeRef node)
 {
-    auto* branch = new RopeBranch;
-    branch->height = 1 + std::max(left->height, right->height);
-    branch->chars = left->chars + right->chars;
-    branch->lineFeeds = left->lineFeeds + right->lineFeeds;
-    branch->leftChars = left->chars;
-    branch->leftLineFeeds = left->lineFeeds;
-    branch->left = std::move(left);
-    branch->right = std::move(right);
-    return RopeNodeRef(branch);
+    const std::uint64_t chars = node->chars;
+    const std::uint64_t lineFeeds = node->lineFeeds;
+    return {std::move(node), chars, lineFeeds};
+}
+
+Child childOf(const RopeInner* inner, std::size_t i)
+{
+    return {inner->children[i], inner->charEnds[i] - totalBefore(inner->charEnds, i),
+        inner->feedEnds[i] - totalBefore(inner->feedEnds, i)};
+}
+
+// Children gathered while nodes are merged or cut: room for two full nodes.
+struct ChildList {
+    Child items[2 * maxFanout];
+    std::size_t size = 0;
+
+    void push(Child child) { items[size++] = std::move(child); }
+    void pushChildren(const RopeInner* inner, std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < to; ++i)
+            push(childOf(inner, i));
+    }
+};
+
+// A node of the given height over the children (moved out of `children`).
+RopeNodeRef makeInner(std::uint32_t height, Child* children, std::size_t count)
+{
+    auto* inner = new RopeInner;
+    inner->height = height;
+    inner->count = static_cast<std::uint32_t>(count);
+    std::uint64_t chars = 0;
+    std::uint64_t lineFeeds = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        chars += children[i].chars;
+        lineFeeds += children[i].lineFeeds;
+        inner->charEnds[i] = chars;
+        inner->feedEnds[i] = lineFeeds;
+        inner->children[i] = std::move(children[i].node);
+    }
+    for (std::size_t i = count; i < maxFanout; ++i) {
+        inner->charEnds[i] = ~std::uint64_t(0);
+        inner->feedEnds[i] = ~std::uint64_t(0);
+    }
+    inner->chars = chars;
+    inner->lineFeeds = lineFeeds;
+    return RopeNodeRef(inner);
+}
+
+// The children [from, to) of a node as one tree: none, the child itself, or a
+// node of the same height (then at least two children: a valid root).
+RopeNodeRef nodeOf(const RopeInner* inner, std::size_t from, std::size_t to)
+{
+    if (from == to)
+        return {};
+    if (to - from == 1)
+        return inner->children[from];
+    ChildList list;
+    list.pushChildren(inner, from, to);
+    return makeInner(inner->height, list.items, list.size);
+}
+
+// Puts the children into one node of the given height, or into two of about
+// half each when they do not fit one (each then holds at least minFanout).
+void packInto(std::uint32_t height, ChildList& list, ChildList& out)
+{
+    if (list.size <= maxFanout) {
+        out.push(wholeOf(makeInner(height, list.items, list.size)));
+        return;
+    }
+    const std::size_t half = list.size / 2;
+    out.push(wholeOf(makeInner(height, list.items, half)));
+    out.push(wholeOf(makeInner(height, list.items + half, list.size - half)));
+}
+
+// The one or two nodes of a height as a tree.
+RopeNodeRef rootOf(std::uint32_t height, ChildList& nodes)
+{
+    if (nodes.size == 1)
+        return std::move(nodes.items[0].node);
+    return makeInner(height + 1, nodes.items, nodes.size);
+}
+
+// A tree as a child one level below an inner node: as it is when it has enough
+// children (a leaf always has), else merged with its neighbour `other` (a
+// child of that node, so full enough) on the given side.
+void placeChild(RopeNodeRef tree, const Child& other, bool treeFirst, ChildList& list)
+{
+    if (tree->height == 0 || asInner(tree.get())->count >= minFanout) {
+        if (treeFirst) {
+            list.push(wholeOf(std::move(tree)));
+            list.push(other);
+        } else {
+            list.push(other);
+            list.push(wholeOf(std::move(tree)));
+        }
+        return;
+    }
+    const RopeInner* small = asInner(tree.get());
+    const RopeInner* neighbour = asInner(other.node.get());
+    ChildList merged;
+    merged.pushChildren(treeFirst ? small : neighbour, 0, (treeFirst ? small : neighbour)->count);
+    merged.pushChildren(treeFirst ? neighbour : small, 0, (treeFirst ? neighbour : small)->count);
+    packInto(small->height, merged, list);
+}
+
+// Joins a lower tree to the right edge of a node: the one or two nodes of the
+// node's height that result.
+void appendBelow(const RopeInner* node, RopeNodeRef tail, ChildList& out)
+{
+    ChildList list;
+    list.pushChildren(node, 0, node->count - 1);
+    const Child last = childOf(node, node->count - 1);
+    if (tail->height + 1 == node->height)
+        placeChild(std::move(tail), last, false, list);
+    else
+        appendBelow(asInner(last.node.get()), std::move(tail), list);
+    packInto(node->height, list, out);
+}
+
+// Joins a lower tree to the left edge of a node.
+void prependBelow(const RopeInner* node, RopeNodeRef head, ChildList& out)
+{
+    ChildList list;
+    const Child first = childOf(node, 0);
+    if (head->height + 1 == node->height)
+        placeChild(std::move(head), first, true, list);
+    else
+        prependBelow(asInner(first.node.get()), std::move(head), list);
+    list.pushChildren(node, 1, node->count);
+    packInto(node->height, list, out);
+}
+
+// Concatenation of two trees, each a valid root, in O(fanout x height).
+RopeNodeRef concat(RopeNodeRef left, RopeNodeRef right)
+{
+    if (!left)
+        return right;
+    if (!right)
+        return left;
+    ChildList nodes;
+    if (left->height == right->height) {
+        if (left->height == 0) {
+            nodes.push(wholeOf(std::move(left)));
+            nodes.push(wholeOf(std::move(right)));
+            return makeInner(1, nodes.items, nodes.size);
+        }
+        ChildList list;
+        list.pushChildren(asInner(left.get()), 0, asInner(left.get())->count);
+        list.pushChildren(asInner(right.get()), 0, asInner(right.get())->count);
+        packInto(left->height, list, nodes);
+        return rootOf(left->height, nodes);
+    }
+    if (left->height > right->height) {
+        appendBelow(asInner(left.get()), std::move(right), nodes);
+        return rootOf(left->height, nodes);
+    }
+    prependBelow(asInner(right.get()), std::move(left), nodes);
+    return rootOf(right->height, nodes);
 }
 
 RopeNodeRef cloneNode(RopeNode* node)
@@ -436,54 +745,17 @@ RopeNodeRef cloneNode(RopeNode* node)
         std::memcpy(leaf->bytes(), source->bytes(), source->chars * source->width);
         return RopeNodeRef(leaf);
     }
-    auto* source = asBranch(node);
-    auto* branch = new RopeBranch;
-    branch->height = source->height;
-    branch->chars = source->chars;
-    branch->lineFeeds = source->lineFeeds;
-    branch->leftChars = source->leftChars;
-    branch->leftLineFeeds = source->leftLineFeeds;
-    branch->left = source->left;
-    branch->right = source->right;
-    return RopeNodeRef(branch);
-}
-
-// Joins two AVL trees whose heights differ by at most two.
-RopeNodeRef balance(RopeNodeRef a, RopeNodeRef b)
-{
-    if (a->height > b->height + 1) {
-        auto* heavy = asBranch(a.get());
-        if (heavy->left->height >= heavy->right->height)
-            return makeBranch(heavy->left, makeBranch(heavy->right, std::move(b)));
-        auto* inner = asBranch(heavy->right.get());
-        return makeBranch(makeBranch(heavy->left, inner->left), makeBranch(inner->right, std::move(b)));
-    }
-    if (b->height > a->height + 1) {
-        auto* heavy = asBranch(b.get());
-        if (heavy->right->height >= heavy->left->height)
-            return makeBranch(makeBranch(std::move(a), heavy->left), heavy->right);
-        auto* inner = asBranch(heavy->left.get());
-        return makeBranch(makeBranch(std::move(a), inner->left), makeBranch(inner->right, heavy->right));
-    }
-    return makeBranch(std::move(a), std::move(b));
-}
-
-// Concatenation of two AVL trees in O(height difference).
-RopeNodeRef concat(RopeNodeRef left, RopeNodeRef right)
-{
-    if (!left)
-        return right;
-    if (!right)
-        return left;
-    if (left->height > right->height + 1) {
-        auto* branch = asBranch(left.get());
-        return balance(branch->left, concat(branch->right, std::move(right)));
-    }
-    if (right->height > left->height + 1) {
-        auto* branch = asBranch(right.get());
-        return balance(concat(std::move(left), branch->left), branch->right);
-    }
-    return makeBranch(std::move(left), std::move(right));
+    const RopeInner* source = asInner(node);
+    auto* inner = new RopeInner;
+    inner->height = source->height;
+    inner->chars = source->chars;
+    inner->lineFeeds = source->lineFeeds;
+    inner->count = source->count;
+    std::memcpy(inner->charEnds, source->charEnds, sizeof(inner->charEnds));
+    std::memcpy(inner->feedEnds, source->feedEnds, sizeof(inner->feedEnds));
+    for (std::size_t i = 0; i < source->count; ++i)
+        inner->children[i] = source->children[i];
+    return RopeNodeRef(inner);
 }
 
 // Splits at a scalar offset; a leaf cut in two gives two (possibly short) leaves
@@ -498,16 +770,13 @@ std::pair<RopeNodeRef, RopeNodeRef> split(const RopeNodeRef& node, std::uint64_t
         auto* leaf = asLeaf(node.get());
         return {makeLeaf(leaf, 0, at), makeLeaf(leaf, at, leaf->chars - at)};
     }
-    auto* branch = asBranch(node.get());
-    const std::uint64_t leftChars = branch->leftChars;
-    if (at < leftChars) {
-        auto [a, b] = split(branch->left, at);
-        return {std::move(a), concat(std::move(b), branch->right)};
-    }
-    if (at == leftChars)
-        return {branch->left, branch->right};
-    auto [a, b] = split(branch->right, at - leftChars);
-    return {concat(branch->left, std::move(a)), std::move(b)};
+    const RopeInner* inner = asInner(node.get());
+    const std::size_t i = countEndsAtMost(inner->charEnds, at);
+    const std::uint64_t childStart = totalBefore(inner->charEnds, i);
+    if (at == childStart)
+        return {nodeOf(inner, 0, i), nodeOf(inner, i, inner->count)};
+    auto [a, b] = split(inner->children[i], at - childStart);
+    return {concat(nodeOf(inner, 0, i), std::move(a)), concat(std::move(b), nodeOf(inner, i + 1, inner->count))};
 }
 
 RopeNodeRef popLast(const RopeNodeRef& node, RopeNodeRef& leaf)
@@ -516,8 +785,9 @@ RopeNodeRef popLast(const RopeNodeRef& node, RopeNodeRef& leaf)
         leaf = node;
         return {};
     }
-    auto* branch = asBranch(node.get());
-    return concat(branch->left, popLast(branch->right, leaf));
+    const RopeInner* inner = asInner(node.get());
+    RopeNodeRef rest = popLast(inner->children[inner->count - 1], leaf);
+    return concat(nodeOf(inner, 0, inner->count - 1), std::move(rest));
 }
 
 RopeNodeRef popFirst(const RopeNodeRef& node, RopeNodeRef& leaf)
@@ -526,35 +796,35 @@ RopeNodeRef popFirst(const RopeNodeRef& node, RopeNodeRef& leaf)
         leaf = node;
         return {};
     }
-    auto* branch = asBranch(node.get());
-    return concat(popFirst(branch->left, leaf), branch->right);
+    const RopeInner* inner = asInner(node.get());
+    RopeNodeRef rest = popFirst(inner->children[0], leaf);
+    return concat(std::move(rest), nodeOf(inner, 1, inner->count));
 }
 
-struct Joined {
-    RopeNodeRef node;
-    std::uint32_t height = 0;
-    std::uint64_t chars = 0;
-    std::uint64_t lineFeeds = 0;
-};
-
-// A balanced tree of the leaves [first, last), its counts taken from `counts`.
-Joined joinLeaves(std::vector<RopeNodeRef>& leaves, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& counts,
-    std::size_t first, std::size_t last)
+// A tree of the leaves, built a level at a time from the counts kept beside
+// them. Each level's nodes are as full as the count allows and share the
+// children evenly, so every one holds at least minFanout.
+RopeNodeRef joinLeaves(
+    std::vector<RopeNodeRef>& leaves, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& counts)
 {
-    if (last - first == 1)
-        return {std::move(leaves[first]), 0, counts[first].first, counts[first].second};
-    const std::size_t middle = first + (last - first) / 2;
-    Joined left = joinLeaves(leaves, counts, first, middle);
-    Joined right = joinLeaves(leaves, counts, middle, last);
-    auto* branch = new RopeBranch;
-    branch->height = 1 + std::max(left.height, right.height);
-    branch->chars = left.chars + right.chars;
-    branch->lineFeeds = left.lineFeeds + right.lineFeeds;
-    branch->leftChars = left.chars;
-    branch->leftLineFeeds = left.lineFeeds;
-    branch->left = std::move(left.node);
-    branch->right = std::move(right.node);
-    return {RopeNodeRef(branch), branch->height, branch->chars, branch->lineFeeds};
+    std::vector<Child> level(leaves.size());
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+        level[i] = {std::move(leaves[i]), counts[i].first, counts[i].second};
+    std::uint32_t height = 0;
+    while (level.size() > 1) {
+        ++height;
+        const std::size_t groups = (level.size() + maxFanout - 1) / maxFanout;
+        std::vector<Child> next;
+        next.reserve(groups);
+        std::size_t from = 0;
+        for (std::size_t group = 0; group < groups; ++group) {
+            const std::size_t to = level.size() * (group + 1) / groups;
+            next.push_back(wholeOf(makeInner(height, level.data() + from, to - from)));
+            from = to;
+        }
+        level = std::move(next);
+    }
+    return std::move(level[0].node);
 }
 
 bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_t end, bool reverse,
@@ -568,18 +838,16 @@ bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_
         char32_t buffer[ScalarRope::leafCapacity];
         return fn(context, scalarsOf(asLeaf(node), from, to - from, buffer), to - from);
     }
-    auto* branch = asBranch(node);
-    const std::uint64_t middle = base + branch->leftChars;
-    const bool wantLeft = start < middle;
-    const bool wantRight = end > middle;
-    if (!reverse) {
-        if (wantLeft && !visit(branch->left.get(), base, start, end, reverse, fn, context))
+    const RopeInner* inner = asInner(node);
+    // The children that meet [start, end).
+    const std::size_t first = start > base ? countEndsAtMost(inner->charEnds, start - base) : 0;
+    const std::size_t last = std::min<std::size_t>(countEndsBelow(inner->charEnds, end - base), inner->count - 1);
+    for (std::size_t k = first; k <= last; ++k) {
+        const std::size_t i = reverse ? last - (k - first) : k;
+        if (!visit(inner->children[i].get(), base + totalBefore(inner->charEnds, i), start, end, reverse, fn, context))
             return false;
-        return !wantRight || visit(branch->right.get(), middle, start, end, reverse, fn, context);
     }
-    if (wantRight && !visit(branch->right.get(), middle, start, end, reverse, fn, context))
-        return false;
-    return !wantLeft || visit(branch->left.get(), base, start, end, reverse, fn, context);
+    return true;
 }
 
 std::uint32_t checkNode(RopeNode* node, bool isRoot)
@@ -604,20 +872,64 @@ std::uint32_t checkNode(RopeNode* node, bool isRoot)
             throw std::logic_error("leaf line-feed bits are stale");
         return 0;
     }
-    auto* branch = asBranch(node);
-    if (!branch->left || !branch->right)
-        throw std::logic_error("branch with a missing child");
-    const std::uint32_t left = checkNode(branch->left.get(), false);
-    const std::uint32_t right = checkNode(branch->right.get(), false);
-    if ((left > right ? left - right : right - left) > 1)
-        throw std::logic_error("branch out of balance");
-    if (node->height != 1 + std::max(left, right))
-        throw std::logic_error("branch height is stale");
-    if (node->chars != branch->left->chars + branch->right->chars
-        || node->lineFeeds != branch->left->lineFeeds + branch->right->lineFeeds
-        || branch->leftChars != branch->left->chars || branch->leftLineFeeds != branch->left->lineFeeds)
-        throw std::logic_error("branch counts are stale");
+    const RopeInner* inner = asInner(node);
+    if (inner->count > maxFanout || inner->count < (isRoot ? 2 : minFanout))
+        throw std::logic_error("inner node with " + std::to_string(inner->count) + " children");
+    std::uint64_t chars = 0;
+    std::uint64_t lineFeeds = 0;
+    for (std::size_t i = 0; i < maxFanout; ++i) {
+        if (i >= inner->count) {
+            if (inner->children[i] || inner->charEnds[i] != ~std::uint64_t(0)
+                || inner->feedEnds[i] != ~std::uint64_t(0))
+                throw std::logic_error("unused slot of an inner node in use");
+            continue;
+        }
+        RopeNode* child = inner->children[i].get();
+        if (!child)
+            throw std::logic_error("inner node with a missing child");
+        if (checkNode(child, false) + 1 != node->height)
+            throw std::logic_error("leaves at different depths or a stale height");
+        chars += child->chars;
+        lineFeeds += child->lineFeeds;
+        if (inner->charEnds[i] != chars || inner->feedEnds[i] != lineFeeds)
+            throw std::logic_error("running totals of an inner node are stale");
+    }
+    if (node->chars != chars || node->lineFeeds != lineFeeds)
+        throw std::logic_error("inner node counts are stale");
     return node->height;
+}
+
+// Where a descent from the root ends: the leaf, the scalars and line feeds
+// before it, and its own counts (from its parent, so that reading them does
+// not wait for the leaf to arrive from memory).
+struct LeafPosition {
+    const RopeLeaf* leaf = nullptr;
+    std::uint64_t charsBefore = 0;
+    std::uint64_t feedsBefore = 0;
+    std::uint64_t chars = 0;
+    std::uint64_t lineFeeds = 0;
+};
+
+// Every leaf is as deep as the root is high; pick(inner, position so far)
+// chooses the child on each level.
+template <class Pick>
+LeafPosition descend(const RopeNode* root, Pick&& pick)
+{
+    LeafPosition at{nullptr, 0, 0, root->chars, root->lineFeeds};
+    const RopeNode* node = root;
+    for (std::uint32_t level = root->height; level != 0; --level) {
+        const RopeInner* inner = asInner(node);
+        const std::size_t i = pick(inner, at);
+        const std::uint64_t charsBefore = totalBefore(inner->charEnds, i);
+        const std::uint64_t feedsBefore = totalBefore(inner->feedEnds, i);
+        at.charsBefore += charsBefore;
+        at.feedsBefore += feedsBefore;
+        at.chars = inner->charEnds[i] - charsBefore;
+        at.lineFeeds = inner->feedEnds[i] - feedsBefore;
+        node = inner->children[i].get();
+    }
+    at.leaf = asLeaf(node);
+    return at;
 }
 
 [[noreturn]] void throwRange(const char* what, std::uint64_t value, std::uint64_t limit)
@@ -646,7 +958,7 @@ RopeNodeRef::~RopeNodeRef()
         if (m_node->height == 0)
             destroyLeaf(asLeaf(m_node));
         else
-            delete asBranch(m_node);
+            delete asInner(m_node);
     }
 }
 
@@ -758,7 +1070,7 @@ ScalarRope ScalarRope::Builder::finish()
     }
     if (m_leaves.empty())
         return ScalarRope();
-    RopeNodeRef root = joinLeaves(m_leaves, m_leafCounts, 0, m_leaves.size()).node;
+    RopeNodeRef root = joinLeaves(m_leaves, m_leafCounts);
     m_leaves.clear();
     m_leafCounts.clear();
     return ScalarRope(std::move(root));
@@ -785,17 +1097,10 @@ char32_t ScalarRope::charAt(std::uint64_t offset) const
 {
     if (offset >= length())
         throwRange("offset", offset, length());
-    RopeNode* node = m_root.get();
-    while (node->height != 0) {
-        auto* branch = asBranch(node);
-        if (offset < branch->leftChars) {
-            node = branch->left.get();
-        } else {
-            offset -= branch->leftChars;
-            node = branch->right.get();
-        }
-    }
-    return scalarAt(asLeaf(node), offset);
+    const LeafPosition at = descend(m_root.get(), [offset](const RopeInner* inner, const LeafPosition& above) {
+        return countEndsAtMost(inner->charEnds, offset - above.charsBefore);
+    });
+    return scalarAt(at.leaf, offset - at.charsBefore);
 }
 
 std::uint64_t ScalarRope::lineToChar(std::uint64_t line) const
@@ -808,23 +1113,13 @@ std::uint64_t ScalarRope::lineToChar(std::uint64_t line) const
     if (line == feeds + 1)
         return length();
     // The line starts after the line-th line feed.
-    std::uint64_t remaining = line;
-    std::uint64_t base = 0;
-    RopeNode* node = m_root.get();
-    while (node->height != 0) {
-        auto* branch = asBranch(node);
-        if (remaining <= branch->leftLineFeeds) {
-            node = branch->left.get();
-        } else {
-            remaining -= branch->leftLineFeeds;
-            base += branch->leftChars;
-            node = branch->right.get();
-        }
-    }
-    const std::size_t at = nthFeed(asLeaf(node), remaining);
-    if (at == node->chars)
+    const LeafPosition at = descend(m_root.get(), [line](const RopeInner* inner, const LeafPosition& above) {
+        return countEndsBelow(inner->feedEnds, line - above.feedsBefore);
+    });
+    const std::size_t inLeaf = nthFeed(at.leaf, line - at.feedsBefore, at.chars, at.lineFeeds);
+    if (inLeaf == at.chars)
         throw std::logic_error("line-feed index disagrees with the text");
-    return base + at + 1;
+    return at.charsBefore + inLeaf + 1;
 }
 
 std::uint64_t ScalarRope::charToLine(std::uint64_t offset) const
@@ -833,19 +1128,11 @@ std::uint64_t ScalarRope::charToLine(std::uint64_t offset) const
         throwRange("offset", offset, length());
     if (!m_root)
         return 0;
-    std::uint64_t line = 0;
-    RopeNode* node = m_root.get();
-    while (node->height != 0) {
-        auto* branch = asBranch(node);
-        if (offset < branch->leftChars) {
-            node = branch->left.get();
-        } else {
-            line += branch->leftLineFeeds;
-            offset -= branch->leftChars;
-            node = branch->right.get();
-        }
-    }
-    return line + feedsBefore(asLeaf(node), offset);
+    const LeafPosition at = descend(m_root.get(), [offset](const RopeInner* inner, const LeafPosition& above) {
+        // The length itself belongs to the last child.
+        return std::min<std::size_t>(countEndsAtMost(inner->charEnds, offset - above.charsBefore), inner->count - 1);
+    });
+    return at.feedsBefore + feedsBefore(at.leaf, offset - at.charsBefore, at.chars, at.lineFeeds);
 }
 
 std::uint64_t ScalarRope::lineEnd(std::uint64_t line) const
@@ -888,20 +1175,18 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
     if (!m_root)
         return false;
     // First pass: find the one leaf holding [start, end] and check that the edit
-    // keeps it within its size bounds.
-    RopeNode* node = m_root.get();
+    // keeps it within its size bounds. An edit at the border of two leaves goes
+    // to the first.
+    const RopeNode* node = m_root.get();
     std::uint64_t base = 0;
-    while (node->height != 0) {
-        auto* branch = asBranch(node);
-        const std::uint64_t middle = base + branch->leftChars;
-        if (end <= middle) {
-            node = branch->left.get();
-        } else if (start >= middle) {
-            base = middle;
-            node = branch->right.get();
-        } else {
+    for (std::uint32_t level = node->height; level != 0; --level) {
+        const RopeInner* inner = asInner(node);
+        const std::size_t i = countEndsBelow(inner->charEnds, end - base);
+        const std::uint64_t childStart = base + totalBefore(inner->charEnds, i);
+        if (start < childStart)
             return false;
-        }
+        base = childStart;
+        node = inner->children[i].get();
     }
     const std::uint64_t removed = end - start;
     const std::uint64_t newSize = node->chars - removed + text.size();
@@ -928,16 +1213,14 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
         current->lineFeeds = current->lineFeeds - feedsRemoved + feedsAdded;
         if (current->height == 0)
             break;
-        auto* branch = asBranch(current);
-        const std::uint64_t middle = base + branch->leftChars;
-        if (end <= middle) {
-            branch->leftChars = branch->leftChars - removed + text.size();
-            branch->leftLineFeeds = branch->leftLineFeeds - feedsRemoved + feedsAdded;
-            slot = &branch->left;
-        } else {
-            base = middle;
-            slot = &branch->right;
+        RopeInner* inner = asInner(current);
+        const std::size_t i = countEndsBelow(inner->charEnds, end - base);
+        base += totalBefore(inner->charEnds, i);
+        for (std::size_t j = i; j < inner->count; ++j) {
+            inner->charEnds[j] = inner->charEnds[j] - removed + text.size();
+            inner->feedEnds[j] = inner->feedEnds[j] - feedsRemoved + feedsAdded;
         }
+        slot = &inner->children[i];
     }
     RopeLeaf* leaf = asLeaf(slot->get());
     const std::uint64_t from = start - base;

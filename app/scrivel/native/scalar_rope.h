@@ -1,15 +1,18 @@
 #pragma once
 // A persistent rope of Unicode scalar values with a line-feed index.
 //
-// The text lives in leaves of at most leafCapacity scalars, joined by an AVL
-// tree whose branches carry the scalar and line-feed counts of their subtree.
+// The text lives in leaves of at most leafCapacity scalars, joined by a wide
+// balanced tree (a B-tree of up to 16 children per inner node) whose inner
+// nodes keep the running scalar and line-feed counts of their children side by
+// side, so a lookup reads a few cache lines on each of a few levels.
 // Each leaf stores its scalars one, two or four bytes wide, the narrowest that
 // holds them all, so mostly-ASCII text takes about a byte per scalar.
 // Invariants (checked by checkInvariants()):
-//   - every branch has two children whose heights differ by at most one;
+//   - every leaf is equally deep; every inner node holds at most 16 children
+//     and, except the root (at least two), at least 8;
 //   - every leaf holds between leafMinimum and leafCapacity scalars, except a
 //     rope that is a single leaf (short documents); the empty rope has no node;
-//   - counts of a branch are the sums of its children;
+//   - counts of an inner node are the sums of its children's;
 //   - each leaf carries one bit per scalar marking its line feeds, so a line
 //     lookup inside a leaf reads a few words instead of the text.
 //

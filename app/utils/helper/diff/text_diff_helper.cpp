@@ -12,10 +12,15 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const TextDiffHelper TextDiffHelper::m_singleton;
 
@@ -24,23 +29,93 @@ namespace {
 // Changed lines in the short preview of file-change cards.
 constexpr int previewMaxLines = 6;
 
+std::uint64_t lineHash(QStringView line)
+{
+    // Sixteen bytes a step in two independent lanes, multiply-xor mixing;
+    // distribution is all that matters here (equal hashes are still compared
+    // as strings). The last bytes are read as one word ending at the line's
+    // end, overlapping what came before, instead of byte by byte.
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t size = static_cast<std::size_t>(line.size()) * sizeof(QChar);
+    const auto word = [bytes](std::size_t at) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes + at, 8);
+        return chunk;
+    };
+    std::uint64_t first = 0x243F6A8885A308D3ull ^ size;
+    std::uint64_t second = 0x13198A2E03707344ull;
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+        first = (first ^ word(at)) * multiplier;
+        second = (second ^ word(at + 8)) * multiplier;
+        first ^= first >> 29;
+        second ^= second >> 29;
+    }
+    std::uint64_t rest = 0;
+    if (size >= 8) {
+        if (at + 8 <= size) {
+            first = (first ^ word(at)) * multiplier;
+            first ^= first >> 29;
+        }
+        rest = size > at ? word(size - 8) : 0;
+    } else if (size != 0) {
+        // A line of up to three units: its bytes, two at a time.
+        for (std::size_t i = 0; i < size; i += 2)
+            rest |= std::uint64_t(bytes[i] | bytes[i + 1] << 8) << (8 * i);
+    }
+    std::uint64_t hash = (first ^ (second * multiplier) ^ rest) * multiplier;
+    hash ^= hash >> 32;
+    return hash;
+}
+
 // The lines of a text, as offsets into it (a list of views would take twice
 // the memory, and memory is most of the time on large files). An empty text
 // has no lines; any other text is split at every "\n", so a trailing "\n"
 // gives a last, empty line and "\r" stays part of its line.
 class SplitText {
 public:
-    explicit SplitText(const QString& text)
+    // With `hashLines`, each line's lineHash() too, taken as the line is found
+    // and still in the cache rather than in a second pass over the text.
+    SplitText(const QString& text, bool hashLines)
         : m_text(text)
     {
         if (text.isEmpty())
             return;
-        const QStringView view(text);
-        m_starts.reserve(static_cast<std::size_t>(view.count(u'\n')) + 2);
+        const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+        const auto size = static_cast<std::size_t>(text.size());
+        // One pass over the text, which is long out of the cache by now: room
+        // for lines of 16 units on average, more only for shorter lines. The
+        // room no line takes is never touched, so it costs no memory.
+        m_starts.reserve(size / 16 + 2);
+        if (hashLines)
+            m_hashes.reserve(size / 16 + 1);
         m_starts.push_back(0);
-        for (qsizetype at = view.indexOf(u'\n'); at >= 0; at = view.indexOf(u'\n', at + 1))
-            m_starts.push_back(at + 1);
-        m_starts.push_back(text.size() + 1);
+        const auto lineEnds = [&](std::size_t next) {
+            if (hashLines) {
+                const auto start = static_cast<std::size_t>(m_starts.back());
+                m_hashes.push_back(lineHash(QStringView(data + start, static_cast<qsizetype>(next - 1 - start))));
+            }
+            m_starts.push_back(static_cast<qsizetype>(next));
+        };
+        // Eight units per step; a line is a few dozen units, so most steps
+        // find one line feed or none.
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i lineFeed = _mm_set1_epi16(u'\n');
+        for (; i + 8 <= size; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            // Two mask bits per unit; the even one stands for it.
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed))) & 0x5555u;
+            for (; mask != 0; mask &= mask - 1)
+                lineEnds(i + std::countr_zero(mask) / 2 + 1);
+        }
+#endif
+        for (; i < size; ++i) {
+            if (data[i] == u'\n')
+                lineEnds(i + 1);
+        }
+        lineEnds(size + 1);
     }
 
     qsizetype size() const { return m_starts.empty() ? 0 : static_cast<qsizetype>(m_starts.size()) - 1; }
@@ -51,78 +126,70 @@ public:
         return QStringView(m_text).sliced(m_starts[at], m_starts[at + 1] - 1 - m_starts[at]);
     }
 
+    std::uint64_t hash(qsizetype line) const { return m_hashes[static_cast<std::size_t>(line)]; }
+
 private:
     const QString& m_text;
     std::vector<qsizetype> m_starts;
+    std::vector<std::uint64_t> m_hashes;
 };
 
-std::uint64_t lineHash(QStringView line)
-{
-    // Eight bytes at a time, multiply-xor mixing; distribution is all that
-    // matters here (equal hashes are still compared as strings).
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    std::size_t size = static_cast<std::size_t>(line.size()) * sizeof(QChar);
-    std::uint64_t hash = 0x243F6A8885A308D3ull ^ size;
-    for (; size >= 8; size -= 8, bytes += 8) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, bytes, 8);
-        hash = (hash ^ chunk) * multiplier;
-        hash ^= hash >> 29;
-    }
-    std::uint64_t rest = 0;
-    std::memcpy(&rest, bytes, size);
-    hash = (hash ^ rest) * multiplier;
-    hash ^= hash >> 32;
-    return hash;
-}
-
-// Equal lines get equal ids, numbered from 0 in order of first appearance.
-// An open-addressing table of ids, whose slots are fetched a few lines ahead:
-// on large files the lookups wait on memory, not on hashing.
+// Equal lines get equal ids, numbered from 0 in order of first appearance
+// (old lines first, then new lines). An open-addressing table of ids, whose
+// slots are fetched a few lines ahead: on large files of many distinct lines
+// the lookups wait on memory, not on hashing. The table grows with the
+// distinct lines rather than with all of them, so a file of few distinct lines
+// keeps it in the cache.
 void internLines(const SplitText& oldLines, const SplitText& newLines, std::vector<int>& oldIds,
                  std::vector<int>& newIds)
 {
-    const auto oldCount = static_cast<std::size_t>(oldLines.size());
-    const std::size_t total = oldCount + static_cast<std::size_t>(newLines.size());
-    const auto lineAt = [&](std::size_t line) { return line < oldCount ? oldLines[qsizetype(line)] : newLines[qsizetype(line - oldCount)]; };
-    std::size_t capacity = 16;
-    while (capacity < total + total / 4)
-        capacity *= 2;
-    const std::size_t mask = capacity - 1;
-    std::vector<int> slots(capacity, -1);
-    // Per id: the hash and the first line (old lines first, then new lines).
+    std::size_t mask = 1023;
+    std::vector<int> slots(mask + 1, -1);
+    // Per id: the hash and the first line that has it.
     std::vector<std::uint64_t> idHash;
-    std::vector<std::size_t> idLine;
-
-    constexpr std::size_t lookaheadLines = 8;
-    std::uint64_t ahead[lookaheadLines];
-    for (std::size_t line = 0; line < std::min(lookaheadLines, total); ++line)
-        ahead[line] = lineHash(lineAt(line));
-    oldIds.reserve(oldCount);
-    newIds.reserve(total - oldCount);
-    for (std::size_t line = 0; line < total; ++line) {
-        const std::uint64_t hash = ahead[line % lookaheadLines];
-        if (line + lookaheadLines < total) {
-            const std::uint64_t next = lineHash(lineAt(line + lookaheadLines));
-            ahead[line % lookaheadLines] = next;
-            __builtin_prefetch(&slots[static_cast<std::size_t>(next) & mask]);
+    std::vector<QStringView> idText;
+    const auto grow = [&] {
+        mask = mask * 2 + 1;
+        slots.assign(mask + 1, -1);
+        for (std::size_t id = 0; id < idHash.size(); ++id) {
+            std::size_t index = static_cast<std::size_t>(idHash[id]) & mask;
+            while (slots[index] >= 0)
+                index = (index + 1) & mask;
+            slots[index] = static_cast<int>(id);
         }
-        const QStringView text = lineAt(line);
+    };
+    const auto intern = [&](std::uint64_t hash, QStringView text) {
         std::size_t index = static_cast<std::size_t>(hash) & mask;
         for (;; index = (index + 1) & mask) {
             const int id = slots[index];
-            if (id < 0) {
-                slots[index] = static_cast<int>(idHash.size());
-                idHash.push_back(hash);
-                idLine.push_back(line);
+            if (id < 0)
                 break;
-            }
-            if (idHash[static_cast<std::size_t>(id)] == hash && lineAt(idLine[static_cast<std::size_t>(id)]) == text)
-                break;
+            const auto known = static_cast<std::size_t>(id);
+            if (idHash[known] == hash && idText[known].size() == text.size()
+                && std::memcmp(idText[known].data(), text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar)) == 0)
+                return id;
         }
-        (line < oldCount ? oldIds : newIds).push_back(slots[index]);
-    }
+        const auto id = static_cast<int>(idHash.size());
+        slots[index] = id;
+        idHash.push_back(hash);
+        idText.push_back(text);
+        // At most half full, so that probes stay short.
+        if (idHash.size() * 2 > mask + 1)
+            grow();
+        return id;
+    };
+    const auto internAll = [&](const SplitText& lines, std::vector<int>& ids) {
+        constexpr qsizetype lookaheadLines = 8;
+        const qsizetype count = lines.size();
+        ids.resize(static_cast<std::size_t>(count));
+        for (qsizetype line = 0; line < count; ++line) {
+            if (line + lookaheadLines < count)
+                __builtin_prefetch(&slots[static_cast<std::size_t>(lines.hash(line + lookaheadLines)) & mask]);
+            ids[static_cast<std::size_t>(line)] = intern(lines.hash(line), lines[line]);
+        }
+    };
+    internAll(oldLines, oldIds);
+    internAll(newLines, newIds);
 }
 
 struct HunkRange {
@@ -181,8 +248,10 @@ const TextDiffHelper& TextDiffHelper::instance()
 TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QString& newText, const QString& oldText,
                                        bool changesOnly) const
 {
-    const SplitText oldLines(oldText);
-    const SplitText newLines(newText);
+    // A new file (no old lines) is shown without an edit script, so its lines
+    // need no ids.
+    const SplitText oldLines(oldText, true);
+    const SplitText newLines(newText, !oldLines.isEmpty());
     if (oldLines.isEmpty() && newLines.isEmpty())
         return TextDiffResult::empty();
 

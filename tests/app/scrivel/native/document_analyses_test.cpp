@@ -12,7 +12,7 @@
 namespace {
 
 // Lines 0-8; a string and a character literal hold brackets, so does a comment.
-const QString kNested = "class A {\n"                   // 0
+const QString nestedSource = "class A {\n"                   // 0
                         "  void f() {\n"                // 1
                         "    if (x) {\n"                // 2
                         "      g(\"}\", '('); // ) {\n" // 3
@@ -42,7 +42,7 @@ QList<GuideBlock> sorted(QList<GuideBlock> blocks)
 TEST(DocumentAnalysesTest, FoldsOfNestedBlocks)
 {
     ensureEditorCoreStarted();
-    const RopeBridge rope = RopeBridge::create(kNested);
+    const RopeBridge rope = RopeBridge::create(nestedSource);
     const QList<NativeFoldRange> expected = {{0, 7}, {1, 4}, {2, 3}};
     EXPECT_EQ(foldsComputeAll(rope).result(), expected);
 
@@ -67,7 +67,7 @@ TEST(DocumentAnalysesTest, FoldsOfNestedBlocks)
 TEST(DocumentAnalysesTest, MatchingBracket)
 {
     ensureEditorCoreStarted();
-    const RopeBridge rope = RopeBridge::create(kNested);
+    const RopeBridge rope = RopeBridge::create(nestedSource);
     struct Case {
         const char* name;
         std::int64_t offset;
@@ -98,7 +98,7 @@ TEST(DocumentAnalysesTest, MatchingBracket)
 TEST(DocumentAnalysesTest, GuidesAroundAViewport)
 {
     ensureEditorCoreStarted();
-    const RopeBridge rope = RopeBridge::create(kNested);
+    const RopeBridge rope = RopeBridge::create(nestedSource);
     const QList<GuideBlock> all = {{0, 8, 0, 0}, {1, 5, 1, 2}, {2, 4, 2, 4}};
     // Line 3 alone: every enclosing block, found above it and ended below it.
     EXPECT_EQ(sorted(guidesComputeViewport(rope, 3, 3, 1)), all);

@@ -22,7 +22,7 @@ namespace {
 
 using scrivel_native::ScalarRope;
 
-constexpr char32_t kEmoji = U'\U0001F600'; // outside the Basic Multilingual Plane
+constexpr char32_t astralScalar = U'\U0001F600'; // outside the Basic Multilingual Plane
 
 QString toQ(std::u32string_view text)
 {
@@ -47,10 +47,10 @@ std::u32string lineText(const std::u32string& text, const std::vector<std::uint6
 
 std::u32string randomText(std::mt19937& random, std::size_t size)
 {
-    static constexpr char32_t kAlphabet[] = {U'a', U'b', U'c', U'x', U'\n', U'\n', U' ', U'\u00E9', kEmoji, U'{'};
+    static constexpr char32_t alphabet[] = {U'a', U'b', U'c', U'x', U'\n', U'\n', U' ', U'\u00E9', astralScalar, U'{'};
     std::u32string text;
     for (std::size_t i = 0; i < size; ++i)
-        text.push_back(kAlphabet[random() % std::size(kAlphabet)]);
+        text.push_back(alphabet[random() % std::size(alphabet)]);
     return text;
 }
 
@@ -126,7 +126,7 @@ TEST(ScalarRopeTest, MatchesPlainStringOverRandomEdits)
         {"single line feed", U"\n"},
         {"letter and trailing line feed", U"a\n"},
         {"lines of one character", U"x\ny\nz\n1"},
-        {"outside the BMP", std::u32string{kEmoji, U'\n', kEmoji, U'x'}},
+        {"outside the BMP", std::u32string{astralScalar, U'\n', astralScalar, U'x'}},
         {"several leaves", randomText(generator, 3000)},
     };
     for (const StartCase& start : starts) {
@@ -188,7 +188,7 @@ TEST(ScalarRopeTest, EditsKeepScalarsWiderThanTheirLeaf)
     const std::vector<Edit> edits = {
         {700, 700, U"x"},                       // a full leaf splits; both halves have room
         {705, 705, U"\u03BB"},                  // two-byte scalar into a one-byte leaf
-        {706, 706, std::u32string{kEmoji}},     // four-byte scalar into a two-byte leaf
+        {706, 706, std::u32string{astralScalar}},     // four-byte scalar into a two-byte leaf
         {3, 3, U"\u00E9\n"},                    // Latin-1 stays in a one-byte leaf
         {690, 720, U"\u03BB\n\u03BC"},           // replaces the wide scalars across the split
         {0, 1900, U"\n"},                        // shrinks to one leaf
@@ -208,6 +208,85 @@ TEST(ScalarRopeTest, EditsKeepScalarsWiderThanTheirLeaf)
         ASSERT_EQ(rope.lineCount(), starts.size());
         for (std::size_t line = 0; line < starts.size(); ++line)
             ASSERT_EQ(rope.lineToChar(line), starts[line]) << line;
+    }
+}
+
+// Documents of hundreds of leaves, three levels of inner nodes. Cutting out or
+// pasting in whole subtrees leaves short nodes at several levels at once, on
+// either side of the seam; they must merge with a neighbour or split again,
+// and a snapshot must keep reading its own text.
+TEST(ScalarRopeTest, WideEditsKeepTheTreeBalancedAtEveryLevel)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    const std::size_t big = 300 * ScalarRope::leafFill;
+    const std::u32string document = randomText(random, big);
+
+    auto expectSame = [&random](const ScalarRope& rope, const std::u32string& reference) {
+        ASSERT_NO_THROW(rope.checkInvariants());
+        ASSERT_EQ(rope.text(), reference);
+        const auto starts = lineStarts(reference);
+        ASSERT_EQ(rope.lineCount(), starts.size());
+        for (std::size_t line = 0; line < starts.size(); ++line)
+            ASSERT_EQ(rope.lineToChar(line), starts[line]) << "line " << line;
+        for (int i = 0; i < 200; ++i) {
+            const std::uint64_t offset = random() % (reference.size() + 1);
+            const auto line = std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1;
+            ASSERT_EQ(rope.charToLine(offset), std::uint64_t(line)) << "offset " << offset;
+        }
+    };
+
+    // Positions are parts of the length at the time of the edit.
+    struct Edit {
+        const char* name;
+        double from;
+        double to;
+        std::size_t inserted;
+    };
+    const Edit edits[] = {
+        {"all but a little at both ends removed", 0.001, 0.999, 0},
+        {"all but one end removed", 0, 0.998, 0},
+        {"a text as large as the document pasted into the middle", 0.5, 0.5, big},
+        {"the middle half replaced", 0.25, 0.75, big / 3},
+        {"pasted at the start", 0, 0, big / 2},
+        {"pasted at the end", 1, 1, big / 2},
+        {"a leaf's worth pasted", 0.3, 0.3, ScalarRope::leafCapacity},
+        {"everything removed", 0, 1, 0},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        std::u32string reference = document;
+        ScalarRope rope = ScalarRope::fromText(reference);
+        const ScalarRope before = rope;
+        const auto from = std::uint64_t(edit.from * double(reference.size()));
+        const auto to = std::uint64_t(edit.to * double(reference.size()));
+        const std::u32string text = randomText(random, edit.inserted);
+        reference.replace(from, to - from, text);
+        rope.replace(from, to, text);
+        expectSame(rope, reference);
+        ASSERT_EQ(before.text(), document);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // Then wide and narrow edits mixed on one document, each checked.
+    std::u32string reference = document;
+    ScalarRope rope = ScalarRope::fromText(reference);
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const std::uint64_t from = random() % (reference.size() + 1);
+        const std::uint64_t span = step % 3 == 0 ? random() % (reference.size() + 1) : random() % 3000;
+        const std::uint64_t to = std::min<std::uint64_t>(from + span, reference.size());
+        const std::size_t inserted = step % 4 == 1 ? random() % big : random() % 2000;
+        const std::u32string text = randomText(random, reference.size() > 2 * big ? 0 : inserted);
+        const ScalarRope before = rope;
+        const std::u32string previous = reference;
+        reference.replace(from, to - from, text);
+        rope.replace(from, to, text);
+        expectSame(rope, reference);
+        ASSERT_EQ(before.text(), previous);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -326,7 +405,7 @@ TEST(ScalarRopeTest, BorderCasesOfTheLineIndex)
         std::uint64_t lineOfOffset;
         QString lastLine;
     };
-    const QString emoji = QString::fromUcs4(&kEmoji, 1);
+    const QString emoji = QString::fromUcs4(&astralScalar, 1);
     const Case cases[] = {
         {"empty", "", 0, 1, 0, 0, ""},
         {"letter and line feed", "a\n", 2, 2, 2, 1, ""},
