@@ -1,6 +1,7 @@
 #include "utils/helper/ai/ai_activity_helper.h"
 
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_cursor_file_diff_helper.h"
 #include "utils/helper/ai/ai_cursor_shell_helper.h"
 #include "utils/helper/ai/ai_cursor_task_helper.h"
@@ -396,10 +397,9 @@ struct ShellMatches {
 
 // ---- file diffs ----
 
-std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(AiFileDiffActivity activity, bool caching,
-                                                        AiFileDiffCache* cache)
+std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const AiFileDiffActivity> shared,
+                                                        bool caching, AiFileDiffCache* cache)
 {
-    auto shared = std::make_shared<const AiFileDiffActivity>(std::move(activity));
     if (!caching || !cache)
         return shared;
     const QString key = shared->path + u':'
@@ -519,9 +519,13 @@ struct FoundWorkLog {
     QList<FoundBlock> shells;
 };
 
+// `blockCache`: readings of unchanged blocks kept from earlier parses; none
+// to read every block.
 QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const AiFileTextMap& existingFiles,
-                                                const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache)
+                                                const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache,
+                                                AiBlockParseCache* blockCache)
 {
+    using Reading = AiBlockParseCache::Reading;
     QList<BlockMatch> recorded;
 
     // 1. File diffs: the first block of a path counts.
@@ -530,25 +534,44 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         const QString path = normalizePath(block.path);
         if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
             continue;
-        auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
-                                                                      block.open, path);
+        const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
+            auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
+                                                                          block.open, path);
+            if (!activity)
+                return nullptr;
+            return std::make_shared<const AiFileDiffActivity>(std::move(*activity));
+        };
+        // The card carries its path: the path is part of the key, its length
+        // keeping the key's two parts apart.
+        const std::shared_ptr<const AiFileDiffActivity> activity =
+            blockCache ? blockCache->get<std::shared_ptr<const AiFileDiffActivity>>(
+                             block.open ? Reading::openFileDiff : Reading::fileDiff,
+                             QString::number(path.size()) + u':' + path + block.body, read)
+                       : read();
         if (!activity)
             continue;
         readPaths.insert(path);
-        auto shared = cacheFileDiff(std::move(*activity), !block.open, fileDiffCache);
+        auto shared = cacheFileDiff(activity, !block.open, fileDiffCache);
         recorded.append(BlockMatch{block.start, block.end, AiActivityItem::fromFileDiff(shared)});
     }
 
     // 2. Explore blocks: every item with its block's span.
     for (const FoundBlock& block : found.explores) {
-        for (AiActivityItem& item : parseActivityBody(block.body))
-            recorded.append(BlockMatch{block.start, block.end, std::move(item)});
+        const auto read = [&] { return parseActivityBody(block.body); };
+        const QList<AiActivityItem> items =
+            blockCache ? blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body, read) : read();
+        for (const AiActivityItem& item : items)
+            recorded.append(BlockMatch{block.start, block.end, item});
     }
 
     // 3. Commands, keyed by block id.
     ShellMatches shells;
     for (const FoundBlock& block : found.shells) {
-        AiCommandActivity command = parseCommandBody(block.body, commandBlockId(block.body), block.open);
+        const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
+        const AiCommandActivity command =
+            blockCache ? blockCache->get<AiCommandActivity>(block.open ? Reading::openCommand : Reading::command,
+                                                            block.body, read)
+                       : read();
         if (command.commands.isEmpty() && command.outputLines.isEmpty())
             continue;
         shells.upsert(BlockMatch{block.start, block.end, AiActivityItem::fromCommand(command)});
@@ -592,7 +615,7 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString
     collect(cursorFileDiffClosed(), cursorFileDiffOpen(), 2, found.fileDiffs);
     collect(cursorExploreClosed(), cursorExploreOpen(), 1, found.explores);
     collect(cursorShellClosed(), cursorShellOpen(), 1, found.shells);
-    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache);
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, nullptr);
 }
 
 QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessageBlocks& blocks,
@@ -616,7 +639,7 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessa
     collect(AiMessageBlocks::Kind::fileDiff, found.fileDiffs);
     collect(AiMessageBlocks::Kind::explore, found.explores);
     collect(AiMessageBlocks::Kind::shell, found.shells);
-    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache);
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, blocks.cache());
 }
 
 QList<AiActivityItem> AiActivityHelper::parse(const QString& text, const AiFileTextMap& existingFiles,

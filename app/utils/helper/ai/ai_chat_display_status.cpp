@@ -2,6 +2,7 @@
 // merged, reconciled with the work the log shows, and closed at the end.
 
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_message_blocks.h"
@@ -158,12 +159,18 @@ struct StatusSources {
     QStringList editedPaths;
 };
 
+// `blockCache`: readings of unchanged blocks kept from earlier parses; none
+// to read every block.
 QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActivityItem>& activities,
-                                bool isStreaming, const std::optional<QString>& projectTypeId)
+                                bool isStreaming, const std::optional<QString>& projectTypeId,
+                                AiBlockParseCache* blockCache)
 {
     QList<AiStatusStep> steps;
-    for (const QString& body : sources.closedBodies)
-        steps += AiChatDisplayHelper::parseStatusLines(body, projectTypeId);
+    for (const QString& body : sources.closedBodies) {
+        const auto read = [&] { return AiChatDisplayHelper::parseStatusLines(body, projectTypeId); };
+        steps += blockCache ? blockCache->get<QList<AiStatusStep>>(AiBlockParseCache::Reading::statusLines, body, read)
+                            : read();
+    }
     // The open-block reader takes the first opener; when that block is closed
     // it would read it again, and its older flags would win over a later
     // block's update of the same step.
@@ -216,14 +223,14 @@ QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivi
                                                             const std::optional<QString>& projectTypeId,
                                                             const QString& text)
 {
-    return resolveFrom(statusSourcesOf(text, isStreaming), activities, isStreaming, projectTypeId);
+    return resolveFrom(statusSourcesOf(text, isStreaming), activities, isStreaming, projectTypeId, nullptr);
 }
 
 QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
                                                             const std::optional<QString>& projectTypeId,
                                                             const AiMessageBlocks& blocks)
 {
-    return resolveFrom(statusSourcesOf(blocks, isStreaming), activities, isStreaming, projectTypeId);
+    return resolveFrom(statusSourcesOf(blocks, isStreaming), activities, isStreaming, projectTypeId, blocks.cache());
 }
 
 QList<AiStatusStep> AiChatDisplayHelper::dedupeStatusSteps(const QList<AiStatusStep>& steps)

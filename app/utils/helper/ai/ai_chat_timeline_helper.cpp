@@ -2,6 +2,7 @@
 
 #include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/mermaid_diagram_helper.h"
@@ -85,7 +86,17 @@ struct TimelineSources {
     // that opener is complete.
     std::optional<PlacedBody> lastThinking;
     QList<PlacedBody> mermaid;
+    // Readings of unchanged blocks kept from earlier parses.
+    AiBlockParseCache* cache = nullptr;
 };
+
+ThinkingBody closedThinkingBody(const TimelineSources& sources, const QString& body)
+{
+    if (!sources.cache)
+        return parseThinkingBody(body);
+    return sources.cache->get<ThinkingBody>(AiBlockParseCache::Reading::timelineThinking, body,
+                                            [&] { return parseThinkingBody(body); });
+}
 
 TimelineSources sourcesOf(const QString& text)
 {
@@ -111,6 +122,7 @@ TimelineSources sourcesOf(const AiMessageBlocks& blocks)
 {
     using Kind = AiMessageBlocks::Kind;
     TimelineSources sources;
+    sources.cache = blocks.cache();
     for (const AiMessageBlocks::Span& span : blocks.closed(Kind::thinking))
         sources.closedThinking.append({span.start, blocks.body(span)});
     if (const qsizetype position = blocks.lastTaggedFence(Kind::thinking); position >= 0) {
@@ -140,7 +152,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
     if (!jsIsBlank(text)) {
         QList<qsizetype> closedStarts;
         for (const PlacedBody& block : sources.closedThinking) {
-            const ThinkingBody body = parseThinkingBody(block.body);
+            const ThinkingBody body = closedThinkingBody(sources, block.body);
             if (jsIsBlank(body.text) && !body.durationMs)
                 continue;
             closedStarts.append(block.start);
@@ -186,7 +198,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
     bool open = false;
     if (!jsIsBlank(text)) {
         for (const PlacedBody& block : sources.closedThinking) {
-            const QString body = parseThinkingBody(block.body).text;
+            const QString body = closedThinkingBody(sources, block.body).text;
             if (!jsIsBlank(body))
                 texts.append(jsTrim(body));
         }
