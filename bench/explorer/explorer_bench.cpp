@@ -53,7 +53,7 @@ Figures runOurs(const QStringList& paths, const QStringList& folders)
     timer.start();
     auto tree = ProjectFileTreeBuilder::buildFromPaths(paths, QStringLiteral("project"));
     auto index = std::make_shared<ProjectExplorerTreeIndex>(ProjectExplorerTreeIndex::fromTree(*tree));
-    QSet<QString> expanded{kProjectRootFolderKey};
+    QSet<QString> expanded{projectRootFolderKey};
     ProjectExplorerPaneSession session;
     session.expandedPaths = [&] { return expanded; };
     session.selectedPath = [] { return std::optional<QString>(); };
@@ -63,7 +63,7 @@ Figures runOurs(const QStringList& paths, const QStringList& folders)
     pane.listView()->viewport()->repaint();
     figures.firstRows = ms(timer);
 
-    QSet<QString> all{kProjectRootFolderKey};
+    QSet<QString> all{projectRootFolderKey};
     for (const QString& folder : folders)
         all.insert(folder);
     timer.restart();

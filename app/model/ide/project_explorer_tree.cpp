@@ -172,7 +172,7 @@ ProjectFileNodePtr ProjectFileTreeBuilder::buildFromPaths(const QStringList& pat
 QString ProjectExplorerTreeFlatten::folderKeyOf(const ProjectFileNode& folder, int depth)
 {
     if (depth == 0)
-        return kProjectRootFolderKey;
+        return projectRootFolderKey;
     return folder.path.isEmpty() ? folder.name : folder.path;
 }
 
@@ -197,7 +197,7 @@ ProjectExplorerRows ProjectExplorerTreeFlatten::subtreeRowsForFolder(int depth, 
 ProjectExplorerTreeIndex ProjectExplorerTreeIndex::fromTree(const ProjectFileNode& root)
 {
     ProjectExplorerTreeIndex index;
-    indexFolder(root, 0, kProjectRootFolderKey, index);
+    indexFolder(root, 0, projectRootFolderKey, index);
     return index;
 }
 
@@ -234,7 +234,7 @@ QString ProjectExplorerTarget::parentFolderPath() const
 ProjectExplorerTarget ProjectExplorerTarget::forRow(const ProjectExplorerVisibleRow& row)
 {
     if (row.depth == 0)
-        return {ProjectExplorerTargetKind::root, kProjectRootFolderKey, row.node->name};
+        return {ProjectExplorerTargetKind::root, projectRootFolderKey, row.node->name};
     if (row.isFile)
         return {ProjectExplorerTargetKind::file, row.node->path, row.node->name};
     return {ProjectExplorerTargetKind::folder, row.folderKey, row.node->name};

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-inline const QString kProjectRootFolderKey = QStringLiteral("__project_root__");
+inline const QString projectRootFolderKey = QStringLiteral("__project_root__");
 
 struct ProjectFileNode {
     QString name;
@@ -55,7 +55,7 @@ public:
     static ProjectExplorerRows subtreeRowsForFolder(int depth, const QSet<QString>& expanded, const QString& folderKey,
                                                     const ProjectFileNode& folder);
     // The key that names a folder node: its path, or its name when the path is
-    // empty (the root's key is kProjectRootFolderKey, by depth).
+    // empty (the root's key is projectRootFolderKey, by depth).
     static QString folderKeyOf(const ProjectFileNode& folder, int depth);
 };
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kMaxProgress = 1000;
+constexpr int maxProgress = 1000;
 }
 
 LspConfig::LspConfig(QString languageId)
@@ -59,7 +59,7 @@ int LspConfig::documentVersion(const QString& path) const
 
 void LspConfig::beginProgress()
 {
-    m_activeProgress = std::min(m_activeProgress + 1, kMaxProgress);
+    m_activeProgress = std::min(m_activeProgress + 1, maxProgress);
 }
 
 void LspConfig::endProgress()

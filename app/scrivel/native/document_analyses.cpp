@@ -267,7 +267,7 @@ std::vector<IndentBlock> computeGuides(
             reference = indent.columns;
             return false;
         }
-        return line < lastLine + kGuideScanLines;
+        return line < lastLine + guideScanLines;
     });
 
     // The enclosing headers: walking up, each non-blank line indented less than
@@ -286,7 +286,7 @@ std::vector<IndentBlock> computeGuides(
                 if (current == 0)
                     return false;
             }
-            return ++scanned < kGuideScanLines;
+            return ++scanned < guideScanLines;
         });
         if (current > 0 && topScanned > 0)
             open.push_back({topScanned - 1, 0});
@@ -303,7 +303,7 @@ std::vector<IndentBlock> computeGuides(
     };
     std::uint64_t scannedBelow = 0;
     rope.forEachLine(firstLine, [&](std::uint64_t line, std::uint64_t, std::u32string_view text) {
-        if (line > lastLine && (open.empty() || ++scannedBelow > kGuideScanLines))
+        if (line > lastLine && (open.empty() || ++scannedBelow > guideScanLines))
             return false;
         const Indent indent = measureIndent(text, tab);
         if (indent.blank)

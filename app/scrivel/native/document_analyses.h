@@ -41,7 +41,7 @@ struct IndentBlock {
 // lies further up is reported as one outermost block at column 0 starting just
 // above the scanned lines; one that ends further down ends at the last scanned
 // line.
-inline constexpr std::uint64_t kGuideScanLines = 10000;
+inline constexpr std::uint64_t guideScanLines = 10000;
 
 // Foldable regions of the whole text, sorted by header line, one per header
 // line (the longest): multi-line bracket pairs and indentation blocks. A

@@ -22,26 +22,26 @@ struct RopeNode {
 
 namespace {
 
-constexpr std::size_t kFeedWords = ScalarRope::kLeafCapacity / 64;
-static_assert(ScalarRope::kLeafCapacity % 64 == 0);
+constexpr std::size_t feedWords = ScalarRope::leafCapacity / 64;
+static_assert(ScalarRope::leafCapacity % 64 == 0);
 
 // A leaf stores its scalars in the narrowest width that holds all of them:
 // one byte each while every scalar is below 0x100 (source code nearly always),
 // two below 0x10000, four otherwise. The storage follows the header in the same
 // allocation. A new leaf has room for a few more scalars than it holds; the
 // first edit that needs more room or a wider scalar moves it to a leaf with
-// room for kLeafCapacity, which later edits rewrite in place.
+// room for leafCapacity, which later edits rewrite in place.
 struct RopeLeaf final : RopeNode {
     std::uint16_t width = 1; // bytes per scalar: 1, 2 or 4
     std::uint16_t capacity = 0; // scalars the storage has room for
     // Bit i is set when scalar i is a line feed: line lookups inside a leaf read
     // these words instead of the scalars.
-    std::uint64_t feedBits[kFeedWords];
+    std::uint64_t feedBits[feedWords];
 
     unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
     const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(this + 1); }
 };
-static_assert(sizeof(RopeLeaf) % alignof(char32_t) == 0 && ScalarRope::kLeafCapacity <= 0xFFFF);
+static_assert(sizeof(RopeLeaf) % alignof(char32_t) == 0 && ScalarRope::leafCapacity <= 0xFFFF);
 
 struct RopeBranch final : RopeNode {
     // The left child's counts, kept here so that a descent decides its way
@@ -125,7 +125,7 @@ void loadScalars(const RopeLeaf* leaf, std::size_t at, std::size_t size, char32_
 }
 
 // The leaf's scalars [at, at + size) as char32_t: its own storage when that is
-// four bytes wide, otherwise widened into `buffer` (room for kLeafCapacity).
+// four bytes wide, otherwise widened into `buffer` (room for leafCapacity).
 const char32_t* scalarsOf(const RopeLeaf* leaf, std::size_t at, std::size_t size, char32_t* buffer)
 {
     if (leaf->width == 4)
@@ -174,9 +174,9 @@ std::uint64_t countLineFeeds(const char32_t* data, std::size_t size)
 }
 
 // Builds the line-feed bits of the scalars (bits past their size stay clear).
-void indexLineFeeds(const char32_t* scalars, std::size_t size, std::uint64_t (&feedBits)[kFeedWords])
+void indexLineFeeds(const char32_t* scalars, std::size_t size, std::uint64_t (&feedBits)[feedWords])
 {
-    for (std::size_t word = 0; word < kFeedWords; ++word) {
+    for (std::size_t word = 0; word < feedWords; ++word) {
         const std::size_t base = word * 64;
         const std::size_t limit = size > base ? std::min<std::size_t>(64, size - base) : 0;
         const char32_t* data = scalars + base;
@@ -206,23 +206,23 @@ void indexLineFeeds(const char32_t* scalars, std::size_t size, std::uint64_t (&f
 void moveLineFeeds(
     RopeLeaf* leaf, std::size_t oldSize, std::size_t from, std::size_t removed, std::u32string_view inserted)
 {
-    std::uint64_t old[kFeedWords];
+    std::uint64_t old[feedWords];
     std::memcpy(old, leaf->feedBits, sizeof(old));
     // 64 bits of the old map from a position on; bits past the old size are clear.
     auto oldBitsAt = [&old](std::size_t position) -> std::uint64_t {
         const std::size_t word = position / 64;
         const std::size_t shift = position % 64;
-        if (word >= kFeedWords)
+        if (word >= feedWords)
             return 0;
         std::uint64_t bits = old[word] >> shift;
-        if (shift != 0 && word + 1 < kFeedWords)
+        if (shift != 0 && word + 1 < feedWords)
             bits |= old[word + 1] << (64 - shift);
         return bits;
     };
     const std::size_t target = from + inserted.size(); // where the moved scalars start now
     const std::size_t source = from + removed;          // where they started
     // Words past both sizes are clear before and after.
-    const std::size_t words = std::min(kFeedWords, (std::max<std::size_t>(oldSize, leaf->chars) + 63) / 64);
+    const std::size_t words = std::min(feedWords, (std::max<std::size_t>(oldSize, leaf->chars) + 63) / 64);
     for (std::size_t word = from / 64; word < words; ++word) {
         const std::size_t base = word * 64;
         std::uint64_t bits = base < from ? old[word] & ((std::uint64_t(1) << (from - base)) - 1) : 0;
@@ -300,7 +300,7 @@ std::size_t nthFeed(const RopeLeaf* leaf, std::uint64_t nth)
         }
         return leaf->chars;
     }
-    for (std::size_t word = 0; word < kFeedWords; ++word) {
+    for (std::size_t word = 0; word < feedWords; ++word) {
         std::uint64_t bits = leaf->feedBits[word];
         const unsigned found = bitCount(bits);
         if (found < nth) {
@@ -319,7 +319,7 @@ RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
     // A little room past the scalars lets the first few edits of a leaf stay
     // in place (typing spread over a loaded file would otherwise move each leaf
     // it touches).
-    auto* leaf = allocateLeaf(widthFor(data, size), std::min<std::size_t>(size + 32, ScalarRope::kLeafCapacity));
+    auto* leaf = allocateLeaf(widthFor(data, size), std::min<std::size_t>(size + 32, ScalarRope::leafCapacity));
     storeScalars(leaf, 0, data, size);
     leaf->chars = size;
     indexLineFeeds(data, size, leaf->feedBits);
@@ -327,12 +327,12 @@ RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
     return RopeNodeRef(leaf);
 }
 
-// A leaf of kLeafFill UTF-16 units, none of them a surrogate, so that each is
+// A leaf of leafFill UTF-16 units, none of them a surrogate, so that each is
 // one scalar; null when a surrogate is among them. One pass finds the width,
 // another the line feeds and (for a narrow leaf) the bytes.
 RopeNodeRef makeLeafFromUtf16(const char16_t* data)
 {
-    constexpr std::size_t size = ScalarRope::kLeafFill;
+    constexpr std::size_t size = ScalarRope::leafFill;
     static_assert(size % 64 == 0, "whole words of line-feed bits");
     char16_t all = 0;
     bool surrogate = false;
@@ -360,7 +360,7 @@ RopeNodeRef makeLeafFromUtf16(const char16_t* data)
     if (surrogate)
         return {};
     const std::uint32_t width = all < 0x100 ? 1 : 2;
-    auto* leaf = allocateLeaf(width, std::min<std::size_t>(size + 32, ScalarRope::kLeafCapacity));
+    auto* leaf = allocateLeaf(width, std::min<std::size_t>(size + 32, ScalarRope::leafCapacity));
     std::uint64_t feeds = 0;
     for (std::size_t base = 0; base < size; base += 64) {
         const char16_t* in = data + base;
@@ -385,7 +385,7 @@ RopeNodeRef makeLeafFromUtf16(const char16_t* data)
         leaf->feedBits[base / 64] = bits;
         feeds += bitCount(bits);
     }
-    for (std::size_t word = size / 64; word < kFeedWords; ++word)
+    for (std::size_t word = size / 64; word < feedWords; ++word)
         leaf->feedBits[word] = 0;
     if (width == 2)
         std::memcpy(leaf->bytes(), data, size * sizeof(char16_t));
@@ -397,14 +397,14 @@ RopeNodeRef makeLeafFromUtf16(const char16_t* data)
 // A leaf of the scalars [at, at + size) of another one.
 RopeNodeRef makeLeaf(const RopeLeaf* source, std::size_t at, std::size_t size)
 {
-    char32_t buffer[ScalarRope::kLeafCapacity];
+    char32_t buffer[ScalarRope::leafCapacity];
     return makeLeaf(scalarsOf(source, at, size, buffer), size);
 }
 
 // Appends (or, with `front`, prepends) a leaf's scalars to the text.
 void takeScalars(const RopeNode* node, std::u32string& text, bool front = false)
 {
-    char32_t buffer[ScalarRope::kLeafCapacity];
+    char32_t buffer[ScalarRope::leafCapacity];
     const char32_t* scalars = scalarsOf(asLeaf(node), 0, node->chars, buffer);
     if (front)
         text.insert(0, scalars, node->chars);
@@ -565,7 +565,7 @@ bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_
         const std::uint64_t to = std::min(end, base + node->chars) - base;
         if (from >= to)
             return true;
-        char32_t buffer[ScalarRope::kLeafCapacity];
+        char32_t buffer[ScalarRope::leafCapacity];
         return fn(context, scalarsOf(asLeaf(node), from, to - from, buffer), to - from);
     }
     auto* branch = asBranch(node);
@@ -585,20 +585,20 @@ bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_
 std::uint32_t checkNode(RopeNode* node, bool isRoot)
 {
     if (node->height == 0) {
-        if (node->chars == 0 || node->chars > ScalarRope::kLeafCapacity)
+        if (node->chars == 0 || node->chars > ScalarRope::leafCapacity)
             throw std::logic_error("leaf size out of bounds: " + std::to_string(node->chars));
-        if (!isRoot && node->chars < ScalarRope::kLeafMinimum)
+        if (!isRoot && node->chars < ScalarRope::leafMinimum)
             throw std::logic_error("short leaf inside a tree: " + std::to_string(node->chars));
         const RopeLeaf* leaf = asLeaf(node);
         if (leaf->width != 1 && leaf->width != 2 && leaf->width != 4)
             throw std::logic_error("leaf width is not 1, 2 or 4: " + std::to_string(leaf->width));
         if (node->chars > leaf->capacity)
             throw std::logic_error("leaf holds more than its storage");
-        char32_t buffer[ScalarRope::kLeafCapacity];
+        char32_t buffer[ScalarRope::leafCapacity];
         const char32_t* scalars = scalarsOf(leaf, 0, node->chars, buffer);
         if (node->lineFeeds != countLineFeeds(scalars, node->chars))
             throw std::logic_error("leaf line-feed count is stale");
-        std::uint64_t fresh[kFeedWords];
+        std::uint64_t fresh[feedWords];
         indexLineFeeds(scalars, node->chars, fresh);
         if (std::memcmp(fresh, leaf->feedBits, sizeof(fresh)) != 0)
             throw std::logic_error("leaf line-feed bits are stale");
@@ -666,7 +666,7 @@ void ScalarRope::Builder::pushLeaf(RopeNodeRef leaf)
 void ScalarRope::Builder::pushPending(char32_t scalar)
 {
     m_pending.push_back(scalar);
-    if (m_pending.size() == kLeafFill) {
+    if (m_pending.size() == leafFill) {
         pushLeaf(makeLeaf(m_pending.data(), m_pending.size()));
         m_pending.clear();
     }
@@ -682,7 +682,7 @@ void ScalarRope::Builder::flushHighSurrogate()
 
 void ScalarRope::Builder::appendUtf16(std::u16string_view text)
 {
-    const std::size_t leaves = m_leaves.size() + text.size() / kLeafFill + 1;
+    const std::size_t leaves = m_leaves.size() + text.size() / leafFill + 1;
     m_leaves.reserve(leaves);
     m_leafCounts.reserve(leaves);
     std::size_t i = 0;
@@ -695,10 +695,10 @@ void ScalarRope::Builder::appendUtf16(std::u16string_view text)
     }
     while (i < text.size()) {
         // Whole leaves straight from the units while no surrogate is among them.
-        if (m_pending.empty() && text.size() - i >= kLeafFill) {
+        if (m_pending.empty() && text.size() - i >= leafFill) {
             if (RopeNodeRef leaf = makeLeafFromUtf16(text.data() + i)) {
                 pushLeaf(std::move(leaf));
-                i += kLeafFill;
+                i += leafFill;
                 continue;
             }
         }
@@ -723,15 +723,15 @@ void ScalarRope::Builder::append(std::u32string_view text)
     if (!text.empty())
         flushHighSurrogate();
     while (!text.empty()) {
-        if (m_pending.empty() && text.size() >= kLeafFill) {
-            pushLeaf(makeLeaf(text.data(), kLeafFill));
-            text.remove_prefix(kLeafFill);
+        if (m_pending.empty() && text.size() >= leafFill) {
+            pushLeaf(makeLeaf(text.data(), leafFill));
+            text.remove_prefix(leafFill);
             continue;
         }
-        const std::size_t take = std::min(text.size(), kLeafFill - m_pending.size());
+        const std::size_t take = std::min(text.size(), leafFill - m_pending.size());
         m_pending.append(text.substr(0, take));
         text.remove_prefix(take);
-        if (m_pending.size() == kLeafFill) {
+        if (m_pending.size() == leafFill) {
             pushLeaf(makeLeaf(m_pending.data(), m_pending.size()));
             m_pending.clear();
         }
@@ -743,8 +743,8 @@ ScalarRope ScalarRope::Builder::finish()
     flushHighSurrogate();
     if (!m_pending.empty()) {
         // A short last piece joins the leaf before it, and the two are
-        // shared out evenly (each then holds at least kLeafFill / 2).
-        if (m_pending.size() < kLeafMinimum && !m_leaves.empty()) {
+        // shared out evenly (each then holds at least leafFill / 2).
+        if (m_pending.size() < leafMinimum && !m_leaves.empty()) {
             const RopeNodeRef last = std::move(m_leaves.back());
             m_leaves.pop_back();
             m_leafCounts.pop_back();
@@ -906,7 +906,7 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
     const std::uint64_t removed = end - start;
     const std::uint64_t newSize = node->chars - removed + text.size();
     const bool rootIsLeaf = node == m_root.get();
-    if (newSize > kLeafCapacity || (!rootIsLeaf && newSize < kLeafMinimum))
+    if (newSize > leafCapacity || (!rootIsLeaf && newSize < leafMinimum))
         return false;
     if (newSize == 0) {
         m_root = {};
@@ -944,8 +944,8 @@ bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::
     const std::uint64_t oldSize = newSize + removed - text.size();
     if (newSize > leaf->capacity || textWidth > leaf->width) {
         // The slot holds the only reference now, so the old leaf goes with it.
-        RopeLeaf* roomy = allocateLeaf(std::max<std::uint32_t>(leaf->width, textWidth), kLeafCapacity);
-        char32_t buffer[kLeafCapacity];
+        RopeLeaf* roomy = allocateLeaf(std::max<std::uint32_t>(leaf->width, textWidth), leafCapacity);
+        char32_t buffer[leafCapacity];
         storeScalars(roomy, 0, scalarsOf(leaf, 0, oldSize, buffer), oldSize);
         roomy->chars = leaf->chars;
         roomy->lineFeeds = leaf->lineFeeds;
@@ -987,7 +987,7 @@ void ScalarRope::replace(std::uint64_t start, std::uint64_t end, std::u32string_
         right = popFirst(right, leaf);
         takeScalars(leaf.get(), middle);
     }
-    while (middle.size() < kLeafMinimum && (left || right)) {
+    while (middle.size() < leafMinimum && (left || right)) {
         if (left) {
             left = popLast(left, leaf);
             takeScalars(leaf.get(), middle, true);

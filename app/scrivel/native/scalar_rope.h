@@ -1,13 +1,13 @@
 #pragma once
 // A persistent rope of Unicode scalar values with a line-feed index.
 //
-// The text lives in leaves of at most kLeafCapacity scalars, joined by an AVL
+// The text lives in leaves of at most leafCapacity scalars, joined by an AVL
 // tree whose branches carry the scalar and line-feed counts of their subtree.
 // Each leaf stores its scalars one, two or four bytes wide, the narrowest that
 // holds them all, so mostly-ASCII text takes about a byte per scalar.
 // Invariants (checked by checkInvariants()):
 //   - every branch has two children whose heights differ by at most one;
-//   - every leaf holds between kLeafMinimum and kLeafCapacity scalars, except a
+//   - every leaf holds between leafMinimum and leafCapacity scalars, except a
 //     rope that is a single leaf (short documents); the empty rope has no node;
 //   - counts of a branch are the sums of its children;
 //   - each leaf carries one bit per scalar marking its line feeds, so a line
@@ -63,13 +63,13 @@ private:
 
 class ScalarRope {
 public:
-    static constexpr std::size_t kLeafCapacity = 1024;
-    static constexpr std::size_t kLeafMinimum = 256;
+    static constexpr std::size_t leafCapacity = 1024;
+    static constexpr std::size_t leafMinimum = 256;
     // Leaves built from a whole text are filled to this size (and their storage
     // to their size): close to full for memory, with room for some typing
     // before a leaf has to split.
-    static constexpr std::size_t kLeafFill = 896;
-    static_assert(kLeafFill < kLeafCapacity && kLeafMinimum <= kLeafFill / 2);
+    static constexpr std::size_t leafFill = 896;
+    static_assert(leafFill < leafCapacity && leafMinimum <= leafFill / 2);
 
     // Builds a rope from text handed over in pieces, so that loading a file
     // needs no scalar copy of all of it.

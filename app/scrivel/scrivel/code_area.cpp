@@ -19,7 +19,7 @@ using namespace ScrivelScrollControllerX;
 namespace {
 
 // Lines read from the rope per call when the whole map is rebuilt.
-constexpr qint64 kRebuildChunk = 4096;
+constexpr qint64 rebuildChunk = 4096;
 
 template <typename Cache>
 void eraseKeysFrom(Cache& cache, qint64 first)
@@ -55,7 +55,7 @@ QString yOffsetKey(qint64 line, bool folds)
 CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
     ScrivelScrollController* hscrollController, QObject* parent)
     : QObject(parent)
-    , _highlighter(std::make_unique<RenderLineHighlighter>())
+    , m_highlighter(std::make_unique<RenderLineHighlighter>())
     , m_controller(controller)
     , m_vscroll(vscrollController)
     , m_hscroll(hscrollController)
@@ -69,14 +69,14 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     // Until the control starts the blink, the caret shows.
     m_caretBlink->setValue(1);
     m_lineHighlight = new ScrivelAnimation(800, this);
-    m_scrollAnimation = new ScrivelAnimation(kScrollToLineAnimationMs, this);
-    _lineHeight = ScrivelParagraph::kLineHeight;
+    m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
+    m_lineHeight = ScrivelParagraph::kLineHeight;
     for (const auto& [start, range] : controller->foldings()) {
         if (range)
-            _foldRanges[start] = range;
+            m_foldRanges[start] = range;
     }
     _rebuildLayoutMap();
-    _lineCount = controller->lineCount();
+    m_lineCount = controller->lineCount();
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
@@ -112,7 +112,7 @@ CodeFieldRenderer::~CodeFieldRenderer()
 
 void CodeFieldRenderer::detach()
 {
-    _suppressCaretReveal = false;
+    m_suppressCaretReveal = false;
     m_bracketPauseTimer->stop();
     m_wrapWidthTimer->stop();
     m_deferredLayoutTimer->stop();
@@ -157,7 +157,7 @@ void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
     }
     ++m_paintRequests;
     const double top = _getLineYOffset(line, _hasActiveFolds()) - scrollY();
-    onNeedsPaintRect(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), _lineHeight));
+    onNeedsPaintRect(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), m_lineHeight));
 }
 
 void CodeFieldRenderer::markNeedsPaint()
@@ -174,7 +174,7 @@ void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
     if (style == m_textStyle)
         return;
     m_textStyle = style;
-    _maxLineWidth = 0;
+    m_maxLineWidth = 0;
     clearLineCaches();
     _rebuildLayoutMap();
     scheduleAppearanceUpdate();
@@ -186,7 +186,7 @@ void CodeFieldRenderer::setEditorTheme(const ScrivelEditorTheme& theme)
     if (theme == m_theme)
         return;
     m_theme = theme;
-    _paragraphCache.clear();
+    m_paragraphCache.clear();
     scheduleAppearanceUpdate();
     markNeedsPaint();
 }
@@ -196,11 +196,11 @@ void CodeFieldRenderer::setLineWrap(bool wrap)
     if (wrap == m_lineWrap)
         return;
     m_lineWrap = wrap;
-    _paragraphCache.clear();
-    _lineHeightCache.clear();
-    _lineYOffsetCache.clear();
-    _caretInfoCache.clear();
-    _hasCachedContentHeight = false;
+    m_paragraphCache.clear();
+    m_lineHeightCache.clear();
+    m_lineYOffsetCache.clear();
+    m_caretInfoCache.clear();
+    m_hasCachedContentHeight = false;
     m_wrapWidthTimer->stop();
     if (!wrap)
         _rebuildLayoutMap();
@@ -289,7 +289,7 @@ void CodeFieldRenderer::setHasLanguageServer(bool has)
 void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
 {
     m_diagnostics = diagnostics;
-    _diagnosticBoxCache.clear();
+    m_diagnosticBoxCache.clear();
     markNeedsPaint();
 }
 
@@ -303,14 +303,14 @@ void CodeFieldRenderer::setWindowSize(QSizeF size)
 
 void CodeFieldRenderer::scheduleAppearanceUpdate()
 {
-    if (_appearanceUpdateScheduled || !m_attached)
+    if (m_appearanceUpdateScheduled || !m_attached)
         return;
-    _appearanceUpdateScheduled = true;
+    m_appearanceUpdateScheduled = true;
     QPointer<CodeFieldRenderer> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
         if (!self)
             return;
-        self->_appearanceUpdateScheduled = false;
+        self->m_appearanceUpdateScheduled = false;
         if (!self->m_attached)
             return;
         self->markNeedsLayout();
@@ -326,9 +326,9 @@ ScrivelParagraph::Style CodeFieldRenderer::paragraphStyle() const
     style.font = ScrivelParagraph::editorFont();
     if (!m_textStyle.fontFamily.isEmpty())
         style.font.setFamily(m_textStyle.fontFamily);
-    style.font.setPixelSize(int(m_textStyle.fontSize.value_or(ScrivelParagraph::kFontPixelSize)));
+    style.font.setPixelSize(int(m_textStyle.fontSize.value_or(ScrivelParagraph::fontPixelSize)));
     style.color = textColor();
-    style.lineHeight = _lineHeight;
+    style.lineHeight = m_lineHeight;
     return style;
 }
 
@@ -361,7 +361,7 @@ QColor CodeFieldRenderer::backgroundColor() const
 void CodeFieldRenderer::_rebuildLayoutMap()
 {
     ++m_layoutMapStats.rebuilds;
-    _layoutMap.clear();
+    m_layoutMap.clear();
     const qint64 count = m_controller->lineCount();
     std::vector<bool> hidden(std::size_t(std::max<qint64>(count, 0)), false);
     for (const auto& [start, range] : m_controller->foldings()) {
@@ -373,15 +373,15 @@ void CodeFieldRenderer::_rebuildLayoutMap()
         }
     }
     const qint64 buffered = m_controller->hasDirtyBuffer() ? *m_controller->bufferedLine() : -1;
-    for (qint64 first = 0; first < count; first += kRebuildChunk) {
-        const qint64 end = std::min(count, first + kRebuildChunk);
+    for (qint64 first = 0; first < count; first += rebuildChunk) {
+        const qint64 end = std::min(count, first + rebuildChunk);
         const QStringList lines = m_controller->getLinesRange(first, end);
         for (qint64 line = first; line < end; ++line) {
             const qint64 index = line - first;
             const qint64 length = line == buffered
                 ? m_controller->getLineText(line).size()
                 : (index < lines.size() ? lines[index].size() : 0);
-            _layoutMap.pushLine(std::uint64_t(length), float(_lineHeight), hidden[std::size_t(line)]);
+            m_layoutMap.pushLine(std::uint64_t(length), float(m_lineHeight), hidden[std::size_t(line)]);
         }
     }
 }
@@ -391,8 +391,8 @@ void CodeFieldRenderer::_updateLayoutMapLine(qint64 line)
     if (line < 0 || line >= m_controller->lineCount())
         return;
     const bool hidden = m_controller->isLineInFoldedRegion(line);
-    _layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->getLineText(line).size()),
-        float(_lineHeight), hidden);
+    m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->getLineText(line).size()),
+        float(m_lineHeight), hidden);
     ++m_layoutMapStats.lineUpdates;
 }
 
@@ -401,8 +401,8 @@ void CodeFieldRenderer::_updateLayoutMapLine(qint64 line)
 void CodeFieldRenderer::_onControllerChange()
 {
     ScrivelController& c = *m_controller;
-    if (c.documentVersion != _lastDocumentVersionForLinks)
-        _lastDocumentVersionForLinks = c.documentVersion;
+    if (c.documentVersion != m_lastDocumentVersionForLinks)
+        m_lastDocumentVersionForLinks = c.documentVersion;
 
     if (c.searchHighlightsChanged) {
         c.searchHighlightsChanged = false;
@@ -412,7 +412,7 @@ void CodeFieldRenderer::_onControllerChange()
         c.inlayHintsChanged = false;
     } else if (c.documentColorsChanged) {
         c.documentColorsChanged = false;
-        _caretInfoCache.clear();
+        m_caretInfoCache.clear();
     } else if (c.documentHighlightsChanged) {
         c.documentHighlightsChanged = false;
     } else if (c.semanticRefreshRequested) {
@@ -421,10 +421,10 @@ void CodeFieldRenderer::_onControllerChange()
         return;
     } else if (c.compositionChanged) {
         c.compositionChanged = false;
-        _caretInfoCache.clear();
-        if (!_suppressCaretReveal)
+        m_caretInfoCache.clear();
+        if (!m_suppressCaretReveal)
             revealCaret();
-        if (c.documentVersion == _lastTextVersion) {
+        if (c.documentVersion == m_lastTextVersion) {
             markNeedsPaint();
             return;
         }
@@ -434,15 +434,15 @@ void CodeFieldRenderer::_onControllerChange()
         return;
     } else if (c.selectionChanged) {
         c.selectionChanged = false;
-        if (!_suppressCaretReveal)
+        if (!m_suppressCaretReveal)
             revealCaret();
     } else if (c.bufferedEditPending) {
         c.bufferedEditPending = false;
-        if (!_suppressCaretReveal)
+        if (!m_suppressCaretReveal)
             revealCaret();
         // A keystroke in the typing buffer changes its line alone (a scroll
         // of the reveal asks for a whole paint by itself).
-        if (c.bufferedLine() && !_layoutDeferred) {
+        if (c.bufferedLine() && !m_layoutDeferred) {
             markNeedsPaintLine(*c.bufferedLine());
             return;
         }
@@ -456,18 +456,18 @@ void CodeFieldRenderer::_onControllerChange()
 void CodeFieldRenderer::textChangePath()
 {
     ScrivelController& c = *m_controller;
-    if (c.documentVersion == _lastTextVersion)
+    if (c.documentVersion == m_lastTextVersion)
         return;
     const QString text = c.text();
-    const bool textChanged = !_lastText || *_lastText != text;
-    if (_lastText && textChanged) {
-        _caretInfoCache.clear();
-        m_bracketPauseTimer->start(std::chrono::milliseconds(kBracketPauseMs), false, [this] { markNeedsPaint(); });
+    const bool textChanged = !m_lastText || *m_lastText != text;
+    if (m_lastText && textChanged) {
+        m_caretInfoCache.clear();
+        m_bracketPauseTimer->start(std::chrono::milliseconds(bracketPauseMs), false, [this] { markNeedsPaint(); });
     }
 
-    if (c.dirtyRange && _lastText) {
+    if (c.dirtyRange && m_lastText) {
         const qint64 newLength = ScalarOffsets::scalarLength(text);
-        const qint64 oldLength = ScalarOffsets::scalarLength(*_lastText);
+        const qint64 oldLength = ScalarOffsets::scalarLength(*m_lastText);
         const qint64 start = std::clamp<qint64>(c.dirtyRange->start, 0, newLength);
         const qint64 end = std::clamp<qint64>(c.dirtyRange->end, start, newLength);
         const qint64 startIndex = ScalarOffsets::scalarToStringIndex(text, start);
@@ -476,45 +476,45 @@ void CodeFieldRenderer::textChangePath()
         qint64 oldEnd = start + (insertedLength + oldLength - newLength);
         if (oldEnd < start)
             oldEnd = start;
-        const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(*_lastText, start);
-        const QString replaced = _lastText->mid(
-            oldStartIndex, ScalarOffsets::scalarToStringIndex(*_lastText, oldEnd) - oldStartIndex);
+        const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(*m_lastText, start);
+        const QString replaced = m_lastText->mid(
+            oldStartIndex, ScalarOffsets::scalarToStringIndex(*m_lastText, oldEnd) - oldStartIndex);
         const qint64 editLine = c.getLineAtOffset(start);
         const qint64 lineStart = c.getLineStartOffset(editLine);
-        _highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
+        m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
         clearFromLine(editLine);
-        for (auto it = _bracketMatchCache.begin(); it != _bracketMatchCache.end();) {
+        for (auto it = m_bracketMatchCache.begin(); it != m_bracketMatchCache.end();) {
             if (it.key() >= start)
-                it = _bracketMatchCache.erase(it);
+                it = m_bracketMatchCache.erase(it);
             else
                 ++it;
         }
-        _textMeasureCache.clear();
-        _diagnosticBoxCache.clear();
-        _searchHighlightBoxCache.clear();
-        _caretInfoCache.clear();
+        m_textMeasureCache.clear();
+        m_diagnosticBoxCache.clear();
+        m_searchHighlightBoxCache.clear();
+        m_caretInfoCache.clear();
     }
 
     const std::optional<qint64> dirtyLine = c.dirtyLine;
     if (dirtyLine) {
-        _lineWidthCache.remove(*dirtyLine);
-        _lineTextCache.remove(*dirtyLine);
-        _paragraphCache.remove(*dirtyLine);
-        _lineHeightCache.remove(*dirtyLine);
-        _highlighter->invalidateLine(*dirtyLine);
+        m_lineWidthCache.remove(*dirtyLine);
+        m_lineTextCache.remove(*dirtyLine);
+        m_paragraphCache.remove(*dirtyLine);
+        m_lineHeightCache.remove(*dirtyLine);
+        m_highlighter->invalidateLine(*dirtyLine);
     }
     c.clearDirtyRegion();
 
     const qint64 count = c.lineCount();
-    if (count == _lineCount) {
+    if (count == m_lineCount) {
         if (!dirtyLine) {
             markNeedsPaint();
         } else {
-            _foldRanges.erase(*dirtyLine);
+            m_foldRanges.erase(*dirtyLine);
             _markFoldedLinesDirty();
             const double width = _getLineWidth(*dirtyLine);
-            if (width > textAreaWidth() || width > _maxLineWidth) {
-                _maxLineWidth = std::max(_maxLineWidth, width);
+            if (width > textAreaWidth() || width > m_maxLineWidth) {
+                m_maxLineWidth = std::max(m_maxLineWidth, width);
                 markNeedsLayout();
             } else {
                 markNeedsPaint();
@@ -523,16 +523,16 @@ void CodeFieldRenderer::textChangePath()
         }
     } else {
         const qint64 changeLine = dirtyLine ? *dirtyLine : c.getLineAtOffset(c.selection().extentOffset);
-        const qint64 delta = count - _lineCount;
-        _lineCount = count;
+        const qint64 delta = count - m_lineCount;
+        m_lineCount = count;
         clearLineCaches();
-        _highlighter->invalidateAll();
+        m_highlighter->invalidateAll();
         if (m_enableFolding) {
             shiftFoldRanges(changeLine, delta);
         } else {
-            for (auto it = _foldRanges.begin(); it != _foldRanges.end();) {
+            for (auto it = m_foldRanges.begin(); it != m_foldRanges.end();) {
                 if (it->first >= changeLine - 1)
-                    it = _foldRanges.erase(it);
+                    it = m_foldRanges.erase(it);
                 else
                     ++it;
             }
@@ -542,31 +542,31 @@ void CodeFieldRenderer::textChangePath()
         // The extent can sit below the new lines (a whole-text replacement
         // leaves the caret at the end); the patch must stay inside the map.
         const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
-        if (std::abs(delta) >= kLayoutMapRebuildDelta) {
+        if (std::abs(delta) >= layoutMapRebuildDelta) {
             _rebuildLayoutMap();
         } else if (delta > 0) {
             _updateLayoutMapLine(mapLine);
             for (qint64 i = 1; i <= delta; ++i) {
                 const qint64 line = mapLine + i;
-                _layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.getLineText(line).size()),
-                    float(_lineHeight), c.isLineInFoldedRegion(line));
+                m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.getLineText(line).size()),
+                    float(m_lineHeight), c.isLineInFoldedRegion(line));
                 ++m_layoutMapStats.lineInserts;
             }
         } else {
             for (qint64 i = 0; i < -delta; ++i) {
-                _layoutMap.removeLine(std::uint64_t(mapLine + 1));
+                m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
                 ++m_layoutMapStats.lineRemovals;
             }
             _updateLayoutMapLine(mapLine);
         }
     }
 
-    _lastSelection = c.selection();
-    if (m_hasFocus && !_suppressCaretReveal && textChanged)
+    m_lastSelection = c.selection();
+    if (m_hasFocus && !m_suppressCaretReveal && textChanged)
         revealCaret();
     if (textChanged) {
-        _lastText = text;
-        _lastTextVersion = c.documentVersion;
+        m_lastText = text;
+        m_lastTextVersion = c.documentVersion;
     }
 }
 
@@ -574,7 +574,7 @@ void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
 {
     FoldingMap shifted;
     FoldingMap folded;
-    for (const auto& [start, range] : _foldRanges) {
+    for (const auto& [start, range] : m_foldRanges) {
         if (!range)
             continue;
         FoldRangePtr kept;
@@ -600,9 +600,9 @@ void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
         if (kept->isFolded)
             folded[kept->startLine] = kept;
     }
-    _foldRanges = std::move(shifted);
+    m_foldRanges = std::move(shifted);
     _markFoldedLinesDirty();
-    _lineYOffsetCache.clear();
+    m_lineYOffsetCache.clear();
     m_controller->setFoldings(std::move(folded));
     m_controller->_rebuildFoldSortedCache();
 }
@@ -611,23 +611,23 @@ void CodeFieldRenderer::_deferLayout(qint64 delta)
 {
     m_deferredLayoutTimer->stop();
     if (std::abs(delta) <= 4) {
-        _layoutDeferred = false;
+        m_layoutDeferred = false;
         markNeedsLayout();
         markNeedsPaint();
         scheduleCaretSyncAfterLayout();
         return;
     }
-    _layoutDeferred = true;
-    if (_hasCachedContentHeight) {
-        _cachedContentHeight += double(_lineCount - _cachedContentHeightLineCount) * _lineHeight;
-        _cachedContentHeightExact = false;
+    m_layoutDeferred = true;
+    if (m_hasCachedContentHeight) {
+        m_cachedContentHeight += double(m_lineCount - m_cachedContentHeightLineCount) * m_lineHeight;
+        m_cachedContentHeightExact = false;
     }
-    _cachedContentHeightLineCount = _lineCount;
-    if (!_suppressCaretReveal)
+    m_cachedContentHeightLineCount = m_lineCount;
+    if (!m_suppressCaretReveal)
         revealCaret();
     markNeedsPaint();
-    m_deferredLayoutTimer->start(std::chrono::milliseconds(kDeferredLayoutMs), false, [this] {
-        _layoutDeferred = false;
+    m_deferredLayoutTimer->start(std::chrono::milliseconds(deferredLayoutMs), false, [this] {
+        m_layoutDeferred = false;
         markNeedsLayout();
         scheduleCaretSyncAfterLayout();
     });
@@ -635,14 +635,14 @@ void CodeFieldRenderer::_deferLayout(qint64 delta)
 
 void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
 {
-    if (_caretSyncScheduled || _suppressCaretReveal)
+    if (m_caretSyncScheduled || m_suppressCaretReveal)
         return;
-    _caretSyncScheduled = true;
+    m_caretSyncScheduled = true;
     QPointer<CodeFieldRenderer> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
         if (!self)
             return;
-        self->_caretSyncScheduled = false;
+        self->m_caretSyncScheduled = false;
         if (self->m_attached && self->m_vscroll && self->m_hscroll && self->m_vscroll->firstPosition()
             && self->m_hscroll->firstPosition())
             self->revealCaret();
@@ -656,26 +656,26 @@ void CodeFieldRenderer::revealCaret()
 
 void CodeFieldRenderer::clearLineCaches()
 {
-    _lineYOffsetCache.clear();
-    _caretInfoCache.clear();
-    _lineTextCache.clear();
-    _lineWidthCache.clear();
-    _paragraphCache.clear();
-    _lineHeightCache.clear();
-    _indentGuideCache.clear();
-    _textMeasureCache.clear();
-    _diagnosticBoxCache.clear();
-    _searchHighlightBoxCache.clear();
-    _leadingIndentCache.clear();
-    _bracketMatchCache.clear();
+    m_lineYOffsetCache.clear();
+    m_caretInfoCache.clear();
+    m_lineTextCache.clear();
+    m_lineWidthCache.clear();
+    m_paragraphCache.clear();
+    m_lineHeightCache.clear();
+    m_indentGuideCache.clear();
+    m_textMeasureCache.clear();
+    m_diagnosticBoxCache.clear();
+    m_searchHighlightBoxCache.clear();
+    m_leadingIndentCache.clear();
+    m_bracketMatchCache.clear();
 }
 
 void CodeFieldRenderer::clearFromLine(qint64 line)
 {
-    eraseKeysFrom(_paragraphCache, line);
-    eraseKeysFrom(_lineTextCache, line);
-    eraseKeysFrom(_indentGuideCache, line);
-    eraseKeysFrom(_leadingIndentCache, line);
+    eraseKeysFrom(m_paragraphCache, line);
+    eraseKeysFrom(m_lineTextCache, line);
+    eraseKeysFrom(m_indentGuideCache, line);
+    eraseKeysFrom(m_leadingIndentCache, line);
 }
 
 // --- Semantic tokens ---
@@ -684,36 +684,36 @@ void CodeFieldRenderer::updateSemanticTokens(const QList<SemanticToken>& tokens,
 {
     if (highlightingGate && !highlightingGate())
         return;
-    if (version < _semanticTokensAppliedVersion)
+    if (version < m_semanticTokensAppliedVersion)
         return;
-    _semanticTokensAppliedVersion = version;
+    m_semanticTokensAppliedVersion = version;
     QPointer<ScrivelController> controller = m_controller;
-    _highlighter->mergeSemanticTokens(
+    m_highlighter->mergeSemanticTokens(
         tokens, [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); },
         m_controller->lineCount());
-    _paragraphCache.clear();
-    _bracketMatchCache.clear();
-    _indentGuideCache.clear();
-    _textMeasureCache.clear();
-    _diagnosticBoxCache.clear();
-    _searchHighlightBoxCache.clear();
-    _lineYOffsetCache.clear();
-    _caretInfoCache.clear();
-    _leadingIndentCache.clear();
+    m_paragraphCache.clear();
+    m_bracketMatchCache.clear();
+    m_indentGuideCache.clear();
+    m_textMeasureCache.clear();
+    m_diagnosticBoxCache.clear();
+    m_searchHighlightBoxCache.clear();
+    m_lineYOffsetCache.clear();
+    m_caretInfoCache.clear();
+    m_leadingIndentCache.clear();
 }
 
 void CodeFieldRenderer::applySemanticHighlightingGate(bool force)
 {
     const bool ready = !highlightingGate || highlightingGate();
-    if (!force && _semanticHighlightingReady == ready)
+    if (!force && m_semanticHighlightingReady == ready)
         return;
-    _semanticHighlightingReady = ready;
-    _highlighter->setAnalyzerHighlightingReady(ready);
-    _lastSemanticTokensVersion = -1;
-    _lastSemanticTokensStartLine = -1;
-    _lastSemanticTokensEndLine = -1;
-    _paragraphCache.clear();
-    _lineTextCache.clear();
+    m_semanticHighlightingReady = ready;
+    m_highlighter->setAnalyzerHighlightingReady(ready);
+    m_lastSemanticTokensVersion = -1;
+    m_lastSemanticTokensStartLine = -1;
+    m_lastSemanticTokensEndLine = -1;
+    m_paragraphCache.clear();
+    m_lineTextCache.clear();
     markNeedsPaint();
 }
 
@@ -729,18 +729,18 @@ void CodeFieldRenderer::_scheduleVisibleSemanticTokens(qint64 firstLine, qint64 
     const qint64 start = std::clamp<qint64>(firstLine - 100, 0, count - 1);
     const qint64 end = std::clamp<qint64>(lastLine + 100, 0, count - 1);
     const qint64 version = m_controller->documentVersion;
-    if (version == _lastSemanticTokensVersion && start == _lastSemanticTokensStartLine
-        && end == _lastSemanticTokensEndLine)
+    if (version == m_lastSemanticTokensVersion && start == m_lastSemanticTokensStartLine
+        && end == m_lastSemanticTokensEndLine)
         return;
-    _lastSemanticTokensVersion = version;
-    _lastSemanticTokensStartLine = start;
-    _lastSemanticTokensEndLine = end;
+    m_lastSemanticTokensVersion = version;
+    m_lastSemanticTokensStartLine = start;
+    m_lastSemanticTokensEndLine = end;
     m_semanticTokensTimer->stop();
-    const qint64 requestId = ++_semanticTokensRequestId;
+    const qint64 requestId = ++m_semanticTokensRequestId;
     const QString file = *m_controller->openedFilePath;
     m_semanticTokensTimer->start(
-        std::chrono::milliseconds(kSemanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
-            if (requestId != _semanticTokensRequestId || !m_controller || !semanticTokensRequester)
+        std::chrono::milliseconds(semanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
+            if (requestId != m_semanticTokensRequestId || !m_controller || !semanticTokensRequester)
                 return;
             if (highlightingGate && !highlightingGate())
                 return;
@@ -757,7 +757,7 @@ void CodeFieldRenderer::_scheduleVisibleSemanticTokens(qint64 firstLine, qint64 
                         return;
                     }
                     // Only the newest request for the text as it still is counts.
-                    if (requestId != self->_semanticTokensRequestId || !self->m_controller
+                    if (requestId != self->m_semanticTokensRequestId || !self->m_controller
                         || self->m_controller->documentVersion != version
                         || self->m_controller->openedFilePath != file)
                         return;
@@ -771,58 +771,58 @@ void CodeFieldRenderer::_scheduleVisibleSemanticTokens(qint64 firstLine, qint64 
 
 void CodeFieldRenderer::_markFoldedLinesDirty()
 {
-    _foldedLineCacheDirty = true;
-    _lineYOffsetCache.clear();
+    m_foldedLineCacheDirty = true;
+    m_lineYOffsetCache.clear();
 }
 
 void CodeFieldRenderer::_rebuildFoldedLineCache()
 {
-    _hasActiveFoldsCached = false;
+    m_hasActiveFoldsCached = false;
     const qint64 count = m_controller->lineCount();
     std::vector<qint64> lines;
-    for (const auto& [start, range] : _foldRanges) {
+    for (const auto& [start, range] : m_foldRanges) {
         if (!range || !range->isFolded)
             continue;
-        _hasActiveFoldsCached = true;
+        m_hasActiveFoldsCached = true;
         for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line)
             lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    _foldedLinesSorted = lines;
-    _foldedLines = std::set<qint64>(lines.begin(), lines.end());
-    _foldedLineCacheDirty = false;
+    m_foldedLinesSorted = lines;
+    m_foldedLines = std::set<qint64>(lines.begin(), lines.end());
+    m_foldedLineCacheDirty = false;
 }
 
 void CodeFieldRenderer::_ensureFoldedLineCacheValid()
 {
-    if (_foldedLineCacheDirty)
+    if (m_foldedLineCacheDirty)
         _rebuildFoldedLineCache();
 }
 
 bool CodeFieldRenderer::_hasActiveFolds()
 {
     _ensureFoldedLineCacheValid();
-    return _hasActiveFoldsCached;
+    return m_hasActiveFoldsCached;
 }
 
 bool CodeFieldRenderer::_isLineFolded(qint64 line)
 {
     _ensureFoldedLineCacheValid();
-    return _foldedLines.count(line) > 0;
+    return m_foldedLines.count(line) > 0;
 }
 
 qint64 CodeFieldRenderer::hiddenLinesBelow(qint64 line)
 {
     _ensureFoldedLineCacheValid();
-    return std::lower_bound(_foldedLinesSorted.begin(), _foldedLinesSorted.end(), line) - _foldedLinesSorted.begin();
+    return std::lower_bound(m_foldedLinesSorted.begin(), m_foldedLinesSorted.end(), line) - m_foldedLinesSorted.begin();
 }
 
 // --- Geometry ---
 
 double CodeFieldRenderer::textAreaWidth() const
 {
-    return m_size.width() - kGutterWidth - kPaddingLeft;
+    return m_size.width() - gutterColumnWidth - paddingLeft;
 }
 
 double CodeFieldRenderer::scrollY() const
@@ -843,12 +843,12 @@ double CodeFieldRenderer::hScroll() const
 double CodeFieldRenderer::_getLineYOffset(qint64 line, bool hasActiveFolds)
 {
     const QString key = yOffsetKey(line, hasActiveFolds);
-    const auto cached = _lineYOffsetCache.constFind(key);
-    if (cached != _lineYOffsetCache.constEnd())
+    const auto cached = m_lineYOffsetCache.constFind(key);
+    if (cached != m_lineYOffsetCache.constEnd())
         return *cached;
     double top = 0;
     if (!m_lineWrap && !hasActiveFolds) {
-        top = double(line) * _lineHeight;
+        top = double(line) * m_lineHeight;
     } else if (m_lineWrap) {
         for (qint64 i = 0; i < line; ++i) {
             if (hasActiveFolds && _isLineFolded(i))
@@ -856,23 +856,23 @@ double CodeFieldRenderer::_getLineYOffset(qint64 line, bool hasActiveFolds)
             top += _getWrappedLineHeight(i);
         }
     } else {
-        top = double(line - hiddenLinesBelow(line)) * _lineHeight;
+        top = double(line - hiddenLinesBelow(line)) * m_lineHeight;
     }
-    _lineYOffsetCache.insert(key, top);
+    m_lineYOffsetCache.insert(key, top);
     return top;
 }
 
 double CodeFieldRenderer::_getWrappedLineHeight(qint64 line)
 {
-    const auto cached = _lineHeightCache.constFind(line);
-    if (cached != _lineHeightCache.constEnd())
+    const auto cached = m_lineHeightCache.constFind(line);
+    if (cached != m_lineHeightCache.constEnd())
         return *cached;
     const QString text = m_controller->getLineText(line);
-    auto paragraph = _buildHighlightedParagraph(line, text, _wrapWidth);
+    auto paragraph = _buildHighlightedParagraph(line, text, m_wrapWidth);
     const double height = paragraph->height();
-    _lineHeightCache.insert(line, height);
-    _paragraphCache.insert(line, paragraph);
-    _lineTextCache.insert(line, text);
+    m_lineHeightCache.insert(line, height);
+    m_paragraphCache.insert(line, paragraph);
+    m_lineTextCache.insert(line, text);
     return height;
 }
 
@@ -881,7 +881,7 @@ double CodeFieldRenderer::_estimateWrappedHeight(qint64 count)
     if (count < 1)
         return 0;
     const qint64 lines = m_controller->lineCount();
-    const qint64 samples = std::min(count, kEstimateSamples);
+    const qint64 samples = std::min(count, estimateSamples);
     const qint64 step = std::clamp<qint64>((count + samples - 1) / samples, 1, count);
     const bool folds = _hasActiveFolds();
     double sum = 0;
@@ -893,7 +893,7 @@ double CodeFieldRenderer::_estimateWrappedHeight(qint64 count)
         ++taken;
     }
     if (taken == 0)
-        return double(count) * _lineHeight;
+        return double(count) * m_lineHeight;
     return sum / double(taken) * double(count);
 }
 
@@ -912,7 +912,7 @@ qint64 CodeFieldRenderer::_firstVisibleLineAtY(bool hasActiveFolds, double y)
             high = (low + high) / 2;
             continue;
         }
-        if (y < _getLineYOffset(middle, hasActiveFolds) + _lineHeight)
+        if (y < _getLineYOffset(middle, hasActiveFolds) + m_lineHeight)
             high = middle;
         else
             low = middle + 1;
@@ -929,7 +929,7 @@ qint64 CodeFieldRenderer::_findVisibleLineByYPosition(double y)
         return 0;
     const bool folds = _hasActiveFolds();
     if (!m_lineWrap && !folds)
-        return std::clamp<qint64>(qint64(std::floor(y / _lineHeight)), 0, count - 1);
+        return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
     if (m_lineWrap) {
         double bottom = 0;
         for (qint64 line = 0; line < count; ++line) {
@@ -945,7 +945,7 @@ qint64 CodeFieldRenderer::_findVisibleLineByYPosition(double y)
     qint64 high = count - 1;
     while (low < high) {
         const qint64 middle = (low + high) / 2;
-        const double bottom = double(middle + 1 - hiddenLinesBelow(middle + 1)) * _lineHeight;
+        const double bottom = double(middle + 1 - hiddenLinesBelow(middle + 1)) * m_lineHeight;
         if (bottom > y)
             high = middle;
         else
@@ -970,19 +970,19 @@ ScrivelParagraphPtr CodeFieldRenderer::_buildParagraph(const QString& text, doub
 
 ScrivelParagraphPtr CodeFieldRenderer::_buildHighlightedParagraph(qint64 line, const QString& text, double width) const
 {
-    return _highlighter->buildHighlightedParagraph(line, text, paragraphStyle(), width);
+    return m_highlighter->buildHighlightedParagraph(line, text, paragraphStyle(), width);
 }
 
 double CodeFieldRenderer::_getLineWidth(qint64 line)
 {
     const QString text = m_controller->getLineText(line);
-    const auto cachedText = _lineTextCache.constFind(line);
-    const auto cachedWidth = _lineWidthCache.constFind(line);
-    if (cachedText != _lineTextCache.constEnd() && *cachedText == text && cachedWidth != _lineWidthCache.constEnd())
+    const auto cachedText = m_lineTextCache.constFind(line);
+    const auto cachedWidth = m_lineWidthCache.constFind(line);
+    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
         return *cachedWidth;
-    const double width = _buildParagraph(text, ScrivelParagraph::kUnbounded)->maxIntrinsicWidth();
-    _lineWidthCache.insert(line, width);
-    _lineTextCache.insert(line, text);
+    const double width = _buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+    m_lineWidthCache.insert(line, width);
+    m_lineTextCache.insert(line, text);
     return width;
 }
 
@@ -991,43 +991,43 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
     m_needsLayout = false;
     const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
     const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
-    const double areaWidth = maxWidth - kGutterWidth - kPaddingLeft;
+    const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
     const qint64 count = m_controller->lineCount();
 
-    if (count != _lineCount) {
+    if (count != m_lineCount) {
         qint64 largest = -1;
-        for (auto it = _lineTextCache.constBegin(); it != _lineTextCache.constEnd(); ++it)
+        for (auto it = m_lineTextCache.constBegin(); it != m_lineTextCache.constEnd(); ++it)
             largest = std::max(largest, it.key());
         for (qint64 line = count; line <= largest; ++line) {
-            _lineWidthCache.remove(line);
-            _lineTextCache.remove(line);
-            _lineHeightCache.remove(line);
+            m_lineWidthCache.remove(line);
+            m_lineTextCache.remove(line);
+            m_lineHeightCache.remove(line);
         }
     }
 
     double contentHeight = 0;
-    double widthNeeded = _maxLineWidth;
+    double widthNeeded = m_maxLineWidth;
     const bool folds = _hasActiveFolds();
-    if (_layoutDeferred && _hasCachedContentHeight) {
-        contentHeight = _cachedContentHeight;
+    if (m_layoutDeferred && m_hasCachedContentHeight) {
+        contentHeight = m_cachedContentHeight;
     } else if (m_lineWrap) {
         const double newWidth = std::max(100.0, areaWidth);
-        if (std::abs(newWidth - _wrapWidth) > 1) {
+        if (std::abs(newWidth - m_wrapWidth) > 1) {
             m_pendingWrapWidth = newWidth;
-            if (!std::isfinite(_wrapWidth))
-                _wrapWidth = newWidth;
-            m_wrapWidthTimer->start(std::chrono::milliseconds(kWrapWidthQuietMs), false, [this] {
-                _wrapWidth = m_pendingWrapWidth;
-                _paragraphCache.clear();
-                _lineHeightCache.clear();
-                _bracketMatchCache.clear();
-                _indentGuideCache.clear();
-                _diagnosticBoxCache.clear();
-                _searchHighlightBoxCache.clear();
-                _lineYOffsetCache.clear();
-                _caretInfoCache.clear();
-                _leadingIndentCache.clear();
-                _hasCachedContentHeight = false;
+            if (!std::isfinite(m_wrapWidth))
+                m_wrapWidth = newWidth;
+            m_wrapWidthTimer->start(std::chrono::milliseconds(wrapWidthQuietMs), false, [this] {
+                m_wrapWidth = m_pendingWrapWidth;
+                m_paragraphCache.clear();
+                m_lineHeightCache.clear();
+                m_bracketMatchCache.clear();
+                m_indentGuideCache.clear();
+                m_diagnosticBoxCache.clear();
+                m_searchHighlightBoxCache.clear();
+                m_lineYOffsetCache.clear();
+                m_caretInfoCache.clear();
+                m_leadingIndentCache.clear();
+                m_hasCachedContentHeight = false;
                 markNeedsLayout();
             });
         }
@@ -1041,43 +1041,43 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         };
         if (folds) {
             const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
-            contentHeight = visible <= kExactWrapLimit ? exactSum(count) : _estimateWrappedHeight(visible);
-        } else if (_hasCachedContentHeight && _cachedContentHeightExact && _cachedContentHeightLineCount == count
-            && _lineHeightCache.size() >= count) {
-            contentHeight = _cachedContentHeight;
+            contentHeight = visible <= exactWrapLimit ? exactSum(count) : _estimateWrappedHeight(visible);
+        } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
+            && m_lineHeightCache.size() >= count) {
+            contentHeight = m_cachedContentHeight;
         } else {
-            contentHeight = count <= kExactWrapLimit ? exactSum(count) : _estimateWrappedHeight(count);
+            contentHeight = count <= exactWrapLimit ? exactSum(count) : _estimateWrappedHeight(count);
         }
         // Kept for the next layout: exact only when every line was measured.
-        _cachedContentHeight = contentHeight;
-        _hasCachedContentHeight = true;
-        _cachedContentHeightExact = !folds && count <= kExactWrapLimit;
-        _cachedContentHeightLineCount = count;
+        m_cachedContentHeight = contentHeight;
+        m_hasCachedContentHeight = true;
+        m_cachedContentHeightExact = !folds && count <= exactWrapLimit;
+        m_cachedContentHeightLineCount = count;
     } else {
-        _wrapWidth = std::numeric_limits<double>::infinity();
+        m_wrapWidth = std::numeric_limits<double>::infinity();
         const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
-        contentHeight = std::max(0.0, double(visible) * _lineHeight);
-        if (_maxLineWidth == 0 && count > 0) {
+        contentHeight = std::max(0.0, double(visible) * m_lineHeight);
+        if (m_maxLineWidth == 0 && count > 0) {
             const bool positioned = m_vscroll && m_vscroll->firstPosition();
             const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
             const double viewport = positioned ? scrivViewportDimension(*m_vscroll) : m_windowSize.height();
-            const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / _lineHeight)), 0, count - 1);
+            const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / m_lineHeight)), 0, count - 1);
             const qint64 last
-                = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / _lineHeight)), 0, count - 1);
+                = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / m_lineHeight)), 0, count - 1);
             const qint64 from = std::max<qint64>(0, first - 50);
             const qint64 to = std::min(count - 1, last + 50);
             for (qint64 line = from; line <= to; ++line)
                 widthNeeded = std::max(widthNeeded, _getLineWidth(line));
         }
-        _maxLineWidth = widthNeeded;
-        _cachedContentHeight = contentHeight;
-        _hasCachedContentHeight = true;
-        _cachedContentHeightExact = true;
-        _cachedContentHeightLineCount = count;
+        m_maxLineWidth = widthNeeded;
+        m_cachedContentHeight = contentHeight;
+        m_hasCachedContentHeight = true;
+        m_cachedContentHeightExact = true;
+        m_cachedContentHeightLineCount = count;
     }
 
     const double height = std::max(contentHeight, maxHeight);
-    const double width = m_lineWrap ? maxWidth : std::max(widthNeeded + kPaddingLeft + kGutterWidth, maxWidth);
+    const double width = m_lineWrap ? maxWidth : std::max(widthNeeded + paddingLeft + gutterColumnWidth, maxWidth);
     m_size = QSizeF(width, height);
     return m_size;
 }
@@ -1141,27 +1141,27 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
         return range;
     }
-    const ViewportFrame frame = _layoutMap.buildViewportFrame(s, b, _lineHeight);
+    const ViewportFrame frame = m_layoutMap.buildViewportFrame(s, b, m_lineHeight);
     range.firstLine = frame.firstLine;
     range.lastLine = frame.lastLine;
     range.firstY = frame.firstLineTop;
     for (qsizetype i = 0; i < frame.lines.size(); ++i)
-        _lineHeightCache.insert(frame.firstLine + i, frame.lines[i].height);
+        m_lineHeightCache.insert(frame.firstLine + i, frame.lines[i].height);
     return range;
 }
 
 void CodeFieldRenderer::_pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 {
-    const qint64 keepFirst = std::max<qint64>(0, firstLine - kCachePruneMargin);
-    const qint64 keepLast = std::min(m_controller->lineCount() - 1, lastLine + kCachePruneMargin);
-    pruneOutside(_lineTextCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(_lineWidthCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(_lineHeightCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(_paragraphCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(_leadingIndentCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(_bracketMatchCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(_caretInfoCache, keepFirst, keepLast, kCachePruneThreshold);
-    pruneOutside(_indentGuideCache, keepFirst, keepLast, kCachePruneThreshold);
+    const qint64 keepFirst = std::max<qint64>(0, firstLine - cachePruneMargin);
+    const qint64 keepLast = std::min(m_controller->lineCount() - 1, lastLine + cachePruneMargin);
+    pruneOutside(m_lineTextCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_lineWidthCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_lineHeightCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_paragraphCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_leadingIndentCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_bracketMatchCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_caretInfoCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_indentGuideCache, keepFirst, keepLast, cachePruneThreshold);
 }
 
 // --- Paint ---
@@ -1174,8 +1174,8 @@ void CodeFieldRenderer::paintLayer(int row)
 void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
 {
     m_paintedLayers.clear();
-    if (_highlighter->version() != _highlighterVersionSeen) {
-        _highlighterVersionSeen = _highlighter->version();
+    if (m_highlighter->version() != m_highlighterVersionSeen) {
+        m_highlighterVersionSeen = m_highlighter->version();
         clearLineCaches();
     }
     ScrivelController& c = *m_controller;
@@ -1200,7 +1200,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         _pruneViewportCaches(range.firstLine, range.lastLine);
         _scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
         QPointer<ScrivelController> controller = m_controller;
-        _highlighter->preHighlight(range.firstLine, range.lastLine,
+        m_highlighter->preHighlight(range.firstLine, range.lastLine,
             [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); });
     }
 
@@ -1213,7 +1213,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         paintLayer(1);
         _drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
-    if (_flashLine && *_flashLine >= range.firstLine && *_flashLine <= range.lastLine) {
+    if (m_flashLine && *m_flashLine >= range.firstLine && *m_flashLine <= range.lastLine) {
         paintLayer(2);
         _drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     }
@@ -1251,13 +1251,13 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
 ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layoutWidth, bool* built)
 {
     *built = false;
-    if (auto cached = _paragraphCache.value(line))
+    if (auto cached = m_paragraphCache.value(line))
         return cached;
-    auto text = _lineTextCache.constFind(line);
-    if (text == _lineTextCache.constEnd())
-        text = _lineTextCache.insert(line, m_controller->getLineText(line));
+    auto text = m_lineTextCache.constFind(line);
+    if (text == m_lineTextCache.constEnd())
+        text = m_lineTextCache.insert(line, m_controller->getLineText(line));
     auto paragraph = _buildHighlightedParagraph(line, *text, layoutWidth);
-    _paragraphCache.insert(line, paragraph);
+    m_paragraphCache.insert(line, paragraph);
     *built = true;
     return paragraph;
 }
@@ -1267,17 +1267,17 @@ void CodeFieldRenderer::paintSourceLines(
 {
     ScrivelController& c = *m_controller;
     const qint64 count = c.lineCount();
-    const double layoutWidth = m_lineWrap ? _wrapWidth : ScrivelParagraph::kUnbounded;
-    const double textLeft = offset.x() + kGutterWidth + kPaddingLeft - hScroll();
+    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
+    const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
     const double s = scrollY();
     const bool bufferCounts = c.hasDirtyBuffer();
     double y = range.firstY;
     for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
-        if (foldsActive && _foldedLines.count(line))
+        if (foldsActive && m_foldedLines.count(line))
             continue;
         const double screenTop = offset.y() + y - s;
-        if (!m_lineWrap && (screenTop + _lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
-            y += _lineHeight;
+        if (!m_lineWrap && (screenTop + m_lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
+            y += m_lineHeight;
             continue;
         }
         ScrivelParagraphPtr paragraph;
@@ -1288,17 +1288,17 @@ void CodeFieldRenderer::paintSourceLines(
             bool built = false;
             paragraph = paragraphForLine(line, layoutWidth, &built);
             if (m_lineWrap && built)
-                _lineHeightCache.insert(line, paragraph->height());
+                m_lineHeightCache.insert(line, paragraph->height());
         }
         paragraph->paint(painter, QPointF(textLeft, offset.y() + y - s));
-        y += m_lineWrap ? paragraph->height() : _lineHeight;
+        y += m_lineWrap ? paragraph->height() : m_lineHeight;
     }
 }
 
 void CodeFieldRenderer::_paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)
 {
     bool built = false;
-    const double layoutWidth = m_lineWrap ? _wrapWidth : ScrivelParagraph::kUnbounded;
+    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
     auto paragraph = paragraphForLine(line, layoutWidth, &built);
-    paragraph->paint(painter, offset + QPointF(kGutterWidth + kPaddingLeft - hScroll(), contentY - scrollY()));
+    paragraph->paint(painter, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
 }

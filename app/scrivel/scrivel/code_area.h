@@ -113,22 +113,22 @@ struct LayoutConstraints {
 class CodeFieldRenderer : public QObject {
     Q_OBJECT
 public:
-    static constexpr double kGutterWidth = 72;
-    static constexpr double kPaddingLeft = 12;
-    static constexpr int kDeferredLayoutMs = 24;
-    static constexpr int kWrapWidthQuietMs = 150;
-    static constexpr int kSemanticTokensDebounceMs = 450;
-    static constexpr int kBracketPauseMs = 500;
-    static constexpr qint64 kExactWrapLimit = 512;
-    static constexpr qint64 kEstimateSamples = 64;
-    static constexpr qint64 kLayoutMapRebuildDelta = 501;
-    static constexpr qint64 kCachePruneThreshold = 3000;
-    static constexpr qint64 kCachePruneMargin = 400;
-    static constexpr int kScrollToLineAnimationMs = 300;
-    static constexpr int kHoverDelayMs = 600;
-    static constexpr double kDragSlop = 6;
-    static constexpr double kSelectedLineBreakWidth = 8;
-    static constexpr double kCaretWidth = 1.5;
+    static constexpr double gutterColumnWidth = 72;
+    static constexpr double paddingLeft = 12;
+    static constexpr int deferredLayoutMs = 24;
+    static constexpr int wrapWidthQuietMs = 150;
+    static constexpr int semanticTokensDebounceMs = 450;
+    static constexpr int bracketPauseMs = 500;
+    static constexpr qint64 exactWrapLimit = 512;
+    static constexpr qint64 estimateSamples = 64;
+    static constexpr qint64 layoutMapRebuildDelta = 501;
+    static constexpr qint64 cachePruneThreshold = 3000;
+    static constexpr qint64 cachePruneMargin = 400;
+    static constexpr int scrollToLineAnimationMs = 300;
+    static constexpr int hoverDelayMs = 600;
+    static constexpr double dragSlop = 6;
+    static constexpr double selectedLineBreakWidth = 8;
+    static constexpr double caretWidth = 1.5;
 
     CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
         ScrivelScrollController* hscrollController, QObject* parent = nullptr);
@@ -196,7 +196,7 @@ public:
     const QList<int>& lastPaintedLayers() const { return m_paintedLayers; }
 
     // --- Geometry ---
-    double lineHeight() const { return _lineHeight; }
+    double lineHeight() const { return m_lineHeight; }
     double _getLineYOffset(qint64 line, bool hasActiveFolds);
     double _getWrappedLineHeight(qint64 line);
     double _estimateWrappedHeight(qint64 count);
@@ -277,76 +277,76 @@ public:
     QPointF contentPointFor(QPointF local) const;
 
     // --- Fields shared with the painting and input layers ---
-    double _lineHeight = ScrivelParagraph::kLineHeight;
-    double _wrapWidth = std::numeric_limits<double>::infinity();
-    double _maxLineWidth = 0;
-    bool _hasCachedContentHeight = false;
-    bool _cachedContentHeightExact = false;
-    double _cachedContentHeight = 0;
-    qint64 _cachedContentHeightLineCount = 0;
-    bool _layoutDeferred = false;
-    qint64 _lineCount = 0;
-    std::optional<QString> _lastText;
-    qint64 _lastTextVersion = -1;
-    qint64 _lastDocumentVersionForLinks = -1;
-    bool _suppressCaretReveal = false;
-    bool _caretSyncScheduled = false;
-    bool _appearanceUpdateScheduled = false;
-    std::optional<TextSelection> _lastSelection;
-    std::optional<bool> _semanticHighlightingReady;
-    qint64 _lastSemanticTokensVersion = -1;
-    qint64 _lastSemanticTokensStartLine = -1;
-    qint64 _lastSemanticTokensEndLine = -1;
-    qint64 _semanticTokensRequestId = 0;
-    qint64 _semanticTokensAppliedVersion = -1;
-    int _highlighterVersionSeen = -1;
-    std::optional<qint64> _flashLine;
+    double m_lineHeight = ScrivelParagraph::kLineHeight;
+    double m_wrapWidth = std::numeric_limits<double>::infinity();
+    double m_maxLineWidth = 0;
+    bool m_hasCachedContentHeight = false;
+    bool m_cachedContentHeightExact = false;
+    double m_cachedContentHeight = 0;
+    qint64 m_cachedContentHeightLineCount = 0;
+    bool m_layoutDeferred = false;
+    qint64 m_lineCount = 0;
+    std::optional<QString> m_lastText;
+    qint64 m_lastTextVersion = -1;
+    qint64 m_lastDocumentVersionForLinks = -1;
+    bool m_suppressCaretReveal = false;
+    bool m_caretSyncScheduled = false;
+    bool m_appearanceUpdateScheduled = false;
+    std::optional<TextSelection> m_lastSelection;
+    std::optional<bool> m_semanticHighlightingReady;
+    qint64 m_lastSemanticTokensVersion = -1;
+    qint64 m_lastSemanticTokensStartLine = -1;
+    qint64 m_lastSemanticTokensEndLine = -1;
+    qint64 m_semanticTokensRequestId = 0;
+    qint64 m_semanticTokensAppliedVersion = -1;
+    int m_highlighterVersionSeen = -1;
+    std::optional<qint64> m_flashLine;
 
-    FoldingMap _foldRanges;
-    std::set<qint64> _foldedLines;
-    std::vector<qint64> _foldedLinesSorted;
-    bool _hasActiveFoldsCached = false;
-    bool _foldedLineCacheDirty = true;
+    FoldingMap m_foldRanges;
+    std::set<qint64> m_foldedLines;
+    std::vector<qint64> m_foldedLinesSorted;
+    bool m_hasActiveFoldsCached = false;
+    bool m_foldedLineCacheDirty = true;
 
-    QHash<qint64, QString> _lineTextCache;
-    QHash<qint64, double> _lineWidthCache;
-    QHash<qint64, ScrivelParagraphPtr> _paragraphCache;
-    QHash<qint64, double> _lineHeightCache;
-    QHash<QString, double> _lineYOffsetCache;
-    QHash<qint64, int> _leadingIndentCache;
-    QHash<qint64, qint64> _bracketMatchCache;
-    QHash<qint64, int> _indentGuideCache;
-    QHash<qint64, CaretInfo> _caretInfoCache;
-    qint64 _caretLineCacheOffset = -1;
-    qint64 _caretLineCacheLine = 0;
-    qint64 _caretLineCacheLineStart = 0;
-    std::optional<QRectF> _lastImeCaretRect;
-    std::optional<QRectF> _lastImeComposingRect;
-    std::optional<QSizeF> _lastImeSize;
-    double _imeCompositionCaretDx = 0;
-    double _imeCompositionWidth = 0;
-    std::optional<QRectF> _startHandleRect;
-    std::optional<QRectF> _endHandleRect;
-    QMap<qint64, QRectF> _codeActionIconRects;
-    QList<std::pair<QRectF, QVariantMap>> _colorChipRects;
-    bool _hoverPopupSyncScheduled = false;
+    QHash<qint64, QString> m_lineTextCache;
+    QHash<qint64, double> m_lineWidthCache;
+    QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
+    QHash<qint64, double> m_lineHeightCache;
+    QHash<QString, double> m_lineYOffsetCache;
+    QHash<qint64, int> m_leadingIndentCache;
+    QHash<qint64, qint64> m_bracketMatchCache;
+    QHash<qint64, int> m_indentGuideCache;
+    QHash<qint64, CaretInfo> m_caretInfoCache;
+    qint64 m_caretLineCacheOffset = -1;
+    qint64 m_caretLineCacheLine = 0;
+    qint64 m_caretLineCacheLineStart = 0;
+    std::optional<QRectF> m_lastImeCaretRect;
+    std::optional<QRectF> m_lastImeComposingRect;
+    std::optional<QSizeF> m_lastImeSize;
+    double m_imeCompositionCaretDx = 0;
+    double m_imeCompositionWidth = 0;
+    std::optional<QRectF> m_startHandleRect;
+    std::optional<QRectF> m_endHandleRect;
+    QMap<qint64, QRectF> m_codeActionIconRects;
+    QList<std::pair<QRectF, QVariantMap>> m_colorChipRects;
+    bool m_hoverPopupSyncScheduled = false;
 
     // Pointer state.
-    QPointF _lastPointerPosition;
-    std::optional<QPointF> _pointerDownPosition;
-    std::optional<qint64> _dragAnchorOffset;
-    std::optional<qint64> _lastClickTimeUs;
-    std::optional<QPointF> _lastClickPosition;
-    std::optional<qint64> _lastClickOffset;
-    bool _lastDownWasDoubleClick = false;
-    bool _codeActionIconTapped = false;
-    bool _tapArmed = false;
-    QHash<QString, double> _textMeasureCache;
-    QHash<qint64, int> _diagnosticBoxCache;
-    QHash<qint64, int> _searchHighlightBoxCache;
+    QPointF m_lastPointerPosition;
+    std::optional<QPointF> m_pointerDownPosition;
+    std::optional<qint64> m_dragAnchorOffset;
+    std::optional<qint64> m_lastClickTimeUs;
+    std::optional<QPointF> m_lastClickPosition;
+    std::optional<qint64> m_lastClickOffset;
+    bool m_lastDownWasDoubleClick = false;
+    bool m_codeActionIconTapped = false;
+    bool m_tapArmed = false;
+    QHash<QString, double> m_textMeasureCache;
+    QHash<qint64, int> m_diagnosticBoxCache;
+    QHash<qint64, int> m_searchHighlightBoxCache;
 
-    std::unique_ptr<RenderLineHighlighter> _highlighter;
-    LayoutMap _layoutMap;
+    std::unique_ptr<RenderLineHighlighter> m_highlighter;
+    LayoutMap m_layoutMap;
 
 private:
     void _onControllerChange();

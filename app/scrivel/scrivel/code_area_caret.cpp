@@ -27,12 +27,12 @@ double rowTopForBox(const QRectF& box, double lineHeight)
 
 ScrivelParagraphPtr CodeFieldRenderer::paragraphForCaret(qint64 line, const QString& text)
 {
-    const auto cachedText = _lineTextCache.constFind(line);
-    if (cachedText != _lineTextCache.constEnd() && *cachedText == text) {
-        if (auto cached = _paragraphCache.value(line))
+    const auto cachedText = m_lineTextCache.constFind(line);
+    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text) {
+        if (auto cached = m_paragraphCache.value(line))
             return cached;
     }
-    return _buildHighlightedParagraph(line, text, m_lineWrap ? _wrapWidth : ScrivelParagraph::kUnbounded);
+    return _buildHighlightedParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
 }
 
 // The right edge of the last box before the column (on the row that holds
@@ -47,7 +47,7 @@ double CodeFieldRenderer::caretXForColumn(const ScrivelParagraph& paragraph, int
         return 0;
     }
     const QRectF& box = boxes.last();
-    *rowTop = rowTopForBox(box, _lineHeight);
+    *rowTop = rowTopForBox(box, m_lineHeight);
     return box.right();
 }
 
@@ -56,21 +56,21 @@ CaretInfo CodeFieldRenderer::_getCaretInfo()
     ScrivelController& c = *m_controller;
     const qint64 extent = c.selection().extentOffset;
     if (c.length() == 0) {
-        CaretInfo empty{0, _lineHeight, 0, QPointF()};
-        _caretInfoCache.insert(extent, empty);
+        CaretInfo empty{0, m_lineHeight, 0, QPointF()};
+        m_caretInfoCache.insert(extent, empty);
         return empty;
     }
     _ensureFoldedLineCacheValid();
-    if (extent != _caretLineCacheOffset) {
-        _caretLineCacheLine = c.getLineAtOffset(extent);
-        _caretLineCacheLineStart = c.getLineStartOffset(_caretLineCacheLine);
-        _caretLineCacheOffset = extent;
+    if (extent != m_caretLineCacheOffset) {
+        m_caretLineCacheLine = c.getLineAtOffset(extent);
+        m_caretLineCacheLineStart = c.getLineStartOffset(m_caretLineCacheLine);
+        m_caretLineCacheOffset = extent;
     }
-    const auto cached = _caretInfoCache.constFind(extent);
-    if (cached != _caretInfoCache.constEnd())
+    const auto cached = m_caretInfoCache.constFind(extent);
+    if (cached != m_caretInfoCache.constEnd())
         return *cached;
-    const qint64 line = _caretLineCacheLine;
-    const qint64 lineStart = _caretLineCacheLineStart;
+    const qint64 line = m_caretLineCacheLine;
+    const qint64 lineStart = m_caretLineCacheLineStart;
     const double y = _getLineYOffset(line, _hasActiveFolds());
     const QString text = c.getLineText(line);
     const auto paragraph = paragraphForCaret(line, text);
@@ -83,24 +83,24 @@ CaretInfo CodeFieldRenderer::_getCaretInfo()
         const QList<QRectF> boxes = paragraph->getBoxesForRange(0, 1);
         if (!boxes.isEmpty()) {
             x = boxes.first().left();
-            rowTop = rowTopForBox(boxes.first(), _lineHeight);
+            rowTop = rowTopForBox(boxes.first(), m_lineHeight);
         }
     } else if (length > 0) {
         x = caretXForColumn(*paragraph, column, &rowTop);
     }
-    const CaretInfo info{extent - lineStart, _lineHeight, line, QPointF(x, y + rowTop)};
-    _caretInfoCache.insert(extent, info);
+    const CaretInfo info{extent - lineStart, m_lineHeight, line, QPointF(x, y + rowTop)};
+    m_caretInfoCache.insert(extent, info);
     return info;
 }
 
 CaretInfo CodeFieldRenderer::_getCaretInfoAtOffset(qint64 offset)
 {
-    const auto cached = _caretInfoCache.constFind(offset);
-    if (cached != _caretInfoCache.constEnd())
+    const auto cached = m_caretInfoCache.constFind(offset);
+    if (cached != m_caretInfoCache.constEnd())
         return *cached;
     ScrivelController& c = *m_controller;
     if (c.length() == 0)
-        return CaretInfo{0, _lineHeight, 0, QPointF()};
+        return CaretInfo{0, m_lineHeight, 0, QPointF()};
     const qint64 line = c.getLineAtOffset(offset);
     const qint64 lineStart = c.getLineStartOffset(line);
     const double y = _getLineYOffset(line, _hasActiveFolds());
@@ -111,8 +111,8 @@ CaretInfo CodeFieldRenderer::_getCaretInfoAtOffset(qint64 offset)
     double rowTop = 0;
     if (column > 0 && !text.isEmpty())
         x = caretXForColumn(*paragraphForCaret(line, text), column, &rowTop);
-    const CaretInfo info{offset - lineStart, _lineHeight, line, QPointF(x, y + rowTop)};
-    _caretInfoCache.insert(offset, info);
+    const CaretInfo info{offset - lineStart, m_lineHeight, line, QPointF(x, y + rowTop)};
+    m_caretInfoCache.insert(offset, info);
     return info;
 }
 
@@ -130,7 +130,7 @@ void CodeFieldRenderer::_ensureCaretVisible()
     if (!vertical || !horizontal)
         return;
     const CaretInfo caret = _getCaretInfo();
-    const double cx = caret.offset.x() + kGutterWidth + kPaddingLeft;
+    const double cx = caret.offset.x() + gutterColumnWidth + paddingLeft;
     const double cy = caret.offset.y();
     const double v = vertical->pixels();
     const double viewV = vertical->viewportDimension();
@@ -144,10 +144,10 @@ void CodeFieldRenderer::_ensureCaretVisible()
         vertical->jumpTo(std::clamp(cy + caret.height - viewV, 0.0, vertical->maxScrollExtent()));
     if (m_lineWrap)
         return;
-    if (cx < h + kPaddingLeft + kGutterWidth)
+    if (cx < h + paddingLeft + gutterColumnWidth)
         horizontal->jumpTo(std::clamp(caret.offset.x(), 0.0, horizontal->maxScrollExtent()));
-    else if (cx + kCaretWidth > h + viewH)
-        horizontal->jumpTo(std::clamp(cx + kCaretWidth - viewH, 0.0, horizontal->maxScrollExtent()));
+    else if (cx + caretWidth > h + viewH)
+        horizontal->jumpTo(std::clamp(cx + caretWidth - viewH, 0.0, horizontal->maxScrollExtent()));
 }
 
 void CodeFieldRenderer::_updateImeGeometry()
@@ -160,16 +160,16 @@ void CodeFieldRenderer::_updateImeGeometry()
     const bool composing = m_controller->hasActiveComposition();
     const double top = caret.offset.y() - scrivPixels(*m_vscroll);
     const double h = m_lineWrap ? 0 : scrivPixels(*m_hscroll);
-    auto X = [&](double x) { return x + kGutterWidth + kPaddingLeft - h; };
-    const QRectF caretRect(X(caret.offset.x() + (composing ? _imeCompositionCaretDx : 0)), top, 2, caret.height);
+    auto X = [&](double x) { return x + gutterColumnWidth + paddingLeft - h; };
+    const QRectF caretRect(X(caret.offset.x() + (composing ? m_imeCompositionCaretDx : 0)), top, 2, caret.height);
     const QRectF composingRect = composing
-        ? QRectF(X(caret.offset.x()), top, _imeCompositionWidth > 0 ? _imeCompositionWidth : 2, caret.height)
+        ? QRectF(X(caret.offset.x()), top, m_imeCompositionWidth > 0 ? m_imeCompositionWidth : 2, caret.height)
         : caretRect;
-    if (_lastImeCaretRect == caretRect && _lastImeComposingRect == composingRect && _lastImeSize == m_size)
+    if (m_lastImeCaretRect == caretRect && m_lastImeComposingRect == composingRect && m_lastImeSize == m_size)
         return;
-    _lastImeCaretRect = caretRect;
-    _lastImeComposingRect = composingRect;
-    _lastImeSize = m_size;
+    m_lastImeCaretRect = caretRect;
+    m_lastImeComposingRect = composingRect;
+    m_lastImeSize = m_size;
     sendImeGeometry(m_size, caretRect, composingRect);
 }
 
@@ -185,7 +185,7 @@ void CodeFieldRenderer::_scrollToLine(qint64 line)
     if (line < 0 || line >= c.lineCount())
         return;
     FoldRangePtr hiding;
-    for (const auto& [start, range] : _foldRanges) {
+    for (const auto& [start, range] : m_foldRanges) {
         if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
             hiding = range;
             break;
@@ -203,7 +203,7 @@ void CodeFieldRenderer::_scrollToLine(qint64 line)
             child->isFolded = false;
     }
     FoldingMap all;
-    for (const auto& [start, range] : _foldRanges) {
+    for (const auto& [start, range] : m_foldRanges) {
         if (range && range->isFolded)
             all[start] = range;
     }
@@ -211,8 +211,8 @@ void CodeFieldRenderer::_scrollToLine(qint64 line)
     c._rebuildFoldSortedCache();
     _rebuildLayoutMap();
     _markFoldedLinesDirty();
-    _lineYOffsetCache.clear();
-    _hasCachedContentHeight = false;
+    m_lineYOffsetCache.clear();
+    m_hasCachedContentHeight = false;
     markNeedsLayout();
     QPointer<CodeFieldRenderer> self(this);
     FrameScheduler::instance().addPostFrameCallback([self, line] {
@@ -229,7 +229,7 @@ void CodeFieldRenderer::applyScrollToLine(qint64 line)
         return;
     ScrivelScrollPosition* position = m_vscroll->firstPosition();
     const double y = _getLineYOffset(line, _hasActiveFolds());
-    const double h = m_lineWrap ? _getWrappedLineHeight(line) : _lineHeight;
+    const double h = m_lineWrap ? _getWrappedLineHeight(line) : m_lineHeight;
     double usable = std::max(0.0, position->viewportDimension());
     if (usable <= 0)
         usable = position->viewportDimension();
@@ -239,7 +239,7 @@ void CodeFieldRenderer::applyScrollToLine(qint64 line)
         c.scrollWithoutFlash = false;
         position->jumpTo(target);
         if (skip)
-            _flashLine.reset();
+            m_flashLine.reset();
         else
             startLineFlash(line);
         return;
@@ -260,7 +260,7 @@ void CodeFieldRenderer::applyScrollToLine(qint64 line)
 
 void CodeFieldRenderer::startLineFlash(qint64 line)
 {
-    _flashLine = line;
+    m_flashLine = line;
     m_lineHighlight->forward(0);
     markNeedsPaint();
 }
@@ -281,7 +281,7 @@ void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
             if (actionAnchor)
                 n.codeActionPopupOffsetNotifier.setValue(QPointF(actionAnchor->x(), y));
         } else {
-            const double x = _getCaretInfo().offset.x() + kGutterWidth + kPaddingLeft - hScroll();
+            const double x = _getCaretInfo().offset.x() + gutterColumnWidth + paddingLeft - hScroll();
             if (completionOpen && caretAnchor.x() >= 0)
                 n.caretOffsetNotifier.setValue(QPointF(x, caretAnchor.y()));
             if (actionAnchor)
@@ -296,14 +296,14 @@ void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
 
 void CodeFieldRenderer::_scheduleHoverPopupPositionSync()
 {
-    if (_hoverPopupSyncScheduled)
+    if (m_hoverPopupSyncScheduled)
         return;
-    _hoverPopupSyncScheduled = true;
+    m_hoverPopupSyncScheduled = true;
     QPointer<CodeFieldRenderer> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
         if (!self)
             return;
-        self->_hoverPopupSyncScheduled = false;
+        self->m_hoverPopupSyncScheduled = false;
         if (self->m_attached && self->notifiers->hoverNotifier.value())
             self->_syncHoverPopupPositionFromScroll();
     });
@@ -324,7 +324,7 @@ void CodeFieldRenderer::_syncHoverPopupPositionFromScroll()
         if (!boxes.isEmpty())
             x = boxes.last().right();
     }
-    x += kGutterWidth + kPaddingLeft - (m_lineWrap ? 0 : hScroll());
+    x += gutterColumnWidth + paddingLeft - (m_lineWrap ? 0 : hScroll());
     const QPointF anchor(x, y - scrollY());
     if (std::abs(anchor.x() - hover->anchor.x()) <= 0.5 && std::abs(anchor.y() - hover->anchor.y()) <= 0.5)
         return;
@@ -335,24 +335,24 @@ void CodeFieldRenderer::_syncHoverPopupPositionFromScroll()
 
 Qt::CursorShape CodeFieldRenderer::cursor()
 {
-    const QPointF p = _lastPointerPosition;
+    const QPointF p = m_lastPointerPosition;
     auto contains = [&p](const QRectF& r) {
         return r.left() <= p.x() && p.x() < r.right() && r.top() <= p.y() && p.y() < r.bottom();
     };
-    for (const QRectF& rect : std::as_const(_codeActionIconRects)) {
+    for (const QRectF& rect : std::as_const(m_codeActionIconRects)) {
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
-    if (p.x() >= 0 && p.x() < kGutterWidth) {
-        if (_foldRanges.empty() && !m_enableFolding)
+    if (p.x() >= 0 && p.x() < gutterColumnWidth) {
+        if (m_foldRanges.empty() && !m_enableFolding)
             return Qt::ArrowCursor;
         const qint64 line = lineAtContentY(p.y() + scrollY());
-        const auto range = _foldRanges.find(line);
-        if (range != _foldRanges.end() && range->second && range->second->endLine > range->second->startLine)
+        const auto range = m_foldRanges.find(line);
+        if (range != m_foldRanges.end() && range->second && range->second->endLine > range->second->startLine)
             return Qt::PointingHandCursor;
         return Qt::ArrowCursor;
     }
-    for (const auto& [rect, color] : _colorChipRects) {
+    for (const auto& [rect, color] : m_colorChipRects) {
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
@@ -366,13 +366,13 @@ qint64 CodeFieldRenderer::lineAtContentY(double y)
         return 0;
     if (_hasActiveFolds() || m_lineWrap)
         return _findVisibleLineByYPosition(y);
-    return std::clamp<qint64>(qint64(std::floor(y / _lineHeight)), 0, count - 1);
+    return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
 }
 
 bool CodeFieldRenderer::hitTest(QPointF position) const
 {
     if (QRectF(QPointF(), m_size).contains(position))
         return true;
-    return (_startHandleRect && _startHandleRect->contains(position))
-        || (_endHandleRect && _endHandleRect->contains(position));
+    return (m_startHandleRect && m_startHandleRect->contains(position))
+        || (m_endHandleRect && m_endHandleRect->contains(position));
 }

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr char32_t kLightBulb = 0xE37C;
-constexpr char32_t kChevronRight = 0xE5CC;
-constexpr char32_t kArrowDown = 0xE313;
-constexpr quint32 kLightBulbColor = 0xFFFFFF00u;
+constexpr char32_t lightBulb = 0xE37C;
+constexpr char32_t chevronRight = 0xE5CC;
+constexpr char32_t arrowDown = 0xE313;
+constexpr quint32 lightBulbColor = 0xFFFFFF00u;
 
 QFont iconFont(double size)
 {
@@ -50,13 +50,13 @@ void CodeFieldRenderer::_drawGutter(
     QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom)
 {
     ScrivelController& c = *m_controller;
-    const double gutterWidth = kGutterWidth;
+    const double gutterWidth = gutterColumnWidth;
     painter.fillRect(QRectF(offset.x(), offset.y(), gutterWidth, viewportHeight()),
         QColor::fromRgba(m_gutterStyle.backgroundColor));
     m_lastLineNumberColors.clear();
     m_lastFoldIcons.clear();
     m_lastLineNumberLeft.clear();
-    _codeActionIconRects.clear();
+    m_codeActionIconRects.clear();
     if (lineCount <= 0)
         return;
 
@@ -118,7 +118,7 @@ void CodeFieldRenderer::_drawGutter(
     for (qint64 line = first; line < lineCount; ++line) {
         if (folds && _isLineFolded(line))
             continue;
-        const double height = m_lineWrap ? _getWrappedLineHeight(line) : _lineHeight;
+        const double height = m_lineWrap ? _getWrappedLineHeight(line) : m_lineHeight;
         if (y > viewportBottom)
             break;
         const double screenTop = offset.y() + y - scrollY;
@@ -149,7 +149,7 @@ void CodeFieldRenderer::_drawGutter(
             m_lastLineNumberLeft.insert(line, left);
             painter.setFont(numberFont);
             painter.setPen(color);
-            painter.drawStaticText(QPointF(left, lineTop + (_lineHeight - number->size().height()) / 2), *number);
+            painter.drawStaticText(QPointF(left, lineTop + (m_lineHeight - number->size().height()) / 2), *number);
 
             if (showActions) {
                 bool covered = false;
@@ -160,22 +160,22 @@ void CodeFieldRenderer::_drawGutter(
                     }
                 }
                 if (covered) {
-                    const QString bulb = glyphText(kLightBulb);
+                    const QString bulb = glyphText(lightBulb);
                     const double glyphWidth = bulbMetrics.horizontalAdvance(bulb);
                     const double glyphHeight = bulbMetrics.height();
                     const bool indented = _measureLeadingIndentColumns(c.getLineText(line)) > 0;
                     const double iconLeft = indented ? textLeftOnScreen(offset) + 4 : offset.x() + 4;
-                    const QRectF rect(iconLeft, lineTop + (_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
-                    _codeActionIconRects.insert(line, rect);
+                    const QRectF rect(iconLeft, lineTop + (m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
+                    m_codeActionIconRects.insert(line, rect);
                     painter.setFont(bulbFont);
-                    painter.setPen(QColor::fromRgba(kLightBulbColor));
+                    painter.setPen(QColor::fromRgba(lightBulbColor));
                     painter.drawText(rect, Qt::AlignCenter, bulb);
                 }
             }
 
             if (m_enableFolding) {
-                const auto range = _foldRanges.find(line);
-                if (range != _foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
+                const auto range = m_foldRanges.find(line);
+                if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
                     _drawFoldIcon(painter, offset, range->second->isFolded, color, fontSize, y - scrollY);
             }
         }
@@ -199,11 +199,11 @@ void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool fo
 {
     const QFont font = iconFont(fontSize);
     const QFontMetricsF metrics(font);
-    const QString glyph = glyphText(folded ? kChevronRight : kArrowDown);
+    const QString glyph = glyphText(folded ? chevronRight : arrowDown);
     const double width = metrics.horizontalAdvance(glyph);
     const double height = metrics.height();
     const double lineTop = offset.y() + y;
-    const QRectF rect(offset.x() + kGutterWidth - width - 2, lineTop + (_lineHeight - height) / 2, width, height);
+    const QRectF rect(offset.x() + gutterColumnWidth - width - 2, lineTop + (m_lineHeight - height) / 2, width, height);
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, glyph);
@@ -213,13 +213,13 @@ void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool fo
 
 void CodeFieldRenderer::_toggleFold(qint64 line)
 {
-    const auto found = _foldRanges.find(line);
-    if (found == _foldRanges.end() || !found->second || found->second->startLine >= found->second->endLine)
+    const auto found = m_foldRanges.find(line);
+    if (found == m_foldRanges.end() || !found->second || found->second->startLine >= found->second->endLine)
         return;
     const FoldRangePtr range = found->second;
     range->isFolded = !range->isFolded;
     FoldingMap folded;
-    for (const auto& [start, candidate] : _foldRanges) {
+    for (const auto& [start, candidate] : m_foldRanges) {
         if (candidate && candidate->isFolded)
             folded[start] = candidate;
     }
@@ -227,8 +227,8 @@ void CodeFieldRenderer::_toggleFold(qint64 line)
     m_controller->_rebuildFoldSortedCache();
     _rebuildLayoutMap();
     _markFoldedLinesDirty();
-    _caretInfoCache.clear();
-    _hasCachedContentHeight = false;
+    m_caretInfoCache.clear();
+    m_hasCachedContentHeight = false;
     markNeedsLayout();
     markNeedsPaint();
 }

@@ -25,7 +25,7 @@ using namespace ScrivelScrollControllerX;
 
 QPointF CodeFieldRenderer::contentPointFor(QPointF local) const
 {
-    return QPointF(local.x() - kGutterWidth - kPaddingLeft + hScroll(), local.y() + scrollY());
+    return QPointF(local.x() - gutterColumnWidth - paddingLeft + hScroll(), local.y() + scrollY());
 }
 
 qint64 CodeFieldRenderer::_getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
@@ -35,10 +35,10 @@ qint64 CodeFieldRenderer::_getTextOffsetFromPosition(QPointF point, bool snapToG
     if (count == 0)
         return 0;
     const qint64 line = _findVisibleLineByYPosition(point.y());
-    auto cachedText = _lineTextCache.constFind(line);
-    if (cachedText == _lineTextCache.constEnd()) {
-        cachedText = _lineTextCache.insert(line, c.getLineText(line));
-        _paragraphCache.remove(line);
+    auto cachedText = m_lineTextCache.constFind(line);
+    if (cachedText == m_lineTextCache.constEnd()) {
+        cachedText = m_lineTextCache.insert(line, c.getLineText(line));
+        m_paragraphCache.remove(line);
     }
     const QString text = *cachedText;
     const auto paragraph = cachedParagraph(line);
@@ -62,7 +62,7 @@ qint64 CodeFieldRenderer::_getTextOffsetFromPosition(QPointF point, bool snapToG
 
 qint64 CodeFieldRenderer::_textOffsetAtCurrentPointer()
 {
-    return _getTextOffsetFromPosition(contentPointFor(_lastPointerPosition));
+    return _getTextOffsetFromPosition(contentPointFor(m_lastPointerPosition));
 }
 
 QString CodeFieldRenderer::documentTextForWords()
@@ -140,17 +140,17 @@ void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
     if (!m_attached || !m_controller)
         return;
     const QPointF local = event.position();
-    _lastPointerPosition = local;
+    m_lastPointerPosition = local;
     const qint64 offset = _getTextOffsetFromPosition(contentPointFor(local));
     switch (event.type()) {
     case QEvent::MouseMove:
         if (event.buttons() == Qt::NoButton) {
             handleHover(local, offset);
-        } else if (_dragAnchorOffset && !_lastDownWasDoubleClick && _pointerDownPosition) {
-            const QPointF moved = local - *_pointerDownPosition;
-            if (std::hypot(moved.x(), moved.y()) >= kDragSlop) {
+        } else if (m_dragAnchorOffset && !m_lastDownWasDoubleClick && m_pointerDownPosition) {
+            const QPointF moved = local - *m_pointerDownPosition;
+            if (std::hypot(moved.x(), moved.y()) >= dragSlop) {
                 notifiers->selectionActiveNotifier.setValue(true);
-                m_controller->setSelection(TextSelection{*_dragAnchorOffset, offset});
+                m_controller->setSelection(TextSelection{*m_dragAnchorOffset, offset});
             }
         }
         return;
@@ -201,7 +201,7 @@ void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
     }
     QPointer<CodeFieldRenderer> self(this);
     const HoverAnchor anchor{local, line, character};
-    m_hoverTimer->start(std::chrono::milliseconds(kHoverDelayMs), false, [self, anchor] {
+    m_hoverTimer->start(std::chrono::milliseconds(hoverDelayMs), false, [self, anchor] {
         if (self)
             self->_setHoverNotifierDeferred(anchor);
     });
@@ -222,15 +222,15 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
     ScrivelEditorNotifiers& n = *notifiers;
     if (!m_hasFocus && requestFocus)
         requestFocus();
-    _codeActionIconTapped = false;
-    _tapArmed = false;
+    m_codeActionIconTapped = false;
+    m_tapArmed = false;
     closePressPopups();
 
     if (n.lspActionNotifier.value()) {
-        for (auto it = _codeActionIconRects.cbegin(); it != _codeActionIconRects.cend(); ++it) {
+        for (auto it = m_codeActionIconRects.cbegin(); it != m_codeActionIconRects.cend(); ++it) {
             const QRectF& r = it.value();
             if (r.left() <= local.x() && local.x() < r.right() && r.top() <= local.y() && local.y() < r.bottom()) {
-                _codeActionIconTapped = true;
+                m_codeActionIconTapped = true;
                 c.closeSuggestions();
                 if (openCodeActionPopupForLine)
                     openCodeActionPopupForLine(it.key(), local);
@@ -241,12 +241,12 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
         }
     }
 
-    if (local.x() < kGutterWidth && m_enableFolding) {
+    if (local.x() < gutterColumnWidth && m_enableFolding) {
         const double contentY = local.y() + scrollY();
         if (contentY >= 0) {
             const qint64 line = _findVisibleLineByYPosition(contentY);
-            const auto range = _foldRanges.find(line);
-            if (range != _foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
+            const auto range = m_foldRanges.find(line);
+            if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
                 _toggleFold(line);
         }
         return;
@@ -254,26 +254,26 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
 
     if (requestFocus)
         requestFocus();
-    _pointerDownPosition = local;
+    m_pointerDownPosition = local;
     const qint64 snapped = _getTextOffsetFromPosition(contentPointFor(local), true);
     const qint64 nowUs = AppClock::instance().monotonicMs() * 1000;
     // Only a press at least 32 px from the previous one needs the word test,
     // which reads the document text.
-    const bool near = _lastClickPosition && std::hypot(local.x() - _lastClickPosition->x(), local.y() - _lastClickPosition->y()) <= 32;
+    const bool near = m_lastClickPosition && std::hypot(local.x() - m_lastClickPosition->x(), local.y() - m_lastClickPosition->y()) <= 32;
     const bool doubleClick = ScrivelPointerSelectHelper::isWordDoubleClick(
-        ScrivelPointerSelectHelper::isEditorWordCharacter, nowUs, snapped, local, _lastClickTimeUs, _lastClickOffset,
-        _lastClickPosition, near || !_lastClickPosition ? QString() : documentTextForWords());
-    _lastClickTimeUs = nowUs;
-    _lastClickPosition = local;
-    _lastClickOffset = snapped;
-    _lastDownWasDoubleClick = doubleClick;
+        ScrivelPointerSelectHelper::isEditorWordCharacter, nowUs, snapped, local, m_lastClickTimeUs, m_lastClickOffset,
+        m_lastClickPosition, near || !m_lastClickPosition ? QString() : documentTextForWords());
+    m_lastClickTimeUs = nowUs;
+    m_lastClickPosition = local;
+    m_lastClickOffset = snapped;
+    m_lastDownWasDoubleClick = doubleClick;
     if (doubleClick) {
         _selectWordAtOffset(snapped);
-        _dragAnchorOffset.reset();
+        m_dragAnchorOffset.reset();
         return;
     }
-    _dragAnchorOffset = offset;
-    _tapArmed = true;
+    m_dragAnchorOffset = offset;
+    m_tapArmed = true;
     if (event.modifiers().testFlag(Qt::AltModifier)) {
         const qint64 line = c.getLineAtOffset(offset);
         c.addMultiCursor(line, offset - c.getLineStartOffset(line));
@@ -297,14 +297,14 @@ void CodeFieldRenderer::handleContextPress(QPointF local, qint64 offset)
 
 void CodeFieldRenderer::handleRelease(QPointF local)
 {
-    const bool tapped = _tapArmed && _pointerDownPosition
-        && std::hypot(local.x() - _pointerDownPosition->x(), local.y() - _pointerDownPosition->y()) < kDragSlop;
-    _pointerDownPosition.reset();
-    _dragAnchorOffset.reset();
-    _tapArmed = false;
+    const bool tapped = m_tapArmed && m_pointerDownPosition
+        && std::hypot(local.x() - m_pointerDownPosition->x(), local.y() - m_pointerDownPosition->y()) < dragSlop;
+    m_pointerDownPosition.reset();
+    m_dragAnchorOffset.reset();
+    m_tapArmed = false;
     ScrivelEditorNotifiers& n = *notifiers;
     n.selectionActiveNotifier.setValue(false);
-    if (tapped && !_lastDownWasDoubleClick) {
+    if (tapped && !m_lastDownWasDoubleClick) {
         m_controller->closeSuggestions();
         n.lspSignatureNotifier.setValue(std::nullopt);
         n.codeActionPopupOffsetNotifier.setValue(std::nullopt);

@@ -24,7 +24,7 @@ int utf16Column(const QString& lineText, qint64 column)
 
 double CodeFieldRenderer::textLeftOnScreen(QPointF offset) const
 {
-    return offset.x() + kGutterWidth + kPaddingLeft - hScroll();
+    return offset.x() + gutterColumnWidth + paddingLeft - hScroll();
 }
 
 double CodeFieldRenderer::lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive)
@@ -35,7 +35,7 @@ double CodeFieldRenderer::lineTopOnScreen(QPointF offset, qint64 line, bool fold
 ScrivelParagraphPtr CodeFieldRenderer::cachedParagraph(qint64 line)
 {
     bool built = false;
-    return paragraphForLine(line, m_lineWrap ? _wrapWidth : ScrivelParagraph::kUnbounded, &built);
+    return paragraphForLine(line, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded, &built);
 }
 
 void CodeFieldRenderer::_drawSearchHighlights(
@@ -62,7 +62,7 @@ void CodeFieldRenderer::_drawSearchHighlights(
             const auto paragraph = cachedParagraph(line);
             const double lineTop = lineTopOnScreen(offset, line, foldsActive);
             for (const QRectF& box : paragraph->getBoxesForRange(utf16Column(text, from), utf16Column(text, to))) {
-                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), _lineHeight);
+                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_lineHeight);
                 painter.fillRect(rect, fill);
                 m_lastSearchRects.append(rect);
             }
@@ -73,19 +73,19 @@ void CodeFieldRenderer::_drawSearchHighlights(
 void CodeFieldRenderer::_drawLineHighlight(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
-    if (!_flashLine || *_flashLine < firstLine || *_flashLine > lastLine)
+    if (!m_flashLine || *m_flashLine < firstLine || *m_flashLine > lastLine)
         return;
-    if (foldsActive && _isLineFolded(*_flashLine))
+    if (foldsActive && _isLineFolded(*m_flashLine))
         return;
     const double alpha = _lineFlashAlpha();
     if (alpha <= 0) {
-        _flashLine.reset();
+        m_flashLine.reset();
         return;
     }
     QColor color = textColorOr(QColor::fromRgba(0xFFFFEB3Bu));
     color.setAlphaF(float(alpha));
-    const double height = m_lineWrap ? _getWrappedLineHeight(*_flashLine) : _lineHeight;
-    painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *_flashLine, foldsActive),
+    const double height = m_lineWrap ? _getWrappedLineHeight(*m_flashLine) : m_lineHeight;
+    painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *m_flashLine, foldsActive),
                          textAreaWidth(), height),
         color);
 }
@@ -119,13 +119,13 @@ void CodeFieldRenderer::_drawSelection(
         if (from < to && length > 0) {
             const auto paragraph = cachedParagraph(line);
             for (const QRectF& box : paragraph->getBoxesForRange(utf16Column(text, from), utf16Column(text, to))) {
-                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), _lineHeight);
+                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_lineHeight);
                 painter.fillRect(rect, fill);
                 m_lastSelectionRects.append(rect);
             }
         } else if (from >= to && line < endLine) {
             // Nothing of the line is selected but its line break is.
-            const QRectF rect(textLeft, lineTop, kSelectedLineBreakWidth, _lineHeight);
+            const QRectF rect(textLeft, lineTop, selectedLineBreakWidth, m_lineHeight);
             painter.fillRect(rect, fill);
             m_lastSelectionRects.append(rect);
         }
@@ -137,7 +137,7 @@ void CodeFieldRenderer::_updateSelectionHandleRects(
     QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine, bool foldsActive)
 {
     ScrivelController& c = *m_controller;
-    const double r = std::clamp(_lineHeight / 2, 6.0, 12.0);
+    const double r = std::clamp(m_lineHeight / 2, 6.0, 12.0);
     const double side = 2 * r * 1.2;
     const double fontSize = m_textStyle.fontSize.value_or(14);
     auto square = [&](qint64 at, qint64 line, double towards) {
@@ -156,17 +156,17 @@ void CodeFieldRenderer::_updateSelectionHandleRects(
             }
         }
         const QPointF centre(textLeftOnScreen(offset) + caretX + towards * fontSize / 2,
-            lineTopOnScreen(offset, line, foldsActive) + rowTop + _lineHeight + r);
+            lineTopOnScreen(offset, line, foldsActive) + rowTop + m_lineHeight + r);
         return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
     };
-    _startHandleRect = square(start, startLine, -1);
-    _endHandleRect = square(end, endLine, 1);
+    m_startHandleRect = square(start, startLine, -1);
+    m_endHandleRect = square(end, endLine, 1);
 }
 
 void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive)
 {
-    _imeCompositionCaretDx = 0;
-    _imeCompositionWidth = 0;
+    m_imeCompositionCaretDx = 0;
+    m_imeCompositionWidth = 0;
     ScrivelController& c = *m_controller;
     if (!c.composition || c.composition->composingText.isEmpty())
         return;
@@ -175,7 +175,7 @@ void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, b
     if (foldsActive && _isLineFolded(line))
         return;
     const double lineTop = lineTopOnScreen(offset, line, foldsActive);
-    if (lineTop + _lineHeight < offset.y() || lineTop > offset.y() + viewportHeight())
+    if (lineTop + m_lineHeight < offset.y() || lineTop > offset.y() + viewportHeight())
         return;
     const QString text = c.getLineText(line);
     const qint64 length = ScalarOffsets::scalarLength(text);
@@ -187,8 +187,8 @@ void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, b
         const QList<QRectF> boxes = paragraph->getBoxesForRange(0, utf16Column(text, column));
         if (!boxes.isEmpty()) {
             anchorX = boxes.last().right();
-            rowTop = std::max(0.0, std::floor(((boxes.last().top() + boxes.last().bottom()) / 2) / _lineHeight))
-                * _lineHeight;
+            rowTop = std::max(0.0, std::floor(((boxes.last().top() + boxes.last().bottom()) / 2) / m_lineHeight))
+                * m_lineHeight;
         }
     }
     const double x = textLeftOnScreen(offset) + anchorX;
@@ -207,10 +207,10 @@ void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, b
     underlineColor.setAlpha(150);
     underline.setUnderlineColor(underlineColor);
     const QString composing = composition.composingText;
-    const ScrivelParagraph composed(composing, style, ScrivelParagraph::kUnbounded,
+    const ScrivelParagraph composed(composing, style, ScrivelParagraph::unbounded,
         {QTextLayout::FormatRange{0, int(composing.size()), underline}});
     const double w = composed.maxIntrinsicWidth();
-    painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), _lineHeight), cover);
+    painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), m_lineHeight), cover);
     composed.paint(painter, QPointF(x, y));
     const int columnUtf16 = utf16Column(text, column);
     if (columnUtf16 < text.size()) {
@@ -226,10 +226,10 @@ void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, b
         if (!boxes.isEmpty())
             caretDx = boxes.last().right();
     }
-    _imeCompositionCaretDx = caretDx;
-    _imeCompositionWidth = w;
+    m_imeCompositionCaretDx = caretDx;
+    m_imeCompositionWidth = w;
     if (m_hasFocus && m_caretBlink->value() > 0.5) {
-        const QRectF caret(x + caretDx, y, kCaretWidth, _lineHeight);
+        const QRectF caret(x + caretDx, y, caretWidth, m_lineHeight);
         painter.fillRect(caret, QColor::fromRgba(m_selectionStyle.cursorColor));
         m_lastCaretRects.append(caret);
     }
@@ -241,7 +241,8 @@ void CodeFieldRenderer::paintCarets(QPainter& painter, QPointF offset)
     const QColor color = QColor::fromRgba(m_selectionStyle.cursorColor);
     const double textLeft = textLeftOnScreen(offset);
     auto draw = [&](const CaretInfo& caret) {
-        const QRectF rect(textLeft + caret.offset.x(), offset.y() + caret.offset.y() - scrollY(), kCaretWidth, caret.height);
+        const QRectF rect(textLeft + caret.offset.x(), offset.y() + caret.offset.y() - scrollY(), caretWidth,
+                          caret.height);
         painter.fillRect(rect, color);
         m_lastCaretRects.append(rect);
     };

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kBufferFlushDelay{100};
-constexpr std::chrono::milliseconds kActiveEditingWindow{450};
+constexpr std::chrono::milliseconds bufferFlushDelay{100};
+constexpr std::chrono::milliseconds activeEditingWindow{450};
 
 } // namespace
 
@@ -30,7 +30,7 @@ void ScrivelController::_scheduleFlush()
 {
     if (!bufferFlushTimer)
         bufferFlushTimer = AppClock::instance().createTimer();
-    bufferFlushTimer->start(kBufferFlushDelay, false, [this] { _flushBuffer(); });
+    bufferFlushTimer->start(bufferFlushDelay, false, [this] { _flushBuffer(); });
 }
 
 void ScrivelController::_flushBuffer()
@@ -61,7 +61,7 @@ void ScrivelController::_markActiveEditing()
     activelyEditing = true;
     if (!activeEditingTimer)
         activeEditingTimer = AppClock::instance().createTimer();
-    activeEditingTimer->start(kActiveEditingWindow, false, [this] {
+    activeEditingTimer->start(activeEditingWindow, false, [this] {
         activelyEditing = false;
         requestSemanticHighlightingRefresh();
     });

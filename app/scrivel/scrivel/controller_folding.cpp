@@ -13,7 +13,7 @@ namespace {
 // A walk down the sorted starts never looks past a range that does not hold
 // the line and starts this far above it: only a range nested inside another
 // folded range could, and folding a range unfolds the ranges inside it.
-constexpr qint64 kFoldWalkDistance = 100000;
+constexpr qint64 foldWalkDistance = 100000;
 
 } // namespace
 
@@ -49,7 +49,7 @@ std::optional<qint64> ScrivelController::getFoldStartForLine(qint64 line) const
     for (qsizetype index = (above - sortedFoldStarts.cbegin()) - 1; index >= 0; --index) {
         if (sortedFoldEnds.at(index) >= line)
             return sortedFoldStarts.at(index);
-        if (line - sortedFoldStarts.at(index) > kFoldWalkDistance)
+        if (line - sortedFoldStarts.at(index) > foldWalkDistance)
             return std::nullopt;
     }
     return std::nullopt;

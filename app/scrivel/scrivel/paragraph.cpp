@@ -13,7 +13,7 @@ QFont ScrivelParagraph::editorFont()
     QFont font(QStringLiteral("JetBrains Mono"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    font.setPixelSize(int(kFontPixelSize));
+    font.setPixelSize(int(fontPixelSize));
     return font;
 }
 

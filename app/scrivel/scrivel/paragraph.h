@@ -19,10 +19,10 @@ class QPainter;
 
 class ScrivelParagraph {
 public:
-    static constexpr double kFontPixelSize = 13;
-    static constexpr double kLineHeightFactor = 1.65;
-    static constexpr double kLineHeight = kFontPixelSize * kLineHeightFactor;
-    static constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    static constexpr double fontPixelSize = 13;
+    static constexpr double lineHeightFactor = 1.65;
+    static constexpr double kLineHeight = fontPixelSize * lineHeightFactor;
+    static constexpr double unbounded = std::numeric_limits<double>::infinity();
 
     struct Style {
         QFont font;
@@ -35,7 +35,7 @@ public:
     static QFont editorFont();
 
     // Lays the text out at the width (unbounded: one row).
-    ScrivelParagraph(const QString& text, const Style& style, double width = kUnbounded,
+    ScrivelParagraph(const QString& text, const Style& style, double width = unbounded,
         const QList<QTextLayout::FormatRange>& formats = {});
     ~ScrivelParagraph();
     ScrivelParagraph(const ScrivelParagraph&) = delete;

@@ -22,10 +22,10 @@ bool ScrivelPointerSelectHelper::isEditorWordCharacter(char32_t c)
 {
     if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_')
         return true;
-    static constexpr std::pair<char32_t, char32_t> kRanges[] = {{0x0600, 0x06FF}, {0x08A0, 0x08FF},
+    static constexpr std::pair<char32_t, char32_t> wordRanges[] = {{0x0600, 0x06FF}, {0x08A0, 0x08FF},
         {0x0590, 0x05FF}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
         {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}};
-    for (const auto& [low, high] : kRanges) {
+    for (const auto& [low, high] : wordRanges) {
         if (c >= low && c <= high)
             return true;
     }

@@ -86,7 +86,7 @@ void ScrivelAnimation::setValue(double value)
 
 void ScrivelAnimation::startTicking()
 {
-    m_timer->start(std::chrono::milliseconds(kTickMs), true, [this] { tick(); });
+    m_timer->start(std::chrono::milliseconds(tickMs), true, [this] { tick(); });
 }
 
 void ScrivelAnimation::tick()

@@ -14,7 +14,7 @@ class AppTimer;
 class ScrivelAnimation : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kTickMs = 16;
+    static constexpr int tickMs = 16;
 
     explicit ScrivelAnimation(int durationMs, QObject* parent = nullptr);
     ~ScrivelAnimation() override;

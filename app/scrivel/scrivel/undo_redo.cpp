@@ -211,7 +211,7 @@ void UndoRedoController::recordEdit(EditOperationPtr entry)
     }
     m_mergeBarrier = false;
     m_undoStack.push_back(std::move(entry));
-    while (qsizetype(m_undoStack.size()) > kHistoryLimit) {
+    while (qsizetype(m_undoStack.size()) > historyLimit) {
         m_undoStack.pop_front();
         ++m_droppedCount;
     }

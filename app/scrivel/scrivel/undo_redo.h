@@ -137,7 +137,7 @@ private:
 class UndoRedoController : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype kHistoryLimit = 1000;
+    static constexpr qsizetype historyLimit = 1000;
 
     using ApplyEditCallback = std::function<void(const EditOperation&)>;
 

@@ -19,7 +19,7 @@ struct Fixture {
 };
 
 // The same greeting in every language.
-const Fixture kFixtures[] = {
+const Fixture fixtures[] = {
     {"Dart", "lib/greeter.dart",
      "/// Greets a user by name.\n"
      "class Greeter extends Base {\n"
@@ -69,11 +69,11 @@ const Fixture kFixtures[] = {
      "  tags: [a, b]"},
 };
 
-constexpr int kColumns = 2;
-constexpr double kMargin = 12;
-constexpr double kGap = 8;
-constexpr double kTitleHeight = 24;
-constexpr double kFontSize = 13;
+constexpr int columns = 2;
+constexpr double margin = 12;
+constexpr double gap = 8;
+constexpr double titleHeight = 24;
+constexpr double fontSize = 13;
 
 } // namespace
 
@@ -100,19 +100,19 @@ void EditorHighlightGalleryView::paintEvent(QPaintEvent*)
     const CodeEditorThemePalette& theme = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int rows = (int(std::size(kFixtures)) + kColumns - 1) / kColumns;
-    const double cellWidth = (width() - 2 * kMargin - (kColumns - 1) * kGap) / kColumns;
-    const double cellHeight = (height() - 2 * kMargin - (rows - 1) * kGap) / rows;
-    const double lineHeight = kFontSize * CodeEditorThemePalette::lineHeight;
-    for (int index = 0; index < int(std::size(kFixtures)); ++index) {
-        const Fixture& fixture = kFixtures[index];
-        const QRectF cell(kMargin + (index % kColumns) * (cellWidth + kGap),
-                          kMargin + (index / kColumns) * (cellHeight + kGap), cellWidth, cellHeight);
+    const int rows = (int(std::size(fixtures)) + columns - 1) / columns;
+    const double cellWidth = (width() - 2 * margin - (columns - 1) * gap) / columns;
+    const double cellHeight = (height() - 2 * margin - (rows - 1) * gap) / rows;
+    const double lineHeight = fontSize * CodeEditorThemePalette::lineHeight;
+    for (int index = 0; index < int(std::size(fixtures)); ++index) {
+        const Fixture& fixture = fixtures[index];
+        const QRectF cell(margin + (index % columns) * (cellWidth + gap),
+                          margin + (index / columns) * (cellHeight + gap), cellWidth, cellHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(theme.background));
         painter.drawRoundedRect(cell, 8, 8);
         painter.setBrush(QColor::fromRgba(theme.gutterBackground));
-        painter.drawRoundedRect(QRectF(cell.topLeft(), QSizeF(cell.width(), kTitleHeight)), 8, 8);
+        painter.drawRoundedRect(QRectF(cell.topLeft(), QSizeF(cell.width(), titleHeight)), 8, 8);
         painter.setPen(QColor::fromRgba(theme.activeLineNumberColor));
         painter.drawText(cell.adjusted(12, 0, -12, 0).topLeft() + QPointF(0, 16),
                          QStringLiteral("%1 — %2").arg(QString::fromUtf8(fixture.title),
@@ -124,14 +124,14 @@ void EditorHighlightGalleryView::paintEvent(QPaintEvent*)
                                       language.languageId);
         const QStringList lines = QString::fromUtf8(fixture.code).split(QLatin1Char('\n'));
         painter.save();
-        painter.setClipRect(cell.adjusted(0, kTitleHeight, 0, 0));
+        painter.setClipRect(cell.adjusted(0, titleHeight, 0, 0));
         for (int line = 0; line < lines.size(); ++line) {
-            const QPointF origin(cell.left() + 12, cell.top() + kTitleHeight + 4 + line * lineHeight);
+            const QPointF origin(cell.left() + 12, cell.top() + titleHeight + 4 + line * lineHeight);
             painter.setPen(QColor::fromRgba(theme.lineNumberColor));
             painter.drawText(QRectF(origin.x(), origin.y(), 20, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(line + 1));
             const auto paragraph = highlighter.buildHighlightedParagraph(
-                line, lines[line], QTextOption(), EditorFontHelper::family(), std::nullopt, kFontSize);
+                line, lines[line], QTextOption(), EditorFontHelper::family(), std::nullopt, fontSize);
             const double top = (lineHeight - paragraph->lineAt(0).height()) / 2;
             paragraph->draw(&painter, origin + QPointF(32, top));
         }

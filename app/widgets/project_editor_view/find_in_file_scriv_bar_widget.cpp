@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr QRgb kTextColor = 0xFFF2F2F2u;
-constexpr QRgb kMutedColor = 0x99D5D2D0u;
-constexpr QRgb kSearchIconColor = 0xCCD5D2D0u;
-constexpr QRgb kAccentColor = 0xFFF26623u;
+constexpr QRgb textColor = 0xFFF2F2F2u;
+constexpr QRgb mutedColor = 0x99D5D2D0u;
+constexpr QRgb searchIconColor = 0xCCD5D2D0u;
+constexpr QRgb accentColor = 0xFFF26623u;
 
 QLabel* iconLabel(const QString& name, int size, QRgb color)
 {
@@ -89,7 +89,7 @@ void FindToggleChip::refreshLook()
 
 void FindToggleChip::applyLabelColor()
 {
-    setLabelStyle(m_label, CustomTextSize::size11(), 600, m_active ? kAccentColor : kMutedColor);
+    setLabelStyle(m_label, CustomTextSize::size11(), 600, m_active ? accentColor : mutedColor);
 }
 
 void FindToggleChip::paintEvent(QPaintEvent*)
@@ -98,7 +98,7 @@ void FindToggleChip::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = QColor::fromRgba(kAccentColor);
+    QColor fill = QColor::fromRgba(accentColor);
     fill.setAlphaF(0.2f);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 4, 4);
@@ -114,17 +114,17 @@ FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findControlle
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(iconLabel(QStringLiteral("search"), 16, kSearchIconColor));
+    layout->addWidget(iconLabel(QStringLiteral("search"), 16, searchIconColor));
     layout->addSpacing(8);
 
     OrvaneTextField::Options options;
     options.style.pixelSize = CustomTextSize::size12();
-    options.style.color = PaletteColor(kTextColor);
+    options.style.color = PaletteColor(textColor);
     options.textAlignVertical = Qt::AlignVCenter;
     FieldDecoration decoration;
     decoration.hintText = QString::fromLatin1(hintText);
     decoration.hintStyle.pixelSize = CustomTextSize::size12();
-    decoration.hintStyle.color = PaletteColor(kMutedColor);
+    decoration.hintStyle.color = PaletteColor(mutedColor);
     decoration.dense = true;
     options.decoration = decoration;
     options.onChanged = [this](const QString& text) {
@@ -149,20 +149,20 @@ FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findControlle
     layout->addWidget(m_counter);
     layout->addSpacing(8);
 
-    m_previous = iconButton(QStringLiteral("keyboard_arrow_up"), 18, kTextColor, [this] {
+    m_previous = iconButton(QStringLiteral("keyboard_arrow_up"), 18, textColor, [this] {
         if (m_find)
             m_find->previous();
     });
     m_previous->setObjectName(QStringLiteral("findPreviousButton"));
     layout->addWidget(m_previous);
-    m_next = iconButton(QStringLiteral("keyboard_arrow_down"), 18, kTextColor, [this] {
+    m_next = iconButton(QStringLiteral("keyboard_arrow_down"), 18, textColor, [this] {
         if (m_find)
             m_find->next();
     });
     m_next->setObjectName(QStringLiteral("findNextButton"));
     layout->addWidget(m_next);
     layout->addSpacing(4);
-    m_close = iconButton(QStringLiteral("close"), 16, kMutedColor, [this] { close(); });
+    m_close = iconButton(QStringLiteral("close"), 16, mutedColor, [this] { close(); });
     m_close->setObjectName(QStringLiteral("findCloseButton"));
     m_close->setToolTip(QString::fromLatin1(closeTooltip));
     layout->addWidget(m_close);
@@ -196,7 +196,7 @@ void FindInFileScrivBarWidget::applyTextSizes()
     TextStyleSpec style;
     style.pixelSize = CustomTextSize::size12();
     m_field->editor()->setFont(ThemeHelper::font(style, m_field->editor()->font()));
-    setLabelStyle(m_counter, CustomTextSize::size11(), 400, kMutedColor);
+    setLabelStyle(m_counter, CustomTextSize::size11(), 400, mutedColor);
     m_caseChip->refreshLook();
 }
 

@@ -29,10 +29,10 @@
 
 namespace {
 
-constexpr int kPopupWidth = 280;
-constexpr int kPopupMaxFrames = 12;
-const QColor kTitleColor = QColor::fromRgba(0xFFF2F2F2u);
-const QColor kMutedColor = QColor::fromRgba(0x99D5D2D0u);
+constexpr int popupWidth = 280;
+constexpr int popupMaxFrames = 12;
+const QColor titleColor = QColor::fromRgba(0xFFF2F2F2u);
+const QColor mutedColor = QColor::fromRgba(0x99D5D2D0u);
 
 ControllerIdeSession* sessionIfCreated()
 {
@@ -75,7 +75,7 @@ OrvaneInkWell* iconButton(QLabel* icon)
 // Copies "path:line\nmessage"; the icon shows a check for 1.4 s after.
 OrvaneInkWell* copyButton(const QString& text)
 {
-    QLabel* icon = iconLabel(QStringLiteral("content_copy"), 14, kMutedColor);
+    QLabel* icon = iconLabel(QStringLiteral("content_copy"), 14, mutedColor);
     OrvaneInkWell* well = iconButton(icon);
     well->setObjectName(QStringLiteral("diagnosticCopyButton"));
     well->setToolTip(QStringLiteral("Copy error"));
@@ -92,7 +92,7 @@ OrvaneInkWell* copyButton(const QString& text)
         icon->setPixmap(MaterialIcons::icon(QStringLiteral("check"), 14, QColor::fromRgba(0xFF3FB950u)).pixmap(14, 14));
         guard->setToolTip(QStringLiteral("Copied"));
         QTimer::singleShot(1400, guard, [guard, icon] {
-            icon->setPixmap(MaterialIcons::icon(QStringLiteral("content_copy"), 14, kMutedColor).pixmap(14, 14));
+            icon->setPixmap(MaterialIcons::icon(QStringLiteral("content_copy"), 14, mutedColor).pixmap(14, 14));
             guard->setToolTip(QStringLiteral("Copy error"));
         });
     });
@@ -110,7 +110,7 @@ public:
         rowLayout->setContentsMargins(8, 7, 8, 7);
         rowLayout->setSpacing(8);
         rowLayout->addWidget(iconLabel(QStringLiteral("lightbulb_outline"), 15, QColor::fromRgba(0xFFFBB03Au)));
-        rowLayout->addWidget(textLabel(QStringLiteral("Ask AI to fix it"), kTitleColor, CustomTextSize::size12(), 600));
+        rowLayout->addWidget(textLabel(QStringLiteral("Ask AI to fix it"), titleColor, CustomTextSize::size12(), 600));
         rowLayout->addStretch(1);
         m_well = new OrvaneInkWell(row);
         m_well->setBorderRadius(6);
@@ -142,19 +142,20 @@ QWidget* diagnosticPopup(const QString& relativePath, int line, const QString& m
     header->setContentsMargins(8, 0, 8, 0);
     header->setSpacing(0);
     header->addWidget(isError ? iconLabel(QStringLiteral("error_outline"), 14,
-                                          QColor::fromRgba(ScrivDiagnosticOverviewRuler::kErrorColor))
+                                          QColor::fromRgba(ScrivDiagnosticOverviewRuler::errorColor))
                               : iconLabel(QStringLiteral("warning_amber"), 14,
-                                          QColor::fromRgba(ScrivDiagnosticOverviewRuler::kWarningColor)));
+                                          QColor::fromRgba(ScrivDiagnosticOverviewRuler::warningColor)));
     header->addSpacing(6);
     const QString fileName = relativePath.section(QLatin1Char('/'), -1);
-    QLabel* title = textLabel(QStringLiteral("%1:%2").arg(fileName).arg(line), kTitleColor, CustomTextSize::size11(), 600);
+    QLabel* title =
+        textLabel(QStringLiteral("%1:%2").arg(fileName).arg(line), titleColor, CustomTextSize::size11(), 600);
     title->setObjectName(QStringLiteral("diagnosticPopupTitle"));
     title->setMinimumWidth(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(title, 1);
     header->addWidget(copyButton(ScrivDiagnosticOverviewRuler::copyText(relativePath, line, message)));
     header->addSpacing(2);
-    OrvaneInkWell* close = iconButton(iconLabel(QStringLiteral("close"), 14, kMutedColor));
+    OrvaneInkWell* close = iconButton(iconLabel(QStringLiteral("close"), 14, mutedColor));
     close->setObjectName(QStringLiteral("diagnosticCloseButton"));
     close->setOnTap(std::move(onClose));
     header->addWidget(close);
@@ -171,7 +172,7 @@ QWidget* diagnosticPopup(const QString& relativePath, int line, const QString& m
 
     column->addSpacing(6);
     column->addWidget(new AskAiFixButton(std::move(onAskAi)));
-    return new OrvanePopupPanel(content, kPopupWidth, 8.0, 8.0, PaletteColor(0xFF242736u));
+    return new OrvanePopupPanel(content, popupWidth, 8.0, 8.0, PaletteColor(0xFF242736u));
 }
 
 // A transparent layer over the whole window: a tap anywhere closes the popup.
@@ -365,7 +366,7 @@ QString ScrivDiagnosticOverviewRuler::copyText(const QString& relativePath, int 
 QPoint ScrivDiagnosticOverviewRuler::popupOrigin(QPoint anchor, QSize window)
 {
     // std::clamp needs lo <= hi; a window narrower than the popup pins it at 8.
-    const int left = std::max(8, std::min(anchor.x() - kPopupWidth, window.width() - kPopupWidth - 8));
+    const int left = std::max(8, std::min(anchor.x() - popupWidth, window.width() - popupWidth - 8));
     const int top = std::max(8, std::min(anchor.y(), window.height() - 160));
     return {left, top};
 }
@@ -459,7 +460,7 @@ void ScrivDiagnosticOverviewRuler::tryShowPendingDiagnosticPopup(int attempt)
             showFixPopup(*anchor, request->isError, request->line, request->message);
         return;
     }
-    if (attempt >= kPopupMaxFrames)
+    if (attempt >= popupMaxFrames)
         return; // the request stays in the session
     QPointer<ScrivDiagnosticOverviewRuler> self = this;
     runAfterCurrentWork(this, [self, attempt] {
@@ -486,7 +487,7 @@ void ScrivDiagnosticOverviewRuler::paintEvent(QPaintEvent*)
     const double lastLine = double(std::max<qint64>(lineCountSafe() - 1, 1));
     for (const ScrivOverviewMark& mark : m_marks) {
         const bool error = mark.severity == 1;
-        QPen pen(QColor::fromRgba(error ? kErrorColor : kWarningColor), error ? 2.2 : 1.6);
+        QPen pen(QColor::fromRgba(error ? errorColor : warningColor), error ? 2.2 : 1.6);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
         const double y = double(mark.line) / lastLine * h;

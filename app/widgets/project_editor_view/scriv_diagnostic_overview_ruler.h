@@ -40,8 +40,8 @@ class ScrivDiagnosticOverviewRuler : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 12;
-    static constexpr quint32 kErrorColor = 0xFFEF4444u;
-    static constexpr quint32 kWarningColor = 0xFFF7951Fu;
+    static constexpr quint32 errorColor = 0xFFEF4444u;
+    static constexpr quint32 warningColor = 0xFFF7951Fu;
 
     ScrivDiagnosticOverviewRuler(ScrivelController* controller, ScrivelScrollController* scrollController,
                                  QWidget* parent = nullptr);

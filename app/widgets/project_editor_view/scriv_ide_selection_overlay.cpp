@@ -85,7 +85,7 @@ ScrivelParagraph::Style ScrivIdeSelectionPainter::measureStyle() const
     style.font = ScrivelParagraph::editorFont();
     if (!m_settings.textStyle.fontFamily.isEmpty())
         style.font.setFamily(m_settings.textStyle.fontFamily);
-    style.font.setPixelSize(int(m_settings.textStyle.fontSize.value_or(ScrivelParagraph::kFontPixelSize)));
+    style.font.setPixelSize(int(m_settings.textStyle.fontSize.value_or(ScrivelParagraph::fontPixelSize)));
     style.font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     style.lineHeight = m_settings.lineHeight;
     return style;
@@ -111,14 +111,14 @@ const ScrivelParagraph& ScrivIdeSelectionPainter::layoutLine(qint64 line, const 
     // Wrapped lines are laid out at the render box's wrap width so that their
     // rows break where the editor's do.
     ScrivelParagraphPtr layout = wraps()
-        ? m_settings.renderer->_buildParagraph(text, m_settings.renderer->_wrapWidth)
+        ? m_settings.renderer->_buildParagraph(text, m_settings.renderer->m_wrapWidth)
         : std::make_shared<const ScrivelParagraph>(text, measureStyle());
     if (found != m_lineLayouts.end()) {
         *found = {text, layout};
     } else {
         m_lineLayouts.insert(line, {text, layout});
         m_layoutOrder.append(line);
-        if (m_lineLayouts.size() > kMaxCachedLayouts)
+        if (m_lineLayouts.size() > maxCachedLayouts)
             m_lineLayouts.remove(m_layoutOrder.takeFirst());
     }
     return *m_lineLayouts.value(line).painter;
@@ -170,8 +170,8 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
 
     const double lineHeight = m_settings.lineHeight;
     const double lineStartX = m_settings.gutterWidth + m_settings.padding.left() - hScroll;
-    const double chipWidth = m_settings.textStyle.fontSize.value_or(kDefaultFontSize) * 0.85 + 4;
-    const double minBandWidth = kBandSpaces * spaceAdvance();
+    const double chipWidth = m_settings.textStyle.fontSize.value_or(defaultFontSize) * 0.85 + 4;
+    const double minBandWidth = bandSpaces * spaceAdvance();
     CodeFieldRenderer* renderer = wraps() ? m_settings.renderer.data() : nullptr;
     const bool rendererFolds = renderer && renderer->_hasActiveFolds();
     qint64 row = lines.first() - hiddenLinesAbove(*controller, lines.first());

@@ -62,9 +62,9 @@ struct ScrivIdeSelectionOverlaySettings {
 
 class ScrivIdeSelectionPainter {
 public:
-    static constexpr int kMaxCachedLayouts = 256;
-    static constexpr double kBandSpaces = 1.12;
-    static constexpr double kDefaultFontSize = 14;
+    static constexpr int maxCachedLayouts = 256;
+    static constexpr double bandSpaces = 1.12;
+    static constexpr double defaultFontSize = 14;
 
     explicit ScrivIdeSelectionPainter(ScrivIdeSelectionOverlaySettings settings);
 

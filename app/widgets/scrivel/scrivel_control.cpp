@@ -48,7 +48,7 @@ ScrivelEditorTheme toRendererTheme(const EditorTheme& theme)
 Scrivel::Scrivel(const ScrivelParameters& parameters, QWidget* parent)
     : QWidget(parent)
     , m_parameters(parameters)
-    , _scrollbarPulseTimer(AppClock::instance().createTimer())
+    , m_scrollbarPulseTimer(AppClock::instance().createTimer())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -58,10 +58,10 @@ Scrivel::Scrivel(const ScrivelParameters& parameters, QWidget* parent)
 Scrivel::~Scrivel()
 {
     disconnect(m_controllerConnection);
-    _scrollbarPulseTimer->stop();
+    m_scrollbarPulseTimer->stop();
     closeImeConnection();
-    if (_controller) {
-        _controller->resetImeConnection = nullptr;
+    if (m_controller) {
+        m_controller->resetImeConnection = nullptr;
         // The box goes before the controller it listens to.
         delete m_viewport;
         m_viewport = nullptr;
@@ -72,54 +72,54 @@ Scrivel::~Scrivel()
 
 void Scrivel::initState(const ScrivelParameters& p)
 {
-    _controller = p.controller;
+    m_controller = p.controller;
     if (p.findController) {
-        _findController = p.findController;
+        m_findController = p.findController;
     } else {
-        m_ownFindController = std::make_unique<FindController>(_controller);
-        _findController = m_ownFindController.get();
+        m_ownFindController = std::make_unique<FindController>(m_controller);
+        m_findController = m_ownFindController.get();
     }
-    _editorTheme = p.editorTheme;
-    _language = p.language;
-    _filePath = p.filePath;
+    m_editorTheme = p.editorTheme;
+    m_language = p.language;
+    m_filePath = p.filePath;
     if (p.undoController) {
-        _undoRedoController = p.undoController;
+        m_undoRedoController = p.undoController;
     } else {
         m_ownUndoController = std::make_unique<UndoRedoController>();
-        _undoRedoController = m_ownUndoController.get();
+        m_undoRedoController = m_ownUndoController.get();
     }
-    _controller->setUndoController(_undoRedoController);
+    m_controller->setUndoController(m_undoRedoController);
     // Read-only either way: a read-only parameter makes the controller
     // read-only; a read-only controller makes the control read-only.
-    _readOnly = p.readOnly;
-    if (p.readOnly && !_controller->readOnly)
-        _controller->readOnly = true;
-    else if (_controller->readOnly && !p.readOnly)
-        _readOnly = true;
-    if (!_filePath.isEmpty() && !_controller->isBoundToFile(_filePath)) {
+    m_readOnly = p.readOnly;
+    if (p.readOnly && !m_controller->readOnly)
+        m_controller->readOnly = true;
+    else if (m_controller->readOnly && !p.readOnly)
+        m_readOnly = true;
+    if (!m_filePath.isEmpty() && !m_controller->isBoundToFile(m_filePath)) {
         try {
-            _controller->setOpenedFile(_filePath);
+            m_controller->setOpenedFile(m_filePath);
         } catch (const std::exception& error) {
-            qDebug().noquote() << QStringLiteral("Editor could not read ") + _filePath + QStringLiteral(": ")
+            qDebug().noquote() << QStringLiteral("Editor could not read ") + m_filePath + QStringLiteral(": ")
                     + QString::fromUtf8(error.what());
         }
     }
 
     // The control listens before the render box: it must see the
     // render-only marks before the box clears them.
-    m_controllerConnection = connect(_controller, &ScrivelController::changed, this, [this] { _controllerListener(); });
+    m_controllerConnection = connect(m_controller, &ScrivelController::changed, this, [this] { _controllerListener(); });
     m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
-    m_renderer = new CodeFieldRenderer(_controller, p.verticalScrollController, p.horizontalScrollController);
+    m_renderer = new CodeFieldRenderer(m_controller, p.verticalScrollController, p.horizontalScrollController);
     m_renderer->notifiers = m_notifiers;
     m_renderer->requestFocus = [this] {
         setFocus(Qt::MouseFocusReason);
     };
-    m_renderer->imeConnectionActive = [this] { return _imeConnection != nullptr; };
+    m_renderer->imeConnectionActive = [this] { return m_imeConnection != nullptr; };
     m_renderer->sendImeGeometry = [this](QSizeF, QRectF, QRectF) {
         if (hasFocus())
             QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
     };
-    _controller->resetImeConnection = [this] { _resetImeConnection(); };
+    m_controller->resetImeConnection = [this] { _resetImeConnection(); };
     applyToRenderer(true);
 
     m_viewport = new CustomViewport(m_renderer, p.verticalScrollController, p.horizontalScrollController, this);
@@ -127,7 +127,7 @@ void Scrivel::initState(const ScrivelParameters& p)
     m_viewport->setFocusProxy(this);
     m_viewport->installEventFilter(this);
     m_viewport->onPointerInside = [this](bool inside) { onPointerInside(inside); };
-    m_viewport->horizontalScrollbar()->setLeadingPadding(CodeFieldRenderer::kGutterWidth);
+    m_viewport->horizontalScrollbar()->setLeadingPadding(CodeFieldRenderer::gutterColumnWidth);
     m_viewport->verticalScrollbar()->setThumbColor(QColor::fromRgba(p.scrollbarDecoration.thumbColor));
     m_viewport->horizontalScrollbar()->setThumbColor(QColor::fromRgba(p.scrollbarDecoration.thumbColor));
     auto* layout = new QVBoxLayout(this);
@@ -139,12 +139,12 @@ void Scrivel::initState(const ScrivelParameters& p)
         p.overlay->raise();
     }
 
-    _editorHoverNotifier.addListener([this] {
-        m_viewport->verticalScrollbar()->setPointerOverEditor(_editorHoverNotifier.value());
-        m_viewport->horizontalScrollbar()->setPointerOverEditor(_editorHoverNotifier.value());
+    m_editorHoverNotifier.addListener([this] {
+        m_viewport->verticalScrollbar()->setPointerOverEditor(m_editorHoverNotifier.value());
+        m_viewport->horizontalScrollbar()->setPointerOverEditor(m_editorHoverNotifier.value());
     });
-    _scrollbarLineNumberNotifier.addListener(
-        [this] { m_viewport->verticalScrollbar()->setLineNumber(_scrollbarLineNumberNotifier.value()); });
+    m_scrollbarLineNumberNotifier.addListener(
+        [this] { m_viewport->verticalScrollbar()->setLineNumber(m_scrollbarLineNumberNotifier.value()); });
     for (ScrivelScrollController* scroll : {p.verticalScrollController, p.horizontalScrollController}) {
         connect(scroll, &ScrivelScrollController::scrolled, this, [this] {
             _updateScrollbarLineNumberIndicator();
@@ -172,8 +172,8 @@ void Scrivel::bindGrammarHighlighter()
 {
     std::optional<EditorTextStyle> textStyle = m_parameters.textStyle;
     m_syntaxHighlighter = std::make_shared<SyntaxHighlighter>(
-        textStyle, _editorTheme, QList<HighlightGrammar>{}, _language, m_parameters.languageId);
-    m_renderer->_highlighter->setGrammarHighlighter(m_syntaxHighlighter);
+        textStyle, m_editorTheme, QList<HighlightGrammar>{}, m_language, m_parameters.languageId);
+    m_renderer->m_highlighter->setGrammarHighlighter(m_syntaxHighlighter);
 }
 
 void Scrivel::applyToRenderer(bool creation)
@@ -182,9 +182,9 @@ void Scrivel::applyToRenderer(bool creation)
     CodeFieldRenderer& box = *m_renderer;
     if (creation)
         bindGrammarHighlighter();
-    box.setEditorTheme(toRendererTheme(_editorTheme));
+    box.setEditorTheme(toRendererTheme(m_editorTheme));
     box.setTextStyle(toRendererStyle(p.textStyle));
-    box.setReadOnly(_readOnly);
+    box.setReadOnly(m_readOnly);
     box.setLineWrap(p.lineWrap);
     box.setEnableFolding(p.enableFolding);
     box.setEnableGuideLines(p.enableGuideLines);
@@ -192,7 +192,7 @@ void Scrivel::applyToRenderer(bool creation)
     box.setEnableGutterDivider(false);
     box.setGutterStyle(p.gutterStyle);
     box.setSelectionStyle(p.selectionStyle);
-    box.setFilePath(_filePath);
+    box.setFilePath(m_filePath);
     box.setHasLanguageServer(p.hasLanguageServer);
 }
 
@@ -201,17 +201,17 @@ void Scrivel::updateParameters(const ScrivelParameters& p)
     const ScrivelParameters old = m_parameters;
     m_parameters = p;
     // Appearance: a theme whose colours changed, other style objects.
-    if (!(p.editorTheme == _editorTheme))
-        _editorTheme = p.editorTheme;
+    if (!(p.editorTheme == m_editorTheme))
+        m_editorTheme = p.editorTheme;
     if (p.undoController && p.undoController != old.undoController && !p.undoController->isDisposed()) {
-        _undoRedoController = p.undoController;
-        _controller->setUndoController(_undoRedoController);
+        m_undoRedoController = p.undoController;
+        m_controller->setUndoController(m_undoRedoController);
     }
     // The bound file's path, grammar and language server reach the render
     // box on every update, not only when it was created.
-    const bool languageChanged = !(p.language == _language) || p.languageId != old.languageId;
-    _filePath = p.filePath;
-    _language = p.language;
+    const bool languageChanged = !(p.language == m_language) || p.languageId != old.languageId;
+    m_filePath = p.filePath;
+    m_language = p.language;
     if (languageChanged || !(p.editorTheme == old.editorTheme) || !(p.textStyle == old.textStyle))
         bindGrammarHighlighter();
     if (m_viewport)
@@ -223,15 +223,15 @@ void Scrivel::updateParameters(const ScrivelParameters& p)
 
 void Scrivel::_controllerListener()
 {
-    ScrivelController& c = *_controller;
+    ScrivelController& c = *m_controller;
     if (c.documentHighlightsChanged || c.searchHighlightsChanged || c.multiCursorsChanged || c.inlayHintsChanged
         || c.documentColorsChanged || c.selectionChanged || c.bufferedEditPending)
         return;
     _resetCursorBlink();
     _updateScrollbarLineNumberIndicator();
-    if (_readOnly != c.readOnly)
+    if (m_readOnly != c.readOnly)
         setReadOnlyState(c.readOnly);
-    if (!_signatureHelpActive && m_notifiers->lspSignatureNotifier.value())
+    if (!m_signatureHelpActive && m_notifiers->lspSignatureNotifier.value())
         m_notifiers->lspSignatureNotifier.setValue(std::nullopt);
     if (m_notifiers->hoverNotifier.value())
         m_notifiers->hoverNotifier.setValue(std::nullopt);
@@ -239,7 +239,7 @@ void Scrivel::_controllerListener()
 
 void Scrivel::setReadOnlyState(bool readOnly)
 {
-    _readOnly = readOnly;
+    m_readOnly = readOnly;
     if (m_renderer)
         m_renderer->setReadOnly(readOnly);
     if (readOnly)
@@ -265,42 +265,42 @@ void Scrivel::_updateScrollbarLineNumberIndicator()
     if (!m_renderer || !vertical || vertical->positions().size() > 1)
         return;
     ++m_lineNumberUpdates;
-    _scrollbarLineNumberNotifier.setValue(
+    m_scrollbarLineNumberNotifier.setValue(
         int(m_renderer->getScrollbarLineNumberAtScrollOffset(scrivPixels(*vertical))));
 }
 
 void Scrivel::_pulseScrollbarThumbFromScroll()
 {
-    _scrollPulseActive = true;
+    m_scrollPulseActive = true;
     _syncScrollbarThumbVisibility();
     QPointer<Scrivel> self(this);
-    _scrollbarPulseTimer->start(std::chrono::milliseconds(scrollPulseMs), false, [self] {
+    m_scrollbarPulseTimer->start(std::chrono::milliseconds(scrollPulseMs), false, [self] {
         if (!self)
             return;
-        self->_scrollPulseActive = false;
+        self->m_scrollPulseActive = false;
         self->_syncScrollbarThumbVisibility();
     });
 }
 
 void Scrivel::_syncScrollbarThumbVisibility()
 {
-    if (_thumbSyncScheduled)
+    if (m_thumbSyncScheduled)
         return;
-    _thumbSyncScheduled = true;
+    m_thumbSyncScheduled = true;
     QPointer<Scrivel> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
         if (!self)
             return;
-        self->_thumbSyncScheduled = false;
-        self->_editorHoverNotifier.setValue(self->_pointerInsideEditor || self->_scrollPulseActive);
+        self->m_thumbSyncScheduled = false;
+        self->m_editorHoverNotifier.setValue(self->m_pointerInsideEditor || self->m_scrollPulseActive);
     });
 }
 
 void Scrivel::onPointerInside(bool inside)
 {
     if (inside)
-        _scrollbarPulseTimer->stop();
-    _pointerInsideEditor = inside;
+        m_scrollbarPulseTimer->stop();
+    m_pointerInsideEditor = inside;
     _syncScrollbarThumbVisibility();
 }
 
@@ -311,7 +311,7 @@ void Scrivel::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     m_focused = true;
     m_renderer->setHasFocus(true);
-    if (!_readOnly)
+    if (!m_readOnly)
         attachImeConnection();
 }
 
@@ -326,34 +326,34 @@ void Scrivel::focusOutEvent(QFocusEvent* event)
 
 void Scrivel::attachImeConnection()
 {
-    if (_readOnly)
+    if (m_readOnly)
         return;
-    if (!_imeConnection)
-        _imeConnection = std::make_unique<ScrivelTextInputConnection>();
-    _imeConnection->shown = true;
+    if (!m_imeConnection)
+        m_imeConnection = std::make_unique<ScrivelTextInputConnection>();
+    m_imeConnection->shown = true;
     setAttribute(Qt::WA_InputMethodEnabled, true);
     sendEditingValue();
 }
 
 void Scrivel::closeImeConnection()
 {
-    if (!_imeConnection)
+    if (!m_imeConnection)
         return;
-    _imeConnection.reset();
+    m_imeConnection.reset();
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    if (_controller && _controller->hasActiveComposition())
-        _controller->updateComposition(QString(), 0);
+    if (m_controller && m_controller->hasActiveComposition())
+        m_controller->updateComposition(QString(), 0);
     if (m_renderer) {
-        m_renderer->_lastImeCaretRect.reset();
-        m_renderer->_lastImeComposingRect.reset();
+        m_renderer->m_lastImeCaretRect.reset();
+        m_renderer->m_lastImeComposingRect.reset();
     }
 }
 
 void Scrivel::_resetImeConnection()
 {
-    if (_readOnly || !m_focused)
+    if (m_readOnly || !m_focused)
         return;
-    _imeConnection.reset();
+    m_imeConnection.reset();
     attachImeConnection();
     if (hasFocus())
         QGuiApplication::inputMethod()->reset();
@@ -361,16 +361,16 @@ void Scrivel::_resetImeConnection()
 
 void Scrivel::sendEditingValue()
 {
-    if (!_imeConnection)
+    if (!m_imeConnection)
         return;
-    ++_imeConnection->editingValuesSent;
+    ++m_imeConnection->editingValuesSent;
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
 }
 
 void Scrivel::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!_imeConnection || _readOnly) {
+    if (!m_imeConnection || m_readOnly) {
         event->ignore();
         return;
     }
@@ -380,10 +380,10 @@ void Scrivel::inputMethodEvent(QInputMethodEvent* event)
         if (attribute.type == QInputMethodEvent::Cursor)
             cursor = attribute.start;
     }
-    if (!event->commitString().isEmpty() || (preedit.isEmpty() && _controller->hasActiveComposition()))
-        _controller->commitComposition(event->commitString());
+    if (!event->commitString().isEmpty() || (preedit.isEmpty() && m_controller->hasActiveComposition()))
+        m_controller->commitComposition(event->commitString());
     if (!preedit.isEmpty())
-        _controller->updateComposition(preedit, cursor);
+        m_controller->updateComposition(preedit, cursor);
     event->accept();
 }
 
@@ -391,11 +391,11 @@ QVariant Scrivel::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     switch (query) {
     case Qt::ImEnabled:
-        return _imeConnection != nullptr;
+        return m_imeConnection != nullptr;
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle:
-        if (m_renderer && m_renderer->_lastImeCaretRect)
-            return m_renderer->_lastImeCaretRect->translated(m_viewport->pos());
+        if (m_renderer && m_renderer->m_lastImeCaretRect)
+            return m_renderer->m_lastImeCaretRect->translated(m_viewport->pos());
         return QRectF();
     case Qt::ImHints:
         return int(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
@@ -415,7 +415,7 @@ bool Scrivel::eventFilter(QObject* watched, QEvent* event)
 {
     // In an empty document a double click opens the context menu there;
     // with text it is the render box's word selection.
-    if (watched == m_viewport && event->type() == QEvent::MouseButtonDblClick && _controller->length() == 0) {
+    if (watched == m_viewport && event->type() == QEvent::MouseButtonDblClick && m_controller->length() == 0) {
         m_notifiers->contextMenuOffsetNotifier.setValue(static_cast<QMouseEvent*>(event)->position());
         return true;
     }

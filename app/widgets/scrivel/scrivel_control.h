@@ -70,7 +70,7 @@ class Scrivel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int scrollPulseMs = 900;
-    static constexpr double kPageScroll = 650;
+    static constexpr double pageScrollDistance = 650;
     static constexpr int pageScrollMs = 300;
 
     explicit Scrivel(const ScrivelParameters& parameters, QWidget* parent = nullptr);
@@ -81,24 +81,24 @@ public:
 
     CodeFieldRenderer* renderer() const { return m_renderer; }
     CustomViewport* viewport() const { return m_viewport; }
-    ScrivelController* controller() const { return _controller; }
-    FindController* findController() const { return _findController; }
-    UndoRedoController* undoController() const { return _undoRedoController; }
+    ScrivelController* controller() const { return m_controller; }
+    FindController* findController() const { return m_findController; }
+    UndoRedoController* undoController() const { return m_undoRedoController; }
     SyntaxHighlighter* syntaxHighlighter() const { return m_syntaxHighlighter.get(); }
-    bool readOnly() const { return _readOnly; }
-    const QString& filePath() const { return _filePath; }
-    const HighlightGrammar& language() const { return _language; }
-    const ScrivelTextInputConnection* imeConnection() const { return _imeConnection.get(); }
+    bool readOnly() const { return m_readOnly; }
+    const QString& filePath() const { return m_filePath; }
+    const HighlightGrammar& language() const { return m_language; }
+    const ScrivelTextInputConnection* imeConnection() const { return m_imeConnection.get(); }
     bool editorFocused() const { return m_focused; }
 
     // --- Values the popups and scrollbars watch ---
     ScrivelEditorNotifiers& notifiers() const { return *m_notifiers; }
-    ValueNotifier<bool> _editorHoverNotifier{false};
-    ValueNotifier<int> _scrollbarLineNumberNotifier{1};
-    ValueNotifier<std::optional<QVariantList>> _codeActionsNotifier;
-    int _selectedSuggestionIndex = 0;
-    int _selectedCodeActionIndex = 0;
-    bool _signatureHelpActive = false;
+    ValueNotifier<bool> m_editorHoverNotifier{false};
+    ValueNotifier<int> m_scrollbarLineNumberNotifier{1};
+    ValueNotifier<std::optional<QVariantList>> m_codeActionsNotifier;
+    int m_selectedSuggestionIndex = 0;
+    int m_selectedCodeActionIndex = 0;
+    bool m_signatureHelpActive = false;
 
     // --- Handler pieces ---
     // Handles one key event as the editor's key handler; false leaves it
@@ -151,28 +151,28 @@ private:
     bool handleShortcuts(QKeyEvent* event, bool down);
 
     ScrivelParameters m_parameters;
-    ScrivelController* _controller = nullptr;
-    FindController* _findController = nullptr;
-    UndoRedoController* _undoRedoController = nullptr;
+    ScrivelController* m_controller = nullptr;
+    FindController* m_findController = nullptr;
+    UndoRedoController* m_undoRedoController = nullptr;
     std::unique_ptr<FindController> m_ownFindController;
     std::unique_ptr<UndoRedoController> m_ownUndoController;
-    QString _filePath;
-    HighlightGrammar _language;
-    EditorTheme _editorTheme;
-    bool _readOnly = false;
+    QString m_filePath;
+    HighlightGrammar m_language;
+    EditorTheme m_editorTheme;
+    bool m_readOnly = false;
     bool m_focused = false;
     std::shared_ptr<ScrivelEditorNotifiers> m_notifiers;
     std::shared_ptr<SyntaxHighlighter> m_syntaxHighlighter;
     CodeFieldRenderer* m_renderer = nullptr;
     CustomViewport* m_viewport = nullptr;
-    std::unique_ptr<ScrivelTextInputConnection> _imeConnection;
-    std::unique_ptr<AppTimer> _scrollbarPulseTimer;
+    std::unique_ptr<ScrivelTextInputConnection> m_imeConnection;
+    std::unique_ptr<AppTimer> m_scrollbarPulseTimer;
     ScrivelAnimation* m_pageScroll = nullptr;
     double m_pageScrollFrom = 0;
     double m_pageScrollTo = 0;
-    bool _pointerInsideEditor = false;
-    bool _scrollPulseActive = false;
-    bool _thumbSyncScheduled = false;
+    bool m_pointerInsideEditor = false;
+    bool m_scrollPulseActive = false;
+    bool m_thumbSyncScheduled = false;
     bool m_inlayHintsShown = false;
     int m_blinkResets = 0;
     int m_lineNumberUpdates = 0;

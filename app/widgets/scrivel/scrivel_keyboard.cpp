@@ -102,7 +102,7 @@ bool deleteSelection(ScrivelController& c)
 
 void Scrivel::_moveWordRight(bool extend)
 {
-    ScrivelController& c = *_controller;
+    ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
     DocumentChars chars(c);
     const qint64 p = selection.extentOffset;
@@ -120,7 +120,7 @@ void Scrivel::_moveWordRight(bool extend)
 
 void Scrivel::_moveWordLeft(bool extend)
 {
-    ScrivelController& c = *_controller;
+    ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
     const qint64 p = selection.extentOffset;
     if (p <= 0)
@@ -145,8 +145,8 @@ void Scrivel::_moveWordLeft(bool extend)
 
 void Scrivel::_deleteWordBackward()
 {
-    ScrivelController& c = *_controller;
-    if (_readOnly || deleteSelection(c))
+    ScrivelController& c = *m_controller;
+    if (m_readOnly || deleteSelection(c))
         return;
     const TextSelection selection = c.selection();
     const qint64 p = selection.extentOffset;
@@ -174,8 +174,8 @@ void Scrivel::_deleteWordBackward()
 
 void Scrivel::_deleteWordForward()
 {
-    ScrivelController& c = *_controller;
-    if (_readOnly || deleteSelection(c))
+    ScrivelController& c = *m_controller;
+    if (m_readOnly || deleteSelection(c))
         return;
     const TextSelection selection = c.selection();
     DocumentChars chars(c);
@@ -199,7 +199,7 @@ void Scrivel::_deleteWordForward()
 
 void Scrivel::addCursor(bool below)
 {
-    ScrivelController& c = *_controller;
+    ScrivelController& c = *m_controller;
     const qint64 extent = std::clamp<qint64>(c.selection().extentOffset, 0, c.length());
     const qint64 caretLine = c.getLineAtOffset(extent);
     const qint64 column = extent - c.getLineStartOffset(caretLine);
@@ -258,29 +258,29 @@ void Scrivel::_commonKeyFunctions()
 
 void Scrivel::closeCompletionList()
 {
-    if (_controller->suggestionsNotifier)
-        _controller->closeSuggestions();
+    if (m_controller->suggestionsNotifier)
+        m_controller->closeSuggestions();
 }
 
 void Scrivel::_handleArrowRight(bool extend)
 {
     closeCompletionList();
     _moveSelectionRight(extend);
-    if (_controller->hasMultiCursors())
-        _controller->moveMultiCursorsRight(extend);
+    if (m_controller->hasMultiCursors())
+        m_controller->moveMultiCursorsRight(extend);
 }
 
 void Scrivel::_handleArrowLeft(bool extend)
 {
     closeCompletionList();
-    _controller->pressLetfArrowKey(extend);
-    if (_controller->hasMultiCursors())
-        _controller->moveMultiCursorsLeft(extend);
+    m_controller->pressLetfArrowKey(extend);
+    if (m_controller->hasMultiCursors())
+        m_controller->moveMultiCursorsLeft(extend);
 }
 
 void Scrivel::_moveSelectionRight(bool extend)
 {
-    ScrivelController& c = *_controller;
+    ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
     const qint64 length = c.length();
     const qint64 extent = extend || selection.isCollapsed() ? std::min(selection.extentOffset + 1, length) : selection.end();
@@ -301,27 +301,27 @@ void Scrivel::acceptSuggestion()
 {
     // The completion popup's acceptance (its resolution and edits) comes
     // with the popup; until then the chosen entry replaces the typed word.
-    const auto list = _controller->suggestionsNotifier;
+    const auto list = m_controller->suggestionsNotifier;
     if (!list || list->isEmpty())
         return;
-    const QString entry = list->value(std::clamp<int>(_selectedSuggestionIndex, 0, int(list->size()) - 1));
-    _controller->closeSuggestions();
-    _selectedSuggestionIndex = 0;
-    if (!_readOnly)
-        _controller->insertAtCurrentCursor(entry, true);
+    const QString entry = list->value(std::clamp<int>(m_selectedSuggestionIndex, 0, int(list->size()) - 1));
+    m_controller->closeSuggestions();
+    m_selectedSuggestionIndex = 0;
+    if (!m_readOnly)
+        m_controller->insertAtCurrentCursor(entry, true);
 }
 
 void Scrivel::closeCodeActionPopup()
 {
     m_notifiers->codeActionPopupOffsetNotifier.setValue(std::nullopt);
-    _codeActionsNotifier.setValue(std::nullopt);
-    _selectedCodeActionIndex = 0;
+    m_codeActionsNotifier.setValue(std::nullopt);
+    m_selectedCodeActionIndex = 0;
 }
 
 void Scrivel::typeText(const QString& text)
 {
-    ScrivelController& c = *_controller;
-    if (_readOnly)
+    ScrivelController& c = *m_controller;
+    if (m_readOnly)
         return;
     if (c.hasMultiCursors()) {
         c.insertAtAllCursors(text);
@@ -346,12 +346,12 @@ void Scrivel::typeText(const QString& text)
 
 bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
 {
-    ScrivelController& c = *_controller;
+    ScrivelController& c = *m_controller;
     const ScrivelKeyboardShortcuts& s = m_parameters.keyboardShortcuts;
     if (!down)
         return false;
     auto editing = [this](auto&& action) {
-        if (!_readOnly) {
+        if (!m_readOnly) {
             action();
             _commonKeyFunctions();
         }
@@ -388,11 +388,11 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
         return true;
     }
     if (s.find.accepts(*event) || s.findAndReplace.accepts(*event)) {
-        _findController->setActive(true);
+        m_findController->setActive(true);
         return true;
     }
     if (s.signatureHelp.accepts(*event)) {
-        _signatureHelpActive = true;
+        m_signatureHelpActive = true;
         return true;
     }
     if (s.triggerSuggest.accepts(*event)) {
@@ -433,7 +433,7 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
 
 bool Scrivel::handleKeyEvent(QKeyEvent* event)
 {
-    ScrivelController& c = *_controller;
+    ScrivelController& c = *m_controller;
     // The input method takes every key while it composes.
     if (c.hasActiveComposition())
         return false;
@@ -468,14 +468,14 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     const auto& suggestions = c.suggestionsNotifier;
     if (suggestions && !suggestions->isEmpty()) {
         const int size = int(suggestions->size());
-        if (cycleSelection(key, size, _selectedSuggestionIndex))
+        if (cycleSelection(key, size, m_selectedSuggestionIndex))
             return true;
         switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:
             acceptSuggestion();
-            _signatureHelpActive = true;
+            m_signatureHelpActive = true;
             return true;
         case Qt::Key_Escape:
             closeCompletionList();
@@ -484,10 +484,10 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
             break;
         }
     }
-    const auto& actions = _codeActionsNotifier.value();
+    const auto& actions = m_codeActionsNotifier.value();
     if (actions && !actions->isEmpty() && m_notifiers->codeActionPopupOffsetNotifier.value()) {
         const int size = int(actions->size());
-        if (cycleSelection(key, size, _selectedCodeActionIndex))
+        if (cycleSelection(key, size, m_selectedCodeActionIndex))
             return true;
         switch (key) {
         case Qt::Key_Return:
@@ -506,24 +506,24 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     }
 
     if (mods.control || mods.meta) {
-        UndoRedoController* history = _undoRedoController;
+        UndoRedoController* history = m_undoRedoController;
         switch (key) {
         case Qt::Key_C:
             c.copy();
             return true;
         case Qt::Key_X:
-            if (!_readOnly)
+            if (!m_readOnly)
                 c.cut();
             return true;
         case Qt::Key_V:
-            if (!_readOnly)
+            if (!m_readOnly)
                 c.paste();
             return true;
         case Qt::Key_A:
             c.selectAll();
             return true;
         case Qt::Key_Z:
-            if (!_readOnly && history) {
+            if (!m_readOnly && history) {
                 if (mods.shift) {
                     if (!history->isDisposed() && history->canRedo()) {
                         history->redo();
@@ -536,7 +536,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
             }
             return true;
         case Qt::Key_Y:
-            if (!_readOnly && history && history->canRedo()) {
+            if (!m_readOnly && history && history->canRedo()) {
                 history->redo();
                 _commonKeyFunctions();
             }
@@ -554,7 +554,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
             return true;
         case Qt::Key_Backspace:
         case Qt::Key_Delete:
-            if (!_readOnly) {
+            if (!m_readOnly) {
                 key == Qt::Key_Backspace ? _deleteWordBackward() : _deleteWordForward();
                 _commonKeyFunctions();
             }
@@ -564,7 +564,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         }
     }
     if (mods.shift && !mods.control && !mods.meta && key == Qt::Key_Tab) {
-        if (!_readOnly) {
+        if (!m_readOnly) {
             c.unindent();
             _commonKeyFunctions();
         }
@@ -573,7 +573,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     switch (key) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (_readOnly)
+        if (m_readOnly)
             return true;
         if (key == Qt::Key_Backspace)
             c.hasMultiCursors() ? c.backspaceAtAllCursors() : c.backspace();
@@ -619,23 +619,23 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         m_notifiers->lspSignatureNotifier.setValue(std::nullopt);
         m_notifiers->contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
-        _findController->setActive(false);
+        m_findController->setActive(false);
         closeCompletionList();
         m_notifiers->hoverNotifier.setValue(std::nullopt);
         c.clearMultiCursors();
-        _signatureHelpActive = false;
+        m_signatureHelpActive = false;
         return true;
     case Qt::Key_Tab:
-        if (_readOnly || c.suggestionsNotifier)
+        if (m_readOnly || c.suggestionsNotifier)
             return true;
         c.indent();
         _commonKeyFunctions();
         return true;
     case Qt::Key_PageUp:
-        pageScroll(-kPageScroll);
+        pageScroll(-pageScrollDistance);
         return true;
     case Qt::Key_PageDown:
-        pageScroll(kPageScroll);
+        pageScroll(pageScrollDistance);
         return true;
     default:
         return false;
@@ -664,7 +664,7 @@ void Scrivel::keyPressEvent(QKeyEvent* event)
     // Plain typing reaches the document through the key's text until the
     // platform text input takes it over.
     const EditorModifiers mods = EditorModifiers::of(event->modifiers());
-    if (!_controller->hasActiveComposition() && !mods.control && !mods.meta) {
+    if (!m_controller->hasActiveComposition() && !mods.control && !mods.meta) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             typeText(QStringLiteral("\n"));
             event->accept();

@@ -63,14 +63,14 @@ void CustomScrollbar::setLineNumber(int line)
 
 void CustomScrollbar::_onLineNumberChanged()
 {
-    if (_lineNumberRebuildScheduled)
+    if (m_lineNumberRebuildScheduled)
         return;
-    _lineNumberRebuildScheduled = true;
+    m_lineNumberRebuildScheduled = true;
     QPointer<CustomScrollbar> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
         if (!self)
             return;
-        self->_lineNumberRebuildScheduled = false;
+        self->m_lineNumberRebuildScheduled = false;
         ++self->m_lineNumberRebuilds;
         self->update();
     });
@@ -78,7 +78,7 @@ void CustomScrollbar::_onLineNumberChanged()
 
 void CustomScrollbar::handleThumbPressStart(QPointF at)
 {
-    _isThumbPressed = true;
+    m_isThumbPressed = true;
     m_dragOrigin = m_orientation == Qt::Vertical ? at.y() : at.x();
     m_dragStartPixels = m_controller ? ScrivelScrollControllerX::scrivPixels(*m_controller) : 0;
     if (m_orientation == Qt::Horizontal)
@@ -88,7 +88,7 @@ void CustomScrollbar::handleThumbPressStart(QPointF at)
 
 void CustomScrollbar::handleThumbPressEnd()
 {
-    _isThumbPressed = false;
+    m_isThumbPressed = false;
     if (m_orientation == Qt::Horizontal)
         setCursor(Qt::OpenHandCursor);
     update();
@@ -106,7 +106,7 @@ void CustomScrollbar::mousePressEvent(QMouseEvent* event)
 
 void CustomScrollbar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!_isThumbPressed || !m_controller) {
+    if (!m_isThumbPressed || !m_controller) {
         event->ignore();
         return;
     }
@@ -124,7 +124,7 @@ void CustomScrollbar::mouseMoveEvent(QMouseEvent* event)
 
 void CustomScrollbar::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (_isThumbPressed && event->button() == Qt::LeftButton) {
+    if (m_isThumbPressed && event->button() == Qt::LeftButton) {
         handleThumbPressEnd();
         event->accept();
         return;
@@ -178,7 +178,8 @@ QRectF CustomScrollbar::thumbRect() const
     const double thumb = std::min(track, std::max(minThumbLength, track * viewport / (viewport + extent)));
     const double fraction = ScrivelScrollControllerX::scrivPixels(*m_controller) / extent;
     const double start = mainAxisMargin + (track - thumb) * std::clamp(fraction, 0.0, 1.0);
-    return vertical ? QRectF(0, start, kThickness, thumb) : QRectF(start, height() - kThickness, thumb, kThickness);
+    return vertical ? QRectF(0, start, scrollbarThickness, thumb)
+                    : QRectF(start, height() - scrollbarThickness, thumb, scrollbarThickness);
 }
 
 void CustomScrollbar::placeOnParent()
@@ -186,7 +187,7 @@ void CustomScrollbar::placeOnParent()
     auto* host = parentWidget();
     if (!host)
         return;
-    const int thickness = int(kThickness);
+    const int thickness = int(scrollbarThickness);
     if (m_orientation == Qt::Vertical)
         setGeometry(host->width() - thickness, 0, thickness, host->height());
     else
@@ -225,7 +226,7 @@ CustomViewport::CustomViewport(CodeFieldRenderer* child, ScrivelScrollController
     horizontal->attach(m_horizontal);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_hbar = new CustomScrollbar(horizontal, Qt::Horizontal, this);
-    m_hbar->setLeadingPadding(CodeFieldRenderer::kGutterWidth);
+    m_hbar->setLeadingPadding(CodeFieldRenderer::gutterColumnWidth);
     m_vbar = new CustomScrollbar(vertical, Qt::Vertical, this);
     setMouseTracking(true);
     child->onNeedsLayout = [this] { update(); };
@@ -286,7 +287,7 @@ void CustomViewport::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layoutChildSequence();
     m_vbar->setLeadingPadding(0);
-    m_hbar->setLeadingPadding(CodeFieldRenderer::kGutterWidth);
+    m_hbar->setLeadingPadding(CodeFieldRenderer::gutterColumnWidth);
 }
 
 void CustomViewport::wheelEvent(QWheelEvent* event)

@@ -18,14 +18,14 @@ class CodeFieldRenderer;
 class CustomScrollbar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kThickness = 6;
+    static constexpr double scrollbarThickness = 6;
     static constexpr double minThumbLength = 48;
     static constexpr int fadeDurationMs = 300;
     static constexpr int timeToFadeMs = 600;
     static constexpr double mainAxisMargin = 8;
     // The horizontal bar is laid over a strip this tall along the bottom
     // edge, where the pointer shows the grab hand.
-    static constexpr int grabStripHeight = int(kThickness + mainAxisMargin + 10);
+    static constexpr int grabStripHeight = int(scrollbarThickness + mainAxisMargin + 10);
 
     CustomScrollbar(ScrivelScrollController* controller, Qt::Orientation orientation, QWidget* parent = nullptr);
     ~CustomScrollbar() override;
@@ -41,7 +41,7 @@ public:
     void setLineNumber(int line);
     int lineNumber() const { return m_lineNumber; }
     int lineNumberRebuilds() const { return m_lineNumberRebuilds; }
-    bool isThumbPressed() const { return _isThumbPressed; }
+    bool isThumbPressed() const { return m_isThumbPressed; }
 
     // Thumb rectangle in this widget's coordinates; empty when there is
     // nothing to scroll.
@@ -70,8 +70,8 @@ private:
     qint64 m_lastActivityMs = -1;
     int m_lineNumber = 1;
     int m_lineNumberRebuilds = 0;
-    bool _lineNumberRebuildScheduled = false;
-    bool _isThumbPressed = false;
+    bool m_lineNumberRebuildScheduled = false;
+    bool m_isThumbPressed = false;
     double m_dragOrigin = 0;
     double m_dragStartPixels = 0;
     std::unique_ptr<AppTimer> m_fadeTimer;

@@ -22,11 +22,11 @@ const std::array<CodeRow, 8>& codeRows()
         {{"out of usage", "increase limits", "rate limit", "usage limit", "resource_exhausted", "resource exhausted",
           "quota", "too many requests", "429"},
          AiCursorDeliveryHelper::usageLimit},
-        {{"auth_check_timed_out"}, AiCursorDeliveryHelper::kTransport},
+        {{"auth_check_timed_out"}, AiCursorDeliveryHelper::transportFailure},
         {{"invalid user api key", "invalid api key", "bad_user_api_key"}, AiCursorDeliveryHelper::apiKeyRejected},
         {{"unauthorized", "authentication", "models_failed", "models_validation_failed", "missing_run_token",
           "run_token_secret_missing", "invalid_run_token", "validation failed"},
-         AiCursorDeliveryHelper::kTransport},
+         AiCursorDeliveryHelper::transportFailure},
         {{"missing_api_key", "cursor api key is not configured"}, AiCursorDeliveryHelper::missingApiKey},
         {{"empty response", "gateway_empty_response"}, AiCursorDeliveryHelper::emptyReply},
         {{"post-verify", "verify still"}, AiCursorDeliveryHelper::verifyFailing},
@@ -35,7 +35,7 @@ const std::array<CodeRow, 8>& codeRows()
           "address already in use", "already has active run", "agent_run_timed_out", "agent_stream_idle_timed_out",
           "durable_stream_ended", "stream_idle_timeout", "sse_idle_timeout", "send_durable_failed",
           "forcefully terminated", "http/2 error", "connection is being"},
-         AiCursorDeliveryHelper::kTransport},
+         AiCursorDeliveryHelper::transportFailure},
     }};
     return rows;
 }
@@ -51,14 +51,14 @@ int AiCursorDeliveryHelper::supportCodeFor(const QString& failure)
 {
     const QString text = normalized(failure);
     if (text.isEmpty())
-        return kUnknown;
+        return unknownFailure;
     for (const CodeRow& row : codeRows()) {
         for (const char* phrase : row.phrases) {
             if (text.contains(QLatin1String(phrase)))
                 return row.code;
         }
     }
-    return kUnknown;
+    return unknownFailure;
 }
 
 QString AiCursorDeliveryHelper::messageForSupportCode(int code)
@@ -72,7 +72,7 @@ QString AiCursorDeliveryHelper::messageForSupportCode(int code)
                               "Otherwise Retry in a moment.");
     case usageLimit:
         return QStringLiteral("Usage limit reached. Try again later or choose another model.");
-    case kTransport:
+    case transportFailure:
         return QStringLiteral("The assistant stopped unexpectedly. Tap Retry to continue in this chat.");
     case emptyReply:
         return QStringLiteral("The assistant returned an empty reply. Tap Retry.");
@@ -122,7 +122,7 @@ bool AiCursorDeliveryHelper::isStreamLegTransportFailure(const QString& failure)
 bool AiCursorDeliveryHelper::isRecoverableInChat(const QString& failure)
 {
     const int code = supportCodeFor(failure);
-    return code == kUnknown || code == kTransport || code == emptyReply;
+    return code == unknownFailure || code == transportFailure || code == emptyReply;
 }
 
 void AiCursorDeliveryHelper::logInternalError(const QString& failure)

@@ -8,11 +8,11 @@
 
 class AiCursorDeliveryHelper {
 public:
-    static constexpr int kUnknown = 45650;
+    static constexpr int unknownFailure = 45650;
     static constexpr int missingApiKey = 45651;
     static constexpr int apiKeyRejected = 45652;
     static constexpr int usageLimit = 45654;
-    static constexpr int kTransport = 45655;
+    static constexpr int transportFailure = 45655;
     static constexpr int emptyReply = 45656;
     static constexpr int verifyFailing = 45657;
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr QStringView exploreMarker = u"<!-- orvane-cursor-explore -->";
 constexpr QStringView activityOpening = u"```orvane-activity";
-constexpr QStringView kFence = u"```";
+constexpr QStringView codeFence = u"```";
 
 enum class Kind { None, Read, Grep, Glob, Semantic, List, WebSearch, Browse, Fetch, Task };
 
@@ -164,7 +164,7 @@ std::optional<QString> AiCursorExploreHelper::activityFenceFromLines(const QStri
     if (lines.isEmpty())
         return std::nullopt;
     return QStringLiteral("\n") + activityOpening.toString() + u'\n' + exploreMarker.toString() + u'\n' + lines.join(u'\n') + u'\n'
-        + kFence.toString() + u'\n';
+        + codeFence.toString() + u'\n';
 }
 
 QString AiCursorExploreHelper::upsertSynthesizedFence(const QString& text, const QString& block)
@@ -182,10 +182,10 @@ QString AiCursorExploreHelper::upsertMarkedFence(const QString& text, const QStr
     if (start < 0)
         return text + block;
     const QString replacement = jsTrimStart(block);
-    const qsizetype close = text.indexOf(kFence, markerAt);
+    const qsizetype close = text.indexOf(codeFence, markerAt);
     if (close < 0)
         return text.first(start) + replacement;
-    qsizetype end = close + kFence.size();
+    qsizetype end = close + codeFence.size();
     if (end < text.size() && text.at(end) == u'\n')
         ++end;
     return text.first(start) + replacement + text.sliced(end);

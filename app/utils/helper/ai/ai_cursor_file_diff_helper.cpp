@@ -17,8 +17,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr QStringView kMarker = u"<!-- orvane-cursor-file-diff -->";
-constexpr QStringView kFence = u"```";
+constexpr QStringView fileDiffMarker = u"<!-- orvane-cursor-file-diff -->";
+constexpr QStringView codeFence = u"```";
 
 bool isPlaceholder(const std::optional<QString>& text)
 {
@@ -250,7 +250,7 @@ std::optional<QString> AiCursorFileDiffHelper::fileDiffFenceFromActivity(const A
         return std::nullopt;
     QString escaped = path;
     escaped.replace(u'"', QStringLiteral("\\\""));
-    return QStringLiteral("\n```orvane-file path=\"") + escaped + QStringLiteral("\"\n") + kMarker.toString()
+    return QStringLiteral("\n```orvane-file path=\"") + escaped + QStringLiteral("\"\n") + fileDiffMarker.toString()
         + u'\n' + encodePayload(activity) + QStringLiteral("\n```\n");
 }
 
@@ -299,14 +299,14 @@ QString AiCursorFileDiffHelper::upsertSynthesizedFence(const QString& text, cons
         // The marker must belong to this block: it has to come before the
         // block's own closing fence, or a legacy block without a marker would
         // be replaced together with everything up to a later marked block.
-        const qsizetype marker = text.indexOf(kMarker, m.start());
-        const qsizetype ownClose = text.indexOf(kFence, m.end());
+        const qsizetype marker = text.indexOf(fileDiffMarker, m.start());
+        const qsizetype ownClose = text.indexOf(codeFence, m.end());
         if (marker < 0 || (ownClose >= 0 && ownClose < marker))
             continue;
-        const qsizetype close = text.indexOf(kFence, marker + kMarker.size());
+        const qsizetype close = text.indexOf(codeFence, marker + fileDiffMarker.size());
         if (close < 0)
             return text.first(m.start()) + replacement;
-        qsizetype end = close + kFence.size();
+        qsizetype end = close + codeFence.size();
         if (end < text.size() && text.at(end) == u'\n')
             ++end;
         return text.first(m.start()) + replacement + text.sliced(end);

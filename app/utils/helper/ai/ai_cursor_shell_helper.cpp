@@ -11,7 +11,7 @@ namespace {
 
 constexpr QStringView shellMarker = u"<!-- orvane-cursor-shell -->";
 constexpr QStringView commandOpening = u"```orvane-command";
-constexpr QStringView kFence = u"```";
+constexpr QStringView codeFence = u"```";
 
 const JsRegex& exitCodePattern()
 {
@@ -222,7 +222,7 @@ std::optional<QString> AiCursorShellHelper::commandFenceFromActivity(const AiCom
         line(QString(QStringLiteral("run: ") + command));
     for (const QString& output : activity.outputLines)
         line(output);
-    line(kFence);
+    line(codeFence);
     line(u"");
     return block;
 }
@@ -248,9 +248,9 @@ QString AiCursorShellHelper::stripShellFencesForKey(const QString& text, const Q
         if (start < 0)
             continue;
         qsizetype end = out.size();
-        const qsizetype close = out.indexOf(kFence, from);
+        const qsizetype close = out.indexOf(codeFence, from);
         if (close >= 0) {
-            end = close + kFence.size();
+            end = close + codeFence.size();
             if (end < out.size() && out.at(end) == u'\n')
                 ++end;
         }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr QStringView kFence = u"```";
+constexpr QStringView codeFence = u"```";
 
 struct Form {
     std::array<QStringView, 3> tags{}; // tried in order; the empty view only where `tagOptional`
@@ -95,7 +95,7 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
 {
     const QStringView text(m_text);
     const Form& form = formOf(kind);
-    const qsizetype afterFence = at + kFence.size();
+    const qsizetype afterFence = at + codeFence.size();
     // The rest of the opener once its info string ends at `from`.
     const auto rest = [&](qsizetype from) -> std::optional<Span> {
         Span span;
@@ -103,10 +103,10 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
         qsizetype pos = from;
         if (form.withPath) {
             const Run gap = whiteRun(text, pos);
-            constexpr QStringView kPath = u"path=\"";
-            if (gap.end == pos || !text.sliced(gap.end).startsWith(kPath))
+            constexpr QStringView pathAttribute = u"path=\"";
+            if (gap.end == pos || !text.sliced(gap.end).startsWith(pathAttribute))
                 return std::nullopt;
-            span.pathStart = gap.end + kPath.size();
+            span.pathStart = gap.end + pathAttribute.size();
             span.pathEnd = text.indexOf(u'"', span.pathStart);
             if (span.pathEnd <= span.pathStart)
                 return std::nullopt;
@@ -165,7 +165,7 @@ const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
     const auto mayOpen = [&](qsizetype fence) {
         if (form.tagOptional)
             return true;
-        const qsizetype at = fence + kFence.size();
+        const qsizetype at = fence + codeFence.size();
         if (at >= text.size())
             return false;
         for (const QStringView tag : form.tags) {
@@ -184,7 +184,7 @@ const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
         if (closer < 0)
             continue;
         span->bodyEnd = closer;
-        span->end = closer + kFence.size();
+        span->end = closer + codeFence.size();
         from = span->end;
         spans.append(*span);
     }
@@ -220,7 +220,7 @@ qsizetype AiMessageBlocks::lastTaggedFence(Kind kind) const
 {
     const Form& form = formOf(kind);
     for (auto it = m_fences.crbegin(); it != m_fences.crend(); ++it) {
-        const QStringView info = QStringView(m_text).sliced(*it + kFence.size());
+        const QStringView info = QStringView(m_text).sliced(*it + codeFence.size());
         for (const QStringView tag : form.tags) {
             if (!tag.isEmpty() && info.startsWith(tag))
                 return *it;
@@ -247,14 +247,14 @@ QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
     for (const qsizetype fence : m_fences) {
         if (fence < kept)
             continue;
-        const QStringView info = text.sliced(fence + kFence.size());
+        const QStringView info = text.sliced(fence + codeFence.size());
         const auto kind = std::find_if(kinds.cbegin(), kinds.cend(),
                                        [&](const QString& name) { return info.startsWith(name); });
         if (kind == kinds.cend())
             continue;
-        const qsizetype closer = nextFence(fence + kFence.size() + kind->size());
+        const qsizetype closer = nextFence(fence + codeFence.size() + kind->size());
         out += text.sliced(kept, fence - kept);
-        kept = closer < 0 ? text.size() : closer + kFence.size();
+        kept = closer < 0 ? text.size() : closer + codeFence.size();
     }
     if (kept == 0)
         return m_text;

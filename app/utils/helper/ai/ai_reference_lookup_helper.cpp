@@ -81,9 +81,9 @@ bool isCandidateFile(const QString& path)
 
 bool isExcluded(const QString& path)
 {
-    static const char* const kExcluded[] = {"/.git/", "/build/", "/.dart_tool/", "/node_modules/"};
+    static const char* const excludedParts[] = {"/.git/", "/build/", "/.dart_tool/", "/node_modules/"};
     const QString lower = path.toLower();
-    return std::any_of(std::begin(kExcluded), std::end(kExcluded),
+    return std::any_of(std::begin(excludedParts), std::end(excludedParts),
                        [&](const char* part) { return lower.contains(QLatin1String(part)); });
 }
 

@@ -95,17 +95,17 @@ void internLines(const SplitText& oldLines, const SplitText& newLines, std::vect
     std::vector<std::uint64_t> idHash;
     std::vector<std::size_t> idLine;
 
-    constexpr std::size_t kAhead = 8;
-    std::uint64_t ahead[kAhead];
-    for (std::size_t line = 0; line < std::min(kAhead, total); ++line)
+    constexpr std::size_t lookaheadLines = 8;
+    std::uint64_t ahead[lookaheadLines];
+    for (std::size_t line = 0; line < std::min(lookaheadLines, total); ++line)
         ahead[line] = lineHash(lineAt(line));
     oldIds.reserve(oldCount);
     newIds.reserve(total - oldCount);
     for (std::size_t line = 0; line < total; ++line) {
-        const std::uint64_t hash = ahead[line % kAhead];
-        if (line + kAhead < total) {
-            const std::uint64_t next = lineHash(lineAt(line + kAhead));
-            ahead[line % kAhead] = next;
+        const std::uint64_t hash = ahead[line % lookaheadLines];
+        if (line + lookaheadLines < total) {
+            const std::uint64_t next = lineHash(lineAt(line + lookaheadLines));
+            ahead[line % lookaheadLines] = next;
             __builtin_prefetch(&slots[static_cast<std::size_t>(next) & mask]);
         }
         const QStringView text = lineAt(line);

@@ -17,11 +17,11 @@
 
 namespace {
 
-const QString kPrint = QStringLiteral("AiChatLocalTranscriptStore.");
+const QString logPrefix = QStringLiteral("AiChatLocalTranscriptStore.");
 
 void print(const char* operation, const QString& text)
 {
-    qWarning().noquote() << kPrint + QLatin1String(operation) + QStringLiteral(": ") + text;
+    qWarning().noquote() << logPrefix + QLatin1String(operation) + QStringLiteral(": ") + text;
 }
 
 constexpr QFileDevice::Permissions ownerFolder =

@@ -13,17 +13,17 @@
 
 namespace {
 
-const QString kContent = QStringLiteral("content");
-const QString kFileBaselines = QStringLiteral("fileBaselines");
-const QString kFragments = AppConstant::fieldFileBaselineFragments;
-const QString kContentPart = AppConstant::fieldContentPart;
-const QString kNext = AppConstant::fieldOverflowNextPartId;
-const QString kIsOverflowPart = AppConstant::fieldIsOverflowPart;
-const QString kParent = AppConstant::fieldParentMessageId;
-const QString kIndex = QStringLiteral("index");
-const QString kTotal = QStringLiteral("total");
-const QString kText = QStringLiteral("text");
-const QString kPath = QStringLiteral("path");
+const QString fieldContent = QStringLiteral("content");
+const QString fieldFileBaselines = QStringLiteral("fileBaselines");
+const QString fieldFragments = AppConstant::fieldFileBaselineFragments;
+const QString fieldContentPart = AppConstant::fieldContentPart;
+const QString fieldNext = AppConstant::fieldOverflowNextPartId;
+const QString fieldIsOverflowPart = AppConstant::fieldIsOverflowPart;
+const QString fieldParent = AppConstant::fieldParentMessageId;
+const QString fieldIndex = QStringLiteral("index");
+const QString fieldTotal = QStringLiteral("total");
+const QString fieldText = QStringLiteral("text");
+const QString fieldPath = QStringLiteral("path");
 
 constexpr const char* shellExceeds = "MessageFirestoreOverflowHelper: message shell exceeds doc budget";
 constexpr const char* chunkExceeds = "MessageFirestoreOverflowHelper: single overflow chunk exceeds doc budget";
@@ -128,8 +128,8 @@ public:
     // adding one entry or element.
     qint64 baselinesBytesWith(const QString& path, qint64 textBytes) const
     {
-        const QVariantMap current = m_map.value(kFileBaselines).toMap();
-        const qint64 now = m_valueBytes.value(kFileBaselines, 2);
+        const QVariantMap current = m_map.value(fieldFileBaselines).toMap();
+        const qint64 now = m_valueBytes.value(fieldFileBaselines, 2);
         if (current.contains(path))
             return now - (stringBytes(path) + 1 + stringBytes(current.value(path).toString())) +
                    entryBytes(path, textBytes);
@@ -137,21 +137,21 @@ public:
     }
     qint64 fragmentsBytesWith(qint64 elementBytes) const
     {
-        const qint64 now = m_valueBytes.value(kFragments, 2);
-        const bool empty = m_map.value(kFragments).toList().isEmpty();
+        const qint64 now = m_valueBytes.value(fieldFragments, 2);
+        const bool empty = m_map.value(fieldFragments).toList().isEmpty();
         return now + elementBytes + (empty ? 0 : 1);
     }
     void addBaseline(const QString& path, const QString& text, qint64 nestedBytes)
     {
-        QVariantMap baselines = m_map.value(kFileBaselines).toMap();
+        QVariantMap baselines = m_map.value(fieldFileBaselines).toMap();
         baselines.insert(path, text);
-        set(kFileBaselines, baselines, nestedBytes);
+        set(fieldFileBaselines, baselines, nestedBytes);
     }
     void addFragment(const QVariantMap& fragment, qint64 nestedBytes)
     {
-        QVariantList fragments = m_map.value(kFragments).toList();
+        QVariantList fragments = m_map.value(fieldFragments).toList();
         fragments.append(fragment);
-        set(kFragments, fragments, nestedBytes);
+        set(fieldFragments, fragments, nestedBytes);
     }
 
 private:
@@ -166,35 +166,37 @@ public:
         : m_message(message),
           // Room for the link each document gets at the end, so a document
           // filled to the budget during packing still takes its link.
-          m_primaryReserve(1 + entryBytes(kNext, stringBytes(MessageFirestoreOverflowHelper::overflowIdFor(message.uid, 0)))),
-          m_overflowReserve(1 + entryBytes(kNext, stringBytes(MessageFirestoreOverflowHelper::overflowIdFor(message.uid, 9999999))))
+          m_primaryReserve(
+              1 + entryBytes(fieldNext, stringBytes(MessageFirestoreOverflowHelper::overflowIdFor(message.uid, 0)))),
+          m_overflowReserve(1 + entryBytes(fieldNext, stringBytes(MessageFirestoreOverflowHelper::overflowIdFor(
+                                                              message.uid, 9999999))))
     {
     }
 
     MessageFirestoreSavePlan build()
     {
         QVariantMap shell = m_message.toMap(MessageModel::Form::store);
-        for (const QString& key : {kParent, kFragments, kContentPart, kNext})
+        for (const QString& key : {fieldParent, fieldFragments, fieldContentPart, fieldNext})
             shell.remove(key);
-        shell.insert(kIsOverflowPart, false);
+        shell.insert(fieldIsOverflowPart, false);
         const SizedDoc whole(shell);
         if (whole.bytes() <= MessageFirestoreOverflowHelper::maxDocBytes)
             return MessageFirestoreSavePlan{shell, {}, std::nullopt};
 
         m_primary = whole;
-        m_primary.remove(kContent);
-        m_primary.remove(kFileBaselines);
+        m_primary.remove(fieldContent);
+        m_primary.remove(fieldFileBaselines);
         packContent();
         for (auto it = m_message.fileBaselines.cbegin(); it != m_message.fileBaselines.cend(); ++it)
             packBaseline(it.key(), it.value());
         closeOpen();
 
         for (int i = 0; i + 1 < m_docs.size(); ++i)
-            m_docs[i].data.insert(kNext, m_docs[i + 1].id);
+            m_docs[i].data.insert(fieldNext, m_docs[i + 1].id);
         std::optional<QString> first;
         if (!m_docs.isEmpty()) {
             first = m_docs.first().id;
-            m_primary.set(kNext, *first, stringBytes(*first));
+            m_primary.set(fieldNext, *first, stringBytes(*first));
         }
         if (m_primary.bytes() > MessageFirestoreOverflowHelper::maxDocBytes)
             throw MessageFirestoreOverflowError(shellExceeds);
@@ -212,19 +214,19 @@ private:
     {
         const QString& content = m_message.content;
         if (content.isEmpty()) {
-            if (fits(m_primary.bytesWith(kContent, 2)))
-                m_primary.set(kContent, QString(), 2);
+            if (fits(m_primary.bytesWith(fieldContent, 2)))
+                m_primary.set(fieldContent, QString(), 2);
             return;
         }
         const QStringList pieces = MessageFirestoreOverflowHelper::splitText(content);
         const int total = int(pieces.size());
         for (int i = 0; i < total; ++i) {
             const qint64 textBytes = stringBytes(pieces.at(i));
-            if (i == 0 && fits(m_primary.bytesWith(kContent, textBytes))) {
-                m_primary.set(kContent, pieces.at(i), textBytes);
+            if (i == 0 && fits(m_primary.bytesWith(fieldContent, textBytes))) {
+                m_primary.set(fieldContent, pieces.at(i), textBytes);
                 continue;
             }
-            const QVariantMap part = {{kIndex, i}, {kTotal, total}, {kText, pieces.at(i)}};
+            const QVariantMap part = {{fieldIndex, i}, {fieldTotal, total}, {fieldText, pieces.at(i)}};
             addContentPart(part, MessageFirestoreOverflowHelper::estimateValueBytes(part));
         }
     }
@@ -232,17 +234,18 @@ private:
     void packBaseline(const QString& path, const QString& text)
     {
         const qint64 nested = m_primary.baselinesBytesWith(path, stringBytes(text));
-        if (fits(m_primary.bytesWith(kFileBaselines, nested))) {
+        if (fits(m_primary.bytesWith(fieldFileBaselines, nested))) {
             m_primary.addBaseline(path, text, nested);
             return;
         }
         const QStringList pieces = MessageFirestoreOverflowHelper::splitText(text);
         const int total = int(pieces.size());
         for (int i = 0; i < total; ++i) {
-            const QVariantMap fragment = {{kPath, path}, {kIndex, i}, {kTotal, total}, {kText, pieces.at(i)}};
+            const QVariantMap fragment = {
+                {fieldPath, path}, {fieldIndex, i}, {fieldTotal, total}, {fieldText, pieces.at(i)}};
             const qint64 fragmentBytes = MessageFirestoreOverflowHelper::estimateValueBytes(fragment);
             const qint64 onPrimary = m_primary.fragmentsBytesWith(fragmentBytes);
-            if (fits(m_primary.bytesWith(kFragments, onPrimary)))
+            if (fits(m_primary.bytesWith(fieldFragments, onPrimary)))
                 m_primary.addFragment(fragment, onPrimary);
             else
                 addFragmentToOverflow(fragment, fragmentBytes);
@@ -252,15 +255,15 @@ private:
     void addContentPart(const QVariantMap& part, qint64 partBytes)
     {
         // One content part per overflow document.
-        if (m_open && m_open->contains(kContentPart))
+        if (m_open && m_open->contains(fieldContentPart))
             closeOpen();
-        if (m_open && overflowFits(m_open->bytesWith(kContentPart, partBytes))) {
-            m_open->set(kContentPart, part, partBytes);
+        if (m_open && overflowFits(m_open->bytesWith(fieldContentPart, partBytes))) {
+            m_open->set(fieldContentPart, part, partBytes);
             return;
         }
         closeOpen();
         startOpen();
-        m_open->set(kContentPart, part, partBytes);
+        m_open->set(fieldContentPart, part, partBytes);
         if (!overflowFits(m_open->bytes()))
             throw MessageFirestoreOverflowError(chunkExceeds);
     }
@@ -269,7 +272,7 @@ private:
     {
         if (m_open) {
             const qint64 nested = m_open->fragmentsBytesWith(fragmentBytes);
-            if (overflowFits(m_open->bytesWith(kFragments, nested))) {
+            if (overflowFits(m_open->bytesWith(fieldFragments, nested))) {
                 m_open->addFragment(fragment, nested);
                 return;
             }
@@ -283,8 +286,8 @@ private:
 
     void startOpen()
     {
-        const QVariantMap shell = {{kIsOverflowPart, true},
-                                   {kParent, m_message.uid},
+        const QVariantMap shell = {{fieldIsOverflowPart, true},
+                                   {fieldParent, m_message.uid},
                                    {QStringLiteral("projectId"), m_message.projectId},
                                    {QStringLiteral("chatId"), m_message.chatId},
                                    {QStringLiteral("createdAt"), m_message.createdAt.toUTC()}};
@@ -401,12 +404,12 @@ MessageFirestoreSavePlan MessageFirestoreOverflowHelper::splitMessage(const Mess
 
 bool MessageFirestoreOverflowHelper::isOverflowPartMap(const QVariantMap& map)
 {
-    return UserMapReaders::isTrue(map.value(kIsOverflowPart));
+    return UserMapReaders::isTrue(map.value(fieldIsOverflowPart));
 }
 
 std::optional<QString> MessageFirestoreOverflowHelper::overflowNextPartIdFromMap(const QVariantMap& map)
 {
-    const QString link = textForm(map.value(kNext)).trimmed();
+    const QString link = textForm(map.value(fieldNext)).trimmed();
     if (link.isEmpty())
         return std::nullopt;
     return link;
@@ -448,19 +451,19 @@ MessageModel MessageFirestoreOverflowHelper::mergeFromMaps(const QList<QVariantM
     QList<QVariantMap> maps{primary};
     maps.append(overflowMaps);
     for (const QVariantMap& map : std::as_const(maps)) {
-        const QVariant whole = map.value(kFileBaselines);
+        const QVariant whole = map.value(fieldFileBaselines);
         if (whole.typeId() == QMetaType::QVariantMap) {
             const QVariantMap entries = whole.toMap();
             for (auto it = entries.cbegin(); it != entries.cend(); ++it)
                 baselines.insert(it.key(), textForm(it.value()));
         }
-        const QVariant cut = map.value(kFragments);
+        const QVariant cut = map.value(fieldFragments);
         if (cut.typeId() == QMetaType::QVariantList)
             fragments.append(cut.toList());
-        const QVariant part = map.value(kContentPart);
+        const QVariant part = map.value(fieldContentPart);
         if (part.typeId() == QMetaType::QVariantMap) {
             const QVariantMap fields = part.toMap();
-            contentParts[readIntegerValue(fields.value(kIndex)).value_or(0)] = textForm(fields.value(kText));
+            contentParts[readIntegerValue(fields.value(fieldIndex)).value_or(0)] = textForm(fields.value(fieldText));
         }
     }
 
@@ -470,10 +473,11 @@ MessageModel MessageFirestoreOverflowHelper::mergeFromMaps(const QList<QVariantM
             if (element.typeId() != QMetaType::QVariantMap)
                 continue;
             const QVariantMap fragment = element.toMap();
-            const QString path = textForm(fragment.value(kPath));
+            const QString path = textForm(fragment.value(fieldPath));
             if (path.isEmpty())
                 continue;
-            byPath[path].append({readIntegerValue(fragment.value(kIndex)).value_or(0), textForm(fragment.value(kText))});
+            byPath[path].append(
+                {readIntegerValue(fragment.value(fieldIndex)).value_or(0), textForm(fragment.value(fieldText))});
         }
         for (auto it = byPath.begin(); it != byPath.end(); ++it) {
             std::stable_sort(it->begin(), it->end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -52,7 +52,7 @@ QCoro::Task<bool> PreviewPortHelper::isLoopbackPortAvailable(int port)
     }
     if (!bound)
         co_return false;
-    auto settle = pause(kBindSettle);
+    auto settle = pause(bindSettle);
     co_await settle;
     co_return true;
 }
@@ -92,7 +92,7 @@ QCoro::Task<void> PreviewPortHelper::releaseLoopbackPort(int port, ListenerFilte
     auto first = listeningPids(port);
     const QList<qint64> listeners = co_await first;
     signalListeners(listeners, mayStop, SIGTERM);
-    auto settle = pause(kForcePause);
+    auto settle = pause(forcePause);
     co_await settle;
     auto second = listeningPids(port);
     const QList<qint64> remaining = co_await second;
@@ -101,7 +101,7 @@ QCoro::Task<void> PreviewPortHelper::releaseLoopbackPort(int port, ListenerFilte
 
 QCoro::Task<void> PreviewPortHelper::ensureLoopbackPortAvailable(int port, ListenerFilter mayStop)
 {
-    for (int attempt = 0; attempt < kEnsureAttempts; ++attempt) {
+    for (int attempt = 0; attempt < ensureAttempts; ++attempt) {
         auto testing = isLoopbackPortAvailable(port);
         if (co_await testing)
             co_return;
@@ -113,7 +113,7 @@ QCoro::Task<void> PreviewPortHelper::ensureLoopbackPortAvailable(int port, Liste
                 throw PreviewPortException(inUseByAnotherProgramText(port));
         auto releasing = releaseLoopbackPort(port, mayStop);
         co_await releasing;
-        auto settle = pause(kAttemptStep * (attempt + 1));
+        auto settle = pause(attemptStep * (attempt + 1));
         co_await settle;
         auto again = isLoopbackPortAvailable(port);
         if (co_await again)

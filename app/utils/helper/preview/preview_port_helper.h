@@ -23,10 +23,10 @@ public:
     // Whether a listener's pid may be signalled.
     using ListenerFilter = std::function<bool(qint64 pid)>;
 
-    static constexpr int kEnsureAttempts = 10;
-    static constexpr std::chrono::milliseconds kAttemptStep{100};
-    static constexpr std::chrono::milliseconds kForcePause{120};
-    static constexpr std::chrono::milliseconds kBindSettle{40};
+    static constexpr int ensureAttempts = 10;
+    static constexpr std::chrono::milliseconds attemptStep{100};
+    static constexpr std::chrono::milliseconds forcePause{120};
+    static constexpr std::chrono::milliseconds bindSettle{40};
 
     static bool isValidPort(int port) { return port >= 1 && port <= 65535; }
     // True when a server socket can be bound on 127.0.0.1 at the port.
@@ -36,13 +36,13 @@ public:
     static QCoro::Task<QList<qint64>> listeningPids(int port);
     // Whole numbers above 0 of the lines, each once, without `ownPid`.
     static QList<qint64> parsePidLines(const QString& output, qint64 ownPid);
-    // SIGTERM to every listener `mayStop` accepts, then, after kForcePause,
+    // SIGTERM to every listener `mayStop` accepts, then, after forcePause,
     // SIGKILL to those of them still listening. Never fails.
     static QCoro::Task<void> releaseLoopbackPort(int port, ListenerFilter mayStop);
     // Completes once the port is free. Fails with "Port N is in use by another
     // program" when a listener `mayStop` refuses holds it, and with "Preview
     // port N is still in use. Stop other previews and try again." when it is
-    // still taken after kEnsureAttempts releases.
+    // still taken after ensureAttempts releases.
     static QCoro::Task<void> ensureLoopbackPortAvailable(int port, ListenerFilter mayStop);
 
     static QString inUseByAnotherProgramText(int port);

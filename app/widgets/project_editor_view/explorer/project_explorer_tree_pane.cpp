@@ -23,21 +23,21 @@
 
 namespace {
 
-constexpr double kFileIconEdge = 15.0;
-constexpr double kChevronEdge = 14.0;
-constexpr double kChevronGap = 2.0;
-constexpr double kIndentStep = 14.0;
-constexpr double kIndentBase = 8.0;
-constexpr double kFileIconOffset = 18.0;
+constexpr double fileIconEdge = 15.0;
+constexpr double chevronEdge = 14.0;
+constexpr double chevronGap = 2.0;
+constexpr double indentStep = 14.0;
+constexpr double indentBase = 8.0;
+constexpr double fileIconOffset = 18.0;
 
 double indentFor(const ProjectExplorerVisibleRow& row)
 {
-    return row.depth * kIndentStep + kIndentBase + (row.isFile ? kFileIconOffset : 0.0);
+    return row.depth * indentStep + indentBase + (row.isFile ? fileIconOffset : 0.0);
 }
 
 double leadingWidthFor(const ProjectExplorerVisibleRow& row)
 {
-    return row.isFile ? kFileIconEdge : kChevronEdge + kChevronGap + IdeIconPainting::folderBoxEdge;
+    return row.isFile ? fileIconEdge : chevronEdge + chevronGap + IdeIconPainting::folderBoxEdge;
 }
 
 void paintChevron(QPainter& painter, const QRectF& box, bool down, const QColor& color)
@@ -170,18 +170,18 @@ public:
 
     void paintLeading(QPainter& painter, const QRectF& leading, const ProjectExplorerVisibleRow& row, bool selected) const
     {
-        const double top = leading.top() + (leading.height() - kFileIconEdge) / 2.0;
+        const double top = leading.top() + (leading.height() - fileIconEdge) / 2.0;
         if (row.isFile) {
-            IdeIconPainting::paintFile(painter, QRectF(leading.left(), top, kFileIconEdge, kFileIconEdge), row.node->name,
+            IdeIconPainting::paintFile(painter, QRectF(leading.left(), top, fileIconEdge, fileIconEdge), row.node->name,
                                        selected);
             return;
         }
         const bool expanded = m_pane->m_publishedExpanded.contains(row.folderKey);
-        const double chevronTop = leading.top() + (leading.height() - kChevronEdge) / 2.0;
-        paintChevron(painter, QRectF(leading.left(), chevronTop, kChevronEdge, kChevronEdge), expanded,
+        const double chevronTop = leading.top() + (leading.height() - chevronEdge) / 2.0;
+        paintChevron(painter, QRectF(leading.left(), chevronTop, chevronEdge, chevronEdge), expanded,
                      ThemeHelper::textSecondary.toQColor());
         const QString path = row.node->path.isEmpty() ? row.node->name : row.node->path;
-        IdeIconPainting::paintFolder(painter, QPointF(leading.left() + kChevronEdge + kChevronGap, top), row.node->name,
+        IdeIconPainting::paintFolder(painter, QPointF(leading.left() + chevronEdge + chevronGap, top), row.node->name,
                                      path, expanded);
     }
 
@@ -501,7 +501,7 @@ ProjectExplorerRows ProjectExplorerTreePane::rowsToInsert(int depth, const QStri
 {
     if (!m_index)
         return {};
-    const bool isRoot = key == kProjectRootFolderKey;
+    const bool isRoot = key == projectRootFolderKey;
     const QString below = key + QLatin1Char('/');
     const bool walk = std::any_of(m_expandedPaths.begin(), m_expandedPaths.end(), [&](const QString& other) {
         return other != key && (isRoot || other.startsWith(below));
@@ -532,7 +532,7 @@ void ProjectExplorerTreePane::collapseFolder(const QString& key)
     if (found == m_folderRowIndex.constEnd())
         return;
     const int at = *found;
-    if (key == kProjectRootFolderKey) {
+    if (key == projectRootFolderKey) {
         m_expandedPaths.clear();
     } else {
         m_expandedPaths.remove(key);

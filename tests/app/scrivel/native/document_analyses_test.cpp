@@ -115,7 +115,7 @@ TEST(DocumentAnalysesTest, GuidesAroundAViewport)
 TEST(DocumentAnalysesTest, GuidesInsideABlockLongerThanTheScan)
 {
     ensureEditorCoreStarted();
-    const std::uint64_t body = 2 * scrivel_native::kGuideScanLines + 2000;
+    const std::uint64_t body = 2 * scrivel_native::guideScanLines + 2000;
     QString text = "{\n";
     for (std::uint64_t i = 0; i < body; ++i)
         text += "  x;\n";
@@ -126,7 +126,7 @@ TEST(DocumentAnalysesTest, GuidesInsideABlockLongerThanTheScan)
     ASSERT_EQ(blocks.size(), 1);
     // The header is out of reach: the block starts just above the scanned lines,
     // at column 0, and ends where the scan below stopped.
-    EXPECT_EQ(blocks[0].startLine, std::int32_t(middle - scrivel_native::kGuideScanLines - 1));
+    EXPECT_EQ(blocks[0].startLine, std::int32_t(middle - scrivel_native::guideScanLines - 1));
     EXPECT_EQ(blocks[0].leadingColumns, 0);
     EXPECT_GT(blocks[0].endLine, std::int32_t(middle));
 }

@@ -217,7 +217,7 @@ TEST(ScalarRopeTest, EditsKeepScalarsWiderThanTheirLeaf)
 // conversion of the whole text gives.
 TEST(ScalarRopeTest, LoadsUtf16LikeAWholeConversion)
 {
-    constexpr std::size_t fill = ScalarRope::kLeafFill;
+    constexpr std::size_t fill = ScalarRope::leafFill;
     std::u16string mixed;
     for (std::size_t i = 0; i < 2 * fill + 100; ++i)
         mixed.push_back(i % 50 == 49 ? u'\n' : char16_t(u'a' + i % 26));
@@ -268,7 +268,7 @@ TEST(ScalarRopeTest, LineWalksGiveWholeLinesInBothDirections)
     const testsupport::RandomSeed seed;
     std::mt19937 generator(seed.value());
     std::u32string longLine;
-    for (std::size_t i = 0; i < 2 * ScalarRope::kLeafCapacity + 17; ++i)
+    for (std::size_t i = 0; i < 2 * ScalarRope::leafCapacity + 17; ++i)
         longLine.push_back(U'a' + i % 26);
     const std::vector<StartCase> texts = {
         {"empty", U""},

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr double kLh = ScrivelParagraph::kLineHeight;
-constexpr double kTextLeft = CodeFieldRenderer::kGutterWidth + CodeFieldRenderer::kPaddingLeft;
+constexpr double kTextLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
 
 QMouseEvent mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
 {
@@ -75,7 +75,7 @@ TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * kLh);
     controller->scrollToLine(280, false);
     EXPECT_NE(verticalPosition.pixels(), 10 * kLh);
-    EXPECT_FALSE(renderer->_flashLine.has_value());
+    EXPECT_FALSE(renderer->m_flashLine.has_value());
     EXPECT_FALSE(controller->scrollWithoutFlash);
 }
 
@@ -86,7 +86,7 @@ TEST_F(CaretFixture, ScrollToLineJumpsAndFlashesWhenFarElseAnimates300Ms)
 
     controller->scrollToLine(500);
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 500 * kLh - centre) << "more than a viewport away: a jump";
-    ASSERT_EQ(renderer->_flashLine, 500);
+    ASSERT_EQ(renderer->m_flashLine, 500);
     EXPECT_NEAR(renderer->_lineFlashAlpha(), 0.55, 1e-9);
 
     const double start = verticalPosition.pixels();
@@ -96,21 +96,21 @@ TEST_F(CaretFixture, ScrollToLineJumpsAndFlashesWhenFarElseAnimates300Ms)
     advance(150);
     EXPECT_GT(verticalPosition.pixels(), start);
     EXPECT_LT(verticalPosition.pixels(), target);
-    EXPECT_EQ(renderer->_flashLine, 500) << "the flash moves only when the animation ends";
+    EXPECT_EQ(renderer->m_flashLine, 500) << "the flash moves only when the animation ends";
     advance(170);
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), target);
-    EXPECT_EQ(renderer->_flashLine, 520);
+    EXPECT_EQ(renderer->m_flashLine, 520);
 
     // The flash fades out over 800 ms and the paint that finds it at 0 ends it.
     advance(820);
     EXPECT_NEAR(renderer->_lineFlashAlpha(), 0, 1e-9);
     paint();
-    EXPECT_FALSE(renderer->_flashLine.has_value());
+    EXPECT_FALSE(renderer->m_flashLine.has_value());
 
     // A line inside a fold: the fold opens and the scroll waits one frame.
     auto fold = std::make_shared<FoldRange>(600, 700);
     fold->isFolded = true;
-    renderer->_foldRanges[600] = fold;
+    renderer->m_foldRanges[600] = fold;
     renderer->_markFoldedLinesDirty();
     controller->scrollToLine(650);
     EXPECT_FALSE(fold->isFolded);
@@ -184,15 +184,15 @@ TEST_F(CaretFixture, TheLightBulbSitsInTheGutterOrInTheIndentation)
                 {QStringLiteral("end"), QVariantMap{{QStringLiteral("line"), 2}, {QStringLiteral("character"), 0}}}}}}};
     renderer->notifiers->lspActionNotifier.setValue(actions);
     paint();
-    EXPECT_TRUE(renderer->_codeActionIconRects.isEmpty()) << "no language server, no light bulb";
+    EXPECT_TRUE(renderer->m_codeActionIconRects.isEmpty()) << "no language server, no light bulb";
 
     renderer->setHasLanguageServer(true);
     horizontalPosition.applyDimensions(kWidth, 500);
     horizontalPosition.jumpTo(30);
     paint();
-    ASSERT_EQ(renderer->_codeActionIconRects.size(), 2) << "a range ending at character 0 spares its end line";
-    EXPECT_DOUBLE_EQ(renderer->_codeActionIconRects[0].left(), 4);
-    EXPECT_DOUBLE_EQ(renderer->_codeActionIconRects[1].left(), kTextLeft - 30 + 4) << "moves with horizontal scroll";
+    ASSERT_EQ(renderer->m_codeActionIconRects.size(), 2) << "a range ending at character 0 spares its end line";
+    EXPECT_DOUBLE_EQ(renderer->m_codeActionIconRects[0].left(), 4);
+    EXPECT_DOUBLE_EQ(renderer->m_codeActionIconRects[1].left(), kTextLeft - 30 + 4) << "moves with horizontal scroll";
 }
 
 TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
@@ -220,8 +220,8 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     layout();
     controller->setSelection(TextSelection{0, ScalarOffsets::scalarLength(longLine)});
     paint();
-    ASSERT_TRUE(renderer->_paragraphCache.value(0));
-    const int rows = renderer->_paragraphCache.value(0)->rowCount();
+    ASSERT_TRUE(renderer->m_paragraphCache.value(0));
+    const int rows = renderer->m_paragraphCache.value(0)->rowCount();
     ASSERT_GT(rows, 1);
     ASSERT_EQ(renderer->lastSelectionRects().size(), rows);
     for (int row = 0; row < rows; ++row) {
@@ -290,7 +290,7 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
 {
     open(numberedLines(40));
     auto fold = std::make_shared<FoldRange>(5, 9);
-    renderer->_foldRanges[5] = fold;
+    renderer->m_foldRanges[5] = fold;
     const TextSelection before{3, 20};
     controller->setSelection(before);
     const QPointF gutterAt(30, 5 * kLh + kLh / 2);

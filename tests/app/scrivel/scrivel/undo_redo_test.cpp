@@ -87,13 +87,13 @@ TEST_F(UndoRedoTest, ARunOfDeletionsKeepsDocumentOrder)
 TEST_F(UndoRedoTest, TheHistoryKeepsTheNewestThousandEntries)
 {
     UndoRedoController local;
-    for (int i = 0; i <= UndoRedoController::kHistoryLimit; ++i)
+    for (int i = 0; i <= UndoRedoController::historyLimit; ++i)
         local.recordEdit(insertion(i * 10, "a"));
-    ASSERT_EQ(qsizetype(local.undoStack().size()), UndoRedoController::kHistoryLimit);
+    ASSERT_EQ(qsizetype(local.undoStack().size()), UndoRedoController::historyLimit);
     EXPECT_EQ(static_cast<const InsertOperation&>(*local.undoStack().front()).offset, 10);
     // Merging into the top entry drops nothing.
     local.recordEdit(insertion(10001, "b"));
-    EXPECT_EQ(qsizetype(local.undoStack().size()), UndoRedoController::kHistoryLimit);
+    EXPECT_EQ(qsizetype(local.undoStack().size()), UndoRedoController::historyLimit);
     EXPECT_EQ(static_cast<const InsertOperation&>(*local.undoStack().front()).offset, 10);
     EXPECT_EQ(local.undoStack().back()->toString(), "Insert(10000, \"ab\")");
 }
@@ -139,13 +139,13 @@ TEST_F(UndoRedoTest, GroupsFoldTheirOwnEntries)
 TEST_F(UndoRedoTest, AGroupOpenedAtTheCapStillCoversItsEntries)
 {
     UndoRedoController local;
-    for (int i = 0; i < UndoRedoController::kHistoryLimit; ++i)
+    for (int i = 0; i < UndoRedoController::historyLimit; ++i)
         local.recordEdit(insertion(i * 10, "a"));
     CompoundOperationHandle group = local.beginCompoundOperation();
     local.recordEdit(insertion(50000, "x"));
     local.recordEdit(insertion(60000, "y"));
     group.end();
-    ASSERT_EQ(qsizetype(local.undoStack().size()), UndoRedoController::kHistoryLimit - 1);
+    ASSERT_EQ(qsizetype(local.undoStack().size()), UndoRedoController::historyLimit - 1);
     const auto& top = static_cast<const CompoundOperation&>(*local.undoStack().back());
     ASSERT_EQ(top.operations.size(), 2);
     EXPECT_EQ(top.operations.front()->toString(), "Insert(50000, \"x\")");

@@ -14,7 +14,7 @@ using orvane::platform::firebase::FirebaseIdTokenSource;
 
 namespace {
 
-constexpr int kMessageBodyChars = 400;
+constexpr int messageBodyChars = 400;
 
 QString codeForStatus(int status)
 {
@@ -85,8 +85,8 @@ QVariant WindowsFirebaseCallableHelper::parseSuccessData(const HttpResponse& res
     QString message;
     if (body.isEmpty())
         message = QStringLiteral("Callable HTTP ") + QString::number(status);
-    else if (body.size() > kMessageBodyChars)
-        message = body.left(kMessageBodyChars);
+    else if (body.size() > messageBodyChars)
+        message = body.left(messageBodyChars);
     else
         message = body;
     throw OrvaneCallableException(codeForStatus(status), message);

@@ -17,7 +17,7 @@ namespace {
 // A pane over a small tree with a recording session: the session's set starts
 // as given and follows the pane's toggles as the real session does.
 struct PaneFixture {
-    explicit PaneFixture(QStringList paths, QSet<QString> expanded = {kProjectRootFolderKey},
+    explicit PaneFixture(QStringList paths, QSet<QString> expanded = {projectRootFolderKey},
                          std::optional<QString> selected = std::nullopt)
         : sessionExpanded(std::move(expanded)), sessionSelected(std::move(selected))
     {
@@ -71,7 +71,7 @@ const QStringList kPaths{"lib/main.dart", "lib/src/a.dart", "lib/src/deep/b.dart
 
 TEST(ProjectExplorerTreePane, ExpandAndCollapseEditRowsInPlaceIncludingNestedFolders)
 {
-    PaneFixture f(kPaths, {kProjectRootFolderKey, "lib/src"});
+    PaneFixture f(kPaths, {projectRootFolderKey, "lib/src"});
     EXPECT_EQ(f.keys(), (QStringList{"d:__project_root__", "d:lib", "d:test", "f:README.md"}));
     QSignalSpy resets(f.pane->listView()->model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(f.pane->listView()->model(), &QAbstractItemModel::rowsInserted);
@@ -95,7 +95,7 @@ TEST(ProjectExplorerTreePane, ExpandAndCollapseEditRowsInPlaceIncludingNestedFol
     f.clock.advance(std::chrono::seconds(1));
     f.pane->tapRow(f.rowOf("d:lib"));
     EXPECT_EQ(f.keys(), (QStringList{"d:__project_root__", "d:lib", "d:test", "f:README.md"}));
-    EXPECT_EQ(f.pane->expandedPaths(), (QSet<QString>{kProjectRootFolderKey}));
+    EXPECT_EQ(f.pane->expandedPaths(), (QSet<QString>{projectRootFolderKey}));
 
     // Collapsing the root clears the set and leaves the root row alone.
     f.clock.advance(std::chrono::seconds(1));
@@ -105,10 +105,10 @@ TEST(ProjectExplorerTreePane, ExpandAndCollapseEditRowsInPlaceIncludingNestedFol
     EXPECT_EQ(resets.size(), 0);
 
     // A new session set (Expand All, reveal) rebuilds the rows.
-    f.pane->sessionExpandedPathsChanged({kProjectRootFolderKey, "test"});
+    f.pane->sessionExpandedPathsChanged({projectRootFolderKey, "test"});
     EXPECT_EQ(f.keys(), (QStringList{"d:__project_root__", "d:lib", "d:test", "f:test/t.dart", "f:README.md"}));
     EXPECT_EQ(resets.size(), 1);
-    f.pane->sessionExpandedPathsChanged({"test", kProjectRootFolderKey});
+    f.pane->sessionExpandedPathsChanged({"test", projectRootFolderKey});
     EXPECT_EQ(resets.size(), 1); // an equal set changes nothing
 }
 
@@ -157,7 +157,7 @@ TEST(ProjectExplorerTreePane, DoubleTapsWithinThreeHundredMillisecondsStartARena
 
 TEST(ProjectExplorerTreePane, RenameFieldCommitsBeforeAnotherRowOrTheMenu)
 {
-    PaneFixture f(kPaths, {kProjectRootFolderKey, "lib"});
+    PaneFixture f(kPaths, {projectRootFolderKey, "lib"});
     f.pane->show();
     f.pane->setRenamingPath(QStringLiteral("lib/main.dart"));
     ASSERT_NE(f.pane->renameField(), nullptr);
@@ -199,7 +199,7 @@ TEST(ProjectExplorerTreePane, SelectionScrollsIntoViewOrWaitsUntilItsRowExists)
     f.pane->sessionSelectedPathChanged(QStringLiteral("zz/deep.txt"));
     f.frames.pumpFrames(1);
     EXPECT_EQ(f.pane->pendingScrollPath(), std::optional<QString>("zz/deep.txt"));
-    f.pane->sessionExpandedPathsChanged({kProjectRootFolderKey, "zz"});
+    f.pane->sessionExpandedPathsChanged({projectRootFolderKey, "zz"});
     f.frames.pumpFrames(1);
     EXPECT_FALSE(f.pane->pendingScrollPath());
     const int row = f.rowOf("f:zz/deep.txt");
@@ -210,7 +210,7 @@ TEST(ProjectExplorerTreePane, SelectionScrollsIntoViewOrWaitsUntilItsRowExists)
 
 TEST(ProjectExplorerTreePane, SelectionChangeRepaintsAtMostTwoRows)
 {
-    PaneFixture f({"a.txt", "b.txt", "c.txt"}, {kProjectRootFolderKey}, QStringLiteral("a.txt"));
+    PaneFixture f({"a.txt", "b.txt", "c.txt"}, {projectRootFolderKey}, QStringLiteral("a.txt"));
     f.pane->show();
     EXPECT_TRUE(f.pane->isRowSelected(f.rowOf("f:a.txt")));
     f.pane->sessionSelectedPathChanged(QStringLiteral("c.txt"));
@@ -225,7 +225,7 @@ TEST(ProjectExplorerTreePane, SelectionChangeRepaintsAtMostTwoRows)
 
 TEST(ProjectExplorerTreePane, MarksReachFilesAndFolders)
 {
-    PaneFixture f(kPaths, {kProjectRootFolderKey, "lib"});
+    PaneFixture f(kPaths, {projectRootFolderKey, "lib"});
     f.pane->setMarks({{"lib", IdeDiagnosticMark::error}, {"lib/main.dart", IdeDiagnosticMark::error}});
     EXPECT_EQ(f.pane->rowMark(f.rowOf("d:lib")), IdeDiagnosticMark::error);
     EXPECT_EQ(f.pane->rowMark(f.rowOf("f:lib/main.dart")), IdeDiagnosticMark::error);

@@ -76,12 +76,12 @@ TEST(ProjectExplorerTreeFlatten, RowsFollowTheExpandedSet)
     const auto tree = ProjectFileTreeBuilder::buildFromPaths(
         {"lib/main.dart", "lib/src/a.dart", "README.md"}, QStringLiteral("App"));
     EXPECT_EQ(keys(ProjectExplorerTreeFlatten::flatten({}, *tree)), QStringList{"d:__project_root__@0"});
-    EXPECT_EQ(keys(ProjectExplorerTreeFlatten::flatten({kProjectRootFolderKey}, *tree)),
+    EXPECT_EQ(keys(ProjectExplorerTreeFlatten::flatten({projectRootFolderKey}, *tree)),
               (QStringList{"d:__project_root__@0", "d:lib@1", "f:README.md@1"}));
     // A folder below a collapsed one stays hidden even when its key is expanded.
-    EXPECT_EQ(keys(ProjectExplorerTreeFlatten::flatten({kProjectRootFolderKey, "lib/src"}, *tree)),
+    EXPECT_EQ(keys(ProjectExplorerTreeFlatten::flatten({projectRootFolderKey, "lib/src"}, *tree)),
               (QStringList{"d:__project_root__@0", "d:lib@1", "f:README.md@1"}));
-    EXPECT_EQ(keys(ProjectExplorerTreeFlatten::flatten({kProjectRootFolderKey, "lib", "lib/src"}, *tree)),
+    EXPECT_EQ(keys(ProjectExplorerTreeFlatten::flatten({projectRootFolderKey, "lib", "lib/src"}, *tree)),
               (QStringList{"d:__project_root__@0", "d:lib@1", "d:lib/src@2", "f:lib/src/a.dart@3",
                            "f:lib/main.dart@2", "f:README.md@1"}));
     EXPECT_TRUE(ProjectExplorerTreeFlatten::subtreeRowsForFolder(1, {}, "lib", *tree->children[0]).empty());
@@ -93,9 +93,9 @@ TEST(ProjectExplorerTreeIndex, StoresEachFoldersOwnRowsOnce)
         {"lib/main.dart", "lib/src/a.dart", "README.md", "assets/"}, QStringLiteral("App"));
     const auto index = ProjectExplorerTreeIndex::fromTree(*tree);
     EXPECT_EQ(index.nodesByFolder.size(), 4);
-    EXPECT_EQ(index.nodesByFolder.value(kProjectRootFolderKey), tree.get());
+    EXPECT_EQ(index.nodesByFolder.value(projectRootFolderKey), tree.get());
     EXPECT_EQ(keys(index.rowsByFolder.value("lib")), (QStringList{"d:lib/src@2", "f:lib/main.dart@2"}));
-    EXPECT_EQ(keys(index.rowsByFolder.value(kProjectRootFolderKey)),
+    EXPECT_EQ(keys(index.rowsByFolder.value(projectRootFolderKey)),
               (QStringList{"d:assets@1", "d:lib@1", "f:README.md@1"}));
     EXPECT_TRUE(index.rowsByFolder.value("assets").empty());
     qsizetype rows = 0;
@@ -107,13 +107,13 @@ TEST(ProjectExplorerTreeIndex, StoresEachFoldersOwnRowsOnce)
 TEST(ProjectExplorerTarget, RowsBecomeTargetsWithTheirParentFolder)
 {
     const auto tree = ProjectFileTreeBuilder::buildFromPaths({"main.dart", "lib/src/a.dart"}, QStringLiteral("App"));
-    const auto rows = ProjectExplorerTreeFlatten::flatten({kProjectRootFolderKey, "lib", "lib/src"}, *tree);
+    const auto rows = ProjectExplorerTreeFlatten::flatten({projectRootFolderKey, "lib", "lib/src"}, *tree);
     struct Expect {
         ProjectExplorerTargetKind kind;
         QString path, name, parent;
     };
     const Expect expected[] = {
-        {ProjectExplorerTargetKind::root, kProjectRootFolderKey, "App", ""},
+        {ProjectExplorerTargetKind::root, projectRootFolderKey, "App", ""},
         {ProjectExplorerTargetKind::folder, "lib", "lib", "lib"},
         {ProjectExplorerTargetKind::folder, "lib/src", "src", "lib/src"},
         {ProjectExplorerTargetKind::file, "lib/src/a.dart", "a.dart", "lib/src"},

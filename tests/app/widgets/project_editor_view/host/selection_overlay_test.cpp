@@ -155,7 +155,7 @@ TEST(ScrivIdeSelectionOverlay, LayoutCacheKeepsTheNewest256Lines)
     f.controller.setSelectionSilently(TextSelection{0, f.controller.length()});
     ScrivIdeSelectionPainter painter(f.settings);
     EXPECT_EQ(painter.selectionBoxes().size(), 300);
-    EXPECT_EQ(painter.cachedLayoutCount(), ScrivIdeSelectionPainter::kMaxCachedLayouts);
+    EXPECT_EQ(painter.cachedLayoutCount(), ScrivIdeSelectionPainter::maxCachedLayouts);
     EXPECT_FALSE(painter.hasCachedLayout(0));
     EXPECT_TRUE(painter.hasCachedLayout(299));
 }
