@@ -301,11 +301,16 @@ QList<AiActivityItem> parseActivityBody(const QString& body)
 QString commandBlockId(const QString& body)
 {
     static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
-    for (const QString& line : body.split(u'\n')) {
-        const QString trimmed = jsTrim(line);
+    for (const QStringView line : QStringView(body).split(u'\n')) {
+        const QStringView trimmed = jsTrimmedView(line);
         if (!aiLineMayStartWith(trimmed, u"i"))
             continue;
-        const JsRegexMatch m = idLine.match(trimmed);
+        if (aiIsAsciiLine(trimmed)) {
+            if (const auto value = aiPrefixedValue(trimmed, u"id:"))
+                return jsTrim(*value);
+            continue;
+        }
+        const JsRegexMatch m = idLine.match(trimmed.toString());
         if (m.hasMatch())
             return jsTrim(m.capturedView(1));
     }
@@ -328,12 +333,38 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
             continue;
         // Most lines are output: the prefix tests skip the patterns (and the
         // copies they take) for them.
-        if (aiLineMayStartWith(view, u"ufpwin") && AiActivityHelper::promptEchoLine().hasMatch(view.toString()))
+        const bool ascii = aiIsAsciiLine(view);
+        if (aiLineMayStartWith(view, u"ufpwin")
+            && AiActivityHelper::isPromptEchoLine(view))
             break;
         const bool isOutput = !aiLineMayStartWith(view, u"tisr");
         if (isOutput && view.contains(u"orvane-cursor-shell"))
             continue;
         if (isOutput) {
+            command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
+                                                              : jsTrimmedEndView(rawLine).toString());
+            continue;
+        }
+        if (ascii) {
+            // The patterns below, read by hand.
+            if (const auto value = aiPrefixedValue(view, u"title:")) {
+                title = jsTrim(*value);
+                continue;
+            }
+            if (aiPrefixedValue(view, u"id:") || view.contains(u"orvane-cursor-shell"))
+                continue;
+            if (const auto word = aiPrefixedWord(view, u"status:")) {
+                const QString lower = word->toString().toLower();
+                command.isSuccess = lower == u"success" || lower == u"done";
+                command.isError = lower == u"error" || lower == u"failed";
+                continue;
+            }
+            if (const auto value = aiPrefixedValue(view, u"run:")) {
+                const QString run = jsTrim(*value);
+                if (!run.isEmpty())
+                    command.commands.append(run);
+                continue;
+            }
             command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
                                                               : jsTrimmedEndView(rawLine).toString());
             continue;
@@ -490,6 +521,27 @@ const QList<const JsRegex*>& AiActivityHelper::proseBlockPatterns()
         &fileOpen,
     };
     return patterns;
+}
+
+bool AiActivityHelper::isPromptEchoLine(QStringView line)
+{
+    if (!aiIsAsciiLine(line))
+        return promptEchoLine().hasMatch(line.toString());
+    if (aiStartsWithAny(line, {u"File edits are shown automatically", u"plain lines for output",
+                               u"When describing terminal", u"Interleave these with",
+                               u"NEVER explain the block format"}))
+        return true;
+    if (!line.startsWith(u"Use ", Qt::CaseInsensitive))
+        return false;
+    // `.{0,2}`: up to two characters other than line ends.
+    const QStringView rest = line.sliced(4);
+    for (qsizetype skipped = 0; skipped <= 2 && skipped <= rest.size(); ++skipped) {
+        if (skipped > 0 && (rest[skipped - 1] == u'\r' || rest[skipped - 1] == u'\n'))
+            break;
+        if (aiStartsWithAny(rest.sliced(skipped), {u"title", u"explore", u"done", u"active", u"status"}))
+            return true;
+    }
+    return false;
 }
 
 const JsRegex& AiActivityHelper::promptEchoLine()

@@ -75,6 +75,21 @@ bool endsSentence(QStringView text)
     return (last == u'"' || last == u'\u201d') && text.size() >= 2 && isSentenceEndMark(text.at(text.size() - 2));
 }
 
+// A line of a work block's format that slipped into the thinking text.
+bool isWorkLine(QStringView line)
+{
+    static const JsRegex workLine(
+        u"^(?:```|duration_ms:|explore:|run:|title:|status:|path:|id:|active:|done:|pending:|skipped:|"
+        u"orvane-(?:thinking|status|activity|command|file|question|design))",
+        JsRegex::CaseInsensitive);
+    if (!aiIsAsciiLine(line))
+        return workLine.hasMatch(line.toString());
+    return aiStartsWithAny(line, {u"```", u"duration_ms:", u"explore:", u"run:", u"title:", u"status:", u"path:",
+                                  u"id:", u"active:", u"done:", u"pending:", u"skipped:", u"orvane-thinking",
+                                  u"orvane-status", u"orvane-activity", u"orvane-command", u"orvane-file",
+                                  u"orvane-question", u"orvane-design"});
+}
+
 } // namespace
 
 bool AiChatDisplayHelper::isThinkingCodeLine(const QString& t)
@@ -84,10 +99,6 @@ bool AiChatDisplayHelper::isThinkingCodeLine(const QString& t)
 
 QString AiChatDisplayHelper::sanitizeThinkingProse(const QString& body)
 {
-    static const JsRegex workLine(
-        u"^(?:```|duration_ms:|explore:|run:|title:|status:|path:|id:|active:|done:|pending:|skipped:|"
-        u"orvane-(?:thinking|status|activity|command|file|question|design))",
-        JsRegex::CaseInsensitive);
     const QString stripped = stripCodeFences(body);
     if (stripped.isEmpty())
         return {};
@@ -97,7 +108,9 @@ QString AiChatDisplayHelper::sanitizeThinkingProse(const QString& body)
         const QStringView line = jsTrimmedEndView(rawLine);
         const QStringView t = jsTrimmedView(line);
         if (!t.isEmpty()) {
-            if ((aiLineMayStartWith(t, u"`dertspiao") && workLine.hasMatch(t.toString())) || codeLine(t))
+            if (aiLineMayStartWith(t, u"`dertspiao") && isWorkLine(t))
+                continue;
+            if (codeLine(t))
                 continue;
             kept.append(line);
         } else if (!kept.isEmpty() && !kept.last().isEmpty()) {

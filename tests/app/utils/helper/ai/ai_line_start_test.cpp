@@ -1,10 +1,17 @@
 // The prefix test that lets line readers skip their anchored patterns: it may
-// say yes too often, never no for a line one of those patterns matches.
+// say yes too often, never no for a line one of those patterns matches; and
+// the readers written by hand for ASCII lines.
 
+#include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include "support/random_seed.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 TEST(AiLineStartTest, NeverRejectsALineTheCaselessPatternMatches)
 {
@@ -31,4 +38,42 @@ TEST(AiLineStartTest, NeverRejectsALineTheCaselessPatternMatches)
     EXPECT_TRUE(aiLineMayStartWith(u"- [x] done", u"-*[0123456789"));
     EXPECT_TRUE(aiLineMayStartWith(u"3. step", u"-*[0123456789"));
     EXPECT_FALSE(aiLineMayStartWith(u"Plain prose", u"-*[0123456789"));
+}
+
+// The hand-written readers against the patterns they stand for, on random
+// ASCII lines made of the characters where the two could part: the prefixes
+// in both cases, white space and line ends, word and non-word characters.
+TEST(AiLineStartTest, HandReadersMatchThePatternsOnAsciiLines)
+{
+    const JsRegex value(u"^title:\\s*(.+)$", JsRegex::CaseInsensitive);
+    const JsRegex word(u"^status:\\s*(\\w+)$", JsRegex::CaseInsensitive);
+    const QStringList pieces = {"title:", "TITLE:", "status:", "Use ", "use  ", "done", "TITLE", "File edits are "
+                                "shown automatically", "x", "_", "9", "-", " ", "\t", "\r", "\v", ":"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(7));
+    for (int round = 0; round < 4000; ++round) {
+        QString line;
+        for (int i = int(rng() % 5); i >= 0; --i)
+            line += pieces.at(int(rng() % pieces.size()));
+        const QStringView trimmed = jsTrimmedView(line);
+        if (!aiIsAsciiLine(trimmed)) {
+            ADD_FAILURE() << "pieces are ASCII";
+            break;
+        }
+        SCOPED_TRACE(trimmed.toString().toStdString());
+        const QString text = trimmed.toString();
+        const JsRegexMatch v = value.match(text);
+        const auto handValue = aiPrefixedValue(trimmed, u"title:");
+        ASSERT_EQ(v.hasMatch(), handValue.has_value());
+        if (handValue) {
+            EXPECT_EQ(jsTrim(v.capturedView(1)), jsTrim(*handValue));
+        }
+        const JsRegexMatch w = word.match(text);
+        const auto handWord = aiPrefixedWord(trimmed, u"status:");
+        ASSERT_EQ(w.hasMatch(), handWord.has_value());
+        if (handWord) {
+            EXPECT_EQ(w.capturedView(1), *handWord);
+        }
+        EXPECT_EQ(AiActivityHelper::promptEchoLine().hasMatch(text), AiActivityHelper::isPromptEchoLine(trimmed));
+    }
 }
