@@ -352,30 +352,43 @@ QString AiChatDisplayHelper::streamingStatusLabel(const QList<AiStatusStep>& ste
     return {};
 }
 
+namespace {
+
+bool isAsciiWordCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// `\b(word|...)\b` (the boundary of a script pattern: ASCII word characters).
+bool holdsWord(QStringView text, std::initializer_list<QStringView> words)
+{
+    for (const QStringView word : words) {
+        for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+            const qsizetype end = at + word.size();
+            if ((at == 0 || !isAsciiWordCharacter(text[at - 1]))
+                && (end == text.size() || !isAsciiWordCharacter(text[end])))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& label)
 {
-    static const JsRegex verifyWords(QStringLiteral("\\b(verify|validate|lint|analyze|analyse)\\b"));
-    static const JsRegex exploreWords(QStringLiteral("\\b(explore|read|inspect|grep|search)\\b"));
-    static const JsRegex changeWords(QStringLiteral("\\b(update|edit|modify|replace|implement|fix)\\b"));
-    static const JsRegex updateWords(QStringLiteral("\\b(update|edit|modify|replace|add|create|implement|fix|write)\\b"));
-    static const JsRegex checkWords(QStringLiteral("\\b(check|test)\\b"));
     const QString lower = label.toLower();
-    // Each pattern needs one of its words in the label; most labels hold few.
-    const auto mayHold = [&](std::initializer_list<QStringView> words) {
-        return std::any_of(words.begin(), words.end(), [&](QStringView word) { return lower.contains(word); });
-    };
-    const bool verify =
-        mayHold({u"verify", u"validate", u"lint", u"analyze", u"analyse"}) && verifyWords.hasMatch(lower);
-    const bool change = mayHold({u"update", u"edit", u"modify", u"replace", u"implement", u"fix"});
-    const bool update = change || mayHold({u"add", u"create", u"write"});
-    if (verify)
+    const std::initializer_list<QStringView> changeWords = {u"update", u"edit", u"modify", u"replace", u"implement",
+                                                            u"fix"};
+    if (holdsWord(lower, {u"verify", u"validate", u"lint", u"analyze", u"analyse"}))
         return StepKind::verify;
-    if (mayHold({u"explore", u"read", u"inspect", u"grep", u"search"}) && exploreWords.hasMatch(lower)
-        && !(change && changeWords.hasMatch(lower)))
+    const bool change = holdsWord(lower, changeWords);
+    if (holdsWord(lower, {u"explore", u"read", u"inspect", u"grep", u"search"}) && !change)
         return StepKind::explore;
-    if (update && updateWords.hasMatch(lower))
+    if (change || holdsWord(lower, {u"add", u"create", u"write"}))
         return StepKind::update;
-    if (mayHold({u"check", u"test"}) && checkWords.hasMatch(lower))
+    if (holdsWord(lower, {u"check", u"test"}))
         return StepKind::verify;
     return StepKind::other;
 }

@@ -48,11 +48,19 @@ inline bool aiIsAsciiSpace(QChar c)
 // `^prefix\s*(.+)$` (caseless; `prefix` ASCII) on an ASCII line trimmed at its end: the
 // captured value with its leading white space skipped (the greedy `\s*`), or
 // none when the line does not match.
+inline std::optional<QStringView> aiSpacedValue(QStringView rest);
+
 inline std::optional<QStringView> aiPrefixedValue(QStringView line, QStringView prefix)
 {
     if (!line.startsWith(prefix, Qt::CaseInsensitive))
         return std::nullopt;
-    QStringView rest = line.sliced(prefix.size());
+    return aiSpacedValue(line.sliced(prefix.size()));
+}
+
+// `\s*(.+)$` at the start of `rest`, the end of an ASCII line trimmed at its
+// end: the value past the white space, or none.
+inline std::optional<QStringView> aiSpacedValue(QStringView rest)
+{
     qsizetype start = 0;
     while (start < rest.size() && aiIsAsciiSpace(rest[start]))
         ++start;
