@@ -15,6 +15,50 @@ QString slashed(QStringView path)
     return jsTrim(text);
 }
 
+// On paths of printable ASCII characters the three patterns of
+// isProtectedFromAi are read by hand; `$` then can only be the path's end, and
+// letter case folds only within ASCII.
+bool isPlainAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool equalsCaseless(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The credential files, by the last segment of a slashed path.
+bool isCredentialName(QStringView name)
+{
+    if (equalsCaseless(name, u".env") || (name.startsWith(u".env.", Qt::CaseInsensitive) && name.size() > 5))
+        return true;
+    for (const QStringView exact :
+         {u"firebase_options.dart", u"google-services.json", u"GoogleService-Info.plist", u"key.properties"}) {
+        if (equalsCaseless(name, exact))
+            return true;
+    }
+    if (name.endsWith(u".json", Qt::CaseInsensitive)) {
+        const qsizetype jsonAt = name.size() - 5;
+        const qsizetype adminSdk = name.indexOf(u"firebase-adminsdk", 0, Qt::CaseInsensitive);
+        if (adminSdk >= 0 && adminSdk + 17 <= jsonAt)
+            return true;
+        for (const QStringView start : {u"serviceaccount", u"service_account", u"service-account"}) {
+            if (name.startsWith(start, Qt::CaseInsensitive) && start.size() <= jsonAt)
+                return true;
+        }
+    }
+    for (const QStringView extension : {u".jks", u".keystore", u".p12", u".pem", u".mobileprovision"}) {
+        if (name.endsWith(extension, Qt::CaseInsensitive) && name.size() > extension.size())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool AiProtectedPathsHelper::isProjectDocsPath(QStringView path)
@@ -43,7 +87,13 @@ bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
         return false;
     if (isProjectDocsPath(text))
         return false;
-    return skillAsset.hasMatch(text) || credential.hasMatch(text) || markdown.hasMatch(text);
+    if (!isPlainAscii(text))
+        return skillAsset.hasMatch(text) || credential.hasMatch(text) || markdown.hasMatch(text);
+    // Every skill name ends in "_skill".
+    if (text.contains(u"_skill", Qt::CaseInsensitive) && skillAsset.hasMatch(text))
+        return true;
+    const QStringView name = QStringView(text).sliced(text.lastIndexOf(u'/') + 1);
+    return isCredentialName(name) || (name.endsWith(u".md", Qt::CaseInsensitive) && name.size() > 3);
 }
 
 QString AiProtectedPathsHelper::redactFromVisibleText(const QString& text)
