@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kFixture = R"(import 'package:flutter/material.dart';
+const char* const fixtureSource = R"(import 'package:flutter/material.dart';
 
 void main() {
   runApp(const CounterApp());
@@ -75,7 +75,7 @@ QWidget* darkEditorView(
 {
     ensureEditorCore();
     auto* controller = new ScrivelController;
-    controller->setText(QString::fromUtf8(kFixture));
+    controller->setText(QString::fromUtf8(fixtureSource));
     auto* vertical = new ScrivelScrollController;
     auto* horizontal = new ScrivelScrollController;
     auto* renderer = new CodeFieldRenderer(controller, vertical, horizontal);
@@ -132,7 +132,7 @@ ScreenshotViews editorScreenshotViews()
         ensureEditorCore();
         const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
         auto* controller = new ScrivelController;
-        controller->setText(QString::fromUtf8(kFixture));
+        controller->setText(QString::fromUtf8(fixtureSource));
         auto* vertical = new ScrivelScrollController;
         auto* horizontal = new ScrivelScrollController;
         ScrivelParameters p;
@@ -167,11 +167,11 @@ ScreenshotViews editorScreenshotViews()
         QDir().mkpath(root + QStringLiteral("/lib"));
         QFile file(root + QStringLiteral("/lib/main.dart"));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(kFixture);
+            file.write(fixtureSource);
         file.close();
         auto* host = new OrvaneScrivEditorWidget;
         host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
-        host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(kFixture), CodeEditorThemeId::orvane, nullptr,
+        host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(fixtureSource), CodeEditorThemeId::orvane, nullptr,
                      false);
         host->controller()->setSelection(
             TextSelection{host->controller()->getLineStartOffset(23) + 8, host->controller()->getLineStartOffset(26) + 12});

@@ -26,7 +26,7 @@ namespace {
 
 // app/page.tsx as the road leaves it: a line typed above the page, then both
 // lines commented with two carets.
-const QString kEditedPage = QStringLiteral("// const road = 1;\n// export default function HomePage() {\n"
+const QString editedPage = QStringLiteral("// const road = 1;\n// export default function HomePage() {\n"
                                            "  return <main id=\"main\" data-orvane-blank-canvas />;\n}\n");
 
 QWidget* provisioning(QMainWindow*)
@@ -51,7 +51,7 @@ QWidget* editor(QMainWindow*)
         QDir().mkpath(QFileInfo(absolute).absolutePath());
         QFile out(absolute);
         if (out.open(QIODevice::WriteOnly))
-            out.write(file.path == QLatin1String("app/page.tsx") ? kEditedPage.toUtf8() : file.content);
+            out.write(file.path == QLatin1String("app/page.tsx") ? editedPage.toUtf8() : file.content);
     }
 
     ProjectModel project;
@@ -71,13 +71,13 @@ QWidget* editor(QMainWindow*)
     auto* poll = new QTimer(view);
     QObject::connect(poll, &QTimer::timeout, view, [guard, poll] {
         OrvaneScrivEditorWidget* host = guard ? guard->findChild<OrvaneScrivEditorWidget*>() : nullptr;
-        if (!host || host->isBinding() || host->text() != kEditedPage)
+        if (!host || host->isBinding() || host->text() != editedPage)
             return;
         poll->stop();
         QApplication::setActiveWindow(host->window());
         host->control()->setFocus();
         ScrivelController* controller = host->controller();
-        const qint64 word = kEditedPage.indexOf(QStringLiteral("HomePage"));
+        const qint64 word = editedPage.indexOf(QStringLiteral("HomePage"));
         controller->setSelection(TextSelection{word, word + 8});
         controller->addMultiCursor(0, 3);
         controller->addMultiCursor(2, 2);

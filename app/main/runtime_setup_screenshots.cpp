@@ -23,7 +23,7 @@ QWidget* panelView(const OrvaneRuntimeBootstrapState& state, bool paused)
     auto* layout = new QVBoxLayout(backdrop);
     layout->addStretch(1);
     auto* panel = new RuntimeBootstrapPanel(*controller);
-    panel->setFixedWidth(static_cast<int>(RuntimeBootstrapPanel::kWidth));
+    panel->setFixedWidth(static_cast<int>(RuntimeBootstrapPanel::panelWidth));
     layout->addWidget(panel, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return backdrop;

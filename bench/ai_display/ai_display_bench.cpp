@@ -209,12 +209,12 @@ int main(int argc, char** argv)
     // 2. Streaming: the work-log parse per 200-character chunk at growing
     // lengths (cost per chunk and per KB), then a whole streamed run of the
     // first 64 KB with the fingerprint gating view rebuilds.
-    constexpr int kChunk = 200;
+    constexpr int chunkChars = 200;
     AiChatDisplayHelper::ParseOptions live;
     live.isStreaming = true;
     live.processLogOnly = true;
     live.includeDeliveryFallback = false;
-    std::printf("streaming parse per %d-character chunk (work log only)\n", kChunk);
+    std::printf("streaming parse per %d-character chunk (work log only)\n", chunkChars);
     std::printf("  %10s %12s %12s %16s %14s\n", "length", "ours (ms)", "ms per KB", "block cache (ms)",
                 "cmark (ms)");
     for (const qsizetype length : {qsizetype(64 * 1024), qsizetype(256 * 1024), text.size()}) {
@@ -224,7 +224,7 @@ int main(int argc, char** argv)
         const double ms = millis([&] { AiChatDisplayHelper::parse(prefix, live); }, 5);
         // With the block cache: the parse of the text one chunk shorter
         // fills it, then the parse of the whole prefix is timed.
-        const QString shorter = text.left(length - kChunk);
+        const QString shorter = text.left(length - chunkChars);
         double cachedMs = 0;
         for (int round = 0; round < 5; ++round) {
             AiBlockParseCache chunkCache;
@@ -255,7 +255,7 @@ int main(int argc, char** argv)
         ParsedAiChatDisplay last;
         QElapsedTimer timer;
         timer.start();
-        for (qsizetype end = kChunk; end < streamed.size() + kChunk; end += kChunk) {
+        for (qsizetype end = chunkChars; end < streamed.size() + chunkChars; end += chunkChars) {
             last = AiStreamActivitySealHelper::mergeDisplay(AiChatDisplayHelper::parse(streamed.left(end), live),
                                                             previous);
             previous = last;

@@ -46,11 +46,11 @@
 
 namespace {
 
-const QString kRoot = QStringLiteral(ORVANE_SOURCE_ROOT);
-constexpr int kSteps = 20;
-constexpr int kCallsPerStep = 10;
-constexpr int kTextPerStep = 100000;
-constexpr int kRuns = 3;
+const QString root = QStringLiteral(ORVANE_SOURCE_ROOT);
+constexpr int stepCount = 20;
+constexpr int callsPerStep = 10;
+constexpr int textPerStep = 100000;
+constexpr int runCount = 3;
 
 template <class T>
 T wait(QCoro::Task<T> task)
@@ -98,13 +98,13 @@ double peakMiB(const QString& pid)
 QByteArray script()
 {
     QString text;
-    while (text.size() < kTextPerStep)
+    while (text.size() < textPerStep)
         text += QStringLiteral("The agent reads the project and explains each file it touched, line by line. ");
-    text.truncate(kTextPerStep);
+    text.truncate(textPerStep);
     QJsonArray steps;
-    for (int step = 0; step < kSteps; ++step) {
+    for (int step = 0; step < stepCount; ++step) {
         QJsonArray calls;
-        for (int call = 0; call < kCallsPerStep; ++call)
+        for (int call = 0; call < callsPerStep; ++call)
             calls.append(QJsonObject{{"name", "read"}, {"arguments", QJsonObject{{"path", QStringLiteral("src/f%1.ts").arg(call)}}}});
         steps.append(QJsonObject{{"text", text}, {"chunkChars", 1000}, {"toolCalls", calls},
                                  {"usage", QJsonObject{{"prompt_tokens", 1000}, {"completion_tokens", 500}}}});
@@ -119,7 +119,7 @@ struct ModelServer {
 
     ModelServer(const QString& node, const QString& scriptFile)
     {
-        process = wait(SafeProcessHelper::start(node, {kRoot + "/tests/support/scripted_model_server.mjs", scriptFile}, {}));
+        process = wait(SafeProcessHelper::start(node, {root + "/tests/support/scripted_model_server.mjs", scriptFile}, {}));
         auto said = std::make_shared<QByteArray>();
         process->standardOutput().listen(nullptr, [said](const QByteArray& chunk) { said->append(chunk); });
         while (!said->contains('\n') && !process->hasExited())
@@ -194,7 +194,7 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
         figures.modelSpanMs = double(last - first);
         figures.tailMs = double(finishedAt - last);
     }
-    if (turn.currentStreamText.size() < kSteps * kTextPerStep || display.activities.isEmpty()) {
+    if (turn.currentStreamText.size() < stepCount * textPerStep || display.activities.isEmpty()) {
         std::fprintf(stderr, "the turn did not complete (%lld characters)\n", qlonglong(turn.currentStreamText.size()));
         std::exit(1);
     }
@@ -210,10 +210,10 @@ double peerStream(const QString& node, const QString& scriptFile)
     QElapsedTimer timer;
     timer.start();
     qint64 bytes = 0;
-    for (int step = 0; step <= kSteps; ++step)
+    for (int step = 0; step <= stepCount; ++step)
         bytes += fetch(network, url, body).size();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (bytes < kSteps * kTextPerStep) {
+    if (bytes < stepCount * textPerStep) {
         std::fprintf(stderr, "the model server streamed %lld bytes only\n", qlonglong(bytes));
         std::exit(1);
     }
@@ -238,21 +238,21 @@ int main(int argc, char** argv)
     AppSettings::reload();
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty() || !QFileInfo(kRoot + "/sidecar/node_modules").isDir()) {
+    if (node.isEmpty() || !QFileInfo(root + "/sidecar/node_modules").isDir()) {
         std::fprintf(stderr, "needs node and the sidecar's packages (./dev install)\n");
         return 1;
     }
     QDir().mkpath(home.filePath("bin"));
     QFile::link(node, home.filePath("bin/node"));
-    QFile::copy(kRoot + "/tests/fixtures/bin/npm", home.filePath("bin/npm"));
-    qputenv("FAKE_NPM_MODULES", (kRoot + "/sidecar/node_modules").toUtf8());
+    QFile::copy(root + "/tests/fixtures/bin/npm", home.filePath("bin/npm"));
+    qputenv("FAKE_NPM_MODULES", (root + "/sidecar/node_modules").toUtf8());
     BundledNodeHelper::setFixedCandidatesForTesting(QStringList{home.filePath("bin/node")});
-    AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), kRoot + "/sidecar");
+    AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), root + "/sidecar");
     wait(BundledCursorSidecarHelper::ensureInstalled());
 
     const QString project = QDir(home.filePath("project")).absolutePath();
     QDir().mkpath(project + "/src");
-    for (int call = 0; call < kCallsPerStep; ++call) {
+    for (int call = 0; call < callsPerStep; ++call) {
         QFile file(project + QStringLiteral("/src/f%1.ts").arg(call));
         file.open(QIODevice::WriteOnly);
         file.write(QByteArray("export const value = ") + QByteArray::number(call) + ";\n");
@@ -269,7 +269,7 @@ int main(int argc, char** argv)
     std::vector<double> parses;
     int events = 0;
     double sidecarPeak = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runCount; ++run) {
         const Figures figures = ourTurn(node, scriptFile, project);
         sidecarPeak = std::max(sidecarPeak, peakMiB(QString::number(CursorSidecarProcess::instance().childPid())));
         const double peer = peerStream(node, scriptFile);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kScrollSteps = 200;
+constexpr int scrollStepCount = 200;
 
 double ms(const QElapsedTimer& timer)
 {
@@ -36,14 +36,14 @@ void scrollSteps(QScrollBar* bar, QWidget* viewport, double& perStep)
 {
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < kScrollSteps; ++i) {
+    for (int i = 0; i < scrollStepCount; ++i) {
         bar->setValue(bar->value() + bar->singleStep() * 3);
         // grab() renders the viewport now, with the rows that came into view.
         const QPixmap frame = viewport->grab();
         if (frame.isNull())
             std::fprintf(stderr, "no frame\n");
     }
-    perStep = ms(timer) / kScrollSteps;
+    perStep = ms(timer) / scrollStepCount;
 }
 
 Figures runOurs(const QStringList& paths, const QStringList& folders)

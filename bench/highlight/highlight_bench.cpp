@@ -40,7 +40,7 @@ struct Language {
     const char* block; // %1 is replaced by a running number
 };
 
-const Language kLanguages[] = {
+const Language languages[] = {
     {"dart", "dart", HighlightGrammar::dart(),
      "import 'package:flutter/material.dart';\n"
      "/// A counter page number %1.\n"
@@ -166,16 +166,16 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--mb"))
         megabytes = std::max(0.1, args[2].toDouble());
-    constexpr int kRounds = 3;
-    constexpr int kKeystrokeLines = 100'000;
-    constexpr int kEdits = 1000;
-    constexpr int kPeerEdits = 5;
-    constexpr int kVisibleLines = 60;
+    constexpr int roundCount = 3;
+    constexpr int keystrokeLines = 100'000;
+    constexpr int editCount = 1000;
+    constexpr int peerEdits = 5;
+    constexpr int visibleLines = 60;
 
     QTemporaryDir dir;
     if (!dir.isValid())
         return 2;
-    const qint64 perLanguage = qint64(megabytes * 1024 * 1024 / std::size(kLanguages));
+    const qint64 perLanguage = qint64(megabytes * 1024 * 1024 / std::size(languages));
 
     struct CorpusFile {
         const Language* language;
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     QList<CorpusFile> corpus;
     qint64 bytes = 0;
     QJsonArray manifestFiles;
-    for (const auto& language : kLanguages) {
+    for (const auto& language : languages) {
         const QString text = fill(language, -1, perLanguage);
         const QString path = dir.filePath(QStringLiteral("corpus.%1").arg(QLatin1String(language.extension)));
         if (!write(path, text))
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     // 1. Full highlighting: every line of every file, best of the rounds.
     double ours = 1e9;
     qint64 spans = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < roundCount; ++round) {
         const auto start = Clock::now();
         spans = 0;
         for (const auto& file : corpus) {
@@ -212,37 +212,37 @@ int main(int argc, char** argv)
     }
 
     // 2. One keystroke in the middle of a 100,000-line Dart file.
-    const Language& dart = kLanguages[0];
+    const Language& dart = languages[0];
     QStringList big;
-    for (int n = 0; big.size() < kKeystrokeLines; ++n)
+    for (int n = 0; big.size() < keystrokeLines; ++n)
         big += QString::fromUtf8(dart.block).arg(n).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    big = big.mid(0, kKeystrokeLines);
+    big = big.mid(0, keystrokeLines);
     const QString bigPath = dir.filePath(QStringLiteral("keystroke.dart"));
     if (!write(bigPath, big.join(QLatin1Char('\n'))))
         return 2;
-    const int editLine = kKeystrokeLines / 2;
+    const int editLine = keystrokeLines / 2;
     const int editColumn = int(std::min<qsizetype>(4, big[editLine].size()));
     auto highlighter = highlighterFor(dart.grammar);
-    const int firstVisible = editLine - kVisibleLines / 2;
-    for (int line = firstVisible; line < firstVisible + kVisibleLines; ++line)
+    const int firstVisible = editLine - visibleLines / 2;
+    for (int line = firstVisible; line < firstVisible + visibleLines; ++line)
         highlighter->getLineSpan(line, big[line]);
     Clock::duration editedLineOnly{};
     Clock::duration wholeScreen{};
-    for (int edit = 0; edit < kEdits; ++edit) {
+    for (int edit = 0; edit < editCount; ++edit) {
         big[editLine].insert(editColumn, QLatin1Char('x'));
         const auto start = Clock::now();
         highlighter->applyDocumentEdit(editLine, editColumn, editColumn, QStringLiteral("x"), QString());
         highlighter->invalidateLines({editLine});
         highlighter->getLineSpan(editLine, big[editLine]);
         const auto lineDone = Clock::now();
-        for (int line = firstVisible; line < firstVisible + kVisibleLines; ++line)
+        for (int line = firstVisible; line < firstVisible + visibleLines; ++line)
             highlighter->getLineSpan(line, big[line]);
         const auto screenDone = Clock::now();
         editedLineOnly += lineDone - start;
         wholeScreen += screenDone - start;
     }
-    const double oursLine = seconds(editedLineOnly) / kEdits;
-    const double oursScreen = seconds(wholeScreen) / kEdits;
+    const double oursLine = seconds(editedLineOnly) / editCount;
+    const double oursScreen = seconds(wholeScreen) / editCount;
 
     // The peer on the same files.
     const QString benchDir = QStringLiteral(ORVANE_HIGHLIGHT_BENCH_DIR);
@@ -251,12 +251,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const QJsonObject manifest{{"files", manifestFiles},
-                               {"rounds", kRounds},
+                               {"rounds", roundCount},
                                {"keystroke", QJsonObject{{"path", bigPath},
                                                          {"language", "dart"},
                                                          {"line", editLine},
                                                          {"column", editColumn},
-                                                         {"edits", kPeerEdits}}}};
+                                                         {"edits", peerEdits}}}};
     const QString manifestPath = dir.filePath(QStringLiteral("manifest.json"));
     QFile manifestFile(manifestPath);
     if (!manifestFile.open(QIODevice::WriteOnly))
@@ -278,9 +278,9 @@ int main(int argc, char** argv)
     std::printf("corpus: %.2f MB in %lld files (%lld spans)\n", mb, qint64(corpus.size()), spans);
     std::printf("full highlighting   ours %8.3f s (%6.1f MB/s)   highlight.js %8.3f s (%6.1f MB/s)   ratio %.1fx\n",
                 ours, mb / ours, peerFull, mb / peerFull, peerFull / ours);
-    std::printf("one keystroke in a %d-line file (best of %d for the peer, mean of %d for ours)\n", kKeystrokeLines,
-                kPeerEdits, kEdits);
-    std::printf("  ours: edited line %.2f us, whole %d-line screen %.2f us\n", oursLine * 1e6, kVisibleLines,
+    std::printf("one keystroke in a %d-line file (best of %d for the peer, mean of %d for ours)\n", keystrokeLines,
+                peerEdits, editCount);
+    std::printf("  ours: edited line %.2f us, whole %d-line screen %.2f us\n", oursLine * 1e6, visibleLines,
                 oursScreen * 1e6);
     std::printf("  highlight.js (whole file again) %.2f ms   ratio %.0fx (screen) / %.0fx (line)\n",
                 peerKeystroke * 1e3, peerKeystroke / oursScreen, peerKeystroke / oursLine);

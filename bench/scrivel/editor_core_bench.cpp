@@ -49,12 +49,12 @@
 
 namespace {
 
-constexpr int kLineCounts[] = {10'000, 100'000, 1'000'000};
-constexpr int kOperations = 10'000;
-constexpr int kRuns = 3;
+constexpr int lineCounts[] = {10'000, 100'000, 1'000'000};
+constexpr int operationCount = 10'000;
+constexpr int runCount = 3;
 // The plain string scans the whole text per lookup and moves it per edit; at a
 // million lines that is minutes per group, so it runs fewer operations there.
-constexpr int kPlainStringOperationsAtOneMillion = 1'000;
+constexpr int plainStringOperationsAtOneMillion = 1'000;
 
 long statusKb(const char* field)
 {
@@ -73,8 +73,8 @@ long statusKb(const char* field)
 QByteArray generateSource(int lines, std::uint32_t seed)
 {
     std::mt19937 random(seed);
-    static const char* const kNames[] = {"total", "index", "buffer", "count", "value", "offset", "node", "result"};
-    auto name = [&] { return std::string(kNames[random() % std::size(kNames)]); };
+    static const char* const names[] = {"total", "index", "buffer", "count", "value", "offset", "node", "result"};
+    auto name = [&] { return std::string(names[random() % std::size(names)]); };
     std::string out;
     int written = 0;
     int function = 0;
@@ -304,8 +304,8 @@ struct Result {
 // "history KB" is the heap the undo history holds after the edits (malloc's
 // in-use bytes before and after dropping it).
 
-constexpr int kHistoryLineCounts[] = {100'000, 1'000'000};
-constexpr int kHistoryRound = 1'000;
+constexpr int historyLineCounts[] = {100'000, 1'000'000};
+constexpr int historyRound = 1'000;
 
 struct HistoryTiming {
     double editNs = 0, undoNs = 0, redoNs = 0;
@@ -354,7 +354,7 @@ HistoryTiming runHistoryPlan(const HistoryStore& store, int operations)
     while (store.undo && undos < operations) {
         start = std::chrono::steady_clock::now();
         int round = 0;
-        while (round < kHistoryRound && undos + round < operations && store.undo())
+        while (round < historyRound && undos + round < operations && store.undo())
             ++round;
         undoNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
         undos += round;
@@ -485,7 +485,7 @@ int runHistoryAll(const QTemporaryDir& folder)
 {
     const char* const kinds[] = {"rope", "model", "replacerange", "textdocument"};
     std::map<std::pair<int, std::string>, HistoryTiming> results;
-    for (int lines : kHistoryLineCounts) {
+    for (int lines : historyLineCounts) {
         const QString path = QDir(folder.path()).filePath(QString("history_%1.c").arg(lines));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(generateSource(lines, 42)) < 0)
@@ -493,8 +493,8 @@ int runHistoryAll(const QTemporaryDir& folder)
         file.close();
         for (const char* kind : kinds) {
             HistoryTiming best;
-            for (int run = 0; run < kRuns; ++run) {
-                const QByteArray output = runChild({"--history", kind, path, QString::number(kOperations)});
+            for (int run = 0; run < runCount; ++run) {
+                const QByteArray output = runChild({"--history", kind, path, QString::number(operationCount)});
                 HistoryTiming r;
                 char name[32] = {};
                 unsigned long long checksum = 0;
@@ -519,11 +519,11 @@ int runHistoryAll(const QTemporaryDir& folder)
         }
     }
 
-    std::printf("\nDocument model with undo history (%d edits; undo and redo in rounds of up to %d)\n", kOperations,
-        kHistoryRound);
+    std::printf("\nDocument model with undo history (%d edits; undo and redo in rounds of up to %d)\n", operationCount,
+        historyRound);
     std::printf("%-9s %-13s %9s %9s %9s %11s %s\n", "lines", "store", "edit ns", "undo ns", "redo ns", "history KB",
         "length");
-    for (int lines : kHistoryLineCounts) {
+    for (int lines : historyLineCounts) {
         for (const char* kind : kinds) {
             const HistoryTiming& r = results[{lines, kind}];
             std::printf("%-9d %-13s %9.1f %9.1f %9.1f %11ld %llu\n", lines, kind, r.editNs, r.undoNs, r.redoNs,
@@ -532,7 +532,7 @@ int runHistoryAll(const QTemporaryDir& folder)
     }
     std::printf("\n%-9s %-13s %16s %25s %25s %25s\n", "lines", "store", "store/rope edit",
         "QTextDocument/store edit", "QTextDocument/store undo", "QTextDocument/store redo");
-    for (int lines : kHistoryLineCounts) {
+    for (int lines : historyLineCounts) {
         const HistoryTiming& rope = results[{lines, "rope"}];
         const HistoryTiming& doc = results[{lines, "textdocument"}];
         for (const char* kind : {"model", "replacerange"}) {
@@ -552,7 +552,7 @@ int runAll(int argc, char** argv)
         return runHistoryAll(folder);
     const char* const kinds[] = {"rope", "textdocument", "qstring"};
     std::map<std::pair<int, std::string>, Result> results;
-    for (int lines : kLineCounts) {
+    for (int lines : lineCounts) {
         const QString path = QDir(folder.path()).filePath(QString("source_%1.c").arg(lines));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(generateSource(lines, 42)) < 0)
@@ -560,11 +560,11 @@ int runAll(int argc, char** argv)
         file.close();
         for (const char* kind : kinds) {
             const int operations = std::string(kind) == "qstring" && lines >= 1'000'000
-                ? kPlainStringOperationsAtOneMillion
-                : kOperations;
+                ? plainStringOperationsAtOneMillion
+                : operationCount;
             // The best of a few runs, so that a busy machine disturbs less.
             Result best;
-            for (int run = 0; run < kRuns; ++run) {
+            for (int run = 0; run < runCount; ++run) {
                 const QByteArray output = runChild({"--run", kind, path, QString::number(operations)});
                 Result r;
                 char name[32] = {};
@@ -593,7 +593,7 @@ int runAll(int argc, char** argv)
 
     std::printf("%-9s %-13s %6s %9s %11s %11s %11s %11s %9s %9s %s\n", "lines", "store", "ops", "load ms",
         "insert ns", "delete ns", "line>off ns", "off>line ns", "held MB", "peak MB", "check");
-    for (int lines : kLineCounts) {
+    for (int lines : lineCounts) {
         for (const char* kind : kinds) {
             const Result& r = results[{lines, kind}];
             std::printf("%-9d %-13s %6d %9.1f %11.1f %11.1f %11.1f %11.1f %9.1f %9.1f %llu\n", lines, kind,
@@ -603,18 +603,18 @@ int runAll(int argc, char** argv)
     }
     std::printf("\nQTextDocument time / rope time, per operation\n");
     std::printf("%-9s %11s %11s %11s %11s\n", "lines", "insert", "delete", "line>off", "off>line");
-    for (int lines : kLineCounts) {
+    for (int lines : lineCounts) {
         const Result& rope = results[{lines, "rope"}];
         const Result& doc = results[{lines, "textdocument"}];
         std::printf("%-9d %10.1fx %10.1fx %10.1fx %10.1fx\n", lines, doc.insertNs / rope.insertNs,
             doc.deleteNs / rope.deleteNs, doc.lineToOffsetNs / rope.lineToOffsetNs,
             doc.offsetToLineNs / rope.offsetToLineNs);
     }
-    const Result& small = results[{kLineCounts[0], "rope"}];
-    const Result& large = results[{kLineCounts[2], "rope"}];
+    const Result& small = results[{lineCounts[0], "rope"}];
+    const Result& large = results[{lineCounts[2], "rope"}];
     std::printf("\nrope, %d lines / %d lines, per operation: insert %.2fx, delete %.2fx, line>off %.2fx, "
                 "off>line %.2fx\n",
-        kLineCounts[2], kLineCounts[0], large.insertNs / small.insertNs, large.deleteNs / small.deleteNs,
+        lineCounts[2], lineCounts[0], large.insertNs / small.insertNs, large.deleteNs / small.deleteNs,
         large.lineToOffsetNs / small.lineToOffsetNs, large.offsetToLineNs / small.offsetToLineNs);
     return runHistoryAll(folder);
 }

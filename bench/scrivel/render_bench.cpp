@@ -41,16 +41,16 @@
 
 namespace {
 
-constexpr int kWidth = 1600;
-constexpr int kHeight = 1000;
-constexpr int kPlaces = 20;
-constexpr int kLineCounts[] = {100'000, 1'000'000};
+constexpr int frameWidth = 1600;
+constexpr int frameHeight = 1000;
+constexpr int placeCount = 20;
+constexpr int lineCounts[] = {100'000, 1'000'000};
 
 using Clock = std::chrono::steady_clock;
 
 QString sourceText(int lines)
 {
-    static const char* const kShapes[] = {
+    static const char* const shapes[] = {
         "  final value = compute(input, options: const Options(depth: 3));",
         "  if (value == null) return;",
         "",
@@ -62,7 +62,7 @@ QString sourceText(int lines)
     QString text;
     text.reserve(lines * 48);
     for (int i = 0; i < lines; ++i) {
-        const QString shape = QString::fromLatin1(kShapes[i % 7]);
+        const QString shape = QString::fromLatin1(shapes[i % 7]);
         text += shape.contains(QLatin1String("%1")) ? shape.arg(i) : shape;
         if (i + 1 < lines)
             text += QLatin1Char('\n');
@@ -94,14 +94,14 @@ Figures runRenderBox(const QString& text, const std::vector<double>& fractions)
     horizontal.attach(&horizontalPosition);
     CodeFieldRenderer box(&controller, &vertical, &horizontal);
     LayoutConstraints constraints;
-    constraints.maxHeight = kHeight;
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    constraints.maxHeight = frameHeight;
+    QImage image(frameWidth, frameHeight, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
     for (double fraction : fractions) {
         const auto start = Clock::now();
         const QSizeF size = box.performLayout(constraints);
-        verticalPosition.applyDimensions(kHeight, size.height() - kHeight);
-        horizontalPosition.applyDimensions(kWidth, size.width() - kWidth);
+        verticalPosition.applyDimensions(frameHeight, size.height() - frameHeight);
+        horizontalPosition.applyDimensions(frameWidth, size.width() - frameWidth);
         verticalPosition.jumpTo(fraction * verticalPosition.maxScrollExtent());
         QPainter painter(&image);
         box.paint(painter, QPointF());
@@ -117,7 +117,7 @@ void showPlainTextEdit(QPlainTextEdit& edit, const QString& text)
     edit.setAttribute(Qt::WA_DontShowOnScreen);
     edit.setFont(ScrivelParagraph::editorFont());
     edit.setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit.resize(kWidth, kHeight);
+    edit.resize(frameWidth, frameHeight);
     edit.setPlainText(text);
     edit.show();
     QCoreApplication::processEvents();
@@ -127,7 +127,7 @@ Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractio
 {
     QPlainTextEdit edit;
     showPlainTextEdit(edit, text);
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(frameWidth, frameHeight, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
     for (double fraction : fractions) {
         const auto start = Clock::now();
@@ -139,8 +139,8 @@ Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractio
     return summarise(ms);
 }
 
-constexpr int kKeyLines = 100'000;
-constexpr int kKeys = 200;
+constexpr int keyLines = 100'000;
+constexpr int keyCount = 200;
 
 // One key press into the widget, then its repaint; the first key (laying the
 // line out for the first time) is the warm-up.
@@ -163,7 +163,7 @@ KeyFigures typeKeys(QWidget* target, Repaint repaint)
 {
     std::vector<double> ms;
     std::vector<double> cpu;
-    for (int i = 0; i <= kKeys; ++i) {
+    for (int i = 0; i <= keyCount; ++i) {
         const QString text = QString(QChar(u'a' + i % 26));
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, text);
         const auto start = Clock::now();
@@ -192,10 +192,10 @@ KeyFigures keyToRepaintControl(const QString& text)
     p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
     Scrivel control(p);
     control.setAttribute(Qt::WA_DontShowOnScreen);
-    control.resize(kWidth, kHeight);
+    control.resize(frameWidth, frameHeight);
     control.show();
     QCoreApplication::processEvents();
-    const qint64 line = kKeyLines / 2;
+    const qint64 line = keyLines / 2;
     controller.setSelection(TextSelection::collapsed(controller.getLineStartOffset(line) + 6));
     control.viewport()->repaint();
     // The repaint a keystroke asks for: the strip of its line.
@@ -211,7 +211,7 @@ KeyFigures keyToRepaintPlainTextEdit(const QString& text)
 {
     QPlainTextEdit edit;
     showPlainTextEdit(edit, text);
-    QTextCursor cursor(edit.document()->findBlockByNumber(kKeyLines / 2));
+    QTextCursor cursor(edit.document()->findBlockByNumber(keyLines / 2));
     cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 6);
     edit.setTextCursor(cursor);
     edit.centerCursor();
@@ -232,14 +232,14 @@ int main(int argc, char** argv)
 
     std::mt19937 random(20261217);
     std::uniform_real_distribution<double> place(0.0, 1.0);
-    std::vector<double> fractions(kPlaces);
+    std::vector<double> fractions(placeCount);
     for (double& fraction : fractions)
         fraction = place(random);
     fractions.insert(fractions.begin(), 0.5);
 
-    std::printf("frame = layout + paint of %dx%d, mean (max) over %d random places\n", kWidth, kHeight, kPlaces);
+    std::printf("frame = layout + paint of %dx%d, mean (max) over %d random places\n", frameWidth, frameHeight, placeCount);
     std::printf("%10s  %22s  %22s  %8s\n", "lines", "render box ms", "QPlainTextEdit ms", "ratio");
-    for (int lines : kLineCounts) {
+    for (int lines : lineCounts) {
         if (qEnvironmentVariableIsSet("ORVANE_BENCH_KEYS_ONLY"))
             break;
         const QString text = sourceText(lines);
@@ -250,11 +250,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
-    const QString text = sourceText(kKeyLines);
+    const QString text = sourceText(keyLines);
     const KeyFigures ours = keyToRepaintControl(text);
     const KeyFigures peer = keyToRepaintPlainTextEdit(text);
-    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", kKeys, kKeyLines / 2,
-        kKeyLines);
+    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", keyCount, keyLines / 2,
+        keyLines);
     std::printf("%10s  %22s  %22s  %8s\n", "", "editor control ms", "QPlainTextEdit ms", "ratio");
     std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", ours.wall.meanMs, ours.wall.maxMs,
         peer.wall.meanMs, peer.wall.maxMs, ours.wall.meanMs / peer.wall.meanMs);

@@ -343,7 +343,7 @@ QCoro::Task<bool> OrvaneSafeProcessPlugin::killProcess(qint64 id, QString signal
     child->signal(SIGINT);
     signalTree(*snapshot, SIGTERM, child->pid());
     if (self) {
-        m_options.scheduler(kTermFollowUp, this, [child, snapshot] {
+        m_options.scheduler(termFollowUp, this, [child, snapshot] {
             child->signal(SIGTERM); // only while it is unreaped
             child->signalGroup(SIGTERM);
             signalTree(*snapshot, SIGTERM); // handles: only the processes seen at the kill
@@ -413,7 +413,7 @@ QCoro::Task<void> OrvaneSafeProcessPlugin::terminateTrackedProcesses()
         signalTree(trees[i], SIGTERM);
         children[i]->signalGroup(SIGTERM);
     }
-    QCoro::Task<void> waiting = waitForEnd(children, kQuitGrace);
+    QCoro::Task<void> waiting = waitForEnd(children, quitGrace);
     co_await std::move(waiting);
     // Through the handles, so a process that ended meanwhile is not confused
     // with a newcomer that got its pid.

@@ -50,9 +50,9 @@ public:
     static const QString eventChannelName;
 
     // How long after a "TERM" kill the process and its snapshot are terminated again.
-    static constexpr std::chrono::milliseconds kTermFollowUp{2000};
+    static constexpr std::chrono::milliseconds termFollowUp{2000};
     // How long termination on quit waits after its SIGTERM before SIGKILL.
-    static constexpr std::chrono::milliseconds kQuitGrace{1000};
+    static constexpr std::chrono::milliseconds quitGrace{1000};
 
     explicit OrvaneSafeProcessPlugin(Options options = {});
     // Kills and reaps every process still tracked or running for a run, sends
@@ -73,7 +73,7 @@ public:
     QCoro::Task<bool> killProcess(qint64 id, QString signal);
 
     // Stops every tracked process and its tree: SIGTERM to each tree and group,
-    // a wait of at most kQuitGrace for them to end, then SIGKILL to each tree and
+    // a wait of at most quitGrace for them to end, then SIGKILL to each tree and
     // to each group whose leader has not been reaped. Runs when the application
     // quits.
     QCoro::Task<void> terminateTrackedProcesses();

@@ -51,7 +51,7 @@ QList<TreeNode> snapshotTree(qint64 root, qint64 own, const ChildPidSource& chil
             continue;
         seen.insert(node.pid);
         result << node;
-        if (result.size() >= kMaxTreeSize)
+        if (result.size() >= maxTreeSize)
             break;
         for (qint64 child : childPids(node.pid))
             queue.push_back({child, node.pid});

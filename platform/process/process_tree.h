@@ -15,7 +15,7 @@
 namespace orvane::process {
 
 // A snapshot holds at most this many processes.
-inline constexpr int kMaxTreeSize = 256;
+inline constexpr int maxTreeSize = 256;
 
 // The ids of pgrep's output: one decimal 32-bit id per line, in order; lines that
 // are empty or not such a number are skipped; output that is not UTF-8 gives none.
@@ -34,7 +34,7 @@ struct TreeNode {
 };
 
 // The root and its descendants, breadth first, each once, never `own` (nor
-// anything reached only through it), at most kMaxTreeSize. Empty for a root of 0
+// anything reached only through it), at most maxTreeSize. Empty for a root of 0
 // or below and for `own` itself.
 QList<TreeNode> snapshotTree(qint64 root, qint64 own, const ChildPidSource& childPids);
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int waitMs = 60000;
 
 class QuitSignals : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
         probe.setProgram(QStringLiteral(ORVANE_QUIT_PROBE));
         probe.setArguments(arguments);
         probe.start();
-        ASSERT_TRUE(probe.waitForStarted(kWaitMs));
+        ASSERT_TRUE(probe.waitForStarted(waitMs));
     }
 
     // The pid of the probe's child, once the probe is ready.
@@ -37,7 +37,7 @@ protected:
     {
         QByteArray output;
         while (!output.contains('\n')) {
-            if (!probe.waitForReadyRead(kWaitMs))
+            if (!probe.waitForReadyRead(waitMs))
                 return 0;
             output += probe.readAllStandardOutput();
         }
@@ -63,7 +63,7 @@ protected:
     {
         if (probe.state() != QProcess::NotRunning) {
             probe.kill();
-            probe.waitForFinished(kWaitMs);
+            probe.waitForFinished(waitMs);
         }
     }
 
@@ -80,7 +80,7 @@ TEST_F(QuitSignals, EachSignalRunsTheOrderedQuit)
         ASSERT_GT(child, 0);
         ASSERT_TRUE(alive(child));
         ::kill(pid_t(probe.processId()), signal);
-        ASSERT_TRUE(probe.waitForFinished(kWaitMs));
+        ASSERT_TRUE(probe.waitForFinished(waitMs));
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(probe.exitCode(), 0);
         EXPECT_FALSE(alive(child)) << "the child was stopped with the program";
@@ -94,11 +94,11 @@ TEST_F(QuitSignals, ChildrenOfAKilledRunAreStoppedAtTheNextStart)
     const qint64 child = waitReady();
     ASSERT_GT(child, 0);
     ::kill(pid_t(probe.processId()), SIGKILL);
-    ASSERT_TRUE(probe.waitForFinished(kWaitMs));
+    ASSERT_TRUE(probe.waitForFinished(waitMs));
     ASSERT_TRUE(alive(child)) << "a killed program cannot stop its children";
 
     start({"--sweep-only"});
-    ASSERT_TRUE(probe.waitForFinished(kWaitMs));
+    ASSERT_TRUE(probe.waitForFinished(waitMs));
     EXPECT_FALSE(alive(child));
 }
 

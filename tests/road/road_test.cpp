@@ -85,7 +85,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Generous: the machine running the tests may be busy.
-constexpr int kStepLimitMs = 180000;
+constexpr int stepLimitMs = 180000;
 
 QString readText(const QString& path)
 {
@@ -163,7 +163,7 @@ protected:
     // Waits until `condition` holds, delivering events; with `moveClock` the
     // program's clock moves on by 20 ms each round (animations, holds and
     // debounces of the screens). Bounded in real time.
-    bool waitFor(const std::function<bool()>& condition, bool moveClock = true, int limitMs = kStepLimitMs)
+    bool waitFor(const std::function<bool()>& condition, bool moveClock = true, int limitMs = stepLimitMs)
     {
         QElapsedTimer elapsed;
         elapsed.start();
@@ -295,7 +295,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         click(create->continueButton());
 
         // The runtime step installs the agent's packages with npm: a longer bound.
-        ASSERT_TRUE(waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * kStepLimitMs))
+        ASSERT_TRUE(waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
             << "the editor did not open; pages: " << pages().join(u',').toStdString();
 
         // The runtime step ran on this machine's tools; what has no installer
@@ -461,7 +461,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
             window.close();
             driver.start(10);
         });
-        QTimer::singleShot(kStepLimitMs, &window, [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(stepLimitMs, &window, [] { QCoreApplication::exit(99); });
         const int status = host::runUntilQuit(window);
         driver.stop();
         EXPECT_TRUE(asked) << "the close gate did not ask";
@@ -480,8 +480,8 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         again.setProcessEnvironment(environment);
         again.start(QStringLiteral(ORVANE_START_PROBE), {});
-        ASSERT_TRUE(again.waitForStarted(kStepLimitMs));
-        ASSERT_TRUE(again.waitForFinished(kStepLimitMs)) << "the second start did not end";
+        ASSERT_TRUE(again.waitForStarted(stepLimitMs));
+        ASSERT_TRUE(again.waitForFinished(stepLimitMs)) << "the second start did not end";
         const QString output = QString::fromUtf8(again.readAllStandardOutput());
         EXPECT_EQ(again.exitCode(), 0) << QString::fromUtf8(again.readAllStandardError()).toStdString();
         EXPECT_TRUE(output.startsWith(QStringLiteral("frame ") + AppRoutes::dashboardView + QLatin1Char(' ')))

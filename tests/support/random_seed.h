@@ -15,20 +15,20 @@
 
 namespace testsupport {
 
-inline constexpr const char* kTestSeedVariable = "ORVANE_TEST_SEED";
+inline constexpr const char* testSeedVariable = "ORVANE_TEST_SEED";
 
 // The seed ORVANE_TEST_SEED names, or a fresh one when it is unset. A value
 // that is not a plain unsigned number fails the test rather than silently
 // running with some other seed.
 inline unsigned testSeed()
 {
-    const char* text = std::getenv(kTestSeedVariable);
+    const char* text = std::getenv(testSeedVariable);
     if (text && *text) {
         char* end = nullptr;
         const unsigned long long value = std::strtoull(text, &end, 10);
         if (*end == '\0' && text[0] != '-' && value <= 0xFFFFFFFFull)
             return static_cast<unsigned>(value);
-        ADD_FAILURE() << kTestSeedVariable << "=" << text << " is not an unsigned 32-bit number";
+        ADD_FAILURE() << testSeedVariable << "=" << text << " is not an unsigned 32-bit number";
     }
     return std::random_device{}();
 }
@@ -47,7 +47,7 @@ public:
 
     static std::string replayLine(unsigned seed)
     {
-        return "random seed " + std::to_string(seed) + " (replay with " + kTestSeedVariable + "=" +
+        return "random seed " + std::to_string(seed) + " (replay with " + testSeedVariable + "=" +
                std::to_string(seed) + ")";
     }
 

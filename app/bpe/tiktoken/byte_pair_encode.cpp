@@ -10,7 +10,7 @@
 namespace bpe_merge {
 
 namespace {
-constexpr std::uint32_t none = MergeableRanks::kNoRank;
+constexpr std::uint32_t none = MergeableRanks::noRank;
 thread_local std::uint64_t g_mergeSteps = 0;
 } // namespace
 
@@ -26,14 +26,14 @@ namespace {
 // part at i joined with the next part above i itself, so the smallest key is
 // the lowest rank at its leftmost position and one pass finds both; noKey
 // where that join is no token or no part starts at i.
-template <typename Key, int kPositionBits>
+template <typename Key, int positionBits>
 void scanMerge(const std::uint8_t* piece, std::uint32_t n, const MergeableRanks& ranks, Key* key,
                std::uint32_t* part, std::uint32_t* next, std::uint32_t* prev, std::vector<std::uint32_t>& out)
 {
     constexpr Key noKey = ~Key(0);
-    constexpr Key positionMask = (Key(1) << kPositionBits) - 1;
+    constexpr Key positionMask = (Key(1) << positionBits) - 1;
     auto keyOf = [](std::uint32_t rank, std::uint32_t at) {
-        return rank == none ? noKey : (Key(rank) << kPositionBits) | at;
+        return rank == none ? noKey : (Key(rank) << positionBits) | at;
     };
     for (std::uint32_t i = 0; i < n; ++i) {
         key[i] = i + 1 < n ? keyOf(ranks.find(piece + i, 2), i) : noKey;
@@ -53,7 +53,7 @@ void scanMerge(const std::uint8_t* piece, std::uint32_t n, const MergeableRanks&
         const auto at = static_cast<std::uint32_t>(best & positionMask);
         const std::uint32_t joined = next[at];
         const std::uint32_t after = next[joined];
-        part[at] = static_cast<std::uint32_t>(best >> kPositionBits);
+        part[at] = static_cast<std::uint32_t>(best >> positionBits);
         key[joined] = noKey;
         next[at] = after;
         if (after < n) {

@@ -158,7 +158,7 @@ qsizetype CoreBPE::encodeOrdinary(std::string_view text, std::vector<std::uint32
         lastPieceStart = out.size();
         const std::size_t length = end - begin;
         const std::uint32_t whole = ranks.find(s + begin, length);
-        if (whole != MergeableRanks::kNoRank) {
+        if (whole != MergeableRanks::noRank) {
             out.push_back(whole);
             return;
         }

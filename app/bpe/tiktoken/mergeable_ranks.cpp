@@ -52,7 +52,7 @@ void MergeableRanks::insert(const std::uint8_t* token, std::size_t length, std::
     m_filter[bit >> 6] |= 1ull << (bit & 63);
     if (length <= 4) {
         std::size_t slot = h & m_shortMask;
-        while (m_short[slot] != kEmpty) {
+        while (m_short[slot] != emptySlot) {
             slot = (slot + 1) & m_shortMask;
         }
         m_short[slot] = head | (std::uint64_t(length) << 32) | (std::uint64_t(rank) << 40);
@@ -64,7 +64,7 @@ void MergeableRanks::insert(const std::uint8_t* token, std::size_t length, std::
         m_medium[slot] = MediumEntry{head, rank, static_cast<std::uint32_t>(length)};
     } else {
         std::size_t slot = h & m_longMask;
-        while (m_long[slot] != kEmpty) {
+        while (m_long[slot] != emptySlot) {
             slot = (slot + 1) & m_longMask;
         }
         m_long[slot] = longKeyOf(h, length) | (std::uint64_t(rank) << rankShift) | offset;
@@ -127,11 +127,11 @@ std::optional<MergeableRanks> MergeableRanks::fromBlob(QByteArray blob)
     ranks.m_medium = reinterpret_cast<MediumEntry*>(cursor);
     cursor += mediumBytes;
     ranks.m_long = reinterpret_cast<std::uint64_t*>(cursor);
-    std::fill_n(ranks.m_pairRanks, pairEntries, kNoRank);
+    std::fill_n(ranks.m_pairRanks, pairEntries, noRank);
     std::fill_n(ranks.m_filter, filterWords, 0);
-    std::fill_n(ranks.m_short, shortCapacity, kEmpty);
+    std::fill_n(ranks.m_short, shortCapacity, emptySlot);
     std::uninitialized_fill_n(ranks.m_medium, mediumCapacity, MediumEntry{});
-    std::fill_n(ranks.m_long, longCapacity, kEmpty);
+    std::fill_n(ranks.m_long, longCapacity, emptySlot);
     ranks.m_shortMask = shortCapacity - 1;
     ranks.m_mediumMask = mediumCapacity - 1;
     ranks.m_longMask = longCapacity - 1;
@@ -143,7 +143,7 @@ std::optional<MergeableRanks> MergeableRanks::fromBlob(QByteArray blob)
         }
         const std::uint8_t* token = ranks.m_tokenData + offset;
         const std::size_t length = ranks.m_lengths[rank];
-        if (ranks.find(token, length) != kNoRank) {
+        if (ranks.find(token, length) != noRank) {
             return std::nullopt; // repeated token
         }
         if (length <= 2) {
@@ -153,7 +153,7 @@ std::optional<MergeableRanks> MergeableRanks::fromBlob(QByteArray blob)
         }
     }
     for (int byte = 0; byte < 256; ++byte) {
-        if (ranks.m_pairRanks[0x10000 + byte] == kNoRank) {
+        if (ranks.m_pairRanks[0x10000 + byte] == noRank) {
             return std::nullopt;
         }
     }
@@ -165,7 +165,7 @@ std::optional<int> MergeableRanks::rank(const ByteArray& bytes) const
 {
     const std::uint32_t found =
         find(reinterpret_cast<const std::uint8_t*>(bytes.bytes().constData()), static_cast<std::size_t>(bytes.size()));
-    if (found == kNoRank) {
+    if (found == noRank) {
         return std::nullopt;
     }
     return static_cast<int>(found);

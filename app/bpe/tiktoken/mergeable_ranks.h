@@ -25,7 +25,7 @@
 
 class MergeableRanks {
 public:
-    static constexpr std::uint32_t kNoRank = 0xFFFFFFFFu;
+    static constexpr std::uint32_t noRank = 0xFFFFFFFFu;
 
     // Reads the table form the built-in data uses: u32 little-endian count N,
     // N one-byte token lengths, then the tokens' bytes in rank order. The
@@ -41,22 +41,22 @@ public:
     // The token bytes of `rank` (0 <= rank < size()).
     ByteArray bytes(int rank) const;
 
-    // The hot lookup: the rank of data[0, length), or kNoRank.
+    // The hot lookup: the rank of data[0, length), or noRank.
     std::uint32_t find(const std::uint8_t* data, std::size_t length) const
     {
         if (length <= 2) {
             return length == 2 ? m_pairRanks[std::size_t(data[0]) << 8 | data[1]]
                    : length == 1 ? m_pairRanks[0x10000 + data[0]]
-                                 : kNoRank;
+                                 : noRank;
         }
         if (length > m_maxTokenLength) {
-            return kNoRank;
+            return noRank;
         }
         const std::uint64_t head = headOf(data, length);
         const std::uint64_t h = hashOf(data, length, head);
         const std::uint64_t bit = h >> (64 - filterBits);
         if (!(m_filter[bit >> 6] & (1ull << (bit & 63)))) {
-            return kNoRank;
+            return noRank;
         }
         if (length <= 4) {
             const std::uint64_t key = head | (std::uint64_t(length) << 32);
@@ -65,8 +65,8 @@ public:
                 if ((entry & shortKeyMask) == key) {
                     return static_cast<std::uint32_t>(entry >> 40);
                 }
-                if (entry == kEmpty) {
-                    return kNoRank;
+                if (entry == emptySlot) {
+                    return noRank;
                 }
             }
         }
@@ -77,15 +77,15 @@ public:
                     return entry.rank;
                 }
                 if (entry.length == 0) {
-                    return kNoRank;
+                    return noRank;
                 }
             }
         }
         const std::uint64_t key = longKeyOf(h, length);
         for (std::size_t slot = h & m_longMask;; slot = (slot + 1) & m_longMask) {
             const std::uint64_t entry = m_long[slot];
-            if (entry == kEmpty) {
-                return kNoRank;
+            if (entry == emptySlot) {
+                return noRank;
             }
             if ((entry & longKeyMask) == key && std::memcmp(m_tokenData + (entry & offsetMask), data, length) == 0) {
                 return static_cast<std::uint32_t>(entry >> rankShift) & rankMask;
@@ -97,7 +97,7 @@ public:
 private:
     MergeableRanks() = default;
 
-    static constexpr std::uint64_t kEmpty = ~0ull;
+    static constexpr std::uint64_t emptySlot = ~0ull;
     static constexpr int filterBits = 21;
     // Short entry: the bytes (32 bits) | length << 32 | rank << 40.
     static constexpr std::uint64_t shortKeyMask = 0xFFFFFFFFFFull;
@@ -109,7 +109,7 @@ private:
 
     struct MediumEntry {
         std::uint64_t head = 0;
-        std::uint32_t rank = kNoRank;
+        std::uint32_t rank = noRank;
         std::uint32_t length = 0; // 0: empty
     };
 

@@ -21,11 +21,11 @@
 namespace split_detail {
 
 enum : std::uint8_t {
-    kLetter = 0x01,
-    kNumber = 0x02,
-    kSpace = 0x04,
-    kHead = 0x08, // Lu Lt Lm Lo M
-    kTail = 0x10, // Ll Lm Lo M
+    letterClass = 0x01,
+    numberClass = 0x02,
+    spaceClass = 0x04,
+    headClass = 0x08, // Lu Lt Lm Lo M
+    tailClass = 0x10, // Ll Lm Lo M
 };
 
 // Generated tables (unicode_classes.inc): the class of code point c is
@@ -61,13 +61,13 @@ inline Char charAt(const std::uint8_t* s, std::size_t i)
 }
 
 // The end of the run from i of characters whose class has one of `bits`
-// (kInClass) or none of them (!kInClass).
-template <bool kInClass = true>
+// (inClass) or none of them (!inClass).
+template <bool inClass = true>
 inline std::size_t runEnd(const std::uint8_t* s, std::size_t n, std::size_t i, std::uint8_t bits)
 {
     while (i < n) {
         const Char c = charAt(s, i);
-        if (bool(c.cls & bits) != kInClass) {
+        if (bool(c.cls & bits) != inClass) {
             break;
         }
         i += c.length;
@@ -78,7 +78,7 @@ inline std::size_t runEnd(const std::uint8_t* s, std::size_t n, std::size_t i, s
 // [^\s\p{L}\p{N}]+ from i
 inline std::size_t otherRunEnd(const std::uint8_t* s, std::size_t n, std::size_t i)
 {
-    return runEnd<false>(s, n, i, kSpace | kLetter | kNumber);
+    return runEnd<false>(s, n, i, spaceClass | letterClass | numberClass);
 }
 
 inline bool isLineBreak(std::uint8_t b) { return b == '\r' || b == '\n'; }
@@ -109,7 +109,7 @@ inline std::size_t numberEnd(const std::uint8_t* s, std::size_t n, std::size_t i
     i += charAt(s, i).length;
     for (int more = 0; more < 2 && i < n; ++more) {
         const Char c = charAt(s, i);
-        if (!(c.cls & kNumber)) {
+        if (!(c.cls & numberClass)) {
             break;
         }
         i += c.length;
@@ -125,7 +125,7 @@ inline std::size_t spaceEnd(const std::uint8_t* s, std::size_t n, std::size_t i)
     std::size_t lineBreakEnd = 0; // just past the run's last \r or \n
     while (j < n) {
         const Char c = charAt(s, j);
-        if (!(c.cls & kSpace)) {
+        if (!(c.cls & spaceClass)) {
             break;
         }
         if (isLineBreak(s[j])) {
@@ -145,20 +145,20 @@ inline std::size_t spaceEnd(const std::uint8_t* s, std::size_t n, std::size_t i)
 
 // ` ?[^\s\p{L}\p{N}]+` followed by the trailing characters, or
 // `\s*[\r\n]+|\s+(?!\S)|\s+`, from i, where c (the character at i) is neither
-// a letter nor a number. Line breaks trail the run; with kSlashTrails so does "/".
-template <bool kSlashTrails>
+// a letter nor a number. Line breaks trail the run; with slashTrails so does "/".
+template <bool slashTrails>
 inline std::size_t symbolOrSpaceEnd(const std::uint8_t* s, std::size_t n, std::size_t i, Char c)
 {
     const std::size_t next = i + c.length;
     std::size_t end = 0;
-    if (!(c.cls & kSpace)) {
+    if (!(c.cls & spaceClass)) {
         end = otherRunEnd(s, n, next);
-    } else if (s[i] == ' ' && next < n && !(charAt(s, next).cls & (kSpace | kLetter | kNumber))) {
+    } else if (s[i] == ' ' && next < n && !(charAt(s, next).cls & (spaceClass | letterClass | numberClass))) {
         end = otherRunEnd(s, n, next);
     } else {
         return spaceEnd(s, n, i);
     }
-    while (end < n && (isLineBreak(s[end]) || (kSlashTrails && s[end] == '/'))) {
+    while (end < n && (isLineBreak(s[end]) || (slashTrails && s[end] == '/'))) {
         ++end;
     }
     return end;
@@ -176,17 +176,17 @@ inline std::size_t cl100kPieceEnd(const std::uint8_t* s, std::size_t n, std::siz
         }
     }
     const Char c = charAt(s, i);
-    if (c.cls & kLetter) {
-        return runEnd(s, n, i + c.length, kLetter);
+    if (c.cls & letterClass) {
+        return runEnd(s, n, i + c.length, letterClass);
     }
-    if (c.cls & kNumber) {
+    if (c.cls & numberClass) {
         return numberEnd(s, n, i);
     }
     const std::size_t next = i + c.length;
     if (!isLineBreak(b) && next < n) {
         const Char d = charAt(s, next);
-        if (d.cls & kLetter) {
-            return runEnd(s, n, next + d.length, kLetter);
+        if (d.cls & letterClass) {
+            return runEnd(s, n, next + d.length, letterClass);
         }
     }
     return symbolOrSpaceEnd<false>(s, n, i, c);
@@ -198,18 +198,18 @@ inline std::size_t headTailWordEnd(const std::uint8_t* s, std::size_t n, std::si
     std::size_t lastTailEnd = 0;
     while (i < n) {
         const Char c = charAt(s, i);
-        if (!(c.cls & kHead)) {
+        if (!(c.cls & headClass)) {
             break;
         }
         i += c.length;
-        if (c.cls & kTail) {
+        if (c.cls & tailClass) {
             lastTailEnd = i;
         }
     }
     if (i < n) {
         const Char c = charAt(s, i);
-        if (c.cls & kTail) {
-            return runEnd(s, n, i + c.length, kTail);
+        if (c.cls & tailClass) {
+            return runEnd(s, n, i + c.length, tailClass);
         }
     }
     // The greedy head gives back characters until one that is also a tail.
@@ -223,10 +223,10 @@ inline std::size_t headWordEnd(const std::uint8_t* s, std::size_t n, std::size_t
         return 0;
     }
     const Char c = charAt(s, i);
-    if (!(c.cls & kHead)) {
+    if (!(c.cls & headClass)) {
         return 0;
     }
-    return runEnd(s, n, runEnd(s, n, i + c.length, kHead), kTail);
+    return runEnd(s, n, runEnd(s, n, i + c.length, headClass), tailClass);
 }
 
 // The end of the piece that starts at i under o200k_base:
@@ -238,7 +238,7 @@ inline std::size_t o200kPieceEnd(const std::uint8_t* s, std::size_t n, std::size
     const std::uint8_t b = s[i];
     const Char c = charAt(s, i);
     const std::size_t next = i + c.length;
-    const bool prefixed = !(c.cls & (kLetter | kNumber)) && !isLineBreak(b) && next < n;
+    const bool prefixed = !(c.cls & (letterClass | numberClass)) && !isLineBreak(b) && next < n;
     std::size_t end = 0;
     if (prefixed) {
         end = headTailWordEnd(s, n, next);
@@ -255,7 +255,7 @@ inline std::size_t o200kPieceEnd(const std::uint8_t* s, std::size_t n, std::size
     if (end != 0) {
         return end < n ? end + contractionLength(s, n, end) : end;
     }
-    if (c.cls & kNumber) {
+    if (c.cls & numberClass) {
         return numberEnd(s, n, i);
     }
     return symbolOrSpaceEnd<true>(s, n, i, c);

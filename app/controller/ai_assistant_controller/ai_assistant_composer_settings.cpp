@@ -12,15 +12,15 @@
 
 namespace {
 
-const QString kMode = QStringLiteral("ai_agent_mode");
+const QString modeKey = QStringLiteral("ai_agent_mode");
 const QString modeMigrated = QStringLiteral("ai_agent_mode_legacy_agent_default_v1");
-const QString kModel = QStringLiteral("ai_selected_model_id");
-const QString kAuto = QStringLiteral("ai_auto_model");
-const QString kMax = QStringLiteral("ai_max_mode");
-const QString kFast = QStringLiteral("ai_fast_mode");
-const QString kThinking = QStringLiteral("ai_thinking_enabled");
-const QString kEffort = QStringLiteral("ai_model_effort");
-const QString kRecent = QStringLiteral("ai_recent_model_ids");
+const QString modelKey = QStringLiteral("ai_selected_model_id");
+const QString autoModelKey = QStringLiteral("ai_auto_model");
+const QString maxModeKey = QStringLiteral("ai_max_mode");
+const QString fastModeKey = QStringLiteral("ai_fast_mode");
+const QString thinkingKey = QStringLiteral("ai_thinking_enabled");
+const QString effortKey = QStringLiteral("ai_model_effort");
+const QString recentModelsKey = QStringLiteral("ai_recent_model_ids");
 const QString extra = QStringLiteral("ai_extra_model_ids");
 const QString recentCustomized = QStringLiteral("ai_recent_models_customized");
 
@@ -48,63 +48,63 @@ void appendKnownModels(QStringList& into, const QVariant& stored, int limit)
 void ControllerAiAssistant::_loadComposerSettings()
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
-    const QString storedMode = storage.getByKey(kMode).toString();
+    const QString storedMode = storage.getByKey(modeKey).toString();
     if (storedMode == QLatin1String("agent") && !flagOr(storage.getByKey(modeMigrated), false)) {
         // "agent" used to be the default: move those installations to auto once.
-        _defaultAgentMode = AiAgentMode::autoMode;
-        storage.setByKey(kMode, QStringLiteral("auto"));
+        m_defaultAgentMode = AiAgentMode::autoMode;
+        storage.setByKey(modeKey, QStringLiteral("auto"));
         storage.setByKey(modeMigrated, true);
     } else {
-        _defaultAgentMode = AiAgentModeX::fromId(storedMode);
+        m_defaultAgentMode = AiAgentModeX::fromId(storedMode);
     }
-    _agentMode = _defaultAgentMode;
-    if (_agentMode == AiAgentMode::autoMode)
-        _effectiveAgentMode = AiAgentMode::autoMode;
+    m_agentMode = m_defaultAgentMode;
+    if (m_agentMode == AiAgentMode::autoMode)
+        m_effectiveAgentMode = AiAgentMode::autoMode;
 
-    const QVariant storedModel = storage.getByKey(kModel);
+    const QVariant storedModel = storage.getByKey(modelKey);
     const QString raw = storedModel.typeId() == QMetaType::QString ? storedModel.toString()
                                                                   : AiModelCatalog::defaultModel().id;
     QString model = AiModelCatalog::migrateModelId(raw);
     if (!AiModelCatalog::findById(model))
         model = AiModelCatalog::defaultModel().id;
     if (model != raw)
-        storage.setByKey(kModel, model);
-    _selectedModelId = model;
+        storage.setByKey(modelKey, model);
+    m_selectedModelId = model;
 
-    _autoModel = flagOr(storage.getByKey(kAuto), true);
-    _maxMode = flagOr(storage.getByKey(kMax), false);
-    _fastMode = flagOr(storage.getByKey(kFast), false);
-    _thinkingEnabled = flagOr(storage.getByKey(kThinking), true);
-    _modelEffort = AiModelEffortX::fromId(storage.getByKey(kEffort).toString());
-    _selectedModelId = AiModelCatalog::normalizeSelectedModelId(_selectedModelId);
+    m_autoModel = flagOr(storage.getByKey(autoModelKey), true);
+    m_maxMode = flagOr(storage.getByKey(maxModeKey), false);
+    m_fastMode = flagOr(storage.getByKey(fastModeKey), false);
+    m_thinkingEnabled = flagOr(storage.getByKey(thinkingKey), true);
+    m_modelEffort = AiModelEffortX::fromId(storage.getByKey(effortKey).toString());
+    m_selectedModelId = AiModelCatalog::normalizeSelectedModelId(m_selectedModelId);
     _applyMemberComposerDefaultsIfNeeded();
 
-    _recentModelIds.clear();
-    const QVariant recent = storage.getByKey(kRecent);
+    m_recentModelIds.clear();
+    const QVariant recent = storage.getByKey(recentModelsKey);
     if (recent.typeId() == QMetaType::QVariantList) {
-        appendKnownModels(_recentModelIds, recent, maxRecentModels);
+        appendKnownModels(m_recentModelIds, recent, maxRecentModels);
     } else {
-        if (!_autoModel && !_maxMode)
-            _recentModelIds.append(_selectedModelId);
-        appendKnownModels(_recentModelIds, storage.getByKey(extra), maxRecentModels);
+        if (!m_autoModel && !m_maxMode)
+            m_recentModelIds.append(m_selectedModelId);
+        appendKnownModels(m_recentModelIds, storage.getByKey(extra), maxRecentModels);
     }
-    _recentModelsCustomized = flagOr(storage.getByKey(recentCustomized), false) || !_recentModelIds.isEmpty() ||
-                              (!_autoModel && !_maxMode);
+    m_recentModelsCustomized = flagOr(storage.getByKey(recentCustomized), false) || !m_recentModelIds.isEmpty() ||
+                              (!m_autoModel && !m_maxMode);
     refreshEffectiveSkill(false);
 }
 
 void ControllerAiAssistant::_persistComposerSettings()
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
-    storage.setByKey(kMode, AiAgentModeX::id(_defaultAgentMode));
-    storage.setByKey(kModel, _selectedModelId);
-    storage.setByKey(kAuto, _autoModel);
-    storage.setByKey(kMax, _maxMode);
-    storage.setByKey(kFast, _fastMode);
-    storage.setByKey(kThinking, _thinkingEnabled);
-    storage.setByKey(kEffort, AiModelEffortX::name(_modelEffort));
-    storage.setByKey(kRecent, QVariantList(_recentModelIds.cbegin(), _recentModelIds.cend()));
-    storage.setByKey(recentCustomized, _recentModelsCustomized);
+    storage.setByKey(modeKey, AiAgentModeX::id(m_defaultAgentMode));
+    storage.setByKey(modelKey, m_selectedModelId);
+    storage.setByKey(autoModelKey, m_autoModel);
+    storage.setByKey(maxModeKey, m_maxMode);
+    storage.setByKey(fastModeKey, m_fastMode);
+    storage.setByKey(thinkingKey, m_thinkingEnabled);
+    storage.setByKey(effortKey, AiModelEffortX::name(m_modelEffort));
+    storage.setByKey(recentModelsKey, QVariantList(m_recentModelIds.cbegin(), m_recentModelIds.cend()));
+    storage.setByKey(recentCustomized, m_recentModelsCustomized);
 }
 
 bool ControllerAiAssistant::usesFullAiModelCatalog() const
@@ -117,55 +117,55 @@ void ControllerAiAssistant::_applyMemberComposerDefaultsIfNeeded()
 {
     if (usesFullAiModelCatalog())
         return;
-    _autoModel = false;
-    _maxMode = false;
-    _selectedModelId = AiMemberModelTierCatalog::normalizeModelId(_selectedModelId);
+    m_autoModel = false;
+    m_maxMode = false;
+    m_selectedModelId = AiMemberModelTierCatalog::normalizeModelId(m_selectedModelId);
     _resetModelSpecificSettingsForActiveModel();
 }
 
 AiModelSettingsCapabilities ControllerAiAssistant::modelSettingsCapabilities() const
 {
-    return AiModelCatalog::settingsCapabilitiesFor(_maxMode, _selectedModelId);
+    return AiModelCatalog::settingsCapabilitiesFor(m_maxMode, m_selectedModelId);
 }
 
 void ControllerAiAssistant::_resetModelSpecificSettingsForActiveModel()
 {
     const AiModelSettingsCapabilities capabilities = modelSettingsCapabilities();
-    _thinkingEnabled = capabilities.supportsThinkingToggle;
+    m_thinkingEnabled = capabilities.supportsThinkingToggle;
     if (capabilities.showEffort()) {
-        if (!capabilities.effortLevels.contains(_modelEffort))
-            _modelEffort = capabilities.effortLevels.contains(AiModelEffort::medium) ? AiModelEffort::medium
+        if (!capabilities.effortLevels.contains(m_modelEffort))
+            m_modelEffort = capabilities.effortLevels.contains(AiModelEffort::medium) ? AiModelEffort::medium
                                                                                     : capabilities.effortLevels.first();
     } else {
-        _modelEffort = AiModelEffort::medium;
+        m_modelEffort = AiModelEffort::medium;
     }
     if (!capabilities.supportsFast)
-        _fastMode = false;
+        m_fastMode = false;
 }
 
 bool ControllerAiAssistant::thinkingEnabled() const
 {
-    if (!_maxMode)
-        return _thinkingEnabled;
-    if (_autoModel)
+    if (!m_maxMode)
+        return m_thinkingEnabled;
+    if (m_autoModel)
         return AiModelCatalog::supportsThinkingToggleFor(false, AiModelCatalog::defaultModel().id);
-    return AiModelCatalog::supportsThinkingToggleFor(false, _selectedModelId);
+    return AiModelCatalog::supportsThinkingToggleFor(false, m_selectedModelId);
 }
 
 AiModelEffort ControllerAiAssistant::modelEffort() const
 {
-    const bool forced = _maxMode && !_autoModel && AiModelCatalog::supportsEffortFor(false, _selectedModelId);
-    return forced ? AiModelEffort::max : _modelEffort;
+    const bool forced = m_maxMode && !m_autoModel && AiModelCatalog::supportsEffortFor(false, m_selectedModelId);
+    return forced ? AiModelEffort::max : m_modelEffort;
 }
 
 QString ControllerAiAssistant::_resolvedFirebaseModelId() const
 {
-    return AiModelCatalog::resolveFirebaseModelId(_autoModel, _selectedModelId);
+    return AiModelCatalog::resolveFirebaseModelId(m_autoModel, m_selectedModelId);
 }
 
 AiAgentMode ControllerAiAssistant::_effectiveAgentModeForTurn()
 {
-    return _turn().effectiveAgentModeForTurn.value_or(_effectiveAgentMode);
+    return _turn().effectiveAgentModeForTurn.value_or(m_effectiveAgentMode);
 }
 
 bool ControllerAiAssistant::_appliesProjectArtifacts()
@@ -177,9 +177,9 @@ bool ControllerAiAssistant::_appliesProjectArtifacts()
 QStringList ControllerAiAssistant::effectiveSkillIds() const
 {
     QStringList ids;
-    if (!_primarySkillId.isEmpty())
-        ids << _primarySkillId;
-    return ids + _addonSkillIds;
+    if (!m_primarySkillId.isEmpty())
+        ids << m_primarySkillId;
+    return ids + m_addonSkillIds;
 }
 
 void ControllerAiAssistant::refreshEffectiveSkill(bool notify)
@@ -187,20 +187,20 @@ void ControllerAiAssistant::refreshEffectiveSkill(bool notify)
     const std::optional<QString> typeId = _selectedProjectTypeId();
     QString primary;
     QStringList addons;
-    if (_orvaneSkillEnabled && typeId) {
+    if (m_orvaneSkillEnabled && typeId) {
         primary = AiSkillCatalog::primarySkillIdForProject(*typeId);
         addons = AiSkillCatalog::defaultAddonSkillIdsForProject(*typeId);
     }
-    for (const QString& folderId : std::as_const(_enabledCustomSkillFolderIds)) {
+    for (const QString& folderId : std::as_const(m_enabledCustomSkillFolderIds)) {
         const QString skillId = AiCustomSkillHelper::toSkillId(folderId);
-        if (_discoveredCustomSkillIds.contains(skillId))
+        if (m_discoveredCustomSkillIds.contains(skillId))
             addons << skillId;
     }
-    if (primary == _primarySkillId && addons == _addonSkillIds)
+    if (primary == m_primarySkillId && addons == m_addonSkillIds)
         return;
-    _primarySkillId = primary;
-    _addonSkillIds = addons;
-    ++_contextRevision; // stands for the context caches being invalidated
+    m_primarySkillId = primary;
+    m_addonSkillIds = addons;
+    ++m_contextRevision; // stands for the context caches being invalidated
     if (notify)
         _notifyUi();
 }

@@ -49,16 +49,16 @@ bool isValidAssistantResponse(const MessageModel& message)
 
 int ControllerAiAssistant::_indexOfUserMessage(const QString& messageId) const
 {
-    for (int i = 0; i < _messages.size(); ++i)
-        if (_messages.at(i).uid == messageId)
+    for (int i = 0; i < m_messages.size(); ++i)
+        if (m_messages.at(i).uid == messageId)
             return i;
     return -1;
 }
 
 bool ControllerAiAssistant::_hasValidAssistantResponseAfter(int index) const
 {
-    for (int i = index + 1; i < _messages.size(); ++i)
-        if (isValidAssistantResponse(_messages.at(i)))
+    for (int i = index + 1; i < m_messages.size(); ++i)
+        if (isValidAssistantResponse(m_messages.at(i)))
             return true;
     return false;
 }
@@ -68,11 +68,11 @@ QCoro::Task<void> ControllerAiAssistant::_setUserMessageAssistantDeliveryStatus(
 {
     const int index = _indexOfUserMessage(userMessageId);
     if (index >= 0) {
-        if (_messages.at(index).assistantDeliveryStatus == status)
+        if (m_messages.at(index).assistantDeliveryStatus == status)
             co_return;
-        QList<MessageModel> updated = _messages;
+        QList<MessageModel> updated = m_messages;
         updated[index] = updated.at(index).copyWith({.assistantDeliveryStatus = status});
-        _messages = updated;
+        m_messages = updated;
         if (notify)
             _notifyUi();
     }
@@ -114,7 +114,7 @@ QCoro::Task<void> ControllerAiAssistant::_markPendingUserTurnFailed(std::optiona
     _rememberDeliveryErrorForUserMessage(errorText, id);
     auto status = _setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::failed, id);
     co_await status;
-    const QString selected = _selectedChatId.value_or(QString());
+    const QString selected = m_selectedChatId.value_or(QString());
     if (!selected.isEmpty()) {
         _setDurableResumeEligible(selected, false);
         auto refresh = _refreshDurableResumeEligibility(selected);
@@ -127,13 +127,13 @@ void ControllerAiAssistant::_rememberDeliveryErrorForUserMessage(const std::opti
 {
     const QString text = collapseWhitespace(errorText.value_or(_turn().composerError.value_or(QString())));
     if (!text.isEmpty()) {
-        _deliveryErrors.insert(userMessageId, _sanitizeStoredDeliveryError(text));
+        m_deliveryErrors.insert(userMessageId, _sanitizeStoredDeliveryError(text));
     } else {
         // Remembered texts are single-line, also when they come from the reply.
         const QString fromChat = collapseWhitespace(_deliveryErrorTextFromChat(userMessageId).value_or(QString()));
         if (fromChat.isEmpty())
             return;
-        _deliveryErrors.insert(userMessageId, _sanitizeStoredDeliveryError(fromChat));
+        m_deliveryErrors.insert(userMessageId, _sanitizeStoredDeliveryError(fromChat));
     }
     _suppressResponseFeedbackAfterUserMessage(userMessageId);
 }
@@ -143,8 +143,8 @@ std::optional<QString> ControllerAiAssistant::_deliveryErrorTextFromChat(const Q
     const int index = _indexOfUserMessage(userMessageId);
     if (index < 0)
         return std::nullopt;
-    for (int i = index + 1; i < _messages.size(); ++i) {
-        const MessageModel& message = _messages.at(i);
+    for (int i = index + 1; i < m_messages.size(); ++i) {
+        const MessageModel& message = m_messages.at(i);
         if (message.role == MessageRole::user)
             break;
         if (message.role != MessageRole::assistant)
@@ -169,12 +169,12 @@ void ControllerAiAssistant::_suppressResponseFeedbackAfterUserMessage(const QStr
     const int index = _indexOfUserMessage(userMessageId);
     if (index < 0)
         return;
-    for (int i = index + 1; i < _messages.size(); ++i) {
-        const MessageModel& message = _messages.at(i);
+    for (int i = index + 1; i < m_messages.size(); ++i) {
+        const MessageModel& message = m_messages.at(i);
         if (message.role == MessageRole::user)
             break;
         if (isValidAssistantResponse(message))
-            _feedbackSuppressedMessageIds.insert(message.uid);
+            m_feedbackSuppressedMessageIds.insert(message.uid);
     }
 }
 
@@ -182,10 +182,10 @@ void ControllerAiAssistant::_setDurableResumeEligible(const QString& chatId, boo
 {
     if (chatId.isEmpty())
         return;
-    const auto it = _durableResumeEligible.constFind(chatId);
-    if (it != _durableResumeEligible.cend() && *it == eligible)
+    const auto it = m_durableResumeEligible.constFind(chatId);
+    if (it != m_durableResumeEligible.cend() && *it == eligible)
         return;
-    _durableResumeEligible.insert(chatId, eligible);
+    m_durableResumeEligible.insert(chatId, eligible);
     _notifyUi();
 }
 
@@ -223,65 +223,65 @@ void ControllerAiAssistant::_mergeQuestionAnswers(const QHash<QString, QString>&
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
         if (it.key().isEmpty() || it.value().isEmpty())
             continue;
-        if (!_questionAnswers.contains(it.key()))
-            _questionAnswers.insert(it.key(), it.value());
+        if (!m_questionAnswers.contains(it.key()))
+            m_questionAnswers.insert(it.key(), it.value());
         const qsizetype colon = it.key().indexOf(QLatin1Char(':'));
         if (colon >= 1) {
             const QString questionId = it.key().mid(colon + 1);
-            if (!_questionAnswersById.contains(questionId))
-                _questionAnswersById.insert(questionId, it.value());
+            if (!m_questionAnswersById.contains(questionId))
+                m_questionAnswersById.insert(questionId, it.value());
         }
     }
 }
 
 void ControllerAiAssistant::_rehydrateQuestionAnswersFromMessages()
 {
-    if (_messages.isEmpty() || _localHydrateInProgress)
+    if (m_messages.isEmpty() || m_localHydrateInProgress)
         return;
-    QHash<QString, QString> found = AiChatDisplayHelper::questionAnswersFromHistory(_messages);
-    for (auto it = _questionAnswers.cbegin(); it != _questionAnswers.cend(); ++it)
+    QHash<QString, QString> found = AiChatDisplayHelper::questionAnswersFromHistory(m_messages);
+    for (auto it = m_questionAnswers.cbegin(); it != m_questionAnswers.cend(); ++it)
         if (!found.contains(it.key()))
             found.insert(it.key(), it.value());
-    _questionAnswers = found;
+    m_questionAnswers = found;
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
         const qsizetype colon = it.key().indexOf(QLatin1Char(':'));
-        if (colon >= 1 && !_questionAnswersById.contains(it.key().mid(colon + 1)))
-            _questionAnswersById.insert(it.key().mid(colon + 1), it.value());
+        if (colon >= 1 && !m_questionAnswersById.contains(it.key().mid(colon + 1)))
+            m_questionAnswersById.insert(it.key().mid(colon + 1), it.value());
     }
 }
 
 bool ControllerAiAssistant::_hasDeliveryErrorAssistantAfter(int index) const
 {
-    for (int i = index + 1; i < _messages.size(); ++i)
-        if (_messages.at(i).role == MessageRole::assistant)
-            return AiDeliveryErrorHelper::isDeliveryErrorText(_messages.at(i).content);
+    for (int i = index + 1; i < m_messages.size(); ++i)
+        if (m_messages.at(i).role == MessageRole::assistant)
+            return AiDeliveryErrorHelper::isDeliveryErrorText(m_messages.at(i).content);
     return false;
 }
 
 bool ControllerAiAssistant::_isOrphanUserTurn(int index)
 {
-    if (index < 0 || index >= _messages.size())
+    if (index < 0 || index >= m_messages.size())
         return false;
-    const MessageModel& message = _messages.at(index);
+    const MessageModel& message = m_messages.at(index);
     const bool activePending = AiAssistantDeliveryHelper::isActivePendingTurn(
         isSelectedChatTurnBusy(), message, _uiTurn().pendingTurnUserMessageId.value_or(QString()));
     return AiAssistantDeliveryHelper::isOrphanUserTurn(_hasValidAssistantResponseAfter(index), index, activePending,
-                                                       message, int(_messages.size()));
+                                                       message, int(m_messages.size()));
 }
 
 void ControllerAiAssistant::_reconcileAssistantDeliveryStatuses()
 {
     if (isSelectedChatTurnBusy())
         return;
-    // The setter replaces `_messages`; read it afresh at every step.
-    for (int i = 0; i < _messages.size(); ++i) {
-        const MessageModel message = _messages.at(i);
+    // The setter replaces `m_messages`; read it afresh at every step.
+    for (int i = 0; i < m_messages.size(); ++i) {
+        const MessageModel message = m_messages.at(i);
         if (message.role != MessageRole::user)
             continue;
         const auto status = message.assistantDeliveryStatus;
         if (_hasValidAssistantResponseAfter(i)) {
             const bool stale = status == MessageAssistantDeliveryStatus::pending ||
-                               (status == MessageAssistantDeliveryStatus::failed && !_deliveryErrors.contains(message.uid));
+                               (status == MessageAssistantDeliveryStatus::failed && !m_deliveryErrors.contains(message.uid));
             if (stale) {
                 auto reset = _setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::none, message.uid,
                                                                     false);
@@ -299,7 +299,7 @@ FileBaselines ControllerAiAssistant::_mergeTurnUserBaselines(const QString& assi
                                                              const FileBaselines& own) const
 {
     FileBaselines merged;
-    for (const MessageModel& message : _messages) {
+    for (const MessageModel& message : m_messages) {
         if (message.uid == assistantMessageId)
             break;
         if (message.role == MessageRole::user)
@@ -314,7 +314,7 @@ FileBaselines ControllerAiAssistant::_mergeTurnUserBaselines(const QString& assi
 
 void ControllerAiAssistant::_prefetchRecentAssistantDisplayParses(const std::optional<QList<MessageModel>>& messages)
 {
-    const QList<MessageModel> list = messages.value_or(_messages);
+    const QList<MessageModel> list = messages.value_or(m_messages);
     if (list.isEmpty())
         return;
     const QString typeId = _selectedProjectTypeId().value_or(QString());

@@ -12,16 +12,16 @@
 
 void ControllerAiAssistant::_storeMessageSnapshotForSelectedChat()
 {
-    if (_selectedChatId)
-        _storeMessageSnapshotForChat(*_selectedChatId);
+    if (m_selectedChatId)
+        _storeMessageSnapshotForChat(*m_selectedChatId);
 }
 
 void ControllerAiAssistant::_storeMessageSnapshotForChat(const QString& chatId, bool flushDisk)
 {
     // While the chat's file is being read, the visible list is not its transcript yet.
-    if (_localHydrateInProgress)
+    if (m_localHydrateInProgress)
         return;
-    _persistLocalTranscript(chatId, flushDisk, _messages);
+    _persistLocalTranscript(chatId, flushDisk, m_messages);
 }
 
 void ControllerAiAssistant::_persistLocalTranscript(const QString& chatId, bool flushDisk,
@@ -38,7 +38,7 @@ void ControllerAiAssistant::_persistLocalTranscript(const QString& chatId, bool 
         return;
     cache.put(chatId, messages);
     AiChatFirstPaintStore::saveLastUser(chatId, messages);
-    const QString projectId = _sessionProjectId.value_or(QString());
+    const QString projectId = m_sessionProjectId.value_or(QString());
     if (projectId.isEmpty())
         return;
     const QHash<QString, QString> answers = _questionAnswersForMessages(messages);
@@ -53,7 +53,7 @@ void ControllerAiAssistant::_persistLocalTranscript(const QString& chatId, bool 
 
 QHash<QString, QString> ControllerAiAssistant::_questionAnswersForMessages(const QList<MessageModel>& messages) const
 {
-    if (messages.isEmpty() || _questionAnswers.isEmpty())
+    if (messages.isEmpty() || m_questionAnswers.isEmpty())
         return {};
     QSet<QString> ids;
     for (const MessageModel& message : messages)
@@ -62,7 +62,7 @@ QHash<QString, QString> ControllerAiAssistant::_questionAnswersForMessages(const
     if (ids.isEmpty())
         return {};
     QHash<QString, QString> answers;
-    for (auto it = _questionAnswers.cbegin(); it != _questionAnswers.cend(); ++it) {
+    for (auto it = m_questionAnswers.cbegin(); it != m_questionAnswers.cend(); ++it) {
         const qsizetype colon = it.key().indexOf(QLatin1Char(':'));
         if (colon < 1 || !ids.contains(it.key().left(colon)) || it.value().trimmed().isEmpty())
             continue;

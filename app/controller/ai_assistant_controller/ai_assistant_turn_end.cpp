@@ -31,8 +31,8 @@ void ControllerAiAssistant::_completeAgentTurn(const QString& chatId)
     auto cancelling = session->cancelStreamSubscription();
     Q_UNUSED(cancelling);
     removeTurn(chatId);
-    if (_boundTurnId == chatId)
-        _boundTurnId.reset();
+    if (m_boundTurnId == chatId)
+        m_boundTurnId.reset();
 }
 
 void ControllerAiAssistant::removeTurn(const QString& chatId)
@@ -46,17 +46,17 @@ QCoro::Task<void> ControllerAiAssistant::_rememberLastMessageAt(QDateTime time, 
     if (chatId.isEmpty())
         co_return;
     int index = -1;
-    for (int i = 0; i < _chats.size(); ++i)
-        if (_chats.at(i).uid == chatId)
+    for (int i = 0; i < m_chats.size(); ++i)
+        if (m_chats.at(i).uid == chatId)
             index = i;
-    const std::optional<QDateTime> current = index >= 0 ? _chats.at(index).lastMessageAt : std::nullopt;
+    const std::optional<QDateTime> current = index >= 0 ? m_chats.at(index).lastMessageAt : std::nullopt;
     if (!AiChatTimestampHelper::shouldReplaceLastMessageAt(fromTranscript, time, current))
         co_return;
     if (index >= 0) {
-        QList<ChatSessionModel> chats = _chats;
+        QList<ChatSessionModel> chats = m_chats;
         ChatSessionModel& chat = chats[index];
         chat.lastMessageAt = time; // copyWith cannot move it back; a transcript may
-        _chats = chats;
+        m_chats = chats;
         _notifyUi();
     }
     const QString chatsPath = _chatsPath();
@@ -77,8 +77,8 @@ void ControllerAiAssistant::_syncLastMessageAtFromMessages(const QString& chatId
 
 std::optional<QDateTime> ControllerAiAssistant::_lastKnownMessageAt(const QString& chatId)
 {
-    if (_selectedChatId == chatId && !_messages.isEmpty() && !_localHydrateInProgress && !_messagesLoading)
-        return AiChatTimestampHelper::latestMessageAt(_messages);
+    if (m_selectedChatId == chatId && !m_messages.isEmpty() && !m_localHydrateInProgress && !m_messagesLoading)
+        return AiChatTimestampHelper::latestMessageAt(m_messages);
     const auto cached = AiChatMessageSnapshotCache::instance().view(chatId);
     if (cached && !cached->isEmpty())
         return AiChatTimestampHelper::latestMessageAt(*cached);

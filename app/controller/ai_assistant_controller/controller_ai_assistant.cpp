@@ -11,7 +11,7 @@
 #include "utils/helper/async/event_loop_yield.h"
 
 ControllerAiAssistant::ControllerAiAssistant()
-    : _selectedModelId(AiModelCatalog::defaultModel().id),
+    : m_selectedModelId(AiModelCatalog::defaultModel().id),
       m_selectedProject([] { return appContainer().read(projectController).selectedProject(); }),
       m_userRole([]() -> std::optional<UserRole> {
           const auto& user = appContainer().read(controllerAccount).userModel();
@@ -30,15 +30,15 @@ ControllerAiAssistant::~ControllerAiAssistant() = default;
 
 std::optional<QString> ControllerAiAssistant::_resolvedBoundChatId() const
 {
-    if (_boundTurnId && !_boundTurnId->isEmpty())
-        return _boundTurnId;
+    if (m_boundTurnId && !m_boundTurnId->isEmpty())
+        return m_boundTurnId;
     return std::nullopt;
 }
 
 std::optional<QString> ControllerAiAssistant::_contextUsageChatId() const
 {
     const auto bound = _resolvedBoundChatId();
-    return bound ? bound : _selectedChatId;
+    return bound ? bound : m_selectedChatId;
 }
 
 void ControllerAiAssistant::_clearIdleTurnBusyFlags()
@@ -94,7 +94,7 @@ void ControllerAiAssistant::_setIsStreaming(bool streaming)
 
 bool ControllerAiAssistant::_hasQueuedPromptsAnywhere() const
 {
-    return AiDeferredCloudSaveGate::hasQueuedPrompts(_queuedPromptCounts);
+    return AiDeferredCloudSaveGate::hasQueuedPrompts(m_queuedPromptCounts);
 }
 
 QCoro::Task<void> ControllerAiAssistant::_scheduleTurnBillingSettlement(QString chatId, QVariantMap billingWorkSnapshot)
@@ -116,31 +116,31 @@ QCoro::Task<void> ControllerAiAssistant::_scheduleTurnBillingSettlement(QString 
 void ControllerAiAssistant::suppressTranscriptAutoScroll()
 {
     const QDateTime until = AppClock::instance().nowUtc().addSecs(autoScrollSuppression.count());
-    if (!_autoScrollSuppressedUntil || *_autoScrollSuppressedUntil < until)
-        _autoScrollSuppressedUntil = until;
+    if (!m_autoScrollSuppressedUntil || *m_autoScrollSuppressedUntil < until)
+        m_autoScrollSuppressedUntil = until;
 }
 
 bool ControllerAiAssistant::isTranscriptAutoScrollSuppressed() const
 {
-    return _autoScrollSuppressedUntil && AppClock::instance().nowUtc() < *_autoScrollSuppressedUntil;
+    return m_autoScrollSuppressedUntil && AppClock::instance().nowUtc() < *m_autoScrollSuppressedUntil;
 }
 
 void ControllerAiAssistant::_markUserAbortedTurn(const QString& chatId)
 {
     // Cancelling the chat's pending agent questions comes with the agent bridge's answers.
     if (!chatId.isEmpty())
-        _userAbortedChatIds.insert(chatId);
+        m_userAbortedChatIds.insert(chatId);
 }
 
 void ControllerAiAssistant::_blockPromptQueueDrain(const QString& chatId)
 {
     if (!chatId.isEmpty())
-        _promptQueueDrainBlockedChatIds.insert(chatId);
+        m_promptQueueDrainBlockedChatIds.insert(chatId);
 }
 
 void ControllerAiAssistant::noteDiskEditDuringActiveTurn(const QString& path)
 {
-    const QString chatId = _selectedChatId.value_or(QString()).trimmed();
+    const QString chatId = m_selectedChatId.value_or(QString()).trimmed();
     AiActiveTurnSession* session = _turnOrNull(chatId);
     if (!session || !session->isBusy())
         return;
@@ -166,7 +166,7 @@ void ControllerAiAssistant::dispose()
     }
     m_turns.clear();
     m_turnOrder.clear();
-    _boundTurnId.reset();
+    m_boundTurnId.reset();
 }
 
 QCoro::Task<void> ControllerAiAssistant::abortActiveTurnForWorkspaceLeave()
@@ -194,12 +194,12 @@ AiActiveTurnSession& ControllerAiAssistant::_ensureTurn(const QString& chatId)
 
 AiActiveTurnSession* ControllerAiAssistant::_selectedTurn()
 {
-    return _turnOrNull(_selectedChatId);
+    return _turnOrNull(m_selectedChatId);
 }
 
 AiActiveTurnSession* ControllerAiAssistant::_boundTurn()
 {
-    return _turnOrNull(_boundTurnId);
+    return _turnOrNull(m_boundTurnId);
 }
 
 AiActiveTurnSession& ControllerAiAssistant::_turn()
@@ -238,9 +238,9 @@ bool ControllerAiAssistant::anyTurnBusy() const
 
 bool ControllerAiAssistant::isSelectedChatTurnBusy()
 {
-    if (!_selectedChatId || _selectedChatId->isEmpty())
+    if (!m_selectedChatId || m_selectedChatId->isEmpty())
         return false;
-    if (_processingQueueChatIds.contains(*_selectedChatId))
+    if (m_processingQueueChatIds.contains(*m_selectedChatId))
         return true;
     const AiActiveTurnSession* session = _selectedTurn();
     // A settlement still running after the turn does not hold the chat's panel.
@@ -270,7 +270,7 @@ std::optional<QString> ControllerAiAssistant::_messagesPathForChat(const std::op
 
 std::optional<QString> ControllerAiAssistant::_activeMessagesPath() const
 {
-    return _messagesPathForChat(_selectedChatId);
+    return _messagesPathForChat(m_selectedChatId);
 }
 
 QString ControllerAiAssistant::_messagesPath() const
@@ -281,7 +281,7 @@ QString ControllerAiAssistant::_messagesPath() const
 std::optional<QString> ControllerAiAssistant::_turnMessagesPath()
 {
     const std::optional<QString> streaming = _streamingChatId();
-    return _messagesPathForChat(streaming ? streaming : _selectedChatId);
+    return _messagesPathForChat(streaming ? streaming : m_selectedChatId);
 }
 
 void ControllerAiAssistant::_notifyUi()

@@ -89,30 +89,30 @@ public:
     bool _isStreaming() { return _turn().isStreaming; }
     void _setIsStreaming(bool streaming);
     bool isStreaming() { return _uiTurn().isStreaming; }
-    bool isStreamingInSelectedChat() { return _uiTurn().isStreaming && !_selectedChatId.value_or(QString()).isEmpty(); }
+    bool isStreamingInSelectedChat() { return _uiTurn().isStreaming && !m_selectedChatId.value_or(QString()).isEmpty(); }
     bool _isAgentTurnActive() { return _turn().agentTurnCompleter.has_value() || _turn().isActiveTurn; }
     bool anyTurnBusy() const;
     bool isSelectedChatTurnBusy();
-    bool _isProcessingAnyPromptQueue() const { return !_processingQueueChatIds.isEmpty(); }
+    bool _isProcessingAnyPromptQueue() const { return !m_processingQueueChatIds.isEmpty(); }
     bool _hasQueuedPromptsAnywhere() const;
     QStringList _turnKeys() const { return m_turnOrder; }
 
     // Runs `action` bound to the chat: the chat's session exists for the whole
-    // run, `_boundTurnId` names it on the synchronous path, and the action gets
+    // run, `m_boundTurnId` names it on the synchronous path, and the action gets
     // the context it must use to reach its session after any await. On exit
     // (also by an exception, which passes on unchanged) the previous binding
     // comes back when its session still exists.
     template <class Action>
     auto _runWithTurn(QString chatId, Action action) -> decltype(action(AiTurnContext{}))
     {
-        const std::optional<QString> previous = _boundTurnId;
+        const std::optional<QString> previous = m_boundTurnId;
         _ensureTurn(chatId);
-        _boundTurnId = chatId;
+        m_boundTurnId = chatId;
         const AiTurnContext context{chatId};
         struct Restore {
             ControllerAiAssistant* self;
             std::optional<QString> previous;
-            ~Restore() { self->_boundTurnId = AiTurnBinding::restoreBoundTurnId(self->_turnKeys(), previous); }
+            ~Restore() { self->m_boundTurnId = AiTurnBinding::restoreBoundTurnId(self->_turnKeys(), previous); }
         } restore{this, previous};
         auto running = action(context);
         co_return co_await running;
@@ -120,16 +120,16 @@ public:
     template <class Action>
     void _runWithTurnSync(const QString& chatId, Action action)
     {
-        const std::optional<QString> previous = _boundTurnId;
+        const std::optional<QString> previous = m_boundTurnId;
         _ensureTurn(chatId);
-        _boundTurnId = chatId;
+        m_boundTurnId = chatId;
         try {
             action(AiTurnContext{chatId});
         } catch (...) {
-            _boundTurnId = AiTurnBinding::restoreBoundTurnId(_turnKeys(), previous);
+            m_boundTurnId = AiTurnBinding::restoreBoundTurnId(_turnKeys(), previous);
             throw;
         }
-        _boundTurnId = AiTurnBinding::restoreBoundTurnId(_turnKeys(), previous);
+        m_boundTurnId = AiTurnBinding::restoreBoundTurnId(_turnKeys(), previous);
     }
 
     // Settlements of finished turns run strictly one after another, in the
@@ -150,11 +150,11 @@ public:
     void suppressTranscriptAutoScroll();
     bool isTranscriptAutoScrollSuppressed() const;
     void _markUserAbortedTurn(const QString& chatId);
-    bool _isUserAbortedTurn(const QString& chatId) const { return !chatId.isEmpty() && _userAbortedChatIds.contains(chatId); }
+    bool _isUserAbortedTurn(const QString& chatId) const { return !chatId.isEmpty() && m_userAbortedChatIds.contains(chatId); }
     void _clearUserAbortedTurn(const QString& chatId)
     {
         if (!chatId.isEmpty())
-            _userAbortedChatIds.remove(chatId);
+            m_userAbortedChatIds.remove(chatId);
     }
     void _blockPromptQueueDrain(const QString& chatId);
     // A file changed on disk while the selected chat's turn is busy: its live
@@ -251,7 +251,7 @@ public:
     QCoro::Task<void> _markPendingUserTurnFailed(std::optional<QString> errorText,
                                                  std::optional<QString> userMessageId = std::nullopt);
     void _rememberDeliveryErrorForUserMessage(const std::optional<QString>& errorText, const QString& userMessageId);
-    void _clearDeliveryErrorForUserMessage(const QString& userMessageId) { _deliveryErrors.remove(userMessageId); }
+    void _clearDeliveryErrorForUserMessage(const QString& userMessageId) { m_deliveryErrors.remove(userMessageId); }
     std::optional<QString> _deliveryErrorTextFromChat(const QString& userMessageId) const;
     static QString _sanitizeStoredDeliveryError(const QString& text);
     void _suppressResponseFeedbackAfterUserMessage(const QString& userMessageId);
@@ -276,42 +276,42 @@ public:
     }
 
     // --- State ----------------------------------------------------------------
-    std::optional<QString> _boundTurnId;
-    std::optional<QString> _sessionProjectId;
-    std::optional<QString> _selectedChatId;
-    QList<MessageModel> _messages;
-    bool _localHydrateInProgress = false;
-    std::optional<QString> _hydratingChatId;
-    QHash<QString, QString> _questionAnswers;
-    QHash<QString, QString> _questionAnswersById;
-    QHash<QString, QString> _deliveryErrors;
-    QHash<QString, bool> _durableResumeEligible;
-    QSet<QString> _feedbackSuppressedMessageIds;
-    QSet<QString> _processingQueueChatIds;
-    QSet<QString> _userAbortedChatIds;
-    QSet<QString> _promptQueueDrainBlockedChatIds;
-    QHash<QString, int> _queuedPromptCounts; // per chat; the prompt queue fills it
-    std::optional<QDateTime> _autoScrollSuppressedUntil;
-    QList<ChatSessionModel> _chats;
-    bool _messagesLoading = false;
-    qint64 _contextRevision = 0;
+    std::optional<QString> m_boundTurnId;
+    std::optional<QString> m_sessionProjectId;
+    std::optional<QString> m_selectedChatId;
+    QList<MessageModel> m_messages;
+    bool m_localHydrateInProgress = false;
+    std::optional<QString> m_hydratingChatId;
+    QHash<QString, QString> m_questionAnswers;
+    QHash<QString, QString> m_questionAnswersById;
+    QHash<QString, QString> m_deliveryErrors;
+    QHash<QString, bool> m_durableResumeEligible;
+    QSet<QString> m_feedbackSuppressedMessageIds;
+    QSet<QString> m_processingQueueChatIds;
+    QSet<QString> m_userAbortedChatIds;
+    QSet<QString> m_promptQueueDrainBlockedChatIds;
+    QHash<QString, int> m_queuedPromptCounts; // per chat; the prompt queue fills it
+    std::optional<QDateTime> m_autoScrollSuppressedUntil;
+    QList<ChatSessionModel> m_chats;
+    bool m_messagesLoading = false;
+    qint64 m_contextRevision = 0;
 
-    AiAgentMode _agentMode = AiAgentMode::autoMode;
-    AiAgentMode _defaultAgentMode = AiAgentMode::autoMode;
-    AiAgentMode _effectiveAgentMode = AiAgentMode::autoMode;
-    QString _selectedModelId;
-    bool _autoModel = true;
-    bool _maxMode = false;
-    bool _fastMode = false;
-    bool _thinkingEnabled = true;
-    AiModelEffort _modelEffort = AiModelEffort::medium;
-    QStringList _recentModelIds;
-    bool _recentModelsCustomized = false;
-    bool _orvaneSkillEnabled = true;
-    QStringList _enabledCustomSkillFolderIds;
-    QStringList _discoveredCustomSkillIds;
-    QString _primarySkillId;
-    QStringList _addonSkillIds;
+    AiAgentMode m_agentMode = AiAgentMode::autoMode;
+    AiAgentMode m_defaultAgentMode = AiAgentMode::autoMode;
+    AiAgentMode m_effectiveAgentMode = AiAgentMode::autoMode;
+    QString m_selectedModelId;
+    bool m_autoModel = true;
+    bool m_maxMode = false;
+    bool m_fastMode = false;
+    bool m_thinkingEnabled = true;
+    AiModelEffort m_modelEffort = AiModelEffort::medium;
+    QStringList m_recentModelIds;
+    bool m_recentModelsCustomized = false;
+    bool m_orvaneSkillEnabled = true;
+    QStringList m_enabledCustomSkillFolderIds;
+    QStringList m_discoveredCustomSkillIds;
+    QString m_primarySkillId;
+    QStringList m_addonSkillIds;
 
 Q_SIGNALS:
     void changed();

@@ -8,7 +8,7 @@ struct ThemeIdRow {
     const char* label;
 };
 
-constexpr ThemeIdRow kRows[] = {
+constexpr ThemeIdRow themeRows[] = {
     {CodeEditorThemeId::orvane, "orvane", "Orvane"},
     {CodeEditorThemeId::oneDarkPro, "one_dark_pro", "Slate"},
     {CodeEditorThemeId::warmDark, "warm_dark", "Ember"},
@@ -24,10 +24,10 @@ constexpr ThemeIdRow kRows[] = {
 
 const ThemeIdRow& rowOf(CodeEditorThemeId id)
 {
-    for (const auto& row : kRows)
+    for (const auto& row : themeRows)
         if (row.id == id)
             return row;
-    return kRows[0];
+    return themeRows[0];
 }
 
 } // namespace
@@ -38,7 +38,7 @@ const QList<CodeEditorThemeId>& all()
 {
     static const QList<CodeEditorThemeId> ids = [] {
         QList<CodeEditorThemeId> out;
-        for (const auto& row : kRows)
+        for (const auto& row : themeRows)
             out.append(row.id);
         return out;
     }();
@@ -59,7 +59,7 @@ CodeEditorThemeId fromStorageId(const std::optional<QString>& text)
 {
     if (!text || text->isEmpty())
         return CodeEditorThemeId::orvane;
-    for (const auto& row : kRows)
+    for (const auto& row : themeRows)
         if (*text == QLatin1String(row.storageId))
             return row.id;
     return CodeEditorThemeId::orvane;

@@ -11,19 +11,19 @@ namespace {
 using UserMapReaders::isNull;
 using UserMapReaders::isText;
 
-const QString kUid = QStringLiteral("uid");
-const QString kProjectId = QStringLiteral("projectId");
-const QString kChatId = QStringLiteral("chatId");
-const QString kRole = QStringLiteral("role");
-const QString kContent = QStringLiteral("content");
-const QString kFileBaselines = QStringLiteral("fileBaselines");
-const QString kAttachments = QStringLiteral("attachments");
+const QString fieldUid = QStringLiteral("uid");
+const QString fieldProjectId = QStringLiteral("projectId");
+const QString fieldChatId = QStringLiteral("chatId");
+const QString fieldRole = QStringLiteral("role");
+const QString fieldContent = QStringLiteral("content");
+const QString fieldFileBaselines = QStringLiteral("fileBaselines");
+const QString fieldAttachments = QStringLiteral("attachments");
 const QString deliveryStatus = QStringLiteral("assistantDeliveryStatus");
-const QString kCloudPushId = QStringLiteral("cloudPushId");
+const QString fieldCloudPushId = QStringLiteral("cloudPushId");
 const QString overflowNext = QStringLiteral("overflowNextPartId");
-const QString kIsOverflowPart = QStringLiteral("isOverflowPart");
-const QString kParentMessageId = QStringLiteral("parentMessageId");
-const QString kCreatedAt = QStringLiteral("createdAt");
+const QString fieldIsOverflowPart = QStringLiteral("isOverflowPart");
+const QString fieldParentMessageId = QStringLiteral("parentMessageId");
+const QString fieldCreatedAt = QStringLiteral("createdAt");
 
 // A text key: missing gives empty; present and not text fails, and so does
 // null unless `nullIsEmpty`.
@@ -50,7 +50,7 @@ std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
 
 QDateTime readCreatedAt(const QVariantMap& map, MessageModel::Form form)
 {
-    const QVariant value = map.value(kCreatedAt);
+    const QVariant value = map.value(fieldCreatedAt);
     if (isNull(value))
         return AppClock::instance().nowUtc().toLocalTime();
     if (form == MessageModel::Form::store) {
@@ -155,30 +155,30 @@ std::optional<QDateTime> parseLocalIsoText(const QString& text)
 MessageModel MessageModel::fromMap(const QVariantMap& map, Form form)
 {
     MessageModel message;
-    message.uid = requiredText(map, kUid, true);
-    message.projectId = requiredText(map, kProjectId, false);
-    message.chatId = requiredText(map, kChatId, false);
-    message.role = messageRoleFromName(map.value(kRole));
-    message.content = requiredText(map, kContent, false);
-    const QVariant baselines = map.value(kFileBaselines);
+    message.uid = requiredText(map, fieldUid, true);
+    message.projectId = requiredText(map, fieldProjectId, false);
+    message.chatId = requiredText(map, fieldChatId, false);
+    message.role = messageRoleFromName(map.value(fieldRole));
+    message.content = requiredText(map, fieldContent, false);
+    const QVariant baselines = map.value(fieldFileBaselines);
     if (baselines.typeId() == QMetaType::QVariantMap) {
         const QVariantMap entries = baselines.toMap();
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             message.fileBaselines.insert(it.key(), isNull(it.value()) ? QStringLiteral("null") : it.value().toString());
     }
-    const QVariant attachments = map.value(kAttachments);
+    const QVariant attachments = map.value(fieldAttachments);
     if (attachments.typeId() == QMetaType::QVariantList) {
         for (const QVariant& element : attachments.toList())
             if (element.typeId() == QMetaType::QVariantMap)
                 message.attachments.append(MessageAttachmentModel::fromMap(element.toMap()));
     }
     message.assistantDeliveryStatus = deliveryStatusFromName(map.value(deliveryStatus));
-    message.cloudPushId = optionalText(map, kCloudPushId);
+    message.cloudPushId = optionalText(map, fieldCloudPushId);
     if (message.cloudPushId && message.cloudPushId->isEmpty())
         message.cloudPushId.reset();
     message.overflowNextPartId = optionalText(map, overflowNext);
-    message.isOverflowPart = UserMapReaders::isTrue(map.value(kIsOverflowPart));
-    message.parentMessageId = optionalText(map, kParentMessageId);
+    message.isOverflowPart = UserMapReaders::isTrue(map.value(fieldIsOverflowPart));
+    message.parentMessageId = optionalText(map, fieldParentMessageId);
     message.createdAt = readCreatedAt(map, form);
     return message;
 }
@@ -186,45 +186,45 @@ MessageModel MessageModel::fromMap(const QVariantMap& map, Form form)
 QVariantMap MessageModel::toMap(Form form) const
 {
     QVariantMap map;
-    map.insert(kUid, uid);
-    map.insert(kProjectId, projectId);
-    map.insert(kChatId, chatId);
-    map.insert(kRole, messageRoleName(role));
-    map.insert(kContent, content);
+    map.insert(fieldUid, uid);
+    map.insert(fieldProjectId, projectId);
+    map.insert(fieldChatId, chatId);
+    map.insert(fieldRole, messageRoleName(role));
+    map.insert(fieldContent, content);
     if (!fileBaselines.isEmpty()) {
         QVariantMap entries;
         for (auto it = fileBaselines.cbegin(); it != fileBaselines.cend(); ++it)
             entries.insert(it.key(), it.value());
-        map.insert(kFileBaselines, entries);
+        map.insert(fieldFileBaselines, entries);
     }
     if (!attachments.isEmpty()) {
         QVariantList list;
         for (const MessageAttachmentModel& attachment : attachments)
             list.append(attachment.toMap());
-        map.insert(kAttachments, list);
+        map.insert(fieldAttachments, list);
     }
     if (assistantDeliveryStatus != MessageAssistantDeliveryStatus::none)
         map.insert(deliveryStatus, deliveryStatusName(assistantDeliveryStatus));
     if (cloudPushId && !cloudPushId->isEmpty())
-        map.insert(kCloudPushId, *cloudPushId);
+        map.insert(fieldCloudPushId, *cloudPushId);
     if (overflowNextPartId && !overflowNextPartId->isEmpty())
         map.insert(overflowNext, *overflowNextPartId);
-    map.insert(kIsOverflowPart, isOverflowPart);
+    map.insert(fieldIsOverflowPart, isOverflowPart);
     if (parentMessageId && !parentMessageId->isEmpty())
-        map.insert(kParentMessageId, *parentMessageId);
+        map.insert(fieldParentMessageId, *parentMessageId);
     if (form == Form::store)
-        map.insert(kCreatedAt, createdAt.toUTC());
+        map.insert(fieldCreatedAt, createdAt.toUTC());
     else
-        map.insert(kCreatedAt, localIsoText(createdAt));
+        map.insert(fieldCreatedAt, localIsoText(createdAt));
     return map;
 }
 
 const QStringList& MessageModel::keyOrder()
 {
-    static const QStringList order = {kUid,          kProjectId,     kChatId,          kRole,
-                                      kContent,      kFileBaselines, kAttachments,     deliveryStatus,
-                                      kCloudPushId,  overflowNext,  kIsOverflowPart,  kParentMessageId,
-                                      kCreatedAt};
+    static const QStringList order = {fieldUid,         fieldProjectId,       fieldChatId,      fieldRole,
+                                      fieldContent,     fieldFileBaselines,   fieldAttachments, deliveryStatus,
+                                      fieldCloudPushId, overflowNext,         fieldIsOverflowPart,
+                                      fieldParentMessageId, fieldCreatedAt};
     return order;
 }
 

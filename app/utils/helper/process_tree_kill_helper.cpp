@@ -112,7 +112,7 @@ QCoro::Task<void> ProcessTreeKillHelper::terminateOrvaneProcess(std::shared_ptr<
         co_return;
     process->kill(SIGKILL);
     signalHandles(tree, SIGKILL, 0);
-    auto exitCodeWithinTask = process->exitCodeWithin(kKillWait);
+    auto exitCodeWithinTask = process->exitCodeWithin(killWait);
     co_await exitCodeWithinTask;
 }
 
@@ -137,7 +137,7 @@ QList<qint64> ProcessTreeKillHelper::descendantPidsFromPpids(const PidParentTabl
         children[parent] << pid;
     QList<qint64> stack{root};
     QSet<qint64> seen;
-    while (!stack.isEmpty() && result.size() < kMaxTreeSize) {
+    while (!stack.isEmpty() && result.size() < maxTreeSize) {
         const qint64 pid = stack.takeLast();
         if (pid == own || seen.contains(pid))
             continue;

@@ -23,23 +23,23 @@ using PidParentTable = QList<QPair<qint64, qint64>>;
 
 class ProcessTreeKillHelper {
 public:
-    static constexpr std::chrono::milliseconds kDefaultGrace{2000};
+    static constexpr std::chrono::milliseconds defaultGrace{2000};
     // How long to wait for the exit after the kill signal.
-    static constexpr std::chrono::milliseconds kKillWait{400};
+    static constexpr std::chrono::milliseconds killWait{400};
     // A tree holds at most this many pids.
-    static constexpr int kMaxTreeSize = 256;
+    static constexpr int maxTreeSize = 256;
 
     // SIGTERM to the process (through its handle) and to its descendants; after
     // `grace` without an exit, SIGKILL to all of them. Never fails.
     static QCoro::Task<void> terminateOrvaneProcess(std::shared_ptr<OrvaneProcess> process,
-                                                    std::chrono::milliseconds grace = kDefaultGrace);
+                                                    std::chrono::milliseconds grace = defaultGrace);
 
     // The pid and its descendants. Empty for a pid of 0 or below and for the
     // application's own pid; the pid alone when "ps" cannot be run or fails.
     static QCoro::Task<QList<qint64>> listDescendantPidsInclusive(qint64 pid);
 
     // Root first, then its descendants depth first (the last-listed child of a
-    // parent before its siblings), each once, at most kMaxTreeSize, never `own`
+    // parent before its siblings), each once, at most maxTreeSize, never `own`
     // nor anything below it. Empty for a root below 1 or equal to `own`.
     static QList<qint64> descendantPidsFromPpids(const PidParentTable& parents, qint64 root, qint64 own);
 

@@ -101,11 +101,11 @@ QCoro::Task<ProcessResult> SafeProcessHelper::runWithTimeout(QString executable,
     if (!exitCode) {
         timedOut = true;
         process->kill(SIGTERM);
-        auto exitCodeWithinTask2 = process->exitCodeWithin(kStopWait);
+        auto exitCodeWithinTask2 = process->exitCodeWithin(stopWait);
         exitCode = co_await exitCodeWithinTask2;
         if (!exitCode) {
             process->kill(SIGKILL);
-            auto exitCodeWithinTask3 = process->exitCodeWithin(kStopWait);
+            auto exitCodeWithinTask3 = process->exitCodeWithin(stopWait);
             exitCode = co_await exitCodeWithinTask3;
         }
         if (!exitCode)
@@ -113,7 +113,7 @@ QCoro::Task<ProcessResult> SafeProcessHelper::runWithTimeout(QString executable,
     }
 
     AppClock& clock = AppClock::instance();
-    const qint64 deadline = clock.monotonicMs() + kOutputWait.count();
+    const qint64 deadline = clock.monotonicMs() + outputWait.count();
     auto waitClosedTask = process->standardOutput().waitClosed(std::chrono::milliseconds(std::max<qint64>(0, deadline - clock.monotonicMs())));
     co_await waitClosedTask;
     auto waitClosedTask2 = process->standardError().waitClosed(std::chrono::milliseconds(std::max<qint64>(0, deadline - clock.monotonicMs())));

@@ -69,9 +69,9 @@ public:
     static const QString eventChannelName;
 
     // After runWithTimeout's limit: the wait after SIGTERM, and again after SIGKILL.
-    static constexpr std::chrono::milliseconds kStopWait{5000};
+    static constexpr std::chrono::milliseconds stopWait{5000};
     // How long runWithTimeout waits for the rest of the output after the exit.
-    static constexpr std::chrono::milliseconds kOutputWait{3000};
+    static constexpr std::chrono::milliseconds outputWait{3000};
 
     // Runs the child to its end (standard input on the null device). Fails when
     // it cannot be started; the host's refusals ("bad_args", "spawn_failed") reach
@@ -85,7 +85,7 @@ public:
 
     // Starts the child with its input closed and collects both outputs as UTF-8
     // (malformed bytes replaced). After `limit` the child gets SIGTERM, after
-    // kStopWait more SIGKILL, and the call fails with ProcessTimeoutException
+    // stopWait more SIGKILL, and the call fails with ProcessTimeoutException
     // "<executable> timed out after <whole seconds>s".
     static QCoro::Task<ProcessResult> runWithTimeout(QString executable, QStringList arguments,
                                                      std::chrono::milliseconds limit, ProcessOptions options = {});

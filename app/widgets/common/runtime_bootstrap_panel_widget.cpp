@@ -45,7 +45,7 @@ RuntimeBootstrapPanel::RuntimeBootstrapPanel(ControllerRuntimeInstall& controlle
     config.title = QStringLiteral("Setting up Orvane Rezidez");
     config.subtitle = defaultSubtitle;
     config.icon = QStringLiteral("settings_suggest");
-    config.width = kWidth;
+    config.width = panelWidth;
     config.showCloseButton = true;
     config.closeOnEscape = false;
     config.scrollable = false;

@@ -14,7 +14,7 @@ class QVBoxLayout;
 class RuntimeBootstrapPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kWidth = 520;
+    static constexpr double panelWidth = 520;
 
     explicit RuntimeBootstrapPanel(ControllerRuntimeInstall& controller, QWidget* parent = nullptr);
 

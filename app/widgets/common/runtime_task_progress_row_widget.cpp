@@ -25,7 +25,7 @@ RuntimeTaskCircularIndicator::RuntimeTaskCircularIndicator(QWidget* parent)
     : QWidget(parent)
     , m_spin(new QTimer(this))
 {
-    setFixedSize(kSize, kSize);
+    setFixedSize(glyphSize, glyphSize);
     m_spin->setInterval(16);
     connect(m_spin, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 8) % 360;
@@ -83,14 +83,14 @@ void RuntimeTaskCircularIndicator::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, kSize, kSize);
+    const QRectF box(0, 0, glyphSize, glyphSize);
     const QColor accent = ThemeHelper::primary.toQColor();
     switch (m_item->status) {
     case S::ready:
-        MaterialIcons::paint(&painter, box, QStringLiteral("check_circle"), kSize, green());
+        MaterialIcons::paint(&painter, box, QStringLiteral("check_circle"), glyphSize, green());
         return;
     case S::failed:
-        MaterialIcons::paint(&painter, box, QStringLiteral("error_outline"), kSize, accent);
+        MaterialIcons::paint(&painter, box, QStringLiteral("error_outline"), glyphSize, accent);
         return;
     case S::running:
     case S::checking: {
@@ -110,7 +110,7 @@ void RuntimeTaskCircularIndicator::paintEvent(QPaintEvent*)
         return;
     }
     case S::pending:
-        MaterialIcons::paint(&painter, box, iconName(m_item->component), kSize, ThemeHelper::textMuted.toQColor());
+        MaterialIcons::paint(&painter, box, iconName(m_item->component), glyphSize, ThemeHelper::textMuted.toQColor());
         return;
     }
 }

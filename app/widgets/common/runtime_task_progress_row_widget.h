@@ -18,10 +18,10 @@ class QTimer;
 class RuntimeTaskCircularIndicator : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSize = 20;
+    static constexpr int glyphSize = 20;
     explicit RuntimeTaskCircularIndicator(QWidget* parent = nullptr);
     void setItem(const OrvaneRuntimeTaskItem& item);
-    QSize sizeHint() const override { return {kSize, kSize}; }
+    QSize sizeHint() const override { return {glyphSize, glyphSize}; }
 
     // The dim outlined icon of a component that waits for work.
     static QString iconName(OrvaneRuntimeComponent component);

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kDot = 26;
-constexpr int kConnector = 28;
+constexpr int dotSize = 26;
+constexpr int connectorLength = 28;
 constexpr int labelGap = 8;
 constexpr int stepGap = 10;
 constexpr int wideHeight = 34;
@@ -111,12 +111,12 @@ void CreateProjectStepRailWidget::paintEvent(QPaintEvent*)
         QList<int> stepWidths;
         int total = 0;
         for (const QString& label : m_labels) {
-            stepWidths.append(kDot + labelGap + metrics.horizontalAdvance(label));
+            stepWidths.append(dotSize + labelGap + metrics.horizontalAdvance(label));
             total += stepWidths.last();
         }
         // Connectors shrink when the labels need the room.
         const int joints = count - 1;
-        int connector = kConnector;
+        int connector = connectorLength;
         if (joints > 0 && total + joints * (connector + 2 * stepGap) > width())
             connector = qMax(8, (width() - total) / joints - 2 * stepGap);
         total += joints * (connector + 2 * stepGap);
@@ -128,29 +128,29 @@ void CreateProjectStepRailWidget::paintEvent(QPaintEvent*)
                                i <= current);
                 x += connector + 2 * stepGap;
             }
-            const QRectF dot(x, centreY - kDot / 2.0, kDot, kDot);
+            const QRectF dot(x, centreY - dotSize / 2.0, dotSize, dotSize);
             paintDot(painter, dot, i + 1, stateOf(i));
             painter.setFont(labelFont);
             painter.setPen((stateOf(i) == StepState::upcoming ? ThemeHelper::textMuted : ThemeHelper::text).toQColor());
-            painter.drawText(QRectF(x + kDot + labelGap, 0, stepWidths.at(i) - kDot - labelGap, height()),
+            painter.drawText(QRectF(x + dotSize + labelGap, 0, stepWidths.at(i) - dotSize - labelGap, height()),
                              Qt::AlignVCenter | Qt::AlignLeft, m_labels.at(i));
             x += stepWidths.at(i);
         }
         return;
     }
 
-    const int rowWidth = count * kDot + (count - 1) * kConnector;
+    const int rowWidth = count * dotSize + (count - 1) * connectorLength;
     double x = qMax(0.0, (width() - rowWidth) / 2.0);
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
-            paintConnector(painter, QPointF(x + 4, kDot / 2.0), QPointF(x + kConnector - 4, kDot / 2.0), i <= current);
-            x += kConnector;
+            paintConnector(painter, QPointF(x + 4, dotSize / 2.0), QPointF(x + connectorLength - 4, dotSize / 2.0), i <= current);
+            x += connectorLength;
         }
-        paintDot(painter, QRectF(x, 0, kDot, kDot), i + 1, stateOf(i));
-        x += kDot;
+        paintDot(painter, QRectF(x, 0, dotSize, dotSize), i + 1, stateOf(i));
+        x += dotSize;
     }
     painter.setFont(ThemeHelper::font({12, 600}));
     painter.setPen(ThemeHelper::text.toQColor());
-    painter.drawText(QRectF(0, kDot + 6, width(), height() - kDot - 6), Qt::AlignHCenter | Qt::AlignTop,
+    painter.drawText(QRectF(0, dotSize + 6, width(), height() - dotSize - 6), Qt::AlignHCenter | Qt::AlignTop,
                      m_labels.at(current));
 }

@@ -7,12 +7,12 @@ namespace orvane::platform::firebase::rules {
 
 namespace {
 
-const QString kStatus = QStringLiteral("status");
-const QString kPending = QStringLiteral("pending");
-const QString kInviterUid = QStringLiteral("inviterUid");
-const QString kInviteeUid = QStringLiteral("inviteeUid");
-const QString kInviteeEmail = QStringLiteral("inviteeEmail");
-const QString kProjectId = QStringLiteral("projectId");
+const QString fieldStatus = QStringLiteral("status");
+const QString statusPending = QStringLiteral("pending");
+const QString fieldInviterUid = QStringLiteral("inviterUid");
+const QString fieldInviteeUid = QStringLiteral("inviteeUid");
+const QString fieldInviteeEmail = QStringLiteral("inviteeEmail");
+const QString fieldProjectId = QStringLiteral("projectId");
 
 QString text(const QVariantMap& document, const QString& field)
 {
@@ -22,7 +22,7 @@ QString text(const QVariantMap& document, const QString& field)
 
 std::optional<QVariantMap> projectOf(const QVariantMap& invitation, const DocumentReader& read)
 {
-    const QString id = text(invitation, kProjectId);
+    const QString id = text(invitation, fieldProjectId);
     if (id.isEmpty() || id.contains(QLatin1Char('/')) || !read)
         return std::nullopt;
     return read(QStringLiteral("Projects/") + id);
@@ -38,14 +38,14 @@ std::optional<QString> verifiedEmailOfUser(const QString& uid, const DocumentRea
 
 bool isRecipient(const QVariantMap& invitation, const QString& uid, const DocumentReader& read)
 {
-    const QVariant chosen = invitation.value(kInviteeUid);
+    const QVariant chosen = invitation.value(fieldInviteeUid);
     if (chosen.isValid() && !chosen.isNull())
         return chosen.typeId() == QMetaType::QString && chosen.toString() == uid;
     // Sent to an address: whoever proved they own it. An address typed into a
     // profile proves nothing, or anyone could read and accept what was sent to
     // someone else.
     const auto email = verifiedEmailOfUser(uid, read);
-    return email && !email->isEmpty() && *email == text(invitation, kInviteeEmail).trimmed().toLower();
+    return email && !email->isEmpty() && *email == text(invitation, fieldInviteeEmail).trimmed().toLower();
 }
 
 bool isProjectOwnerOf(const QVariantMap& invitation, const QString& uid, const DocumentReader& read)
@@ -82,13 +82,13 @@ bool createdByOwner(const RuleRequest& request, const QString& documentId)
     const QVariantMap& invitation = *request.after;
     const QString uid = request.user.uid();
     static const QStringList roles = {QStringLiteral("view"), QStringLiteral("edit"), QStringLiteral("owner")};
-    const QVariant invitee = invitation.value(kInviteeUid);
+    const QVariant invitee = invitation.value(fieldInviteeUid);
     const bool inviteeOk = !invitee.isValid() || invitee.isNull() ||
                            (invitee.typeId() == QMetaType::QString && !invitee.toString().isEmpty());
     return text(invitation, QStringLiteral("type")) == QLatin1String("invitation") &&
-           text(invitation, QStringLiteral("uid")) == documentId && text(invitation, kInviterUid) == uid &&
-           text(invitation, kStatus) == kPending && roles.contains(text(invitation, QStringLiteral("role"))) &&
-           text(invitation, kInviteeEmail).contains(QLatin1Char('@')) && inviteeOk &&
+           text(invitation, QStringLiteral("uid")) == documentId && text(invitation, fieldInviterUid) == uid &&
+           text(invitation, fieldStatus) == statusPending && roles.contains(text(invitation, QStringLiteral("role"))) &&
+           text(invitation, fieldInviteeEmail).contains(QLatin1Char('@')) && inviteeOk &&
            isProjectOwnerOf(invitation, uid, request.read);
 }
 
@@ -98,7 +98,7 @@ bool isPendingInvitationFor(const QVariantMap& invitation, const QString& projec
                             const DocumentReader& read)
 {
     return text(invitation, QStringLiteral("type")) == QLatin1String("invitation") &&
-           text(invitation, kStatus) == kPending && text(invitation, kProjectId) == projectId &&
+           text(invitation, fieldStatus) == statusPending && text(invitation, fieldProjectId) == projectId &&
            isRecipient(invitation, uid, read);
 }
 
@@ -112,7 +112,7 @@ bool decideInvitation(const RuleRequest& request, const Bindings& bound)
     if (!request.before)
         return request.access == Access::Get; // asking for a missing one reveals nothing
     const QVariantMap& before = *request.before;
-    const bool sender = text(before, kInviterUid) == uid;
+    const bool sender = text(before, fieldInviterUid) == uid;
     const bool recipient = isRecipient(before, uid, request.read);
     switch (request.access) {
     case Access::Get:
@@ -120,13 +120,13 @@ bool decideInvitation(const RuleRequest& request, const Bindings& bound)
     case Access::Delete:
         return sender || recipient || isProjectOwnerOf(before, uid, request.read);
     case Access::Update: {
-        if (!request.after || text(before, kStatus) != kPending)
+        if (!request.after || text(before, fieldStatus) != statusPending)
             return false;
         const QVariantMap& after = *request.after;
-        const QString status = text(after, kStatus);
+        const QString status = text(after, fieldStatus);
         if (recipient && (status == QLatin1String("rejected") || status == QLatin1String("accepted"))) {
-            if (text(after, kInviteeUid) != uid ||
-                !onlyChanged(before, after, {kStatus, kInviteeUid, QStringLiteral("updatedAt")}))
+            if (text(after, fieldInviteeUid) != uid ||
+                !onlyChanged(before, after, {fieldStatus, fieldInviteeUid, QStringLiteral("updatedAt")}))
                 return false;
             if (status == QLatin1String("rejected"))
                 return true;
@@ -135,7 +135,7 @@ bool decideInvitation(const RuleRequest& request, const Bindings& bound)
             return project && project->value(QStringLiteral("memberUids")).toList().contains(uid);
         }
         if (status == QLatin1String("cancelled") && (sender || isProjectOwnerOf(before, uid, request.read)))
-            return onlyChanged(before, after, {kStatus, QStringLiteral("updatedAt")});
+            return onlyChanged(before, after, {fieldStatus, QStringLiteral("updatedAt")});
         return false;
     }
     case Access::Create:
@@ -150,14 +150,14 @@ bool allowsInvitationQuery(const ActingUser& user, const Bindings&, const QueryC
     if (!user.isSignedIn())
         return false;
     // One's own incoming invitations, by the verified address.
-    const QVariant email = constraints.equals.value(kInviteeEmail);
+    const QVariant email = constraints.equals.value(fieldInviteeEmail);
     if (email.typeId() == QMetaType::QString) {
         const auto own = verifiedEmailOfUser(user.uid(), read);
         if (own && !own->isEmpty() && *own == email.toString())
             return true;
     }
     // Everything sent for a project, for its owner.
-    const QVariant projectId = constraints.equals.value(kProjectId);
+    const QVariant projectId = constraints.equals.value(fieldProjectId);
     if (projectId.typeId() == QMetaType::QString && !projectId.toString().contains(QLatin1Char('/')) && read) {
         const auto project = read(QStringLiteral("Projects/") + projectId.toString());
         return project && isProjectOwner(*project, user.uid());

@@ -9,14 +9,14 @@ namespace {
 
 enum class Role { none, view, edit, owner };
 
-const QString kMemberUids = QStringLiteral("memberUids");
-const QString kMemberRoles = QStringLiteral("memberRoles");
-const QString kOwnerUid = QStringLiteral("ownerUid");
+const QString fieldMemberUids = QStringLiteral("memberUids");
+const QString fieldMemberRoles = QStringLiteral("memberRoles");
+const QString fieldOwnerUid = QStringLiteral("ownerUid");
 
 // The fields only the owner changes.
 const QStringList& ownerOnlyFields()
 {
-    static const QStringList fields = {kMemberUids, kMemberRoles, kOwnerUid};
+    static const QStringList fields = {fieldMemberUids, fieldMemberRoles, fieldOwnerUid};
     return fields;
 }
 
@@ -37,8 +37,8 @@ Role roleIn(const QVariantMap& project, const QString& uid)
 {
     if (uid.isEmpty())
         return Role::none;
-    const QVariantMap roles = project.value(kMemberRoles).toMap();
-    const bool listed = project.value(kMemberUids).toList().contains(uid);
+    const QVariantMap roles = project.value(fieldMemberRoles).toMap();
+    const bool listed = project.value(fieldMemberUids).toList().contains(uid);
     if (roles.contains(uid)) {
         if (!listed)
             return Role::none;
@@ -50,9 +50,9 @@ Role roleIn(const QVariantMap& project, const QString& uid)
     // A member without a recorded role: the owner, else edit, as the client's
     // role rule reads it (older documents have no roles at all; their owner is
     // the first member when no owner is named).
-    const QString owner = project.value(kOwnerUid).toString();
-    if (owner.isEmpty() && !project.contains(kMemberRoles))
-        return uid == project.value(kMemberUids).toList().value(0).toString() ? Role::owner : Role::edit;
+    const QString owner = project.value(fieldOwnerUid).toString();
+    if (owner.isEmpty() && !project.contains(fieldMemberRoles))
+        return uid == project.value(fieldMemberUids).toList().value(0).toString() ? Role::owner : Role::edit;
     return uid == owner ? Role::owner : Role::edit;
 }
 
@@ -70,10 +70,10 @@ bool ownerOnlyFieldsUnchanged(const QVariantMap& before, const QVariantMap& afte
 bool createdAsOwner(const ActingUser& user, const QVariantMap& after)
 {
     const QString uid = user.uid();
-    if (after.value(kOwnerUid).toString() != uid || !after.value(kMemberUids).toList().contains(uid))
+    if (after.value(fieldOwnerUid).toString() != uid || !after.value(fieldMemberUids).toList().contains(uid))
         return false;
-    const QVariantMap roles = after.value(kMemberRoles).toMap();
-    if (after.contains(kMemberRoles) && roles.value(uid).toString() != QLatin1String("owner"))
+    const QVariantMap roles = after.value(fieldMemberRoles).toMap();
+    if (after.contains(fieldMemberRoles) && roles.value(uid).toString() != QLatin1String("owner"))
         return false;
     // Nobody else may be made owner of a new project.
     for (auto it = roles.cbegin(); it != roles.cend(); ++it)
@@ -82,7 +82,7 @@ bool createdAsOwner(const ActingUser& user, const QVariantMap& after)
     return true;
 }
 
-const QString kJoinInvitationId = QStringLiteral("joinInvitationId");
+const QString fieldJoinInvitationId = QStringLiteral("joinInvitationId");
 
 QString roleText(Role role)
 {
@@ -99,7 +99,7 @@ bool isInvitedJoin(const RuleRequest& request, const QString& projectId)
     const QVariantMap& before = *request.before;
     const QVariantMap& after = *request.after;
     const QString uid = request.user.uid();
-    const QVariant mark = after.value(kJoinInvitationId);
+    const QVariant mark = after.value(fieldJoinInvitationId);
     if (mark.typeId() != QMetaType::QString || mark.toString().isEmpty() || mark.toString().contains(QLatin1Char('/')) ||
         !request.read)
         return false;
@@ -113,21 +113,21 @@ bool isInvitedJoin(const RuleRequest& request, const QString& projectId)
     if (held != Role::none && (role != QLatin1String("owner") || held == Role::owner))
         return false;
 
-    QVariantList members = before.value(kMemberUids).toList();
+    QVariantList members = before.value(fieldMemberUids).toList();
     if (!members.contains(uid))
         members.append(uid);
-    QVariantMap roles = before.value(kMemberRoles).toMap();
+    QVariantMap roles = before.value(fieldMemberRoles).toMap();
     roles.insert(uid, role);
     QVariantMap expected = before;
-    expected.insert(kMemberUids, members);
-    expected.insert(kJoinInvitationId, mark);
+    expected.insert(fieldMemberUids, members);
+    expected.insert(fieldJoinInvitationId, mark);
     if (role == QLatin1String("owner")) {
-        const QString previous = before.value(kOwnerUid).toString();
+        const QString previous = before.value(fieldOwnerUid).toString();
         if (!previous.isEmpty() && previous != uid)
             roles.insert(previous, roleText(Role::edit));
-        expected.insert(kOwnerUid, uid);
+        expected.insert(fieldOwnerUid, uid);
     }
-    expected.insert(kMemberRoles, roles);
+    expected.insert(fieldMemberRoles, roles);
     const QString updatedAt = QStringLiteral("updatedAt");
     if (after.contains(updatedAt))
         expected.insert(updatedAt, after.value(updatedAt));
@@ -138,10 +138,10 @@ bool isInvitedJoin(const RuleRequest& request, const QString& projectId)
 // else of the project).
 bool onlyJoinMarkRemoved(const QVariantMap& before, const QVariantMap& after)
 {
-    if (!before.contains(kJoinInvitationId) || after.contains(kJoinInvitationId))
+    if (!before.contains(fieldJoinInvitationId) || after.contains(fieldJoinInvitationId))
         return false;
     QVariantMap kept = before;
-    kept.remove(kJoinInvitationId);
+    kept.remove(fieldJoinInvitationId);
     return store::valuesEqual(QVariant(kept), QVariant(after));
 }
 

@@ -45,7 +45,7 @@ Tokens plainMerge(const QByteArray& piece, const MergeableRanks& table)
             return none;
         }
         const std::uint32_t r = table.find(bytes + parts[i].first, parts[i + skip + 2].first - parts[i].first);
-        return r == MergeableRanks::kNoRank ? none : r;
+        return r == MergeableRanks::noRank ? none : r;
     };
     for (std::size_t i = 0; i + 2 < parts.size(); ++i) {
         parts[i].second = rankOf(i, 0);
@@ -110,20 +110,20 @@ TEST(BytePairEncode, ALongPieceTakesWorkNearItsLength)
     const testsupport::RandomSeed seed;
     std::mt19937 random(seed.value());
     const QByteArray alphabets[] = {"a", "ab", " \n", "0123456789", "!=-"};
-    constexpr std::size_t kLength = 100 * 1024;
+    constexpr std::size_t pieceLength = 100 * 1024;
     for (auto type : {TiktokenEncodingType::cl100k_base, TiktokenEncodingType::o200k_base}) {
         const MergeableRanks& table = ranks(type);
         for (const QByteArray& alphabet : alphabets) {
             SCOPED_TRACE(alphabet.toStdString());
             QByteArray piece;
-            piece.reserve(qsizetype(kLength));
-            for (std::size_t i = 0; i < kLength; ++i)
+            piece.reserve(qsizetype(pieceLength));
+            for (std::size_t i = 0; i < pieceLength; ++i)
                 piece += alphabet[int(random() % alphabet.size())];
             const std::uint64_t before = bpe_merge::mergeSteps();
             const Tokens parts = bytePairEncode(piece, table);
             const std::uint64_t steps = bpe_merge::mergeSteps() - before;
             EXPECT_GT(steps, 0u);
-            EXPECT_LE(steps, 4 * kLength) << "merge steps on a " << kLength << "-byte piece";
+            EXPECT_LE(steps, 4 * pieceLength) << "merge steps on a " << pieceLength << "-byte piece";
             EXPECT_EQ(joined(table, parts), piece);
         }
     }

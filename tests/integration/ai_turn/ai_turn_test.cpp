@@ -69,28 +69,28 @@ using orvane::platform::firebase::FilterOperator;
 using orvane::platform::firebase::Query;
 using Billing = UserTokenBillingHelper;
 
-const QString kRepo = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
-const QString kFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+const QString repo = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
+const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 // Long enough for a machine under heavy load; a healthy run takes seconds.
-constexpr int kWaitMs = 240000;
-constexpr qint64 kGrant = 10000;
-constexpr qint64 kRate = 40; // tokens per cent, for input and output alike
-const QString kModelKey = QStringLiteral("model-endpoint-key");
-const QString kProjectId = QStringLiteral("p1");
-const QString kChatId = QStringLiteral("c1");
+constexpr int waitMs = 240000;
+constexpr qint64 developmentGrant = 10000;
+constexpr qint64 rate = 40; // tokens per cent, for input and output alike
+const QString modelEndpointKey = QStringLiteral("model-endpoint-key");
+const QString fixtureProjectId = QStringLiteral("p1");
+const QString fixtureChatId = QStringLiteral("c1");
 
-const QString kPageBefore = QStringLiteral("export default function Page() {\n"
+const QString pageBefore = QStringLiteral("export default function Page() {\n"
                                            "  return (\n"
                                            "    <main>\n"
                                            "      <h1>Hello</h1>\n"
                                            "    </main>\n"
                                            "  );\n"
                                            "}\n");
-const QString kOldLine = QStringLiteral("      <h1>Hello</h1>");
-const QString kNewLines[] = {QStringLiteral("      <h1>Hello, teal</h1>"), QStringLiteral("      <p>Welcome back.</p>")};
-const QString kCommand = QStringLiteral("echo checked-$((6*7)); exit 3");
-const QString kQuestionId = QStringLiteral("accent");
-const QString kQuestionPrompt = QStringLiteral("Which accent colour should the page use?");
+const QString oldLine = QStringLiteral("      <h1>Hello</h1>");
+const QString newLines[] = {QStringLiteral("      <h1>Hello, teal</h1>"), QStringLiteral("      <p>Welcome back.</p>")};
+const QString shellCommand = QStringLiteral("echo checked-$((6*7)); exit 3");
+const QString questionId = QStringLiteral("accent");
+const QString questionPrompt = QStringLiteral("Which accent colour should the page use?");
 
 // Usage of each model step of the first turn, then of the cancelled turn.
 struct StepUsage {
@@ -98,8 +98,8 @@ struct StepUsage {
     qint64 output;
     qint64 cached;
 };
-const QList<StepUsage> kTurnOneUsage{{1200, 80, 0}, {1500, 120, 400}, {1700, 60, 900}, {1900, 70, 1200}, {2100, 900, 1500}};
-const StepUsage kTurnTwoUsage{800, 50, 0};
+const QList<StepUsage> turnOneUsage{{1200, 80, 0}, {1500, 120, 400}, {1700, 60, 900}, {1900, 70, 1200}, {2100, 900, 1500}};
+const StepUsage turnTwoUsage{800, 50, 0};
 
 QJsonObject usageJson(const StepUsage& usage)
 {
@@ -117,14 +117,14 @@ QJsonObject toolStep(const QString& name, const QJsonObject& arguments, const St
 // The final reply: notes in Cyrillic (two UTF-8 bytes a letter), so the
 // stored message passes 600,000 characters and its document budget and is cut
 // into overflow documents, then the summary paragraph the reply ends with.
-const QString kSummary = QStringLiteral("Updated the page heading to the teal accent and checked the project.");
+const QString replySummary = QStringLiteral("Updated the page heading to the teal accent and checked the project.");
 QString finalReply()
 {
     QString text;
     int line = 0;
     while (text.size() < 600000)
         text += QStringLiteral("Заметка %1: заголовок теперь приветствует вернувшихся посетителей выбранным цветом.\n").arg(++line);
-    return text + QStringLiteral("\n") + kSummary;
+    return text + QStringLiteral("\n") + replySummary;
 }
 
 int freePort()
@@ -137,12 +137,12 @@ int freePort()
 template <class T>
 T await(QCoro::Task<T> task)
 {
-    return runTaskWaiting(std::move(task), [](const bool& done) { return processEventsWhile([&done] { return !done; }, kWaitMs); });
+    return runTaskWaiting(std::move(task), [](const bool& done) { return processEventsWhile([&done] { return !done; }, waitMs); });
 }
 
 inline void await(QCoro::Task<void> task)
 {
-    runTaskWaiting(std::move(task), [](const bool& done) { return processEventsWhile([&done] { return !done; }, kWaitMs); });
+    runTaskWaiting(std::move(task), [](const bool& done) { return processEventsWhile([&done] { return !done; }, waitMs); });
 }
 
 bool processAlive(qint64 pid)
@@ -173,14 +173,14 @@ AiCursorUsage usageSum(const QList<CursorStreamEvent>& events)
 
 qint64 billable(const AiCursorUsage& usage)
 {
-    return Billing::billingTokensForVertexUsage(usage.inputTokens, usage.outputTokens, kRate, kRate, usage.cacheReadTokens, kRate);
+    return Billing::billingTokensForVertexUsage(usage.inputTokens, usage.outputTokens, rate, rate, usage.cacheReadTokens, rate);
 }
 
 // The turn engine's share of a turn that this test plays: every event goes
 // through the stream handler into the message text, and an ask question
 // becomes its question block the way the turn shows it.
 struct TurnRecorder {
-    AiActiveTurnSession turn{kChatId};
+    AiActiveTurnSession turn{fixtureChatId};
     QList<CursorStreamEvent> events;
 
     void apply(const CursorStreamEvent& event)
@@ -242,7 +242,7 @@ class AiTurnBelowTheScreens : public LocalBackendFixture {
 protected:
     orvane::platform::firebase::LocalBackendOptions backendOptions() override
     {
-        return withAiTurnBilling(LocalBackendFixture::backendOptions(), [] { return kModelKey; }, kGrant);
+        return withAiTurnBilling(LocalBackendFixture::backendOptions(), [] { return modelEndpointKey; }, developmentGrant);
     }
 
     void SetUp() override
@@ -273,23 +273,23 @@ protected:
     void startModelServer()
     {
         QJsonArray steps{
-            toolStep("read", {{"path", "app/page.tsx"}}, kTurnOneUsage[0]),
+            toolStep("read", {{"path", "app/page.tsx"}}, turnOneUsage[0]),
             toolStep("edit",
-                     {{"path", "app/page.tsx"}, {"old_string", kOldLine + "\n"}, {"new_string", kNewLines[0] + "\n" + kNewLines[1] + "\n"}},
-                     kTurnOneUsage[1]),
-            toolStep("run_command", {{"command", kCommand}}, kTurnOneUsage[2]),
+                     {{"path", "app/page.tsx"}, {"old_string", oldLine + "\n"}, {"new_string", newLines[0] + "\n" + newLines[1] + "\n"}},
+                     turnOneUsage[1]),
+            toolStep("run_command", {{"command", shellCommand}}, turnOneUsage[2]),
             toolStep("orvane_ask",
-                     {{"id", kQuestionId},
-                      {"prompt", kQuestionPrompt},
+                     {{"id", questionId},
+                      {"prompt", questionPrompt},
                       {"options", QJsonArray{QJsonObject{{"id", "teal"}, {"label", "Teal"}, {"recommended", true}},
                                              QJsonObject{{"id", "amber"}, {"label", "Amber"}}}},
                       {"allowCustom", true},
                       {"multiSelect", false}},
-                     kTurnOneUsage[3]),
-            QJsonObject{{"text", finalReply()}, {"usage", usageJson(kTurnOneUsage[4])}},
+                     turnOneUsage[3]),
+            QJsonObject{{"text", finalReply()}, {"usage", usageJson(turnOneUsage[4])}},
             // The cancelled turn: a command that runs until it is stopped, and
             // a model step that must never be asked for.
-            toolStep("run_command", {{"command", "echo $$ > turn2.pid; exec sleep 300"}}, kTurnTwoUsage),
+            toolStep("run_command", {{"command", "echo $$ > turn2.pid; exec sleep 300"}}, turnTwoUsage),
             QJsonObject{{"stallMs", -1}},
         };
         QFile script(m_home.filePath("model-script.json"));
@@ -297,10 +297,10 @@ protected:
         script.write(QJsonDocument(QJsonObject{{"steps", steps}, {"models", QJsonArray{"scripted-model"}}}).toJson(QJsonDocument::Compact));
         script.close();
 
-        m_modelServer = await(SafeProcessHelper::start(m_node, {kRepo + "/tests/support/scripted_model_server.mjs", script.fileName()}, {}));
+        m_modelServer = await(SafeProcessHelper::start(m_node, {repo + "/tests/support/scripted_model_server.mjs", script.fileName()}, {}));
         auto said = std::make_shared<QByteArray>();
         m_modelServer->standardOutput().listen(nullptr, [said](const QByteArray& chunk) { said->append(chunk); });
-        ASSERT_TRUE(processEventsWhile([&] { return !said->contains('\n') && !m_modelServer->hasExited(); }, kWaitMs));
+        ASSERT_TRUE(processEventsWhile([&] { return !said->contains('\n') && !m_modelServer->hasExited(); }, waitMs));
         m_modelPort = said->trimmed().toInt();
         ASSERT_GT(m_modelPort, 0) << said->toStdString();
     }
@@ -309,7 +309,7 @@ protected:
     {
         QNetworkAccessManager network;
         QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/requests").arg(m_modelPort))));
-        processEventsWhile([reply] { return !reply->isFinished(); }, kWaitMs);
+        processEventsWhile([reply] { return !reply->isFinished(); }, waitMs);
         const QJsonArray requests = QJsonDocument::fromJson(reply->readAll()).array();
         reply->deleteLater();
         return requests;
@@ -396,11 +396,11 @@ void AiTurnBelowTheScreens::installAndStart()
     QFile::link(m_node, m_bin.filePath(QStringLiteral("node")));
     // npm ci links the sidecar's installed packages (the install step put them
     // there from the lockfile); there is no network in a test.
-    QFile::copy(kFixtureBin + QStringLiteral("/npm"), m_bin.filePath(QStringLiteral("npm")));
-    qputenv("FAKE_NPM_MODULES", (kRepo + QStringLiteral("/sidecar/node_modules")).toUtf8());
+    QFile::copy(fixtureBin + QStringLiteral("/npm"), m_bin.filePath(QStringLiteral("npm")));
+    qputenv("FAKE_NPM_MODULES", (repo + QStringLiteral("/sidecar/node_modules")).toUtf8());
     BundledNodeHelper::setFixedCandidatesForTesting(QStringList{m_bin.filePath(QStringLiteral("node"))});
     BundledNodeHelper::clearProbeCacheForTesting();
-    AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), kRepo + QStringLiteral("/sidecar"));
+    AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), repo + QStringLiteral("/sidecar"));
     ASSERT_NO_FATAL_FAILURE(startModelServer());
     AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:%1/v1").arg(m_modelPort));
     CursorGrpcChannel::setPort(freePort());
@@ -429,21 +429,21 @@ void AiTurnBelowTheScreens::installAndStart()
 void AiTurnBelowTheScreens::beginAndStartTurn()
 {
     m_uid = newUser(QStringLiteral("ada@example.com"));
-    ASSERT_EQ(balance(), kGrant) << "the development grant";
-    ASSERT_TRUE(await(service->setDocument("Projects/" + kProjectId, {{"ownerUid", m_uid},
+    ASSERT_EQ(balance(), developmentGrant) << "the development grant";
+    ASSERT_TRUE(await(service->setDocument("Projects/" + fixtureProjectId, {{"ownerUid", m_uid},
                                                                        {"memberUids", QVariantList{m_uid}},
                                                                        {"memberRoles", QVariantMap{{m_uid, "owner"}}}}))
                     .ok());
 
-    m_begun = await(Billing::beginAiTurnSession(kChatId, 2000, QStringLiteral("m1"), QStringLiteral("tier-a"), kProjectId, kRate));
+    m_begun = await(Billing::beginAiTurnSession(fixtureChatId, 2000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
     ASSERT_TRUE(m_begun.ok) << m_begun.error.value_or(QString()).toStdString();
     ASSERT_TRUE(m_begun.turnId && m_begun.runToken && m_begun.cursorApiKey);
-    EXPECT_EQ(m_begun.balanceAfter, kGrant - 2000);
+    EXPECT_EQ(m_begun.balanceAfter, developmentGrant - 2000);
 
     QDir().mkpath(m_project + "/app");
     QFile page(m_project + "/app/page.tsx");
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write(kPageBefore.toUtf8());
+    page.write(pageBefore.toUtf8());
     page.close();
 
     m_bridge.setRootsSource([this] { return QStringList{m_project}; });
@@ -464,7 +464,7 @@ void AiTurnBelowTheScreens::beginAndStartTurn()
     m_sending.emplace(sendInto(
         turnRequest(m_begun, QStringLiteral("Greet returning visitors on the home page in an accent colour I choose; check the project afterwards.")),
         &m_turn, m_subscription, &m_sendDone, &m_sendFailure));
-    ASSERT_TRUE(processEventsWhile([this] { return !m_turn.runId() && !m_sendDone; }, kWaitMs));
+    ASSERT_TRUE(processEventsWhile([this] { return !m_turn.runId() && !m_sendDone; }, waitMs));
     ASSERT_TRUE(m_turn.runId()) << "StartTurn answered with a run: " << m_sendFailure.value_or(QString()).toStdString();
 }
 
@@ -473,14 +473,14 @@ void AiTurnBelowTheScreens::beginAndStartTurn()
 void AiTurnBelowTheScreens::followDropAndResume()
 {
     ASSERT_TRUE(processEventsWhile(
-        [this] { return (m_asked.isEmpty() || !m_turn.toolCall("orvane_ask", "running")) && !m_sendDone; }, kWaitMs));
+        [this] { return (m_asked.isEmpty() || !m_turn.toolCall("orvane_ask", "running")) && !m_sendDone; }, waitMs));
     ASSERT_FALSE(m_sendDone) << "the turn ended before its question: " << m_sendFailure.value_or(QString()).toStdString();
     ASSERT_EQ(m_asked.size(), 1);
-    EXPECT_EQ(m_asked[0].value("prompt").toString(), kQuestionPrompt);
+    EXPECT_EQ(m_asked[0].value("prompt").toString(), questionPrompt);
     EXPECT_EQ(m_asked[0].value("projectRoot").toString(), m_project) << "the agent names its project to the bridge";
 
     m_subscription->cancel();
-    ASSERT_TRUE(processEventsWhile([this] { return !m_sendDone; }, kWaitMs)) << "the dropped stream ends its send";
+    ASSERT_TRUE(processEventsWhile([this] { return !m_sendDone; }, waitMs)) << "the dropped stream ends its send";
     ASSERT_FALSE(m_sendFailure) << m_sendFailure->toStdString();
     ASSERT_FALSE(m_turn.ended()) << "the run goes on without a follower";
     const int lastSeq = m_turn.events.last().seq.value_or(0);
@@ -492,7 +492,7 @@ void AiTurnBelowTheScreens::followDropAndResume()
     const QString runId = *m_turn.runId();
     // The answer lets the run finish while nobody follows it; the resume then
     // starts in the run log.
-    ASSERT_TRUE(processEventsWhile([&] { return !await(CursorAgentClient::instance().probeRunLifecycle(runId)).finished; }, kWaitMs))
+    ASSERT_TRUE(processEventsWhile([&] { return !await(CursorAgentClient::instance().probeRunLifecycle(runId)).finished; }, waitMs))
         << "the run finishes on its own";
     await(CursorAgentService::instance().resumeDurableRun(lastSeq, runId, m_turn.sink()));
     ASSERT_TRUE(m_turn.ended());
@@ -510,9 +510,9 @@ void AiTurnBelowTheScreens::followDropAndResume()
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->result.toMap().value("answer").toString(), QStringLiteral("Teal")) << "the agent got the answer";
     const QJsonArray requests = modelRequests();
-    ASSERT_EQ(requests.size(), kTurnOneUsage.size());
+    ASSERT_EQ(requests.size(), turnOneUsage.size());
     for (const QJsonValue& request : requests)
-        EXPECT_EQ(request["authorization"].toString(), "Bearer " + kModelKey) << "the turn's key reached the model endpoint";
+        EXPECT_EQ(request["authorization"].toString(), "Bearer " + modelEndpointKey) << "the turn's key reached the model endpoint";
 }
 
 // 4. Events into work blocks and file cards; the messages stored (the long
@@ -528,8 +528,8 @@ void AiTurnBelowTheScreens::storeAndParse()
     const auto message = [&](const QString& id, MessageRole role, const QString& content, int second) {
         MessageModel m;
         m.uid = id;
-        m.projectId = kProjectId;
-        m.chatId = kChatId;
+        m.projectId = fixtureProjectId;
+        m.chatId = fixtureChatId;
         m.role = role;
         m.content = content;
         m.createdAt = start.addSecs(second);
@@ -537,12 +537,12 @@ void AiTurnBelowTheScreens::storeAndParse()
     };
     MessageModel assistant = message(QStringLiteral("m2"), MessageRole::assistant, assistantText, 1);
     // The text of each edited file before the turn, for its card.
-    assistant.fileBaselines = {{QStringLiteral("app/page.tsx"), kPageBefore}};
+    assistant.fileBaselines = {{QStringLiteral("app/page.tsx"), pageBefore}};
     const QList<MessageModel> messages{message(QStringLiteral("m1"), MessageRole::user, QStringLiteral("Greet returning visitors."), 0),
                                        assistant};
-    const QuestionAnswers answers{{AiAskBridgeHelper::answerKey("m2", kQuestionId), QStringLiteral("Teal")}};
+    const QuestionAnswers answers{{AiAskBridgeHelper::answerKey("m2", questionId), QStringLiteral("Teal")}};
 
-    const QString path = *AiAssistantPaths::messagesPathForChat(kProjectId, kChatId);
+    const QString path = *AiAssistantPaths::messagesPathForChat(fixtureProjectId, fixtureChatId);
     for (const MessageModel& each : messages) {
         const MessageFirestoreSaveResult saved = await(MessageFirestorePersistenceHelper::saveMessage(path, each));
         EXPECT_TRUE(saved.written) << qPrintable(each.uid);
@@ -552,7 +552,7 @@ void AiTurnBelowTheScreens::storeAndParse()
     }
     const auto secondPart = await(service->getDocument(path + "/" + MessageFirestoreOverflowHelper::overflowIdFor("m2", 1)));
     EXPECT_TRUE(secondPart.ok() && secondPart.value().exists) << "its content needs more than one overflow document";
-    await(AiChatLocalTranscriptStore::instance().saveNow(kChatId, messages, kProjectId, answers));
+    await(AiChatLocalTranscriptStore::instance().saveNow(fixtureChatId, messages, fixtureProjectId, answers));
 
     const QList<QVariantMap> primaries = await(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(path));
     const QList<MessageModel> stored = await(MessageFirestorePersistenceHelper::loadMessagesProgressive(path, {}, primaries));
@@ -562,7 +562,7 @@ void AiTurnBelowTheScreens::storeAndParse()
     EXPECT_EQ(storedAssistant->content, assistantText) << "the overflow chain puts the message back whole";
     EXPECT_EQ(storedAssistant->fileBaselines, assistant.fileBaselines);
 
-    const auto transcript = await(AiChatLocalTranscriptStore::instance().loadAsync(kChatId, kProjectId));
+    const auto transcript = await(AiChatLocalTranscriptStore::instance().loadAsync(fixtureChatId, fixtureProjectId));
     ASSERT_TRUE(transcript);
     ASSERT_EQ(transcript->messages.size(), 2);
     EXPECT_EQ(transcript->messages[1].content, assistantText);
@@ -577,7 +577,7 @@ void AiTurnBelowTheScreens::storeAndParse()
     for (const AiActivityItem& item : display.activities) {
         if (item.fileDiff() && item.fileDiff()->path == QStringLiteral("app/page.tsx"))
             card = item.fileDiff();
-        if (item.command() && item.command()->commands.contains(kCommand))
+        if (item.command() && item.command()->commands.contains(shellCommand))
             command = item.command();
     }
     ASSERT_TRUE(card) << "the edit shows as a file card";
@@ -591,8 +591,8 @@ void AiTurnBelowTheScreens::storeAndParse()
         if (line.type == AiDiffLineType::remove)
             removed << line.text;
     }
-    EXPECT_EQ(added, (QStringList{kNewLines[0], kNewLines[1]}));
-    EXPECT_EQ(removed, QStringList{kOldLine});
+    EXPECT_EQ(added, (QStringList{newLines[0], newLines[1]}));
+    EXPECT_EQ(removed, QStringList{oldLine});
 
     ASSERT_TRUE(command) << "the command shows as a command block";
     EXPECT_TRUE(command->isError);
@@ -600,14 +600,14 @@ void AiTurnBelowTheScreens::storeAndParse()
     EXPECT_TRUE(command->outputLines.contains(QStringLiteral("exit code: 3"))) << qPrintable(command->outputLines.join('|'));
 
     ASSERT_EQ(display.questions.size(), 1) << "the question shows as a question card";
-    EXPECT_EQ(display.questions[0].id, kQuestionId);
-    EXPECT_EQ(display.questions[0].prompt, kQuestionPrompt);
+    EXPECT_EQ(display.questions[0].id, questionId);
+    EXPECT_EQ(display.questions[0].prompt, questionPrompt);
     EXPECT_EQ(transcript->questionAnswers.value(AiAskBridgeHelper::answerKey("m2", display.questions[0].id)), QStringLiteral("Teal"));
-    EXPECT_EQ(display.visibleSummary, kSummary);
+    EXPECT_EQ(display.visibleSummary, replySummary);
 
     QFile page(m_project + "/app/page.tsx");
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(page.readAll()), QString(kPageBefore).replace(kOldLine + "\n", kNewLines[0] + "\n" + kNewLines[1] + "\n"));
+    EXPECT_EQ(QString::fromUtf8(page.readAll()), QString(pageBefore).replace(oldLine + "\n", newLines[0] + "\n" + newLines[1] + "\n"));
 }
 
 // 5. Usage reported and the turn settled against the wallet and its ledger; a
@@ -616,7 +616,7 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
 {
     m_turnOneUsage = usageSum(m_turn.events);
     AiCursorUsage scripted;
-    for (const StepUsage& step : kTurnOneUsage) {
+    for (const StepUsage& step : turnOneUsage) {
         scripted.inputTokens += step.input;
         scripted.outputTokens += step.output;
         scripted.cacheReadTokens += step.cached;
@@ -634,21 +634,21 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     ASSERT_TRUE(debited.ok) << debited.error.value_or(QString()).toStdString();
     const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
     ASSERT_TRUE(settled.ok) << settled.error.value_or(QString()).toStdString();
-    EXPECT_EQ(settled.balanceAfter, kGrant - used);
-    EXPECT_EQ(balance(), kGrant - used);
+    EXPECT_EQ(settled.balanceAfter, developmentGrant - used);
+    EXPECT_EQ(balance(), developmentGrant - used);
     EXPECT_EQ(ledgerSum(), balance()) << "the wallet is the sum of its ledger rows";
     const QVariantMap turnRow = await(service->getDocument(historyCollection + "/" + turnId)).value().data;
     EXPECT_EQ(turnRow.value("amount").toLongLong(), -used);
 
     const QList<QVariantMap> rowsBefore = ledgerRows();
     const UserTokenBillingResult again = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
-    EXPECT_EQ(balance(), kGrant - used) << "a repeated settle changes nothing";
+    EXPECT_EQ(balance(), developmentGrant - used) << "a repeated settle changes nothing";
     EXPECT_EQ(ledgerRows(), rowsBefore);
     (void)again;
 
     // The second turn.
     const qint64 before = balance();
-    const UserTokenBillingResult begun = await(Billing::beginAiTurnSession(kChatId, 1000, QStringLiteral("m3"), QStringLiteral("tier-a"), kProjectId, kRate));
+    const UserTokenBillingResult begun = await(Billing::beginAiTurnSession(fixtureChatId, 1000, QStringLiteral("m3"), QStringLiteral("tier-a"), fixtureProjectId, rate));
     ASSERT_TRUE(begun.ok) << begun.error.value_or(QString()).toStdString();
     TurnRecorder& second = m_second;
     const bool& done = m_secondDone;
@@ -656,7 +656,7 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
                                      &m_secondFailure));
     const QString pidFile = m_project + "/turn2.pid";
     ASSERT_TRUE(processEventsWhile([&] { return !(second.toolCall("run_command", "running") && QFileInfo(pidFile).size() > 0) && !done; },
-                                   kWaitMs));
+                                   waitMs));
     ASSERT_FALSE(done) << "the command is still running";
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -664,20 +664,20 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     ASSERT_TRUE(processAlive(commandPid));
 
     ASSERT_TRUE(await(CursorAgentService::instance().cancelRun(*second.runId())));
-    ASSERT_TRUE(processEventsWhile([&] { return !done; }, kWaitMs)) << "the cancelled run ends its stream";
+    ASSERT_TRUE(processEventsWhile([&] { return !done; }, waitMs)) << "the cancelled run ends its stream";
     ASSERT_FALSE(m_secondFailure) << m_secondFailure->toStdString();
     EXPECT_EQ(second.events.last().kind, CursorStreamEventKind::done);
     EXPECT_EQ(second.events.last().runStatus, QStringLiteral("cancelled"));
-    EXPECT_TRUE(processEventsWhile([&] { return processAlive(commandPid); }, kWaitMs)) << "the command is stopped";
+    EXPECT_TRUE(processEventsWhile([&] { return processAlive(commandPid); }, waitMs)) << "the command is stopped";
     EXPECT_EQ(await(CursorGrpcClient::instance().health()).activeRuns, 0);
     const QJsonArray requests = modelRequests();
-    EXPECT_EQ(requests.size(), kTurnOneUsage.size() + 1) << "the model is not asked again after the cancel";
+    EXPECT_EQ(requests.size(), turnOneUsage.size() + 1) << "the model is not asked again after the cancel";
     for (const QJsonValue& request : requests)
         EXPECT_FALSE(request["endedAt"].isNull()) << "no model stream is left open";
 
     const AiCursorUsage usedTwo = usageSum(second.events);
-    EXPECT_EQ(usedTwo.inputTokens, kTurnTwoUsage.input);
-    EXPECT_EQ(usedTwo.outputTokens, kTurnTwoUsage.output);
+    EXPECT_EQ(usedTwo.inputTokens, turnTwoUsage.input);
+    EXPECT_EQ(usedTwo.outputTokens, turnTwoUsage.output);
     const qint64 billedTwo = billable(usedTwo);
     ASSERT_LT(billedTwo, 1000) << "the cancelled turn used less than it reserved";
     ASSERT_TRUE(await(Billing::debitForAiTurn(*begun.turnId, billedTwo, usedTwo.inputTokens, {}, "turn-2-usage")).ok);

@@ -33,14 +33,14 @@ using orvane::platform::firebase::FirebaseIdTokenSource;
 using orvane::platform::firebase::Query;
 using Billing = UserTokenBillingHelper;
 
-constexpr qint64 kGrant = 10000;
-const QString kModelKey = QStringLiteral("model-endpoint-key");
+constexpr qint64 developmentGrant = 10000;
+const QString modelEndpointKey = QStringLiteral("model-endpoint-key");
 
 class AiTurnBillingTest : public LocalBackendFixture {
 protected:
     orvane::platform::firebase::LocalBackendOptions backendOptions() override
     {
-        return withAiTurnBilling(LocalBackendFixture::backendOptions(), [this] { return modelKey; }, kGrant);
+        return withAiTurnBilling(LocalBackendFixture::backendOptions(), [this] { return modelKey; }, developmentGrant);
     }
 
     void SetUp() override
@@ -82,25 +82,25 @@ protected:
 
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    QString modelKey = kModelKey;
+    QString modelKey = modelEndpointKey;
     std::shared_ptr<DocumentStore> service;
 };
 
 TEST_F(AiTurnBillingTest, NewAccountsGetTheirDevelopmentGrantOnce)
 {
     const QString uid = newUser("ada@example.com");
-    EXPECT_EQ(balance(uid), kGrant);
+    EXPECT_EQ(balance(uid), developmentGrant);
     EXPECT_EQ(document("Users/" + uid).value("aiAccessExpiresAt").toDateTime(), clock.nowUtc().addDays(30));
     const QVariantMap row = document(historyCollection + "/devgrant-" + uid);
     EXPECT_EQ(row.value("type"), "credit");
-    EXPECT_EQ(row.value("amount").toLongLong(), kGrant);
+    EXPECT_EQ(row.value("amount").toLongLong(), developmentGrant);
 
     // A later change of the profile, or another look at it, grants nothing more.
     ASSERT_TRUE(runTask(service->updateDocument("Users/" + uid, {{"city", "Paris"}})).ok());
     drainEvents();
     EXPECT_FALSE(runTask(backend->developmentGrants().grant(uid)));
-    EXPECT_EQ(balance(uid), kGrant);
-    EXPECT_EQ(ledgerSum(uid), kGrant);
+    EXPECT_EQ(balance(uid), developmentGrant);
+    EXPECT_EQ(ledgerSum(uid), developmentGrant);
 }
 
 TEST_F(AiTurnBillingTest, BeginRefusesWhatTheWalletOrTheAccountCannotCarry)
@@ -117,7 +117,7 @@ TEST_F(AiTurnBillingTest, BeginRefusesWhatTheWalletOrTheAccountCannotCarry)
     const QDateTime past = clock.nowUtc().addDays(-40);
     const std::vector<Row> rows = {
         {"banned", {{"isBanned", true}}, 100, 40, "This account cannot use Orvane AI."},
-        {"above the wallet", {}, kGrant + 1, 40, Billing::insufficientTokensText},
+        {"above the wallet", {}, developmentGrant + 1, 40, Billing::insufficientTokensText},
         {"rate out of range", {}, 100, 1001, "Billing rates are not configured for this model."},
         {"rate zero", {}, 100, 0, "Billing rates are not configured for this model."},
     };
@@ -127,7 +127,7 @@ TEST_F(AiTurnBillingTest, BeginRefusesWhatTheWalletOrTheAccountCannotCarry)
         const UserTokenBillingResult result = begin(row.floor, row.tokenPerCent);
         EXPECT_FALSE(result.ok) << row.name;
         EXPECT_EQ(result.error.value_or(""), row.error) << row.name;
-        EXPECT_EQ(balance(uid), kGrant) << row.name;
+        EXPECT_EQ(balance(uid), developmentGrant) << row.name;
     }
 
     // Access ran out after the grant.
@@ -147,10 +147,10 @@ TEST_F(AiTurnBillingTest, BeginReservesIssuesCredentialsAndCapsTheEstimate)
     ConsoleCapture console;
     const UserTokenBillingResult begun = begin(1000);
     ASSERT_TRUE(begun.ok) << begun.error.value_or("").toStdString();
-    EXPECT_EQ(begun.cursorApiKey, kModelKey);
+    EXPECT_EQ(begun.cursorApiKey, modelEndpointKey);
     EXPECT_EQ(begun.reservedBillable, 1000);
-    EXPECT_EQ(begun.balanceAfter, kGrant - 1000);
-    EXPECT_EQ(balance(uid), kGrant - 1000);
+    EXPECT_EQ(begun.balanceAfter, developmentGrant - 1000);
+    EXPECT_EQ(balance(uid), developmentGrant - 1000);
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 
     const QVariantMap turn = document(turnsCollection + "/" + *begun.turnId);
@@ -158,10 +158,10 @@ TEST_F(AiTurnBillingTest, BeginReservesIssuesCredentialsAndCapsTheEstimate)
     EXPECT_EQ(turn.value("projectId"), "p1");
     EXPECT_EQ(turn.value("modelTier"), "tier-a");
     EXPECT_FALSE(turn.values().contains(QVariant(*begun.runToken))) << "only the run token's hash is kept";
-    EXPECT_FALSE(turn.values().contains(QVariant(kModelKey)));
+    EXPECT_FALSE(turn.values().contains(QVariant(modelEndpointKey)));
     for (const QString& line : console.lines()) {
         EXPECT_FALSE(line.contains(*begun.runToken));
-        EXPECT_FALSE(line.contains(kModelKey));
+        EXPECT_FALSE(line.contains(modelEndpointKey));
     }
 
     // The run token stands for its open turn only.
@@ -174,7 +174,7 @@ TEST_F(AiTurnBillingTest, BeginReservesIssuesCredentialsAndCapsTheEstimate)
     // A user's own key is the turn's key; a floor above any model's largest turn reserves that largest turn.
     const QString rich = newUser("rich@example.com", {{"personalCursorApiKey", " own-key "}});
     ASSERT_TRUE(runTask(service->updateDocument("Users/" + rich, {{"tokenBalance", qint64(9000000)}})).ok());
-    ASSERT_TRUE(runTask(service->setDocument(historyCollection + "/topup", {{"userUid", rich}, {"amount", qint64(9000000 - kGrant)}})).ok());
+    ASSERT_TRUE(runTask(service->setDocument(historyCollection + "/topup", {{"userUid", rich}, {"amount", qint64(9000000 - developmentGrant)}})).ok());
     const UserTokenBillingResult capped = begin(8000000);
     ASSERT_TRUE(capped.ok);
     EXPECT_EQ(capped.cursorApiKey, "own-key");
@@ -232,7 +232,7 @@ TEST_F(AiTurnBillingTest, SettlementPaysWhatWasUsedOrTheTargetAndReturnsTheRest)
         }
         const UserTokenBillingResult settled = runTask(Billing::settleAiTurnSession(turnId, row.target, row.hadWork, 10));
         ASSERT_TRUE(settled.ok) << row.name;
-        EXPECT_EQ(settled.balanceAfter, kGrant - row.paid) << row.name;
+        EXPECT_EQ(settled.balanceAfter, developmentGrant - row.paid) << row.name;
         EXPECT_EQ(document(historyCollection + "/" + turnId).value("amount").toLongLong(), -row.paid) << row.name;
         EXPECT_EQ(ledgerSum(uid), balance(uid)) << row.name;
     }
@@ -249,7 +249,7 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
     runTask(Billing::recoverAiTurnSessions());
     EXPECT_EQ(document(turnsCollection + "/" + old).value("status"), "settled");
     EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
-    EXPECT_EQ(balance(uid), kGrant - 200 - 1000) << "the abandoned turn pays what it reported";
+    EXPECT_EQ(balance(uid), developmentGrant - 200 - 1000) << "the abandoned turn pays what it reported";
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 }
 
@@ -316,7 +316,7 @@ TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
         row.steps(clock, turnId);
         const qint64 paid = -document(historyCollection + "/" + turnId).value("amount").toLongLong();
         EXPECT_EQ(paid, row.paid);
-        EXPECT_EQ(balance(uid), kGrant - row.paid);
+        EXPECT_EQ(balance(uid), developmentGrant - row.paid);
         EXPECT_EQ(ledgerSum(uid), balance(uid));
     }
 }

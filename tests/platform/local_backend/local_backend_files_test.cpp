@@ -30,13 +30,13 @@ struct HttpAnswer {
 };
 
 // How long a request may take: the server lives on this thread, so waiting runs the event loop.
-constexpr int kServerWaitMs = 20000;
+constexpr int serverWaitMs = 20000;
 
 HttpAnswer httpGet(const QString& address)
 {
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(address)));
-    waitUntil([&] { return reply->isFinished(); }, kServerWaitMs);
+    waitUntil([&] { return reply->isFinished(); }, serverWaitMs);
     HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                       reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll()};
     reply->deleteLater();
@@ -48,7 +48,7 @@ QByteArray rawGet(quint16 port, const QByteArray& target)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, kServerWaitMs);
+    waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, serverWaitMs);
     socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
                  "\r\nConnection: close\r\n\r\n");
     QByteArray received;
@@ -57,7 +57,7 @@ QByteArray rawGet(quint16 port, const QByteArray& target)
             received += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState || received.contains("\r\n\r\n");
         },
-        kServerWaitMs);
+        serverWaitMs);
     return received.left(received.indexOf("\r\n"));
 }
 

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-using orvane::process::kMaxTreeSize;
+using orvane::process::maxTreeSize;
 using orvane::process::parseChildPidList;
 using orvane::process::snapshotTree;
 using orvane::process::TreeNode;
 
 namespace {
 
-constexpr qint64 kOwn = 500;
+constexpr qint64 ownPid = 500;
 
 QList<qint64> pidsOf(const QList<TreeNode>& nodes)
 {
@@ -34,21 +34,21 @@ TEST(ProcessTreeSnapshot, WalksBreadthFirstOnceNeverThroughTheHost)
     const QList<Case> cases = {
         {"root 0", {{0, {1}}}, 0, {}},
         {"negative root", {}, -3, {}},
-        {"the host itself", {{kOwn, {7}}}, kOwn, {}},
+        {"the host itself", {{ownPid, {7}}}, ownPid, {}},
         {"breadth first", {{10, {11, 12}}, {11, {13}}, {12, {14}}}, 10, {10, 11, 12, 13, 14}},
         {"its own parent", {{10, {10}}}, 10, {10}},
         {"a cycle", {{10, {11}}, {11, {12}}, {12, {10}}}, 10, {10, 11, 12}},
-        {"the host inside the tree", {{10, {11, kOwn}}, {kOwn, {99}}}, 10, {10, 11}},
+        {"the host inside the tree", {{10, {11, ownPid}}, {ownPid, {99}}}, 10, {10, 11}},
         {"ids of 0 and below", {{10, {0, -1, 11}}}, 10, {10, 11}},
     };
     for (const Case& c : cases) {
         const auto source = [&](qint64 pid) { return c.children.value(pid); };
-        EXPECT_EQ(pidsOf(snapshotTree(c.root, kOwn, source)), c.expected) << c.name;
+        EXPECT_EQ(pidsOf(snapshotTree(c.root, ownPid, source)), c.expected) << c.name;
     }
 
     // Parents are those the walk saw, for checking each process before signalling.
     const QHash<qint64, QList<qint64>> tree{{10, {11}}, {11, {12}}};
-    EXPECT_EQ(snapshotTree(10, kOwn, [&](qint64 pid) { return tree.value(pid); }),
+    EXPECT_EQ(snapshotTree(10, ownPid, [&](qint64 pid) { return tree.value(pid); }),
               (QList<TreeNode>{{10, 0}, {11, 10}, {12, 11}}));
 }
 
@@ -62,11 +62,11 @@ TEST(ProcessTreeSnapshot, StopsAtTheCapWithoutAskingForMore)
         asked << pid;
         return pid == 1 ? many : QList<qint64>{};
     };
-    const QList<qint64> pids = pidsOf(snapshotTree(1, kOwn, source));
-    ASSERT_EQ(pids.size(), kMaxTreeSize);
+    const QList<qint64> pids = pidsOf(snapshotTree(1, ownPid, source));
+    ASSERT_EQ(pids.size(), maxTreeSize);
     EXPECT_EQ(pids.first(), 1);
-    EXPECT_EQ(pids.last(), 1000 + kMaxTreeSize - 2);
-    EXPECT_EQ(asked.size(), kMaxTreeSize - 1); // the last one's children are not looked up
+    EXPECT_EQ(pids.last(), 1000 + maxTreeSize - 2);
+    EXPECT_EQ(asked.size(), maxTreeSize - 1); // the last one's children are not looked up
 }
 
 TEST(ProcessTreeSnapshot, ReadsPgrepOutput)

@@ -298,7 +298,7 @@ TEST(SafeProcessPlugin, TermIsRepeatedAfterTheFollowUpButNeverEscalated)
     const QVariantMap kill{{QStringLiteral("id"), id}, {QStringLiteral("signal"), QStringLiteral("kill")}};
     EXPECT_EQ(host.call(QStringLiteral("kill"), kill), QVariant(true));
 
-    host.clock.advance(OrvaneSafeProcessPlugin::kTermFollowUp);
+    host.clock.advance(OrvaneSafeProcessPlugin::termFollowUp);
     EXPECT_TRUE(host.waitOutput(id, "term"));
     host.clock.advance(60s);
     drainEvents();
@@ -329,7 +329,7 @@ TEST(SafeProcessPlugin, QuitTerminatesEveryTrackedChildAndItsTree)
     EXPECT_FALSE(quitting->done);
     EXPECT_EQ(host.exitIndex(stubborn), -1);
 
-    host.clock.advance(OrvaneSafeProcessPlugin::kQuitGrace);
+    host.clock.advance(OrvaneSafeProcessPlugin::quitGrace);
     EXPECT_EQ(host.waitExit(stubborn), SIGKILL);
     EXPECT_TRUE(waitUntil([&] { return quitting->done; }));
     EXPECT_TRUE(host.plugin->trackedIds().isEmpty());

@@ -3,9 +3,9 @@
 // runtime folder there too, so a test program leaves nothing behind in the
 // temporary folder.
 
+#include "support/main/test_home.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,12 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/orvane-test-home-XXXXXX"));
-    qputenv("ORVANE_HOME", home.path().toUtf8());
-    // Without one Qt makes <temp>/runtime-<user> and keeps it.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    const TestHome home;
     QApplication app(argc, argv);
     AppSettings::reload();
     // The agent sidecar is installed only from a source folder a test names,

@@ -11,7 +11,7 @@ struct Row {
 };
 
 // Sorted by name in code-unit order; the picker lists them in this order.
-constexpr Row kRows[] = {
+constexpr Row countryRows[] = {
     {u"AF", u"Afghanistan", u"+93"},
     {u"AL", u"Albania", u"+355"},
     {u"DZ", u"Algeria", u"+213"},
@@ -246,7 +246,7 @@ constexpr Row kRows[] = {
     {u"AX", u"Åland Islands", u"+358"},
 };
 
-static_assert(std::size(kRows) == CountryDialCodes::countryCount);
+static_assert(std::size(countryRows) == CountryDialCodes::countryCount);
 
 // The country meant when only a shared dial code is known (and +61, whose
 // only row is Australia).
@@ -254,14 +254,14 @@ struct Preferred {
     const char16_t* dialCode;
     const char16_t* isoCode;
 };
-constexpr Preferred kPreferred[] = {
+constexpr Preferred preferredCountries[] = {
     {u"+1", u"US"},   {u"+7", u"RU"},   {u"+39", u"IT"},  {u"+44", u"GB"},
     {u"+61", u"AU"},  {u"+262", u"RE"}, {u"+358", u"FI"}, {u"+599", u"CW"},
 };
 
 QString preferredIsoFor(const QString& dialCode)
 {
-    for (const Preferred& entry : kPreferred)
+    for (const Preferred& entry : preferredCountries)
         if (dialCode == QString::fromUtf16(entry.dialCode))
             return QString::fromUtf16(entry.isoCode);
     return {};
@@ -286,7 +286,7 @@ const QList<CountryDialCode>& CountryDialCodes::countries()
     static const QList<CountryDialCode> all = [] {
         QList<CountryDialCode> built;
         built.reserve(countryCount);
-        for (const Row& row : kRows)
+        for (const Row& row : countryRows)
             built.append({QString::fromUtf16(row.isoCode), QString::fromUtf16(row.name), QString::fromUtf16(row.dialCode)});
         return built;
     }();

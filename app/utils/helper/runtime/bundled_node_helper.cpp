@@ -276,7 +276,7 @@ QCoro::Task<void> BundledNodeHelper::installManagedCopy(RuntimeLogCallback log,
     recipe.toolName = QStringLiteral("Node.js");
     recipe.url = archiveUrl(arm64);
     recipe.sha256 = setting(arm64 ? SettingKey::nodeArchiveSha256Arm64 : SettingKey::nodeArchiveSha256X64);
-    recipe.fallbackTotalBytes = kFallbackTotalBytes;
+    recipe.fallbackTotalBytes = fallbackTotalBytes;
     recipe.tempPrefix = QStringLiteral("orvane-node-");
     recipe.missingBinaryMessage = QStringLiteral("Node.js archive did not contain a node binary.");
     recipe.findInTree = [](const QString& extracted) -> std::optional<QString> {

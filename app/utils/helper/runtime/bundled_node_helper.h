@@ -17,7 +17,7 @@
 
 class BundledNodeHelper {
 public:
-    static constexpr qint64 kFallbackTotalBytes = 47185920;
+    static constexpr qint64 fallbackTotalBytes = 47185920;
 
     static QCoro::Task<std::optional<QString>> resolveNodeExecutable();
     static QCoro::Task<std::optional<QString>> installedVersion();

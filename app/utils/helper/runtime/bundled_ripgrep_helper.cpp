@@ -175,7 +175,7 @@ QCoro::Task<void> BundledRipgrepHelper::installManagedCopy(std::shared_ptr<Runti
     recipe.toolName = QStringLiteral("ripgrep");
     recipe.url = archiveUrl(arm64);
     recipe.sha256 = setting(arm64 ? SettingKey::ripgrepArchiveSha256Arm64 : SettingKey::ripgrepArchiveSha256X64);
-    recipe.fallbackTotalBytes = kFallbackTotalBytes;
+    recipe.fallbackTotalBytes = fallbackTotalBytes;
     recipe.tempPrefix = QStringLiteral("orvane-rg-");
     recipe.missingBinaryMessage = QStringLiteral("Ripgrep archive did not contain an rg binary.");
     recipe.findInTree = [](const QString& extracted) {

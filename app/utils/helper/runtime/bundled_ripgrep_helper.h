@@ -17,7 +17,7 @@
 
 class BundledRipgrepHelper {
 public:
-    static constexpr qint64 kFallbackTotalBytes = 4194304;
+    static constexpr qint64 fallbackTotalBytes = 4194304;
 
     static QCoro::Task<std::optional<QString>> resolveRipgrepExecutable();
     static QCoro::Task<void> warmResolvedExecutable();

@@ -8,7 +8,7 @@ struct Row {
     const char* name;
     const char* label;
 };
-constexpr Row kRows[] = {
+constexpr Row componentRows[] = {
     {OrvaneRuntimeComponent::flutterSdk, "flutterSdk", "Flutter SDK"},
     {OrvaneRuntimeComponent::nodeJs, "nodeJs", "Node.js"},
     {OrvaneRuntimeComponent::npm, "npm", "npm"},
@@ -31,19 +31,19 @@ const QString sidecarVersion = QStringLiteral("2.0.17");
 QList<OrvaneRuntimeComponent> OrvaneRuntimeComponents::all()
 {
     QList<OrvaneRuntimeComponent> list;
-    for (const Row& row : kRows)
+    for (const Row& row : componentRows)
         list << row.component;
     return list;
 }
 
 QString OrvaneRuntimeComponents::label(OrvaneRuntimeComponent component)
 {
-    return QString::fromUtf8(kRows[static_cast<int>(component)].label);
+    return QString::fromUtf8(componentRows[static_cast<int>(component)].label);
 }
 
 QString OrvaneRuntimeComponents::textForm(OrvaneRuntimeComponent component)
 {
-    return QStringLiteral("OrvaneRuntimeComponent.") + QString::fromLatin1(kRows[static_cast<int>(component)].name);
+    return QStringLiteral("OrvaneRuntimeComponent.") + QString::fromLatin1(componentRows[static_cast<int>(component)].name);
 }
 
 QString OrvaneRuntimeComponents::requiredVersionLabel(OrvaneRuntimeComponent component)

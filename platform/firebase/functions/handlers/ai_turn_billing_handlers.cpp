@@ -18,19 +18,19 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-const QString kUsers = QStringLiteral("Users");
-const QString kBalance = QStringLiteral("tokenBalance");
-const QString kUserUid = QStringLiteral("userUid");
-const QString kStatus = QStringLiteral("status");
-const QString kReserved = QStringLiteral("reservedBillable");
-const QString kBilled = QStringLiteral("billedTotal");
-const QString kCharged = QStringLiteral("chargedTotal");
-const QString kContextTokens = QStringLiteral("contextTokens");
-const QString kDebitKeys = QStringLiteral("debitKeys");
+const QString usersCollection = QStringLiteral("Users");
+const QString fieldBalance = QStringLiteral("tokenBalance");
+const QString fieldUserUid = QStringLiteral("userUid");
+const QString fieldStatus = QStringLiteral("status");
+const QString fieldReserved = QStringLiteral("reservedBillable");
+const QString fieldBilled = QStringLiteral("billedTotal");
+const QString fieldCharged = QStringLiteral("chargedTotal");
+const QString fieldContextTokens = QStringLiteral("contextTokens");
+const QString fieldDebitKeys = QStringLiteral("debitKeys");
 const QString runTokenHash = QStringLiteral("runTokenSha256");
-const QString kCreatedAt = QStringLiteral("createdAt");
-const QString kUpdatedAt = QStringLiteral("updatedAt");
-const QString kNote = QStringLiteral("note");
+const QString fieldCreatedAt = QStringLiteral("createdAt");
+const QString fieldUpdatedAt = QStringLiteral("updatedAt");
+const QString fieldNote = QStringLiteral("note");
 const QString defaultNote = QStringLiteral("Orvane AI turn");
 
 const char* const insufficient = "Insufficient tokens. Add tokens to your account to continue.";
@@ -116,14 +116,14 @@ bool hasAiAccess(const QVariantMap& user, const QDateTime& now)
 // The turn's ledger row: minus what the turn has paid.
 QVariantMap ledgerRow(const QVariantMap& turn, qint64 charged, const QDateTime& now)
 {
-    QVariantMap row{{kUserUid, turn.value(kUserUid)},
+    QVariantMap row{{fieldUserUid, turn.value(fieldUserUid)},
                     {QStringLiteral("type"), QStringLiteral("ai_debit")},
                     {QStringLiteral("category"), QStringLiteral("token")},
                     {QStringLiteral("amount"), -charged},
-                    {kCreatedAt, turn.value(kCreatedAt)},
-                    {kUpdatedAt, now},
-                    {kContextTokens, turn.value(kContextTokens)},
-                    {kNote, turn.value(kNote, defaultNote)}};
+                    {fieldCreatedAt, turn.value(fieldCreatedAt)},
+                    {fieldUpdatedAt, now},
+                    {fieldContextTokens, turn.value(fieldContextTokens)},
+                    {fieldNote, turn.value(fieldNote, defaultNote)}};
     for (const char* key : {"projectId", "chatId", "messageId", "modelTier"}) {
         const QString name = QString::fromLatin1(key);
         if (!turn.value(name).toString().isEmpty())
@@ -174,7 +174,7 @@ QCoro::Task<qint64> changeTurn(EndpointContext context, const char* endpoint, QS
     const QDateTime now = context.now();
     const QString turnPath = documentPathOf(AiTurnLedger::turnsCollection, turnId);
     const QString rowPath = documentPathOf(AiTurnLedger::historyCollection, turnId);
-    const QString userPath = documentPathOf(kUsers, uid);
+    const QString userPath = documentPathOf(usersCollection, uid);
     Refusal refused;
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
@@ -188,27 +188,27 @@ QCoro::Task<qint64> changeTurn(EndpointContext context, const char* endpoint, QS
         if (!user)
             co_return user.error();
         const auto end = [&](CallableError error) { return refused.end(std::move(error)); };
-        if (!turn.value().exists || turn.value().data.value(kUserUid).toString() != uid)
+        if (!turn.value().exists || turn.value().data.value(fieldUserUid).toString() != uid)
             co_return end(turnNotFound());
         if (!user.value().exists)
             co_return end(refusal("FAILED_PRECONDITION", "Your profile was not found. Sign in again."));
-        const qint64 balance = integerField(user.value().data, kBalance);
+        const qint64 balance = integerField(user.value().data, fieldBalance);
         auto decided = decide(turn.value().data, balance);
         if (auto* error = std::get_if<CallableError>(&decided))
             co_return end(*error);
         const TurnChange change = std::get<TurnChange>(decided);
         if (change.unchanged)
             co_return QVariant(balance);
-        const qint64 before = integerField(turn.value().data, kCharged);
+        const qint64 before = integerField(turn.value().data, fieldCharged);
         const qint64 after = balance - (change.charged - before);
         QVariantMap fields = change.turnFields;
-        fields.insert(kCharged, change.charged);
-        fields.insert(kUpdatedAt, now);
+        fields.insert(fieldCharged, change.charged);
+        fields.insert(fieldUpdatedAt, now);
         QVariantMap merged = turn.value().data;
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
             merged.insert(it.key(), it.value());
         transaction.update(turnPath, fields);
-        transaction.update(userPath, QVariantMap{{kBalance, after}});
+        transaction.update(userPath, QVariantMap{{fieldBalance, after}});
         transaction.set(rowPath, ledgerRow(merged, change.charged, now));
         co_return QVariant(after);
     };
@@ -232,22 +232,22 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
     const QDateTime now = context.now();
     const QString turnId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString runToken = newRunToken();
-    const QString userPath = documentPathOf(kUsers, uid);
+    const QString userPath = documentPathOf(usersCollection, uid);
     const QString turnPath = documentPathOf(AiTurnLedger::turnsCollection, turnId);
     const QString rowPath = documentPathOf(AiTurnLedger::historyCollection, turnId);
-    QVariantMap turn{{kUserUid, uid},
-                     {kStatus, AiTurnLedger::statusOpen},
-                     {kReserved, reserved},
-                     {kBilled, qint64(0)},
-                     {kCharged, reserved},
+    QVariantMap turn{{fieldUserUid, uid},
+                     {fieldStatus, AiTurnLedger::statusOpen},
+                     {fieldReserved, reserved},
+                     {fieldBilled, qint64(0)},
+                     {fieldCharged, reserved},
                      {QStringLiteral("estimateBillableFloor"), *floor},
                      {QStringLiteral("tokenPerCent"), *tokenPerCent},
-                     {kContextTokens, qint64(0)},
-                     {kDebitKeys, QVariantList()},
+                     {fieldContextTokens, qint64(0)},
+                     {fieldDebitKeys, QVariantList()},
                      {runTokenHash, sha256Hex(runToken)},
-                     {kNote, defaultNote},
-                     {kCreatedAt, now},
-                     {kUpdatedAt, now}};
+                     {fieldNote, defaultNote},
+                     {fieldCreatedAt, now},
+                     {fieldUpdatedAt, now}};
     for (const char* key : {"modelTier", "projectId", "chatId", "messageId"}) {
         const QString value = boundedText(call.data, key);
         if (!value.isEmpty())
@@ -277,13 +277,13 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
         if (agentKey.isEmpty())
             co_return end(refusal("FAILED_PRECONDITION",
                                   "The AI model endpoint has no key. Add one in the settings and try again."));
-        const qint64 balance = integerField(data, kBalance);
+        const qint64 balance = integerField(data, fieldBalance);
         if (balance < reserved)
             co_return end(refusal("FAILED_PRECONDITION", insufficient));
         const qint64 after = balance - reserved;
         transaction.set(turnPath, turn);
         transaction.set(rowPath, ledgerRow(turn, reserved, now));
-        transaction.update(userPath, QVariantMap{{kBalance, after}});
+        transaction.update(userPath, QVariantMap{{fieldBalance, after}});
         co_return QVariant(after);
     };
     auto runTransactionTask2 = context.serviceStore->runTransaction(attempt);
@@ -292,7 +292,7 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
     co_return QVariantMap{{QStringLiteral("turnId"), turnId},
                           {QStringLiteral("runToken"), runToken},
                           {QStringLiteral("cursorApiKey"), agentKey},
-                          {kReserved, reserved},
+                          {fieldReserved, reserved},
                           {QStringLiteral("balanceAfter"), balanceAfter}};
 }
 
@@ -311,22 +311,22 @@ QCoro::Task<QVariant> reportAiTurnUsage(EndpointContext context, CallableCall ca
         throw refusal("INVALID_ARGUMENT", "The usage report's key is not valid.");
 
     const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
-        QVariantList keys = turn.value(kDebitKeys).toList();
+        QVariantList keys = turn.value(fieldDebitKeys).toList();
         if (!key.isEmpty() && keys.contains(QVariant(key)))
             return TurnChange{true, 0, {}};
-        const qint64 charged = integerField(turn, kCharged);
-        const qint64 billed = integerField(turn, kBilled) + *delta;
+        const qint64 charged = integerField(turn, fieldCharged);
+        const qint64 billed = integerField(turn, fieldBilled) + *delta;
         // Only use beyond what the turn has paid (its reservation included) leaves the wallet.
         const qint64 extra = std::max<qint64>(0, billed - charged);
         if (extra > balance)
             return refusal("FAILED_PRECONDITION", insufficient);
         if (!key.isEmpty())
             keys.append(key);
-        QVariantMap fields{{kBilled, billed},
-                           {kContextTokens, integerField(turn, kContextTokens) + contextTokens},
-                           {kDebitKeys, keys}};
+        QVariantMap fields{{fieldBilled, billed},
+                           {fieldContextTokens, integerField(turn, fieldContextTokens) + contextTokens},
+                           {fieldDebitKeys, keys}};
         if (!note.isEmpty())
-            fields.insert(kNote, note);
+            fields.insert(fieldNote, note);
         return TurnChange{false, charged + extra, fields};
     };
     QCoro::Task<qint64> changing = changeTurn(context, "reportAiTurnUsage", uid, turnId, decide);
@@ -338,10 +338,10 @@ QCoro::Task<QVariant> reportAiTurnUsage(EndpointContext context, CallableCall ca
 // never more than it paid plus the wallet); the rest of its reservation returns.
 TurnChange settlement(const QVariantMap& turn, qint64 balance, qint64 due, const QDateTime& now)
 {
-    const qint64 charged = integerField(turn, kCharged);
-    const qint64 billed = integerField(turn, kBilled);
+    const qint64 charged = integerField(turn, fieldCharged);
+    const qint64 billed = integerField(turn, fieldBilled);
     const qint64 paid = std::min(std::max(billed, due), charged + balance);
-    return TurnChange{false, paid, {{kStatus, AiTurnLedger::statusSettled}, {QStringLiteral("settledAt"), now}}};
+    return TurnChange{false, paid, {{fieldStatus, AiTurnLedger::statusSettled}, {QStringLiteral("settledAt"), now}}};
 }
 
 QCoro::Task<QVariant> settleAiTurn(EndpointContext context, AiTurnBillingOptions options, CallableCall call)
@@ -355,13 +355,13 @@ QCoro::Task<QVariant> settleAiTurn(EndpointContext context, AiTurnBillingOptions
     const QDateTime now = context.now();
 
     const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
-        if (turn.value(kStatus).toString() == AiTurnLedger::statusSettled)
+        if (turn.value(fieldStatus).toString() == AiTurnLedger::statusSettled)
             return TurnChange{true, 0, {}};
         // A turn without billable work pays only what it reported.
         const qint64 due = hadBillableWork ? std::min(target, options.policy.maxTurnBillable()) : 0;
         TurnChange change = settlement(turn, balance, due, now);
         change.turnFields.insert(QStringLiteral("hadBillableWork"), hadBillableWork);
-        change.turnFields.insert(kContextTokens, std::max(integerField(turn, kContextTokens), contextTokens));
+        change.turnFields.insert(fieldContextTokens, std::max(integerField(turn, fieldContextTokens), contextTokens));
         return change;
     };
     QCoro::Task<qint64> changing = changeTurn(context, "settleAiTurn", uid, turnId, decide);
@@ -377,7 +377,7 @@ QCoro::Task<QVariant> recoverAiTurns(EndpointContext context, CallableCall call)
     const QDateTime abandonedBefore = now.addMSecs(-graceMs);
 
     Query open(AiTurnLedger::turnsCollection);
-    open.where(kUserUid, FilterOperator::Equal, uid).where(kStatus, FilterOperator::Equal, AiTurnLedger::statusOpen);
+    open.where(fieldUserUid, FilterOperator::Equal, uid).where(fieldStatus, FilterOperator::Equal, AiTurnLedger::statusOpen);
     auto runQueryTask = context.serviceStore->runQuery(open);
     const StoreResult<QuerySnapshot> found = co_await runQueryTask;
     if (!found)
@@ -385,14 +385,14 @@ QCoro::Task<QVariant> recoverAiTurns(EndpointContext context, CallableCall call)
 
     // An abandoned turn pays what it reported; its unused reservation returns.
     const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
-        if (turn.value(kStatus).toString() == AiTurnLedger::statusSettled ||
-            turn.value(kUpdatedAt).toDateTime() > abandonedBefore)
+        if (turn.value(fieldStatus).toString() == AiTurnLedger::statusSettled ||
+            turn.value(fieldUpdatedAt).toDateTime() > abandonedBefore)
             return TurnChange{true, 0, {}};
         return settlement(turn, balance, 0, now);
     };
     qint64 recovered = 0;
     for (const DocumentSnapshot& turn : found.value().documents) {
-        if (turn.data.value(kUpdatedAt).toDateTime() > abandonedBefore)
+        if (turn.data.value(fieldUpdatedAt).toDateTime() > abandonedBefore)
             continue;
         QCoro::Task<qint64> changing = changeTurn(context, "recoverAiTurns", uid, turn.id, decide);
         co_await changing;
@@ -409,7 +409,7 @@ QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context,
         co_return std::nullopt;
     Query byToken(AiTurnLedger::turnsCollection);
     byToken.where(runTokenHash, FilterOperator::Equal, sha256Hex(runToken.trimmed()))
-        .where(kStatus, FilterOperator::Equal, AiTurnLedger::statusOpen)
+        .where(fieldStatus, FilterOperator::Equal, AiTurnLedger::statusOpen)
         .limitTo(1);
     auto runQueryTask2 = context.serviceStore->runQuery(byToken);
     const StoreResult<QuerySnapshot> found = co_await runQueryTask2;

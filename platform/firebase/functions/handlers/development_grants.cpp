@@ -10,13 +10,13 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-const QString kUsers = QStringLiteral("Users");
+const QString usersCollection = QStringLiteral("Users");
 const QString aiAccess = QStringLiteral("aiAccessExpiresAt");
 
 QCoro::Task<bool> grantOnce(EndpointContext context, DevelopmentGrantOptions options, QString uid)
 {
     const QDateTime now = context.now();
-    const QString userPath = documentPathOf(kUsers, uid);
+    const QString userPath = documentPathOf(usersCollection, uid);
     const QString rowPath = documentPathOf(AiTurnLedger::historyCollection, DevelopmentGrants::rowPrefix + uid);
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
@@ -101,7 +101,7 @@ void DevelopmentGrants::start()
             }(context, options, user.id, done);
         }
     };
-    m_listener = m_context.serviceStore->listenQuery(platform::firebase::Query(kUsers), attempt);
+    m_listener = m_context.serviceStore->listenQuery(platform::firebase::Query(usersCollection), attempt);
 }
 
 } // namespace orvane::platform::firebase

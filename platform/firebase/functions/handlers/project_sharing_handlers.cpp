@@ -13,7 +13,7 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-const QString kUsers = QStringLiteral("Users");
+const QString usersCollection = QStringLiteral("Users");
 const QString projects = QStringLiteral("Projects");
 // More accounts on one address than a picker shows is not a lookup any more.
 constexpr int maxAccountsPerAddress = 20;
@@ -57,7 +57,7 @@ QCoro::Task<QVariant> lookupProjectUsersByEmail(EndpointContext context, Callabl
     if (!platform::firebase::rules::isProjectOwner(project, uid))
         throw refusal("PERMISSION_DENIED", "You do not have access to this project.");
 
-    Query holders(kUsers);
+    Query holders(usersCollection);
     holders.where(QStringLiteral("userProvider.email"), FilterOperator::Equal, email).limitTo(maxAccountsPerAddress);
     auto querying = context.serviceStore->runQuery(holders);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await querying;
@@ -85,7 +85,7 @@ QCoro::Task<QVariant> projectMemberProfiles(EndpointContext context, CallableCal
         const QString memberUid = member.toString();
         if (memberUid.isEmpty() || memberUid.contains(QLatin1Char('/')))
             continue;
-        auto reading = context.serviceStore->getDocument(documentPathOf(kUsers, memberUid));
+        auto reading = context.serviceStore->getDocument(documentPathOf(usersCollection, memberUid));
         const StoreResult<DocumentSnapshot> user = co_await reading;
         if (!user)
             throw storeFailure("projectMemberProfiles", user.error());

@@ -15,7 +15,7 @@ using FieldValue::serverTimestamp;
 
 namespace {
 
-const QString kUsers = QStringLiteral("Users");
+const QString usersCollection = QStringLiteral("Users");
 const QString codeField = QStringLiteral("salesReferralCode");
 const QString expiresField = QStringLiteral("salesReferralCodeExpiresAt");
 const QString ownerField = QStringLiteral("salesPortfolioOwnerUid");
@@ -51,7 +51,7 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
     const QDateTime now = context.now();
     // Queries and transaction functions are named, not built inside co_await:
     // g++ 12 mishandles temporaries there.
-    Query holders(kUsers);
+    Query holders(usersCollection);
     holders.where(codeField, FilterOperator::Equal, code).limitTo(2);
     auto runQueryTask = context.serviceStore->runQuery(holders);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await runQueryTask;
@@ -68,8 +68,8 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
         throw refusal("FAILED_PRECONDITION", "That referral code has expired.");
 
     std::optional<CallableError> refused;
-    const QString callerPath = documentPathOf(kUsers, uid);
-    const QString ownerPath = documentPathOf(kUsers, ownerUid);
+    const QString callerPath = documentPathOf(usersCollection, uid);
+    const QString ownerPath = documentPathOf(usersCollection, ownerUid);
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
             auto getTask = transaction.get(callerPath);

@@ -37,33 +37,33 @@ TEST_F(AssistantCore, BoundWorkKeepsItsChatAcrossAwaitsAndSelectionChanges)
         seen << controller._turnFor(context).chatId;
     });
     // Meanwhile the user selects B and B's own work runs.
-    controller._selectedChatId = "B";
+    controller.m_selectedChatId = "B";
     controller._runWithTurnSync("B", [&](AiTurnContext context) {
         controller._turnFor(context).currentStreamText = "from B";
         seen << controller._turn().chatId;
     });
-    EXPECT_EQ(controller._boundTurnId, "A") << "B's exit restores the still-running binding";
+    EXPECT_EQ(controller.m_boundTurnId, "A") << "B's exit restores the still-running binding";
     gate.settle(true);
     runTask(std::move(workA));
     EXPECT_EQ(seen, (QStringList{"A", "B", "A"}));
     EXPECT_EQ(controller._turnOrNull(QString("A"))->currentStreamText, "from A");
     EXPECT_EQ(controller._turnOrNull(QString("B"))->currentStreamText, "from B");
     EXPECT_EQ(controller._streamingChatId(), "A");
-    EXPECT_FALSE(controller._boundTurnId);
+    EXPECT_FALSE(controller.m_boundTurnId);
 }
 
 TEST_F(AssistantCore, NestedBindingsRestoreOnlyLiveSessions)
 {
     controller._runWithTurnSync("A", [&](AiTurnContext) {
         controller._runWithTurnSync("B", [&](AiTurnContext) { EXPECT_EQ(controller._turn().chatId, "B"); });
-        EXPECT_EQ(controller._boundTurnId, "A");
+        EXPECT_EQ(controller.m_boundTurnId, "A");
         controller._runWithTurnSync("B", [&](AiTurnContext) { controller._completeAgentTurn("A"); });
-        EXPECT_FALSE(controller._boundTurnId) << "A's session is gone";
+        EXPECT_FALSE(controller.m_boundTurnId) << "A's session is gone";
     });
     // A failure passes through unchanged and still restores the binding.
     EXPECT_THROW(controller._runWithTurnSync("C", [](AiTurnContext) { throw std::runtime_error("boom"); }),
                  std::runtime_error);
-    EXPECT_FALSE(controller._boundTurnId);
+    EXPECT_FALSE(controller.m_boundTurnId);
 
     // Nothing bound, nothing selected: the idle session, which streaming cannot touch.
     controller._completeAgentTurn("B");
@@ -83,7 +83,7 @@ TEST_F(AssistantCore, BusyNotifyAndSurfaces)
 {
     AiActiveTurnSession& session = controller._ensureTurn("c");
     session.billingSettlementPending = true;
-    controller._selectedChatId = "c";
+    controller.m_selectedChatId = "c";
     EXPECT_TRUE(session.isBusy());
     EXPECT_TRUE(controller.anyTurnBusy());
     EXPECT_TRUE(controller.hasPendingChatTurnWork());
@@ -115,12 +115,12 @@ TEST_F(AssistantCore, DiskEditsReachOnlyABusySelectedChat)
     QStringList cards;
     controller.setLiveFileDiffCardHandler(
         [&](const AiTurnContext& context, const QString& path) { cards << context.chatId + ":" + path; });
-    controller._selectedChatId = " c ";
+    controller.m_selectedChatId = " c ";
     controller.noteDiskEditDuringActiveTurn("lib/a.dart");
     controller._ensureTurn("c").isStreaming = true;
     controller.noteDiskEditDuringActiveTurn("lib/b.dart");
     EXPECT_EQ(cards, QStringList{"c:lib/b.dart"});
-    EXPECT_FALSE(controller._boundTurnId);
+    EXPECT_FALSE(controller.m_boundTurnId);
 }
 
 TEST_F(AssistantCore, SettlementsRunInOrderAndIsolateFailures)
@@ -193,17 +193,17 @@ TEST_F(AssistantCore, TranscriptMovesTheChatTimeBackTurnsDoNot)
     ChatSessionModel chat;
     chat.uid = "c";
     chat.lastMessageAt = later;
-    controller._chats = {chat};
+    controller.m_chats = {chat};
     MessageModel older;
     older.uid = "m";
     older.createdAt = later.addDays(-1);
-    controller._selectedChatId = "c";
-    controller._messages = {older};
+    controller.m_selectedChatId = "c";
+    controller.m_messages = {older};
     controller._ensureTurn("c");
     controller._completeAgentTurn("c");
-    EXPECT_EQ(controller._chats.first().lastMessageAt, later);
+    EXPECT_EQ(controller.m_chats.first().lastMessageAt, later);
     controller._syncLastMessageAtFromMessages("c", {older});
-    EXPECT_EQ(controller._chats.first().lastMessageAt, older.createdAt);
+    EXPECT_EQ(controller.m_chats.first().lastMessageAt, older.createdAt);
 }
 
 TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
@@ -229,11 +229,11 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     // The legacy "agent" default becomes auto once; afterwards "agent" stays.
     reset();
     storage.setByKey("ai_agent_mode", "agent");
-    EXPECT_EQ(load(UserRole::dev)->_defaultAgentMode, AiAgentMode::autoMode);
+    EXPECT_EQ(load(UserRole::dev)->m_defaultAgentMode, AiAgentMode::autoMode);
     EXPECT_EQ(storage.getByKey("ai_agent_mode").toString(), "auto");
     EXPECT_EQ(storage.getByKey("ai_agent_mode_legacy_agent_default_v1"), QVariant(true));
     storage.setByKey("ai_agent_mode", "agent");
-    EXPECT_EQ(load(UserRole::dev)->_defaultAgentMode, AiAgentMode::agent);
+    EXPECT_EQ(load(UserRole::dev)->m_defaultAgentMode, AiAgentMode::agent);
 
     // An unknown model falls back to the default and is written back; "xhigh" is extraHigh.
     reset();
@@ -241,12 +241,12 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     storage.setByKey("ai_model_effort", "xhigh");
     storage.setByKey("ai_auto_model", false);
     auto dev = load(UserRole::admin);
-    EXPECT_EQ(dev->_selectedModelId, AiModelCatalog::defaultModel().id);
+    EXPECT_EQ(dev->m_selectedModelId, AiModelCatalog::defaultModel().id);
     EXPECT_EQ(storage.getByKey("ai_selected_model_id").toString(), AiModelCatalog::defaultModel().id);
-    EXPECT_EQ(dev->_modelEffort, AiModelEffort::extraHigh);
+    EXPECT_EQ(dev->m_modelEffort, AiModelEffort::extraHigh);
     // No stored recent list, automatic model and MAX off: the selected model starts it.
-    EXPECT_EQ(dev->_recentModelIds, QStringList{AiModelCatalog::defaultModel().id});
-    EXPECT_TRUE(dev->_recentModelsCustomized);
+    EXPECT_EQ(dev->m_recentModelIds, QStringList{AiModelCatalog::defaultModel().id});
+    EXPECT_TRUE(dev->m_recentModelsCustomized);
 
     // A model of the catalog that offers both the thinking switch and efforts,
     // and another known one.
@@ -268,7 +268,7 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     reset();
     storage.setByKey("ai_recent_model_ids", QVariantList{standard, "gone", standard, reasoning, 7,
                                                          AiModelCatalog::defaultModel().id});
-    EXPECT_EQ(load(UserRole::dev)->_recentModelIds, (QStringList{standard, reasoning, AiModelCatalog::defaultModel().id}));
+    EXPECT_EQ(load(UserRole::dev)->m_recentModelIds, (QStringList{standard, reasoning, AiModelCatalog::defaultModel().id}));
 
     // A member loses MAX and the automatic model for the tier's model; the store keeps its values.
     reset();
@@ -276,21 +276,21 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     storage.setByKey("ai_auto_model", true);
     storage.setByKey("ai_selected_model_id", reasoning);
     auto member = load(std::nullopt);
-    EXPECT_FALSE(member->_maxMode);
-    EXPECT_FALSE(member->_autoModel);
-    EXPECT_EQ(member->_selectedModelId, AiModelCatalog::defaultModel().id);
+    EXPECT_FALSE(member->m_maxMode);
+    EXPECT_FALSE(member->m_autoModel);
+    EXPECT_EQ(member->m_selectedModelId, AiModelCatalog::defaultModel().id);
     EXPECT_EQ(storage.getByKey("ai_max_mode"), QVariant(true));
 
     // MAX forces thinking and effort from the model, not the user's switches.
     auto staff = load(UserRole::superAdmin);
-    staff->_maxMode = true;
-    staff->_autoModel = false;
-    staff->_selectedModelId = reasoning;
-    staff->_thinkingEnabled = false;
+    staff->m_maxMode = true;
+    staff->m_autoModel = false;
+    staff->m_selectedModelId = reasoning;
+    staff->m_thinkingEnabled = false;
     EXPECT_TRUE(staff->thinkingEnabled());
     EXPECT_EQ(staff->modelEffort(), AiModelEffort::max);
-    staff->_autoModel = true;
-    staff->_modelEffort = AiModelEffort::low;
+    staff->m_autoModel = true;
+    staff->m_modelEffort = AiModelEffort::low;
     EXPECT_EQ(staff->modelEffort(), AiModelEffort::low);
     reset();
 }
@@ -328,6 +328,6 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     EXPECT_TRUE(session.activeToolCallIds.isEmpty());
 
     ControllerAiAssistant controller;
-    controller._userAbortedChatIds.insert(QString());
+    controller.m_userAbortedChatIds.insert(QString());
     EXPECT_FALSE(controller._isUserAbortedTurn(QString()));
 }

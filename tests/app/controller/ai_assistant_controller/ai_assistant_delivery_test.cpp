@@ -16,7 +16,7 @@ namespace {
 using namespace crud_test;
 using Status = MessageAssistantDeliveryStatus;
 
-const QString kMessages = "Projects/p/Chats/c/Messages";
+const QString messagesPath = "Projects/p/Chats/c/Messages";
 
 MessageModel msg(const QString& id, MessageRole role, const QString& content, Status status = Status::none)
 {
@@ -37,12 +37,12 @@ protected:
     {
         CrudFixture::SetUp();
         controller.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-        controller._selectedChatId = "c";
+        controller.m_selectedChatId = "c";
     }
 
     QString storedStatus(const QString& id)
     {
-        return read(kMessages + "/" + id).value("assistantDeliveryStatus").toString();
+        return read(messagesPath + "/" + id).value("assistantDeliveryStatus").toString();
     }
 
     ControllerAiAssistant controller;
@@ -52,9 +52,9 @@ protected:
 
 TEST_F(AssistantDelivery, StatusSetterSkipsEqualValuesAndReachesTheCloudWithoutTheMessage)
 {
-    put(kMessages + "/u1", {{"assistantDeliveryStatus", "pending"}});
-    put(kMessages + "/u2", {{"content", "not loaded"}});
-    controller._messages = {msg("u1", MessageRole::user, "q")};
+    put(messagesPath + "/u1", {{"assistantDeliveryStatus", "pending"}});
+    put(messagesPath + "/u2", {{"content", "not loaded"}});
+    controller.m_messages = {msg("u1", MessageRole::user, "q")};
     QSignalSpy changed(&controller, &ControllerAiAssistant::changed);
 
     // Equal in memory: nothing is written, even though the cloud differs.
@@ -63,7 +63,7 @@ TEST_F(AssistantDelivery, StatusSetterSkipsEqualValuesAndReachesTheCloudWithoutT
 
     runTask(controller._setUserMessageAssistantDeliveryStatus(Status::failed, "u1"));
     runTask(controller._setUserMessageAssistantDeliveryStatus(Status::pending, "u1"));
-    EXPECT_EQ(controller._messages.first().assistantDeliveryStatus, Status::pending);
+    EXPECT_EQ(controller.m_messages.first().assistantDeliveryStatus, Status::pending);
     EXPECT_EQ(storedStatus("u1"), "pending");
     drainEvents();
     EXPECT_EQ(changed.size(), 1) << "notifications coalesce";
@@ -72,9 +72,9 @@ TEST_F(AssistantDelivery, StatusSetterSkipsEqualValuesAndReachesTheCloudWithoutT
     EXPECT_EQ(storedStatus("u2"), "failed");
 
     // A failed write is logged, never thrown; memory keeps the new status.
-    controller._messages.append(msg("gone", MessageRole::user, "q"));
+    controller.m_messages.append(msg("gone", MessageRole::user, "q"));
     EXPECT_NO_THROW(runTask(controller._setUserMessageAssistantDeliveryStatus(Status::failed, "gone")));
-    EXPECT_EQ(controller._messages.last().assistantDeliveryStatus, Status::failed);
+    EXPECT_EQ(controller.m_messages.last().assistantDeliveryStatus, Status::failed);
     EXPECT_FALSE(linesStartingWith("AiAssistantChat._setUserMessageAssistantDeliveryStatus: ").isEmpty());
 }
 
@@ -94,29 +94,29 @@ TEST_F(AssistantDelivery, StoredErrorsAreSanitised)
 
 TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 {
-    controller._messages = {msg("u1", MessageRole::user, "q"), msg("a1", MessageRole::assistant, "Error:   quota\n exceeded"),
+    controller.m_messages = {msg("u1", MessageRole::user, "q"), msg("a1", MessageRole::assistant, "Error:   quota\n exceeded"),
                             msg("u2", MessageRole::user, "again")};
     runTask(controller._markPendingUserTurnFailed(QString(), QString("u1")));
-    EXPECT_EQ(controller._deliveryErrors.value("u1"), "Error: quota exceeded");
-    EXPECT_EQ(controller._messages.first().assistantDeliveryStatus, Status::failed);
+    EXPECT_EQ(controller.m_deliveryErrors.value("u1"), "Error: quota exceeded");
+    EXPECT_EQ(controller.m_messages.first().assistantDeliveryStatus, Status::failed);
 
     // No error text anywhere: nothing remembered, feedback untouched, status failed.
     runTask(controller._markPendingUserTurnFailed(std::nullopt, QString("u2")));
-    EXPECT_FALSE(controller._deliveryErrors.contains("u2"));
-    EXPECT_EQ(controller._messages.last().assistantDeliveryStatus, Status::failed);
+    EXPECT_FALSE(controller.m_deliveryErrors.contains("u2"));
+    EXPECT_EQ(controller.m_messages.last().assistantDeliveryStatus, Status::failed);
 
     // The bound turn's own error wins, and valid replies lose their feedback control.
-    controller._messages = {msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")};
+    controller.m_messages = {msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")};
     AiActiveTurnSession& turn = controller._ensureTurn("c");
     turn.pendingTurnUserMessageId = "u3";
     turn.composerError = "Agent crashed";
     runTask(controller._markPendingUserTurnFailed(std::nullopt));
-    EXPECT_EQ(controller._deliveryErrors.value("u3"), "Agent crashed");
-    EXPECT_TRUE(controller._feedbackSuppressedMessageIds.contains("a3"));
+    EXPECT_EQ(controller.m_deliveryErrors.value("u3"), "Agent crashed");
+    EXPECT_TRUE(controller.m_feedbackSuppressedMessageIds.contains("a3"));
 
     runTask(controller._markPendingUserTurnComplete());
-    EXPECT_FALSE(controller._deliveryErrors.contains("u3"));
-    EXPECT_EQ(controller._messages.first().assistantDeliveryStatus, Status::none);
+    EXPECT_FALSE(controller.m_deliveryErrors.contains("u3"));
+    EXPECT_EQ(controller.m_messages.first().assistantDeliveryStatus, Status::none);
 }
 
 TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
@@ -129,16 +129,16 @@ TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
         return QVariantMap{{"status", finished ? "done" : "running"}};
     });
     runTask(controller._refreshDurableResumeEligibility("c"));
-    EXPECT_TRUE(controller._durableResumeEligible.value("c"));
+    EXPECT_TRUE(controller.m_durableResumeEligible.value("c"));
 
     finished = true;
     runTask(controller._refreshDurableResumeEligibility("c"));
-    EXPECT_FALSE(controller._durableResumeEligible.value("c", true));
+    EXPECT_FALSE(controller.m_durableResumeEligible.value("c", true));
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("c")) << "a finished run's checkpoint is cleared";
 
-    controller._durableResumeEligible.insert("c", true);
+    controller.m_durableResumeEligible.insert("c", true);
     runTask(controller._refreshDurableResumeEligibility("c"));
-    EXPECT_FALSE(controller._durableResumeEligible.value("c", true)) << "no checkpoint";
+    EXPECT_FALSE(controller.m_durableResumeEligible.value("c", true)) << "no checkpoint";
 }
 
 TEST_F(AssistantDelivery, ReconciliationTable)
@@ -169,10 +169,10 @@ TEST_F(AssistantDelivery, ReconciliationTable)
         SCOPED_TRACE(row.name);
         ControllerAiAssistant fresh;
         fresh.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-        fresh._selectedChatId = "c";
-        fresh._messages = row.messages;
+        fresh.m_selectedChatId = "c";
+        fresh.m_messages = row.messages;
         if (!row.rememberedErrorFor.isEmpty())
-            fresh._deliveryErrors.insert(row.rememberedErrorFor, "kept");
+            fresh.m_deliveryErrors.insert(row.rememberedErrorFor, "kept");
         if (row.turnBusy) {
             AiActiveTurnSession& turn = fresh._ensureTurn("c");
             turn.isStreaming = true;
@@ -180,14 +180,14 @@ TEST_F(AssistantDelivery, ReconciliationTable)
         }
         fresh._reconcileAssistantDeliveryStatuses();
         drainEvents();
-        EXPECT_EQ(fresh._messages.first().assistantDeliveryStatus, row.expected);
+        EXPECT_EQ(fresh.m_messages.first().assistantDeliveryStatus, row.expected);
     }
 }
 
 TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
 {
     AiMessageDisplayCache::instance().clear();
-    controller._messages = {msg("a1", MessageRole::assistant, "first"), msg("u1", MessageRole::user, "q"),
+    controller.m_messages = {msg("a1", MessageRole::assistant, "first"), msg("u1", MessageRole::user, "q"),
                             msg("a2", MessageRole::assistant, "second"), msg("a3", MessageRole::assistant, "  "),
                             msg("a4", MessageRole::assistant, "fourth")};
     controller._prefetchRecentAssistantDisplayParses();
@@ -199,16 +199,16 @@ TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
 
 TEST_F(AssistantDelivery, QuestionAnswersMergeWithoutOverwriting)
 {
-    controller._questionAnswers.insert("m0:q0", "held");
+    controller.m_questionAnswers.insert("m0:q0", "held");
     controller._mergeQuestionAnswers({{"m1:q", "first"}, {"m0:q0", "newer"}, {"plain", "kept"}, {":lead", "x"}, {"m3:e", ""}});
     controller._mergeQuestionAnswers({{"m2:q", "second"}});
-    EXPECT_EQ(controller._questionAnswers.value("m0:q0"), "held");
-    EXPECT_EQ(controller._questionAnswers.value("m2:q"), "second");
-    EXPECT_EQ(controller._questionAnswersById.value("q"), "first");
-    EXPECT_TRUE(controller._questionAnswers.contains("plain"));
-    EXPECT_FALSE(controller._questionAnswersById.contains("plain"));
-    EXPECT_FALSE(controller._questionAnswersById.contains("lead"));
-    EXPECT_FALSE(controller._questionAnswers.contains("m3:e"));
+    EXPECT_EQ(controller.m_questionAnswers.value("m0:q0"), "held");
+    EXPECT_EQ(controller.m_questionAnswers.value("m2:q"), "second");
+    EXPECT_EQ(controller.m_questionAnswersById.value("q"), "first");
+    EXPECT_TRUE(controller.m_questionAnswers.contains("plain"));
+    EXPECT_FALSE(controller.m_questionAnswersById.contains("plain"));
+    EXPECT_FALSE(controller.m_questionAnswersById.contains("lead"));
+    EXPECT_FALSE(controller.m_questionAnswers.contains("m3:e"));
 
     // Only the answers of the given messages travel with their transcript.
     const auto answers = controller._questionAnswersForMessages({msg("m1", MessageRole::assistant, "x")});

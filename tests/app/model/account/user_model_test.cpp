@@ -16,8 +16,8 @@ namespace {
 using orvane::platform::firebase::AuthUser;
 using orvane::platform::firebase::AuthUserInfo;
 
-const QDateTime kNow(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC);
-const QDateTime kCreated(QDate(2025, 5, 4), QTime(8, 0, 1, 250), Qt::UTC);
+const QDateTime now(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC);
+const QDateTime created(QDate(2025, 5, 4), QTime(8, 0, 1, 250), Qt::UTC);
 
 AuthUser authUser()
 {
@@ -29,8 +29,8 @@ AuthUser authUser()
     user.photoURL = QStringLiteral("https://photos.example/auth.png");
     user.phoneNumber = QStringLiteral("+15550100");
     user.providerData = {AuthUserInfo{QStringLiteral("google.com"), QStringLiteral("g1")}};
-    user.creationTime = kCreated;
-    user.lastSignInTime = kNow.addDays(-1);
+    user.creationTime = created;
+    user.lastSignInTime = now.addDays(-1);
     return user;
 }
 
@@ -50,12 +50,12 @@ QVariantMap localDoc(QVariantMap extra = {})
 
 UserModel readLocal(const QVariantMap& doc)
 {
-    return UserModel::fromMap(doc, UserMapForm::local, nullptr, kNow, std::nullopt);
+    return UserModel::fromMap(doc, UserMapForm::local, nullptr, now, std::nullopt);
 }
 
 UserModel readDocument(const QVariantMap& doc, const AuthUser& user = authUser())
 {
-    return UserModel::fromMap(doc, UserMapForm::document, &user, kNow, QStringLiteral("/tmp/photo.png"));
+    return UserModel::fromMap(doc, UserMapForm::document, &user, now, QStringLiteral("/tmp/photo.png"));
 }
 
 TEST(UserRole, StoredTextsAreFoldedAndUnknownWordsAreMembers)
@@ -163,10 +163,10 @@ TEST(UserModelFromMap, DocumentFormIdentityPrefersTheStoreThenTheAuthenticationU
     EXPECT_EQ(identity.photoURL, std::nullopt); // a stored none stays none
     EXPECT_EQ(identity.phoneNumber, "+4420");
     EXPECT_EQ(identity.photoPath, "/tmp/photo.png");
-    EXPECT_EQ(identity.creationTime, kCreated);
-    EXPECT_EQ(identity.lastAutoSignInTime, kNow);
+    EXPECT_EQ(identity.creationTime, created);
+    EXPECT_EQ(identity.lastAutoSignInTime, now);
     EXPECT_EQ(stored.provider, "google"); // from the linked Google sign-in
-    EXPECT_EQ(stored.createdAt, kNow);    // absent dates take the current time
+    EXPECT_EQ(stored.createdAt, now);    // absent dates take the current time
 
     const UserModel fallback = readDocument({{"userProvider", QVariantMap{{"displayName", "   "}}}});
     EXPECT_EQ(fallback.userProvider->displayName, "Auth Name");
@@ -198,7 +198,7 @@ TEST(UserModelFromMap, WrongShapesFail)
         EXPECT_THROW(readLocal(doc), std::invalid_argument) << what;
     EXPECT_THROW(readDocument({{"userProvider", QVariantMap{}}, {"createdAt", "2026-01-01T00:00:00Z"}}),
                  std::invalid_argument);
-    EXPECT_THROW(UserModel::fromMap(localDoc(), UserMapForm::document, nullptr, kNow, std::nullopt),
+    EXPECT_THROW(UserModel::fromMap(localDoc(), UserMapForm::document, nullptr, now, std::nullopt),
                  std::invalid_argument);
     // Optional dates that do not read are none, not failures.
     EXPECT_EQ(readLocal(localDoc({{"aiAccessExpiresAt", "soon"}})).aiAccessExpiresAt, std::nullopt);
@@ -212,11 +212,11 @@ UserModel fullModel()
     model.personalCursorApiKey = QStringLiteral("  key-123  ");
     model.companyName = QStringLiteral("  Acme  ");
     model.city = QStringLiteral("   ");
-    model.aiAccessExpiresAt = kNow.addDays(30);
+    model.aiAccessExpiresAt = now.addDays(30);
     model.salesMonthKey = QStringLiteral("2026-03");
     model.salesMonthDailyVolumeUsd = {{"2026-03-01", 10.0}};
-    model.createdAt = kCreated;
-    model.updatedAt = kNow;
+    model.createdAt = created;
+    model.updatedAt = now;
     return model;
 }
 
@@ -235,7 +235,7 @@ TEST(UserModelToMap, EachFormWritesItsKeys)
     EXPECT_FALSE(document.contains("salesRepCommissionPercent")); // only for sales
     EXPECT_FALSE(document.contains("salesPortfolioMemberCount"));
     EXPECT_EQ(document.value("userRole"), "salesmanager");
-    EXPECT_EQ(document.value("createdAt").toDateTime(), kCreated);
+    EXPECT_EQ(document.value("createdAt").toDateTime(), created);
     EXPECT_EQ(local.value("createdAt"), "2025-05-04T08:00:01.250Z");
     EXPECT_EQ(local.value("userProvider").toMap().size(), 11);
 
@@ -301,11 +301,11 @@ TEST(UserModel, SignUpHasTheDefaultsOfANewAccount)
 {
     AuthUser user = authUser();
     user.email = QStringLiteral(" New@Example.com ");
-    const UserModel model = UserModel::signUp(user, kNow, std::nullopt);
+    const UserModel model = UserModel::signUp(user, now, std::nullopt);
     EXPECT_EQ(model.provider, "google");
     EXPECT_EQ(model.userRole, UserRole::member);
     EXPECT_EQ(model.tokenBalance, 0);
-    EXPECT_EQ(model.createdAt, kNow);
+    EXPECT_EQ(model.createdAt, now);
     EXPECT_EQ(model.userProvider->email, "new@example.com");
     EXPECT_TRUE(model.userProvider->emailVerified);
     EXPECT_EQ(model.userProvider->lastAutoSignInTime, std::nullopt);
@@ -321,15 +321,15 @@ TEST(UserModel, DirectoryRowsNeverFailOnTypes)
              {"userRole", 5},
              {"tokenBalance", "x"},
              {"userProvider", QVariantMap{{"email", " Mixed@Case.com "}, {"creationTime", date}}}},
-            kNow);
+            now);
         EXPECT_EQ(model.createdAt, when);
         EXPECT_EQ(model.userProvider->creationTime, when);
-        EXPECT_EQ(model.updatedAt, kNow);
+        EXPECT_EQ(model.updatedAt, now);
         EXPECT_EQ(model.userProvider->email, "Mixed@Case.com"); // trimmed only
         EXPECT_EQ(model.userRole, UserRole::member);
         EXPECT_EQ(model.tokenBalance, 0);
     }
-    const UserModel empty = UserModel::fromDirectoryMap({{"userProvider", "garbage"}}, kNow);
+    const UserModel empty = UserModel::fromDirectoryMap({{"userProvider", "garbage"}}, now);
     EXPECT_EQ(empty.uid(), "");
     EXPECT_EQ(empty.userProvider->displayName, "User");
     EXPECT_EQ(empty.provider, "guest");

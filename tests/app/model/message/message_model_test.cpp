@@ -6,7 +6,7 @@
 
 namespace {
 
-const QDateTime kUtcTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+const QDateTime utcTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
 
 MessageModel fullMessage()
 {
@@ -22,7 +22,7 @@ MessageModel fullMessage()
     message.cloudPushId = "push-1";
     message.overflowNextPartId = "m1_ov0";
     message.parentMessageId = "parent";
-    message.createdAt = kUtcTime;
+    message.createdAt = utcTime;
     return message;
 }
 
@@ -54,11 +54,11 @@ TEST(MessageModel, BothFormsRoundTripWithTheirKeysAndDateShapes)
 
     // A local (not UTC) time is written without "Z" and reads back as the same instant.
     MessageModel localTime = message;
-    localTime.createdAt = kUtcTime.toLocalTime();
+    localTime.createdAt = utcTime.toLocalTime();
     const QString text = localTime.toMap(MessageModel::Form::local).value("createdAt").toString();
     EXPECT_FALSE(text.endsWith('Z')) << text.toStdString();
     EXPECT_EQ(MessageModel::fromMap(localTime.toMap(MessageModel::Form::local), MessageModel::Form::local).createdAt,
-              kUtcTime);
+              utcTime);
     EXPECT_TRUE(message.toString().startsWith("{uid: m1, projectId: p1, chatId: c1, role: assistant"));
 }
 
@@ -66,7 +66,7 @@ TEST(MessageModel, DefaultsAndOptionalKeysAreLeftOutOnWrite)
 {
     MessageModel plain;
     plain.uid = "m";
-    plain.createdAt = kUtcTime;
+    plain.createdAt = utcTime;
     const QVariantMap map = plain.toMap(MessageModel::Form::store);
     for (const char* absent : {"fileBaselines", "attachments", "assistantDeliveryStatus", "cloudPushId",
                                "overflowNextPartId", "parentMessageId"})
@@ -114,7 +114,7 @@ TEST(MessageModel, LenientFieldsReadTheirDefaults)
 
 TEST(MessageModel, WrongShapesFailTheWholeRead)
 {
-    const QDateTime stamp = kUtcTime;
+    const QDateTime stamp = utcTime;
     struct Row {
         const char* name;
         QVariantMap map;
@@ -190,8 +190,8 @@ TEST(ChatSessionModel, ReadsDefaultsWritesOnlyWhatIsSet)
 
     // The last-message time: a timestamp or an ISO text; anything else is none.
     EXPECT_FALSE(ChatSessionModel::fromMap({{"lastMessageAt", "not a date"}}).lastMessageAt);
-    EXPECT_EQ(ChatSessionModel::fromMap({{"lastMessageAt", "2026-03-04T05:06:07.089Z"}}).lastMessageAt, kUtcTime);
-    EXPECT_EQ(ChatSessionModel::fromMap({{"lastMessageAt", kUtcTime}}).lastMessageAt, kUtcTime);
+    EXPECT_EQ(ChatSessionModel::fromMap({{"lastMessageAt", "2026-03-04T05:06:07.089Z"}}).lastMessageAt, utcTime);
+    EXPECT_EQ(ChatSessionModel::fromMap({{"lastMessageAt", utcTime}}).lastMessageAt, utcTime);
 
     ChatSessionModel full = empty.copyWith({.title = "T",
                                             .contextTokenBudget = 9000,
@@ -202,11 +202,11 @@ TEST(ChatSessionModel, ReadsDefaultsWritesOnlyWhatIsSet)
                                             .lastCursorToolNames = QStringList{"read"},
                                             .lastOrvaneSkillPromptTokens = 40,
                                             .isPinned = true,
-                                            .lastMessageAt = kUtcTime});
+                                            .lastMessageAt = utcTime});
     EXPECT_EQ(ChatSessionModel::fromMap(full.toMap()), full);
     EXPECT_EQ(full.readHarnessCheckpoint().goal, "g");
     EXPECT_EQ(full.readHarnessCheckpoint().updatedAtMs, 4);
-    EXPECT_EQ(full.lastChatAt(), kUtcTime);
+    EXPECT_EQ(full.lastChatAt(), utcTime);
     // A copy cannot clear the usage or the last-message time.
     const ChatSessionModel copy = full.copyWith({.title = "U"});
     EXPECT_TRUE(copy.lastCursorUsage && copy.lastMessageAt);

@@ -33,8 +33,8 @@
 
 namespace {
 
-const QString kRepo = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
-const QString kFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+const QString repo = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
+const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 CursorSidecarProcess& sidecar()
 {
     return CursorSidecarProcess::instance();
@@ -82,11 +82,11 @@ protected:
         const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
         ASSERT_FALSE(node.isEmpty()) << "the machine's node is needed";
         QFile::link(node, m_bin.filePath(QStringLiteral("node")));
-        QFile::copy(kFixtureBin + QStringLiteral("/npm"), m_bin.filePath(QStringLiteral("npm")));
+        QFile::copy(fixtureBin + QStringLiteral("/npm"), m_bin.filePath(QStringLiteral("npm")));
         BundledNodeHelper::setFixedCandidatesForTesting(QStringList{m_bin.filePath(QStringLiteral("node"))});
         BundledNodeHelper::clearProbeCacheForTesting();
-        AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), kRepo + QStringLiteral("/sidecar"));
-        qputenv("FAKE_NPM_MODULES", (kRepo + QStringLiteral("/sidecar/node_modules")).toUtf8());
+        AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), repo + QStringLiteral("/sidecar"));
+        qputenv("FAKE_NPM_MODULES", (repo + QStringLiteral("/sidecar/node_modules")).toUtf8());
         runTask(BundledCursorSidecarHelper::clearManagedRuntime());
         sidecar().resetForTesting();
         m_port = freePort();
@@ -124,7 +124,7 @@ protected:
             {QStringLiteral("STUB_ACTIVE_RUNS"), QString::number(activeRuns)},
         };
         auto stub = run(SafeProcessHelper::start(m_bin.filePath(QStringLiteral("node")),
-                                                 {kRepo + QStringLiteral("/tests/support/stub_sidecar.mjs")}, options));
+                                                 {repo + QStringLiteral("/tests/support/stub_sidecar.mjs")}, options));
         auto said = std::make_shared<QByteArray>();
         stub->standardOutput().listen(nullptr, [said](const QByteArray& chunk) { said->append(chunk); });
         EXPECT_TRUE(processEventsWhile([&] { return !said->contains("listening") && !stub->hasExited(); }));
@@ -235,7 +235,7 @@ TEST_F(SidecarLifecycle, AnImmediateExitNamesTheCodeTheSignalAndTheOutput)
     // also on a loaded machine).
     const QString node = m_bin.filePath(QStringLiteral("node"));
     QFile::remove(node);
-    QFile::copy(kFixtureBin + QStringLiteral("/node"), node);
+    QFile::copy(fixtureBin + QStringLiteral("/node"), node);
     BundledNodeHelper::clearProbeCacheForTesting();
     qputenv("FAKE_NODE_VERSION", "v22.13.1");
     qputenv("FAKE_NODE_RUN_EXIT", "134");

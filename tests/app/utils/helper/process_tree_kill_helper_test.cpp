@@ -39,7 +39,7 @@ TEST(ProcessTreeKillHelper, WalksTheParentTableOnceWithinTheCap)
     for (qint64 pid = 2; pid < 400; ++pid)
         wide.append({pid, 1});
     const QList<qint64> capped = ProcessTreeKillHelper::descendantPidsFromPpids(wide, 1, own);
-    ASSERT_EQ(capped.size(), ProcessTreeKillHelper::kMaxTreeSize);
+    ASSERT_EQ(capped.size(), ProcessTreeKillHelper::maxTreeSize);
     EXPECT_EQ(capped.first(), 1);
 }
 

@@ -187,7 +187,7 @@ TEST(SafeProcessHelperChannel, SendsWritesAndSignalsInCallOrder)
     // A pid of 0: nobody is signalled directly, the host is asked to terminate,
     // and after the grace to kill.
     auto stopping = launch(ProcessTreeKillHelper::terminateOrvaneProcess(process));
-    clock.advance(ProcessTreeKillHelper::kDefaultGrace);
+    clock.advance(ProcessTreeKillHelper::defaultGrace);
     host.send(event(9, "exit", {{QStringLiteral("exitCode"), 9}}));
     EXPECT_TRUE(waitUntil([&] { return stopping->done; }));
 
@@ -241,7 +241,7 @@ TEST_P(ProcessPaths, RunWithTimeoutKillsAChildThatIgnoresTerminate)
     const qint64 pid = pidFile.readAll().trimmed().toLongLong();
 
     clock.advance(2500ms); // the limit: terminate
-    clock.advance(SafeProcessHelper::kStopWait - 1ms);
+    clock.advance(SafeProcessHelper::stopWait - 1ms);
     EXPECT_FALSE(running->done);
     EXPECT_FALSE(processGone(pid));
     clock.advance(1ms); // no exit after terminate: kill

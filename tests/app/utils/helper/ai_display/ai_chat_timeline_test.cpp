@@ -13,7 +13,7 @@ namespace {
 
 using namespace displayblocks;
 
-const QString kDiagram = "\n```mermaid\ngraph TD\n  A-->B\n```\n";
+const QString mermaidDiagram = "\n```mermaid\ngraph TD\n  A-->B\n```\n";
 
 QList<AiChatTimelineItem> build(const QString& text, bool streaming = false)
 {
@@ -49,7 +49,7 @@ TEST(AiChatTimelineTest, ItemsFollowTheText)
         const char* shape;
     };
     const Row rows[] = {
-        {"thinking, prose, explore, diagram", thinking("Plan it.") + "Prose.\n" + explore({"explore: a.dart"}) + kDiagram,
+        {"thinking, prose, explore, diagram", thinking("Plan it.") + "Prose.\n" + explore({"explore: a.dart"}) + mermaidDiagram,
          "t a1 m"},
         {"two blocks, two groups", explore({"explore: a.dart", "explore: b.dart", "grep: x in lib"}) + "Then\n" +
                                        command("c1", false),

@@ -8,8 +8,8 @@ namespace {
 
 const AiTurnPlanner& planner() { return AiTurnPlanner::instance(); }
 
-const QString kExplore = QStringLiteral("Explore existing code related to the request");
-const QString kVerify = QStringLiteral("Run stack verify (analyze / tests)");
+const QString exploreStep = QStringLiteral("Explore existing code related to the request");
+const QString verifyStep = QStringLiteral("Run stack verify (analyze / tests)");
 
 TEST(TurnPlanner, EmptyMessageGivesTheEmptyPlan)
 {
@@ -54,7 +54,7 @@ TEST(TurnPlanner, IntentOrder)
 TEST(TurnPlanner, GoalAndTodos)
 {
     const AiTurnPlan fix = planner().fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("fix the login crash"));
-    EXPECT_EQ(fix.todo, QStringList({kExplore, QStringLiteral("Implement: fix the login crash"), kVerify}));
+    EXPECT_EQ(fix.todo, QStringList({exploreStep, QStringLiteral("Implement: fix the login crash"), verifyStep}));
     EXPECT_TRUE(planner().fallbackPlanFromUserMessage(AiAgentMode::agent, QStringLiteral("Why does it fail?")).todo.isEmpty());
 
     const QString longLine = QString(200, u'a');
@@ -73,7 +73,7 @@ TEST(TurnPlanner, GoalAndTodos)
               QStringList({QStringLiteral("add a header"), QStringLiteral("add a footer")}));
     // One bullet is not a list: the default three apply.
     const QStringList single = planner().todosFromUserMessage(QStringLiteral("- add a header"), AiTurnIntent::edit);
-    EXPECT_EQ(single, QStringList({kExplore, QStringLiteral("Implement: - add a header"), kVerify}));
+    EXPECT_EQ(single, QStringList({exploreStep, QStringLiteral("Implement: - add a header"), verifyStep}));
     // Bullets win even for a question; more than eight are cut.
     QString many;
     for (int i = 1; i <= 10; ++i)
@@ -109,7 +109,7 @@ TEST(TurnPlanner, ReferenceLookupMerge)
         base, {QStringLiteral("Hint A")}, {QStringLiteral("Mirror verified pattern from orvane_web"),
                                            QStringLiteral("run STACK verify")}, false);
     EXPECT_EQ(merged.todo, QStringList({QStringLiteral("Mirror verified pattern from orvane_web"),
-                                        QStringLiteral("run STACK verify"), kExplore,
+                                        QStringLiteral("run STACK verify"), exploreStep,
                                         QStringLiteral("Implement: wire the events plugin")}));
     EXPECT_EQ(merged.acceptance, QStringList({QStringLiteral("Hint A")}));
     EXPECT_EQ(merged.intent, base.intent);

@@ -86,7 +86,7 @@ protected:
     std::shared_ptr<ScriptedFunctions> functions;
 };
 
-const QVariantMap kBegun{{"turnId", "t1"}, {"runToken", "run-secret"}, {"cursorApiKey", " key-secret "},
+const QVariantMap begun{{"turnId", "t1"}, {"runToken", "run-secret"}, {"cursorApiKey", " key-secret "},
                          {"balanceAfter", qint64(900)}};
 
 TEST_F(BillingClientTest, EveryRefusalReachesTheUserAsItsText)
@@ -102,7 +102,7 @@ TEST_F(BillingClientTest, EveryRefusalReachesTheUserAsItsText)
     const QString settle = UserTokenBillingHelper::settleFailedText;
     const QString insufficient = UserTokenBillingHelper::insufficientTokensText;
     const std::vector<Row> rows = {
-        {Call::begin, {kBegun}, {}},
+        {Call::begin, {begun}, {}},
         {Call::begin, {QVariantMap{{"turnId", "t1"}, {"cursorApiKey", "k"}}}, begin},
         {Call::begin, {QVariantMap{{"turnId", "t1"}, {"runToken", "r"}, {"cursorApiKey", "  "}}}, begin},
         {Call::begin, {QVariant("not a map")}, begin},
@@ -149,7 +149,7 @@ TEST_F(BillingClientTest, EveryRefusalReachesTheUserAsItsText)
 
 TEST_F(BillingClientTest, BegunTurnCarriesItsCredentialsAndNeverPrintsThem)
 {
-    functions->replies.insert("begin-ai-turn", {kBegun});
+    functions->replies.insert("begin-ai-turn", {begun});
     ConsoleCapture console;
     UserTokenBillingResult result =
         runTask(UserTokenBillingHelper::beginAiTurnSession("c1", 120, std::nullopt, std::nullopt, "", 40));

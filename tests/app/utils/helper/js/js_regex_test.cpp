@@ -22,7 +22,7 @@ constexpr auto I = JsRegex::CaseInsensitive;
 constexpr auto S = JsRegex::DotAll;
 constexpr JsRegex::Flags N = JsRegex::NoFlags;
 
-const ConformanceRow kConformance[] = {
+const ConformanceRow conformance[] = {
     // \w and \d are ASCII; \b is a boundary between ASCII word characters.
     {u"^\\w$", N, u"_", true},
     {u"^\\w$", N, u"\u00e9", false},
@@ -77,7 +77,7 @@ const ConformanceRow kConformance[] = {
 
 TEST(JsRegexTest, ConformanceTable)
 {
-    for (const ConformanceRow& row : kConformance) {
+    for (const ConformanceRow& row : conformance) {
         const JsRegex re(row.pattern, row.flags);
         SCOPED_TRACE(QString::fromUtf16(row.pattern).toStdString() + " => " + re.translatedPattern().toStdString());
         ASSERT_TRUE(re.isValid()) << re.errorString().toStdString();

@@ -12,7 +12,7 @@ struct SpaceRow {
     bool js;
 };
 
-const SpaceRow kSpaceTable[] = {
+const SpaceRow spaceTable[] = {
     {u'\t', true},  {u'\n', true},  {0x0B, true},    {u'\f', true},   {u'\r', true},   {u' ', true},
     {0x0085, false}, // NEL: Qt trims it, a script engine does not
     {0x00A0, true},  {0x1680, true}, {0x180E, false}, {0x2000, true}, {0x200A, true},  {0x200B, false},
@@ -26,7 +26,7 @@ TEST(JsTextTest, WhiteSpaceTableMatchesTrimAndRegexSpace)
     static const JsRegex space(u"^\\s$");
     static const JsRegex nonSpace(u"^\\S$");
     static const JsRegex spaceInClass(u"^[x\\s]$");
-    for (const SpaceRow& row : kSpaceTable) {
+    for (const SpaceRow& row : spaceTable) {
         const QString one(QChar(row.c));
         SCOPED_TRACE(QString::number(row.c, 16).toStdString());
         EXPECT_EQ(jsIsWhiteSpace(row.c), row.js);

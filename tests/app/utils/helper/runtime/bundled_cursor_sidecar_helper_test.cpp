@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 using Helper = BundledCursorSidecarHelper;
 
 QString readText(const QString& path)
@@ -52,7 +52,7 @@ protected:
     {
         for (const QString& tool : {QStringLiteral("node"), QStringLiteral("npm")}) {
             const QString path = m_bin.filePath(tool);
-            QFile::copy(kFixtureBin + QLatin1Char('/') + tool, path);
+            QFile::copy(fixtureBin + QLatin1Char('/') + tool, path);
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
         }
         BundledNodeHelper::setFixedCandidatesForTesting(QStringList{m_bin.filePath(QStringLiteral("node"))});
