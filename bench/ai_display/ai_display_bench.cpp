@@ -152,6 +152,15 @@ void printStages(const QString& text, const AiChatDisplayHelper::ParseOptions& o
     std::printf("\n");
 }
 
+// `options` reading and filling the given caches.
+AiChatDisplayHelper::ParseOptions withCaches(AiChatDisplayHelper::ParseOptions options, AiFileDiffCache& files,
+                                             AiBlockParseCache& blocks)
+{
+    options.fileDiffCache = &files;
+    options.blockCache = &blocks;
+    return options;
+}
+
 size_t cmarkPass(const QByteArray& utf8)
 {
     cmark_gfm_core_extensions_ensure_registered();
@@ -198,9 +207,7 @@ int main(int argc, char** argv)
     std::printf("  processor time: ours %.2f ms, peer %.2f ms, ratio %.2f\n", oursCpu, peerCpu, oursCpu / peerCpu);
     AiBlockParseCache blockCache;
     AiFileDiffCache warmFileCache;
-    AiChatDisplayHelper::ParseOptions warm = full;
-    warm.fileDiffCache = &warmFileCache;
-    warm.blockCache = &blockCache;
+    const AiChatDisplayHelper::ParseOptions warm = withCaches(full, warmFileCache, blockCache);
     AiChatDisplayHelper::parse(text, warm);
     const double warmMs = millis([&] { display = AiChatDisplayHelper::parse(text, warm); }, 3);
     std::printf("  re-parse with the block cache filled: %.2f ms (%.2f of the peer)\n", warmMs, warmMs / peerMs);
@@ -229,9 +236,7 @@ int main(int argc, char** argv)
         for (int round = 0; round < 5; ++round) {
             AiBlockParseCache chunkCache;
             AiFileDiffCache chunkFiles;
-            AiChatDisplayHelper::ParseOptions withCache = live;
-            withCache.fileDiffCache = &chunkFiles;
-            withCache.blockCache = &chunkCache;
+            const AiChatDisplayHelper::ParseOptions withCache = withCaches(live, chunkFiles, chunkCache);
             AiChatDisplayHelper::parse(shorter, withCache);
             cachedMs += millis([&] { AiChatDisplayHelper::parse(prefix, withCache); }, 1) / 5;
         }
