@@ -1,10 +1,8 @@
-// Protected paths: the hand-written reading of plain ASCII paths against the
-// patterns it stands for, on random paths built from the names and endings
-// where the two could part.
+// Protected paths: known paths both ways, and the hand-written reading of
+// plain ASCII paths against the patterns it stands for, on random paths built
+// from the names and endings where the two could part.
 
 #include "utils/helper/ai/ai_protected_paths_helper.h"
-#include "utils/helper/js/js_regex.h"
-#include "utils/helper/js/js_text.h"
 
 #include "support/random_seed.h"
 
@@ -13,26 +11,6 @@
 #include <random>
 
 namespace {
-
-bool protectedByPatterns(QStringView path)
-{
-    static const JsRegex skillAsset(u"(?:flutter(?:_app|_game)?_skill|web_skill|ux_ui_\\w+_skill|design_skill)",
-                                    JsRegex::CaseInsensitive);
-    static const JsRegex credential(
-        u"(?:^|/)(?:\\.env(?:\\.[^/]+)?|firebase_options\\.dart|google-services\\.json|GoogleService-Info\\.plist|"
-        u"key\\.properties|[^/]*firebase-adminsdk[^/]*\\.json|service[_-]?account[^/]*\\.json|"
-        u"[^/]+\\.(?:jks|keystore|p12|pem|mobileprovision))$",
-        JsRegex::CaseInsensitive);
-    static const JsRegex markdown(u"(?:^|[/\\\\])[^/\\\\]+\\.md$", JsRegex::CaseInsensitive);
-    if (jsIsBlank(path))
-        return false;
-    QString text = path.toString();
-    text.replace(u'\\', u'/');
-    text = jsTrim(text);
-    if (text.compare(u"readme.md", Qt::CaseInsensitive) == 0 || AiProtectedPathsHelper::isProjectDocsPath(text))
-        return false;
-    return skillAsset.hasMatch(text) || credential.hasMatch(text) || markdown.hasMatch(text);
-}
 
 TEST(AiProtectedPathsTest, KnownPaths)
 {
@@ -58,7 +36,7 @@ TEST(AiProtectedPathsTest, PlainPathsReadAsThePatternsRead)
         QString path;
         for (int i = int(rng() % 5); i >= 0; --i)
             path += pieces.at(int(rng() % pieces.size()));
-        ASSERT_EQ(AiProtectedPathsHelper::isProtectedFromAi(path), protectedByPatterns(path)) << path.toStdString();
+        ASSERT_EQ(AiProtectedPathsHelper::isProtectedFromAi(path), AiProtectedPathsHelper::isProtectedByPatterns(path)) << path.toStdString();
     }
 }
 
