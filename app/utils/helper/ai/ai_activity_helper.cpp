@@ -107,7 +107,19 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
     QString rawPath = value;
     std::optional<int> startLine;
     std::optional<int> endLine;
-    if (const JsRegexMatch m = value.contains(u'-') ? ranged.match(value) : JsRegexMatch(); m.hasMatch()) {
+    if (aiIsAsciiLine(value)) {
+        if (const auto range = aiLineRange(value)) {
+            bool startOk = false;
+            bool endOk = false;
+            const int start = range->start.toInt(&startOk);
+            const int end = range->end.toInt(&endOk);
+            rawPath = range->path.toString();
+            if (startOk && endOk) {
+                startLine = start;
+                endLine = end;
+            }
+        }
+    } else if (const JsRegexMatch m = value.contains(u'-') ? ranged.match(value) : JsRegexMatch(); m.hasMatch()) {
         bool startOk = false;
         bool endOk = false;
         const int start = m.capturedView(2).toInt(&startOk);
@@ -137,7 +149,12 @@ AiExploreActivity searchItem(const QString& value)
     static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", caseless);
     QString pattern = value;
     QString scope;
-    if (const JsRegexMatch m = scoped.match(value); m.hasMatch()) {
+    if (aiIsAsciiLine(value)) {
+        if (const auto search = aiScopedSearch(value)) {
+            pattern = jsTrim(search->first);
+            scope = jsTrim(search->second);
+        }
+    } else if (const JsRegexMatch m = scoped.match(value); m.hasMatch()) {
         pattern = jsTrim(m.capturedView(1));
         scope = jsTrim(m.capturedView(2));
     }

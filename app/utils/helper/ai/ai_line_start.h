@@ -99,3 +99,62 @@ inline std::optional<QStringView> aiPrefixedWord(QStringView line, QStringView p
     }
     return rest;
 }
+
+// `^(.+?)(?::|#L?)(\d+)-(\d+)$` on an ASCII value: the path and the two line
+// numbers as written, or none. The trailing digits, the dash and the digits
+// before it fix where the separator must stand, so the lazy path is the rest.
+struct AiLineRangeText {
+    QStringView path;
+    QStringView start;
+    QStringView end;
+};
+
+inline std::optional<AiLineRangeText> aiLineRange(QStringView value)
+{
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype endStart = value.size();
+    while (endStart > 0 && isDigit(value[endStart - 1]))
+        --endStart;
+    if (endStart == value.size() || endStart == 0 || value[endStart - 1] != u'-')
+        return std::nullopt;
+    const qsizetype dash = endStart - 1;
+    qsizetype startStart = dash;
+    while (startStart > 0 && isDigit(value[startStart - 1]))
+        --startStart;
+    if (startStart == dash || startStart == 0)
+        return std::nullopt;
+    qsizetype separator = -1;
+    if (value[startStart - 1] == u':' || value[startStart - 1] == u'#')
+        separator = startStart - 1;
+    else if (value[startStart - 1] == u'L' && startStart >= 2 && value[startStart - 2] == u'#')
+        separator = startStart - 2;
+    if (separator < 1)
+        return std::nullopt;
+    const QStringView path = value.first(separator);
+    if (path.contains(u'\r') || path.contains(u'\n'))
+        return std::nullopt;
+    return AiLineRangeText{path, value.sliced(startStart, dash - startStart),
+                           value.sliced(endStart, value.size() - endStart)};
+}
+
+// `^(.+?)\s+in\s+(.+)$` (caseless) on an ASCII value trimmed at its end: what
+// is searched for and where, untrimmed as captured, or none.
+inline std::optional<std::pair<QStringView, QStringView>> aiScopedSearch(QStringView value)
+{
+    for (qsizetype at = 1; at < value.size(); ++at) {
+        // `.` of the lazy part may not pass a line end.
+        if (value[at - 1] == u'\r' || value[at - 1] == u'\n')
+            return std::nullopt;
+        if (!aiIsAsciiSpace(value[at]))
+            continue;
+        qsizetype word = at;
+        while (word < value.size() && aiIsAsciiSpace(value[word]))
+            ++word;
+        if (!value.sliced(word).startsWith(u"in", Qt::CaseInsensitive) || word + 2 >= value.size()
+            || !aiIsAsciiSpace(value[word + 2]))
+            continue;
+        if (const auto scope = aiSpacedValue(value.sliced(word + 2)))
+            return std::pair{value.first(at), *scope};
+    }
+    return std::nullopt;
+}

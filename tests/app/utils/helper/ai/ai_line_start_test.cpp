@@ -77,3 +77,35 @@ TEST(AiLineStartTest, HandReadersMatchThePatternsOnAsciiLines)
         EXPECT_EQ(AiActivityHelper::promptEchoLine().hasMatch(text), AiActivityHelper::isPromptEchoLine(trimmed));
     }
 }
+
+TEST(AiLineStartTest, ExploreValueReadersMatchThePatterns)
+{
+    const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
+    const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", JsRegex::CaseInsensitive);
+    const QStringList pieces = {"lib/a.dart", ":12-3", "#L4-5", "L6-7", "#8-9", ":", "#", "L", "12", "-", " in ",
+                                " IN\t", "in", " ", "\r", "\t", "x"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(5));
+    for (int round = 0; round < 6000; ++round) {
+        QString value;
+        for (int i = int(rng() % 7); i >= 0; --i)
+            value += pieces.at(int(rng() % pieces.size()));
+        value = jsTrim(value);
+        SCOPED_TRACE(value.toStdString());
+        const JsRegexMatch r = ranged.match(value);
+        const auto range = aiLineRange(value);
+        ASSERT_EQ(r.hasMatch(), range.has_value());
+        if (range) {
+            EXPECT_EQ(r.capturedView(1), range->path);
+            EXPECT_EQ(r.capturedView(2), range->start);
+            EXPECT_EQ(r.capturedView(3), range->end);
+        }
+        const JsRegexMatch s = scoped.match(value);
+        const auto search = aiScopedSearch(value);
+        ASSERT_EQ(s.hasMatch(), search.has_value());
+        if (search) {
+            EXPECT_EQ(s.capturedView(1), search->first);
+            EXPECT_EQ(jsTrim(s.capturedView(2)), jsTrim(search->second));
+        }
+    }
+}
