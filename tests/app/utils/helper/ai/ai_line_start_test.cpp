@@ -40,6 +40,19 @@ TEST(AiLineStartTest, NeverRejectsALineTheCaselessPatternMatches)
     EXPECT_FALSE(aiLineMayStartWith(u"Plain prose", u"-*[0123456789"));
 }
 
+namespace {
+
+// One to `most` pieces drawn at random, joined.
+QString joinedPieces(std::mt19937& rng, const QStringList& pieces, int most)
+{
+    QString text;
+    for (int i = int(rng() % most); i >= 0; --i)
+        text += pieces.at(int(rng() % pieces.size()));
+    return text;
+}
+
+} // namespace
+
 // The hand-written readers against the patterns they stand for, on random
 // ASCII lines made of the characters where the two could part: the prefixes
 // in both cases, white space and line ends, word and non-word characters.
@@ -52,9 +65,7 @@ TEST(AiLineStartTest, HandReadersMatchThePatternsOnAsciiLines)
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(7));
     for (int round = 0; round < 4000; ++round) {
-        QString line;
-        for (int i = int(rng() % 5); i >= 0; --i)
-            line += pieces.at(int(rng() % pieces.size()));
+        const QString line = joinedPieces(rng, pieces, 5);
         const QStringView trimmed = jsTrimmedView(line);
         if (!aiIsAsciiLine(trimmed)) {
             ADD_FAILURE() << "pieces are ASCII";
@@ -87,10 +98,7 @@ TEST(AiLineStartTest, ExploreValueReadersMatchThePatterns)
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(5));
     for (int round = 0; round < 6000; ++round) {
-        QString value;
-        for (int i = int(rng() % 7); i >= 0; --i)
-            value += pieces.at(int(rng() % pieces.size()));
-        value = jsTrim(value);
+        const QString value = jsTrim(joinedPieces(rng, pieces, 7));
         SCOPED_TRACE(value.toStdString());
         const JsRegexMatch r = ranged.match(value);
         const auto range = aiLineRange(value);
