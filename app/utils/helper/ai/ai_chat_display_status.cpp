@@ -398,13 +398,17 @@ QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
     static const JsRegex path(QStringLiteral("(?:^|[\\s(—-])(?:[\\w.-]+/)*[\\w.-]+\\.(?:html?|css|js|mjs|dart|yaml|yml|"
                                              "json|kt|swift|xml|gradle|ts|tsx|jsx|vue)\\b"),
                               JsRegex::CaseInsensitive);
-    static const JsRegex leading(QStringLiteral("^[\\s(—-]+"));
     QStringList paths;
     if (!label.contains(u'.'))
         return paths;
     for (const JsRegexMatch& match : path.allMatches(label)) {
-        const QString normalized =
-            AiAgentWorkBlockHelper::normalizeBlockPath(leading.replaceFirst(match.captured(0), u""));
+        // `^[\s(—-]+`: the white space, brackets and dashes the match may start with.
+        QStringView found = match.capturedView(0);
+        while (!found.isEmpty()
+               && (jsIsWhiteSpace(found.front().unicode()) || found.front() == u'(' || found.front() == u'\u2014'
+                   || found.front() == u'-'))
+            found = found.sliced(1);
+        const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(found);
         if (!normalized.isEmpty())
             paths.append(normalized);
     }
