@@ -42,12 +42,12 @@ TEST(AiLineStartTest, NeverRejectsALineTheCaselessPatternMatches)
 
 namespace {
 
-// One to `most` pieces drawn at random, joined.
-QString joinedPieces(std::mt19937& rng, const QStringList& pieces, int most)
+// One to `most` fragments drawn at random, joined.
+QString joinedFragments(std::mt19937& rng, const QStringList& fragments, int most)
 {
     QString text;
     for (int i = int(rng() % most); i >= 0; --i)
-        text += pieces.at(int(rng() % pieces.size()));
+        text += fragments.at(int(rng() % fragments.size()));
     return text;
 }
 
@@ -60,15 +60,15 @@ TEST(AiLineStartTest, HandReadersMatchThePatternsOnAsciiLines)
 {
     const JsRegex value(u"^title:\\s*(.+)$", JsRegex::CaseInsensitive);
     const JsRegex word(u"^status:\\s*(\\w+)$", JsRegex::CaseInsensitive);
-    const QStringList pieces = {"title:", "TITLE:", "status:", "Use ", "use  ", "done", "TITLE", "File edits are "
-                                "shown automatically", "x", "_", "9", "-", " ", "\t", "\r", "\v", ":"};
+    const QStringList fragments = {"title:", "TITLE:", "status:", "Use ", "use  ", "done", "TITLE", "File edits are "
+                                   "shown automatically", "x", "_", "9", "-", " ", "\t", "\r", "\v", ":"};
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(7));
     for (int round = 0; round < 4000; ++round) {
-        const QString line = joinedPieces(rng, pieces, 5);
+        const QString line = joinedFragments(rng, fragments, 5);
         const QStringView trimmed = jsTrimmedView(line);
         if (!aiIsAsciiLine(trimmed)) {
-            ADD_FAILURE() << "pieces are ASCII";
+            ADD_FAILURE() << "fragments are ASCII";
             break;
         }
         SCOPED_TRACE(trimmed.toString().toStdString());
@@ -93,12 +93,12 @@ TEST(AiLineStartTest, ExploreValueReadersMatchThePatterns)
 {
     const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
     const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", JsRegex::CaseInsensitive);
-    const QStringList pieces = {"lib/a.dart", ":12-3", "#L4-5", "L6-7", "#8-9", ":", "#", "L", "12", "-", " in ",
-                                " IN\t", "in", " ", "\r", "\t", "x"};
+    const QStringList fragments = {"lib/a.dart", ":12-3", "#L4-5", "L6-7", "#8-9", ":", "#", "L", "12", "-", " in ",
+                                   " IN\t", "in", " ", "\r", "\t", "x"};
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(5));
     for (int round = 0; round < 6000; ++round) {
-        const QString value = jsTrim(joinedPieces(rng, pieces, 7));
+        const QString value = jsTrim(joinedFragments(rng, fragments, 7));
         SCOPED_TRACE(value.toStdString());
         const JsRegexMatch r = ranged.match(value);
         const auto range = aiLineRange(value);

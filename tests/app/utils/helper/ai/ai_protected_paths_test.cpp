@@ -25,18 +25,19 @@ TEST(AiProtectedPathsTest, KnownPaths)
 
 TEST(AiProtectedPathsTest, PlainPathsReadAsThePatternsRead)
 {
-    const QStringList pieces = {"/", "\\", "lib", "docs/", "a", ".", ".env", ".env.", ".ENV", "firebase_options.dart",
-                                "google-services.json", "GoogleService-Info.plist", "key.properties",
-                                "firebase-adminsdk", "service", "_", "-", "account", ".json", ".jks", ".keystore",
-                                ".p12", ".pem", ".mobileprovision", ".md", ".MD", "readme", "_skill", "flutter",
-                                "_app", "web", "ux_ui_", "design", " ", "\u00e9", "\n"};
+    const QStringList fragments = {
+        "/", "\\", "lib", "docs/", "a", ".", ".env", ".env.", ".ENV", "firebase_options.dart", "google-services.json",
+        "GoogleService-Info.plist", "key.properties", "firebase-adminsdk", "service", "_", "-", "account", ".json",
+        ".jks", ".keystore", ".p12", ".pem", ".mobileprovision", ".md", ".MD", "readme", "_skill", "flutter", "_app",
+        "web", "ux_ui_", "design", " ", "\u00e9", "\n"};
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(11));
     for (int round = 0; round < 6000; ++round) {
         QString path;
         for (int i = int(rng() % 5); i >= 0; --i)
-            path += pieces.at(int(rng() % pieces.size()));
-        ASSERT_EQ(AiProtectedPathsHelper::isProtectedFromAi(path), AiProtectedPathsHelper::isProtectedByPatterns(path)) << path.toStdString();
+            path += fragments.at(int(rng() % fragments.size()));
+        ASSERT_EQ(AiProtectedPathsHelper::isProtectedFromAi(path), AiProtectedPathsHelper::isProtectedByPatterns(path))
+            << path.toStdString();
     }
 }
 

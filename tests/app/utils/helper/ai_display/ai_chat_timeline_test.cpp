@@ -103,19 +103,19 @@ TEST(AiChatTimelineTest, Compaction)
 }
 
 // Duration lines are read by hand; the pattern they stand for is the
-// reference, on random bodies of the pieces where the two could part (line
+// reference, on random bodies of the fragments where the two could part (line
 // ends of every kind, blank lines after the number, a number on the next line).
 TEST(AiChatTimelineTest, DurationLinesReadAsThePatternReads)
 {
     const JsRegex durationLine(u"^duration_ms:\\s*(\\d+)\\s*$", JsRegex::Multiline);
-    const QStringList pieces = {"duration_ms:", "duration_ms: 12", " ", "\t", "\n", "\r\n", "\u2028", "\u00a0",
-                                "7", "x", "\n\n", "Weigh it."};
+    const QStringList fragments = {"duration_ms:", "duration_ms: 12", " ", "\t", "\n", "\r\n", "\u2028", "\u00a0",
+                                   "7", "x", "\n\n", "Weigh it."};
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(3));
     for (int round = 0; round < 4000; ++round) {
         QString body;
         for (int i = int(rng() % 7); i >= 0; --i)
-            body += pieces.at(int(rng() % pieces.size()));
+            body += fragments.at(int(rng() % fragments.size()));
         const AiChatTimelineHelper::DurationSplit split = AiChatTimelineHelper::splitDurationLines(body);
         const JsRegexMatch first = durationLine.match(body);
         ASSERT_EQ(split.durationMs.has_value(), first.hasMatch()) << body.toStdString();
