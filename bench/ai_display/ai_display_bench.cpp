@@ -9,13 +9,18 @@
 //      fingerprint deciding whether the view is rebuilt, the display cache
 //      seeded at the end; the cost per chunk is printed at growing lengths to
 //      show it is proportional to the text length (a whole streamed run is
-//      timed over the first 64 KB, as each chunk re-reads the text so far).
+//      timed over the first 64 KB, as each chunk re-reads the text so far),
+//      without and with the block cache that keeps what earlier parses read
+//      from unchanged blocks.
+// The full parse is timed cold (no block cache); a re-parse of the same text
+// with a filled block cache is printed beside it.
 // The full parse is also timed stage by stage (each stage over a fresh set of
 // found blocks, so a stage's time includes its walks over them).
 //   orvane_ai_display_bench [megabytes]
 
 #include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_chat_timeline_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
@@ -147,6 +152,15 @@ void printStages(const QString& text, const AiChatDisplayHelper::ParseOptions& o
     std::printf("\n");
 }
 
+// `options` reading and filling the given caches.
+AiChatDisplayHelper::ParseOptions withCaches(AiChatDisplayHelper::ParseOptions options, AiFileDiffCache& files,
+                                             AiBlockParseCache& blocks)
+{
+    options.fileDiffCache = &files;
+    options.blockCache = &blocks;
+    return options;
+}
+
 size_t cmarkPass(const QByteArray& utf8)
 {
     cmark_gfm_core_extensions_ensure_registered();
@@ -191,6 +205,12 @@ int main(int argc, char** argv)
     const double oursCpu = cpuMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 3);
     const double peerCpu = cpuMillis([&] { htmlLength = cmarkPass(utf8); }, 3);
     std::printf("  processor time: ours %.2f ms, peer %.2f ms, ratio %.2f\n", oursCpu, peerCpu, oursCpu / peerCpu);
+    AiBlockParseCache blockCache;
+    AiFileDiffCache warmFileCache;
+    const AiChatDisplayHelper::ParseOptions warm = withCaches(full, warmFileCache, blockCache);
+    AiChatDisplayHelper::parse(text, warm);
+    const double warmMs = millis([&] { display = AiChatDisplayHelper::parse(text, warm); }, 3);
+    std::printf("  re-parse with the block cache filled: %.2f ms (%.2f of the peer)\n", warmMs, warmMs / peerMs);
     printStages(text, full);
 
     // 2. Streaming: the work-log parse per 200-character chunk at growing
@@ -202,42 +222,61 @@ int main(int argc, char** argv)
     live.processLogOnly = true;
     live.includeDeliveryFallback = false;
     std::printf("streaming parse per %d-character chunk (work log only)\n", chunkChars);
-    std::printf("  %10s %12s %12s %14s\n", "length", "ours (ms)", "ms per KB", "cmark (ms)");
+    std::printf("  %10s %12s %12s %16s %14s\n", "length", "ours (ms)", "ms per KB", "block cache (ms)",
+                "cmark (ms)");
     for (const qsizetype length : {qsizetype(64 * 1024), qsizetype(256 * 1024), text.size()}) {
         const QString prefix = text.left(length);
         AiFileDiffCache cache;
         live.fileDiffCache = &cache;
         const double ms = millis([&] { AiChatDisplayHelper::parse(prefix, live); }, 5);
+        // With the block cache: the parse of the text one chunk shorter
+        // fills it, then the parse of the whole prefix is timed.
+        const QString shorter = text.left(length - chunkChars);
+        double cachedMs = 0;
+        for (int round = 0; round < 5; ++round) {
+            AiBlockParseCache chunkCache;
+            AiFileDiffCache chunkFiles;
+            const AiChatDisplayHelper::ParseOptions withCache = withCaches(live, chunkFiles, chunkCache);
+            AiChatDisplayHelper::parse(shorter, withCache);
+            cachedMs += millis([&] { AiChatDisplayHelper::parse(prefix, withCache); }, 1) / 5;
+        }
         const QByteArray prefixUtf8 = prefix.toUtf8();
         const double peer = millis([&] { cmarkPass(prefixUtf8); }, 5);
-        std::printf("  %10lld %12.3f %12.4f %14.3f\n", static_cast<long long>(length), ms, ms / (length / 1024.0),
-                    peer);
+        std::printf("  %10lld %12.3f %12.4f %16.3f %14.3f\n", static_cast<long long>(length), ms,
+                    ms / (length / 1024.0), cachedMs, peer);
     }
 
     const QString streamed = text.left(64 * 1024);
-    AiFileDiffCache cache;
-    live.fileDiffCache = &cache;
-    std::optional<QString> lastFingerprint;
-    int parses = 0;
-    int publishes = 0;
-    std::optional<ParsedAiChatDisplay> previous;
-    ParsedAiChatDisplay last;
-    QElapsedTimer timer;
-    timer.start();
-    for (qsizetype end = chunkChars; end < streamed.size() + chunkChars; end += chunkChars) {
-        last = AiStreamActivitySealHelper::mergeDisplay(AiChatDisplayHelper::parse(streamed.left(end), live), previous);
-        previous = last;
-        ++parses;
-        const QString fingerprint = AiStreamDisplayFastPath::fingerprint(last);
-        if (!AiStreamDisplayFastPath::fingerprintsEqual(lastFingerprint, fingerprint)) {
-            lastFingerprint = fingerprint;
-            ++publishes;
+    std::printf("\n");
+    for (const bool withBlockCache : {false, true}) {
+        AiFileDiffCache cache;
+        AiBlockParseCache streamBlocks;
+        live.fileDiffCache = &cache;
+        live.blockCache = withBlockCache ? &streamBlocks : nullptr;
+        std::optional<QString> lastFingerprint;
+        int parses = 0;
+        int publishes = 0;
+        std::optional<ParsedAiChatDisplay> previous;
+        ParsedAiChatDisplay last;
+        QElapsedTimer timer;
+        timer.start();
+        for (qsizetype end = chunkChars; end < streamed.size() + chunkChars; end += chunkChars) {
+            last = AiStreamActivitySealHelper::mergeDisplay(AiChatDisplayHelper::parse(streamed.left(end), live),
+                                                            previous);
+            previous = last;
+            ++parses;
+            const QString fingerprint = AiStreamDisplayFastPath::fingerprint(last);
+            if (!AiStreamDisplayFastPath::fingerprintsEqual(lastFingerprint, fingerprint)) {
+                lastFingerprint = fingerprint;
+                ++publishes;
+            }
         }
+        AiMessageDisplayCache::instance().seed(last, QStringLiteral("bench"), streamed);
+        const double streamedMs = timer.nsecsElapsed() / 1e6;
+        std::printf("streamed %lld characters in %d chunks%s: %.1f ms in all, %.3f ms per chunk on average, "
+                    "%d view rebuilds\n",
+                    static_cast<long long>(streamed.size()), parses, withBlockCache ? " (block cache)" : "",
+                    streamedMs, streamedMs / parses, publishes);
     }
-    AiMessageDisplayCache::instance().seed(last, QStringLiteral("bench"), streamed);
-    const double streamedMs = timer.nsecsElapsed() / 1e6;
-    std::printf("\nstreamed %lld characters in %d chunks: %.1f ms in all, %.3f ms per chunk on average, "
-                "%d view rebuilds\n",
-                static_cast<long long>(streamed.size()), parses, streamedMs, streamedMs / parses, publishes);
     return 0;
 }

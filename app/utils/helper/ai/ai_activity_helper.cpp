@@ -1,6 +1,7 @@
 #include "utils/helper/ai/ai_activity_helper.h"
 
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_cursor_file_diff_helper.h"
 #include "utils/helper/ai/ai_cursor_shell_helper.h"
 #include "utils/helper/ai/ai_cursor_task_helper.h"
@@ -106,7 +107,19 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
     QString rawPath = value;
     std::optional<int> startLine;
     std::optional<int> endLine;
-    if (const JsRegexMatch m = value.contains(u'-') ? ranged.match(value) : JsRegexMatch(); m.hasMatch()) {
+    if (aiIsAsciiLine(value)) {
+        if (const auto range = aiLineRange(value)) {
+            bool startOk = false;
+            bool endOk = false;
+            const int start = range->start.toInt(&startOk);
+            const int end = range->end.toInt(&endOk);
+            rawPath = range->path.toString();
+            if (startOk && endOk) {
+                startLine = start;
+                endLine = end;
+            }
+        }
+    } else if (const JsRegexMatch m = value.contains(u'-') ? ranged.match(value) : JsRegexMatch(); m.hasMatch()) {
         bool startOk = false;
         bool endOk = false;
         const int start = m.capturedView(2).toInt(&startOk);
@@ -136,7 +149,12 @@ AiExploreActivity searchItem(const QString& value)
     static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", caseless);
     QString pattern = value;
     QString scope;
-    if (const JsRegexMatch m = scoped.match(value); m.hasMatch()) {
+    if (aiIsAsciiLine(value)) {
+        if (const auto search = aiScopedSearch(value)) {
+            pattern = jsTrim(search->first);
+            scope = jsTrim(search->second);
+        }
+    } else if (const JsRegexMatch m = scoped.match(value); m.hasMatch()) {
         pattern = jsTrim(m.capturedView(1));
         scope = jsTrim(m.capturedView(2));
     }
@@ -300,11 +318,16 @@ QList<AiActivityItem> parseActivityBody(const QString& body)
 QString commandBlockId(const QString& body)
 {
     static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
-    for (const QString& line : body.split(u'\n')) {
-        const QString trimmed = jsTrim(line);
+    for (const QStringView line : QStringView(body).split(u'\n')) {
+        const QStringView trimmed = jsTrimmedView(line);
         if (!aiLineMayStartWith(trimmed, u"i"))
             continue;
-        const JsRegexMatch m = idLine.match(trimmed);
+        if (aiIsAsciiLine(trimmed)) {
+            if (const auto value = aiPrefixedValue(trimmed, u"id:"))
+                return jsTrim(*value);
+            continue;
+        }
+        const JsRegexMatch m = idLine.match(trimmed.toString());
         if (m.hasMatch())
             return jsTrim(m.capturedView(1));
     }
@@ -327,12 +350,38 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
             continue;
         // Most lines are output: the prefix tests skip the patterns (and the
         // copies they take) for them.
-        if (aiLineMayStartWith(view, u"ufpwin") && AiActivityHelper::promptEchoLine().hasMatch(view.toString()))
+        const bool ascii = aiIsAsciiLine(view);
+        if (aiLineMayStartWith(view, u"ufpwin")
+            && AiActivityHelper::isPromptEchoLine(view))
             break;
         const bool isOutput = !aiLineMayStartWith(view, u"tisr");
         if (isOutput && view.contains(u"orvane-cursor-shell"))
             continue;
         if (isOutput) {
+            command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
+                                                              : jsTrimmedEndView(rawLine).toString());
+            continue;
+        }
+        if (ascii) {
+            // The patterns below, read by hand.
+            if (const auto value = aiPrefixedValue(view, u"title:")) {
+                title = jsTrim(*value);
+                continue;
+            }
+            if (aiPrefixedValue(view, u"id:") || view.contains(u"orvane-cursor-shell"))
+                continue;
+            if (const auto word = aiPrefixedWord(view, u"status:")) {
+                const QString lower = word->toString().toLower();
+                command.isSuccess = lower == u"success" || lower == u"done";
+                command.isError = lower == u"error" || lower == u"failed";
+                continue;
+            }
+            if (const auto value = aiPrefixedValue(view, u"run:")) {
+                const QString run = jsTrim(*value);
+                if (!run.isEmpty())
+                    command.commands.append(run);
+                continue;
+            }
             command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
                                                               : jsTrimmedEndView(rawLine).toString());
             continue;
@@ -396,10 +445,9 @@ struct ShellMatches {
 
 // ---- file diffs ----
 
-std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(AiFileDiffActivity activity, bool caching,
-                                                        AiFileDiffCache* cache)
+std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const AiFileDiffActivity> shared,
+                                                        bool caching, AiFileDiffCache* cache)
 {
-    auto shared = std::make_shared<const AiFileDiffActivity>(std::move(activity));
     if (!caching || !cache)
         return shared;
     const QString key = shared->path + u':'
@@ -492,6 +540,27 @@ const QList<const JsRegex*>& AiActivityHelper::proseBlockPatterns()
     return patterns;
 }
 
+bool AiActivityHelper::isPromptEchoLine(QStringView line)
+{
+    if (!aiIsAsciiLine(line))
+        return promptEchoLine().hasMatch(line.toString());
+    if (aiStartsWithAny(line, {u"File edits are shown automatically", u"plain lines for output",
+                               u"When describing terminal", u"Interleave these with",
+                               u"NEVER explain the block format"}))
+        return true;
+    if (!line.startsWith(u"Use ", Qt::CaseInsensitive))
+        return false;
+    // `.{0,2}`: up to two characters other than line ends.
+    const QStringView rest = line.sliced(4);
+    for (qsizetype skipped = 0; skipped <= 2 && skipped <= rest.size(); ++skipped) {
+        if (skipped > 0 && (rest[skipped - 1] == u'\r' || rest[skipped - 1] == u'\n'))
+            break;
+        if (aiStartsWithAny(rest.sliced(skipped), {u"title", u"explore", u"done", u"active", u"status"}))
+            return true;
+    }
+    return false;
+}
+
 const JsRegex& AiActivityHelper::promptEchoLine()
 {
     static const JsRegex re(u"^(?:Use .{0,2}(?:title|explore|done|active|status)|File edits are shown automatically|"
@@ -519,9 +588,13 @@ struct FoundWorkLog {
     QList<FoundBlock> shells;
 };
 
+// `blockCache`: readings of unchanged blocks kept from earlier parses; none
+// to read every block.
 QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const AiFileTextMap& existingFiles,
-                                                const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache)
+                                                const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache,
+                                                AiBlockParseCache* blockCache)
 {
+    using Reading = AiBlockParseCache::Reading;
     QList<BlockMatch> recorded;
 
     // 1. File diffs: the first block of a path counts.
@@ -530,25 +603,44 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         const QString path = normalizePath(block.path);
         if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
             continue;
-        auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
-                                                                      block.open, path);
+        const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
+            auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
+                                                                          block.open, path);
+            if (!activity)
+                return nullptr;
+            return std::make_shared<const AiFileDiffActivity>(std::move(*activity));
+        };
+        // The card carries its path: the path is part of the key, its length
+        // keeping the key's two parts apart.
+        const std::shared_ptr<const AiFileDiffActivity> activity =
+            blockCache ? blockCache->get<std::shared_ptr<const AiFileDiffActivity>>(
+                             block.open ? Reading::openFileDiff : Reading::fileDiff,
+                             QString::number(path.size()) + u':' + path + block.body, read)
+                       : read();
         if (!activity)
             continue;
         readPaths.insert(path);
-        auto shared = cacheFileDiff(std::move(*activity), !block.open, fileDiffCache);
+        auto shared = cacheFileDiff(activity, !block.open, fileDiffCache);
         recorded.append(BlockMatch{block.start, block.end, AiActivityItem::fromFileDiff(shared)});
     }
 
     // 2. Explore blocks: every item with its block's span.
     for (const FoundBlock& block : found.explores) {
-        for (AiActivityItem& item : parseActivityBody(block.body))
-            recorded.append(BlockMatch{block.start, block.end, std::move(item)});
+        const auto read = [&] { return parseActivityBody(block.body); };
+        const QList<AiActivityItem> items =
+            blockCache ? blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body, read) : read();
+        for (const AiActivityItem& item : items)
+            recorded.append(BlockMatch{block.start, block.end, item});
     }
 
     // 3. Commands, keyed by block id.
     ShellMatches shells;
     for (const FoundBlock& block : found.shells) {
-        AiCommandActivity command = parseCommandBody(block.body, commandBlockId(block.body), block.open);
+        const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
+        const AiCommandActivity command =
+            blockCache ? blockCache->get<AiCommandActivity>(block.open ? Reading::openCommand : Reading::command,
+                                                            block.body, read)
+                       : read();
         if (command.commands.isEmpty() && command.outputLines.isEmpty())
             continue;
         shells.upsert(BlockMatch{block.start, block.end, AiActivityItem::fromCommand(command)});
@@ -592,7 +684,7 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString
     collect(cursorFileDiffClosed(), cursorFileDiffOpen(), 2, found.fileDiffs);
     collect(cursorExploreClosed(), cursorExploreOpen(), 1, found.explores);
     collect(cursorShellClosed(), cursorShellOpen(), 1, found.shells);
-    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache);
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, nullptr);
 }
 
 QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessageBlocks& blocks,
@@ -616,7 +708,7 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessa
     collect(AiMessageBlocks::Kind::fileDiff, found.fileDiffs);
     collect(AiMessageBlocks::Kind::explore, found.explores);
     collect(AiMessageBlocks::Kind::shell, found.shells);
-    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache);
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, blocks.cache());
 }
 
 QList<AiActivityItem> AiActivityHelper::parse(const QString& text, const AiFileTextMap& existingFiles,

@@ -43,4 +43,6 @@ public:
     // Instruction lines of the system prompt that a model sometimes echoes
     // (case-insensitive, tried on one trimmed line).
     static const JsRegex& promptEchoLine();
+    // promptEchoLine().hasMatch(line), read by hand on ASCII lines.
+    static bool isPromptEchoLine(QStringView line);
 };

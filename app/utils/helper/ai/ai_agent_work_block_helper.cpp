@@ -141,6 +141,33 @@ QStringList AiAgentWorkBlockHelper::statusBodies(const QString& text, bool isStr
     return bodies;
 }
 
+namespace {
+
+// `^(active|done|pending|skipped)\s*[:|]\s*(.+)$` (caseless) on an ASCII
+// line trimmed at both ends: the state and the label.
+std::optional<std::pair<AiAgentWorkBlockHelper::StatusState, QStringView>> stateWordLine(QStringView line)
+{
+    using State = AiAgentWorkBlockHelper::StatusState;
+    static constexpr std::pair<QStringView, State> words[] = {
+        {u"active", State::active}, {u"done", State::done}, {u"pending", State::pending}, {u"skipped", State::skipped}};
+    for (const auto& [word, state] : words) {
+        if (!line.startsWith(word, Qt::CaseInsensitive))
+            continue;
+        QStringView rest = line.sliced(word.size());
+        while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))
+            rest = rest.sliced(1);
+        if (rest.isEmpty() || (rest.front() != u':' && rest.front() != u'|'))
+            return std::nullopt;
+        const auto value = aiSpacedValue(rest.sliced(1));
+        if (!value)
+            return std::nullopt;
+        return std::pair{state, *value};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<AiAgentWorkBlockHelper::StatusLine> AiAgentWorkBlockHelper::readStatusLine(QStringView rawLine)
 {
     static const JsRegex stateWord(u"^(active|done|pending|skipped)\\s*[:|]\\s*(.+)$", JsRegex::CaseInsensitive);
@@ -159,7 +186,11 @@ std::optional<AiAgentWorkBlockHelper::StatusLine> AiAgentWorkBlockHelper::readSt
     const bool mayBeWord = aiLineMayStartWith(line, u"adps");
     if (!mayBeWord && !aiLineMayStartWith(line, u"-*[0123456789"))
         return std::nullopt;
-    if (const JsRegexMatch m = mayBeWord ? stateWord.match(line) : JsRegexMatch(); m.hasMatch()) {
+    const bool ascii = aiIsAsciiLine(line);
+    if (const auto read = mayBeWord && ascii ? stateWordLine(line) : std::nullopt) {
+        status.state = read->first;
+        label = read->second.toString();
+    } else if (const JsRegexMatch m = mayBeWord && !ascii ? stateWord.match(line) : JsRegexMatch(); m.hasMatch()) {
         const QString word = m.captured(1).toLower();
         status.state = word == u"active" ? StatusState::active
                        : word == u"done" ? StatusState::done

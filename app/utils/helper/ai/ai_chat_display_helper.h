@@ -18,6 +18,7 @@
 
 #include <optional>
 
+class AiBlockParseCache;
 class AiMessageBlocks;
 
 class AiChatDisplayHelper {
@@ -30,6 +31,10 @@ public:
         AiFileTextMap fileBaselines;
         // Computed file cards, read and filled; kept by the caller across parses.
         AiFileDiffCache* fileDiffCache = nullptr;
+        // What earlier parses of the same message read from its blocks; kept
+        // by the caller across the parses of one message, none to read every
+        // block afresh.
+        AiBlockParseCache* blockCache = nullptr;
         bool includeDeliveryFallback = true;
         bool isStreaming = false;
         // Only the work log: thinking, status steps, activities and timeline.

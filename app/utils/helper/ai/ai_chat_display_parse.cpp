@@ -5,6 +5,7 @@
 
 #include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_chat_timeline_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
@@ -15,6 +16,16 @@
 #include <QSet>
 
 namespace {
+
+AiBlockParseCache* cacheOf(const QString&)
+{
+    return nullptr;
+}
+
+AiBlockParseCache* cacheOf(const AiMessageBlocks& blocks)
+{
+    return blocks.cache();
+}
 
 // `source`: the blocks found once in `text`, or the text itself (each stage
 // then searches it with its own patterns).
@@ -29,8 +40,11 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
 
     ParsedAiChatDisplay display;
     display.isStreaming = streaming;
+    AiBlockParseCache* cache = cacheOf(source);
     for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(source)) {
-        const QString prose = H::sanitizeThinkingProse(block.body);
+        const QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, block.body,
+                                                          [&] { return H::sanitizeThinkingProse(block.body); })
+                                    : H::sanitizeThinkingProse(block.body);
         if (!prose.isEmpty())
             display.thinkingBlocks.append(prose);
     }
@@ -97,7 +111,9 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
 ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseOptions& options)
 {
     // Every stage reads the blocks found here in one pass over the text.
-    return parseFrom(AiMessageBlocks(text), text, options);
+    if (options.blockCache)
+        options.blockCache->beginParse(options.existingFiles, options.fileBaselines, options.projectTypeId);
+    return parseFrom(AiMessageBlocks(text, options.blockCache), text, options);
 }
 
 ParsedAiChatDisplay AiChatDisplayHelper::parseBySearching(const QString& text, const ParseOptions& options)

@@ -2,6 +2,7 @@
 // merged, reconciled with the work the log shows, and closed at the end.
 
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_message_blocks.h"
@@ -158,12 +159,18 @@ struct StatusSources {
     QStringList editedPaths;
 };
 
+// `blockCache`: readings of unchanged blocks kept from earlier parses; none
+// to read every block.
 QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActivityItem>& activities,
-                                bool isStreaming, const std::optional<QString>& projectTypeId)
+                                bool isStreaming, const std::optional<QString>& projectTypeId,
+                                AiBlockParseCache* blockCache)
 {
     QList<AiStatusStep> steps;
-    for (const QString& body : sources.closedBodies)
-        steps += AiChatDisplayHelper::parseStatusLines(body, projectTypeId);
+    for (const QString& body : sources.closedBodies) {
+        const auto read = [&] { return AiChatDisplayHelper::parseStatusLines(body, projectTypeId); };
+        steps += blockCache ? blockCache->get<QList<AiStatusStep>>(AiBlockParseCache::Reading::statusLines, body, read)
+                            : read();
+    }
     // The open-block reader takes the first opener; when that block is closed
     // it would read it again, and its older flags would win over a later
     // block's update of the same step.
@@ -216,14 +223,14 @@ QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivi
                                                             const std::optional<QString>& projectTypeId,
                                                             const QString& text)
 {
-    return resolveFrom(statusSourcesOf(text, isStreaming), activities, isStreaming, projectTypeId);
+    return resolveFrom(statusSourcesOf(text, isStreaming), activities, isStreaming, projectTypeId, nullptr);
 }
 
 QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivityItem>& activities, bool isStreaming,
                                                             const std::optional<QString>& projectTypeId,
                                                             const AiMessageBlocks& blocks)
 {
-    return resolveFrom(statusSourcesOf(blocks, isStreaming), activities, isStreaming, projectTypeId);
+    return resolveFrom(statusSourcesOf(blocks, isStreaming), activities, isStreaming, projectTypeId, blocks.cache());
 }
 
 QList<AiStatusStep> AiChatDisplayHelper::dedupeStatusSteps(const QList<AiStatusStep>& steps)
@@ -345,30 +352,43 @@ QString AiChatDisplayHelper::streamingStatusLabel(const QList<AiStatusStep>& ste
     return {};
 }
 
+namespace {
+
+bool isAsciiWordCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// `\b(word|...)\b` (the boundary of a script pattern: ASCII word characters).
+bool holdsWord(QStringView text, std::initializer_list<QStringView> words)
+{
+    for (const QStringView word : words) {
+        for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+            const qsizetype end = at + word.size();
+            if ((at == 0 || !isAsciiWordCharacter(text[at - 1]))
+                && (end == text.size() || !isAsciiWordCharacter(text[end])))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& label)
 {
-    static const JsRegex verifyWords(QStringLiteral("\\b(verify|validate|lint|analyze|analyse)\\b"));
-    static const JsRegex exploreWords(QStringLiteral("\\b(explore|read|inspect|grep|search)\\b"));
-    static const JsRegex changeWords(QStringLiteral("\\b(update|edit|modify|replace|implement|fix)\\b"));
-    static const JsRegex updateWords(QStringLiteral("\\b(update|edit|modify|replace|add|create|implement|fix|write)\\b"));
-    static const JsRegex checkWords(QStringLiteral("\\b(check|test)\\b"));
     const QString lower = label.toLower();
-    // Each pattern needs one of its words in the label; most labels hold few.
-    const auto mayHold = [&](std::initializer_list<QStringView> words) {
-        return std::any_of(words.begin(), words.end(), [&](QStringView word) { return lower.contains(word); });
-    };
-    const bool verify =
-        mayHold({u"verify", u"validate", u"lint", u"analyze", u"analyse"}) && verifyWords.hasMatch(lower);
-    const bool change = mayHold({u"update", u"edit", u"modify", u"replace", u"implement", u"fix"});
-    const bool update = change || mayHold({u"add", u"create", u"write"});
-    if (verify)
+    const std::initializer_list<QStringView> changeWords = {u"update", u"edit", u"modify", u"replace", u"implement",
+                                                            u"fix"};
+    if (holdsWord(lower, {u"verify", u"validate", u"lint", u"analyze", u"analyse"}))
         return StepKind::verify;
-    if (mayHold({u"explore", u"read", u"inspect", u"grep", u"search"}) && exploreWords.hasMatch(lower)
-        && !(change && changeWords.hasMatch(lower)))
+    const bool change = holdsWord(lower, changeWords);
+    if (holdsWord(lower, {u"explore", u"read", u"inspect", u"grep", u"search"}) && !change)
         return StepKind::explore;
-    if (update && updateWords.hasMatch(lower))
+    if (change || holdsWord(lower, {u"add", u"create", u"write"}))
         return StepKind::update;
-    if (mayHold({u"check", u"test"}) && checkWords.hasMatch(lower))
+    if (holdsWord(lower, {u"check", u"test"}))
         return StepKind::verify;
     return StepKind::other;
 }
@@ -378,13 +398,17 @@ QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
     static const JsRegex path(QStringLiteral("(?:^|[\\s(—-])(?:[\\w.-]+/)*[\\w.-]+\\.(?:html?|css|js|mjs|dart|yaml|yml|"
                                              "json|kt|swift|xml|gradle|ts|tsx|jsx|vue)\\b"),
                               JsRegex::CaseInsensitive);
-    static const JsRegex leading(QStringLiteral("^[\\s(—-]+"));
     QStringList paths;
     if (!label.contains(u'.'))
         return paths;
     for (const JsRegexMatch& match : path.allMatches(label)) {
-        const QString normalized =
-            AiAgentWorkBlockHelper::normalizeBlockPath(leading.replaceFirst(match.captured(0), u""));
+        // `^[\s(—-]+`: the white space, brackets and dashes the match may start with.
+        QStringView found = match.capturedView(0);
+        while (!found.isEmpty()
+               && (jsIsWhiteSpace(found.front().unicode()) || found.front() == u'(' || found.front() == u'\u2014'
+                   || found.front() == u'-'))
+            found = found.sliced(1);
+        const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(found);
         if (!normalized.isEmpty())
             paths.append(normalized);
     }

@@ -2,6 +2,7 @@
 
 #include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/mermaid_diagram_helper.h"
@@ -36,21 +37,58 @@ const JsRegex& thinkingClosed()
     return pattern;
 }
 
+bool isLineEnd(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029';
+}
+
+struct DurationLine {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QStringView digits;
+};
+
+// The matches of `^duration_ms:\s*(\d+)\s*$` (multiline) in text order, read
+// as the pattern reads them: the white space after the number runs on to the
+// last line end it can reach, across blank lines too.
+QList<DurationLine> durationLines(QStringView body)
+{
+    static constexpr QStringView label = u"duration_ms:";
+    QList<DurationLine> lines;
+    for (qsizetype at = body.indexOf(label); at >= 0; at = body.indexOf(label, at + 1)) {
+        if (!lines.isEmpty() && at < lines.last().end)
+            continue;
+        if (at > 0 && !isLineEnd(body[at - 1]))
+            continue;
+        qsizetype i = at + label.size();
+        while (i < body.size() && jsIsWhiteSpace(body[i].unicode()))
+            ++i;
+        const qsizetype digitsStart = i;
+        while (i < body.size() && body[i] >= u'0' && body[i] <= u'9')
+            ++i;
+        if (i == digitsStart)
+            continue;
+        const qsizetype digitsEnd = i;
+        qsizetype spaceEnd = i;
+        while (spaceEnd < body.size() && jsIsWhiteSpace(body[spaceEnd].unicode()))
+            ++spaceEnd;
+        // `\s*$`: the farthest place within the white space at a line end or the text's end.
+        qsizetype end = spaceEnd;
+        while (end > digitsEnd && end < body.size() && !isLineEnd(body[end]))
+            --end;
+        if (end < body.size() && !isLineEnd(body[end]))
+            continue;
+        lines.append(DurationLine{at, end, body.sliced(digitsStart, digitsEnd - digitsStart)});
+    }
+    return lines;
+}
+
 ThinkingBody parseThinkingBody(const QString& body)
 {
-    static const JsRegex durationLine(QStringLiteral("^duration_ms:\\s*(\\d+)\\s*$"), JsRegex::Multiline);
-    static const JsRegex anyDurationLine(QStringLiteral("^duration_ms:\\s*\\d+\\s*$"), JsRegex::Multiline);
     ThinkingBody parsed;
-    QString rest = body;
-    const JsRegexMatch match =
-        body.contains(QLatin1String("duration_ms:")) ? durationLine.match(body) : JsRegexMatch();
-    if (match.hasMatch()) {
-        bool ok = false;
-        const qint64 value = match.captured(1).toLongLong(&ok);
-        if (ok)
-            parsed.durationMs = value;
-        rest = anyDurationLine.replaceAll(body, u"");
-    }
+    const AiChatTimelineHelper::DurationSplit split = AiChatTimelineHelper::splitDurationLines(body);
+    parsed.durationMs = split.durationMs;
+    const QString& rest = split.rest;
     parsed.text = AiChatDisplayHelper::flowThinkingProseForDisplay(AiChatDisplayHelper::sanitizeThinkingProse(rest));
     return parsed;
 }
@@ -85,7 +123,17 @@ struct TimelineSources {
     // that opener is complete.
     std::optional<PlacedBody> lastThinking;
     QList<PlacedBody> mermaid;
+    // Readings of unchanged blocks kept from earlier parses.
+    AiBlockParseCache* cache = nullptr;
 };
+
+ThinkingBody closedThinkingBody(const TimelineSources& sources, const QString& body)
+{
+    if (!sources.cache)
+        return parseThinkingBody(body);
+    return sources.cache->get<ThinkingBody>(AiBlockParseCache::Reading::timelineThinking, body,
+                                            [&] { return parseThinkingBody(body); });
+}
 
 TimelineSources sourcesOf(const QString& text)
 {
@@ -111,6 +159,7 @@ TimelineSources sourcesOf(const AiMessageBlocks& blocks)
 {
     using Kind = AiMessageBlocks::Kind;
     TimelineSources sources;
+    sources.cache = blocks.cache();
     for (const AiMessageBlocks::Span& span : blocks.closed(Kind::thinking))
         sources.closedThinking.append({span.start, blocks.body(span)});
     if (const qsizetype position = blocks.lastTaggedFence(Kind::thinking); position >= 0) {
@@ -140,7 +189,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
     if (!jsIsBlank(text)) {
         QList<qsizetype> closedStarts;
         for (const PlacedBody& block : sources.closedThinking) {
-            const ThinkingBody body = parseThinkingBody(block.body);
+            const ThinkingBody body = closedThinkingBody(sources, block.body);
             if (jsIsBlank(body.text) && !body.durationMs)
                 continue;
             closedStarts.append(block.start);
@@ -186,7 +235,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
     bool open = false;
     if (!jsIsBlank(text)) {
         for (const PlacedBody& block : sources.closedThinking) {
-            const QString body = parseThinkingBody(block.body).text;
+            const QString body = closedThinkingBody(sources, block.body).text;
             if (!jsIsBlank(body))
                 texts.append(jsTrim(body));
         }
@@ -234,6 +283,27 @@ QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<
     const QString& text = blocks.text();
     return timelineFrom(jsIsBlank(text) ? TimelineSources() : sourcesOf(blocks), activities, positioned, isStreaming,
                         text);
+}
+
+AiChatTimelineHelper::DurationSplit AiChatTimelineHelper::splitDurationLines(const QString& body)
+{
+    DurationSplit split;
+    const QList<DurationLine> lines = durationLines(body);
+    if (lines.isEmpty()) {
+        split.rest = body;
+        return split;
+    }
+    bool ok = false;
+    const qint64 value = lines.constFirst().digits.toLongLong(&ok);
+    if (ok)
+        split.durationMs = value;
+    qsizetype copied = 0;
+    for (const DurationLine& line : lines) {
+        split.rest += QStringView(body).sliced(copied, line.start - copied);
+        copied = line.end;
+    }
+    split.rest += QStringView(body).sliced(copied);
+    return split;
 }
 
 QList<AiChatTimelineItem> AiChatTimelineHelper::compactTimeline(const QList<AiChatTimelineItem>& items)

@@ -31,4 +31,12 @@ public:
     static AiChatTimelineThinking mergeThinking(const AiChatTimelineThinking& a, const AiChatTimelineThinking& b);
     // Open, with text, or lasting at least 2 s (rounded half up: 1.5 s counts).
     static bool isVisibleThinking(const AiChatTimelineThinking& thinking);
+
+    // A thinking body's "duration_ms: N" lines (`^duration_ms:\s*(\d+)\s*$`,
+    // multiline): the first one's number and the body without them.
+    struct DurationSplit {
+        std::optional<qint64> durationMs;
+        QString rest;
+    };
+    static DurationSplit splitDurationLines(const QString& body);
 };

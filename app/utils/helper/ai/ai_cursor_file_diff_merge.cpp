@@ -129,6 +129,9 @@ AiFileDiffActivity mergeMissingFields(const AiFileDiffActivity& fallback, const 
 
 QString collapseSlashes(QString text)
 {
+    // A single slash stays as it is: only repeated ones change.
+    if (!text.contains(QLatin1StringView("//")))
+        return text;
     static const JsRegex slashes(u"/+");
     return slashes.replaceAll(text, u"/");
 }

@@ -1,6 +1,7 @@
 #include "utils/helper/ai/ai_cursor_shell_helper.h"
 
 #include "utils/helper/ai/ai_cursor_tool_payload_helper.h"
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_shell_command_title_helper.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -21,6 +22,10 @@ const JsRegex& exitCodePattern()
 
 std::optional<int> parseExitCode(const QString& text)
 {
+    // Most output lines hold no exit code: on ASCII text the pattern needs
+    // its words as they are, letter case aside.
+    if (aiIsAsciiLine(text) && !text.contains(QLatin1StringView("exit code:"), Qt::CaseInsensitive))
+        return std::nullopt;
     const JsRegexMatch m = exitCodePattern().match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -4,6 +4,9 @@
 
 #include <QStringView>
 
+#include <initializer_list>
+#include <optional>
+
 // Whether `line` may start with one of `initials` (ASCII; letters given in
 // lower case are matched in either case): false only when its first character
 // is ASCII and is none of them. A non-ASCII first character is left to the
@@ -22,4 +25,136 @@ inline bool aiLineMayStartWith(QStringView line, QStringView initials)
             return true;
     }
     return false;
+}
+
+// Whether every character of `line` is ASCII. On such a line a caseless
+// pattern's letters match exactly what an ASCII caseless comparison matches,
+// and white space and line ends are the ASCII ones, so the hand-written
+// readers below read it as the patterns would; other lines go to the pattern.
+inline bool aiIsAsciiLine(QStringView line)
+{
+    char16_t any = 0;
+    for (const QChar c : line)
+        any |= c.unicode();
+    return any < 0x80;
+}
+
+inline bool aiIsAsciiSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// `^prefix\s*(.+)$` (caseless; `prefix` ASCII) on an ASCII line trimmed at its end: the
+// captured value with its leading white space skipped (the greedy `\s*`), or
+// none when the line does not match.
+inline std::optional<QStringView> aiSpacedValue(QStringView rest);
+
+inline std::optional<QStringView> aiPrefixedValue(QStringView line, QStringView prefix)
+{
+    if (!line.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    return aiSpacedValue(line.sliced(prefix.size()));
+}
+
+// `\s*(.+)$` at the start of `rest`, the end of an ASCII line trimmed at its
+// end: the value past the white space, or none.
+inline std::optional<QStringView> aiSpacedValue(QStringView rest)
+{
+    qsizetype start = 0;
+    while (start < rest.size() && aiIsAsciiSpace(rest[start]))
+        ++start;
+    rest = rest.sliced(start);
+    // `.` stops at a line end, which the value may not hold.
+    if (rest.isEmpty() || rest.contains(u'\r') || rest.contains(u'\n'))
+        return std::nullopt;
+    return rest;
+}
+
+// Whether an ASCII line starts with one of `prefixes` (ASCII), letter case ignored.
+inline bool aiStartsWithAny(QStringView line, std::initializer_list<QStringView> prefixes)
+{
+    for (const QStringView prefix : prefixes) {
+        if (line.startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// `^prefix\s*(\w+)$` (caseless; `prefix` ASCII) on an ASCII line trimmed at
+// its end: the word, or none when the line does not match.
+inline std::optional<QStringView> aiPrefixedWord(QStringView line, QStringView prefix)
+{
+    if (!line.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    QStringView rest = line.sliced(prefix.size());
+    while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))
+        rest = rest.sliced(1);
+    if (rest.isEmpty())
+        return std::nullopt;
+    for (const QChar c : rest) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'))
+            return std::nullopt;
+    }
+    return rest;
+}
+
+// `^(.+?)(?::|#L?)(\d+)-(\d+)$` on an ASCII value: the path and the two line
+// numbers as written, or none. The trailing digits, the dash and the digits
+// before it fix where the separator must stand, so the lazy path is the rest.
+struct AiLineRangeText {
+    QStringView path;
+    QStringView start;
+    QStringView end;
+};
+
+inline std::optional<AiLineRangeText> aiLineRange(QStringView value)
+{
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype endStart = value.size();
+    while (endStart > 0 && isDigit(value[endStart - 1]))
+        --endStart;
+    if (endStart == value.size() || endStart == 0 || value[endStart - 1] != u'-')
+        return std::nullopt;
+    const qsizetype dash = endStart - 1;
+    qsizetype startStart = dash;
+    while (startStart > 0 && isDigit(value[startStart - 1]))
+        --startStart;
+    if (startStart == dash || startStart == 0)
+        return std::nullopt;
+    qsizetype separator = -1;
+    if (value[startStart - 1] == u':' || value[startStart - 1] == u'#')
+        separator = startStart - 1;
+    else if (value[startStart - 1] == u'L' && startStart >= 2 && value[startStart - 2] == u'#')
+        separator = startStart - 2;
+    if (separator < 1)
+        return std::nullopt;
+    const QStringView path = value.first(separator);
+    if (path.contains(u'\r') || path.contains(u'\n'))
+        return std::nullopt;
+    return AiLineRangeText{path, value.sliced(startStart, dash - startStart),
+                           value.sliced(endStart, value.size() - endStart)};
+}
+
+// `^(.+?)\s+in\s+(.+)$` (caseless) on an ASCII value trimmed at its end: what
+// is searched for and where, untrimmed as captured, or none.
+inline std::optional<std::pair<QStringView, QStringView>> aiScopedSearch(QStringView value)
+{
+    for (qsizetype at = 1; at < value.size(); ++at) {
+        // `.` of the lazy part may not pass a line end.
+        if (value[at - 1] == u'\r' || value[at - 1] == u'\n')
+            return std::nullopt;
+        if (!aiIsAsciiSpace(value[at]))
+            continue;
+        qsizetype word = at;
+        while (word < value.size() && aiIsAsciiSpace(value[word]))
+            ++word;
+        if (!value.sliced(word).startsWith(u"in", Qt::CaseInsensitive) || word + 2 >= value.size()
+            || !aiIsAsciiSpace(value[word + 2]))
+            continue;
+        if (const auto scope = aiSpacedValue(value.sliced(word + 2)))
+            return std::pair{value.first(at), *scope};
+    }
+    return std::nullopt;
 }

@@ -67,7 +67,7 @@ Run whiteRun(QStringView text, qsizetype at)
 
 } // namespace
 
-AiMessageBlocks::AiMessageBlocks(const QString& text) : m_text(text)
+AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) : m_text(text), m_cache(cache)
 {
     const QStringView view(text);
     for (qsizetype at = view.indexOf(u'`'); at >= 0 && at + 3 <= view.size(); at = view.indexOf(u'`', at + 1)) {

@@ -20,6 +20,8 @@
 #include <array>
 #include <optional>
 
+class AiBlockParseCache;
+
 class AiMessageBlocks {
 public:
     enum class Kind {
@@ -47,9 +49,13 @@ public:
         qsizetype pathEnd = -1;
     };
 
-    explicit AiMessageBlocks(const QString& text);
+    // `cache`: what earlier parses of the same message read from its blocks,
+    // used and filled by the stages that read single blocks; none to read
+    // every block afresh.
+    explicit AiMessageBlocks(const QString& text, AiBlockParseCache* cache = nullptr);
 
     const QString& text() const { return m_text; }
+    AiBlockParseCache* cache() const { return m_cache; }
     // Every position where "```" starts (overlapping ones in longer runs too).
     const QList<qsizetype>& fences() const { return m_fences; }
     // The first fence at or after `from`; -1 when there is none.
@@ -92,6 +98,7 @@ private:
     std::optional<Span> openerAt(Kind kind, qsizetype at) const;
 
     const QString& m_text;
+    AiBlockParseCache* m_cache = nullptr;
     QList<qsizetype> m_fences;
     mutable std::array<std::optional<QList<Span>>, kindCount> m_closed;
 };

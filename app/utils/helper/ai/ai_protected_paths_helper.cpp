@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace {
 
 QString slashed(QStringView path)
@@ -13,6 +15,50 @@ QString slashed(QStringView path)
     QString text = path.toString();
     text.replace(u'\\', u'/');
     return jsTrim(text);
+}
+
+// On paths of printable ASCII characters the three patterns of
+// isProtectedFromAi are read by hand; `$` then can only be the path's end, and
+// letter case folds only within ASCII.
+bool isPlainAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool equalsCaseless(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The credential files, by the last segment of a slashed path.
+bool isCredentialName(QStringView name)
+{
+    if (equalsCaseless(name, u".env") || (name.startsWith(u".env.", Qt::CaseInsensitive) && name.size() > 5))
+        return true;
+    for (const QStringView exact :
+         {u"firebase_options.dart", u"google-services.json", u"GoogleService-Info.plist", u"key.properties"}) {
+        if (equalsCaseless(name, exact))
+            return true;
+    }
+    if (name.endsWith(u".json", Qt::CaseInsensitive)) {
+        const qsizetype jsonAt = name.size() - 5;
+        const qsizetype adminSdk = name.indexOf(u"firebase-adminsdk", 0, Qt::CaseInsensitive);
+        if (adminSdk >= 0 && adminSdk + 17 <= jsonAt)
+            return true;
+        for (const QStringView start : {u"serviceaccount", u"service_account", u"service-account"}) {
+            if (name.startsWith(start, Qt::CaseInsensitive) && start.size() <= jsonAt)
+                return true;
+        }
+    }
+    for (const QStringView extension : {u".jks", u".keystore", u".p12", u".pem", u".mobileprovision"}) {
+        if (name.endsWith(extension, Qt::CaseInsensitive) && name.size() > extension.size())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -25,25 +71,58 @@ bool AiProtectedPathsHelper::isProjectDocsPath(QStringView path)
     return text.split(u'/', Qt::SkipEmptyParts).size() >= 3;
 }
 
-bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
+namespace {
+
+const JsRegex& skillAsset()
 {
-    static const JsRegex skillAsset(u"(?:flutter(?:_app|_game)?_skill|web_skill|ux_ui_\\w+_skill|design_skill)",
-                                    JsRegex::CaseInsensitive);
+    static const JsRegex re(u"(?:flutter(?:_app|_game)?_skill|web_skill|ux_ui_\\w+_skill|design_skill)",
+                            JsRegex::CaseInsensitive);
+    return re;
+}
+
+// The path slashed and trimmed, none when it is never protected (blank, the
+// README, a docs page).
+std::optional<QString> candidatePath(QStringView path)
+{
+    if (jsIsBlank(path))
+        return std::nullopt;
+    QString text = slashed(path);
+    if (text.compare(u"readme.md", Qt::CaseInsensitive) == 0 || AiProtectedPathsHelper::isProjectDocsPath(text))
+        return std::nullopt;
+    return text;
+}
+
+bool matchesPatterns(const QString& text)
+{
     static const JsRegex credential(
         u"(?:^|/)(?:\\.env(?:\\.[^/]+)?|firebase_options\\.dart|google-services\\.json|GoogleService-Info\\.plist|"
         u"key\\.properties|[^/]*firebase-adminsdk[^/]*\\.json|service[_-]?account[^/]*\\.json|"
         u"[^/]+\\.(?:jks|keystore|p12|pem|mobileprovision))$",
         JsRegex::CaseInsensitive);
     static const JsRegex markdown(u"(?:^|[/\\\\])[^/\\\\]+\\.md$", JsRegex::CaseInsensitive);
+    return skillAsset().hasMatch(text) || credential.hasMatch(text) || markdown.hasMatch(text);
+}
 
-    if (jsIsBlank(path))
+} // namespace
+
+bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
+{
+    const std::optional<QString> text = candidatePath(path);
+    if (!text)
         return false;
-    const QString text = slashed(path);
-    if (text.compare(u"readme.md", Qt::CaseInsensitive) == 0)
-        return false;
-    if (isProjectDocsPath(text))
-        return false;
-    return skillAsset.hasMatch(text) || credential.hasMatch(text) || markdown.hasMatch(text);
+    if (!isPlainAscii(*text))
+        return matchesPatterns(*text);
+    // Every skill name ends in "_skill".
+    if (text->contains(u"_skill", Qt::CaseInsensitive) && skillAsset().hasMatch(*text))
+        return true;
+    const QStringView name = QStringView(*text).sliced(text->lastIndexOf(u'/') + 1);
+    return isCredentialName(name) || (name.endsWith(u".md", Qt::CaseInsensitive) && name.size() > 3);
+}
+
+bool AiProtectedPathsHelper::isProtectedByPatterns(QStringView path)
+{
+    const std::optional<QString> text = candidatePath(path);
+    return text && matchesPatterns(*text);
 }
 
 QString AiProtectedPathsHelper::redactFromVisibleText(const QString& text)

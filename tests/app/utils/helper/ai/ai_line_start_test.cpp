@@ -1,10 +1,17 @@
 // The prefix test that lets line readers skip their anchored patterns: it may
-// say yes too often, never no for a line one of those patterns matches.
+// say yes too often, never no for a line one of those patterns matches; and
+// the readers written by hand for ASCII lines.
 
+#include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include "support/random_seed.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 TEST(AiLineStartTest, NeverRejectsALineTheCaselessPatternMatches)
 {
@@ -31,4 +38,82 @@ TEST(AiLineStartTest, NeverRejectsALineTheCaselessPatternMatches)
     EXPECT_TRUE(aiLineMayStartWith(u"- [x] done", u"-*[0123456789"));
     EXPECT_TRUE(aiLineMayStartWith(u"3. step", u"-*[0123456789"));
     EXPECT_FALSE(aiLineMayStartWith(u"Plain prose", u"-*[0123456789"));
+}
+
+namespace {
+
+// One to `most` fragments drawn at random, joined.
+QString joinedFragments(std::mt19937& rng, const QStringList& fragments, int most)
+{
+    QString text;
+    for (int i = int(rng() % most); i >= 0; --i)
+        text += fragments.at(int(rng() % fragments.size()));
+    return text;
+}
+
+} // namespace
+
+// The hand-written readers against the patterns they stand for, on random
+// ASCII lines made of the characters where the two could part: the prefixes
+// in both cases, white space and line ends, word and non-word characters.
+TEST(AiLineStartTest, HandReadersMatchThePatternsOnAsciiLines)
+{
+    const JsRegex value(u"^title:\\s*(.+)$", JsRegex::CaseInsensitive);
+    const JsRegex word(u"^status:\\s*(\\w+)$", JsRegex::CaseInsensitive);
+    const QStringList fragments = {"title:", "TITLE:", "status:", "Use ", "use  ", "done", "TITLE", "File edits are "
+                                   "shown automatically", "x", "_", "9", "-", " ", "\t", "\r", "\v", ":"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(7));
+    for (int round = 0; round < 4000; ++round) {
+        const QString line = joinedFragments(rng, fragments, 5);
+        const QStringView trimmed = jsTrimmedView(line);
+        if (!aiIsAsciiLine(trimmed)) {
+            ADD_FAILURE() << "fragments are ASCII";
+            break;
+        }
+        SCOPED_TRACE(trimmed.toString().toStdString());
+        const QString text = trimmed.toString();
+        const JsRegexMatch v = value.match(text);
+        const auto handValue = aiPrefixedValue(trimmed, u"title:");
+        ASSERT_EQ(v.hasMatch(), handValue.has_value());
+        if (handValue) {
+            EXPECT_EQ(jsTrim(v.capturedView(1)), jsTrim(*handValue));
+        }
+        const JsRegexMatch w = word.match(text);
+        const auto handWord = aiPrefixedWord(trimmed, u"status:");
+        ASSERT_EQ(w.hasMatch(), handWord.has_value());
+        if (handWord) {
+            EXPECT_EQ(w.capturedView(1), *handWord);
+        }
+        EXPECT_EQ(AiActivityHelper::promptEchoLine().hasMatch(text), AiActivityHelper::isPromptEchoLine(trimmed));
+    }
+}
+
+TEST(AiLineStartTest, ExploreValueReadersMatchThePatterns)
+{
+    const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
+    const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", JsRegex::CaseInsensitive);
+    const QStringList fragments = {"lib/a.dart", ":12-3", "#L4-5", "L6-7", "#8-9", ":", "#", "L", "12", "-", " in ",
+                                   " IN\t", "in", " ", "\r", "\t", "x"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(5));
+    for (int round = 0; round < 6000; ++round) {
+        const QString value = jsTrim(joinedFragments(rng, fragments, 7));
+        SCOPED_TRACE(value.toStdString());
+        const JsRegexMatch r = ranged.match(value);
+        const auto range = aiLineRange(value);
+        ASSERT_EQ(r.hasMatch(), range.has_value());
+        if (range) {
+            EXPECT_EQ(r.capturedView(1), range->path);
+            EXPECT_EQ(r.capturedView(2), range->start);
+            EXPECT_EQ(r.capturedView(3), range->end);
+        }
+        const JsRegexMatch s = scoped.match(value);
+        const auto search = aiScopedSearch(value);
+        ASSERT_EQ(s.hasMatch(), search.has_value());
+        if (search) {
+            EXPECT_EQ(s.capturedView(1), search->first);
+            EXPECT_EQ(jsTrim(s.capturedView(2)), jsTrim(search->second));
+        }
+    }
 }

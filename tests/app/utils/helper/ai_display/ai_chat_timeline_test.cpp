@@ -1,9 +1,13 @@
 #include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_chat_timeline_helper.h"
+#include "utils/helper/js/js_regex.h"
 
 #include "display_blocks.h"
+#include "support/random_seed.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -96,6 +100,30 @@ TEST(AiChatTimelineTest, Compaction)
     const auto compacted = Helper::compactTimeline(items);
     ASSERT_EQ(compacted.size(), 2);
     EXPECT_EQ(std::get<AiChatTimelineThinking>(compacted[1]).text, "x\n\ny");
+}
+
+// Duration lines are read by hand; the pattern they stand for is the
+// reference, on random bodies of the fragments where the two could part (line
+// ends of every kind, blank lines after the number, a number on the next line).
+TEST(AiChatTimelineTest, DurationLinesReadAsThePatternReads)
+{
+    const JsRegex durationLine(u"^duration_ms:\\s*(\\d+)\\s*$", JsRegex::Multiline);
+    const QStringList fragments = {"duration_ms:", "duration_ms: 12", " ", "\t", "\n", "\r\n", "\u2028", "\u00a0",
+                                   "7", "x", "\n\n", "Weigh it."};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(3));
+    for (int round = 0; round < 4000; ++round) {
+        QString body;
+        for (int i = int(rng() % 7); i >= 0; --i)
+            body += fragments.at(int(rng() % fragments.size()));
+        const AiChatTimelineHelper::DurationSplit split = AiChatTimelineHelper::splitDurationLines(body);
+        const JsRegexMatch first = durationLine.match(body);
+        ASSERT_EQ(split.durationMs.has_value(), first.hasMatch()) << body.toStdString();
+        if (first.hasMatch()) {
+            EXPECT_EQ(*split.durationMs, first.captured(1).toLongLong());
+        }
+        ASSERT_EQ(split.rest, durationLine.replaceAll(body, u"")) << body.toStdString();
+    }
 }
 
 } // namespace
