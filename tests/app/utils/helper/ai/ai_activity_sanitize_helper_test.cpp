@@ -6,17 +6,17 @@ namespace {
 
 using Sanitize = AiActivitySanitizeHelper;
 
-const QString kMermaid = QStringLiteral("```mermaid\ngraph TD\n  A[Start] --> B{ok?}\n```");
+const QString mermaidDiagram = QStringLiteral("```mermaid\ngraph TD\n  A[Start] --> B{ok?}\n```");
 
 TEST(AiActivitySanitizeHelperTest, MermaidFencesSurviveByteForByte)
 {
-    const QString text = QStringLiteral("First paragraph.\n\n") + kMermaid + QStringLiteral("\n\nSecond paragraph.");
+    const QString text = QStringLiteral("First paragraph.\n\n") + mermaidDiagram + QStringLiteral("\n\nSecond paragraph.");
     EXPECT_EQ(Sanitize::sanitizeVisibleSummaryPreservingMermaid(text), text);
     EXPECT_EQ(Sanitize::sanitizeVisibleSummary(text), QStringLiteral("First paragraph.\n\nSecond paragraph."));
     // The kept fence's placeholder starts with "@", like a Dart annotation;
     // followed by blank lines it must not be taken for a code region.
-    const QString spaced = kMermaid + QStringLiteral("\n\n\n\nAfter.");
-    EXPECT_EQ(Sanitize::sanitizeVisibleSummaryPreservingMermaid(spaced), kMermaid + QStringLiteral("\n\nAfter."));
+    const QString spaced = mermaidDiagram + QStringLiteral("\n\n\n\nAfter.");
+    EXPECT_EQ(Sanitize::sanitizeVisibleSummaryPreservingMermaid(spaced), mermaidDiagram + QStringLiteral("\n\nAfter."));
 }
 
 TEST(AiActivitySanitizeHelperTest, BlocksAndFences)

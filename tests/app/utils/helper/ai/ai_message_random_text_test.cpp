@@ -15,7 +15,7 @@
 
 namespace {
 
-const char16_t* const kTokens[] = {
+const char16_t* const tokenPool[] = {
     u"```",        u"```orvane-command\n", u"<!-- orvane-cursor-shell -->\n", u"```orvane-activity\n",
     u"<!-- orvane-cursor-explore -->\n", u"```orvane-file path=\"lib/a.dart\"\n", u"<!-- orvane-cursor-file-diff -->\n",
     u"```orvane-thinking\n", u"```orvane-status\n", u"```orvane-question\n", u"```mermaid\n", u"```json\n",
@@ -29,9 +29,9 @@ QString randomText(std::mt19937& random)
 {
     QString text;
     const int count = std::uniform_int_distribution<int>(0, 40)(random);
-    const int tokens = int(std::size(kTokens));
+    const int tokens = int(std::size(tokenPool));
     for (int i = 0; i < count; ++i)
-        text += QString::fromUtf16(kTokens[std::uniform_int_distribution<int>(0, tokens - 1)(random)]);
+        text += QString::fromUtf16(tokenPool[std::uniform_int_distribution<int>(0, tokens - 1)(random)]);
     if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
         text += QChar(0xD800); // a text cut inside a surrogate pair
     return text;

@@ -11,7 +11,7 @@ using difftest::tableOps;
 
 namespace {
 
-const DiffOpStrategy kStrategies[] = {DiffOpStrategy::automatic, DiffOpStrategy::distanceLayers,
+const DiffOpStrategy strategies[] = {DiffOpStrategy::automatic, DiffOpStrategy::distanceLayers,
                                       DiffOpStrategy::bitParallel};
 
 const char* nameOf(DiffOpStrategy strategy)
@@ -60,7 +60,7 @@ TEST(DiffOps, KnownScripts)
         {"aab", "ab", "=-="},
     };
     for (const Case& c : cases) {
-        for (const DiffOpStrategy strategy : kStrategies) {
+        for (const DiffOpStrategy strategy : strategies) {
             SCOPED_TRACE(std::string(c.oldLines) + " -> " + c.newLines + " with " + nameOf(strategy));
             const auto ops = diffOps(idsOf(c.oldLines), idsOf(c.newLines), strategy);
             EXPECT_EQ(kinds(ops), kinds(tableOps(idsOf(c.oldLines), idsOf(c.newLines))));
@@ -91,7 +91,7 @@ TEST(DiffOps, EqualsTableWalkOnRandomTexts)
             ? difftest::mutated(random, oldIds, std::uniform_int_distribution<int>(0, 8)(random), alphabet)
             : difftest::randomIds(random, std::uniform_int_distribution<int>(0, maxLength)(random), alphabet);
         const auto expected = tableOps(oldIds, newIds);
-        for (const DiffOpStrategy strategy : kStrategies) {
+        for (const DiffOpStrategy strategy : strategies) {
             const auto ops = diffOps(oldIds, newIds, strategy);
             ASSERT_EQ(ops, expected) << "round " << round << " with " << nameOf(strategy) << "\n  got      "
                                      << kinds(ops) << "\n  expected " << kinds(expected);
@@ -112,7 +112,7 @@ TEST(DiffOps, EqualsTableWalkOnLargeDistances)
         const auto oldIds = difftest::randomIds(random, 2500, alphabet);
         const auto newIds = difftest::randomIds(random, newLength, alphabet);
         const auto expected = tableOps(oldIds, newIds);
-        for (const DiffOpStrategy strategy : kStrategies) {
+        for (const DiffOpStrategy strategy : strategies) {
             const auto ops = diffOps(oldIds, newIds, strategy);
             EXPECT_TRUE(ops == expected) << "alphabet " << alphabet << " with " << nameOf(strategy);
         }
@@ -134,7 +134,7 @@ TEST(DiffOps, EqualsTableWalkWhenLinesMoveFarFromTheirPlace)
         std::vector<int> newIds = tail;
         newIds.insert(newIds.end(), head.begin(), head.end());
         const auto expected = tableOps(oldIds, newIds);
-        for (const DiffOpStrategy strategy : kStrategies) {
+        for (const DiffOpStrategy strategy : strategies) {
             const auto ops = diffOps(oldIds, newIds, strategy);
             EXPECT_TRUE(ops == expected) << moved << " lines moved past " << kept << " with " << nameOf(strategy);
         }
@@ -165,7 +165,7 @@ TEST(DiffOps, WorkingMemoryStaysFarBelowATable)
     };
     for (const Case& c : cases) {
         const std::size_t tableBytes = c.oldIds.size() * c.newIds.size() / 8;
-        for (const DiffOpStrategy strategy : kStrategies) {
+        for (const DiffOpStrategy strategy : strategies) {
             if (strategy == DiffOpStrategy::distanceLayers && !c.layersAlone)
                 continue;
             SCOPED_TRACE(std::string(c.name) + " with " + nameOf(strategy));
