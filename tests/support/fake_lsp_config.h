@@ -68,7 +68,9 @@ protected:
         if (holdReplies) {
             auto hold = std::make_shared<Hold>();
             m_held.append(hold);
-            co_await HoldAwaiter{hold};
+            // Named: g++ 12 mishandles the lifetime of a temporary awaiter.
+            HoldAwaiter awaiter{hold};
+            co_await awaiter;
         }
         if (fails)
             throw std::runtime_error("scripted failure");
