@@ -330,6 +330,9 @@ private:
     bool object(Json& out, int depth)
     {
         out = Json::object();
+        // Payload objects hold a handful of members; growing from one by one
+        // reallocates several times.
+        out.get_ref<Json::object_t&>().reserve(8);
         ++m_p;
         skipSpace();
         if (m_p != m_end && *m_p == u'}') {
