@@ -512,36 +512,16 @@ private:
     {
         if (m_p == m_end)
             return false;
-        switch (*m_p++) {
-        case u'"':
-            out += '"';
+        // The one-character escapes and the characters they stand for.
+        static constexpr std::u16string_view escapes = u"\"\\/bfnrt";
+        static constexpr std::string_view meanings = "\"\\/\b\f\n\r\t";
+        const char16_t c = *m_p++;
+        if (const std::size_t at = escapes.find(c); at != std::u16string_view::npos) {
+            out += meanings[at];
             return true;
-        case u'\\':
-            out += '\\';
-            return true;
-        case u'/':
-            out += '/';
-            return true;
-        case u'b':
-            out += '\b';
-            return true;
-        case u'f':
-            out += '\f';
-            return true;
-        case u'n':
-            out += '\n';
-            return true;
-        case u'r':
-            out += '\r';
-            return true;
-        case u't':
-            out += '\t';
-            return true;
-        case u'u':
-            break;
-        default:
-            return false;
         }
+        if (c != u'u')
+            return false;
         const int unit = hexUnit();
         if (unit < 0 || QChar::isLowSurrogate(char16_t(unit)))
             return false;
