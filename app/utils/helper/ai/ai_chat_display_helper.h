@@ -136,6 +136,9 @@ public:
     static QString streamingStatusLabel(const QList<AiStatusStep>& steps, bool isStreaming);
     static StepKind inferStepKind(const QString& label);
     static QStringList pathsInLabel(const QString& label);
+    // The same through the path pattern on every label: the reference for the
+    // hand reader pathsInLabel uses on ASCII labels.
+    static QStringList pathsInLabelByPattern(const QString& label);
     static bool activityPathMatches(const QString& a, const QString& b);
 
     // ---- diagrams ----

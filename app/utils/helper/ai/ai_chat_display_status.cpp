@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -393,7 +394,113 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
     return StepKind::other;
 }
 
+namespace {
+
+const QStringList labelPathExtensions = {QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("css"),
+                                         QStringLiteral("js"),   QStringLiteral("mjs"), QStringLiteral("dart"),
+                                         QStringLiteral("yaml"), QStringLiteral("yml"), QStringLiteral("json"),
+                                         QStringLiteral("kt"),   QStringLiteral("swift"), QStringLiteral("xml"),
+                                         QStringLiteral("gradle"), QStringLiteral("ts"), QStringLiteral("tsx"),
+                                         QStringLiteral("jsx"),  QStringLiteral("vue")};
+
+bool isAsciiWordChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+bool isPathNameChar(char16_t c)
+{
+    return isAsciiWordChar(c) || c == u'.' || c == u'-';
+}
+
+// Where a path found at `start` ends, as the pattern reads it: the most
+// directory segments first, then within the last segment the rightmost dot
+// followed by a whole word that is a known extension; -1 when none.
+qsizetype labelPathEnd(QStringView label, qsizetype start)
+{
+    const qsizetype n = label.size();
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> segments;
+    qsizetype i = start;
+    for (;;) {
+        qsizetype j = i;
+        while (j < n && isPathNameChar(label[j].unicode()))
+            ++j;
+        segments.append({i, j});
+        if (j == i || j >= n || label[j] != u'/')
+            break;
+        i = j + 1;
+    }
+    for (qsizetype k = segments.size() - 1; k >= 0; --k) {
+        const auto [from, to] = segments[k];
+        for (qsizetype dot = to - 1; dot > from; --dot) {
+            if (label[dot] != u'.')
+                continue;
+            qsizetype end = dot + 1;
+            while (end < n && isAsciiWordChar(label[end].unicode()))
+                ++end;
+            const QStringView extension = label.sliced(dot + 1, end - dot - 1);
+            for (const QString& known : labelPathExtensions) {
+                if (extension.compare(known, Qt::CaseInsensitive) == 0)
+                    return end;
+            }
+        }
+    }
+    return -1;
+}
+
+bool isAsciiText(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
+{
+    // Caseless matching folds a few non-ASCII letters onto ASCII ones: such
+    // labels keep the pattern.
+    if (!label.contains(u'.'))
+        return {};
+    if (!isAsciiText(label))
+        return pathsInLabelByPattern(label);
+    QStringList paths;
+    const QStringView text(label);
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    while (from < n) {
+        qsizetype start = -1;
+        qsizetype end = -1;
+        for (qsizetype p = from; p < n && end < 0; ++p) {
+            // A path opens the label, or follows white space, a bracket or a dash.
+            if (p == 0 && (end = labelPathEnd(text, 0)) >= 0) {
+                start = 0;
+                break;
+            }
+            const char16_t c = text[p].unicode();
+            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'('
+                || c == u'-') {
+                if ((end = labelPathEnd(text, p + 1)) >= 0)
+                    start = p;
+            }
+        }
+        if (end < 0)
+            break;
+        QStringView found = text.sliced(start, end - start);
+        while (!found.isEmpty() && (jsIsWhiteSpace(found.front().unicode()) || found.front() == u'(' || found.front() == u'-'))
+            found = found.sliced(1);
+        const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(found);
+        if (!normalized.isEmpty())
+            paths.append(normalized);
+        from = end;
+    }
+    return paths;
+}
+
+QStringList AiChatDisplayHelper::pathsInLabelByPattern(const QString& label)
 {
     static const JsRegex path(QStringLiteral("(?:^|[\\s(—-])(?:[\\w.-]+/)*[\\w.-]+\\.(?:html?|css|js|mjs|dart|yaml|yml|"
                                              "json|kt|swift|xml|gradle|ts|tsx|jsx|vue)\\b"),

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -256,9 +257,311 @@ int nestingDepth(const QByteArray& utf8)
 
 } // namespace
 
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Payloads of the usual shape are read here without the trip through UTF-8 and
+// the strict parser's per-character token buffers. Anything unusual, and every
+// error, makes read() give up; the strict parser then has the last word, so
+// this reader never needs to reproduce its error cases.
+class CommonShapeReader {
+public:
+    explicit CommonShapeReader(QStringView text)
+        : m_p(text.utf16())
+        , m_end(text.utf16() + text.size())
+    {
+    }
+
+    bool read(Json& out)
+    {
+        skipSpace();
+        if (!value(out, 0))
+            return false;
+        skipSpace();
+        return m_p == m_end;
+    }
+
+private:
+    static constexpr int maxDepth = 64;
+
+    void skipSpace()
+    {
+        while (m_p != m_end && (*m_p == u' ' || *m_p == u'\n' || *m_p == u'\r' || *m_p == u'\t'))
+            ++m_p;
+    }
+
+    bool value(Json& out, int depth)
+    {
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case u'{':
+            return depth < maxDepth && object(out, depth + 1);
+        case u'[':
+            return depth < maxDepth && array(out, depth + 1);
+        case u'"': {
+            std::string text;
+            if (!string(text))
+                return false;
+            out = Json(std::move(text));
+            return true;
+        }
+        case u't':
+            return literal(u"true", Json(true), out);
+        case u'f':
+            return literal(u"false", Json(false), out);
+        case u'n':
+            return literal(u"null", Json(nullptr), out);
+        default:
+            return number(out);
+        }
+    }
+
+    bool literal(std::u16string_view word, Json literalValue, Json& out)
+    {
+        if (m_end - m_p < qsizetype(word.size()) || std::u16string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        out = std::move(literalValue);
+        return true;
+    }
+
+    bool object(Json& out, int depth)
+    {
+        out = Json::object();
+        // Payload objects hold a handful of members; growing from one by one
+        // reallocates several times.
+        out.get_ref<Json::object_t&>().reserve(8);
+        ++m_p;
+        skipSpace();
+        if (m_p != m_end && *m_p == u'}') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            if (m_p == m_end || *m_p != u'"')
+                return false;
+            std::string key;
+            if (!string(key))
+                return false;
+            skipSpace();
+            if (m_p == m_end || *m_p != u':')
+                return false;
+            ++m_p;
+            skipSpace();
+            Json member;
+            if (!value(member, depth))
+                return false;
+            // A repeated key keeps its first place and takes the last value,
+            // as the strict parser stores it.
+            out[std::move(key)] = std::move(member);
+            skipSpace();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == u'}') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != u',')
+                return false;
+            ++m_p;
+            skipSpace();
+        }
+    }
+
+    bool array(Json& out, int depth)
+    {
+        out = Json::array();
+        ++m_p;
+        skipSpace();
+        if (m_p != m_end && *m_p == u']') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            Json element;
+            if (!value(element, depth))
+                return false;
+            out.push_back(std::move(element));
+            skipSpace();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == u']') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != u',')
+                return false;
+            ++m_p;
+            skipSpace();
+        }
+    }
+
+    // Integers only, short enough to fit either integer type; fractions,
+    // exponents and long digit runs go to the strict parser.
+    bool number(Json& out)
+    {
+        const bool negative = *m_p == u'-';
+        if (negative)
+            ++m_p;
+        const char16_t* digits = m_p;
+        if (m_p == m_end)
+            return false;
+        if (*m_p == u'0') {
+            ++m_p;
+        } else if (*m_p >= u'1' && *m_p <= u'9') {
+            while (m_p != m_end && *m_p >= u'0' && *m_p <= u'9')
+                ++m_p;
+        } else {
+            return false;
+        }
+        if (m_p != m_end && (*m_p == u'.' || *m_p == u'e' || *m_p == u'E'))
+            return false;
+        if (m_p - digits > 18)
+            return false;
+        std::uint64_t magnitude = 0;
+        for (const char16_t* q = digits; q != m_p; ++q)
+            magnitude = magnitude * 10 + (*q - u'0');
+        if (negative)
+            out = Json(-static_cast<std::int64_t>(magnitude));
+        else
+            out = Json(magnitude);
+        return true;
+    }
+
+    static void appendUtf8(std::string& out, char32_t code)
+    {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+
+    // Four hex digits after a u escape; -1 when they are not there.
+    int hexUnit()
+    {
+        if (m_end - m_p < 4)
+            return -1;
+        int unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char16_t c = m_p[i];
+            int digit;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            else
+                return -1;
+            unit = unit * 16 + digit;
+        }
+        m_p += 4;
+        return unit;
+    }
+
+    bool string(std::string& out)
+    {
+        ++m_p;
+        for (;;) {
+            const char16_t* run = m_p;
+            while (m_p != m_end && *m_p < 0x80 && *m_p >= 0x20 && *m_p != u'"' && *m_p != u'\\')
+                ++m_p;
+            if (m_p != run) {
+                const std::size_t old = out.size();
+                out.resize(old + std::size_t(m_p - run));
+                char* to = out.data() + old;
+                for (const char16_t* q = run; q != m_p; ++q)
+                    *to++ = char(*q);
+            }
+            if (m_p == m_end)
+                return false;
+            const char16_t c = *m_p++;
+            if (c == u'"')
+                return true;
+            if (c < 0x20)
+                return false;
+            if (c == u'\\') {
+                if (!escape(out))
+                    return false;
+            } else if (QChar::isHighSurrogate(c)) {
+                if (m_p == m_end || !QChar::isLowSurrogate(*m_p))
+                    return false;
+                appendUtf8(out, QChar::surrogateToUcs4(c, *m_p++));
+            } else if (QChar::isLowSurrogate(c)) {
+                return false;
+            } else {
+                appendUtf8(out, c);
+            }
+        }
+    }
+
+    bool escape(std::string& out)
+    {
+        if (m_p == m_end)
+            return false;
+        // The one-character escapes and the characters they stand for.
+        static constexpr std::u16string_view escapes = u"\"\\/bfnrt";
+        static constexpr std::string_view meanings = "\"\\/\b\f\n\r\t";
+        const char16_t c = *m_p++;
+        if (const std::size_t at = escapes.find(c); at != std::u16string_view::npos) {
+            out += meanings[at];
+            return true;
+        }
+        if (c != u'u')
+            return false;
+        const int unit = hexUnit();
+        if (unit < 0 || QChar::isLowSurrogate(char16_t(unit)))
+            return false;
+        if (!QChar::isHighSurrogate(char16_t(unit))) {
+            appendUtf8(out, char32_t(unit));
+            return true;
+        }
+        if (m_end - m_p < 2 || m_p[0] != u'\\' || m_p[1] != u'u')
+            return false;
+        m_p += 2;
+        const int low = hexUnit();
+        if (low < 0 || !QChar::isLowSurrogate(char16_t(low)))
+            return false;
+        appendUtf8(out, QChar::surrogateToUcs4(char16_t(unit), char16_t(low)));
+        return true;
+    }
+
+    const char16_t* m_p;
+    const char16_t* m_end;
+};
+
+} // namespace
+
+std::optional<nlohmann::ordered_json> parseCommonShape(QStringView text)
+{
+    Json value;
+    if (!CommonShapeReader(text).read(value))
+        return std::nullopt;
+    return value;
+}
+
 nlohmann::ordered_json parse(QStringView text)
 {
-    using Json = nlohmann::ordered_json;
+    if (auto value = parseCommonShape(text))
+        return std::move(*value);
+    return parseStrict(text);
+}
+
+nlohmann::ordered_json parseStrict(QStringView text)
+{
     const QByteArray utf8 = text.toUtf8();
     // The depth guard runs on every parse event; a text well within the
     // limit is parsed without it (same value, a fraction of the time).

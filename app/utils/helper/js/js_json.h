@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace JsJson {
 // JSON.stringify(value): no white space.
 QString stringify(const nlohmann::ordered_json& value);
@@ -25,6 +27,14 @@ QString stringifyIndented(const nlohmann::ordered_json& value, int indent = 2);
 // The JSON string literal of a text, quotes included.
 QString quote(QStringView text);
 // Parses JSON text; a discarded value (is_discarded()) when it is not JSON or
-// nests deeper than 256 levels.
+// nests deeper than 256 levels. Reads through parseCommonShape first and
+// falls back to parseStrict for everything that reader leaves.
 nlohmann::ordered_json parse(QStringView text);
+// The full parser, read from UTF-8; the reference the fast reader is held to.
+nlohmann::ordered_json parseStrict(QStringView text);
+// The value of a well-formed text of the usual shape, read straight from
+// UTF-16: integers of up to 18 digits, no fractions or exponents, nesting under
+// 64 levels, no unpaired surrogates. Nothing for every other text, valid or
+// not: it accepts only what parseStrict accepts, with the same value.
+std::optional<nlohmann::ordered_json> parseCommonShape(QStringView text);
 } // namespace JsJson

@@ -2,8 +2,11 @@
 #include "utils/helper/ai/ai_chat_display_helper.h"
 
 #include "display_blocks.h"
+#include "support/random_seed.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -84,6 +87,26 @@ TEST(AiStatusStepsTest, OpenBlocksLabelsAndFileCardDuplicates)
               (QStringList{"lib/a.dart", "web/index.HTML"}));
     EXPECT_TRUE(AiChatDisplayHelper::activityPathMatches("/lib/a.dart", "a.dart"));
     EXPECT_FALSE(AiChatDisplayHelper::activityPathMatches("lib/a.dart", "lib/b.dart"));
+}
+
+// Label paths are read by hand on ASCII labels; the pattern is the reference,
+// on random labels of the pieces where the two could part (segments, empty
+// segments, dots, dashes, brackets, every white space, extension case and
+// near-miss extensions, non-ASCII letters caseless matching folds).
+TEST(AiStatusStepsTest, LabelPathsReadAsThePatternReads)
+{
+    const QStringList pieces = {"lib", "/", "//", ".", "..", "-", "(", " ", "\t", "\n", "\v", "a", "_", "2",
+                                "js", "json", "JSON", "Dart", "html", "htm", "htmlx", "tsx", "ts", "yml", ".yaml",
+                                "x.dart", ".vue", "Read ", "\u2014", "\u00e9", "\u212a", "\u017f"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(5));
+    for (int round = 0; round < 6000; ++round) {
+        QString label;
+        for (int i = int(rng() % 9); i >= 0; --i)
+            label += pieces.at(int(rng() % pieces.size()));
+        ASSERT_EQ(AiChatDisplayHelper::pathsInLabel(label), AiChatDisplayHelper::pathsInLabelByPattern(label))
+            << label.toStdString();
+    }
 }
 
 } // namespace
