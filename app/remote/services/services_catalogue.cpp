@@ -294,9 +294,7 @@ QCoro::Task<Services::Map> Services::lookupProjectUsersByEmail(QString email, QS
 
 QCoro::Task<Services::Map> Services::projectMemberProfiles(QString projectId)
 {
-    CallableRequest request;
-    request.text("projectId", projectId);
-    auto calling = callMap(QStringLiteral("projectMemberProfiles"), request);
+    auto calling = callWithText(QStringLiteral("projectMemberProfiles"), "projectId", projectId);
     co_return co_await calling;
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 
 #include <algorithm>
@@ -75,15 +76,36 @@ std::optional<QString> absolutePathFromLspUri(const QString& uri)
     return QDir::cleanPath(local);
 }
 
+namespace {
+
+// Reads each file once for a list of previews: a symbol's usages often fall
+// many to a file.
+class PreviewLines {
+public:
+    QString at(const QString& canonicalPath, int line)
+    {
+        if (line < 0)
+            return {};
+        auto found = m_files.constFind(canonicalPath);
+        if (found == m_files.cend()) {
+            QStringList lines;
+            QFile file(canonicalPath);
+            if (file.open(QIODevice::ReadOnly))
+                lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            found = m_files.insert(canonicalPath, lines);
+        }
+        return line < found->size() ? found->at(line).trimmed() : QString();
+    }
+
+private:
+    QHash<QString, QStringList> m_files;
+};
+
+} // namespace
+
 QString linePreview(const QString& path, int line)
 {
-    if (line < 0)
-        return {};
-    QFile file(lspCanonicalFilePath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    return line < lines.size() ? lines[line].trimmed() : QString();
+    return PreviewLines().at(lspCanonicalFilePath(path), line);
 }
 
 QString displayPath(const QString& canonicalPath, const std::optional<QString>& root)
@@ -100,13 +122,14 @@ QList<IdeSymbolDefinitionEntry> definitionEntriesFromLocations(const QList<QVari
                                                                 const std::optional<QString>& root)
 {
     QList<IdeSymbolDefinitionEntry> entries;
+    PreviewLines previews;
     for (const QVariantMap& location : locations) {
         const std::optional<QString> path = canonicalFileOf(location);
         const std::optional<IdeLspPosition> start = startFromLocation(location);
         if (!path || !start)
             continue;
         entries.append(IdeSymbolDefinitionEntry{location, start->line, displayPath(*path, root),
-                                                linePreview(*path, start->line)});
+                                                previews.at(*path, start->line)});
     }
     return entries;
 }
@@ -115,6 +138,7 @@ QList<IdeSymbolUsageEntry> usageEntriesFromReferences(const std::optional<QStrin
                                                       const QList<QVariantMap>& references)
 {
     QList<IdeSymbolUsageEntry> entries;
+    PreviewLines previews;
     for (const QVariantMap& reference : references) {
         // A reference is a plain Location.
         const std::optional<QString> path = absolutePathFromLspUri(reference.value(QStringLiteral("uri")).toString());
@@ -123,7 +147,7 @@ QList<IdeSymbolUsageEntry> usageEntriesFromReferences(const std::optional<QStrin
             continue;
         const QString canonical = lspCanonicalFilePath(*path);
         entries.append(IdeSymbolUsageEntry{canonical, start->line, start->character, displayPath(canonical, root),
-                                           linePreview(canonical, start->line)});
+                                           previews.at(canonical, start->line)});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const IdeSymbolUsageEntry& a, const IdeSymbolUsageEntry& b) {
         if (a.displayPath != b.displayPath)
