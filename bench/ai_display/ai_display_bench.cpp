@@ -13,9 +13,12 @@
 //      without and with the block cache that keeps what earlier parses read
 //      from unchanged blocks.
 // The full parse is timed cold (no block cache); a re-parse of the same text
-// with a filled block cache is printed beside it.
-// The full parse is also timed stage by stage (each stage over a fresh set of
-// found blocks, so a stage's time includes its walks over them).
+// with a filled block cache is printed beside it. A long reply's parse reads
+// independent stages on worker threads: its wall time is printed with the
+// processor time of all threads beside it.
+// The full parse is also timed stage by stage on one thread (each stage over a
+// fresh set of found blocks, so a stage's time includes its walks over them);
+// their sum is the parse's work on one thread.
 //   orvane_ai_display_bench [megabytes]
 
 #include "utils/helper/ai/ai_activity_helper.h"
@@ -34,6 +37,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -91,17 +95,34 @@ double millis(const std::function<void()>& run, int rounds)
     return timer.nsecsElapsed() / 1e6 / rounds;
 }
 
-// Processor time of this thread: unlike the wall clock, not stretched when
-// other work on the machine takes the core.
-double cpuMillis(const std::function<void()>& run, int rounds)
+// The fastest of `rounds` runs by the wall clock: on a shared machine the
+// slower runs measure the other work more than this one.
+double bestMillis(const std::function<void()>& run, int rounds)
 {
-    timespec start{};
-    timespec end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    double best = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const double ms = millis(run, 1);
+        best = i == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+double clockMillis(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Processor time: unlike the wall clock, not stretched when other work on the
+// machine takes the core. `clock` is this thread's or the whole process's
+// (which counts the parse's worker threads too).
+double cpuMillis(const std::function<void()>& run, int rounds, clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
+{
+    const double start = clockMillis(clock);
     for (int i = 0; i < rounds; ++i)
         run();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return ((end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6) / rounds;
+    return (clockMillis(clock) - start) / rounds;
 }
 
 void printStages(const QString& text, const AiChatDisplayHelper::ParseOptions& options)
@@ -146,9 +167,14 @@ void printStages(const QString& text, const AiChatDisplayHelper::ParseOptions& o
         {"timeline",
          [&] { AiChatTimelineHelper::buildFromPositioned(activities, positioned, false, AiMessageBlocks(text)); }},
     };
-    std::printf("  by stage (processor time):\n");
-    for (const auto& stage : stages)
-        std::printf("    %-24s %8.2f ms\n", stage.name, cpuMillis(stage.run, 3));
+    std::printf("  by stage (processor time, one thread):\n");
+    double sum = 0;
+    for (const auto& stage : stages) {
+        const double ms = cpuMillis(stage.run, 3);
+        sum += ms;
+        std::printf("    %-24s %8.2f ms\n", stage.name, ms);
+    }
+    std::printf("    %-24s %8.2f ms\n", "all stages", sum);
     std::printf("\n");
 }
 
@@ -191,25 +217,27 @@ int main(int argc, char** argv)
     AiChatDisplayHelper::ParseOptions full;
     AiFileDiffCache fileCache;
     full.fileDiffCache = &fileCache;
-    const double oursMs = millis([&] { display = AiChatDisplayHelper::parse(text, full); }, 3);
+    const double oursMs = bestMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 7);
     size_t htmlLength = 0;
-    const double peerMs = millis([&] { htmlLength = cmarkPass(utf8); }, 3);
+    const double peerMs = bestMillis([&] { htmlLength = cmarkPass(utf8); }, 7);
     std::printf("full parse of %lld characters (%d activities, %d steps, %d timeline items)\n",
                 static_cast<long long>(text.size()), int(display.activities.size()), int(display.statusSteps.size()),
                 int(display.timeline.size()));
-    std::printf("  ours (display parse):   %10.2f ms\n", oursMs);
+    std::printf("  ours (display parse):   %10.2f ms (wall, best of 7)\n", oursMs);
     std::printf("  peer (cmark-gfm to HTML): %8.2f ms (%zu bytes of HTML)\n", peerMs, htmlLength);
     std::printf("  ratio ours / peer:      %10.2f\n", oursMs / peerMs);
     AiFileDiffCache cpuCache;
     full.fileDiffCache = &cpuCache;
-    const double oursCpu = cpuMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 3);
-    const double peerCpu = cpuMillis([&] { htmlLength = cmarkPass(utf8); }, 3);
-    std::printf("  processor time: ours %.2f ms, peer %.2f ms, ratio %.2f\n", oursCpu, peerCpu, oursCpu / peerCpu);
+    const double oursCpu =
+        cpuMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 3, CLOCK_PROCESS_CPUTIME_ID);
+    const double peerCpu = cpuMillis([&] { htmlLength = cmarkPass(utf8); }, 3, CLOCK_PROCESS_CPUTIME_ID);
+    std::printf("  processor time, all threads: ours %.2f ms, peer %.2f ms, ratio %.2f\n", oursCpu, peerCpu,
+                oursCpu / peerCpu);
     AiBlockParseCache blockCache;
     AiFileDiffCache warmFileCache;
     const AiChatDisplayHelper::ParseOptions warm = withCaches(full, warmFileCache, blockCache);
     AiChatDisplayHelper::parse(text, warm);
-    const double warmMs = millis([&] { display = AiChatDisplayHelper::parse(text, warm); }, 3);
+    const double warmMs = bestMillis([&] { display = AiChatDisplayHelper::parse(text, warm); }, 5);
     std::printf("  re-parse with the block cache filled: %.2f ms (%.2f of the peer)\n", warmMs, warmMs / peerMs);
     printStages(text, full);
 

@@ -12,13 +12,15 @@
 // parse did not use are dropped when the next one begins, so the cache holds
 // about one message's blocks.
 //
-// Keep one per message, next to its file-card cache; not thread-safe.
+// Keep one per message, next to its file-card cache. The stages of one parse
+// may read it from several threads; parses of one message run one at a time.
 
 #include <QHash>
 #include <QMap>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class AiBlockParseCache {
@@ -43,18 +45,26 @@ public:
     template <class T, class Read>
     const T& get(Reading reading, const QString& key, Read&& read)
     {
-        Entry& entry = m_entries[Key{reading, key}];
-        if (entry.value) {
-            if (entry.usedIn != m_parse)
-                ++m_reused;
-            entry.usedIn = m_parse;
-            return *static_cast<const T*>(entry.value.get());
+        Key entryKey{reading, key};
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto it = m_entries.find(entryKey);
+            if (it != m_entries.end()) {
+                if (it->usedIn != m_parse)
+                    ++m_reused;
+                it->usedIn = m_parse;
+                return *static_cast<const T*>(it->value.get());
+            }
         }
+        // Read outside the lock, so that other stages go on meanwhile; a
+        // stage that read the same block first keeps its result.
         auto value = std::make_shared<const T>(read());
-        const T& result = *value;
-        entry.value = std::move(value);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Entry& entry = m_entries[std::move(entryKey)];
+        if (!entry.value)
+            entry.value = std::move(value);
         entry.usedIn = m_parse;
-        return result;
+        return *static_cast<const T*>(entry.value.get());
     }
 
     // Results kept from the previous parse and used again by this one.
@@ -75,6 +85,7 @@ private:
         quint64 usedIn = 0;
     };
 
+    std::mutex m_mutex; // guards m_entries and m_reused while a parse runs
     QHash<Key, Entry> m_entries;
     quint64 m_parse = 0;
     int m_reused = 0;

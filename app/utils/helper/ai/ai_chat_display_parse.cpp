@@ -15,7 +15,13 @@
 
 #include <QSet>
 
+#include <future>
+
 namespace {
+
+// Texts from this length are parsed with the independent stages on worker
+// threads.
+constexpr qsizetype concurrentFrom = 64 * 1024;
 
 AiBlockParseCache* cacheOf(const QString&)
 {
@@ -27,11 +33,28 @@ AiBlockParseCache* cacheOf(const AiMessageBlocks& blocks)
     return blocks.cache();
 }
 
+// Runs `side` on a worker thread while `main` runs on this one, when
+// `together`; one after the other otherwise.
+template <class Side, class Main>
+void runBeside(bool together, Side&& side, Main&& main)
+{
+    if (!together) {
+        side();
+        main();
+        return;
+    }
+    std::future<void> done = std::async(std::launch::async, std::forward<Side>(side));
+    main();
+    done.get();
+}
+
 // `source`: the blocks found once in `text`, or the text itself (each stage
-// then searches it with its own patterns).
+// then searches it with its own patterns). With `concurrent`, stages that do
+// not read each other's results run on worker threads; the source must then
+// be safe to read from several threads.
 template <class Source>
 ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
-                              const AiChatDisplayHelper::ParseOptions& options)
+                              const AiChatDisplayHelper::ParseOptions& options, bool concurrent)
 {
     using H = AiChatDisplayHelper;
     const bool streaming = options.isStreaming;
@@ -41,48 +64,80 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
     ParsedAiChatDisplay display;
     display.isStreaming = streaming;
     AiBlockParseCache* cache = cacheOf(source);
-    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(source)) {
-        const QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, block.body,
-                                                          [&] { return H::sanitizeThinkingProse(block.body); })
-                                    : H::sanitizeThinkingProse(block.body);
-        if (!prose.isEmpty())
-            display.thinkingBlocks.append(prose);
-    }
-    if (streaming) {
-        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(source);
-        display.isThinkingBlockOpen = open.isOpen;
-        if (open.isOpen && open.openerStart >= 0)
-            display.liveThinking = H::sanitizeThinkingProse(open.body);
-    }
+    const auto readThinking = [&] {
+        for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(source)) {
+            const QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, block.body,
+                                                              [&] { return H::sanitizeThinkingProse(block.body); })
+                                        : H::sanitizeThinkingProse(block.body);
+            if (!prose.isEmpty())
+                display.thinkingBlocks.append(prose);
+        }
+        if (streaming) {
+            const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(source);
+            display.isThinkingBlockOpen = open.isOpen;
+            if (open.isOpen && open.openerStart >= 0)
+                display.liveThinking = H::sanitizeThinkingProse(open.body);
+        }
+    };
 
     AiResponseArtifacts artifacts;
-    if (!options.processLogOnly) {
+    const auto readSections = [&] {
+        if (options.processLogOnly)
+            return;
         display.questions = H::extractQuestions(source);
         display.designBrief = H::parseDesignBrief(source, streaming);
         display.report = H::parseReport(source, streaming);
         artifacts = AiResponseHelper::parse(source);
-    }
+    };
 
-    const QList<AiActivityPositionedMatch> positioned = AiActivityHelper::parsePositioned(
-        source, options.existingFiles, options.fileBaselines, options.fileDiffCache, streaming);
+    QList<AiActivityPositionedMatch> positioned;
+    const auto readWorkLog = [&] {
+        positioned = AiActivityHelper::parsePositioned(source, options.existingFiles, options.fileBaselines,
+                                                       options.fileDiffCache, streaming);
+    };
+
+    // The work log is the longest stage: the thinking and the sections are
+    // read beside it.
+    runBeside(
+        concurrent,
+        [&] {
+            readThinking();
+            readSections();
+        },
+        readWorkLog);
+
     QList<AiActivityItem> all;
     all.reserve(positioned.size());
-    for (const AiActivityPositionedMatch& match : positioned)
+    for (const AiActivityPositionedMatch& match : positioned) {
         all.append(match.item);
-    display.statusSteps = H::resolveStatusSteps(all, streaming, options.projectTypeId, source);
-    for (const AiActivityItem& item : all) {
-        if (item.kind() != AiActivityKind::status)
-            display.activities.append(item);
+        if (match.item.kind() != AiActivityKind::status)
+            display.activities.append(match.item);
     }
-    display.streamingStatusLabel = H::streamingStatusLabel(display.statusSteps, streaming);
 
     QStringList mermaidCandidates;
-    if (!options.processLogOnly) {
+    const auto readStatus = [&] {
+        display.statusSteps = H::resolveStatusSteps(all, streaming, options.projectTypeId, source);
+        display.streamingStatusLabel = H::streamingStatusLabel(display.statusSteps, streaming);
+    };
+    const auto readSummary = [&] {
+        if (options.processLogOnly)
+            return;
         display.visibleSummary = H::buildSummaryText(display.activities, !display.questions.isEmpty(),
                                                      options.includeDeliveryFallback, streaming, source);
         mermaidCandidates = H::resolveMermaidDiagrams(text, display.visibleSummary);
-    }
-    display.timeline = AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source);
+    };
+    const auto readTimeline = [&] {
+        display.timeline =
+            AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source);
+    };
+    runBeside(
+        concurrent,
+        [&] {
+            readStatus();
+            readSummary();
+        },
+        readTimeline);
+
     QSet<QString> timelineSources;
     for (const AiChatTimelineItem& item : std::as_const(display.timeline)) {
         if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item))
@@ -113,12 +168,17 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
     // Every stage reads the blocks found here in one pass over the text.
     if (options.blockCache)
         options.blockCache->beginParse(options.existingFiles, options.fileBaselines, options.projectTypeId);
-    return parseFrom(AiMessageBlocks(text, options.blockCache), text, options);
+    const AiMessageBlocks blocks(text, options.blockCache);
+    // Short texts parse faster than a worker thread starts.
+    const bool concurrent = text.size() >= concurrentFrom;
+    if (concurrent)
+        blocks.findAll();
+    return parseFrom(blocks, text, options, concurrent);
 }
 
 ParsedAiChatDisplay AiChatDisplayHelper::parseBySearching(const QString& text, const ParseOptions& options)
 {
-    return parseFrom(text, text, options);
+    return parseFrom(text, text, options, false);
 }
 
 namespace {

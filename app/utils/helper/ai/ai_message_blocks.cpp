@@ -192,6 +192,12 @@ const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
     return *slot;
 }
 
+void AiMessageBlocks::findAll() const
+{
+    for (int kind = 0; kind < kindCount; ++kind)
+        closed(Kind(kind));
+}
+
 std::optional<AiMessageBlocks::Span> AiMessageBlocks::firstOpen(Kind kind, qsizetype from) const
 {
     for (auto it = std::lower_bound(m_fences.cbegin(), m_fences.cend(), from); it != m_fences.cend(); ++it) {

@@ -10,8 +10,10 @@
 // open block is the first opener at or after a position, its body running to
 // the end of the text.
 //
-// Not thread-safe: the spans of a kind are computed on first use. Keep one
-// object per parse, next to the text it was built from.
+// The spans of a kind are computed on first use: read the object from one
+// thread at a time, or call findAll() first, after which it is only read and
+// may be shared between threads. Keep one object per parse, next to the text
+// it was built from.
 
 #include <QList>
 #include <QString>
@@ -63,6 +65,8 @@ public:
 
     // The closed blocks of a kind, in text order.
     const QList<Span>& closed(Kind kind) const;
+    // Finds the closed blocks of every kind now.
+    void findAll() const;
     // The first opener of a kind at or after `from`, its body to the end.
     std::optional<Span> firstOpen(Kind kind, qsizetype from = 0) const;
     // The open block of a kind read while streaming: the first opener past

@@ -5,6 +5,7 @@
 
 #include "utils/helper/ai/ai_activity_helper.h"
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_response_helper.h"
@@ -159,6 +160,30 @@ TEST(AiMessageBlocksTest, RandomRepliesParseAsTheReference)
         if (HasFailure())
             break;
     }
+}
+
+// A reply long enough for the parse to read its independent stages on worker
+// threads (with and without a block cache shared by them) parses as the
+// one-thread reference does.
+TEST(AiMessageBlocksTest, LongRepliesParseOnWorkerThreadsAsTheReference)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(7));
+    QString text;
+    while (text.size() < 200 * 1024)
+        text += randomReply(rng) + u'\n';
+    expectSameDisplay(text);
+
+    AiBlockParseCache cache;
+    AiFileDiffCache files;
+    AiChatDisplayHelper::ParseOptions options;
+    options.fileBaselines = {{"lib/a.dart", "old\n"}};
+    options.blockCache = &cache;
+    options.fileDiffCache = &files;
+    const ParsedAiChatDisplay reference = AiChatDisplayHelper::parseBySearching(text, options);
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(AiChatDisplayHelper::parse(text, options), reference) << round;
+    EXPECT_GT(cache.reusedCount(), 0);
 }
 
 } // namespace
