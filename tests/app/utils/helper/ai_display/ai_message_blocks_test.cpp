@@ -13,6 +13,9 @@
 #include "display_blocks.h"
 #include "support/random_seed.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -184,6 +187,33 @@ TEST(AiMessageBlocksTest, LongRepliesParseOnWorkerThreadsAsTheReference)
     for (int round = 0; round < 3; ++round)
         EXPECT_EQ(AiChatDisplayHelper::parse(text, options), reference) << round;
     EXPECT_GT(cache.reusedCount(), 0);
+}
+
+// With every thread of the shared pool busy (as when parses themselves run
+// there), a long reply still parses: the stages no pool thread takes run on
+// the calling thread.
+TEST(AiMessageBlocksTest, LongReplyParsesWhileThePoolIsBusy)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(11));
+    QString text;
+    while (text.size() < 100 * 1024)
+        text += randomReply(rng) + u'\n';
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    QSemaphore started;
+    const int busy = pool->maxThreadCount();
+    for (int i = 0; i < busy; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(busy);
+    const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(text);
+    release.release(busy);
+    pool->waitForDone();
+    EXPECT_EQ(display, AiChatDisplayHelper::parseBySearching(text, {}));
 }
 
 } // namespace
