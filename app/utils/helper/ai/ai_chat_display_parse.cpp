@@ -10,17 +10,11 @@
 #include "utils/helper/ai/ai_chat_timeline_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_response_helper.h"
+#include "utils/helper/async/task_group.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
 #include <QSet>
-#include <QThreadPool>
-
-#include <condition_variable>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -36,59 +30,6 @@ AiBlockParseCache* cacheOf(const QString&)
 AiBlockParseCache* cacheOf(const AiMessageBlocks& blocks)
 {
     return blocks.cache();
-}
-
-// Which of a group's tasks a thread has begun, and how many begun on pool
-// threads have not ended.
-struct TaskClaims {
-    explicit TaskClaims(size_t count) : taken(count, false) {}
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::vector<bool> taken;
-    int running = 0;
-};
-
-// Runs the first task on this thread and offers the others to the shared
-// thread pool when `together`; one after the other otherwise. A task that no
-// pool thread has begun once this thread is free runs here, so the call never
-// waits on a busy pool. Returns when all have ended.
-void runTasks(bool together, std::initializer_list<std::function<void()>> tasks)
-{
-    if (!together) {
-        for (const std::function<void()>& task : tasks)
-            task();
-        return;
-    }
-    const auto claims = std::make_shared<TaskClaims>(tasks.size());
-    for (size_t i = 1; i < tasks.size(); ++i) {
-        const std::function<void()>* task = tasks.begin() + i;
-        QThreadPool::globalInstance()->start([claims, task, i] {
-            {
-                const std::lock_guard<std::mutex> lock(claims->mutex);
-                if (claims->taken[i])
-                    return;
-                claims->taken[i] = true;
-                ++claims->running;
-            }
-            (*task)();
-            const std::lock_guard<std::mutex> lock(claims->mutex);
-            --claims->running;
-            claims->ended.notify_all();
-        });
-    }
-    (*tasks.begin())();
-    for (size_t i = 1; i < tasks.size(); ++i) {
-        bool mine = false;
-        {
-            const std::lock_guard<std::mutex> lock(claims->mutex);
-            mine = !claims->taken[i];
-            claims->taken[i] = true;
-        }
-        if (mine)
-            (*(tasks.begin() + i))();
-    }
-    std::unique_lock<std::mutex> lock(claims->mutex);
-    claims->ended.wait(lock, [&] { return claims->running == 0; });
 }
 
 // `source`: the blocks found once in `text`, or the text itself (each stage
@@ -139,7 +80,7 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
                                                        options.fileDiffCache, streaming);
     };
 
-    runTasks(concurrent, {readWorkLog, readThinking, readSections});
+    runTaskGroup(concurrent, {readWorkLog, readThinking, readSections});
 
     QList<AiActivityItem> all;
     all.reserve(positioned.size());
@@ -165,7 +106,7 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
         display.timeline =
             AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source);
     };
-    runTasks(concurrent, {readTimeline, readStatus, readSummary});
+    runTaskGroup(concurrent, {readTimeline, readStatus, readSummary});
 
     QSet<QString> timelineSources;
     for (const AiChatTimelineItem& item : std::as_const(display.timeline)) {
