@@ -8,6 +8,7 @@
 #include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_protected_paths_helper.h"
+#include "utils/helper/async/task_group.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
@@ -589,62 +590,74 @@ struct FoundWorkLog {
 };
 
 // `blockCache`: readings of unchanged blocks kept from earlier parses; none
-// to read every block.
+// to read every block. `concurrent`: read the kinds on worker threads.
 QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const AiFileTextMap& existingFiles,
                                                 const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache,
-                                                AiBlockParseCache* blockCache)
+                                                AiBlockParseCache* blockCache, bool concurrent)
 {
     using Reading = AiBlockParseCache::Reading;
-    QList<BlockMatch> recorded;
 
     // 1. File diffs: the first block of a path counts.
-    QSet<QString> readPaths;
-    for (const FoundBlock& block : found.fileDiffs) {
-        const QString path = normalizePath(block.path);
-        if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
-            continue;
-        const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
-            auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
-                                                                          block.open, path);
+    QList<BlockMatch> fileDiffs;
+    const auto readFileDiffs = [&] {
+        QSet<QString> readPaths;
+        for (const FoundBlock& block : found.fileDiffs) {
+            const QString path = normalizePath(block.path);
+            if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
+                continue;
+            const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
+                auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
+                                                                              block.open, path);
+                if (!activity)
+                    return nullptr;
+                return std::make_shared<const AiFileDiffActivity>(std::move(*activity));
+            };
+            // The card carries its path: the path is part of the key, its length
+            // keeping the key's two parts apart.
+            const std::shared_ptr<const AiFileDiffActivity> activity =
+                blockCache ? blockCache->get<std::shared_ptr<const AiFileDiffActivity>>(
+                                 block.open ? Reading::openFileDiff : Reading::fileDiff,
+                                 QString::number(path.size()) + u':' + path + block.body, read)
+                           : read();
             if (!activity)
-                return nullptr;
-            return std::make_shared<const AiFileDiffActivity>(std::move(*activity));
-        };
-        // The card carries its path: the path is part of the key, its length
-        // keeping the key's two parts apart.
-        const std::shared_ptr<const AiFileDiffActivity> activity =
-            blockCache ? blockCache->get<std::shared_ptr<const AiFileDiffActivity>>(
-                             block.open ? Reading::openFileDiff : Reading::fileDiff,
-                             QString::number(path.size()) + u':' + path + block.body, read)
-                       : read();
-        if (!activity)
-            continue;
-        readPaths.insert(path);
-        auto shared = cacheFileDiff(activity, !block.open, fileDiffCache);
-        recorded.append(BlockMatch{block.start, block.end, AiActivityItem::fromFileDiff(shared)});
-    }
+                continue;
+            readPaths.insert(path);
+            auto shared = cacheFileDiff(activity, !block.open, fileDiffCache);
+            fileDiffs.append(BlockMatch{block.start, block.end, AiActivityItem::fromFileDiff(shared)});
+        }
+    };
 
     // 2. Explore blocks: every item with its block's span.
-    for (const FoundBlock& block : found.explores) {
-        const auto read = [&] { return parseActivityBody(block.body); };
-        const QList<AiActivityItem> items =
-            blockCache ? blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body, read) : read();
-        for (const AiActivityItem& item : items)
-            recorded.append(BlockMatch{block.start, block.end, item});
-    }
+    QList<BlockMatch> explores;
+    const auto readExplores = [&] {
+        for (const FoundBlock& block : found.explores) {
+            const auto read = [&] { return parseActivityBody(block.body); };
+            const QList<AiActivityItem> items =
+                blockCache ? blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body, read) : read();
+            for (const AiActivityItem& item : items)
+                explores.append(BlockMatch{block.start, block.end, item});
+        }
+    };
 
     // 3. Commands, keyed by block id.
     ShellMatches shells;
-    for (const FoundBlock& block : found.shells) {
-        const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
-        const AiCommandActivity command =
-            blockCache ? blockCache->get<AiCommandActivity>(block.open ? Reading::openCommand : Reading::command,
-                                                            block.body, read)
-                       : read();
-        if (command.commands.isEmpty() && command.outputLines.isEmpty())
-            continue;
-        shells.upsert(BlockMatch{block.start, block.end, AiActivityItem::fromCommand(command)});
-    }
+    const auto readShells = [&] {
+        for (const FoundBlock& block : found.shells) {
+            const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
+            const AiCommandActivity command =
+                blockCache ? blockCache->get<AiCommandActivity>(block.open ? Reading::openCommand : Reading::command,
+                                                                block.body, read)
+                           : read();
+            if (command.commands.isEmpty() && command.outputLines.isEmpty())
+                continue;
+            shells.upsert(BlockMatch{block.start, block.end, AiActivityItem::fromCommand(command)});
+        }
+    };
+
+    // The kinds read nothing of each other: a long reply reads them at once.
+    runTaskGroup(concurrent, {readFileDiffs, readExplores, readShells});
+    QList<BlockMatch> recorded = std::move(fileDiffs);
+    recorded.append(std::move(explores));
     for (const QString& id : std::as_const(shells.order))
         recorded.append(shells.byId.value(id));
     recorded.append(shells.unkeyed);
@@ -684,7 +697,7 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString
     collect(cursorFileDiffClosed(), cursorFileDiffOpen(), 2, found.fileDiffs);
     collect(cursorExploreClosed(), cursorExploreOpen(), 1, found.explores);
     collect(cursorShellClosed(), cursorShellOpen(), 1, found.shells);
-    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, nullptr);
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, nullptr, false);
 }
 
 QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessageBlocks& blocks,
@@ -708,7 +721,8 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessa
     collect(AiMessageBlocks::Kind::fileDiff, found.fileDiffs);
     collect(AiMessageBlocks::Kind::explore, found.explores);
     collect(AiMessageBlocks::Kind::shell, found.shells);
-    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, blocks.cache());
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, blocks.cache(),
+                          text.size() >= AiMessageBlocks::concurrentFrom);
 }
 
 QList<AiActivityItem> AiActivityHelper::parse(const QString& text, const AiFileTextMap& existingFiles,

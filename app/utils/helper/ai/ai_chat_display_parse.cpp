@@ -18,10 +18,6 @@
 
 namespace {
 
-// Texts from this length are parsed with the independent stages on worker
-// threads.
-constexpr qsizetype concurrentFrom = 64 * 1024;
-
 AiBlockParseCache* cacheOf(const QString&)
 {
     return nullptr;
@@ -139,8 +135,7 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
     if (options.blockCache)
         options.blockCache->beginParse(options.existingFiles, options.fileBaselines, options.projectTypeId);
     const AiMessageBlocks blocks(text, options.blockCache);
-    // Short texts parse faster than a worker thread starts.
-    const bool concurrent = text.size() >= concurrentFrom;
+    const bool concurrent = text.size() >= AiMessageBlocks::concurrentFrom;
     if (concurrent)
         blocks.findAll();
     return parseFrom(blocks, text, options, concurrent);

@@ -41,6 +41,9 @@ public:
         shell,       // orvane-command carrying the cursor shell marker
     };
     static constexpr int kindCount = int(Kind::shell) + 1;
+    // Texts from this length are parsed with their independent stages on
+    // worker threads; shorter ones parse faster than a worker starts.
+    static constexpr qsizetype concurrentFrom = 64 * 1024;
 
     struct Span {
         qsizetype start = 0;     // the opener's first backtick
