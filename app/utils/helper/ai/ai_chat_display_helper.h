@@ -145,6 +145,8 @@ public:
 
     // The diagrams of the text that the visible summary does not already show.
     static QStringList resolveMermaidDiagrams(const QString& text, const QString& visibleSummary);
+    // The same from the diagrams already extracted from the text.
+    static QStringList resolveMermaidDiagrams(QStringList diagrams, const QString& visibleSummary);
 
     static constexpr int summaryClampLength = 360;
     static constexpr int questionWindowLength = 2500;

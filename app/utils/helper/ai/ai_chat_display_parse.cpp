@@ -10,6 +10,7 @@
 #include "utils/helper/ai/ai_chat_timeline_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_response_helper.h"
+#include "utils/helper/ai/mermaid_diagram_helper.h"
 #include "utils/helper/async/task_group.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -69,6 +70,13 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
         display.report = H::parseReport(source, streaming);
         artifacts = AiResponseHelper::parse(source);
     };
+    // The text's diagrams; those the summary shows are left out once it is
+    // built.
+    QStringList mermaidCandidates;
+    const auto readDiagrams = [&] {
+        if (!options.processLogOnly)
+            mermaidCandidates = MermaidDiagramHelper::extractDiagrams(text);
+    };
 
     QList<AiActivityPositionedMatch> positioned;
     const auto readWorkLog = [&] {
@@ -76,7 +84,7 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
                                                        options.fileDiffCache, streaming);
     };
 
-    runTaskGroup(concurrent, {readWorkLog, readThinking, readSections});
+    runTaskGroup(concurrent, {readWorkLog, readThinking, readSections, readDiagrams});
 
     QList<AiActivityItem> all;
     all.reserve(positioned.size());
@@ -86,7 +94,6 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
             display.activities.append(match.item);
     }
 
-    QStringList mermaidCandidates;
     const auto readStatus = [&] {
         display.statusSteps = H::resolveStatusSteps(all, streaming, options.projectTypeId, source);
         display.streamingStatusLabel = H::streamingStatusLabel(display.statusSteps, streaming);
@@ -96,7 +103,7 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
             return;
         display.visibleSummary = H::buildSummaryText(display.activities, !display.questions.isEmpty(),
                                                      options.includeDeliveryFallback, streaming, source);
-        mermaidCandidates = H::resolveMermaidDiagrams(text, display.visibleSummary);
+        mermaidCandidates = H::resolveMermaidDiagrams(std::move(mermaidCandidates), display.visibleSummary);
     };
     const auto readTimeline = [&] {
         display.timeline =

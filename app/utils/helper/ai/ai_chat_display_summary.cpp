@@ -306,7 +306,11 @@ QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activ
 
 QStringList AiChatDisplayHelper::resolveMermaidDiagrams(const QString& text, const QString& visibleSummary)
 {
-    QStringList diagrams = MermaidDiagramHelper::extractDiagrams(text);
+    return resolveMermaidDiagrams(MermaidDiagramHelper::extractDiagrams(text), visibleSummary);
+}
+
+QStringList AiChatDisplayHelper::resolveMermaidDiagrams(QStringList diagrams, const QString& visibleSummary)
+{
     if (diagrams.isEmpty() || jsIsBlank(visibleSummary))
         return diagrams;
     const QStringList shown = MermaidDiagramHelper::extractDiagrams(visibleSummary);
