@@ -41,6 +41,9 @@ public:
         bool processLogOnly = false;
         std::optional<QString> projectTypeId;
     };
+    // A long text's independent stages run at once on the shared thread pool
+    // (see AiMessageBlocks::concurrentFrom); the caches of `options` are then
+    // used from several threads, so keep one parse of a message at a time.
     static ParsedAiChatDisplay parse(const QString& text, const ParseOptions& options);
     static ParsedAiChatDisplay parse(const QString& text) { return parse(text, ParseOptions()); }
     // The same display with each stage searching the whole text with its own
