@@ -5,6 +5,7 @@
 #include "utils/helper/ai/ai_balanced_json_scan.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
+#include "utils/helper/ai/ai_text_find.h"
 #include "utils/helper/js/js_json.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -61,14 +62,14 @@ std::optional<AiQuestionOption> optionOf(const Json& element)
 class NextOccurrence {
 public:
     NextOccurrence(const QString& text, QStringView key)
-        : m_text(text), m_key(key), m_next(QStringView(text).indexOf(key))
+        : m_text(text), m_key(key), m_next(aiIndexOf(text, key))
     {
     }
 
     qsizetype at(qsizetype from)
     {
         if (m_next >= 0 && m_next < from)
-            m_next = QStringView(m_text).indexOf(m_key, from);
+            m_next = aiIndexOf(m_text, m_key, from);
         return m_next;
     }
 
@@ -158,10 +159,9 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-        if (text[i] != u'{') {
-            ++i;
-            continue;
-        }
+        i = QStringView(text).indexOf(u'{', i);
+        if (i < 0)
+            break;
         const qsizetype windowEnd = std::min(n, i + questionWindowLength);
         bool inWindow = true;
         for (int k = 0; k < 3 && inWindow; ++k) {

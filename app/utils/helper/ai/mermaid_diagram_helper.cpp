@@ -1,6 +1,7 @@
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
 #include "utils/helper/ai/ai_line_start.h"
+#include "utils/helper/ai/ai_text_find.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
@@ -544,12 +545,80 @@ bool MermaidDiagramHelper::isRenderableSource(const QString& source)
     return hasBodyForKind(kind, lines.mid(1), indented.mid(1));
 }
 
-QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
+QString MermaidDiagramHelper::preserveMermaidFencesOnlyByPattern(const QString& text)
 {
     static const JsRegex fence(u"```(\\w+)?\\s*\\n([\\s\\S]*?)(?:\\n```|$)", caseless);
     return fence.replaceAll(text, [](const JsRegexMatch& m) {
         return m.captured(1).toLower() == u"mermaid" ? m.captured() : QString();
     });
+}
+
+namespace {
+
+bool isAsciiWordCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// The end of the fence that starts at `at` ("```", a word, white space up to
+// its last line feed, a body up to the next "\n```" or the end), as the
+// pattern of preserveMermaidFencesOnlyByPattern reads it; -1 when no fence
+// starts there. `info` receives the word. Caseless matching changes nothing
+// here: the pattern's only letters are the ASCII class \w.
+qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
+{
+    const qsizetype n = text.size();
+    qsizetype i = at + 3;
+    const qsizetype word = i;
+    while (i < n && isAsciiWordCharacter(text[i].unicode()))
+        ++i;
+    info = text.sliced(word, i - word);
+    qsizetype bodyStart = -1;
+    while (i < n && jsIsWhiteSpace(text[i].unicode())) {
+        if (text[i] == u'\n')
+            bodyStart = i + 1;
+        ++i;
+    }
+    if (bodyStart < 0)
+        return -1;
+    const qsizetype close = aiIndexOf(text, u"\n```", bodyStart);
+    return close < 0 ? n : close + 4;
+}
+
+} // namespace
+
+QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
+{
+    const QStringView view(text);
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    bool changed = false;
+    while (true) {
+        // Every place "```" starts is tried, overlapping ones in longer runs too.
+        const qsizetype at = aiIndexOf(view, u"```", from);
+        if (at < 0)
+            break;
+        QStringView info;
+        const qsizetype end = fenceEndAt(view, at, info);
+        if (end < 0) {
+            from = at + 1;
+            continue;
+        }
+        if (info.compare(u"mermaid", Qt::CaseInsensitive) != 0) {
+            if (!changed) {
+                out.reserve(text.size());
+                changed = true;
+            }
+            out += view.sliced(copied, at - copied);
+            copied = end;
+        }
+        from = end;
+    }
+    if (!changed)
+        return text;
+    out += view.sliced(copied);
+    return out;
 }
 
 QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)

@@ -21,6 +21,8 @@ public:
     static QString wrapRawDiagrams(const QString& text);
     // The text without its fenced blocks other than mermaid ones.
     static QString preserveMermaidFencesOnly(const QString& text);
+    // The same by a whole-text pattern: the reference for the reader above.
+    static QString preserveMermaidFencesOnlyByPattern(const QString& text);
     // The kind named by a diagram's first line ("flowchart", "sequence", ...),
     // empty when it names none.
     static QString detectDiagramKind(const QString& firstLine);

@@ -2,7 +2,11 @@
 #include "utils/helper/ai/chat_mermaid_preview_helper.h"
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -108,6 +112,33 @@ TEST(MermaidDiagramHelperTest, WrappingLooksAndPreviewPaths)
     const QString text = fenced + QStringLiteral("\n\n```mermaid\nsequenceDiagram\nA->>B: hi\n```");
     EXPECT_EQ(AiChatDisplayHelper::resolveMermaidDiagrams(text, fenced), QStringList{"sequenceDiagram\nA->>B: hi"});
     EXPECT_EQ(AiChatDisplayHelper::resolveMermaidDiagrams(text, QString()).size(), 2);
+}
+
+TEST(MermaidDiagramHelperTest, FenceStripReadsWhatItsPatternReads)
+{
+    // Texts from the pieces where a hand reading of the fence pattern could
+    // part from it: backtick runs of every length, info words (case, near
+    // misses, "_" and digits), every line end and white space (JS white space
+    // and U+0085, which is none), non-ASCII letters that fold onto ASCII ones.
+    const QStringList pieces = {
+        QStringLiteral("```"),     QStringLiteral("``"),       QStringLiteral("````"),   QStringLiteral("`"),
+        QStringLiteral("mermaid"), QStringLiteral("MerMaid"),  QStringLiteral("mermaid2"), QStringLiteral("merm"),
+        QStringLiteral("json"),    QStringLiteral("_x"),       QStringLiteral("\n"),    QStringLiteral("\r\n"),
+        QStringLiteral("\r"),     QStringLiteral(" "),        QStringLiteral("\t"),    QStringLiteral("\v\f"),
+        QStringLiteral("\u00A0"), QStringLiteral("\u2028"),  QStringLiteral("\uFEFF"), QStringLiteral("\u0085"),
+        QStringLiteral("\u212A"), QStringLiteral("\u017F"),  QStringLiteral("\u00E9"), QStringLiteral("graph TD"),
+        QStringLiteral("A-->B"),   QStringLiteral("\n```"),   QStringLiteral("-"),      QStringLiteral("x"),
+    };
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(3));
+    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (int i = pick(24); i > 0; --i)
+            text += pieces[pick(pieces.size() - 1)];
+        EXPECT_EQ(Mermaid::preserveMermaidFencesOnly(text), Mermaid::preserveMermaidFencesOnlyByPattern(text))
+            << "round " << round << ": " << text.toStdString();
+    }
 }
 
 } // namespace
