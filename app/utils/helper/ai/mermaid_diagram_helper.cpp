@@ -1,6 +1,5 @@
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
-#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_text_find.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -50,7 +49,7 @@ const JsRegex& sequenceArrow()
     return re;
 }
 
-bool isBlank(const QString& line)
+bool isBlank(QStringView line)
 {
     return jsIsBlank(line);
 }
@@ -352,14 +351,26 @@ bool hasBodyForKind(const QString& kind, const QStringList& body, const QStringL
     return false;
 }
 
-bool nextMeaningfulLineIsNewBlock(const QStringList& lines, qsizetype from)
+const QString& asString(const QString& line)
+{
+    return line;
+}
+
+QString asString(QStringView line)
+{
+    return line.toString();
+}
+
+// `Lines`: a QStringList, or views of the lines of one text.
+template <class Lines>
+bool nextMeaningfulLineIsNewBlock(const Lines& lines, qsizetype from)
 {
     for (qsizetype i = from; i < lines.size(); ++i) {
         const QString t = jsTrim(lines[i]);
         if (t.isEmpty())
             continue;
-        return t.startsWith(u'#') || t.startsWith(QStringLiteral("```")) || diagramFirstLine().hasMatch(t)
-               || MermaidDiagramHelper::looksLikeMarkdownTableLine(t);
+        return t.startsWith(u'#') || t.startsWith(QStringLiteral("```"))
+               || MermaidDiagramHelper::isDiagramFirstLine(t) || MermaidDiagramHelper::looksLikeMarkdownTableLine(t);
     }
     return true;
 }
@@ -367,28 +378,19 @@ bool nextMeaningfulLineIsNewBlock(const QStringList& lines, qsizetype from)
 // Walks the lines; for each block that a header line starts, calls `block`
 // with its first index and the index of the line that stopped it. Header
 // lines for which `startsBlock` is false are passed over.
-// Whether the first word of a line can be a diagram keyword: most lines of a
-// reply are prose, and this skips the keyword pattern for them.
-bool mayOpenDiagram(QStringView line)
-{
-    qsizetype at = 0;
-    while (at < line.size() && jsIsWhiteSpace(line[at].unicode()))
-        ++at;
-    return aiLineMayStartWith(line.sliced(at), u"fgscejpmtqrkaxb");
-}
-
-void scanRawBlocks(const QStringList& lines, const std::function<bool(qsizetype)>& startsBlock,
+template <class Lines>
+void scanRawBlocks(const Lines& lines, const std::function<bool(qsizetype)>& startsBlock,
                    const std::function<void(qsizetype, qsizetype)>& block)
 {
     qsizetype i = 0;
     while (i < lines.size()) {
-        if (!mayOpenDiagram(lines[i]) || !diagramFirstLine().hasMatch(lines[i]) || !startsBlock(i)) {
+        if (!MermaidDiagramHelper::isDiagramFirstLine(lines[i]) || !startsBlock(i)) {
             ++i;
             continue;
         }
         qsizetype end = i + 1;
         while (end < lines.size()) {
-            if (MermaidDiagramHelper::looksLikeMarkdownTableLine(lines[end]))
+            if (MermaidDiagramHelper::looksLikeMarkdownTableLine(asString(lines[end])))
                 break;
             if (isBlank(lines[end]) && nextMeaningfulLineIsNewBlock(lines, end + 1))
                 break;
@@ -416,6 +418,49 @@ qsizetype diagramLineCount(const QStringList& block)
 }
 
 } // namespace
+
+bool MermaidDiagramHelper::isDiagramFirstLineByPattern(const QString& line)
+{
+    return diagramFirstLine().hasMatch(line);
+}
+
+bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
+{
+    // The keywords the first-line pattern starts with, in lower case. Most
+    // lines of a reply are prose: one that starts with none of them (read as
+    // ASCII, case aside) cannot match, and skips the pattern.
+    static const char16_t* const keywords[] = {
+        u"flowchart",      u"graph",         u"sequencediagram", u"classdiagram",      u"statediagram",
+        u"erdiagram",      u"journey",       u"gantt",           u"pie",               u"gitgraph",
+        u"mindmap",        u"timeline",      u"quadrantchart",   u"requirementdiagram", u"kanban",
+        u"architecture-beta", u"c4context",  u"c4container",     u"c4component",       u"c4dynamic",
+        u"c4deployment",   u"sankey-beta",   u"xychart-beta",    u"block-beta",
+    };
+    qsizetype at = 0;
+    while (at < line.size() && jsIsWhiteSpace(line[at].unicode()))
+        ++at;
+    const QStringView rest = line.sliced(at);
+    // True when `rest` may start with `keyword`: a non-ASCII character in the
+    // compared part may fold onto an ASCII letter, so it never rules out.
+    const auto mayStartWith = [&](QStringView keyword) {
+        if (rest.size() < keyword.size())
+            return false;
+        for (qsizetype i = 0; i < keyword.size(); ++i) {
+            char16_t c = rest[i].unicode();
+            if (c >= 0x80)
+                return true;
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != keyword[i].unicode())
+                return false;
+        }
+        return true;
+    };
+    if (!std::any_of(std::begin(keywords), std::end(keywords),
+                     [&](const char16_t* keyword) { return mayStartWith(QStringView(keyword)); }))
+        return false;
+    return diagramFirstLine().hasMatch(asString(line));
+}
 
 bool MermaidDiagramHelper::looksLikeMarkdownTableLine(const QString& line)
 {
@@ -445,7 +490,7 @@ bool MermaidDiagramHelper::isLikelyMermaidLine(const QString& line)
         return true;
     if (looksLikeMarkdownTableLine(t))
         return false;
-    if (diagramFirstLine().hasMatch(t) || keyword.hasMatch(t))
+    if (isDiagramFirstLine(t) || keyword.hasMatch(t))
         return true;
     if (flowchartConnector().hasMatch(t) || sequenceArrow().hasMatch(t) || relation.hasMatch(t))
         return true;
@@ -647,9 +692,13 @@ QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
             offer(body);
         }
     }
-    const QStringList lines = preserveMermaidFencesOnly(text).split(u'\n');
+    // Views of the lines: a block's lines are read back as one slice of the text.
+    const QString rest = preserveMermaidFencesOnly(text);
+    const QList<QStringView> lines = QStringView(rest).split(u'\n');
     scanRawBlocks(lines, [](qsizetype) { return true; }, [&](qsizetype start, qsizetype end) {
-        const QString source = sanitizeSource(lines.mid(start, end - start).join(u'\n'));
+        const QStringView first = lines.at(start);
+        const QStringView last = lines.at(end - 1);
+        const QString source = sanitizeSource(QStringView(first.begin(), last.end()).toString());
         if (!source.isEmpty())
             offer(source);
     });
@@ -663,7 +712,7 @@ bool MermaidDiagramHelper::looksLikeMermaid(const QString& text)
         return false;
     if (fencedMermaid().hasMatch(trimmed) || openFencedMermaid().hasMatch(trimmed))
         return true;
-    return diagramFirstLine().hasMatch(trimmed.section(u'\n', 0, 0));
+    return isDiagramFirstLine(trimmed.section(u'\n', 0, 0));
 }
 
 QString MermaidDiagramHelper::wrapRawDiagrams(const QString& text)

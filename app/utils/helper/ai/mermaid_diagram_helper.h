@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class MermaidDiagramHelper {
 public:
@@ -27,5 +28,9 @@ public:
     // empty when it names none.
     static QString detectDiagramKind(const QString& firstLine);
     static bool isLikelyMermaidLine(const QString& line);
+    // Whether a line opens a diagram ("graph TD", "sequenceDiagram", ...).
+    static bool isDiagramFirstLine(QStringView line);
+    // The same by the whole pattern alone: the reference for the line above.
+    static bool isDiagramFirstLineByPattern(const QString& line);
     static bool looksLikeMarkdownTableLine(const QString& line);
 };

@@ -142,3 +142,52 @@ TEST(MermaidDiagramHelperTest, FenceStripReadsWhatItsPatternReads)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MermaidDiagramHelperTest, FirstLineCheckAgreesWithItsPattern)
+{
+    // Lines from the pieces where the keyword pre-check could part from the
+    // caseless pattern: every keyword in mixed case, cut short or run on,
+    // leading white space of every kind (U+0085 is none), letters that fold
+    // onto ASCII ones (Kelvin sign, long s) and other non-ASCII letters.
+    const QStringList keywords = {
+        QStringLiteral("flowchart"),    QStringLiteral("graph"),        QStringLiteral("sequenceDiagram"),
+        QStringLiteral("classDiagram"), QStringLiteral("stateDiagram"), QStringLiteral("erDiagram"),
+        QStringLiteral("journey"),      QStringLiteral("gantt"),        QStringLiteral("pie"),
+        QStringLiteral("gitGraph"),     QStringLiteral("mindmap"),      QStringLiteral("timeline"),
+        QStringLiteral("quadrantChart"), QStringLiteral("requirementDiagram"), QStringLiteral("kanban"),
+        QStringLiteral("architecture-beta"), QStringLiteral("C4Context"), QStringLiteral("C4Deployment"),
+        QStringLiteral("sankey-beta"),  QStringLiteral("xychart-beta"), QStringLiteral("block-beta"),
+    };
+    const QStringList pieces = {
+        QStringLiteral(" "),      QStringLiteral("\t"),     QStringLiteral("\r"),     QStringLiteral("\u00A0"),
+        QStringLiteral("\u2028"), QStringLiteral("\uFEFF"), QStringLiteral("\u0085"), QStringLiteral(" TD"),
+        QStringLiteral(" lr"),    QStringLiteral("-v2"),    QStringLiteral("x"),      QStringLiteral("\u00E9"),
+        QStringLiteral(":"),      QStringLiteral("-"),
+    };
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(4));
+    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+    for (int round = 0; round < 6000; ++round) {
+        QString line;
+        for (int i = pick(2); i > 0; --i)
+            line += pieces[pick(3) == 0 ? pick(pieces.size() - 1) : pick(6)];
+        QString keyword = keywords[pick(keywords.size() - 1)];
+        for (QChar& c : keyword) {
+            if (pick(2) == 0)
+                c = pick(1) ? c.toUpper() : c.toLower();
+            if (pick(15) == 0)
+                c = c.toLower() == u'k' ? QChar(0x212A) : c.toLower() == u's' ? QChar(0x017F) : QChar(0x00E9);
+        }
+        if (pick(5) == 0)
+            keyword.truncate(pick(keyword.size()));
+        line += keyword;
+        for (int i = pick(3); i > 0; --i)
+            line += pieces[pick(pieces.size() - 1)];
+        EXPECT_EQ(Mermaid::isDiagramFirstLine(line), Mermaid::isDiagramFirstLineByPattern(line))
+            << "round " << round << ": " << line.toStdString();
+    }
+}
+
+} // namespace
