@@ -274,14 +274,54 @@ bool AiChatDisplayHelper::isMostlyQuestionJson(const QString& text)
     return jsonLike >= static_cast<qsizetype>(std::ceil(lines.size() * 0.6));
 }
 
+namespace {
+
+// Every run of three or more line feeds as two (the pattern \n{3,} replaced
+// by two line feeds), without a search object per run.
+QString collapseLineFeedRuns(const QString& text)
+{
+    const QStringView view(text);
+    QString out;
+    qsizetype copied = 0;
+    qsizetype at = aiIndexOf(view, u"\n\n\n");
+    if (at < 0)
+        return text;
+    out.reserve(text.size());
+    while (at >= 0) {
+        qsizetype end = at + 3;
+        while (end < view.size() && view[end] == u'\n')
+            ++end;
+        out += view.sliced(copied, at - copied);
+        out += u"\n\n";
+        copied = end;
+        at = aiIndexOf(view, u"\n\n\n", end);
+    }
+    out += view.sliced(copied);
+    return out;
+}
+
+} // namespace
+
 QString AiChatDisplayHelper::stripQuestionPayloads(const QString& text)
 {
-    static const JsRegex manyBreaks(u"\\n{3,}");
     if (jsIsBlank(text))
         return text;
-    QString result = AiAgentWorkBlockHelper::jsonFencePattern().replaceAll(text, [](const JsRegexMatch& m) {
-        return parseQuestion(m.captured(1)) ? QString() : m.captured();
-    });
+    // Question fences go; every other match of the fence pattern stays as it is.
+    QString result;
+    qsizetype copied = 0;
+    for (const JsRegexMatch& m : AiAgentWorkBlockHelper::jsonFencePattern().allMatches(text)) {
+        // Only a body that starts with "{" once trimmed can be a question.
+        if (!jsTrimmedView(m.capturedView(1)).startsWith(u'{') || !parseQuestion(m.captured(1)))
+            continue;
+        if (copied == 0)
+            result.reserve(text.size());
+        result += QStringView(text).sliced(copied, m.start() - copied);
+        copied = m.end();
+    }
+    if (copied == 0)
+        result = text;
+    else
+        result += QStringView(text).sliced(copied);
     const QStringList candidates = jsonObjectCandidates(result);
     for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
         if (!parseQuestion(*it))
@@ -290,5 +330,5 @@ QString AiChatDisplayHelper::stripQuestionPayloads(const QString& text)
         if (at >= 0)
             result.remove(at, it->size());
     }
-    return manyBreaks.replaceAll(result, u"\n\n");
+    return collapseLineFeedRuns(result);
 }

@@ -429,7 +429,7 @@ bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
     // The keywords the first-line pattern starts with, in lower case. Most
     // lines of a reply are prose: one that starts with none of them (read as
     // ASCII, case aside) cannot match, and skips the pattern.
-    static const char16_t* const keywords[] = {
+    static constexpr QStringView keywords[] = {
         u"flowchart",      u"graph",         u"sequencediagram", u"classdiagram",      u"statediagram",
         u"erdiagram",      u"journey",       u"gantt",           u"pie",               u"gitgraph",
         u"mindmap",        u"timeline",      u"quadrantchart",   u"requirementdiagram", u"kanban",
@@ -445,6 +445,9 @@ bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
     const auto mayStartWith = [&](QStringView keyword) {
         if (rest.size() < keyword.size())
             return false;
+        // Most lines part at the first character: compared once before the loop.
+        if (rest[0].unicode() < 0x80 && (rest[0].unicode() | 0x20) != keyword[0].unicode())
+            return false;
         for (qsizetype i = 0; i < keyword.size(); ++i) {
             char16_t c = rest[i].unicode();
             if (c >= 0x80)
@@ -456,8 +459,7 @@ bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
         }
         return true;
     };
-    if (!std::any_of(std::begin(keywords), std::end(keywords),
-                     [&](const char16_t* keyword) { return mayStartWith(QStringView(keyword)); }))
+    if (!std::any_of(std::begin(keywords), std::end(keywords), mayStartWith))
         return false;
     return diagramFirstLine().hasMatch(asString(line));
 }
