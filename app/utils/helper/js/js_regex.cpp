@@ -380,7 +380,10 @@ JsRegexMatch JsRegex::match(const QString& text, qsizetype from) const
 
 bool JsRegex::hasMatch(const QString& text, qsizetype from) const
 {
-    return match(text, from).hasMatch();
+    if (from < 0 || from > text.size() || !m_regex.isValid())
+        return false;
+    const QString subject = matchableSubject(text);
+    return m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, validSubject).hasMatch();
 }
 
 namespace {
