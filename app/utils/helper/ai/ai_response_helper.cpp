@@ -75,21 +75,30 @@ qsizetype skipBlanks(QStringView text, qsizetype i)
     return i;
 }
 
-// The brief heading read from the "#" at `at`: its end, -1 when there is none,
-// nullopt when only the pattern can tell.
-std::optional<qsizetype> briefHeadingAt(QStringView text, qsizetype at)
+// The place after the "#" run and the word "design" of a heading read from
+// the "#" at `at`, with white space that `skip` passes between: -1 when the
+// line is no such heading, nullopt when only the pattern can tell.
+std::optional<qsizetype> afterDesignWord(QStringView text, qsizetype at, qsizetype (*skip)(QStringView, qsizetype))
 {
     const qsizetype hashes = hashesEnd(text, at);
     if (hashes < 0)
         return -1;
-    qsizetype i = skipWhiteSpace(text, hashes);
+    const qsizetype i = skip(text, hashes);
     const Word design = wordAt(text, i, u"design");
     if (design != Word::yes)
         return design == Word::no ? std::optional<qsizetype>(-1) : std::nullopt;
-    i += 6;
-    const qsizetype afterDesign = i;
-    i = skipWhiteSpace(text, i);
-    if (i == afterDesign)
+    return i + 6;
+}
+
+// The brief heading read from the "#" at `at`: its end, -1 when there is none,
+// nullopt when only the pattern can tell.
+std::optional<qsizetype> briefHeadingAt(QStringView text, qsizetype at)
+{
+    const std::optional<qsizetype> afterDesign = afterDesignWord(text, at, skipWhiteSpace);
+    if (!afterDesign || *afterDesign < 0)
+        return afterDesign;
+    qsizetype i = skipWhiteSpace(text, *afterDesign);
+    if (i == *afterDesign)
         return -1;
     const Word brief = wordAt(text, i, u"brief");
     if (brief != Word::yes)
@@ -107,14 +116,10 @@ std::optional<qsizetype> briefHeadingAt(QStringView text, qsizetype at)
 // it ends, -1 when it is none, nullopt when only the pattern can tell.
 std::optional<qsizetype> designHeadingAt(QStringView text, qsizetype at)
 {
-    const qsizetype hashes = hashesEnd(text, at);
-    if (hashes < 0)
-        return -1;
-    qsizetype i = skipBlanks(text, hashes);
-    const Word design = wordAt(text, i, u"design");
-    if (design != Word::yes)
-        return design == Word::no ? std::optional<qsizetype>(-1) : std::nullopt;
-    i += 6;
+    const std::optional<qsizetype> afterDesign = afterDesignWord(text, at, skipBlanks);
+    if (!afterDesign || *afterDesign < 0)
+        return afterDesign;
+    const qsizetype i = *afterDesign;
     const auto lineEndsAt = [&](qsizetype j) { return j == text.size() || isLineTerminator(text[j].unicode()); };
     // "brief" first, as the optional group is tried first.
     const qsizetype blanks = skipBlanks(text, i);
