@@ -186,15 +186,11 @@ const QString& textOf(const AiMessageBlocks& blocks)
 template <class Source>
 std::optional<AiDesignBrief> designBriefOf(const Source& source, bool isStreaming)
 {
-    static const JsRegex sectionHeading(QStringLiteral("(?:^|\\n)#{1,3}\\s*design\\s+brief\\s*\\n"),
-                                        JsRegex::CaseInsensitive);
-    static const JsRegex sectionEnd(QStringLiteral("\\n#{1,3}\\s|\\n```"));
     const QString& text = textOf(source);
-    const QList<JsRegexMatch> headings = sectionHeading.allMatches(text);
-    for (qsizetype i = headings.size() - 1; i >= 0; --i) {
-        const qsizetype start = headings.at(i).end();
-        const JsRegexMatch end = sectionEnd.match(text, start);
-        const QString body = text.mid(start, (end.hasMatch() ? end.start() : text.size()) - start);
+    const QList<qsizetype> headingEnds = AiResponseHelper::designBriefHeadingEnds(text);
+    for (qsizetype i = headingEnds.size() - 1; i >= 0; --i) {
+        const qsizetype start = headingEnds.at(i);
+        const QString body = text.mid(start, AiResponseHelper::sectionEnd(text, start, true) - start);
         const auto brief = AiDesignBrief::parse(body);
         if (brief && !brief->entries.isEmpty())
             return brief;

@@ -5,6 +5,7 @@
 #include "utils/helper/ai/ai_balanced_json_scan.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 #include "utils/helper/ai/ai_message_blocks.h"
+#include "utils/helper/ai/ai_text_find.h"
 #include "utils/helper/js/js_json.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -61,14 +62,14 @@ std::optional<AiQuestionOption> optionOf(const Json& element)
 class NextOccurrence {
 public:
     NextOccurrence(const QString& text, QStringView key)
-        : m_text(text), m_key(key), m_next(QStringView(text).indexOf(key))
+        : m_text(text), m_key(key), m_next(aiIndexOf(text, key))
     {
     }
 
     qsizetype at(qsizetype from)
     {
         if (m_next >= 0 && m_next < from)
-            m_next = QStringView(m_text).indexOf(m_key, from);
+            m_next = aiIndexOf(m_text, m_key, from);
         return m_next;
     }
 
@@ -158,10 +159,9 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-        if (text[i] != u'{') {
-            ++i;
-            continue;
-        }
+        i = QStringView(text).indexOf(u'{', i);
+        if (i < 0)
+            break;
         const qsizetype windowEnd = std::min(n, i + questionWindowLength);
         bool inWindow = true;
         for (int k = 0; k < 3 && inWindow; ++k) {
@@ -274,14 +274,54 @@ bool AiChatDisplayHelper::isMostlyQuestionJson(const QString& text)
     return jsonLike >= static_cast<qsizetype>(std::ceil(lines.size() * 0.6));
 }
 
+namespace {
+
+// Every run of three or more line feeds as two (the pattern \n{3,} replaced
+// by two line feeds), without a search object per run.
+QString collapseLineFeedRuns(const QString& text)
+{
+    const QStringView view(text);
+    QString out;
+    qsizetype copied = 0;
+    qsizetype at = aiIndexOf(view, u"\n\n\n");
+    if (at < 0)
+        return text;
+    out.reserve(text.size());
+    while (at >= 0) {
+        qsizetype end = at + 3;
+        while (end < view.size() && view[end] == u'\n')
+            ++end;
+        out += view.sliced(copied, at - copied);
+        out += u"\n\n";
+        copied = end;
+        at = aiIndexOf(view, u"\n\n\n", end);
+    }
+    out += view.sliced(copied);
+    return out;
+}
+
+} // namespace
+
 QString AiChatDisplayHelper::stripQuestionPayloads(const QString& text)
 {
-    static const JsRegex manyBreaks(u"\\n{3,}");
     if (jsIsBlank(text))
         return text;
-    QString result = AiAgentWorkBlockHelper::jsonFencePattern().replaceAll(text, [](const JsRegexMatch& m) {
-        return parseQuestion(m.captured(1)) ? QString() : m.captured();
-    });
+    // Question fences go; every other match of the fence pattern stays as it is.
+    QString result;
+    qsizetype copied = 0;
+    for (const JsRegexMatch& m : AiAgentWorkBlockHelper::jsonFencePattern().allMatches(text)) {
+        // Only a body that starts with "{" once trimmed can be a question.
+        if (!jsTrimmedView(m.capturedView(1)).startsWith(u'{') || !parseQuestion(m.captured(1)))
+            continue;
+        if (copied == 0)
+            result.reserve(text.size());
+        result += QStringView(text).sliced(copied, m.start() - copied);
+        copied = m.end();
+    }
+    if (copied == 0)
+        result = text;
+    else
+        result += QStringView(text).sliced(copied);
     const QStringList candidates = jsonObjectCandidates(result);
     for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
         if (!parseQuestion(*it))
@@ -290,5 +330,5 @@ QString AiChatDisplayHelper::stripQuestionPayloads(const QString& text)
         if (at >= 0)
             result.remove(at, it->size());
     }
-    return manyBreaks.replaceAll(result, u"\n\n");
+    return collapseLineFeedRuns(result);
 }

@@ -1,6 +1,6 @@
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
-#include "utils/helper/ai/ai_line_start.h"
+#include "utils/helper/ai/ai_text_find.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
@@ -49,7 +49,7 @@ const JsRegex& sequenceArrow()
     return re;
 }
 
-bool isBlank(const QString& line)
+bool isBlank(QStringView line)
 {
     return jsIsBlank(line);
 }
@@ -351,14 +351,26 @@ bool hasBodyForKind(const QString& kind, const QStringList& body, const QStringL
     return false;
 }
 
-bool nextMeaningfulLineIsNewBlock(const QStringList& lines, qsizetype from)
+const QString& asString(const QString& line)
+{
+    return line;
+}
+
+QString asString(QStringView line)
+{
+    return line.toString();
+}
+
+// `Lines`: a QStringList, or views of the lines of one text.
+template <class Lines>
+bool nextMeaningfulLineIsNewBlock(const Lines& lines, qsizetype from)
 {
     for (qsizetype i = from; i < lines.size(); ++i) {
         const QString t = jsTrim(lines[i]);
         if (t.isEmpty())
             continue;
-        return t.startsWith(u'#') || t.startsWith(QStringLiteral("```")) || diagramFirstLine().hasMatch(t)
-               || MermaidDiagramHelper::looksLikeMarkdownTableLine(t);
+        return t.startsWith(u'#') || t.startsWith(QStringLiteral("```"))
+               || MermaidDiagramHelper::isDiagramFirstLine(t) || MermaidDiagramHelper::looksLikeMarkdownTableLine(t);
     }
     return true;
 }
@@ -366,28 +378,19 @@ bool nextMeaningfulLineIsNewBlock(const QStringList& lines, qsizetype from)
 // Walks the lines; for each block that a header line starts, calls `block`
 // with its first index and the index of the line that stopped it. Header
 // lines for which `startsBlock` is false are passed over.
-// Whether the first word of a line can be a diagram keyword: most lines of a
-// reply are prose, and this skips the keyword pattern for them.
-bool mayOpenDiagram(QStringView line)
-{
-    qsizetype at = 0;
-    while (at < line.size() && jsIsWhiteSpace(line[at].unicode()))
-        ++at;
-    return aiLineMayStartWith(line.sliced(at), u"fgscejpmtqrkaxb");
-}
-
-void scanRawBlocks(const QStringList& lines, const std::function<bool(qsizetype)>& startsBlock,
+template <class Lines>
+void scanRawBlocks(const Lines& lines, const std::function<bool(qsizetype)>& startsBlock,
                    const std::function<void(qsizetype, qsizetype)>& block)
 {
     qsizetype i = 0;
     while (i < lines.size()) {
-        if (!mayOpenDiagram(lines[i]) || !diagramFirstLine().hasMatch(lines[i]) || !startsBlock(i)) {
+        if (!MermaidDiagramHelper::isDiagramFirstLine(lines[i]) || !startsBlock(i)) {
             ++i;
             continue;
         }
         qsizetype end = i + 1;
         while (end < lines.size()) {
-            if (MermaidDiagramHelper::looksLikeMarkdownTableLine(lines[end]))
+            if (MermaidDiagramHelper::looksLikeMarkdownTableLine(asString(lines[end])))
                 break;
             if (isBlank(lines[end]) && nextMeaningfulLineIsNewBlock(lines, end + 1))
                 break;
@@ -415,6 +418,51 @@ qsizetype diagramLineCount(const QStringList& block)
 }
 
 } // namespace
+
+bool MermaidDiagramHelper::isDiagramFirstLineByPattern(const QString& line)
+{
+    return diagramFirstLine().hasMatch(line);
+}
+
+bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
+{
+    // The keywords the first-line pattern starts with, in lower case. Most
+    // lines of a reply are prose: one that starts with none of them (read as
+    // ASCII, case aside) cannot match, and skips the pattern.
+    static constexpr QStringView keywords[] = {
+        u"flowchart",      u"graph",         u"sequencediagram", u"classdiagram",      u"statediagram",
+        u"erdiagram",      u"journey",       u"gantt",           u"pie",               u"gitgraph",
+        u"mindmap",        u"timeline",      u"quadrantchart",   u"requirementdiagram", u"kanban",
+        u"architecture-beta", u"c4context",  u"c4container",     u"c4component",       u"c4dynamic",
+        u"c4deployment",   u"sankey-beta",   u"xychart-beta",    u"block-beta",
+    };
+    qsizetype at = 0;
+    while (at < line.size() && jsIsWhiteSpace(line[at].unicode()))
+        ++at;
+    const QStringView rest = line.sliced(at);
+    // True when `rest` may start with `keyword`: a non-ASCII character in the
+    // compared part may fold onto an ASCII letter, so it never rules out.
+    const auto mayStartWith = [&](QStringView keyword) {
+        if (rest.size() < keyword.size())
+            return false;
+        // Most lines part at the first character: compared once before the loop.
+        if (rest[0].unicode() < 0x80 && (rest[0].unicode() | 0x20) != keyword[0].unicode())
+            return false;
+        for (qsizetype i = 0; i < keyword.size(); ++i) {
+            char16_t c = rest[i].unicode();
+            if (c >= 0x80)
+                return true;
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != keyword[i].unicode())
+                return false;
+        }
+        return true;
+    };
+    if (!std::any_of(std::begin(keywords), std::end(keywords), mayStartWith))
+        return false;
+    return diagramFirstLine().hasMatch(asString(line));
+}
 
 bool MermaidDiagramHelper::looksLikeMarkdownTableLine(const QString& line)
 {
@@ -444,7 +492,7 @@ bool MermaidDiagramHelper::isLikelyMermaidLine(const QString& line)
         return true;
     if (looksLikeMarkdownTableLine(t))
         return false;
-    if (diagramFirstLine().hasMatch(t) || keyword.hasMatch(t))
+    if (isDiagramFirstLine(t) || keyword.hasMatch(t))
         return true;
     if (flowchartConnector().hasMatch(t) || sequenceArrow().hasMatch(t) || relation.hasMatch(t))
         return true;
@@ -544,12 +592,80 @@ bool MermaidDiagramHelper::isRenderableSource(const QString& source)
     return hasBodyForKind(kind, lines.mid(1), indented.mid(1));
 }
 
-QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
+QString MermaidDiagramHelper::preserveMermaidFencesOnlyByPattern(const QString& text)
 {
     static const JsRegex fence(u"```(\\w+)?\\s*\\n([\\s\\S]*?)(?:\\n```|$)", caseless);
     return fence.replaceAll(text, [](const JsRegexMatch& m) {
         return m.captured(1).toLower() == u"mermaid" ? m.captured() : QString();
     });
+}
+
+namespace {
+
+bool isAsciiWordCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// The end of the fence that starts at `at` ("```", a word, white space up to
+// its last line feed, a body up to the next "\n```" or the end), as the
+// pattern of preserveMermaidFencesOnlyByPattern reads it; -1 when no fence
+// starts there. `info` receives the word. Caseless matching changes nothing
+// here: the pattern's only letters are the ASCII class \w.
+qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
+{
+    const qsizetype n = text.size();
+    qsizetype i = at + 3;
+    const qsizetype word = i;
+    while (i < n && isAsciiWordCharacter(text[i].unicode()))
+        ++i;
+    info = text.sliced(word, i - word);
+    qsizetype bodyStart = -1;
+    while (i < n && jsIsWhiteSpace(text[i].unicode())) {
+        if (text[i] == u'\n')
+            bodyStart = i + 1;
+        ++i;
+    }
+    if (bodyStart < 0)
+        return -1;
+    const qsizetype close = aiIndexOf(text, u"\n```", bodyStart);
+    return close < 0 ? n : close + 4;
+}
+
+} // namespace
+
+QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
+{
+    const QStringView view(text);
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    bool changed = false;
+    while (true) {
+        // Every place "```" starts is tried, overlapping ones in longer runs too.
+        const qsizetype at = aiIndexOf(view, u"```", from);
+        if (at < 0)
+            break;
+        QStringView info;
+        const qsizetype end = fenceEndAt(view, at, info);
+        if (end < 0) {
+            from = at + 1;
+            continue;
+        }
+        if (info.compare(u"mermaid", Qt::CaseInsensitive) != 0) {
+            if (!changed) {
+                out.reserve(text.size());
+                changed = true;
+            }
+            out += view.sliced(copied, at - copied);
+            copied = end;
+        }
+        from = end;
+    }
+    if (!changed)
+        return text;
+    out += view.sliced(copied);
+    return out;
 }
 
 QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
@@ -578,9 +694,13 @@ QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
             offer(body);
         }
     }
-    const QStringList lines = preserveMermaidFencesOnly(text).split(u'\n');
+    // Views of the lines: a block's lines are read back as one slice of the text.
+    const QString rest = preserveMermaidFencesOnly(text);
+    const QList<QStringView> lines = QStringView(rest).split(u'\n');
     scanRawBlocks(lines, [](qsizetype) { return true; }, [&](qsizetype start, qsizetype end) {
-        const QString source = sanitizeSource(lines.mid(start, end - start).join(u'\n'));
+        const QStringView first = lines.at(start);
+        const QStringView last = lines.at(end - 1);
+        const QString source = sanitizeSource(QStringView(first.begin(), last.end()).toString());
         if (!source.isEmpty())
             offer(source);
     });
@@ -594,7 +714,7 @@ bool MermaidDiagramHelper::looksLikeMermaid(const QString& text)
         return false;
     if (fencedMermaid().hasMatch(trimmed) || openFencedMermaid().hasMatch(trimmed))
         return true;
-    return diagramFirstLine().hasMatch(trimmed.section(u'\n', 0, 0));
+    return isDiagramFirstLine(trimmed.section(u'\n', 0, 0));
 }
 
 QString MermaidDiagramHelper::wrapRawDiagrams(const QString& text)

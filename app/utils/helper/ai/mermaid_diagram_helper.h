@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class MermaidDiagramHelper {
 public:
@@ -21,9 +22,15 @@ public:
     static QString wrapRawDiagrams(const QString& text);
     // The text without its fenced blocks other than mermaid ones.
     static QString preserveMermaidFencesOnly(const QString& text);
+    // The same by a whole-text pattern: the reference for the reader above.
+    static QString preserveMermaidFencesOnlyByPattern(const QString& text);
     // The kind named by a diagram's first line ("flowchart", "sequence", ...),
     // empty when it names none.
     static QString detectDiagramKind(const QString& firstLine);
     static bool isLikelyMermaidLine(const QString& line);
+    // Whether a line opens a diagram ("graph TD", "sequenceDiagram", ...).
+    static bool isDiagramFirstLine(QStringView line);
+    // The same by the whole pattern alone: the reference for the line above.
+    static bool isDiagramFirstLineByPattern(const QString& line);
     static bool looksLikeMarkdownTableLine(const QString& line);
 };

@@ -1,5 +1,9 @@
 #include "utils/helper/js/js_regex.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ECMAScript WhiteSpace and LineTerminator, as the body of a PCRE2 class.
@@ -230,6 +234,30 @@ QString translate(QStringView pattern, JsRegex::Flags flags)
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// The index of the first surrogate code unit, or n. Sixteen units per step
+// where SSE2 is there (every x86-64 processor): a subject of a whole reply is
+// checked on every call, and a unit-by-unit loop made that check the largest
+// cost of a search.
+qsizetype firstSurrogate(const char16_t* data, qsizetype n)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 8));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, mask), surrogate),
+                                         _mm_cmpeq_epi16(_mm_and_si128(b, mask), surrogate));
+        if (_mm_movemask_epi8(hit) != 0)
+            break;
+    }
+#endif
+    while (i < n && (data[i] & 0xF800) != 0xD800)
+        ++i;
+    return i;
+}
+
 // PCRE2 reads the subject as UTF-16 and refuses unpaired surrogates, which a
 // script engine matches like any other code unit. Each one becomes U+FFFD in a
 // copy of the same length, so every offset stays valid for the original text.
@@ -237,11 +265,9 @@ QString matchableSubject(const QString& text)
 {
     const qsizetype n = text.size();
     const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-    // Most subjects hold no surrogate at all; this branch-free pass (which the
-    // compiler vectorises) finds the first one, and the careful walk starts there.
-    qsizetype first = 0;
-    while (first < n && (data[first] & 0xF800) != 0xD800)
-        ++first;
+    // Most subjects hold no surrogate at all, and most calls search a whole
+    // reply: a wide pass finds the first one, and the careful walk starts there.
+    const qsizetype first = firstSurrogate(data, n);
     if (first == n)
         return text;
     QString copy;
@@ -264,6 +290,18 @@ QString matchableSubject(const QString& text)
     }
     return copy.isNull() ? text : copy;
 }
+
+} // namespace
+
+// Builds matches for the walks below (the constructor is private to the classes).
+struct JsRegexMatchAccess {
+    static JsRegexMatch make(const QString& subject, QRegularExpressionMatch match)
+    {
+        return JsRegexMatch(subject, std::move(match));
+    }
+};
+
+namespace {
 
 // matchableSubject leaves no unpaired surrogate, so PCRE2's own validity
 // check (a pass over the whole subject on every call) would only repeat it.
@@ -342,53 +380,93 @@ JsRegexMatch JsRegex::match(const QString& text, qsizetype from) const
 
 bool JsRegex::hasMatch(const QString& text, qsizetype from) const
 {
-    return match(text, from).hasMatch();
+    if (from < 0 || from > text.size() || !m_regex.isValid())
+        return false;
+    const QString subject = matchableSubject(text);
+    return m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, validSubject).hasMatch();
 }
+
+namespace {
+
+// Every match in order, as a global script pattern finds them; `found` returns
+// false to stop. The walk the list, last-match and replace forms share, so
+// none of them has to hold every match at once.
+template <class Found>
+void forEachMatch(const QRegularExpression& regex, const QString& text, Found&& found)
+{
+    if (!regex.isValid())
+        return;
+    const QString subject = matchableSubject(text);
+    qsizetype from = 0;
+    while (from <= subject.size()) {
+        JsRegexMatch match = JsRegexMatchAccess::make(
+            text, regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, validSubject));
+        if (!match.hasMatch())
+            break;
+        const qsizetype end = match.end();
+        from = match.length() == 0 ? end + 1 : end;
+        if (!found(std::move(match)))
+            break;
+    }
+}
+
+} // namespace
 
 QList<JsRegexMatch> JsRegex::allMatches(const QString& text) const
 {
     QList<JsRegexMatch> matches;
-    if (!m_regex.isValid())
-        return matches;
-    const QString subject = matchableSubject(text);
-    qsizetype from = 0;
-    while (from <= subject.size()) {
-        JsRegexMatch found(text, m_regex.match(subject, startOffset(subject, from), QRegularExpression::NormalMatch, validSubject));
-        if (!found.hasMatch())
-            break;
-        const qsizetype end = found.end();
-        from = found.length() == 0 ? end + 1 : end;
-        matches.append(std::move(found));
-    }
+    forEachMatch(m_regex, text, [&](JsRegexMatch&& match) {
+        matches.append(std::move(match));
+        return true;
+    });
     return matches;
 }
 
 JsRegexMatch JsRegex::lastMatch(const QString& text) const
 {
-    const QList<JsRegexMatch> matches = allMatches(text);
-    return matches.isEmpty() ? JsRegexMatch() : matches.last();
+    JsRegexMatch last;
+    forEachMatch(m_regex, text, [&](JsRegexMatch&& match) {
+        last = std::move(match);
+        return true;
+    });
+    return last;
 }
+
+namespace {
+
+// `replace(out, match)` appends the replacement of one match to `out`.
+template <class Replace>
+QString replaceEach(const QRegularExpression& regex, const QString& text, Replace&& replace)
+{
+    QString out;
+    qsizetype copied = 0;
+    bool any = false;
+    forEachMatch(regex, text, [&](JsRegexMatch&& match) {
+        if (!any) {
+            out.reserve(text.size());
+            any = true;
+        }
+        out += QStringView(text).sliced(copied, match.start() - copied);
+        replace(out, match);
+        copied = match.end();
+        return true;
+    });
+    if (!any)
+        return text;
+    out += QStringView(text).sliced(copied);
+    return out;
+}
+
+} // namespace
 
 QString JsRegex::replaceAll(const QString& text, QStringView replacement) const
 {
-    return replaceAll(text, [&](const JsRegexMatch&) { return replacement.toString(); });
+    return replaceEach(m_regex, text, [&](QString& out, const JsRegexMatch&) { out += replacement; });
 }
 
 QString JsRegex::replaceAll(const QString& text, const std::function<QString(const JsRegexMatch&)>& replace) const
 {
-    const QList<JsRegexMatch> matches = allMatches(text);
-    if (matches.isEmpty())
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
-    for (const JsRegexMatch& m : matches) {
-        out += QStringView(text).sliced(copied, m.start() - copied);
-        out += replace(m);
-        copied = m.end();
-    }
-    out += QStringView(text).sliced(copied);
-    return out;
+    return replaceEach(m_regex, text, [&](QString& out, const JsRegexMatch& match) { out += replace(match); });
 }
 
 QString JsRegex::replaceFirst(const QString& text, QStringView replacement) const

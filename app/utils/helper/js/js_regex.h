@@ -59,6 +59,7 @@ public:
 
 private:
     friend class JsRegex;
+    friend struct JsRegexMatchAccess;
     JsRegexMatch(QString subject, QRegularExpressionMatch match)
         : m_subject(std::move(subject)), m_match(std::move(match)) {}
 

@@ -1,6 +1,11 @@
 #include "utils/helper/ai/ai_balanced_json_scan.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -175,6 +180,26 @@ TEST(AiChatDisplayQuestionsTest, ObjectCandidatesMatchTheSearchFromEachBrace)
         for (int i = 0; i < count; ++i)
             text += pieces[std::uniform_int_distribution<int>(0, 9)(random)];
         ASSERT_EQ(Display::jsonObjectCandidates(text), reference(text)) << "seed " << seed << " round " << round;
+    }
+}
+
+TEST(AiChatDisplayQuestionsTest, LineFeedRunsCollapseAsTheirPattern)
+{
+    // Texts with no fence and no object, so that collapsing the runs of line
+    // feeds is all the strip does; it must equal the pattern it replaced.
+    const JsRegex runs(u"\\n{3,}");
+    const QStringList pieces = {QStringLiteral("\n"), QStringLiteral("\n\n\n"), QStringLiteral("\r"),
+                                QStringLiteral("\r\n"), QStringLiteral(" "), QStringLiteral("x"),
+                                QStringLiteral("\u2028")};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(9));
+    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = pick(16); i > 0; --i)
+            text += pieces[pick(pieces.size() - 1)];
+        const QString expected = jsIsBlank(text) ? text : runs.replaceAll(text, u"\n\n");
+        EXPECT_EQ(Display::stripQuestionPayloads(text), expected) << "round " << round;
     }
 }
 

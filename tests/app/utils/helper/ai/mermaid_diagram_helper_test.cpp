@@ -2,7 +2,11 @@
 #include "utils/helper/ai/chat_mermaid_preview_helper.h"
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -108,6 +112,82 @@ TEST(MermaidDiagramHelperTest, WrappingLooksAndPreviewPaths)
     const QString text = fenced + QStringLiteral("\n\n```mermaid\nsequenceDiagram\nA->>B: hi\n```");
     EXPECT_EQ(AiChatDisplayHelper::resolveMermaidDiagrams(text, fenced), QStringList{"sequenceDiagram\nA->>B: hi"});
     EXPECT_EQ(AiChatDisplayHelper::resolveMermaidDiagrams(text, QString()).size(), 2);
+}
+
+TEST(MermaidDiagramHelperTest, FenceStripReadsWhatItsPatternReads)
+{
+    // Texts from the pieces where a hand reading of the fence pattern could
+    // part from it: backtick runs of every length, info words (case, near
+    // misses, "_" and digits), every line end and white space (JS white space
+    // and U+0085, which is none), non-ASCII letters that fold onto ASCII ones.
+    const QStringList pieces = {
+        QStringLiteral("```"),     QStringLiteral("``"),       QStringLiteral("````"),   QStringLiteral("`"),
+        QStringLiteral("mermaid"), QStringLiteral("MerMaid"),  QStringLiteral("mermaid2"), QStringLiteral("merm"),
+        QStringLiteral("json"),    QStringLiteral("_x"),       QStringLiteral("\n"),    QStringLiteral("\r\n"),
+        QStringLiteral("\r"),     QStringLiteral(" "),        QStringLiteral("\t"),    QStringLiteral("\v\f"),
+        QStringLiteral("\u00A0"), QStringLiteral("\u2028"),  QStringLiteral("\uFEFF"), QStringLiteral("\u0085"),
+        QStringLiteral("\u212A"), QStringLiteral("\u017F"),  QStringLiteral("\u00E9"), QStringLiteral("graph TD"),
+        QStringLiteral("A-->B"),   QStringLiteral("\n```"),   QStringLiteral("-"),      QStringLiteral("x"),
+    };
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(3));
+    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (int i = pick(24); i > 0; --i)
+            text += pieces[pick(pieces.size() - 1)];
+        EXPECT_EQ(Mermaid::preserveMermaidFencesOnly(text), Mermaid::preserveMermaidFencesOnlyByPattern(text))
+            << "round " << round << ": " << text.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MermaidDiagramHelperTest, FirstLineCheckAgreesWithItsPattern)
+{
+    // Lines from the pieces where the keyword pre-check could part from the
+    // caseless pattern: every keyword in mixed case, cut short or run on,
+    // leading white space of every kind (U+0085 is none), letters that fold
+    // onto ASCII ones (Kelvin sign, long s) and other non-ASCII letters.
+    const QStringList keywords = {
+        QStringLiteral("flowchart"),    QStringLiteral("graph"),        QStringLiteral("sequenceDiagram"),
+        QStringLiteral("classDiagram"), QStringLiteral("stateDiagram"), QStringLiteral("erDiagram"),
+        QStringLiteral("journey"),      QStringLiteral("gantt"),        QStringLiteral("pie"),
+        QStringLiteral("gitGraph"),     QStringLiteral("mindmap"),      QStringLiteral("timeline"),
+        QStringLiteral("quadrantChart"), QStringLiteral("requirementDiagram"), QStringLiteral("kanban"),
+        QStringLiteral("architecture-beta"), QStringLiteral("C4Context"), QStringLiteral("C4Deployment"),
+        QStringLiteral("sankey-beta"),  QStringLiteral("xychart-beta"), QStringLiteral("block-beta"),
+    };
+    const QStringList pieces = {
+        QStringLiteral(" "),      QStringLiteral("\t"),     QStringLiteral("\r"),     QStringLiteral("\u00A0"),
+        QStringLiteral("\u2028"), QStringLiteral("\uFEFF"), QStringLiteral("\u0085"), QStringLiteral(" TD"),
+        QStringLiteral(" lr"),    QStringLiteral("-v2"),    QStringLiteral("x"),      QStringLiteral("\u00E9"),
+        QStringLiteral(":"),      QStringLiteral("-"),
+    };
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(4));
+    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+    for (int round = 0; round < 6000; ++round) {
+        QString line;
+        for (int i = pick(2); i > 0; --i)
+            line += pieces[pick(3) == 0 ? pick(pieces.size() - 1) : pick(6)];
+        QString keyword = keywords[pick(keywords.size() - 1)];
+        for (QChar& c : keyword) {
+            if (pick(2) == 0)
+                c = pick(1) ? c.toUpper() : c.toLower();
+            if (pick(15) == 0)
+                c = c.toLower() == u'k' ? QChar(0x212A) : c.toLower() == u's' ? QChar(0x017F) : QChar(0x00E9);
+        }
+        if (pick(5) == 0)
+            keyword.truncate(pick(keyword.size()));
+        line += keyword;
+        for (int i = pick(3); i > 0; --i)
+            line += pieces[pick(pieces.size() - 1)];
+        EXPECT_EQ(Mermaid::isDiagramFirstLine(line), Mermaid::isDiagramFirstLineByPattern(line))
+            << "round " << round << ": " << line.toStdString();
+    }
 }
 
 } // namespace

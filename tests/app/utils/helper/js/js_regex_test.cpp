@@ -155,6 +155,22 @@ TEST(JsRegexTest, UnpairedSurrogatesAreOrdinaryCodeUnits)
     EXPECT_EQ(JsRegex(u"x").match(pair, 1).start(), 2);
 }
 
+TEST(JsRegexTest, UnpairedSurrogatesAnywhereInALongSubject)
+{
+    // Long subjects are checked many units at a time: a lone half at any place
+    // (either half of a step, the tail after the last step) must still count
+    // as one character of its own instead of joining its neighbour.
+    const JsRegex any(u"[\\s\\S]");
+    for (const char16_t half : {char16_t(0xD800), char16_t(0xDBFF), char16_t(0xDC00), char16_t(0xDFFF)}) {
+        for (qsizetype at = 0; at < 41; ++at) {
+            QString text(41, u'a');
+            text[at] = QChar(half);
+            SCOPED_TRACE(at);
+            EXPECT_EQ(any.allMatches(text).size(), 41);
+        }
+    }
+}
+
 TEST(JsRegexTest, InvalidPatternsNeverMatch)
 {
     for (const char16_t* pattern : {u"(", u"[a", u"a\\", u"(?<=a+)b"}) {

@@ -1,0 +1,54 @@
+#pragma once
+// Where a short needle next occurs in a long reply: the same answer as
+// QStringView::indexOf (case-sensitive), found eight places at a time by the
+// needle's first two code units where SSE2 is there (every x86-64 processor).
+// The library's own search walks a needle of up to five code units one place
+// at a time, which made searches for keys such as "\"id\"" or "```" the
+// largest cost of the readers that look for them in a whole reply.
+
+#include <QStringView>
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// -1 when the needle does not occur at or after `from`.
+inline qsizetype aiIndexOf(QStringView text, QStringView needle, qsizetype from = 0)
+{
+    const qsizetype n = text.size();
+    const qsizetype m = needle.size();
+    if (m < 2 || from < 0 || from > n - m)
+        return text.indexOf(needle, from);
+    const char16_t* data = text.utf16();
+    const char16_t* want = needle.utf16();
+    const qsizetype last = n - m; // the last place the needle fits
+    const auto restMatches = [&](qsizetype at) {
+        return std::memcmp(data + at + 2, want + 2, size_t(m - 2) * sizeof(char16_t)) == 0;
+    };
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(static_cast<short>(want[0]));
+    const __m128i second = _mm_set1_epi16(static_cast<short>(want[1]));
+    // Places i..i+7 are read with the unit after each: i + 8 <= last + 1 keeps
+    // every read inside the text (last + 1 <= n - 1).
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, second))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype at = i + bit / 2;
+            if (restMatches(at))
+                return at;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (data[i] == want[0] && data[i + 1] == want[1] && restMatches(i))
+            return i;
+    }
+    return -1;
+}
