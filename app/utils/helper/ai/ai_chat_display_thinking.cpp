@@ -428,11 +428,20 @@ private:
     bool m_inParagraph = false;
 };
 
+bool containsFence(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'`'); at >= 0 && at + 2 < text.size(); at = text.indexOf(u'`', at + 1)) {
+        if (text[at + 1] == u'`' && text[at + 2] == u'`')
+            return true;
+    }
+    return false;
+}
+
 QString sanitize(QStringView body)
 {
     QString strippedText;
     QStringView stripped;
-    if (body.contains(u"```")) {
+    if (containsFence(body)) {
         strippedText = AiChatDisplayHelper::stripCodeFences(body.toString());
         stripped = strippedText;
     } else {

@@ -12,7 +12,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -59,7 +59,12 @@ DurationLines durationLines(QStringView body)
 {
     static constexpr QStringView label = u"duration_ms:";
     DurationLines lines;
-    for (qsizetype at = body.indexOf(label); at >= 0; at = body.indexOf(label, at + 1)) {
+    // The label holds one colon, at its end: each colon (found by the
+    // vectorised search) marks at most one place of the label.
+    for (qsizetype colon = body.indexOf(u':', label.size() - 1); colon >= 0; colon = body.indexOf(u':', colon + 1)) {
+        const qsizetype at = colon - (label.size() - 1);
+        if (body.sliced(at, label.size()) != label)
+            continue;
         if (!lines.isEmpty() && at < lines.back().end)
             continue;
         if (at > 0 && !isLineEnd(body[at - 1]))
@@ -245,6 +250,39 @@ void appendGroups(QList<OrderedSegment>& placed, const QList<AiActivityPositione
         placed.append({start, AiChatTimelineActivities{groups.value(start)}});
 }
 
+// The indices of `placed` by position, ties in placing order. Sorting indices
+// keeps the item values in place. Each source places its items in text order,
+// so the few ascending runs are merged; many runs are sorted.
+std::vector<qsizetype> textOrder(const QList<OrderedSegment>& placed)
+{
+    struct Key {
+        qsizetype position;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(placed.size()));
+    std::vector<size_t> runEnds;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        if (i > 0 && placed[i].position < placed[i - 1].position)
+            runEnds.push_back(size_t(i));
+        keys.push_back({placed[i].position, i});
+    }
+    runEnds.push_back(keys.size());
+    const auto byPosition = [](const Key& a, const Key& b) { return a.position < b.position; };
+    if (runEnds.size() <= 8) {
+        for (size_t run = 1; run < runEnds.size(); ++run)
+            std::inplace_merge(keys.begin(), keys.begin() + std::ptrdiff_t(runEnds[run - 1]),
+                               keys.begin() + std::ptrdiff_t(runEnds[run]), byPosition);
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), byPosition);
+    }
+    std::vector<qsizetype> order;
+    order.reserve(keys.size());
+    for (const Key& key : keys)
+        order.push_back(key.index);
+    return order;
+}
+
 // Runs of adjacent thinking merged into one entry; thinking with nothing to show dropped.
 QList<AiChatTimelineItem> compacted(QList<AiChatTimelineItem>&& items)
 {
@@ -312,14 +350,10 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
         }
     }
     if (!placed.isEmpty()) {
-        // Sorting indices keeps the item values in place (and ties in placing order).
-        QList<qsizetype> order(placed.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return placed[a].position < placed[b].position; });
+        const std::vector<qsizetype> order = textOrder(placed);
         QList<AiChatTimelineItem> items;
         items.reserve(placed.size());
-        for (const qsizetype index : std::as_const(order))
+        for (const qsizetype index : order)
             items.append(std::move(placed[index].item));
         return compacted(std::move(items));
     }
