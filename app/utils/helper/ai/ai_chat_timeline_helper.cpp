@@ -283,19 +283,23 @@ std::vector<qsizetype> textOrder(const QList<OrderedSegment>& placed)
     return order;
 }
 
-// Runs of adjacent thinking merged into one entry; thinking with nothing to show dropped.
-QList<AiChatTimelineItem> compacted(QList<AiChatTimelineItem>&& items)
+// The items `item(0)` … `item(count - 1)` (taken from: each is read once) with
+// runs of adjacent thinking merged into one entry and thinking with nothing
+// to show dropped.
+template <class Item>
+QList<AiChatTimelineItem> compacted(qsizetype count, Item&& item)
 {
     QList<AiChatTimelineItem> result;
-    result.reserve(items.size());
+    result.reserve(count);
     std::optional<AiChatTimelineThinking> pending;
     const auto flush = [&] {
         if (pending && AiChatTimelineHelper::isVisibleThinking(*pending))
             result.append(std::move(*pending));
         pending.reset();
     };
-    for (AiChatTimelineItem& item : items) {
-        if (auto* thinking = std::get_if<AiChatTimelineThinking>(&item)) {
+    for (qsizetype i = 0; i < count; ++i) {
+        AiChatTimelineItem& next = item(i);
+        if (auto* thinking = std::get_if<AiChatTimelineThinking>(&next)) {
             if (pending)
                 pending = AiChatTimelineHelper::mergeThinking(*pending, *thinking);
             else
@@ -303,10 +307,15 @@ QList<AiChatTimelineItem> compacted(QList<AiChatTimelineItem>&& items)
             continue;
         }
         flush();
-        result.append(std::move(item));
+        result.append(std::move(next));
     }
     flush();
     return result;
+}
+
+QList<AiChatTimelineItem> compacted(QList<AiChatTimelineItem>&& items)
+{
+    return compacted(items.size(), [&](qsizetype i) -> AiChatTimelineItem& { return items[i]; });
 }
 
 QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QList<AiActivityItem>& activities,
@@ -351,11 +360,8 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
     }
     if (!placed.isEmpty()) {
         const std::vector<qsizetype> order = textOrder(placed);
-        QList<AiChatTimelineItem> items;
-        items.reserve(placed.size());
-        for (const qsizetype index : order)
-            items.append(std::move(placed[index].item));
-        return compacted(std::move(items));
+        return compacted(placed.size(),
+                         [&](qsizetype i) -> AiChatTimelineItem& { return placed[order[size_t(i)]].item; });
     }
 
     // Nothing placed: one thinking entry of every thinking text, then the work log.
