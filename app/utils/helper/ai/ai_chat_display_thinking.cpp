@@ -189,40 +189,22 @@ bool isWorkLine(QStringView t)
     char16_t first = t.front().unicode();
     if (first >= u'A' && first <= u'Z')
         first = char16_t(first + (u'a' - u'A'));
-    switch (first) {
-    case u'`':
+    if (first == u'`')
         return startsWithExactly(t, u"```");
-    case u'd':
-        return startsWithFolded(t, u"duration_ms:") || startsWithFolded(t, u"done:");
-    case u'e':
-        return startsWithFolded(t, u"explore:");
-    case u'r':
-        return startsWithFolded(t, u"run:");
-    case u't':
-        return startsWithFolded(t, u"title:");
-    case u's':
-        return startsWithFolded(t, u"status:") || startsWithFolded(t, u"skipped:");
-    case u'p':
-        return startsWithFolded(t, u"path:") || startsWithFolded(t, u"pending:");
-    case u'i':
-        return startsWithFolded(t, u"id:");
-    case u'a':
-        return startsWithFolded(t, u"active:");
-    case u'o': {
-        if (!startsWithFolded(t, u"orvane-"))
-            return false;
-        const QStringView rest = t.sliced(7);
-        for (const QStringView kind : {QStringView(u"thinking"), QStringView(u"status"), QStringView(u"activity"),
-                                       QStringView(u"command"), QStringView(u"file"), QStringView(u"question"),
-                                       QStringView(u"design")}) {
-            if (startsWithFolded(rest, kind))
-                return true;
-        }
-        return false;
+    static constexpr QStringView prefixes[] = {u"duration_ms:", u"explore:", u"run:",   u"title:",
+                                               u"status:",      u"path:",    u"id:",    u"active:",
+                                               u"done:",        u"pending:", u"skipped:"};
+    for (const QStringView prefix : prefixes) {
+        if (first == prefix.front() && startsWithFolded(t, prefix))
+            return true;
     }
-    default:
+    if (first != u'o' || !startsWithFolded(t, u"orvane-"))
         return false;
-    }
+    static constexpr QStringView kinds[] = {u"thinking", u"status",   u"activity", u"command",
+                                            u"file",     u"question", u"design"};
+    const QStringView rest = t.sliced(7);
+    return std::any_of(std::begin(kinds), std::end(kinds),
+                       [&](QStringView kind) { return startsWithFolded(rest, kind); });
 }
 
 // The statement pattern: a keyword, white space, a word character, at least
@@ -264,45 +246,11 @@ bool codeLine(QStringView t)
 {
     if (t.isEmpty())
         return false;
-    switch (t.front().unicode()) {
-    case u'i':
-        if (startsWithExactly(t, u"import "))
+    static constexpr QStringView starts[] = {u"import ", u"export ", u"package ", u"typedef ", u"Future<",
+                                             u"Widget ", u"void ",   u"async ",   u"await ",   u"@override"};
+    for (const QStringView start : starts) {
+        if (t.front() == start.front() && startsWithExactly(t, start))
             return true;
-        break;
-    case u'e':
-        if (startsWithExactly(t, u"export "))
-            return true;
-        break;
-    case u'p':
-        if (startsWithExactly(t, u"package "))
-            return true;
-        break;
-    case u't':
-        if (startsWithExactly(t, u"typedef "))
-            return true;
-        break;
-    case u'F':
-        if (startsWithExactly(t, u"Future<"))
-            return true;
-        break;
-    case u'W':
-        if (startsWithExactly(t, u"Widget "))
-            return true;
-        break;
-    case u'v':
-        if (startsWithExactly(t, u"void "))
-            return true;
-        break;
-    case u'a':
-        if (startsWithExactly(t, u"async ") || startsWithExactly(t, u"await "))
-            return true;
-        break;
-    case u'@':
-        if (startsWithExactly(t, u"@override"))
-            return true;
-        break;
-    default:
-        break;
     }
     bool semicolon = false;
     bool open = false;
