@@ -146,6 +146,14 @@ bool isLineTerminator(char16_t c)
     return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
 }
 
+// `jsIsWhiteSpace` with the ASCII answer inline.
+inline bool isSpace(char16_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return jsIsWhiteSpace(c);
+}
+
 bool isAsciiWordChar(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
@@ -216,7 +224,7 @@ bool looksLikeStatement(QStringView t)
                                                u"function", u"return", u"if",  u"for", u"while"};
     qsizetype at = -1;
     for (const QStringView keyword : keywords) {
-        if (t.size() > keyword.size() && startsWithExactly(t, keyword) && jsIsWhiteSpace(t[keyword.size()].unicode())) {
+        if (t.size() > keyword.size() && startsWithExactly(t, keyword) && isSpace(t[keyword.size()].unicode())) {
             at = keyword.size();
             break;
         }
@@ -224,13 +232,13 @@ bool looksLikeStatement(QStringView t)
     if (at < 0)
         return false;
     // `\s+` takes the whole run: a word character cannot be white space.
-    while (at < t.size() && jsIsWhiteSpace(t[at].unicode()))
+    while (at < t.size() && isSpace(t[at].unicode()))
         ++at;
     if (at == t.size() || !isAsciiWordChar(t[at].unicode()))
         return false;
     // `[;{}]\s*$`: the closing mark is the last character that is not white space.
     qsizetype last = t.size() - 1;
-    while (jsIsWhiteSpace(t[last].unicode()))
+    while (isSpace(t[last].unicode()))
         --last;
     const char16_t mark = t[last].unicode();
     if ((mark != u';' && mark != u'{' && mark != u'}') || last < at + 2)
@@ -285,7 +293,7 @@ bool lineLooksStructured(QStringView line)
     if (line.isEmpty())
         return false;
     const char16_t first = line.front().unicode();
-    const auto spaceAt = [&](qsizetype i) { return i < line.size() && jsIsWhiteSpace(line[i].unicode()); };
+    const auto spaceAt = [&](qsizetype i) { return i < line.size() && isSpace(line[i].unicode()); };
     switch (first) {
     case u'`':
         return startsWithExactly(line, u"```");
@@ -310,6 +318,18 @@ bool lineLooksStructured(QStringView line)
     while (i < line.size() && line[i] >= u'0' && line[i] <= u'9')
         ++i;
     return i < line.size() && (line[i] == u'.' || line[i] == u')') && spaceAt(i + 1);
+}
+
+// `jsTrimmedView`, for the short lines read here.
+QStringView trimmedLine(QStringView line)
+{
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && isSpace(line[start].unicode()))
+        ++start;
+    while (end > start && isSpace(line[end - 1].unicode()))
+        --end;
+    return line.sliced(start, end - start);
 }
 
 // Calls `read` with each line of `text` split at line feeds, the last one too
@@ -401,7 +421,7 @@ QString sanitize(QStringView body)
     QVarLengthArray<QStringView, 32> kept;
     qsizetype textLines = 0;
     forEachLine(stripped, [&](QStringView rawLine) {
-        const QStringView t = jsTrimmedView(rawLine);
+        const QStringView t = trimmedLine(rawLine);
         if (!t.isEmpty()) {
             if (isWorkLine(t) || codeLine(t))
                 return;
@@ -504,7 +524,7 @@ QString AiChatDisplayHelper::flowThinkingProseForDisplay(const QString& text)
         return trimmed.size() == text.size() ? text : trimmed.toString();
     ProseFlow flow(trimmed.size());
     forEachLine(trimmed, [&](QStringView rawLine) {
-        const QStringView line = jsTrimmedView(rawLine);
+        const QStringView line = trimmedLine(rawLine);
         if (line.isEmpty())
             flow.blankLine();
         else

@@ -63,11 +63,11 @@ DurationLines durationLines(QStringView body)
     // vectorised search) marks at most one place of the label.
     for (qsizetype colon = body.indexOf(u':', label.size() - 1); colon >= 0; colon = body.indexOf(u':', colon + 1)) {
         const qsizetype at = colon - (label.size() - 1);
-        if (body.sliced(at, label.size()) != label)
+        if (at > 0 && !isLineEnd(body[at - 1]))
+            continue;
+        if (!std::equal(label.begin(), label.end(), body.begin() + at))
             continue;
         if (!lines.isEmpty() && at < lines.back().end)
-            continue;
-        if (at > 0 && !isLineEnd(body[at - 1]))
             continue;
         qsizetype i = at + label.size();
         while (i < body.size() && jsIsWhiteSpace(body[i].unicode()))
