@@ -378,8 +378,10 @@ std::optional<QString> firstOpenBody(const AiMessageBlocks& blocks, Kind kind)
 
 QList<AiAgentWorkBlockHelper::Block> AiAgentWorkBlockHelper::closedThinkingBlocks(const AiMessageBlocks& blocks)
 {
+    const QList<AiMessageBlocks::Span>& spans = blocks.closed(Kind::thinking);
     QList<Block> result;
-    for (const AiMessageBlocks::Span& span : blocks.closed(Kind::thinking))
+    result.reserve(spans.size());
+    for (const AiMessageBlocks::Span& span : spans)
         result.append(Block{span.start, span.end, blocks.body(span)});
     return result;
 }

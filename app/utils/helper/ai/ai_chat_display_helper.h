@@ -85,11 +85,16 @@ public:
     // A thinking body without fences, work-log lines and code, reflowed; the
     // empty text when nothing presentable is left.
     static QString sanitizeThinkingProse(const QString& body);
+    static QString sanitizeThinkingProse(QStringView body);
     static bool isThinkingCodeLine(const QString& trimmedLine);
     static QString stripCodeFences(const QString& text);
     // Joins wrapped lines into paragraphs separated by empty lines.
     static QString flowThinkingProseForDisplay(const QString& text);
     static bool proseLineLooksStructured(const QString& line);
+    // The two above read with their patterns: the reference the line readers
+    // are held to.
+    static QString sanitizeThinkingProseByPattern(const QString& body);
+    static QString flowThinkingProseForDisplayByPattern(const QString& text);
 
     // ---- visible summary ----
 

@@ -9,8 +9,10 @@
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
-#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -51,14 +53,21 @@ struct DurationLine {
 // The matches of `^duration_ms:\s*(\d+)\s*$` (multiline) in text order, read
 // as the pattern reads them: the white space after the number runs on to the
 // last line end it can reach, across blank lines too.
-QList<DurationLine> durationLines(QStringView body)
+using DurationLines = QVarLengthArray<DurationLine, 2>;
+
+DurationLines durationLines(QStringView body)
 {
     static constexpr QStringView label = u"duration_ms:";
-    QList<DurationLine> lines;
-    for (qsizetype at = body.indexOf(label); at >= 0; at = body.indexOf(label, at + 1)) {
-        if (!lines.isEmpty() && at < lines.last().end)
-            continue;
+    DurationLines lines;
+    // The label holds one colon, at its end: each colon (found by the
+    // vectorised search) marks at most one place of the label.
+    for (qsizetype colon = body.indexOf(u':', label.size() - 1); colon >= 0; colon = body.indexOf(u':', colon + 1)) {
+        const qsizetype at = colon - (label.size() - 1);
         if (at > 0 && !isLineEnd(body[at - 1]))
+            continue;
+        if (!std::equal(label.begin(), label.end(), body.begin() + at))
+            continue;
+        if (!lines.isEmpty() && at < lines.back().end)
             continue;
         qsizetype i = at + label.size();
         while (i < body.size() && jsIsWhiteSpace(body[i].unicode()))
@@ -83,26 +92,54 @@ QList<DurationLine> durationLines(QStringView body)
     return lines;
 }
 
-ThinkingBody parseThinkingBody(const QString& body)
+std::optional<qint64> durationOf(const DurationLines& lines)
+{
+    if (lines.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = lines.front().digits.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// `body` without its duration lines, in `storage` unless a part of `body` is it.
+QStringView withoutDurationLines(QStringView body, const DurationLines& lines, QString& storage)
+{
+    if (lines.isEmpty())
+        return body;
+    // The usual place: one line closing the body.
+    if (lines.size() == 1 && lines.front().end == body.size())
+        return body.first(lines.front().start);
+    storage.reserve(body.size());
+    qsizetype copied = 0;
+    for (const DurationLine& line : lines) {
+        storage += body.sliced(copied, line.start - copied);
+        copied = line.end;
+    }
+    storage += body.sliced(copied);
+    return storage;
+}
+
+ThinkingBody parseThinkingBody(QStringView body)
 {
     ThinkingBody parsed;
-    const AiChatTimelineHelper::DurationSplit split = AiChatTimelineHelper::splitDurationLines(body);
-    parsed.durationMs = split.durationMs;
-    const QString& rest = split.rest;
+    const DurationLines lines = durationLines(body);
+    parsed.durationMs = durationOf(lines);
+    QString storage;
+    const QStringView rest = withoutDurationLines(body, lines, storage);
     parsed.text = AiChatDisplayHelper::flowThinkingProseForDisplay(AiChatDisplayHelper::sanitizeThinkingProse(rest));
     return parsed;
 }
 
 // A thinking body still open: `raw` runs from the opener's line break to the
 // end of the text, and is cut where a fence line closes it after all.
-OpenThinkingBody openThinkingFrom(qsizetype position, const QString& raw)
+OpenThinkingBody openThinkingFrom(qsizetype position, QStringView raw)
 {
-    QString body = raw;
+    QStringView body = raw;
     OpenThinkingBody open;
     open.position = position;
-    const qsizetype closer = body.indexOf(QLatin1String("\n```"));
+    const qsizetype closer = body.indexOf(u"\n```");
     if (closer >= 0) {
-        body = body.left(closer);
+        body = body.first(closer);
         open.isOpen = false;
     } else {
         open.isOpen = true;
@@ -111,9 +148,10 @@ OpenThinkingBody openThinkingFrom(qsizetype position, const QString& raw)
     return open;
 }
 
+// A block's body: a part of the message text, which outlives the timeline's reading.
 struct PlacedBody {
     qsizetype start = 0;
-    QString body;
+    QStringView body;
 };
 
 // The blocks the timeline places, as found in the text or in its blocks.
@@ -127,19 +165,25 @@ struct TimelineSources {
     AiBlockParseCache* cache = nullptr;
 };
 
-ThinkingBody closedThinkingBody(const TimelineSources& sources, const QString& body)
+ThinkingBody closedThinkingBody(const TimelineSources& sources, QStringView body)
 {
     if (!sources.cache)
         return parseThinkingBody(body);
-    return sources.cache->get<ThinkingBody>(AiBlockParseCache::Reading::timelineThinking, body,
+    return sources.cache->get<ThinkingBody>(AiBlockParseCache::Reading::timelineThinking, body.toString(),
                                             [&] { return parseThinkingBody(body); });
+}
+
+// The first group of a match in `text`, as a part of `text`.
+QStringView bodyOf(const QString& text, const JsRegexMatch& match)
+{
+    return QStringView(text).sliced(match.start(1), match.length(1));
 }
 
 TimelineSources sourcesOf(const QString& text)
 {
     TimelineSources sources;
     for (const JsRegexMatch& match : thinkingClosed().allMatches(text))
-        sources.closedThinking.append({match.start(), match.captured(1)});
+        sources.closedThinking.append({match.start(), bodyOf(text, match)});
     const qsizetype position = std::max(text.lastIndexOf(QLatin1String("```orvane-thinking")),
                                         text.lastIndexOf(QLatin1String("```thinking")));
     if (position >= 0) {
@@ -147,11 +191,11 @@ TimelineSources sourcesOf(const QString& text)
                                           JsRegex::Multiline);
         const JsRegexMatch match = thinkingOpen.match(text, position);
         if (match.hasMatch() && match.start() == position)
-            sources.lastThinking = PlacedBody{position, match.captured(1)};
+            sources.lastThinking = PlacedBody{position, bodyOf(text, match)};
     }
     static const JsRegex mermaidClosed(QStringLiteral("```mermaid\\s*\\n([\\s\\S]*?)```"), JsRegex::Multiline);
     for (const JsRegexMatch& match : mermaidClosed.allMatches(text))
-        sources.mermaid.append({match.start(), match.captured(1)});
+        sources.mermaid.append({match.start(), bodyOf(text, match)});
     return sources;
 }
 
@@ -160,15 +204,118 @@ TimelineSources sourcesOf(const AiMessageBlocks& blocks)
     using Kind = AiMessageBlocks::Kind;
     TimelineSources sources;
     sources.cache = blocks.cache();
-    for (const AiMessageBlocks::Span& span : blocks.closed(Kind::thinking))
-        sources.closedThinking.append({span.start, blocks.body(span)});
+    const QList<AiMessageBlocks::Span>& thinking = blocks.closed(Kind::thinking);
+    sources.closedThinking.reserve(thinking.size());
+    for (const AiMessageBlocks::Span& span : thinking)
+        sources.closedThinking.append({span.start, blocks.bodyView(span)});
     if (const qsizetype position = blocks.lastTaggedFence(Kind::thinking); position >= 0) {
         if (const auto span = blocks.openAt(Kind::thinking, position))
-            sources.lastThinking = PlacedBody{position, blocks.body(*span)};
+            sources.lastThinking = PlacedBody{position, blocks.bodyView(*span)};
     }
     for (const AiMessageBlocks::Span& span : blocks.closed(Kind::mermaid))
-        sources.mermaid.append({span.start, blocks.body(span)});
+        sources.mermaid.append({span.start, blocks.bodyView(span)});
     return sources;
+}
+
+// One group of rows per start, in the order the starts first come.
+void appendGroups(QList<OrderedSegment>& placed, const QList<AiActivityPositionedMatch>& positioned)
+{
+    // The work log gives its rows in text order: each group is then one run.
+    const bool inOrder = std::is_sorted(positioned.cbegin(), positioned.cend(),
+                                        [](const AiActivityPositionedMatch& a, const AiActivityPositionedMatch& b) {
+                                            return a.start < b.start;
+                                        });
+    if (inOrder) {
+        for (qsizetype i = 0; i < positioned.size();) {
+            const qsizetype start = positioned[i].start;
+            qsizetype end = i + 1;
+            while (end < positioned.size() && positioned[end].start == start)
+                ++end;
+            QList<AiActivityItem> items;
+            items.reserve(end - i);
+            for (; i < end; ++i)
+                items.append(positioned[i].item);
+            placed.append({start, AiChatTimelineActivities{std::move(items)}});
+        }
+        return;
+    }
+    QList<qsizetype> groupStarts;
+    QHash<qsizetype, QList<AiActivityItem>> groups;
+    for (const AiActivityPositionedMatch& match : positioned) {
+        if (!groups.contains(match.start))
+            groupStarts.append(match.start);
+        groups[match.start].append(match.item);
+    }
+    for (const qsizetype start : std::as_const(groupStarts))
+        placed.append({start, AiChatTimelineActivities{groups.value(start)}});
+}
+
+// The indices of `placed` by position, ties in placing order. Sorting indices
+// keeps the item values in place. Each source places its items in text order,
+// so the few ascending runs are merged; many runs are sorted.
+std::vector<qsizetype> textOrder(const QList<OrderedSegment>& placed)
+{
+    struct Key {
+        qsizetype position;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(placed.size()));
+    std::vector<size_t> runEnds;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        if (i > 0 && placed[i].position < placed[i - 1].position)
+            runEnds.push_back(size_t(i));
+        keys.push_back({placed[i].position, i});
+    }
+    runEnds.push_back(keys.size());
+    const auto byPosition = [](const Key& a, const Key& b) { return a.position < b.position; };
+    if (runEnds.size() <= 8) {
+        for (size_t run = 1; run < runEnds.size(); ++run)
+            std::inplace_merge(keys.begin(), keys.begin() + std::ptrdiff_t(runEnds[run - 1]),
+                               keys.begin() + std::ptrdiff_t(runEnds[run]), byPosition);
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), byPosition);
+    }
+    std::vector<qsizetype> order;
+    order.reserve(keys.size());
+    for (const Key& key : keys)
+        order.push_back(key.index);
+    return order;
+}
+
+// The items `item(0)` … `item(count - 1)` (taken from: each is read once) with
+// runs of adjacent thinking merged into one entry and thinking with nothing
+// to show dropped.
+template <class Item>
+QList<AiChatTimelineItem> compacted(qsizetype count, Item&& item)
+{
+    QList<AiChatTimelineItem> result;
+    result.reserve(count);
+    std::optional<AiChatTimelineThinking> pending;
+    const auto flush = [&] {
+        if (pending && AiChatTimelineHelper::isVisibleThinking(*pending))
+            result.append(std::move(*pending));
+        pending.reset();
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        AiChatTimelineItem& next = item(i);
+        if (auto* thinking = std::get_if<AiChatTimelineThinking>(&next)) {
+            if (pending)
+                pending = AiChatTimelineHelper::mergeThinking(*pending, *thinking);
+            else
+                pending = std::move(*thinking);
+            continue;
+        }
+        flush();
+        result.append(std::move(next));
+    }
+    flush();
+    return result;
+}
+
+QList<AiChatTimelineItem> compacted(QList<AiChatTimelineItem>&& items)
+{
+    return compacted(items.size(), [&](qsizetype i) -> AiChatTimelineItem& { return items[i]; });
 }
 
 QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QList<AiActivityItem>& activities,
@@ -187,13 +334,15 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
         return *lastThinkingRead;
     };
     if (!jsIsBlank(text)) {
+        placed.reserve(sources.closedThinking.size() + positioned.size() + sources.mermaid.size() + 1);
         QList<qsizetype> closedStarts;
         for (const PlacedBody& block : sources.closedThinking) {
-            const ThinkingBody body = closedThinkingBody(sources, block.body);
+            ThinkingBody body = closedThinkingBody(sources, block.body);
             if (jsIsBlank(body.text) && !body.durationMs)
                 continue;
-            closedStarts.append(block.start);
-            placed.append({block.start, AiChatTimelineThinking{body.text, body.durationMs, false}});
+            if (isStreaming)
+                closedStarts.append(block.start);
+            placed.append({block.start, AiChatTimelineThinking{std::move(body.text), body.durationMs, false}});
         }
         if (isStreaming) {
             const std::optional<OpenThinkingBody>& lastThinking = lastThinkingBody();
@@ -202,15 +351,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
                                                                               lastThinking->body.durationMs,
                                                                               lastThinking->isOpen}});
         }
-        QList<qsizetype> groupStarts;
-        QHash<qsizetype, QList<AiActivityItem>> groups;
-        for (const AiActivityPositionedMatch& match : positioned) {
-            if (!groups.contains(match.start))
-                groupStarts.append(match.start);
-            groups[match.start].append(match.item);
-        }
-        for (const qsizetype start : std::as_const(groupStarts))
-            placed.append({start, AiChatTimelineActivities{groups.value(start)}});
+        appendGroups(placed, positioned);
         for (const PlacedBody& block : sources.mermaid) {
             const QString source = jsTrim(block.body);
             if (MermaidDiagramHelper::isRenderableSource(source))
@@ -218,16 +359,9 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
         }
     }
     if (!placed.isEmpty()) {
-        // Sorting indices keeps the item values in place (and ties in placing order).
-        QList<qsizetype> order(placed.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return placed[a].position < placed[b].position; });
-        QList<AiChatTimelineItem> items;
-        items.reserve(placed.size());
-        for (const qsizetype index : std::as_const(order))
-            items.append(placed[index].item);
-        return AiChatTimelineHelper::compactTimeline(items);
+        const std::vector<qsizetype> order = textOrder(placed);
+        return compacted(placed.size(),
+                         [&](qsizetype i) -> AiChatTimelineItem& { return placed[order[size_t(i)]].item; });
     }
 
     // Nothing placed: one thinking entry of every thinking text, then the work log.
@@ -251,7 +385,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
         fallback.append(AiChatTimelineThinking{joined, std::nullopt, open});
     if (!activities.isEmpty())
         fallback.append(AiChatTimelineActivities{activities});
-    return AiChatTimelineHelper::compactTimeline(fallback);
+    return compacted(std::move(fallback));
 }
 
 } // namespace
@@ -288,43 +422,21 @@ QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<
 AiChatTimelineHelper::DurationSplit AiChatTimelineHelper::splitDurationLines(const QString& body)
 {
     DurationSplit split;
-    const QList<DurationLine> lines = durationLines(body);
+    const DurationLines lines = durationLines(body);
     if (lines.isEmpty()) {
         split.rest = body;
         return split;
     }
-    bool ok = false;
-    const qint64 value = lines.constFirst().digits.toLongLong(&ok);
-    if (ok)
-        split.durationMs = value;
-    qsizetype copied = 0;
-    for (const DurationLine& line : lines) {
-        split.rest += QStringView(body).sliced(copied, line.start - copied);
-        copied = line.end;
-    }
-    split.rest += QStringView(body).sliced(copied);
+    split.durationMs = durationOf(lines);
+    QString storage;
+    const QStringView rest = withoutDurationLines(body, lines, storage);
+    split.rest = storage.isNull() ? rest.toString() : std::move(storage);
     return split;
 }
 
 QList<AiChatTimelineItem> AiChatTimelineHelper::compactTimeline(const QList<AiChatTimelineItem>& items)
 {
-    QList<AiChatTimelineItem> result;
-    std::optional<AiChatTimelineThinking> pending;
-    const auto flush = [&] {
-        if (pending && isVisibleThinking(*pending))
-            result.append(*pending);
-        pending.reset();
-    };
-    for (const AiChatTimelineItem& item : items) {
-        if (const auto* thinking = std::get_if<AiChatTimelineThinking>(&item)) {
-            pending = pending ? mergeThinking(*pending, *thinking) : *thinking;
-            continue;
-        }
-        flush();
-        result.append(item);
-    }
-    flush();
-    return result;
+    return compacted(QList<AiChatTimelineItem>(items));
 }
 
 AiChatTimelineThinking AiChatTimelineHelper::mergeThinking(const AiChatTimelineThinking& a,
