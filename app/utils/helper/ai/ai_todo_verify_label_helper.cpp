@@ -10,7 +10,8 @@ QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::opti
     static const JsRegex emptyParens(QStringLiteral("\\(\\s*\\)"));
     static const JsRegex spaces(QStringLiteral("\\s+"));
     static const JsRegex spaceBeforePunctuation(QStringLiteral("\\s+([,.])"));
-    const QString trimmed = jsTrim(label);
+    // A label with nothing to trim is shared, not copied.
+    const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
     // Most labels hold no parenthesis and only single spaces before words:
     // the patterns below would leave them as they are.
     if (!trimmed.contains(u'(')) {
