@@ -177,20 +177,26 @@ std::optional<AiAgentWorkBlockHelper::StatusLine> AiAgentWorkBlockHelper::readSt
     static const JsRegex checkBox(u"^[-*]\\s*\\[(x| )\\]\\s*(.+)$", JsRegex::CaseInsensitive);
     static const JsRegex bullet(u"^[-*•]\\s+(.+)$");
 
-    const QString line = jsTrim(rawLine);
-    if (line.isEmpty())
+    const QStringView trimmed = jsTrimmedView(rawLine);
+    if (trimmed.isEmpty())
         return std::nullopt;
     StatusLine status;
-    QString label;
     // Each form starts with a state word, a list mark, a number or a bracket.
-    const bool mayBeWord = aiLineMayStartWith(line, u"adps");
-    if (!mayBeWord && !aiLineMayStartWith(line, u"-*[0123456789"))
+    const bool mayBeWord = aiLineMayStartWith(trimmed, u"adps");
+    if (!mayBeWord && !aiLineMayStartWith(trimmed, u"-*[0123456789"))
         return std::nullopt;
-    const bool ascii = aiIsAsciiLine(line);
-    if (const auto read = mayBeWord && ascii ? stateWordLine(line) : std::nullopt) {
+    const bool ascii = aiIsAsciiLine(trimmed);
+    // The usual form is read without copying the line.
+    if (const auto read = mayBeWord && ascii ? stateWordLine(trimmed) : std::nullopt) {
         status.state = read->first;
-        label = read->second.toString();
-    } else if (const JsRegexMatch m = mayBeWord && !ascii ? stateWord.match(line) : JsRegexMatch(); m.hasMatch()) {
+        status.label = jsTrim(read->second);
+        if (status.label.isEmpty())
+            return std::nullopt;
+        return status;
+    }
+    const QString line = trimmed.toString();
+    QString label;
+    if (const JsRegexMatch m = mayBeWord && !ascii ? stateWord.match(line) : JsRegexMatch(); m.hasMatch()) {
         const QString word = m.captured(1).toLower();
         status.state = word == u"active" ? StatusState::active
                        : word == u"done" ? StatusState::done

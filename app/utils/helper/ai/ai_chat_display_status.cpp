@@ -75,12 +75,13 @@ void labelPathViews(const QString& label, QVarLengthArray<QStringView, 4>& paths
 // normalised paths match when equal or when their file names are equal (a
 // "/"-suffix match implies equal file names for paths with a file name).
 // The views point into the activities, which outlive the index, or into
-// `copies`.
+// `copies`. The file names are indexed when a path first fails to match.
 struct PathIndex {
+    QList<QStringView> all;
     QSet<QStringView> paths;
-    QSet<QStringView> names; // non-empty file names
-    QList<QString> copies;   // normalised paths that had backslashes turned
-    // Distinct lower-case file names, for labels without paths; made on first use.
+    QList<QString> copies; // normalised paths that had backslashes turned
+    mutable std::optional<QSet<QStringView>> names; // non-empty file names
+    // Distinct lower-case file names, for labels without paths.
     mutable std::optional<QStringList> lowerNames;
 
     void add(QStringView path)
@@ -91,12 +92,21 @@ struct PathIndex {
             copies.append(storage);
             normalized = copies.constLast();
         }
+        all.append(normalized);
         paths.insert(normalized);
-        const QStringView name = fileNameOf(normalized);
-        if (!name.isEmpty())
-            names.insert(name);
     }
     bool isEmpty() const { return paths.isEmpty(); }
+    const QSet<QStringView>& fileNames() const
+    {
+        if (!names) {
+            names.emplace();
+            for (const QStringView path : all) {
+                if (const QStringView name = fileNameOf(path); !name.isEmpty())
+                    names->insert(name);
+            }
+        }
+        return *names;
+    }
     bool matchesPath(QStringView labelPath) const
     {
         QString storage;
@@ -104,15 +114,15 @@ struct PathIndex {
         if (paths.contains(normalized))
             return true;
         const QStringView name = fileNameOf(normalized);
-        return !name.isEmpty() && names.contains(name);
+        return !name.isEmpty() && fileNames().contains(name);
     }
-    const QStringList& lowerNamesInOrder() const
+    const QStringList& lowerNamesOf() const
     {
         // The order of the names does not change which label matches.
         if (!lowerNames) {
             QSet<QString> seen;
             lowerNames.emplace();
-            for (const QStringView name : names) {
+            for (const QStringView name : fileNames()) {
                 QString lower = name.toString().toLower();
                 if (!seen.contains(lower)) {
                     seen.insert(lower);
@@ -131,10 +141,10 @@ struct PathIndex {
             }
             return false;
         }
-        if (names.isEmpty())
+        if (fileNames().isEmpty())
             return false;
         const QString lower = label.toLower();
-        for (const QString& name : lowerNamesInOrder()) {
+        for (const QString& name : lowerNamesOf()) {
             if (lower.contains(name))
                 return true;
         }
@@ -241,42 +251,47 @@ QList<AiStatusStep> statusLinesOf(QStringView body, const std::optional<QString>
     return steps;
 }
 
-// The reconciliation with the edited paths read only when a step needs them.
-QList<AiStatusStep> reconcileWith(const QList<AiStatusStep>& steps, const QList<AiActivityItem>& activities,
-                                  bool isStreaming, const std::function<const QStringList&()>& editedPaths)
+// The reconciliation, on the steps in place, with the edited paths read only
+// when a step needs them.
+void reconcileInPlace(QList<AiStatusStep>& steps, const QList<AiActivityItem>& activities, bool isStreaming,
+                      const std::function<const QStringList&()>& editedPaths)
 {
     if (steps.isEmpty() || (activities.isEmpty() && editedPaths().isEmpty()))
-        return steps;
+        return;
     const WorkIndex work(activities, editedPaths);
-    QList<AiStatusStep> result;
-    result.reserve(steps.size());
-    for (const AiStatusStep& step : steps) {
-        if (step.isFinished() || !stepSatisfiedByActivities(step.label, work)) {
-            result.append(step);
-            continue;
+    for (AiStatusStep& step : steps) {
+        if (!step.isFinished() && stepSatisfiedByActivities(step.label, work)) {
+            step.done = true;
+            step.active = false;
         }
-        AiStatusStep done = step;
-        done.done = true;
-        done.active = false;
-        result.append(done);
     }
     if (!isStreaming)
-        return result;
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        if (!result[i].isFinished()) {
-            first = i;
-            break;
-        }
+        return;
+    const auto first =
+        std::find_if(steps.cbegin(), steps.cend(), [](const AiStatusStep& step) { return !step.isFinished(); });
+    if (first == steps.cend())
+        return;
+    const qsizetype firstIndex = first - steps.cbegin();
+    for (qsizetype i = 0; i < steps.size(); ++i)
+        steps[i].active = i == firstIndex;
+}
+
+void finalizeInPlace(QList<AiStatusStep>& steps, bool isStreaming)
+{
+    const bool anyProgress =
+        std::any_of(steps.cbegin(), steps.cend(), [](const AiStatusStep& step) { return step.hasProgress(); });
+    if (isStreaming || steps.isEmpty() || !anyProgress)
+        return;
+    for (AiStatusStep& step : steps) {
+        if (step.skipped)
+            continue;
+        step.done = true;
+        step.active = false;
     }
-    if (first < 0)
-        return result;
-    for (qsizetype i = 0; i < result.size(); ++i)
-        result[i].active = i == first;
-    return result;
 }
 
 } // namespace
+
 QList<AiStatusStep> AiChatDisplayHelper::parseStatusLines(const QString& body,
                                                           const std::optional<QString>& projectTypeId)
 {
@@ -336,12 +351,12 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
     }
     steps = AiChatDisplayHelper::dedupeStatusSteps(steps);
     std::optional<QStringList> editedPaths;
-    steps = reconcileWith(steps, activities, isStreaming, [&]() -> const QStringList& {
+    reconcileInPlace(steps, activities, isStreaming, [&]() -> const QStringList& {
         if (!editedPaths)
             editedPaths = sources.readEditedPaths();
         return *editedPaths;
     });
-    steps = AiChatDisplayHelper::finalizeStatusSteps(steps, isStreaming);
+    finalizeInPlace(steps, isStreaming);
     return AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(steps, activities);
 }
 
@@ -416,22 +431,15 @@ QList<AiStatusStep> AiChatDisplayHelper::reconcileStatusWithActivities(const QLi
                                                                        bool isStreaming,
                                                                        const QStringList& editedPaths)
 {
-    return reconcileWith(steps, activities, isStreaming, [&]() -> const QStringList& { return editedPaths; });
+    QList<AiStatusStep> result = steps;
+    reconcileInPlace(result, activities, isStreaming, [&]() -> const QStringList& { return editedPaths; });
+    return result;
 }
 
 QList<AiStatusStep> AiChatDisplayHelper::finalizeStatusSteps(const QList<AiStatusStep>& steps, bool isStreaming)
 {
-    const bool anyProgress =
-        std::any_of(steps.cbegin(), steps.cend(), [](const AiStatusStep& step) { return step.hasProgress(); });
-    if (isStreaming || steps.isEmpty() || !anyProgress)
-        return steps;
     QList<AiStatusStep> result = steps;
-    for (AiStatusStep& step : result) {
-        if (step.skipped)
-            continue;
-        step.done = true;
-        step.active = false;
-    }
+    finalizeInPlace(result, isStreaming);
     return result;
 }
 
@@ -490,6 +498,8 @@ QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const 
     // replies have none, and then the cards need not be read.
     QList<std::pair<qsizetype, QString>> lists;
     for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (!aiLineMayStartWith(jsTrimmedView(steps[i].label), u"eu"))
+            continue;
         if (auto items = listStepItems(trimmedShared(steps[i].label)))
             lists.append({i, std::move(*items)});
     }

@@ -17,7 +17,9 @@ QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::opti
     if (!trimmed.contains(u'(')) {
         bool plain = true;
         for (qsizetype i = 0; i < trimmed.size() && plain; ++i) {
-            if (!jsIsWhiteSpace(trimmed[i].unicode()))
+            // Printable ASCII is never white space: most characters stop here.
+            const char16_t c = trimmed[i].unicode();
+            if ((c > u' ' && c < 0x80) || !jsIsWhiteSpace(c))
                 continue;
             const char16_t next = i + 1 < trimmed.size() ? trimmed[i + 1].unicode() : u' ';
             plain = trimmed[i] == u' ' && !jsIsWhiteSpace(next) && next != u',' && next != u'.';
