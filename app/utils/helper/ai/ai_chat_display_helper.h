@@ -138,7 +138,7 @@ public:
     // The same through a lowered copy searched word by word on every label:
     // the reference for the reading inferStepKind does on ASCII labels.
     static StepKind inferStepKindBySearching(const QString& label);
-    // The item list of an "Explore — …" / "Update: …" label (trimmed), as
+    // The item list of an "Explore — …" / "Update: …" label, as
     // `^(?:explore|update)\s*[—\-:]\s*(.+)$` (caseless) captures it; read by
     // hand on labels of ASCII and em dashes.
     static std::optional<QString> listStepItems(const QString& label);

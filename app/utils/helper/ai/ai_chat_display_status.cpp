@@ -483,9 +483,13 @@ std::optional<QString> AiChatDisplayHelper::listStepItems(const QString& label)
     if (rest.isEmpty() || (rest.front() != u'\u2014' && rest.front() != u'-' && rest.front() != u':'))
         return std::nullopt;
     rest = rest.sliced(1);
+    const QStringView spaced = rest;
     while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))
         rest = rest.sliced(1);
-    // `(.+)$`: no line end in what is left, and not nothing.
+    // `(.+)$`: no line end in what is left, and not nothing; with only white
+    // space left the pattern gives its last character back to the capture.
+    if (rest.isEmpty() && !spaced.isEmpty())
+        rest = spaced.last(1);
     if (rest.isEmpty() || rest.contains(u'\n') || rest.contains(u'\r'))
         return std::nullopt;
     return rest.toString();
