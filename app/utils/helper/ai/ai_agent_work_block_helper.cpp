@@ -151,7 +151,8 @@ std::optional<std::pair<AiAgentWorkBlockHelper::StatusState, QStringView>> state
     static constexpr std::pair<QStringView, State> words[] = {
         {u"active", State::active}, {u"done", State::done}, {u"pending", State::pending}, {u"skipped", State::skipped}};
     for (const auto& [word, state] : words) {
-        if (!line.startsWith(word, Qt::CaseInsensitive))
+        // The words differ in their first letter: one caseless comparison at most.
+        if ((line.front().unicode() | 0x20) != word.front().unicode() || !line.startsWith(word, Qt::CaseInsensitive))
             continue;
         QStringView rest = line.sliced(word.size());
         while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))

@@ -236,10 +236,9 @@ bool stepSatisfiedByActivities(const QString& label, const WorkIndex& work)
     return !labelPaths.isEmpty() && !work.edited().isEmpty() && work.edited().matchesLabel(label, labelPaths);
 }
 
-// The steps of a status block body, each line read on its own.
-QList<AiStatusStep> statusLinesOf(QStringView body, const std::optional<QString>& projectTypeId)
+// The steps of a status block body, each line read on its own, added to `steps`.
+void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps)
 {
-    QList<AiStatusStep> steps;
     for (const QStringView line : body.tokenize(u'\n')) {
         const auto status = AiAgentWorkBlockHelper::readStatusLine(line);
         if (!status)
@@ -248,6 +247,12 @@ QList<AiStatusStep> statusLinesOf(QStringView body, const std::optional<QString>
         if (!label.isEmpty())
             steps.append(stepOf(label, status->state));
     }
+}
+
+QList<AiStatusStep> statusLinesOf(QStringView body, const std::optional<QString>& projectTypeId)
+{
+    QList<AiStatusStep> steps;
+    appendStatusLines(body, projectTypeId, steps);
     return steps;
 }
 
@@ -324,7 +329,7 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
             steps += blockCache->get<QList<AiStatusStep>>(AiBlockParseCache::Reading::statusLines, key,
                                                           [&] { return statusLinesOf(key, projectTypeId); });
         } else {
-            steps += statusLinesOf(body, projectTypeId);
+            appendStatusLines(body, projectTypeId, steps);
         }
     }
     // The open-block reader takes the first opener; when that block is closed
@@ -333,7 +338,7 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
     if (isStreaming && sources.openBody) {
         const QString& open = *sources.openBody;
         if (sources.closedBodies.isEmpty() || jsTrimmedView(sources.closedBodies.constFirst()) != jsTrimmedView(open))
-            steps += statusLinesOf(open, projectTypeId);
+            appendStatusLines(open, projectTypeId, steps);
     }
     for (const AiActivityItem& item : activities) {
         if (item.kind() != AiActivityKind::status)
@@ -654,12 +659,23 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
 
 namespace {
 
-const QStringList labelPathExtensions = {QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("css"),
-                                         QStringLiteral("js"),   QStringLiteral("mjs"), QStringLiteral("dart"),
-                                         QStringLiteral("yaml"), QStringLiteral("yml"), QStringLiteral("json"),
-                                         QStringLiteral("kt"),   QStringLiteral("swift"), QStringLiteral("xml"),
-                                         QStringLiteral("gradle"), QStringLiteral("ts"), QStringLiteral("tsx"),
-                                         QStringLiteral("jsx"),  QStringLiteral("vue")};
+// The extensions of the label path pattern, lower case: the label reader
+// sees ASCII word characters only.
+bool isLabelPathExtension(QStringView extension)
+{
+    static constexpr std::u16string_view known[] = {u"html", u"htm", u"css",   u"js",  u"mjs",    u"dart",
+                                                    u"yaml", u"yml", u"json",  u"kt",  u"swift",  u"xml",
+                                                    u"gradle", u"ts", u"tsx",  u"jsx", u"vue"};
+    if (extension.size() < 2 || extension.size() > 6)
+        return false;
+    char16_t lower[6];
+    for (qsizetype i = 0; i < extension.size(); ++i) {
+        const char16_t c = extension[i].unicode();
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    const std::u16string_view word(lower, size_t(extension.size()));
+    return std::find(std::begin(known), std::end(known), word) != std::end(known);
+}
 
 bool isAsciiWordChar(char16_t c)
 {
@@ -696,11 +712,8 @@ qsizetype labelPathEnd(QStringView label, qsizetype start)
             qsizetype end = dot + 1;
             while (end < n && isAsciiWordChar(label[end].unicode()))
                 ++end;
-            const QStringView extension = label.sliced(dot + 1, end - dot - 1);
-            for (const QString& known : labelPathExtensions) {
-                if (extension.compare(known, Qt::CaseInsensitive) == 0)
-                    return end;
-            }
+            if (isLabelPathExtension(label.sliced(dot + 1, end - dot - 1)))
+                return end;
         }
     }
     return -1;
