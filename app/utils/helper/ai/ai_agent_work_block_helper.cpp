@@ -151,7 +151,8 @@ std::optional<std::pair<AiAgentWorkBlockHelper::StatusState, QStringView>> state
     static constexpr std::pair<QStringView, State> words[] = {
         {u"active", State::active}, {u"done", State::done}, {u"pending", State::pending}, {u"skipped", State::skipped}};
     for (const auto& [word, state] : words) {
-        if (!line.startsWith(word, Qt::CaseInsensitive))
+        // The words differ in their first letter: one caseless comparison at most.
+        if ((line.front().unicode() | 0x20) != word.front().unicode() || !line.startsWith(word, Qt::CaseInsensitive))
             continue;
         QStringView rest = line.sliced(word.size());
         while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))
@@ -177,20 +178,26 @@ std::optional<AiAgentWorkBlockHelper::StatusLine> AiAgentWorkBlockHelper::readSt
     static const JsRegex checkBox(u"^[-*]\\s*\\[(x| )\\]\\s*(.+)$", JsRegex::CaseInsensitive);
     static const JsRegex bullet(u"^[-*•]\\s+(.+)$");
 
-    const QString line = jsTrim(rawLine);
-    if (line.isEmpty())
+    const QStringView trimmed = jsTrimmedView(rawLine);
+    if (trimmed.isEmpty())
         return std::nullopt;
     StatusLine status;
-    QString label;
     // Each form starts with a state word, a list mark, a number or a bracket.
-    const bool mayBeWord = aiLineMayStartWith(line, u"adps");
-    if (!mayBeWord && !aiLineMayStartWith(line, u"-*[0123456789"))
+    const bool mayBeWord = aiLineMayStartWith(trimmed, u"adps");
+    if (!mayBeWord && !aiLineMayStartWith(trimmed, u"-*[0123456789"))
         return std::nullopt;
-    const bool ascii = aiIsAsciiLine(line);
-    if (const auto read = mayBeWord && ascii ? stateWordLine(line) : std::nullopt) {
+    const bool ascii = aiIsAsciiLine(trimmed);
+    // The usual form is read without copying the line.
+    if (const auto read = mayBeWord && ascii ? stateWordLine(trimmed) : std::nullopt) {
         status.state = read->first;
-        label = read->second.toString();
-    } else if (const JsRegexMatch m = mayBeWord && !ascii ? stateWord.match(line) : JsRegexMatch(); m.hasMatch()) {
+        status.label = jsTrim(read->second);
+        if (status.label.isEmpty())
+            return std::nullopt;
+        return status;
+    }
+    const QString line = trimmed.toString();
+    QString label;
+    if (const JsRegexMatch m = mayBeWord && !ascii ? stateWord.match(line) : JsRegexMatch(); m.hasMatch()) {
         const QString word = m.captured(1).toLower();
         status.state = word == u"active" ? StatusState::active
                        : word == u"done" ? StatusState::done

@@ -143,6 +143,15 @@ public:
                                                                 const QList<AiActivityItem>& activities);
     static QString streamingStatusLabel(const QList<AiStatusStep>& steps, bool isStreaming);
     static StepKind inferStepKind(const QString& label);
+    // The same through a lowered copy searched word by word on every label:
+    // the reference for the reading inferStepKind does on ASCII labels.
+    static StepKind inferStepKindBySearching(const QString& label);
+    // The item list of an "Explore — …" / "Update: …" label, as
+    // `^(?:explore|update)\s*[—\-:]\s*(.+)$` (caseless) captures it; read by
+    // hand on labels of ASCII and em dashes.
+    static std::optional<QString> listStepItems(const QString& label);
+    // The same through the pattern on every label: the reference.
+    static std::optional<QString> listStepItemsByPattern(const QString& label);
     static QStringList pathsInLabel(const QString& label);
     // The same through the path pattern on every label: the reference for the
     // hand reader pathsInLabel uses on ASCII labels.

@@ -14,6 +14,11 @@
 #include <QSet>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string_view>
+
 namespace {
 
 using StatusState = AiAgentWorkBlockHelper::StatusState;
@@ -34,103 +39,260 @@ QString basename(const QString& path)
     return normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Paths of one kind of work, prepared once per reconciliation so that each
+// jsTrim that shares the text instead of copying it when there is nothing to trim.
+QString trimmedShared(const QString& text)
+{
+    const QStringView trimmed = jsTrimmedView(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+// normalizeBlockPath as a view into `raw` whenever it only trims and drops a
+// leading slash; `storage` holds the copy when a backslash had to be turned.
+QStringView normalizedPathView(QStringView raw, QString& storage)
+{
+    QStringView path = jsTrimmedView(raw);
+    if (path.contains(u'\\')) {
+        storage = AiAgentWorkBlockHelper::normalizeBlockPath(raw);
+        return storage;
+    }
+    if (path.startsWith(u'/'))
+        path = path.sliced(1);
+    return path;
+}
+
+QStringView fileNameOf(QStringView normalized)
+{
+    return normalized.sliced(normalized.lastIndexOf(u'/') + 1);
+}
+
+// The paths of a label as pathsInLabel gives them, as views into the label
+// where they need no copy (ASCII labels, read by hand) and into `storage`
+// otherwise.
+void labelPathViews(const QString& label, QVarLengthArray<QStringView, 4>& paths, QStringList& storage);
+
+// Paths of one kind of work, indexed once per reconciliation so that each
 // step costs a few set look-ups instead of a pass over every activity: two
 // normalised paths match when equal or when their file names are equal (a
 // "/"-suffix match implies equal file names for paths with a file name).
+// The views point into the activities, which outlive the index, or into
+// `copies`. The file names are indexed when a path first fails to match.
 struct PathIndex {
-    QSet<QString> paths;
-    QSet<QString> names;      // non-empty file names
-    QStringList lowerNames;   // distinct, lower case, for labels without paths
-    QSet<QString> lowerSeen;
+    QList<QStringView> all;
+    QSet<QStringView> paths;
+    QList<QString> copies; // normalised paths that had backslashes turned
+    mutable std::optional<QSet<QStringView>> names; // non-empty file names
+    // Distinct lower-case file names, for labels without paths.
+    mutable std::optional<QStringList> lowerNames;
 
-    void add(const QString& path)
+    void add(QStringView path)
     {
-        const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(path);
-        paths.insert(normalized);
-        const QString name = normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
-        if (name.isEmpty())
-            return;
-        names.insert(name);
-        const QString lower = name.toLower();
-        if (!lowerSeen.contains(lower)) {
-            lowerSeen.insert(lower);
-            lowerNames.append(lower);
+        QString storage;
+        QStringView normalized = normalizedPathView(path, storage);
+        if (!storage.isNull()) {
+            copies.append(storage);
+            normalized = copies.constLast();
         }
+        all.append(normalized);
+        paths.insert(normalized);
     }
     bool isEmpty() const { return paths.isEmpty(); }
-    bool matchesPath(const QString& labelPath) const
+    const QSet<QStringView>& fileNames() const
     {
-        const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(labelPath);
+        if (!names) {
+            names.emplace();
+            for (const QStringView path : all) {
+                if (const QStringView name = fileNameOf(path); !name.isEmpty())
+                    names->insert(name);
+            }
+        }
+        return *names;
+    }
+    bool matchesPath(QStringView labelPath) const
+    {
+        QString storage;
+        const QStringView normalized = normalizedPathView(labelPath, storage);
         if (paths.contains(normalized))
             return true;
-        const QString name = normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
-        return !name.isEmpty() && names.contains(name);
+        const QStringView name = fileNameOf(normalized);
+        return !name.isEmpty() && fileNames().contains(name);
     }
-    bool matchesLabel(const QString& lowerLabel, const QStringList& labelPaths) const
+    const QStringList& lowerNamesOf() const
+    {
+        // The order of the names does not change which label matches.
+        if (!lowerNames) {
+            QSet<QString> seen;
+            lowerNames.emplace();
+            for (const QStringView name : fileNames()) {
+                QString lower = name.toString().toLower();
+                if (!seen.contains(lower)) {
+                    seen.insert(lower);
+                    lowerNames->append(lower);
+                }
+            }
+        }
+        return *lowerNames;
+    }
+    bool matchesLabel(const QString& label, const QVarLengthArray<QStringView, 4>& labelPaths) const
     {
         if (!labelPaths.isEmpty()) {
-            for (const QString& labelPath : labelPaths) {
+            for (const QStringView labelPath : labelPaths) {
                 if (matchesPath(labelPath))
                     return true;
             }
             return false;
         }
-        for (const QString& name : lowerNames) {
-            if (lowerLabel.contains(name))
+        if (fileNames().isEmpty())
+            return false;
+        const QString lower = label.toLower();
+        for (const QString& name : lowerNamesOf()) {
+            if (lower.contains(name))
                 return true;
         }
         return false;
     }
 };
 
-struct WorkIndex {
-    bool anyCommandSucceeded = false;
-    PathIndex explored;    // explore targets
-    PathIndex settledCards; // file cards no longer streaming
-    PathIndex edited;      // paths of write, replace and file blocks
-
-    WorkIndex(const QList<AiActivityItem>& activities, const QStringList& editedPaths)
+// What the work of a reply offers the steps, each part gathered the first
+// time a step asks for it.
+class WorkIndex {
+public:
+    WorkIndex(const QList<AiActivityItem>& activities, std::function<const QStringList&()> editedPaths)
+        : m_activities(activities)
+        , m_editedPaths(std::move(editedPaths))
     {
-        for (const AiActivityItem& item : activities) {
-            switch (item.kind()) {
-            case AiActivityKind::command:
-                anyCommandSucceeded = anyCommandSucceeded || item.command()->isSuccess;
-                break;
-            case AiActivityKind::explore:
+    }
+
+    bool anyCommandSucceeded() const
+    {
+        if (!m_anyCommandSucceeded) {
+            m_anyCommandSucceeded = std::any_of(m_activities.cbegin(), m_activities.cend(), [](const AiActivityItem& item) {
+                return item.kind() == AiActivityKind::command && item.command()->isSuccess;
+            });
+        }
+        return *m_anyCommandSucceeded;
+    }
+    // Explore targets.
+    const PathIndex& explored() const
+    {
+        if (!m_explored) {
+            m_explored.emplace();
+            for (const AiActivityItem& item : m_activities) {
+                if (item.kind() != AiActivityKind::explore)
+                    continue;
                 if (const auto& target = item.explore()->target; target && !target->isEmpty())
-                    explored.add(*target);
-                break;
-            case AiActivityKind::fileDiff:
-                if (!item.fileDiff()->isStreaming)
-                    settledCards.add(item.fileDiff()->path);
-                break;
-            default:
-                break;
+                    m_explored->add(*target);
             }
         }
-        for (const QString& path : editedPaths)
-            edited.add(path);
+        return *m_explored;
     }
+    // File cards no longer streaming.
+    const PathIndex& settledCards() const
+    {
+        if (!m_settledCards) {
+            m_settledCards.emplace();
+            for (const AiActivityItem& item : m_activities) {
+                if (item.kind() == AiActivityKind::fileDiff && !item.fileDiff()->isStreaming)
+                    m_settledCards->add(item.fileDiff()->path);
+            }
+        }
+        return *m_settledCards;
+    }
+    // Paths of write, replace and file blocks.
+    const PathIndex& edited() const
+    {
+        if (!m_edited) {
+            m_edited.emplace();
+            for (const QString& path : m_editedPaths())
+                m_edited->add(path);
+        }
+        return *m_edited;
+    }
+
+private:
+    const QList<AiActivityItem>& m_activities;
+    std::function<const QStringList&()> m_editedPaths;
+    mutable std::optional<bool> m_anyCommandSucceeded;
+    mutable std::optional<PathIndex> m_explored;
+    mutable std::optional<PathIndex> m_settledCards;
+    mutable std::optional<PathIndex> m_edited;
 };
 
 bool stepSatisfiedByActivities(const QString& label, const WorkIndex& work)
 {
-    const QStringList labelPaths = AiChatDisplayHelper::pathsInLabel(label);
-    const QString lower = label.toLower();
-    switch (AiChatDisplayHelper::inferStepKind(label)) {
-    case AiChatDisplayHelper::StepKind::verify:
-        return work.anyCommandSucceeded;
-    case AiChatDisplayHelper::StepKind::explore:
-        return work.explored.matchesLabel(lower, labelPaths);
-    case AiChatDisplayHelper::StepKind::update:
-        if (!labelPaths.isEmpty() && !work.edited.isEmpty() && work.edited.matchesLabel(lower, labelPaths))
-            return true;
-        return work.settledCards.matchesLabel(lower, labelPaths);
-    case AiChatDisplayHelper::StepKind::other:
+    const auto kind = AiChatDisplayHelper::inferStepKind(label);
+    if (kind == AiChatDisplayHelper::StepKind::other)
         return false;
+    if (kind == AiChatDisplayHelper::StepKind::verify)
+        return work.anyCommandSucceeded();
+    QVarLengthArray<QStringView, 4> labelPaths;
+    QStringList storage;
+    labelPathViews(label, labelPaths, storage);
+    if (kind == AiChatDisplayHelper::StepKind::explore)
+        return work.explored().matchesLabel(label, labelPaths);
+    // Either kind of edit finishes an update: the cards, built from the
+    // activities, are asked first; the edited paths need a look at the text.
+    if (work.settledCards().matchesLabel(label, labelPaths))
+        return true;
+    return !labelPaths.isEmpty() && !work.edited().isEmpty() && work.edited().matchesLabel(label, labelPaths);
+}
+
+// The steps of a status block body, each line read on its own, added to `steps`.
+void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps)
+{
+    for (const QStringView line : body.tokenize(u'\n')) {
+        const auto status = AiAgentWorkBlockHelper::readStatusLine(line);
+        if (!status)
+            continue;
+        const QString label = trimmedShared(AiTodoVerifyLabelHelper::normalize(status->label, projectTypeId));
+        if (!label.isEmpty())
+            steps.append(stepOf(label, status->state));
     }
-    return false;
+}
+
+QList<AiStatusStep> statusLinesOf(QStringView body, const std::optional<QString>& projectTypeId)
+{
+    QList<AiStatusStep> steps;
+    appendStatusLines(body, projectTypeId, steps);
+    return steps;
+}
+
+// The reconciliation, on the steps in place, with the edited paths read only
+// when a step needs them.
+void reconcileInPlace(QList<AiStatusStep>& steps, const QList<AiActivityItem>& activities, bool isStreaming,
+                      const std::function<const QStringList&()>& editedPaths)
+{
+    if (steps.isEmpty() || (activities.isEmpty() && editedPaths().isEmpty()))
+        return;
+    const WorkIndex work(activities, editedPaths);
+    for (AiStatusStep& step : steps) {
+        if (!step.isFinished() && stepSatisfiedByActivities(step.label, work)) {
+            step.done = true;
+            step.active = false;
+        }
+    }
+    if (!isStreaming)
+        return;
+    const auto first =
+        std::find_if(steps.cbegin(), steps.cend(), [](const AiStatusStep& step) { return !step.isFinished(); });
+    if (first == steps.cend())
+        return;
+    const qsizetype firstIndex = first - steps.cbegin();
+    for (qsizetype i = 0; i < steps.size(); ++i)
+        steps[i].active = i == firstIndex;
+}
+
+void finalizeInPlace(QList<AiStatusStep>& steps, bool isStreaming)
+{
+    const bool anyProgress =
+        std::any_of(steps.cbegin(), steps.cend(), [](const AiStatusStep& step) { return step.hasProgress(); });
+    if (isStreaming || steps.isEmpty() || !anyProgress)
+        return;
+    for (AiStatusStep& step : steps) {
+        if (step.skipped)
+            continue;
+        step.done = true;
+        step.active = false;
+    }
 }
 
 } // namespace
@@ -138,26 +300,20 @@ bool stepSatisfiedByActivities(const QString& label, const WorkIndex& work)
 QList<AiStatusStep> AiChatDisplayHelper::parseStatusLines(const QString& body,
                                                           const std::optional<QString>& projectTypeId)
 {
-    QList<AiStatusStep> steps;
-    for (const QStringView line : QStringView(body).split(u'\n')) {
-        const auto status = AiAgentWorkBlockHelper::readStatusLine(line);
-        if (!status)
-            continue;
-        const QString label = jsTrim(AiTodoVerifyLabelHelper::normalize(status->label, projectTypeId));
-        if (!label.isEmpty())
-            steps.append(stepOf(label, status->state));
-    }
-    return steps;
+    return statusLinesOf(body, projectTypeId);
 }
 
 namespace {
 
 // The status blocks of a message and the paths it edits, as found in its text.
 struct StatusSources {
-    QStringList closedBodies;
+    // Views into the message text, or into `bodies` when read from the text.
+    QList<QStringView> closedBodies;
+    QStringList bodies;
     // While streaming: the body after the first status opener.
     std::optional<QString> openBody;
-    QStringList editedPaths;
+    // Read when a step first needs them.
+    std::function<QStringList()> readEditedPaths;
 };
 
 // `blockCache`: readings of unchanged blocks kept from earlier parses; none
@@ -167,24 +323,29 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
                                 AiBlockParseCache* blockCache)
 {
     QList<AiStatusStep> steps;
-    for (const QString& body : sources.closedBodies) {
-        const auto read = [&] { return AiChatDisplayHelper::parseStatusLines(body, projectTypeId); };
-        steps += blockCache ? blockCache->get<QList<AiStatusStep>>(AiBlockParseCache::Reading::statusLines, body, read)
-                            : read();
+    for (const QStringView body : sources.closedBodies) {
+        if (blockCache) {
+            const QString key = body.toString();
+            steps += blockCache->get<QList<AiStatusStep>>(AiBlockParseCache::Reading::statusLines, key,
+                                                          [&] { return statusLinesOf(key, projectTypeId); });
+        } else {
+            appendStatusLines(body, projectTypeId, steps);
+        }
     }
     // The open-block reader takes the first opener; when that block is closed
     // it would read it again, and its older flags would win over a later
     // block's update of the same step.
     if (isStreaming && sources.openBody) {
         const QString& open = *sources.openBody;
-        if (sources.closedBodies.isEmpty() || jsTrim(sources.closedBodies.constFirst()) != jsTrim(open))
-            steps += AiChatDisplayHelper::parseStatusLines(open, projectTypeId);
+        if (sources.closedBodies.isEmpty() || jsTrimmedView(sources.closedBodies.constFirst()) != jsTrimmedView(open))
+            appendStatusLines(open, projectTypeId, steps);
     }
     for (const AiActivityItem& item : activities) {
         if (item.kind() != AiActivityKind::status)
             continue;
         const AiStatusActivity* status = item.status();
-        const QString label = jsTrim(AiTodoVerifyLabelHelper::normalize(jsTrim(status->label), projectTypeId));
+        const QString label =
+            trimmedShared(AiTodoVerifyLabelHelper::normalize(trimmedShared(status->label), projectTypeId));
         if (label.isEmpty())
             continue;
         AiStatusStep step;
@@ -194,27 +355,45 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
         steps.append(step);
     }
     steps = AiChatDisplayHelper::dedupeStatusSteps(steps);
-    steps = AiChatDisplayHelper::reconcileStatusWithActivities(steps, activities, isStreaming, sources.editedPaths);
-    steps = AiChatDisplayHelper::finalizeStatusSteps(steps, isStreaming);
+    std::optional<QStringList> editedPaths;
+    reconcileInPlace(steps, activities, isStreaming, [&]() -> const QStringList& {
+        if (!editedPaths)
+            editedPaths = sources.readEditedPaths();
+        return *editedPaths;
+    });
+    finalizeInPlace(steps, isStreaming);
     return AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(steps, activities);
 }
 
-} // namespace
+std::optional<QString> openStatusBody(QStringList bodies, qsizetype closedCount)
+{
+    if (bodies.size() > closedCount)
+        return bodies.constLast();
+    return std::nullopt;
+}
 
-namespace {
-
-// The text itself or the blocks found in it: the work-block readers take both.
-template <class Source>
-StatusSources statusSourcesOf(const Source& source, bool isStreaming)
+StatusSources statusSourcesOf(const QString& text, bool isStreaming)
 {
     StatusSources sources;
-    sources.closedBodies = AiAgentWorkBlockHelper::statusBodies(source, false);
-    if (isStreaming) {
-        const QStringList bodies = AiAgentWorkBlockHelper::statusBodies(source, true);
-        if (bodies.size() > sources.closedBodies.size())
-            sources.openBody = bodies.constLast();
-    }
-    sources.editedPaths = AiAgentWorkBlockHelper::editedPaths(source);
+    sources.bodies = AiAgentWorkBlockHelper::statusBodies(text, false);
+    for (const QString& body : sources.bodies)
+        sources.closedBodies.append(body);
+    if (isStreaming)
+        sources.openBody = openStatusBody(AiAgentWorkBlockHelper::statusBodies(text, true), sources.bodies.size());
+    sources.readEditedPaths = [&text] { return AiAgentWorkBlockHelper::editedPaths(text); };
+    return sources;
+}
+
+StatusSources statusSourcesOf(const AiMessageBlocks& blocks, bool isStreaming)
+{
+    StatusSources sources;
+    const QList<AiMessageBlocks::Span>& closed = blocks.closed(AiMessageBlocks::Kind::status);
+    sources.closedBodies.reserve(closed.size());
+    for (const AiMessageBlocks::Span& span : closed)
+        sources.closedBodies.append(blocks.bodyView(span));
+    if (isStreaming)
+        sources.openBody = openStatusBody(AiAgentWorkBlockHelper::statusBodies(blocks, true), closed.size());
+    sources.readEditedPaths = [&blocks] { return AiAgentWorkBlockHelper::editedPaths(blocks); };
     return sources;
 }
 
@@ -237,7 +416,9 @@ QList<AiStatusStep> AiChatDisplayHelper::resolveStatusSteps(const QList<AiActivi
 QList<AiStatusStep> AiChatDisplayHelper::dedupeStatusSteps(const QList<AiStatusStep>& steps)
 {
     QList<AiStatusStep> result;
-    QHash<QString, qsizetype> indexByLabel;
+    result.reserve(steps.size());
+    QHash<QStringView, qsizetype> indexByLabel;
+    indexByLabel.reserve(steps.size());
     for (const AiStatusStep& step : steps) {
         const auto it = indexByLabel.constFind(step.label);
         if (it == indexByLabel.constEnd()) {
@@ -255,56 +436,84 @@ QList<AiStatusStep> AiChatDisplayHelper::reconcileStatusWithActivities(const QLi
                                                                        bool isStreaming,
                                                                        const QStringList& editedPaths)
 {
-    if (steps.isEmpty() || (activities.isEmpty() && editedPaths.isEmpty()))
-        return steps;
-    const WorkIndex work(activities, editedPaths);
-    QList<AiStatusStep> result;
-    result.reserve(steps.size());
-    for (const AiStatusStep& step : steps) {
-        if (step.isFinished() || !stepSatisfiedByActivities(step.label, work)) {
-            result.append(step);
-            continue;
-        }
-        AiStatusStep done = step;
-        done.done = true;
-        done.active = false;
-        result.append(done);
-    }
-    if (!isStreaming)
-        return result;
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        if (!result[i].isFinished()) {
-            first = i;
-            break;
-        }
-    }
-    if (first < 0)
-        return result;
-    for (qsizetype i = 0; i < result.size(); ++i)
-        result[i].active = i == first;
+    QList<AiStatusStep> result = steps;
+    reconcileInPlace(result, activities, isStreaming, [&]() -> const QStringList& { return editedPaths; });
     return result;
 }
 
 QList<AiStatusStep> AiChatDisplayHelper::finalizeStatusSteps(const QList<AiStatusStep>& steps, bool isStreaming)
 {
-    const bool anyProgress =
-        std::any_of(steps.cbegin(), steps.cend(), [](const AiStatusStep& step) { return step.hasProgress(); });
-    if (isStreaming || steps.isEmpty() || !anyProgress)
-        return steps;
     QList<AiStatusStep> result = steps;
-    for (AiStatusStep& step : result) {
-        if (step.skipped)
-            continue;
-        step.done = true;
-        step.active = false;
-    }
+    finalizeInPlace(result, isStreaming);
     return result;
+}
+
+namespace {
+
+// Labels of ASCII characters and em dashes: on them the list-step pattern's
+// caseless letters, white space and line ends are the ASCII ones.
+bool isAsciiOrEmDash(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 && c.unicode() != u'\u2014')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> AiChatDisplayHelper::listStepItemsByPattern(const QString& label)
+{
+    static const JsRegex listStep(QStringLiteral("^(?:explore|update)\\s*[—\\-:]\\s*(.+)$"), JsRegex::CaseInsensitive);
+    const JsRegexMatch match = aiLineMayStartWith(label, u"eu") ? listStep.match(label) : JsRegexMatch();
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+std::optional<QString> AiChatDisplayHelper::listStepItems(const QString& label)
+{
+    if (!isAsciiOrEmDash(label))
+        return listStepItemsByPattern(label);
+    QStringView rest;
+    if (label.startsWith(u"explore", Qt::CaseInsensitive))
+        rest = QStringView(label).sliced(7);
+    else if (label.startsWith(u"update", Qt::CaseInsensitive))
+        rest = QStringView(label).sliced(6);
+    else
+        return std::nullopt;
+    while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))
+        rest = rest.sliced(1);
+    if (rest.isEmpty() || (rest.front() != u'\u2014' && rest.front() != u'-' && rest.front() != u':'))
+        return std::nullopt;
+    rest = rest.sliced(1);
+    const QStringView spaced = rest;
+    while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))
+        rest = rest.sliced(1);
+    // `(.+)$`: no line end in what is left, and not nothing; with only white
+    // space left the pattern gives its last character back to the capture.
+    if (rest.isEmpty() && !spaced.isEmpty())
+        rest = spaced.last(1);
+    if (rest.isEmpty() || rest.contains(u'\n') || rest.contains(u'\r'))
+        return std::nullopt;
+    return rest.toString();
 }
 
 QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const QList<AiStatusStep>& steps,
                                                                           const QList<AiActivityItem>& activities)
 {
+    // Only "Explore — …" and "Update — …" steps can repeat a card: most
+    // replies have none, and then the cards need not be read.
+    QList<std::pair<qsizetype, QString>> lists;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (!aiLineMayStartWith(jsTrimmedView(steps[i].label), u"eu"))
+            continue;
+        if (auto items = listStepItems(trimmedShared(steps[i].label)))
+            lists.append({i, std::move(*items)});
+    }
+    if (lists.isEmpty())
+        return steps;
     QSet<QString> cardNames;
     for (const AiActivityItem& item : activities) {
         if (item.kind() != AiActivityKind::fileDiff)
@@ -315,15 +524,13 @@ QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const 
     }
     if (cardNames.isEmpty())
         return steps;
-    static const JsRegex listStep(QStringLiteral("^(?:explore|update)\\s*[—\\-:]\\s*(.+)$"), JsRegex::CaseInsensitive);
     static const JsRegex comma(QStringLiteral("\\s*,\\s*"));
     QList<AiStatusStep> kept;
-    for (const AiStatusStep& step : steps) {
-        const QString label = jsTrim(step.label);
-        const JsRegexMatch match = aiLineMayStartWith(label, u"eu") ? listStep.match(label) : JsRegexMatch();
+    qsizetype nextList = 0;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
         bool duplicate = false;
-        if (match.hasMatch()) {
-            for (const QString& rawItem : comma.split(jsTrim(match.captured(1)))) {
+        if (nextList < lists.size() && lists[nextList].first == i) {
+            for (const QString& rawItem : comma.split(jsTrim(lists[nextList].second))) {
                 const QString item = rawItem.toLower();
                 const QString itemName = basename(rawItem).toLower();
                 for (const QString& name : cardNames) {
@@ -335,9 +542,10 @@ QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const 
                 if (duplicate)
                     break;
             }
+            ++nextList;
         }
         if (!duplicate)
-            kept.append(step);
+            kept.append(steps[i]);
     }
     return kept;
 }
@@ -377,7 +585,7 @@ bool holdsWord(QStringView text, std::initializer_list<QStringView> words)
 
 } // namespace
 
-AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& label)
+AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKindBySearching(const QString& label)
 {
     const QString lower = label.toLower();
     const std::initializer_list<QStringView> changeWords = {u"update", u"edit", u"modify", u"replace", u"implement",
@@ -394,14 +602,80 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
     return StepKind::other;
 }
 
+AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& label)
+{
+    // Lowering may turn a non-ASCII letter into ASCII ones: such labels keep
+    // the search.
+    if (!aiIsAsciiLine(label))
+        return inferStepKindBySearching(label);
+    // On ASCII a key word bounded by non-word characters is a whole run of
+    // word characters: each run is looked up once.
+    enum Found : unsigned { verifyWord = 1, changeWord = 2, exploreWord = 4, addWord = 8, checkWord = 16 };
+    static constexpr std::pair<std::u16string_view, Found> words[] = {
+        {u"verify", verifyWord},   {u"validate", verifyWord}, {u"lint", verifyWord},     {u"analyze", verifyWord},
+        {u"analyse", verifyWord},  {u"update", changeWord},   {u"edit", changeWord},     {u"modify", changeWord},
+        {u"replace", changeWord},  {u"implement", changeWord}, {u"fix", changeWord},     {u"explore", exploreWord},
+        {u"read", exploreWord},    {u"inspect", exploreWord}, {u"grep", exploreWord},    {u"search", exploreWord},
+        {u"add", addWord},         {u"create", addWord},      {u"write", addWord},       {u"check", checkWord},
+        {u"test", checkWord}};
+    unsigned found = 0;
+    const qsizetype n = label.size();
+    const QChar* text = label.constData();
+    for (qsizetype i = 0; i < n;) {
+        if (!isAsciiWordCharacter(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && isAsciiWordCharacter(text[end]))
+            ++end;
+        const qsizetype length = end - i;
+        if (length >= 3 && length <= 9) {
+            char16_t lower[9];
+            for (qsizetype k = 0; k < length; ++k) {
+                const char16_t c = text[i + k].unicode();
+                lower[k] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            }
+            const std::u16string_view run(lower, size_t(length));
+            for (const auto& [word, kind] : words) {
+                if (word == run) {
+                    found |= kind;
+                    break;
+                }
+            }
+        }
+        i = end;
+    }
+    if (found & verifyWord)
+        return StepKind::verify;
+    if ((found & exploreWord) && !(found & changeWord))
+        return StepKind::explore;
+    if (found & (changeWord | addWord))
+        return StepKind::update;
+    if (found & checkWord)
+        return StepKind::verify;
+    return StepKind::other;
+}
+
 namespace {
 
-const QStringList labelPathExtensions = {QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("css"),
-                                         QStringLiteral("js"),   QStringLiteral("mjs"), QStringLiteral("dart"),
-                                         QStringLiteral("yaml"), QStringLiteral("yml"), QStringLiteral("json"),
-                                         QStringLiteral("kt"),   QStringLiteral("swift"), QStringLiteral("xml"),
-                                         QStringLiteral("gradle"), QStringLiteral("ts"), QStringLiteral("tsx"),
-                                         QStringLiteral("jsx"),  QStringLiteral("vue")};
+// The extensions of the label path pattern, lower case: the label reader
+// sees ASCII word characters only.
+bool isLabelPathExtension(QStringView extension)
+{
+    static constexpr std::u16string_view known[] = {u"html", u"htm", u"css",   u"js",  u"mjs",    u"dart",
+                                                    u"yaml", u"yml", u"json",  u"kt",  u"swift",  u"xml",
+                                                    u"gradle", u"ts", u"tsx",  u"jsx", u"vue"};
+    if (extension.size() < 2 || extension.size() > 6)
+        return false;
+    char16_t lower[6];
+    for (qsizetype i = 0; i < extension.size(); ++i) {
+        const char16_t c = extension[i].unicode();
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    const std::u16string_view word(lower, size_t(extension.size()));
+    return std::find(std::begin(known), std::end(known), word) != std::end(known);
+}
 
 bool isAsciiWordChar(char16_t c)
 {
@@ -438,11 +712,8 @@ qsizetype labelPathEnd(QStringView label, qsizetype start)
             qsizetype end = dot + 1;
             while (end < n && isAsciiWordChar(label[end].unicode()))
                 ++end;
-            const QStringView extension = label.sliced(dot + 1, end - dot - 1);
-            for (const QString& known : labelPathExtensions) {
-                if (extension.compare(known, Qt::CaseInsensitive) == 0)
-                    return end;
-            }
+            if (isLabelPathExtension(label.sliced(dot + 1, end - dot - 1)))
+                return end;
         }
     }
     return -1;
@@ -459,16 +730,13 @@ bool isAsciiText(QStringView text)
 
 } // namespace
 
-QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
+namespace {
+
+// The paths of an ASCII label, read by hand as the pattern reads them, each
+// normalised (a view into the label) and given to `take` unless empty.
+template <class Take>
+void forEachAsciiLabelPath(QStringView text, Take&& take)
 {
-    // Caseless matching folds a few non-ASCII letters onto ASCII ones: such
-    // labels keep the pattern.
-    if (!label.contains(u'.'))
-        return {};
-    if (!isAsciiText(label))
-        return pathsInLabelByPattern(label);
-    QStringList paths;
-    const QStringView text(label);
     const qsizetype n = text.size();
     qsizetype from = 0;
     while (from < n) {
@@ -492,11 +760,40 @@ QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
         QStringView found = text.sliced(start, end - start);
         while (!found.isEmpty() && (jsIsWhiteSpace(found.front().unicode()) || found.front() == u'(' || found.front() == u'-'))
             found = found.sliced(1);
-        const QString normalized = AiAgentWorkBlockHelper::normalizeBlockPath(found);
+        // Path characters hold no backslash: the normal form is a view.
+        QString unused;
+        const QStringView normalized = normalizedPathView(found, unused);
         if (!normalized.isEmpty())
-            paths.append(normalized);
+            take(normalized);
         from = end;
     }
+}
+
+void labelPathViews(const QString& label, QVarLengthArray<QStringView, 4>& paths, QStringList& storage)
+{
+    if (!label.contains(u'.'))
+        return;
+    if (!isAsciiText(label)) {
+        storage = AiChatDisplayHelper::pathsInLabelByPattern(label);
+        for (const QString& path : storage)
+            paths.append(path);
+        return;
+    }
+    forEachAsciiLabelPath(label, [&](QStringView path) { paths.append(path); });
+}
+
+} // namespace
+
+QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
+{
+    // Caseless matching folds a few non-ASCII letters onto ASCII ones: such
+    // labels keep the pattern.
+    if (!label.contains(u'.'))
+        return {};
+    if (!isAsciiText(label))
+        return pathsInLabelByPattern(label);
+    QStringList paths;
+    forEachAsciiLabelPath(label, [&](QStringView path) { paths.append(path.toString()); });
     return paths;
 }
 

@@ -10,13 +10,16 @@ QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::opti
     static const JsRegex emptyParens(QStringLiteral("\\(\\s*\\)"));
     static const JsRegex spaces(QStringLiteral("\\s+"));
     static const JsRegex spaceBeforePunctuation(QStringLiteral("\\s+([,.])"));
-    const QString trimmed = jsTrim(label);
+    // A label with nothing to trim is shared, not copied.
+    const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
     // Most labels hold no parenthesis and only single spaces before words:
     // the patterns below would leave them as they are.
     if (!trimmed.contains(u'(')) {
         bool plain = true;
         for (qsizetype i = 0; i < trimmed.size() && plain; ++i) {
-            if (!jsIsWhiteSpace(trimmed[i].unicode()))
+            // Printable ASCII is never white space: most characters stop here.
+            const char16_t c = trimmed[i].unicode();
+            if ((c > u' ' && c < 0x80) || !jsIsWhiteSpace(c))
                 continue;
             const char16_t next = i + 1 < trimmed.size() ? trimmed[i + 1].unicode() : u' ';
             plain = trimmed[i] == u' ' && !jsIsWhiteSpace(next) && next != u',' && next != u'.';

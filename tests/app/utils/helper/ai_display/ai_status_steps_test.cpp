@@ -109,4 +109,38 @@ TEST(AiStatusStepsTest, LabelPathsReadAsThePatternReads)
     }
 }
 
+// Step kinds and list-step items are read by hand on ASCII labels (list steps
+// also with em dashes); the word search and the pattern are the references,
+// on random labels of the pieces where they could part: key words in any
+// case and their near-misses, word characters glued on, every separator and
+// white space, line ends, and non-ASCII letters that lowering or caseless
+// matching turns into ASCII.
+TEST(AiStatusStepsTest, StepKindsAndListStepsReadAsTheReferencesRead)
+{
+    const QStringList pieces = {
+        "update", "Update", "UPDATE", "explore", "Explore", "read", "Reads", "edit", "fix", "fixes", "add", "write",
+        "create", "modify", "replace", "implement", "inspect", "grep", "search", "verify", "validate", "lint",
+        "analyze", "analyse", "check", "checks", "test", "tests", "upd", "explor", "_", "2", "a", "-", ":", "\u2014",
+        ",", ".", "(", "/", " ", "  ", "\t", "\n", "\r", "\r\n", "\v", "\f", "\u00a0", "\u2028", "\u3000", "\u00e9",
+        "\u212a", "\u017f", "\u0130", "lib/a.dart", ""};
+    // Half the labels open as a list step would: a word, white space, a separator.
+    const QStringList opening = {"update", "Explore", "UPDATE", "upd", "exploree", "update_", " update"};
+    const QStringList spaces = {" ", "\t", "\n", "\r", "\v", "\f", "\u00a0", "\u2028", ""};
+    const QStringList separators = {"-", ":", "\u2014", "\u2013", "|", ""};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(7));
+    const auto any = [&](const QStringList& list) { return list.at(int(rng() % list.size())); };
+    for (int round = 0; round < 8000; ++round) {
+        QString label;
+        if (round % 2 == 0)
+            label = any(opening) + any(spaces) + any(spaces) + any(separators) + any(spaces);
+        for (int i = int(rng() % 7) - 1; i >= 0; --i)
+            label += round % 4 == 0 ? any(spaces) : any(pieces);
+        ASSERT_EQ(AiChatDisplayHelper::inferStepKind(label), AiChatDisplayHelper::inferStepKindBySearching(label))
+            << label.toStdString();
+        ASSERT_EQ(AiChatDisplayHelper::listStepItems(label), AiChatDisplayHelper::listStepItemsByPattern(label))
+            << label.toStdString();
+    }
+}
+
 } // namespace
