@@ -143,8 +143,6 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
         options.blockCache->beginParse(options.existingFiles, options.fileBaselines, options.projectTypeId);
     const AiMessageBlocks blocks(text, options.blockCache);
     const bool concurrent = text.size() >= AiMessageBlocks::concurrentFrom;
-    if (concurrent)
-        blocks.findAll();
     return parseFrom(blocks, text, options, concurrent);
 }
 

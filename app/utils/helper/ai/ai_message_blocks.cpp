@@ -153,9 +153,13 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
 
 const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
 {
-    std::optional<QList<Span>>& slot = m_closed[size_t(kind)];
-    if (slot)
-        return *slot;
+    const size_t slot = size_t(kind);
+    std::call_once(m_found[slot], [&] { m_closed[slot] = findClosed(kind); });
+    return m_closed[slot];
+}
+
+QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
+{
     QList<Span> spans;
     qsizetype from = 0;
     // Most fences are of other kinds (or closers): their first info character
@@ -188,14 +192,7 @@ const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
         from = span->end;
         spans.append(*span);
     }
-    slot = std::move(spans);
-    return *slot;
-}
-
-void AiMessageBlocks::findAll() const
-{
-    for (int kind = 0; kind < kindCount; ++kind)
-        closed(Kind(kind));
+    return spans;
 }
 
 std::optional<AiMessageBlocks::Span> AiMessageBlocks::firstOpen(Kind kind, qsizetype from) const

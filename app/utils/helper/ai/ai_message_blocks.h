@@ -10,16 +10,16 @@
 // open block is the first opener at or after a position, its body running to
 // the end of the text.
 //
-// The spans of a kind are computed on first use: read the object from one
-// thread at a time, or call findAll() first, after which it is only read and
-// may be shared between threads. Keep one object per parse, next to the text
-// it was built from.
+// The spans of a kind are found on first use, once, by whichever thread asks
+// first: the stages of one parse may share the object across threads. Keep
+// one object per parse, next to the text it was built from.
 
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <array>
+#include <mutex>
 #include <optional>
 
 class AiBlockParseCache;
@@ -68,8 +68,6 @@ public:
 
     // The closed blocks of a kind, in text order.
     const QList<Span>& closed(Kind kind) const;
-    // Finds the closed blocks of every kind now.
-    void findAll() const;
     // The first opener of a kind at or after `from`, its body to the end.
     std::optional<Span> firstOpen(Kind kind, qsizetype from = 0) const;
     // The open block of a kind read while streaming: the first opener past
@@ -107,5 +105,8 @@ private:
     const QString& m_text;
     AiBlockParseCache* m_cache = nullptr;
     QList<qsizetype> m_fences;
-    mutable std::array<std::optional<QList<Span>>, kindCount> m_closed;
+    // The closed blocks of each kind once found.
+    QList<Span> findClosed(Kind kind) const;
+    mutable std::array<std::once_flag, kindCount> m_found;
+    mutable std::array<QList<Span>, kindCount> m_closed;
 };
