@@ -251,11 +251,19 @@ QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
         if (fence < kept)
             continue;
         const QStringView info = text.sliced(fence + codeFence.size());
+        // Most fences are closers or other kinds: their first character rules
+        // them out before any name is compared.
+        if (std::none_of(kinds.cbegin(), kinds.cend(), [&](const QString& name) {
+                return name.isEmpty() || (!info.isEmpty() && name.front() == info.front());
+            }))
+            continue;
         const auto kind = std::find_if(kinds.cbegin(), kinds.cend(),
                                        [&](const QString& name) { return info.startsWith(name); });
         if (kind == kinds.cend())
             continue;
         const qsizetype closer = nextFence(fence + codeFence.size() + kind->size());
+        if (out.isEmpty())
+            out.reserve(text.size());
         out += text.sliced(kept, fence - kept);
         kept = closer < 0 ? text.size() : closer + codeFence.size();
     }
