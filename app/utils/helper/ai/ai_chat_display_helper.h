@@ -103,6 +103,14 @@ public:
                                     bool includeDeliveryFallback, bool isStreaming, const QString& text);
     static QString buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
                                     bool includeDeliveryFallback, bool isStreaming, const AiMessageBlocks& blocks);
+    // The summary in two steps, for a parse that reads the text while the
+    // work log is still being read: the prose drawn from the text alone, then
+    // the summary that the activities make of it.
+    static QString summaryProse(const QString& text);
+    static QString summaryProse(const AiMessageBlocks& blocks);
+    static QString buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                    bool includeDeliveryFallback, bool isStreaming, const QString& text,
+                                    const QString& prose);
     static QString extractUserFacingSummary(const QString& text);
     static bool isMetaParagraph(const QString& paragraph);
     static QString collapseRepeatedParagraphs(const QString& text);

@@ -77,6 +77,12 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
         if (!options.processLogOnly)
             mermaidCandidates = MermaidDiagramHelper::extractDiagrams(text);
     };
+    // The summary's prose, which the activities then judge.
+    QString summaryProse;
+    const auto readSummaryProse = [&] {
+        if (!options.processLogOnly)
+            summaryProse = H::summaryProse(source);
+    };
 
     QList<AiActivityPositionedMatch> positioned;
     const auto readWorkLog = [&] {
@@ -84,7 +90,7 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
                                                        options.fileDiffCache, streaming);
     };
 
-    runTaskGroup(concurrent, {readWorkLog, readThinking, readSections, readDiagrams});
+    runTaskGroup(concurrent, {readWorkLog, readThinking, readSections, readDiagrams, readSummaryProse});
 
     QList<AiActivityItem> all;
     all.reserve(positioned.size());
@@ -102,7 +108,7 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
         if (options.processLogOnly)
             return;
         display.visibleSummary = H::buildSummaryText(display.activities, !display.questions.isEmpty(),
-                                                     options.includeDeliveryFallback, streaming, source);
+                                                     options.includeDeliveryFallback, streaming, text, summaryProse);
         mermaidCandidates = H::resolveMermaidDiagrams(std::move(mermaidCandidates), display.visibleSummary);
     };
     const auto readTimeline = [&] {

@@ -254,17 +254,24 @@ QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
 namespace {
 
 // `visibleText`: the message without its hidden blocks.
-QString summaryOf(const QList<AiActivityItem>& activities, bool hasQuestions, bool includeDeliveryFallback,
-                  bool isStreaming, const QString& text, const QString& visibleText)
+// What the summary may show of the text without its hidden blocks, before
+// the activities have their say.
+QString summaryCandidate(const QString& visibleText)
+{
+    using H = AiChatDisplayHelper;
+    const QString prose = H::extractUserFacingSummary(H::stripQuestionPayloads(visibleText));
+    const QString wrapped = MermaidDiagramHelper::wrapRawDiagrams(jsTrim(prose));
+    return jsTrim(
+        H::stripQuestionPayloads(AiActivitySanitizeHelper::sanitizeVisibleSummaryPreservingMermaid(wrapped)));
+}
+
+QString summaryFrom(const QList<AiActivityItem>& activities, bool hasQuestions, bool includeDeliveryFallback,
+                    bool isStreaming, const QString& text, QString candidate)
 {
     using H = AiChatDisplayHelper;
     const bool fileDiffs = hasFileDiff(activities);
     if (isStreaming && fileDiffs)
         return {};
-    const QString prose = H::extractUserFacingSummary(H::stripQuestionPayloads(visibleText));
-    const QString wrapped = MermaidDiagramHelper::wrapRawDiagrams(jsTrim(prose));
-    QString candidate =
-        jsTrim(H::stripQuestionPayloads(AiActivitySanitizeHelper::sanitizeVisibleSummaryPreservingMermaid(wrapped)));
     if (H::parseQuestion(candidate) || H::isMostlyQuestionJson(candidate))
         return {};
     if (fileDiffs && H::looksLikeCodeBlock(candidate))
@@ -290,8 +297,7 @@ QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activ
 {
     if (isStreaming && hasFileDiff(activities))
         return {};
-    return summaryOf(activities, hasQuestions, includeDeliveryFallback, isStreaming, text,
-                     AiAgentWorkBlockHelper::removeHiddenBlocks(text));
+    return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, text, summaryProse(text));
 }
 
 QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
@@ -300,8 +306,25 @@ QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activ
 {
     if (isStreaming && hasFileDiff(activities))
         return {};
-    return summaryOf(activities, hasQuestions, includeDeliveryFallback, isStreaming, blocks.text(),
-                     AiAgentWorkBlockHelper::removeHiddenBlocks(blocks));
+    return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, blocks.text(),
+                       summaryProse(blocks));
+}
+
+QString AiChatDisplayHelper::summaryProse(const QString& text)
+{
+    return summaryCandidate(AiAgentWorkBlockHelper::removeHiddenBlocks(text));
+}
+
+QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks)
+{
+    return summaryCandidate(AiAgentWorkBlockHelper::removeHiddenBlocks(blocks));
+}
+
+QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                              bool includeDeliveryFallback, bool isStreaming, const QString& text,
+                                              const QString& prose)
+{
+    return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, text, prose);
 }
 
 QStringList AiChatDisplayHelper::resolveMermaidDiagrams(const QString& text, const QString& visibleSummary)
