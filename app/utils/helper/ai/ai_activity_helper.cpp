@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -156,9 +157,17 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
         return std::nullopt;
     AiExploreActivity item;
     item.kind = AiExploreKind::fileRead;
-    item.label = QStringLiteral("Read ") + basename(path);
-    if (startLine && endLine)
-        item.label += QStringLiteral(" L") + QString::number(*startLine) + u'-' + QString::number(*endLine);
+    const QString name = isNormalized(path) ? QString() : basename(path);
+    const QStringView shown = isNormalized(path) ? QStringView(path).sliced(path.lastIndexOf(u'/') + 1) : name;
+    item.label.reserve(5 + shown.size() + (startLine && endLine ? 24 : 0));
+    item.label += u"Read ";
+    item.label += shown;
+    if (startLine && endLine) {
+        item.label += u" L";
+        item.label += QString::number(*startLine);
+        item.label += u'-';
+        item.label += QString::number(*endLine);
+    }
     item.target = path;
     item.startLine = startLine;
     item.endLine = endLine;
@@ -403,7 +412,11 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
     AiCommandActivity command;
     command.blockId = blockId;
     QString title;
-    for (const QStringView rawLine : QStringView(body).split(u'\n')) {
+    for (qsizetype from = 0, lineEnd = 0; from <= body.size(); from = lineEnd + 1) {
+        lineEnd = body.indexOf(u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QStringView rawLine = body.sliced(from, lineEnd - from);
         const QStringView view = jsTrimmedView(rawLine);
         if (view.isEmpty())
             continue;
@@ -665,6 +678,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
 {
     using Reading = AiBlockParseCache::Reading;
     QList<BlockMatch> recorded;
+    recorded.reserve(found.fileDiffs.size() + 3 * found.explores.size() + found.shells.size());
 
     // 1. File diffs: the first block of a path counts.
     QSet<QString> readPaths;
@@ -723,13 +737,17 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         recorded.append(shells.byId.value(id));
     recorded.append(shells.unkeyed);
 
-    // 4. Text order; a stable sort keeps one block's items in body order.
-    std::stable_sort(recorded.begin(), recorded.end(),
-                     [](const BlockMatch& a, const BlockMatch& b) { return a.start < b.start; });
+    // 4. Text order; ties keep their recorded order (one block's items in
+    // body order). Sorting places instead of the matches moves no item.
+    std::vector<std::pair<qsizetype, qsizetype>> order;
+    order.reserve(std::size_t(recorded.size()));
+    for (qsizetype i = 0; i < recorded.size(); ++i)
+        order.emplace_back(recorded[i].start, i);
+    std::sort(order.begin(), order.end());
     QList<AiActivityPositionedMatch> result;
     result.reserve(recorded.size());
-    for (BlockMatch& match : recorded)
-        result.append(AiActivityPositionedMatch{match.start, std::move(match.item)});
+    for (const auto& [start, index] : order)
+        result.append(AiActivityPositionedMatch{start, std::move(recorded[index].item)});
     return result;
 }
 

@@ -521,28 +521,30 @@ private:
 
     static Key keyOf(QStringView name)
     {
-        static const struct {
-            QStringView name;
-            Key key;
-        } keys[] = {{u"previewLines", Key::previewLines},
-                    {u"oldContent", Key::oldContent},
-                    {u"newContent", Key::newContent},
-                    {u"diffString", Key::diffString},
-                    {u"additions", Key::additions},
-                    {u"deletions", Key::deletions},
-                    {u"remainingLineCount", Key::remainingLineCount},
-                    {u"hunkCount", Key::hunkCount},
-                    {u"isStreaming", Key::isStreaming},
-                    {u"isNewFile", Key::isNewFile},
-                    {u"t", Key::t},
-                    {u"text", Key::text},
-                    {u"o", Key::o},
-                    {u"n", Key::n}};
-        for (const auto& entry : keys) {
-            if (entry.name == name)
-                return entry.key;
+        const auto is = [&](QStringView known, Key key) { return name == known ? key : Key::other; };
+        switch (name.size()) {
+        case 1:
+            return name[0] == u't' ? Key::t : name[0] == u'o' ? Key::o : name[0] == u'n' ? Key::n : Key::other;
+        case 4:
+            return is(u"text", Key::text);
+        case 9:
+            return name[0] == u'a'   ? is(u"additions", Key::additions)
+                   : name[0] == u'd' ? is(u"deletions", Key::deletions)
+                   : name[0] == u'h' ? is(u"hunkCount", Key::hunkCount)
+                                     : is(u"isNewFile", Key::isNewFile);
+        case 10:
+            return name[0] == u'o'   ? is(u"oldContent", Key::oldContent)
+                   : name[0] == u'n' ? is(u"newContent", Key::newContent)
+                                     : is(u"diffString", Key::diffString);
+        case 11:
+            return is(u"isStreaming", Key::isStreaming);
+        case 12:
+            return is(u"previewLines", Key::previewLines);
+        case 18:
+            return is(u"remainingLineCount", Key::remainingLineCount);
+        default:
+            return Key::other;
         }
-        return Key::other;
     }
 
     void skipSpace()
@@ -642,7 +644,9 @@ private:
                 if (!ok)
                     return false;
                 line.type = lineTypeOf(type);
-                if (!AiChatHistorySlimHelper::isOmittedPlaceholder(line.text))
+                // A placeholder is one character or holds a bracket.
+                if ((line.text.size() != 1 && !line.text.contains(u'['))
+                    || !AiChatHistorySlimHelper::isOmittedPlaceholder(line.text))
                     into.append(std::move(line));
             } else if (!scalar(nullptr)) {
                 return false;

@@ -110,9 +110,14 @@ namespace {
 // The hand reading of a slashed, trimmed, plain ASCII path.
 bool isProtectedPlainPath(QStringView text)
 {
-    // Every skill name ends in "_skill".
-    if (text.contains(u"_skill", Qt::CaseInsensitive) && skillAsset().hasMatch(text.toString()))
-        return true;
+    // Every skill name ends in "_skill"; the underscore is rare.
+    for (qsizetype at = text.indexOf(u'_'); at >= 0; at = text.indexOf(u'_', at + 1)) {
+        if (text.sliced(at).startsWith(u"_skill", Qt::CaseInsensitive)) {
+            if (skillAsset().hasMatch(text.toString()))
+                return true;
+            break;
+        }
+    }
     const QStringView name = text.sliced(text.lastIndexOf(u'/') + 1);
     return isCredentialName(name) || (name.endsWith(u".md", Qt::CaseInsensitive) && name.size() > 3);
 }
