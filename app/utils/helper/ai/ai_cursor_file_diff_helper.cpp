@@ -750,30 +750,13 @@ private:
 
     bool integer(Scalar* into)
     {
-        const bool negative = *m_p == u'-';
-        if (negative)
-            ++m_p;
-        const char16_t* digits = m_p;
-        if (m_p == m_end)
-            return false;
-        if (*m_p == u'0') {
-            ++m_p;
-        } else if (*m_p >= u'1' && *m_p <= u'9') {
-            while (m_p != m_end && *m_p >= u'0' && *m_p <= u'9')
-                ++m_p;
-        } else {
-            return false;
-        }
-        if (m_p != m_end && (*m_p == u'.' || *m_p == u'e' || *m_p == u'E'))
-            return false;
-        if (m_p - digits > 18)
+        const auto number = JsJson::readShortInteger(m_p, m_end);
+        if (!number)
             return false;
         if (into) {
-            std::int64_t magnitude = 0;
-            for (const char16_t* q = digits; q != m_p; ++q)
-                magnitude = magnitude * 10 + (*q - u'0');
+            const auto magnitude = std::int64_t(number->magnitude);
             into->kind = Scalar::isInteger;
-            into->integer = negative ? -magnitude : magnitude;
+            into->integer = number->negative ? -magnitude : magnitude;
         }
         return true;
     }
