@@ -244,6 +244,11 @@ std::optional<AiExploreActivity> generateImageItem(const QString& value)
 // not start with the prefix.
 std::optional<QString> valueAfter(QStringView line, QStringView prefix)
 {
+    // `prefix` is ASCII, starting with a lower-case letter: an ASCII first
+    // character matches it only in either case.
+    const char16_t first = line.isEmpty() ? 0 : line.front().unicode();
+    if (first < 0x80 && (first | 0x20) != prefix.front().unicode())
+        return std::nullopt;
     if (!line.startsWith(prefix, Qt::CaseInsensitive))
         return std::nullopt;
     return jsTrim(line.sliced(prefix.size()));
@@ -522,8 +527,12 @@ std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const Ai
 {
     if (!caching || !cache)
         return shared;
-    const QString key = shared->path + u':'
-                        + QString::number(shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    const QString hash = QString::number(shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    QString key;
+    key.reserve(shared->path.size() + 1 + hash.size());
+    key += shared->path;
+    key += u':';
+    key += hash;
     const auto it = cache->constFind(key);
     if (it != cache->cend() && it.value() && it.value()->isStreaming == shared->isStreaming)
         return it.value();
