@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -45,14 +46,26 @@ QString normalizePath(QStringView raw)
     return AiAgentWorkBlockHelper::normalizeBlockPath(raw);
 }
 
+// Whether normalizing leaves `path` as it is (no backslash, no white space at
+// either end, no leading slash), so a path normalized once need not be again.
+bool isNormalized(QStringView path)
+{
+    return !path.isEmpty() && path.front() != u'/' && !jsIsWhiteSpace(path.front().unicode())
+           && !jsIsWhiteSpace(path.back().unicode()) && !path.contains(u'\\');
+}
+
 QString basename(QStringView path)
 {
+    if (isNormalized(path))
+        return path.sliced(path.lastIndexOf(u'/') + 1).toString();
     const QString normalized = normalizePath(path);
     return normalized.section(u'/', -1);
 }
 
 bool isProtectedPath(QStringView path)
 {
+    if (isNormalized(path))
+        return AiProtectedPathsHelper::isProtectedFromAi(path);
     return AiProtectedPathsHelper::isProtectedFromAi(normalizePath(path));
 }
 
@@ -72,8 +85,15 @@ std::optional<AiExploreActivity> structureItem(const QString& value)
 {
     static const JsRegex symbols(u"^symbols(?:\\s+(.+))?$", caseless);
     static const JsRegex wiring(u"^wiring(?:\\s+(.+))?$", caseless);
-    const QString lower = jsTrim(value).toLower();
-    if (lower == u"map" || lower.startsWith(QStringLiteral("map "))) {
+    const QStringView trimmed = jsTrimmedView(value);
+    const bool isMap = aiIsAsciiLine(trimmed)
+                           ? trimmed.compare(u"map", Qt::CaseInsensitive) == 0
+                                 || trimmed.startsWith(u"map ", Qt::CaseInsensitive)
+                           : [&] {
+                                 const QString lower = trimmed.toString().toLower();
+                                 return lower == u"map" || lower.startsWith(QStringLiteral("map "));
+                             }();
+    if (isMap) {
         AiExploreActivity item;
         item.kind = AiExploreKind::structureMap;
         item.label = QStringLiteral("Project map");
@@ -105,7 +125,8 @@ std::optional<AiExploreActivity> structureItem(const QString& value)
 std::optional<AiExploreActivity> fileReadItem(const QString& value)
 {
     static const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
-    QString rawPath = value;
+    QStringView rawPath = value;
+    QString capturedPath;
     std::optional<int> startLine;
     std::optional<int> endLine;
     if (aiIsAsciiLine(value)) {
@@ -114,7 +135,7 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
             bool endOk = false;
             const int start = range->start.toInt(&startOk);
             const int end = range->end.toInt(&endOk);
-            rawPath = range->path.toString();
+            rawPath = range->path;
             if (startOk && endOk) {
                 startLine = start;
                 endLine = end;
@@ -125,7 +146,8 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
         bool endOk = false;
         const int start = m.capturedView(2).toInt(&startOk);
         const int end = m.capturedView(3).toInt(&endOk);
-        rawPath = m.captured(1);
+        capturedPath = m.captured(1);
+        rawPath = capturedPath;
         if (startOk && endOk) {
             startLine = start;
             endLine = end;
@@ -136,9 +158,17 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
         return std::nullopt;
     AiExploreActivity item;
     item.kind = AiExploreKind::fileRead;
-    item.label = QStringLiteral("Read ") + basename(path);
-    if (startLine && endLine)
-        item.label += QStringLiteral(" L%1-%2").arg(*startLine).arg(*endLine);
+    const QString name = isNormalized(path) ? QString() : basename(path);
+    const QStringView shown = isNormalized(path) ? QStringView(path).sliced(path.lastIndexOf(u'/') + 1) : name;
+    item.label.reserve(5 + shown.size() + (startLine && endLine ? 24 : 0));
+    item.label += u"Read ";
+    item.label += shown;
+    if (startLine && endLine) {
+        item.label += u" L";
+        item.label += QString::number(*startLine);
+        item.label += u'-';
+        item.label += QString::number(*endLine);
+    }
     item.target = path;
     item.startLine = startLine;
     item.endLine = endLine;
@@ -213,16 +243,26 @@ std::optional<AiExploreActivity> generateImageItem(const QString& value)
 
 // The value after a case-insensitive prefix, trimmed; none when the line does
 // not start with the prefix.
-std::optional<QString> valueAfter(const QString& line, QStringView prefix)
+std::optional<QString> valueAfter(QStringView line, QStringView prefix)
 {
+    // `prefix` is ASCII, starting with a lower-case letter: an ASCII first
+    // character matches it only in either case.
+    const char16_t first = line.isEmpty() ? 0 : line.front().unicode();
+    if (first < 0x80 && (first | 0x20) != prefix.front().unicode())
+        return std::nullopt;
     if (!line.startsWith(prefix, Qt::CaseInsensitive))
         return std::nullopt;
-    return jsTrim(QStringView(line).sliced(prefix.size()));
+    return jsTrim(line.sliced(prefix.size()));
 }
 
-std::optional<AiExploreActivity> exploreLine(const QString& line)
+// `line`: trimmed, not empty.
+std::optional<AiExploreActivity> exploreLine(QStringView line)
 {
     static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", caseless);
+
+    // The initials of every prefix below.
+    if (!aiLineMayStartWith(line, u"ewbftgsrc"))
+        return std::nullopt;
 
     if (const auto value = valueAfter(line, u"explore:")) {
         if (value->isEmpty())
@@ -266,7 +306,8 @@ std::optional<AiExploreActivity> exploreLine(const QString& line)
         item.query = *value;
         return item;
     }
-    if (const JsRegexMatch m = semantic.match(line); m.hasMatch()) {
+    if (const JsRegexMatch m = aiLineMayStartWith(line, u"s") ? semantic.match(line.toString()) : JsRegexMatch();
+        m.hasMatch()) {
         const QString value = jsTrim(m.capturedView(1));
         if (value.isEmpty())
             return std::nullopt;
@@ -280,20 +321,31 @@ std::optional<AiExploreActivity> exploreLine(const QString& line)
         return value->isEmpty() ? std::nullopt : generateImageItem(*value);
     if (const auto value = valueAfter(line, u"search:"))
         return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
-    const QString lower = line.toLower();
-    if (lower.startsWith(QStringLiteral("read:")) || lower.startsWith(QStringLiteral("checked:"))) {
-        const QString value = jsTrim(QStringView(line).sliced(line.indexOf(u':') + 1));
+    // Lower-casing folds only ASCII letters onto ASCII ones on an ASCII line.
+    const bool readsFile = aiIsAsciiLine(line)
+                               ? aiStartsWithAny(line, {u"read:", u"checked:"})
+                               : [&] {
+                                     const QString lower = line.toString().toLower();
+                                     return lower.startsWith(QStringLiteral("read:"))
+                                            || lower.startsWith(QStringLiteral("checked:"));
+                                 }();
+    if (readsFile) {
+        const QString value = jsTrim(line.sliced(line.indexOf(u':') + 1));
         return value.isEmpty() ? std::nullopt : fileReadItem(value);
     }
     return std::nullopt;
 }
 
-QList<AiActivityItem> parseActivityBody(const QString& body)
+QList<AiActivityItem> parseActivityBody(QStringView body)
 {
     static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
     QList<AiActivityItem> items;
-    for (const QString& rawLine : body.split(u'\n')) {
-        const QString line = jsTrim(rawLine);
+    for (qsizetype from = 0; from <= body.size();) {
+        qsizetype lineEnd = body.indexOf(u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QStringView line = jsTrimmedView(body.sliced(from, lineEnd - from));
+        from = lineEnd + 1;
         if (line.isEmpty())
             continue;
         if (auto explore = exploreLine(line)) {
@@ -302,7 +354,7 @@ QList<AiActivityItem> parseActivityBody(const QString& body)
         }
         if (!aiLineMayStartWith(line, u"adp"))
             continue;
-        const JsRegexMatch m = statusLine.match(line);
+        const JsRegexMatch m = statusLine.match(line.toString());
         if (!m.hasMatch())
             continue;
         const QString label = jsTrim(m.capturedView(2));
@@ -316,26 +368,47 @@ QList<AiActivityItem> parseActivityBody(const QString& body)
 
 // ---- command bodies ----
 
-QString commandBlockId(const QString& body)
+// Calls `visit` with each line of `body` (split at line feeds) until it
+// returns false.
+template <class Visit>
+void forEachLine(QStringView body, Visit&& visit)
 {
-    static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
-    for (const QStringView line : QStringView(body).split(u'\n')) {
-        const QStringView trimmed = jsTrimmedView(line);
-        if (!aiLineMayStartWith(trimmed, u"i"))
-            continue;
-        if (aiIsAsciiLine(trimmed)) {
-            if (const auto value = aiPrefixedValue(trimmed, u"id:"))
-                return jsTrim(*value);
-            continue;
-        }
-        const JsRegexMatch m = idLine.match(trimmed.toString());
-        if (m.hasMatch())
-            return jsTrim(m.capturedView(1));
+    for (qsizetype from = 0; from <= body.size();) {
+        qsizetype lineEnd = body.indexOf(u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        if (!visit(body.sliced(from, lineEnd - from)))
+            return;
+        from = lineEnd + 1;
     }
-    return {};
 }
 
-AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, bool open)
+QString commandBlockId(QStringView body)
+{
+    static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
+    QString id;
+    forEachLine(body, [&](QStringView line) {
+        const QStringView trimmed = jsTrimmedView(line);
+        if (!aiLineMayStartWith(trimmed, u"i"))
+            return true;
+        if (aiIsAsciiLine(trimmed)) {
+            if (const auto value = aiPrefixedValue(trimmed, u"id:")) {
+                id = jsTrim(*value);
+                return false;
+            }
+            return true;
+        }
+        const JsRegexMatch m = idLine.match(trimmed.toString());
+        if (m.hasMatch()) {
+            id = jsTrim(m.capturedView(1));
+            return false;
+        }
+        return true;
+    });
+    return id;
+}
+
+AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, bool open)
 {
     static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
     static const JsRegex idLine(u"^id:\\s*.+$", caseless);
@@ -345,7 +418,11 @@ AiCommandActivity parseCommandBody(const QString& body, const QString& blockId, 
     AiCommandActivity command;
     command.blockId = blockId;
     QString title;
-    for (const QStringView rawLine : QStringView(body).split(u'\n')) {
+    for (qsizetype from = 0, lineEnd = 0; from <= body.size(); from = lineEnd + 1) {
+        lineEnd = body.indexOf(u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QStringView rawLine = body.sliced(from, lineEnd - from);
         const QStringView view = jsTrimmedView(rawLine);
         if (view.isEmpty())
             continue;
@@ -451,8 +528,12 @@ std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const Ai
 {
     if (!caching || !cache)
         return shared;
-    const QString key = shared->path + u':'
-                        + QString::number(shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    const QString hash = QString::number(shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    QString key;
+    key.reserve(shared->path.size() + 1 + hash.size());
+    key += shared->path;
+    key += u':';
+    key += hash;
     const auto it = cache->constFind(key);
     if (it != cache->cend() && it.value() && it.value()->isStreaming == shared->isStreaming)
         return it.value();
@@ -575,11 +656,13 @@ namespace {
 
 // One block of the work log as a reader found it: closed ones end past their
 // closer, the open one (read while streaming) at the text's end.
+// Path and body view the message text, or the texts a pattern captured
+// (kept in FoundWorkLog::captured).
 struct FoundBlock {
     qsizetype start = 0;
     qsizetype end = 0;
-    QString path; // file diffs only, as written
-    QString body;
+    QStringView path; // file diffs only, as written
+    QStringView body;
     bool open = false;
 };
 
@@ -587,6 +670,14 @@ struct FoundWorkLog {
     QList<FoundBlock> fileDiffs;
     QList<FoundBlock> explores;
     QList<FoundBlock> shells;
+    QStringList captured;
+
+    // A view of `text` that lives as long as this object.
+    QStringView keep(QString text)
+    {
+        captured.append(std::move(text));
+        return captured.constLast();
+    }
 };
 
 // `blockCache`: readings of unchanged blocks kept from earlier parses; none
@@ -600,6 +691,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
     // 1. File diffs: the first block of a path counts.
     QList<BlockMatch> fileDiffs;
     const auto readFileDiffs = [&] {
+        fileDiffs.reserve(found.fileDiffs.size());
         QSet<QString> readPaths;
         for (const FoundBlock& block : found.fileDiffs) {
             const QString path = normalizePath(block.path);
@@ -617,7 +709,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             const std::shared_ptr<const AiFileDiffActivity> activity =
                 blockCache ? blockCache->get<std::shared_ptr<const AiFileDiffActivity>>(
                                  block.open ? Reading::openFileDiff : Reading::fileDiff,
-                                 QString::number(path.size()) + u':' + path + block.body, read)
+                                 QString::number(path.size()) + u':' + path + block.body.toString(), read)
                            : read();
             if (!activity)
                 continue;
@@ -630,10 +722,16 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
     // 2. Explore blocks: every item with its block's span.
     QList<BlockMatch> explores;
     const auto readExplores = [&] {
+        explores.reserve(3 * found.explores.size());
         for (const FoundBlock& block : found.explores) {
+            if (!blockCache) {
+                for (AiActivityItem& item : parseActivityBody(block.body))
+                    explores.append(BlockMatch{block.start, block.end, std::move(item)});
+                continue;
+            }
             const auto read = [&] { return parseActivityBody(block.body); };
-            const QList<AiActivityItem> items =
-                blockCache ? blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body, read) : read();
+            const QList<AiActivityItem>& items =
+                blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body.toString(), read);
             for (const AiActivityItem& item : items)
                 explores.append(BlockMatch{block.start, block.end, item});
         }
@@ -646,7 +744,7 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
             const AiCommandActivity command =
                 blockCache ? blockCache->get<AiCommandActivity>(block.open ? Reading::openCommand : Reading::command,
-                                                                block.body, read)
+                                                                block.body.toString(), read)
                            : read();
             if (command.commands.isEmpty() && command.outputLines.isEmpty())
                 continue;
@@ -657,18 +755,23 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
     // The kinds read nothing of each other: a long reply reads them at once.
     runTaskGroup(concurrent, {readFileDiffs, readExplores, readShells});
     QList<BlockMatch> recorded = std::move(fileDiffs);
+    recorded.reserve(recorded.size() + explores.size() + shells.order.size() + shells.unkeyed.size());
     recorded.append(std::move(explores));
     for (const QString& id : std::as_const(shells.order))
         recorded.append(shells.byId.value(id));
     recorded.append(shells.unkeyed);
 
-    // 4. Text order; a stable sort keeps one block's items in body order.
-    std::stable_sort(recorded.begin(), recorded.end(),
-                     [](const BlockMatch& a, const BlockMatch& b) { return a.start < b.start; });
+    // 4. Text order; ties keep their recorded order (one block's items in
+    // body order). Sorting places instead of the matches moves no item.
+    std::vector<std::pair<qsizetype, qsizetype>> order;
+    order.reserve(std::size_t(recorded.size()));
+    for (qsizetype i = 0; i < recorded.size(); ++i)
+        order.emplace_back(recorded[i].start, i);
+    std::sort(order.begin(), order.end());
     QList<AiActivityPositionedMatch> result;
     result.reserve(recorded.size());
-    for (BlockMatch& match : recorded)
-        result.append(AiActivityPositionedMatch{match.start, std::move(match.item)});
+    for (const auto& [start, index] : order)
+        result.append(AiActivityPositionedMatch{start, std::move(recorded[index].item)});
     return result;
 }
 
@@ -684,15 +787,17 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString
     FoundWorkLog found;
     // The body group of each pattern: 2 for file diffs (1 is the path), 1 otherwise.
     const auto collect = [&](const JsRegex& closed, const JsRegex& open, int bodyGroup, QList<FoundBlock>& into) {
+        const auto add = [&](const JsRegexMatch& m, qsizetype end, bool isOpen) {
+            const QStringView path = bodyGroup == 2 ? found.keep(m.captured(1)) : QStringView();
+            into.append(FoundBlock{m.start(), end, path, found.keep(m.captured(bodyGroup)), isOpen});
+        };
         for (const JsRegexMatch& m : closed.allMatches(text))
-            into.append(FoundBlock{m.start(), m.end(), bodyGroup == 2 ? m.captured(1) : QString(),
-                                   m.captured(bodyGroup), false});
+            add(m, m.end(), false);
         if (!isStreaming)
             return;
         const JsRegexMatch m = open.match(text, openSearchStart(closed, text));
         if (m.hasMatch())
-            into.append(FoundBlock{m.start(), text.size(), bodyGroup == 2 ? m.captured(1) : QString(),
-                                   m.captured(bodyGroup), true});
+            add(m, text.size(), true);
     };
     collect(cursorFileDiffClosed(), cursorFileDiffOpen(), 2, found.fileDiffs);
     collect(cursorExploreClosed(), cursorExploreOpen(), 1, found.explores);
@@ -710,13 +815,14 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessa
         return {};
     FoundWorkLog found;
     const auto collect = [&](AiMessageBlocks::Kind kind, QList<FoundBlock>& into) {
-        for (const AiMessageBlocks::Span& span : blocks.closed(kind))
-            into.append(FoundBlock{span.start, span.end, blocks.pathView(span).toString(), blocks.body(span), false});
+        const QList<AiMessageBlocks::Span>& spans = blocks.closed(kind);
+        into.reserve(spans.size() + 1);
+        for (const AiMessageBlocks::Span& span : spans)
+            into.append(FoundBlock{span.start, span.end, blocks.pathView(span), blocks.bodyView(span), false});
         if (!isStreaming)
             return;
         if (const auto span = blocks.openAfterClosed(kind))
-            into.append(FoundBlock{span->start, text.size(), blocks.pathView(*span).toString(), blocks.body(*span),
-                                   true});
+            into.append(FoundBlock{span->start, text.size(), blocks.pathView(*span), blocks.bodyView(*span), true});
     };
     collect(AiMessageBlocks::Kind::fileDiff, found.fileDiffs);
     collect(AiMessageBlocks::Kind::explore, found.explores);

@@ -387,68 +387,515 @@ AiFileDiffActivity AiCursorFileDiffHelper::ensureDiffCounts(const AiFileDiffActi
     return out;
 }
 
-std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(const QString& body,
-                                                                               const AiFileTextMap& existingFiles,
-                                                                               const AiFileTextMap& fileBaselines,
-                                                                               bool isStreaming, const QString& path)
-{
-    if (!AiCursorEditPathsHelper::isEditableFilePath(path))
-        return std::nullopt;
-    const QString trimmed = jsTrim(body);
-    if (!trimmed.startsWith(u'{'))
-        return std::nullopt;
-    const Json payload = JsJson::parse(trimmed);
-    if (payload.is_discarded() || !payload.is_object())
-        return std::nullopt;
+namespace {
 
-    AiFileDiffActivity activity;
-    activity.path = path;
+// The payload members a card is built from, read either from the JSON value
+// or straight from the text.
+struct FilePayload {
+    QList<AiDiffLine> previewLines; // without omitted placeholders
+    std::optional<QString> oldContent;
+    std::optional<QString> newContent;
+    std::optional<QString> diffString;
+    int additions = 0;
+    int deletions = 0;
+    int remainingLineCount = 0;
+    int hunkCount = 0;
+    bool isStreaming = false; // the member is the literal true
+    bool isNewFile = false;   // likewise
+};
+
+AiDiffLineType lineTypeOf(QStringView type)
+{
+    return type == u"add" ? AiDiffLineType::add : type == u"remove" ? AiDiffLineType::remove : AiDiffLineType::context;
+}
+
+FilePayload payloadFromJson(const Json& payload)
+{
+    FilePayload read;
     const auto linesIt = payload.find("previewLines");
     if (linesIt != payload.end() && linesIt->is_array()) {
         for (const Json& line : *linesIt) {
             if (!line.is_object())
                 continue;
             AiDiffLine diffLine;
-            const QString type = textOf(line, "t").value_or(QString());
-            diffLine.type = type == u"add"      ? AiDiffLineType::add
-                            : type == u"remove" ? AiDiffLineType::remove
-                                                : AiDiffLineType::context;
+            diffLine.type = lineTypeOf(textOf(line, "t").value_or(QString()));
             diffLine.text = textOf(line, "text").value_or(QString());
             if (const auto o = line.find("o"); o != line.end())
                 diffLine.oldLineNumber = readInt(*o);
             if (const auto n = line.find("n"); n != line.end())
                 diffLine.newLineNumber = readInt(*n);
             if (!AiChatHistorySlimHelper::isOmittedPlaceholder(diffLine.text))
-                activity.previewLines.append(diffLine);
+                read.previewLines.append(diffLine);
         }
     }
-    activity.oldContent = withoutPlaceholder(textOf(payload, "oldContent"));
-    activity.newContent = withoutPlaceholder(textOf(payload, "newContent"));
-    if (!activity.oldContent)
-        activity.oldContent = withoutPlaceholder(lookupBaseline(path, fileBaselines, existingFiles));
-    if (!activity.newContent)
-        activity.newContent = withoutPlaceholder(lookupExisting(path, existingFiles));
-    activity.additions = countOf(payload, "additions");
-    activity.deletions = countOf(payload, "deletions");
-    activity.remainingLineCount = countOf(payload, "remainingLineCount");
-    activity.hunkCount = countOf(payload, "hunkCount");
+    read.oldContent = textOf(payload, "oldContent");
+    read.newContent = textOf(payload, "newContent");
+    read.diffString = textOf(payload, "diffString");
+    read.additions = countOf(payload, "additions");
+    read.deletions = countOf(payload, "deletions");
+    read.remainingLineCount = countOf(payload, "remainingLineCount");
+    read.hunkCount = countOf(payload, "hunkCount");
     const auto streamingIt = payload.find("isStreaming");
-    activity.isStreaming = isStreaming || (streamingIt != payload.end() && *streamingIt == true);
-    activity.diffString = capDiffString(textOf(payload, "diffString"));
+    read.isStreaming = streamingIt != payload.end() && *streamingIt == true;
+    const auto newFileIt = payload.find("isNewFile");
+    read.isNewFile = newFileIt != payload.end() && *newFileIt == true;
+    return read;
+}
+
+// Reads the payload's usual shape straight from the text: an object whose
+// members are the card's, holding strings, integers of up to 18 digits and
+// literals, with the preview lines an array of flat objects. Gives up (for
+// the JSON reader to decide) on everything else: a repeated member, a nested
+// value where none belongs, fractions, exponents, long numbers, surrogates,
+// escaped keys, and every malformed text.
+class PayloadTextReader {
+public:
+    explicit PayloadTextReader(QStringView text)
+        : m_p(text.utf16())
+        , m_end(text.utf16() + text.size())
+    {
+    }
+
+    std::optional<FilePayload> read()
+    {
+        FilePayload payload;
+        const bool ok = members([&](Key key) {
+            switch (key) {
+            case Key::previewLines:
+                return previewLines(payload.previewLines);
+            case Key::oldContent:
+                return text(payload.oldContent);
+            case Key::newContent:
+                return text(payload.newContent);
+            case Key::diffString:
+                return text(payload.diffString);
+            case Key::additions:
+                return count(payload.additions);
+            case Key::deletions:
+                return count(payload.deletions);
+            case Key::remainingLineCount:
+                return count(payload.remainingLineCount);
+            case Key::hunkCount:
+                return count(payload.hunkCount);
+            case Key::isStreaming:
+                return isTrue(payload.isStreaming);
+            case Key::isNewFile:
+                return isTrue(payload.isNewFile);
+            default:
+                return scalar(nullptr);
+            }
+        });
+        if (!ok)
+            return std::nullopt;
+        skipSpace();
+        if (m_p != m_end)
+            return std::nullopt;
+        return payload;
+    }
+
+private:
+    enum class Key {
+        other,
+        previewLines,
+        oldContent,
+        newContent,
+        diffString,
+        additions,
+        deletions,
+        remainingLineCount,
+        hunkCount,
+        isStreaming,
+        isNewFile,
+        t,
+        text,
+        o,
+        n,
+    };
+
+    // One scalar value as read.
+    struct Scalar {
+        enum Kind { isString, isInteger, isTrue, isOther } kind = isOther;
+        QString string;
+        std::int64_t integer = 0;
+    };
+
+    static Key keyOf(QStringView name)
+    {
+        const auto is = [&](QStringView known, Key key) { return name == known ? key : Key::other; };
+        switch (name.size()) {
+        case 1:
+            return name[0] == u't' ? Key::t : name[0] == u'o' ? Key::o : name[0] == u'n' ? Key::n : Key::other;
+        case 4:
+            return is(u"text", Key::text);
+        case 9:
+            return name[0] == u'a'   ? is(u"additions", Key::additions)
+                   : name[0] == u'd' ? is(u"deletions", Key::deletions)
+                   : name[0] == u'h' ? is(u"hunkCount", Key::hunkCount)
+                                     : is(u"isNewFile", Key::isNewFile);
+        case 10:
+            return name[0] == u'o'   ? is(u"oldContent", Key::oldContent)
+                   : name[0] == u'n' ? is(u"newContent", Key::newContent)
+                                     : is(u"diffString", Key::diffString);
+        case 11:
+            return is(u"isStreaming", Key::isStreaming);
+        case 12:
+            return is(u"previewLines", Key::previewLines);
+        case 18:
+            return is(u"remainingLineCount", Key::remainingLineCount);
+        default:
+            return Key::other;
+        }
+    }
+
+    void skipSpace()
+    {
+        while (m_p != m_end && (*m_p == u' ' || *m_p == u'\n' || *m_p == u'\r' || *m_p == u'\t'))
+            ++m_p;
+    }
+
+    bool take(char16_t c)
+    {
+        if (m_p == m_end || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    // The members of the object at the cursor, each value read by `value`;
+    // false on a repeated known key or a malformed object.
+    template <class Value>
+    bool members(Value&& value)
+    {
+        if (!take(u'{'))
+            return false;
+        skipSpace();
+        if (take(u'}'))
+            return true;
+        quint32 seen = 0;
+        for (;;) {
+            // Keys are plain: an escape goes to the JSON reader.
+            if (!take(u'"'))
+                return false;
+            const char16_t* nameStart = m_p;
+            while (m_p != m_end && *m_p != u'"' && *m_p != u'\\' && *m_p >= 0x20 && *m_p < 0x80)
+                ++m_p;
+            if (m_p == m_end || *m_p != u'"')
+                return false;
+            const Key key = keyOf(QStringView(nameStart, m_p));
+            ++m_p;
+            if (key != Key::other) {
+                const quint32 bit = quint32(1) << int(key);
+                if (seen & bit)
+                    return false;
+                seen |= bit;
+            }
+            skipSpace();
+            if (!take(u':'))
+                return false;
+            skipSpace();
+            if (!value(key))
+                return false;
+            skipSpace();
+            if (take(u'}'))
+                return true;
+            if (!take(u','))
+                return false;
+            skipSpace();
+        }
+    }
+
+    bool previewLines(QList<AiDiffLine>& into)
+    {
+        if (m_p == m_end || *m_p != u'[')
+            return scalar(nullptr);
+        ++m_p;
+        skipSpace();
+        if (take(u']'))
+            return true;
+        for (;;) {
+            if (m_p != m_end && *m_p == u'{') {
+                AiDiffLine line;
+                QString type;
+                const bool ok = members([&](Key key) {
+                    switch (key) {
+                    case Key::t: {
+                        Scalar value;
+                        if (!scalar(&value))
+                            return false;
+                        if (value.kind == Scalar::isString)
+                            type = std::move(value.string);
+                        return true;
+                    }
+                    case Key::text: {
+                        std::optional<QString> value;
+                        if (!text(value))
+                            return false;
+                        line.text = value.value_or(QString());
+                        return true;
+                    }
+                    case Key::o:
+                        return lineNumber(line.oldLineNumber);
+                    case Key::n:
+                        return lineNumber(line.newLineNumber);
+                    default:
+                        return scalar(nullptr);
+                    }
+                });
+                if (!ok)
+                    return false;
+                line.type = lineTypeOf(type);
+                // A placeholder is one character or holds a bracket.
+                if ((line.text.size() != 1 && !line.text.contains(u'['))
+                    || !AiChatHistorySlimHelper::isOmittedPlaceholder(line.text))
+                    into.append(std::move(line));
+            } else if (!scalar(nullptr)) {
+                return false;
+            }
+            skipSpace();
+            if (take(u']'))
+                return true;
+            if (!take(u','))
+                return false;
+            skipSpace();
+        }
+    }
+
+    bool text(std::optional<QString>& into)
+    {
+        Scalar value;
+        if (!scalar(&value))
+            return false;
+        if (value.kind == Scalar::isString)
+            into = std::move(value.string);
+        else
+            into.reset();
+        return true;
+    }
+
+    // As readInt reads the value.
+    static std::optional<int> intOf(Scalar& value)
+    {
+        if (value.kind == Scalar::isInteger) {
+            if (value.integer >= INT_MIN && value.integer <= INT_MAX)
+                return int(value.integer);
+            return std::nullopt;
+        }
+        if (value.kind == Scalar::isString) {
+            bool ok = false;
+            const int parsed = jsTrimmedView(value.string).toInt(&ok);
+            if (ok)
+                return parsed;
+        }
+        return std::nullopt;
+    }
+
+    bool count(int& into)
+    {
+        Scalar value;
+        if (!scalar(&value))
+            return false;
+        into = intOf(value).value_or(0);
+        return true;
+    }
+
+    bool lineNumber(std::optional<int>& into)
+    {
+        Scalar value;
+        if (!scalar(&value))
+            return false;
+        into = intOf(value);
+        return true;
+    }
+
+    bool isTrue(bool& into)
+    {
+        Scalar value;
+        if (!scalar(&value))
+            return false;
+        into = value.kind == Scalar::isTrue;
+        return true;
+    }
+
+    // A string, an integer or a literal; false on anything else (nested
+    // values included). `into`: none to skip the value.
+    bool scalar(Scalar* into)
+    {
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case u'"':
+            return string(into);
+        case u't':
+            if (!literal(u"true"))
+                return false;
+            if (into)
+                into->kind = Scalar::isTrue;
+            return true;
+        case u'f':
+            return literal(u"false");
+        case u'n':
+            return literal(u"null");
+        default:
+            return integer(into);
+        }
+    }
+
+    bool literal(std::u16string_view word)
+    {
+        if (m_end - m_p < qsizetype(word.size()) || std::u16string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+
+    bool integer(Scalar* into)
+    {
+        const auto number = JsJson::readShortInteger(m_p, m_end);
+        if (!number)
+            return false;
+        if (into) {
+            const auto magnitude = std::int64_t(number->magnitude);
+            into->kind = Scalar::isInteger;
+            into->integer = number->negative ? -magnitude : magnitude;
+        }
+        return true;
+    }
+
+    static int hexDigit(char16_t c)
+    {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    }
+
+    static bool isPlain(char16_t c) { return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF); }
+
+    bool string(Scalar* into)
+    {
+        ++m_p;
+        const char16_t* run = m_p;
+        while (m_p != m_end && isPlain(*m_p))
+            ++m_p;
+        if (m_p != m_end && *m_p == u'"') {
+            if (into) {
+                into->kind = Scalar::isString;
+                into->string = QString(reinterpret_cast<const QChar*>(run), m_p - run);
+            }
+            ++m_p;
+            return true;
+        }
+        // Escapes: decoded into a copy.
+        QString out(reinterpret_cast<const QChar*>(run), m_p - run);
+        for (;;) {
+            if (m_p == m_end)
+                return false;
+            const char16_t c = *m_p;
+            if (c == u'"') {
+                ++m_p;
+                break;
+            }
+            if (c != u'\\') {
+                if (!isPlain(c))
+                    return false;
+                out.append(QChar(c));
+                ++m_p;
+                continue;
+            }
+            if (m_end - m_p < 2)
+                return false;
+            const char16_t escaped = m_p[1];
+            m_p += 2;
+            switch (escaped) {
+            case u'"':
+            case u'\\':
+            case u'/':
+                out.append(QChar(escaped));
+                break;
+            case u'b':
+                out.append(QChar(u'\b'));
+                break;
+            case u'f':
+                out.append(QChar(u'\f'));
+                break;
+            case u'n':
+                out.append(QChar(u'\n'));
+                break;
+            case u'r':
+                out.append(QChar(u'\r'));
+                break;
+            case u't':
+                out.append(QChar(u'\t'));
+                break;
+            case u'u': {
+                if (m_end - m_p < 4)
+                    return false;
+                int unit = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int digit = hexDigit(m_p[i]);
+                    if (digit < 0)
+                        return false;
+                    unit = unit * 16 + digit;
+                }
+                // Surrogates, paired or not, go to the JSON reader.
+                if (unit >= 0xD800 && unit <= 0xDFFF)
+                    return false;
+                m_p += 4;
+                out.append(QChar(char16_t(unit)));
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        if (into) {
+            into->kind = Scalar::isString;
+            into->string = std::move(out);
+        }
+        return true;
+    }
+
+    const char16_t* m_p;
+    const char16_t* m_end;
+};
+
+std::optional<AiFileDiffActivity> activityFromPayload(FilePayload read, const AiFileTextMap& existingFiles,
+                                                      const AiFileTextMap& fileBaselines, bool isStreaming,
+                                                      const QString& path)
+{
+    using Helper = AiCursorFileDiffHelper;
+    AiFileDiffActivity activity;
+    activity.path = path;
+    activity.previewLines = std::move(read.previewLines);
+    activity.oldContent = withoutPlaceholder(std::move(read.oldContent));
+    activity.newContent = withoutPlaceholder(std::move(read.newContent));
+    if (!activity.oldContent)
+        activity.oldContent = withoutPlaceholder(Helper::lookupBaseline(path, fileBaselines, existingFiles));
+    if (!activity.newContent)
+        activity.newContent = withoutPlaceholder(Helper::lookupExisting(path, existingFiles));
+    activity.additions = read.additions;
+    activity.deletions = read.deletions;
+    activity.remainingLineCount = read.remainingLineCount;
+    activity.hunkCount = read.hunkCount;
+    activity.isStreaming = isStreaming || read.isStreaming;
+    activity.diffString = Helper::capDiffString(read.diffString);
 
     if (activity.previewLines.isEmpty() && activity.diffString) {
-        activity.previewLines = previewFromDiffString(activity.diffString);
+        activity.previewLines = Helper::previewFromDiffString(activity.diffString);
         if (!activity.previewLines.isEmpty() && activity.hunkCount == 0)
             activity.hunkCount = 1;
         if (activity.remainingLineCount == 0)
             activity.remainingLineCount =
-                remainingChangedLinesInDiffString(activity.diffString, int(activity.previewLines.size()));
+                Helper::remainingChangedLinesInDiffString(activity.diffString, int(activity.previewLines.size()));
     }
     if (activity.previewLines.isEmpty() && activity.newContent) {
         const bool usableOld = isUsableOld(activity.oldContent);
         if (usableOld
             || (activity.deletions == 0
-                && (activity.additions == 0 || activity.additions >= lineCount(*activity.newContent)))) {
+                && (activity.additions == 0 || activity.additions >= Helper::lineCount(*activity.newContent)))) {
             const TextDiffResult r = TextDiffHelper::instance().computePreview(
                 *activity.newContent, usableOld ? *activity.oldContent : QString());
             activity.previewLines.append(r.lines());
@@ -463,13 +910,69 @@ std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(
         }
     }
     if (activity.additions == 0 && activity.deletions == 0 && !activity.previewLines.isEmpty()) {
-        const auto [a, d] = countsFromPreviewLines(activity.previewLines);
+        const auto [a, d] = Helper::countsFromPreviewLines(activity.previewLines);
         activity.additions = a;
         activity.deletions = d;
     }
-    const auto newFileIt = payload.find("isNewFile");
-    const bool flaggedNew = newFileIt != payload.end() && *newFileIt == true;
     activity.isNewFile = activity.deletions <= 0 && (!activity.oldContent || activity.oldContent->isEmpty())
-        && (flaggedNew || activity.additions >= 1 || activity.isStreaming);
+        && (read.isNewFile || activity.additions >= 1 || activity.isStreaming);
     return activity;
+}
+
+// The payload text of a fence body; none when it cannot be a card.
+std::optional<QStringView> payloadText(QStringView body, const QString& path)
+{
+    if (!AiCursorEditPathsHelper::isEditableFilePath(path))
+        return std::nullopt;
+    const QStringView trimmed = jsTrimmedView(body);
+    if (!trimmed.startsWith(u'{'))
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<FilePayload> payloadByJson(QStringView text)
+{
+    const Json payload = JsJson::parse(text);
+    if (payload.is_discarded() || !payload.is_object())
+        return std::nullopt;
+    return payloadFromJson(payload);
+}
+
+} // namespace
+
+std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(const QString& body,
+                                                                               const AiFileTextMap& existingFiles,
+                                                                               const AiFileTextMap& fileBaselines,
+                                                                               bool isStreaming, const QString& path)
+{
+    return activityFromFenceBody(QStringView(body), existingFiles, fileBaselines, isStreaming, path);
+}
+
+std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(QStringView body,
+                                                                               const AiFileTextMap& existingFiles,
+                                                                               const AiFileTextMap& fileBaselines,
+                                                                               bool isStreaming, const QString& path)
+{
+    const auto text = payloadText(body, path);
+    if (!text)
+        return std::nullopt;
+    std::optional<FilePayload> payload = PayloadTextReader(*text).read();
+    if (!payload)
+        payload = payloadByJson(*text);
+    if (!payload)
+        return std::nullopt;
+    return activityFromPayload(std::move(*payload), existingFiles, fileBaselines, isStreaming, path);
+}
+
+std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBodyByJson(
+    QStringView body, const AiFileTextMap& existingFiles, const AiFileTextMap& fileBaselines, bool isStreaming,
+    const QString& path)
+{
+    const auto text = payloadText(body, path);
+    if (!text)
+        return std::nullopt;
+    std::optional<FilePayload> payload = payloadByJson(*text);
+    if (!payload)
+        return std::nullopt;
+    return activityFromPayload(std::move(*payload), existingFiles, fileBaselines, isStreaming, path);
 }

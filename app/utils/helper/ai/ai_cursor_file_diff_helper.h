@@ -24,6 +24,15 @@ public:
                                                                   const AiFileTextMap& existingFiles,
                                                                   const AiFileTextMap& fileBaselines,
                                                                   bool isStreaming, const QString& path);
+    static std::optional<AiFileDiffActivity> activityFromFenceBody(QStringView body, const AiFileTextMap& existingFiles,
+                                                                  const AiFileTextMap& fileBaselines,
+                                                                  bool isStreaming, const QString& path);
+    // The same with every payload read through the JSON reader. The payload's
+    // usual shape is read by hand above; this is the reference it is held to.
+    static std::optional<AiFileDiffActivity> activityFromFenceBodyByJson(QStringView body,
+                                                                        const AiFileTextMap& existingFiles,
+                                                                        const AiFileTextMap& fileBaselines,
+                                                                        bool isStreaming, const QString& path);
     static std::optional<QString> fileDiffFenceFromActivity(const AiFileDiffActivity& activity);
     // Replaces the marked block of the same file in place, else appends.
     static QString upsertSynthesizedFence(const QString& text, const QString& block, const QString& path);

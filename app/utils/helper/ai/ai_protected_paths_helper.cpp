@@ -105,18 +105,59 @@ bool matchesPatterns(const QString& text)
 
 } // namespace
 
+namespace {
+
+// The hand reading of a slashed, trimmed, plain ASCII path.
+bool isProtectedPlainPath(QStringView text)
+{
+    // Every skill name ends in "_skill"; the underscore is rare.
+    for (qsizetype at = text.indexOf(u'_'); at >= 0; at = text.indexOf(u'_', at + 1)) {
+        if (text.sliced(at).startsWith(u"_skill", Qt::CaseInsensitive)) {
+            if (skillAsset().hasMatch(text.toString()))
+                return true;
+            break;
+        }
+    }
+    const QStringView name = text.sliced(text.lastIndexOf(u'/') + 1);
+    return isCredentialName(name) || (name.endsWith(u".md", Qt::CaseInsensitive) && name.size() > 3);
+}
+
+// isProjectDocsPath on a plain ASCII path that slashing leaves as it is.
+bool isPlainDocsPath(QStringView text)
+{
+    if (!text.startsWith(u"docs/", Qt::CaseInsensitive))
+        return false;
+    int segments = 0;
+    bool inSegment = false;
+    for (const QChar c : text) {
+        if (c == u'/') {
+            inSegment = false;
+        } else if (!inSegment) {
+            inSegment = true;
+            if (++segments >= 3)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
 {
+    // Most paths are plain, slashed and trimmed already: read them in place.
+    if (!path.isEmpty() && isPlainAscii(path) && path.front() != u' ' && path.back() != u' '
+        && !path.contains(u'\\')) {
+        if (path.compare(u"readme.md", Qt::CaseInsensitive) == 0 || isPlainDocsPath(path))
+            return false;
+        return isProtectedPlainPath(path);
+    }
     const std::optional<QString> text = candidatePath(path);
     if (!text)
         return false;
     if (!isPlainAscii(*text))
         return matchesPatterns(*text);
-    // Every skill name ends in "_skill".
-    if (text->contains(u"_skill", Qt::CaseInsensitive) && skillAsset().hasMatch(*text))
-        return true;
-    const QStringView name = QStringView(*text).sliced(text->lastIndexOf(u'/') + 1);
-    return isCredentialName(name) || (name.endsWith(u".md", Qt::CaseInsensitive) && name.size() > 3);
+    return isProtectedPlainPath(*text);
 }
 
 bool AiProtectedPathsHelper::isProtectedByPatterns(QStringView path)

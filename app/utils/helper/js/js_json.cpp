@@ -402,31 +402,13 @@ private:
     // exponents and long digit runs go to the strict parser.
     bool number(Json& out)
     {
-        const bool negative = *m_p == u'-';
-        if (negative)
-            ++m_p;
-        const char16_t* digits = m_p;
-        if (m_p == m_end)
+        const auto number = readShortInteger(m_p, m_end);
+        if (!number)
             return false;
-        if (*m_p == u'0') {
-            ++m_p;
-        } else if (*m_p >= u'1' && *m_p <= u'9') {
-            while (m_p != m_end && *m_p >= u'0' && *m_p <= u'9')
-                ++m_p;
-        } else {
-            return false;
-        }
-        if (m_p != m_end && (*m_p == u'.' || *m_p == u'e' || *m_p == u'E'))
-            return false;
-        if (m_p - digits > 18)
-            return false;
-        std::uint64_t magnitude = 0;
-        for (const char16_t* q = digits; q != m_p; ++q)
-            magnitude = magnitude * 10 + (*q - u'0');
-        if (negative)
-            out = Json(-static_cast<std::int64_t>(magnitude));
+        if (number->negative)
+            out = Json(-static_cast<std::int64_t>(number->magnitude));
         else
-            out = Json(magnitude);
+            out = Json(number->magnitude);
         return true;
     }
 
@@ -544,6 +526,32 @@ private:
 };
 
 } // namespace
+
+std::optional<ShortInteger> readShortInteger(const char16_t*& p, const char16_t* end)
+{
+    ShortInteger number;
+    number.negative = p != end && *p == u'-';
+    if (number.negative)
+        ++p;
+    const char16_t* digits = p;
+    if (p == end)
+        return std::nullopt;
+    if (*p == u'0') {
+        ++p;
+    } else if (*p >= u'1' && *p <= u'9') {
+        while (p != end && *p >= u'0' && *p <= u'9')
+            ++p;
+    } else {
+        return std::nullopt;
+    }
+    if (p != end && (*p == u'.' || *p == u'e' || *p == u'E'))
+        return std::nullopt;
+    if (p - digits > 18)
+        return std::nullopt;
+    for (const char16_t* q = digits; q != p; ++q)
+        number.magnitude = number.magnitude * 10 + std::uint64_t(*q - u'0');
+    return number;
+}
 
 std::optional<nlohmann::ordered_json> parseCommonShape(QStringView text)
 {

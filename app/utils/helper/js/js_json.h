@@ -37,4 +37,13 @@ nlohmann::ordered_json parseStrict(QStringView text);
 // 64 levels, no unpaired surrogates. Nothing for every other text, valid or
 // not: it accepts only what parseStrict accepts, with the same value.
 std::optional<nlohmann::ordered_json> parseCommonShape(QStringView text);
+
+// A JSON integer of at most 18 digits at `p`, followed by no fraction or
+// exponent: its magnitude and sign, with `p` moved past it; none otherwise
+// (`p` then points anywhere in the token).
+struct ShortInteger {
+    std::uint64_t magnitude = 0;
+    bool negative = false;
+};
+std::optional<ShortInteger> readShortInteger(const char16_t*& p, const char16_t* end);
 } // namespace JsJson

@@ -1,6 +1,10 @@
 #include "utils/helper/ai/ai_cursor_file_diff_helper.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -210,6 +214,94 @@ TEST(AiCursorFileDiffBlockTest, EnsureDiffCounts)
     EXPECT_EQ(Helper::lineCount(""), 0);
     EXPECT_EQ(Helper::lineCount("a\nb\n"), 2);
     EXPECT_EQ(Helper::lineCount("a\nb"), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Random payloads from the pieces where reading the text and reading the JSON
+// value could part: every member, repeated members, values of each type in
+// each place (nested ones too), integer edges, escapes and surrogates, JSON
+// and other white space, then cut or changed at random.
+QString randomPayload(std::mt19937& rng)
+{
+    const auto pick = [&](const QStringList& list) { return list.at(int(rng() % list.size())); };
+    const QStringList keys = {"additions",    "deletions",    "isNewFile",  "isStreaming", "remainingLineCount",
+                              "hunkCount",    "previewLines", "oldContent", "newContent",  "diffString",
+                              "extra",        "t",            "Additions",  "addition\\u0073",
+                              "previewLines", "previewLines"};
+    const QStringList scalars = {
+        "0", "7", "-1", "-0", "01", "2147483647", "2147483648", "-2147483648", "-2147483649", "999999999999999999",
+        "9999999999999999999", "1.5", "1e3", "-", "true", "false", "null", "tru", "\"3\"", "\" 4 \"", "\"x\"", "\"\"",
+        "\"a\\\"b\\\\c\\/\\b\\f\\n\\r\\t\"", "\"\\u00e9\\u0000\\u0001\"", "\"\\ud83d\\ude00\"", "\"\\ud800\"",
+        "\"\\x\"", "\"\U0001F600\"", "\"\u00e9\"", "\"a\tb\"", "\"[omitted 12 chars]\"", "[]", "{}", "[1,\"a\"]",
+        "{\"a\":1}", "\"@@ -1,2 +1,3 @@\\n-a\\n+b\\n+c\\n d\"", "\"@@ -9 +9 @@\\n+x\""};
+    const QStringList lineKeys = {"t", "text", "o", "n", "x", "t"};
+    const QStringList types = {"\"add\"", "\"remove\"", "\"context\"", "\"ADD\"", "1", "null"};
+    const QStringList space = {"", "", " ", "\n", "\r\n\t", "\u00a0"};
+    const auto line = [&] {
+        QString text = "{" + pick(space);
+        for (int i = int(rng() % 5); i > 0; --i) {
+            const QString key = pick(lineKeys);
+            text += "\"" + key + "\"" + pick(space) + ":" + pick(space);
+            text += key == "t" ? pick(types) : pick(scalars);
+            text += i > 1 ? "," + pick(space) : QString();
+        }
+        return text + pick(space) + "}";
+    };
+    QString text = "{";
+    for (int i = int(rng() % 9); i > 0; --i) {
+        const QString key = pick(keys);
+        text += pick(space) + "\"" + key + "\":" + pick(space);
+        if (key == "previewLines" && rng() % 5 != 0) {
+            text += "[";
+            for (int j = int(rng() % 4); j > 0; --j)
+                text += (rng() % 6 == 0 ? pick(scalars) : line()) + (j > 1 ? "," : "");
+            text += "]";
+        } else {
+            text += pick(scalars);
+        }
+        text += i > 1 ? "," : "";
+    }
+    text += pick(space) + "}" + pick(space);
+    for (int edits = int(rng() % 4) - 1; edits > 0 && !text.isEmpty(); --edits) {
+        const int at = int(rng() % text.size());
+        switch (rng() % 3) {
+        case 0:
+            text.truncate(at);
+            break;
+        case 1:
+            text.remove(at, 1 + int(rng() % 4));
+            break;
+        default:
+            text.insert(at, pick({"\"", ",", "}", "]", "{", "\\", ":", " "}));
+        }
+    }
+    return text;
+}
+
+TEST(AiCursorFileDiffBlockTest, PayloadTextReadsAsTheJsonValue)
+{
+    const AiFileTextMap current{{"lib/a.dart", "one\ntwo\n"}};
+    const AiFileTextMap baselines{{"lib/a.dart", "one\n"}};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(7));
+    for (int round = 0; round < 6000; ++round) {
+        const QString body = randomPayload(rng);
+        const bool streaming = rng() % 2 == 0;
+        const bool withFiles = rng() % 2 == 0;
+        const auto read = Helper::activityFromFenceBody(QStringView(body), withFiles ? current : AiFileTextMap(),
+                                                        withFiles ? baselines : AiFileTextMap(), streaming,
+                                                        "lib/a.dart");
+        const auto reference = Helper::activityFromFenceBodyByJson(
+            body, withFiles ? current : AiFileTextMap(), withFiles ? baselines : AiFileTextMap(), streaming,
+            "lib/a.dart");
+        ASSERT_EQ(read.has_value(), reference.has_value()) << body.toStdString();
+        if (read) {
+            ASSERT_TRUE(*read == *reference) << body.toStdString();
+        }
+    }
 }
 
 } // namespace
