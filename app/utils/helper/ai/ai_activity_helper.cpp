@@ -824,11 +824,13 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessa
         if (const auto span = blocks.openAfterClosed(kind))
             into.append(FoundBlock{span->start, text.size(), blocks.pathView(*span), blocks.bodyView(*span), true});
     };
-    collect(AiMessageBlocks::Kind::fileDiff, found.fileDiffs);
-    collect(AiMessageBlocks::Kind::explore, found.explores);
-    collect(AiMessageBlocks::Kind::shell, found.shells);
-    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, blocks.cache(),
-                          text.size() >= AiMessageBlocks::concurrentFrom);
+    // A long reply's kinds are found at once as well: each kind's blocks are
+    // found by the first reader that asks for them.
+    const bool concurrent = text.size() >= AiMessageBlocks::concurrentFrom;
+    runTaskGroup(concurrent, {[&] { collect(AiMessageBlocks::Kind::fileDiff, found.fileDiffs); },
+                              [&] { collect(AiMessageBlocks::Kind::explore, found.explores); },
+                              [&] { collect(AiMessageBlocks::Kind::shell, found.shells); }});
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, blocks.cache(), concurrent);
 }
 
 QList<AiActivityItem> AiActivityHelper::parse(const QString& text, const AiFileTextMap& existingFiles,

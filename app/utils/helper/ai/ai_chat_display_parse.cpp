@@ -94,10 +94,19 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
 
     QList<AiActivityItem> all;
     all.reserve(positioned.size());
+    bool hasStatus = false;
     for (const AiActivityPositionedMatch& match : positioned) {
         all.append(match.item);
-        if (match.item.kind() != AiActivityKind::status)
-            display.activities.append(match.item);
+        hasStatus = hasStatus || match.item.kind() == AiActivityKind::status;
+    }
+    // Without status entries the activities are the whole list, shared.
+    if (hasStatus) {
+        for (const AiActivityItem& item : std::as_const(all)) {
+            if (item.kind() != AiActivityKind::status)
+                display.activities.append(item);
+        }
+    } else {
+        display.activities = all;
     }
 
     const auto readStatus = [&] {
