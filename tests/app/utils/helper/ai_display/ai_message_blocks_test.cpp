@@ -165,16 +165,24 @@ TEST(AiMessageBlocksTest, RandomRepliesParseAsTheReference)
     }
 }
 
+// Random replies joined up to `length` characters: long enough for the parse
+// to read its stages on worker threads.
+QString longReply(unsigned stream, qsizetype length)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(stream));
+    QString text;
+    while (text.size() < length)
+        text += randomReply(rng) + u'\n';
+    return text;
+}
+
 // A reply long enough for the parse to read its independent stages on worker
 // threads (with and without a block cache shared by them) parses as the
 // one-thread reference does.
 TEST(AiMessageBlocksTest, LongRepliesParseOnWorkerThreadsAsTheReference)
 {
-    const testsupport::RandomSeed seed;
-    std::mt19937 rng(seed.derived(7));
-    QString text;
-    while (text.size() < 200 * 1024)
-        text += randomReply(rng) + u'\n';
+    const QString text = longReply(7, 200 * 1024);
     expectSameDisplay(text);
 
     AiBlockParseCache cache;
@@ -194,11 +202,7 @@ TEST(AiMessageBlocksTest, LongRepliesParseOnWorkerThreadsAsTheReference)
 // the calling thread.
 TEST(AiMessageBlocksTest, LongReplyParsesWhileThePoolIsBusy)
 {
-    const testsupport::RandomSeed seed;
-    std::mt19937 rng(seed.derived(11));
-    QString text;
-    while (text.size() < 100 * 1024)
-        text += randomReply(rng) + u'\n';
+    const QString text = longReply(11, 100 * 1024);
     QThreadPool* pool = QThreadPool::globalInstance();
     QSemaphore release;
     QSemaphore started;
