@@ -12,7 +12,6 @@
 #include "utils/helper/ai/ai_response_helper.h"
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 #include "utils/helper/async/task_group.h"
-#include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
 #include <QSet>
