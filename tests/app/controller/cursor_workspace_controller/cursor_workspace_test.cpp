@@ -3,6 +3,7 @@
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "locale/get_storage_helper.h"
 #include "utils/helper/crash/guarded_scope.h"
+#include "utils/helper/runtime/bundled_node_helper.h"
 
 #include <QElapsedTimer>
 
@@ -147,6 +148,12 @@ TEST_F(CursorWorkspace, EmptyIndexAndAnotherRuntimeVersion)
 {
     service.on("IndexWorkspace", [](const QVariantMap&) { return QVariantMap{{"fileCount", 0}}; });
     service.on("Health", [](const QVariantMap&) { return QVariantMap{{"version", "2.0.9"}}; });
+    // Node.js is the fixture's, its version read before the run: while a run
+    // waits, the fake clock races ahead of any real process, so a probe made
+    // then could time out and send the set-up to a download instead.
+    BundledNodeHelper::setFixedCandidatesForTesting(QStringList{QStringLiteral(ORVANE_TEST_FIXTURES "/bin/node")});
+    BundledNodeHelper::clearProbeCacheForTesting();
+    ASSERT_TRUE(runTask(BundledNodeHelper::isAvailable()));
     auto index = make(false);
     index->attachProject(QStringLiteral("/work/empty"));
     run(index->sync());
@@ -162,6 +169,8 @@ TEST_F(CursorWorkspace, EmptyIndexAndAnotherRuntimeVersion)
     EXPECT_EQ(index->phase(), CodebaseIndexPhase::ready);
     EXPECT_EQ(index->statusLabel(), "Ready");
     EXPECT_EQ(index->percentComplete(), 100);
+    BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
+    BundledNodeHelper::clearProbeCacheForTesting();
 }
 
 TEST_F(CursorWorkspace, AScanOverTheLimitTimesOut)
