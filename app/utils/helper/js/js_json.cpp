@@ -356,17 +356,8 @@ private:
             // A repeated key keeps its first place and takes the last value,
             // as the strict parser stores it.
             out[std::move(key)] = std::move(member);
-            skipSpace();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == u'}') {
-                ++m_p;
-                return true;
-            }
-            if (*m_p != u',')
-                return false;
-            ++m_p;
-            skipSpace();
+            if (const std::optional<bool> closed = afterItem(u'}'); !closed || *closed)
+                return closed.has_value();
         }
     }
 
@@ -384,18 +375,22 @@ private:
             if (!value(element, depth))
                 return false;
             out.push_back(std::move(element));
-            skipSpace();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == u']') {
-                ++m_p;
-                return true;
-            }
-            if (*m_p != u',')
-                return false;
-            ++m_p;
-            skipSpace();
+            if (const std::optional<bool> closed = afterItem(u']'); !closed || *closed)
+                return closed.has_value();
         }
+    }
+
+    // What follows a member or an element: true past `close`, false past a
+    // comma and the space after it, none on anything else.
+    std::optional<bool> afterItem(char16_t close)
+    {
+        skipSpace();
+        if (m_p == m_end || (*m_p != close && *m_p != u','))
+            return std::nullopt;
+        if (*m_p++ == close)
+            return true;
+        skipSpace();
+        return false;
     }
 
     // Integers only, short enough to fit either integer type; fractions,

@@ -81,6 +81,13 @@ protected:
             GetStorageHelper::instance().getStorage().remove(key);
     }
 
+    void TearDown() override
+    {
+        // A test that fixed the Node.js candidates leaves the next one the machine's.
+        BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
+        BundledNodeHelper::clearProbeCacheForTesting();
+    }
+
     std::unique_ptr<ControllerCursorWorkspace> make(bool autoIndex = false)
     {
         GetStorageHelper::instance().setByKey(ControllerCursorWorkspace::autoIndexKey, autoIndex);
@@ -169,8 +176,6 @@ TEST_F(CursorWorkspace, EmptyIndexAndAnotherRuntimeVersion)
     EXPECT_EQ(index->phase(), CodebaseIndexPhase::ready);
     EXPECT_EQ(index->statusLabel(), "Ready");
     EXPECT_EQ(index->percentComplete(), 100);
-    BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
-    BundledNodeHelper::clearProbeCacheForTesting();
 }
 
 TEST_F(CursorWorkspace, AScanOverTheLimitTimesOut)
