@@ -688,10 +688,15 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
 {
     using Reading = AiBlockParseCache::Reading;
 
+    // Each kind's task fills a list of its own and moves it out when done:
+    // the outer lists sit side by side, and tasks appending to them at once
+    // would pass their shared cache line back and forth.
+
     // 1. File diffs: the first block of a path counts.
     QList<BlockMatch> fileDiffs;
     const auto readFileDiffs = [&] {
-        fileDiffs.reserve(found.fileDiffs.size());
+        QList<BlockMatch> out;
+        out.reserve(found.fileDiffs.size());
         QSet<QString> readPaths;
         for (const FoundBlock& block : found.fileDiffs) {
             const QString path = normalizePath(block.path);
@@ -715,31 +720,35 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
                 continue;
             readPaths.insert(path);
             auto shared = cacheFileDiff(activity, !block.open, fileDiffCache);
-            fileDiffs.append(BlockMatch{block.start, block.end, AiActivityItem::fromFileDiff(shared)});
+            out.append(BlockMatch{block.start, block.end, AiActivityItem::fromFileDiff(shared)});
         }
+        fileDiffs = std::move(out);
     };
 
     // 2. Explore blocks: every item with its block's span.
     QList<BlockMatch> explores;
     const auto readExplores = [&] {
-        explores.reserve(3 * found.explores.size());
+        QList<BlockMatch> out;
+        out.reserve(3 * found.explores.size());
         for (const FoundBlock& block : found.explores) {
             if (!blockCache) {
                 for (AiActivityItem& item : parseActivityBody(block.body))
-                    explores.append(BlockMatch{block.start, block.end, std::move(item)});
+                    out.append(BlockMatch{block.start, block.end, std::move(item)});
                 continue;
             }
             const auto read = [&] { return parseActivityBody(block.body); };
             const QList<AiActivityItem>& items =
                 blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body.toString(), read);
             for (const AiActivityItem& item : items)
-                explores.append(BlockMatch{block.start, block.end, item});
+                out.append(BlockMatch{block.start, block.end, item});
         }
+        explores = std::move(out);
     };
 
     // 3. Commands, keyed by block id.
     ShellMatches shells;
     const auto readShells = [&] {
+        ShellMatches out;
         for (const FoundBlock& block : found.shells) {
             const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
             const AiCommandActivity command =
@@ -748,8 +757,9 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
                            : read();
             if (command.commands.isEmpty() && command.outputLines.isEmpty())
                 continue;
-            shells.upsert(BlockMatch{block.start, block.end, AiActivityItem::fromCommand(command)});
+            out.upsert(BlockMatch{block.start, block.end, AiActivityItem::fromCommand(command)});
         }
+        shells = std::move(out);
     };
 
     // The kinds read nothing of each other: a long reply reads them at once.
@@ -814,15 +824,18 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessa
     if (jsIsBlank(text))
         return {};
     FoundWorkLog found;
+    // Into a list of its own first, as the readers below.
     const auto collect = [&](AiMessageBlocks::Kind kind, QList<FoundBlock>& into) {
         const QList<AiMessageBlocks::Span>& spans = blocks.closed(kind);
-        into.reserve(spans.size() + 1);
+        QList<FoundBlock> read;
+        read.reserve(spans.size() + 1);
         for (const AiMessageBlocks::Span& span : spans)
-            into.append(FoundBlock{span.start, span.end, blocks.pathView(span), blocks.bodyView(span), false});
-        if (!isStreaming)
-            return;
-        if (const auto span = blocks.openAfterClosed(kind))
-            into.append(FoundBlock{span->start, text.size(), blocks.pathView(*span), blocks.bodyView(*span), true});
+            read.append(FoundBlock{span.start, span.end, blocks.pathView(span), blocks.bodyView(span), false});
+        if (isStreaming) {
+            if (const auto span = blocks.openAfterClosed(kind))
+                read.append(FoundBlock{span->start, text.size(), blocks.pathView(*span), blocks.bodyView(*span), true});
+        }
+        into = std::move(read);
     };
     // A long reply's kinds are found at once as well: each kind's blocks are
     // found by the first reader that asks for them.

@@ -61,8 +61,8 @@ std::optional<AiQuestionOption> optionOf(const Json& element)
 // a whole walk reads the text once per key.
 class NextOccurrence {
 public:
-    NextOccurrence(const QString& text, QStringView key)
-        : m_text(text), m_key(key), m_next(aiIndexOf(text, key))
+    NextOccurrence(const QString& text, QStringView key, qsizetype from = 0)
+        : m_text(text), m_key(key), m_next(aiIndexOf(text, key, from))
     {
     }
 
@@ -146,9 +146,15 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
     static const QString keys[] = {QStringLiteral("\"id\""), QStringLiteral("\"prompt\""),
                                    QStringLiteral("\"options\"")};
     QStringList candidates;
-    NextOccurrence next[] = {{text, keys[0]}, {text, keys[1]}, {text, keys[2]}};
+    // No brace before the first "prompt" key's window counts: the other keys
+    // are looked for from there.
+    const qsizetype firstPrompt = aiIndexOf(text, keys[1]);
+    if (firstPrompt < 0)
+        return candidates;
+    const qsizetype start = std::max<qsizetype>(0, firstPrompt + keys[1].size() - questionWindowLength);
+    NextOccurrence next[] = {{text, keys[0], start}, {text, keys[1], firstPrompt}, {text, keys[2], start}};
     for (NextOccurrence& key : next) {
-        if (key.at(0) < 0)
+        if (key.at(start) < 0)
             return candidates;
     }
     // Built on the first brace that has all three keys near it, over the text
@@ -157,22 +163,32 @@ QStringList AiChatDisplayHelper::jsonObjectCandidates(const QString& text)
     std::optional<AiBalancedJsonScan> scan;
     qsizetype scanFrom = 0;
     const qsizetype n = text.size();
-    qsizetype i = 0;
+    qsizetype i = start;
     while (i < n) {
         i = QStringView(text).indexOf(u'{', i);
         if (i < 0)
             break;
         const qsizetype windowEnd = std::min(n, i + questionWindowLength);
         bool inWindow = true;
+        // The first brace whose window may hold the key that is missing.
+        qsizetype nextTry = i + 1;
         for (int k = 0; k < 3 && inWindow; ++k) {
             const qsizetype at = next[k].at(i);
-            inWindow = at >= 0 && at + keys[k].size() <= windowEnd;
+            if (at < 0)
+                return candidates;
+            inWindow = at + keys[k].size() <= windowEnd;
+            if (!inWindow)
+                nextTry = std::max(nextTry, at + keys[k].size() - questionWindowLength);
         }
-        if (inWindow && !scan) {
+        if (!inWindow) {
+            i = nextTry;
+            continue;
+        }
+        if (!scan) {
             scanFrom = i;
             scan.emplace(QStringView(text).sliced(i));
         }
-        const qsizetype endInScan = inWindow ? scan->objectEnd(i - scanFrom) : -1;
+        const qsizetype endInScan = scan->objectEnd(i - scanFrom);
         const qsizetype end = endInScan < 0 ? -1 : scanFrom + endInScan;
         if (end < 0) {
             ++i;
@@ -194,11 +210,15 @@ QStringList jsonFenceBodies(const QString& text)
     return bodies;
 }
 
+// Only the bodies that may hold a question: most fences found here are the
+// prose between two blocks.
 QStringList jsonFenceBodies(const AiMessageBlocks& blocks)
 {
     QStringList bodies;
-    for (const AiMessageBlocks::Span& span : blocks.closed(AiMessageBlocks::Kind::jsonFence))
-        bodies.append(blocks.body(span));
+    for (const AiMessageBlocks::Span& span : blocks.closed(AiMessageBlocks::Kind::jsonFence)) {
+        if (jsTrimmedView(blocks.bodyView(span)).startsWith(u'{'))
+            bodies.append(blocks.body(span));
+    }
     return bodies;
 }
 

@@ -3,6 +3,7 @@
 #include "utils/helper/js/js_text.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,54 @@ const Form& formOf(AiMessageBlocks::Kind kind)
     return thinking;
 }
 
+// Every info string of the forms, each with its bit in a fence's tag set.
+struct TagTable {
+    std::vector<QStringView> tags;
+    std::array<quint32, AiMessageBlocks::kindCount> kindTags{};
+};
+
+const TagTable& tagTable()
+{
+    static const TagTable table = [] {
+        TagTable built;
+        for (int kind = 0; kind < AiMessageBlocks::kindCount; ++kind) {
+            for (const QStringView tag : formOf(AiMessageBlocks::Kind(kind)).tags) {
+                if (tag.isEmpty())
+                    continue;
+                auto it = std::find(built.tags.begin(), built.tags.end(), tag);
+                if (it == built.tags.end())
+                    it = built.tags.insert(it, tag);
+                built.kindTags[size_t(kind)] |= 1u << (it - built.tags.begin());
+            }
+        }
+        return built;
+    }();
+    return table;
+}
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+}
+
+// The tags that the info string `info` starts with. Their first and last
+// characters rule out most tags before any is compared whole.
+quint32 tagsOf(QStringView info)
+{
+    quint32 found = 0;
+    // Most fences are closers, followed by a line end.
+    if (info.isEmpty() || !isAsciiLetter(info.front().unicode()))
+        return found;
+    const std::vector<QStringView>& tags = tagTable().tags;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        const QStringView tag = tags[i];
+        if (tag.size() <= info.size() && tag.front() == info.front() && tag.back() == info[tag.size() - 1]
+            && info.startsWith(tag))
+            found |= 1u << i;
+    }
+    return found;
+}
+
 // A run of white space from `at`: where it ends and where its last line feed
 // is (-1 without one). `\s*\n` takes the run up to its last line feed.
 struct Run {
@@ -79,8 +128,10 @@ AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) 
         qsizetype runEnd = at;
         while (runEnd < view.size() && view[runEnd] == u'`')
             ++runEnd;
-        for (qsizetype f = at; f + 3 <= runEnd; ++f)
+        for (qsizetype f = at; f + 3 <= runEnd; ++f) {
             m_fences.append(f);
+            m_tags.append(f + 3 < runEnd ? 0 : tagsOf(view.sliced(f + 3)));
+        }
         at = runEnd - 1;
     }
 }
@@ -162,31 +213,24 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
 {
     QList<Span> spans;
     qsizetype from = 0;
-    // Most fences are of other kinds (or closers): their first info character
-    // rules them out before the opener is read.
-    const Form& form = formOf(kind);
-    const QStringView text(m_text);
-    const auto mayOpen = [&](qsizetype fence) {
-        if (form.tagOptional)
-            return true;
-        const qsizetype at = fence + codeFence.size();
-        if (at >= text.size())
-            return false;
-        for (const QStringView tag : form.tags) {
-            if (!tag.isEmpty() && tag.front() == text[at])
-                return true;
-        }
-        return false;
-    };
-    for (const qsizetype fence : m_fences) {
-        if (fence < from || !mayOpen(fence))
+    // Most fences are of other kinds (or closers): their tags rule them out
+    // before the opener is read.
+    const bool tagOptional = formOf(kind).tagOptional;
+    const quint32 kindTags = tagTable().kindTags[size_t(kind)];
+    for (qsizetype i = 0; i < m_fences.size(); ++i) {
+        const qsizetype fence = m_fences[i];
+        if (fence < from || (!tagOptional && !(m_tags[i] & kindTags)))
             continue;
         auto span = openerAt(kind, fence);
         if (!span)
             continue;
-        const qsizetype closer = nextFence(span->bodyStart);
-        if (closer < 0)
+        // The closer is the first fence past the opener, a few places on.
+        qsizetype closerIndex = i + 1;
+        while (closerIndex < m_fences.size() && m_fences[closerIndex] < span->bodyStart)
+            ++closerIndex;
+        if (closerIndex == m_fences.size())
             continue;
+        const qsizetype closer = m_fences[closerIndex];
         span->bodyEnd = closer;
         span->end = closer + codeFence.size();
         from = span->end;
@@ -221,13 +265,10 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::lastOpener(Kind kind) cons
 
 qsizetype AiMessageBlocks::lastTaggedFence(Kind kind) const
 {
-    const Form& form = formOf(kind);
-    for (auto it = m_fences.crbegin(); it != m_fences.crend(); ++it) {
-        const QStringView info = QStringView(m_text).sliced(*it + codeFence.size());
-        for (const QStringView tag : form.tags) {
-            if (!tag.isEmpty() && info.startsWith(tag))
-                return *it;
-        }
+    const quint32 kindTags = tagTable().kindTags[size_t(kind)];
+    for (qsizetype i = m_fences.size() - 1; i >= 0; --i) {
+        if (m_tags[i] & kindTags)
+            return m_fences[i];
     }
     return -1;
 }

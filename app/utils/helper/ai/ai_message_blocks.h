@@ -105,6 +105,9 @@ private:
     const QString& m_text;
     AiBlockParseCache* m_cache = nullptr;
     QList<qsizetype> m_fences;
+    // For each fence, the info strings of every kind that it starts with, as
+    // bits.
+    QList<quint32> m_tags;
     // The closed blocks of each kind once found.
     QList<Span> findClosed(Kind kind) const;
     mutable std::array<std::once_flag, kindCount> m_found;
