@@ -44,14 +44,18 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
     ParsedAiChatDisplay display;
     display.isStreaming = streaming;
     AiBlockParseCache* cache = cacheOf(source);
+    // Tasks that run at once fill lists of their own and move them into the
+    // display when done: its fields share cache lines.
     const auto readThinking = [&] {
+        QStringList thinkingBlocks;
         for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(source)) {
             const QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, block.body,
                                                               [&] { return H::sanitizeThinkingProse(block.body); })
                                         : H::sanitizeThinkingProse(block.body);
             if (!prose.isEmpty())
-                display.thinkingBlocks.append(prose);
+                thinkingBlocks.append(prose);
         }
+        display.thinkingBlocks = std::move(thinkingBlocks);
         if (streaming) {
             const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(source);
             display.isThinkingBlockOpen = open.isOpen;
@@ -83,47 +87,48 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
             summaryProse = H::summaryProse(source);
     };
 
+    // The work log, then what reads it: the checklist and the timeline follow
+    // it at once, without waiting for the other readers of the text.
     QList<AiActivityPositionedMatch> positioned;
-    const auto readWorkLog = [&] {
-        positioned = AiActivityHelper::parsePositioned(source, options.existingFiles, options.fileBaselines,
-                                                       options.fileDiffCache, streaming);
-    };
-
-    runTaskGroup(concurrent, {readWorkLog, readThinking, readSections, readDiagrams, readSummaryProse});
-
     QList<AiActivityItem> all;
-    all.reserve(positioned.size());
-    bool hasStatus = false;
-    for (const AiActivityPositionedMatch& match : positioned) {
-        all.append(match.item);
-        hasStatus = hasStatus || match.item.kind() == AiActivityKind::status;
-    }
-    // Without status entries the activities are the whole list, shared.
-    if (hasStatus) {
-        for (const AiActivityItem& item : std::as_const(all)) {
-            if (item.kind() != AiActivityKind::status)
-                display.activities.append(item);
-        }
-    } else {
-        display.activities = all;
-    }
-
     const auto readStatus = [&] {
         display.statusSteps = H::resolveStatusSteps(all, streaming, options.projectTypeId, source);
         display.streamingStatusLabel = H::streamingStatusLabel(display.statusSteps, streaming);
-    };
-    const auto readSummary = [&] {
-        if (options.processLogOnly)
-            return;
-        display.visibleSummary = H::buildSummaryText(display.activities, !display.questions.isEmpty(),
-                                                     options.includeDeliveryFallback, streaming, text, summaryProse);
-        mermaidCandidates = H::resolveMermaidDiagrams(std::move(mermaidCandidates), display.visibleSummary);
     };
     const auto readTimeline = [&] {
         display.timeline =
             AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source);
     };
-    runTaskGroup(concurrent, {readTimeline, readStatus, readSummary});
+    const auto readWorkLog = [&] {
+        positioned = AiActivityHelper::parsePositioned(source, options.existingFiles, options.fileBaselines,
+                                                       options.fileDiffCache, streaming);
+        all.reserve(positioned.size());
+        bool hasStatus = false;
+        for (const AiActivityPositionedMatch& match : std::as_const(positioned)) {
+            all.append(match.item);
+            hasStatus = hasStatus || match.item.kind() == AiActivityKind::status;
+        }
+        // Without status entries the activities are the whole list, shared.
+        QList<AiActivityItem> activities;
+        if (hasStatus) {
+            for (const AiActivityItem& item : std::as_const(all)) {
+                if (item.kind() != AiActivityKind::status)
+                    activities.append(item);
+            }
+        } else {
+            activities = all;
+        }
+        display.activities = std::move(activities);
+        runTaskGroup(concurrent, {readTimeline, readStatus});
+    };
+
+    runTaskGroup(concurrent, {readWorkLog, readThinking, readSections, readDiagrams, readSummaryProse});
+
+    if (!options.processLogOnly) {
+        display.visibleSummary = H::buildSummaryText(display.activities, !display.questions.isEmpty(),
+                                                     options.includeDeliveryFallback, streaming, text, summaryProse);
+        mermaidCandidates = H::resolveMermaidDiagrams(std::move(mermaidCandidates), display.visibleSummary);
+    }
 
     QSet<QString> timelineSources;
     for (const AiChatTimelineItem& item : std::as_const(display.timeline)) {
