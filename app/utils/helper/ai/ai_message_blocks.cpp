@@ -68,6 +68,7 @@ const TagTable& tagTable()
                 built.kindTags[size_t(kind)] |= 1u << (it - built.tags.begin());
             }
         }
+        Q_ASSERT(built.tags.size() <= 32); // one bit each in a quint32
         return built;
     }();
     return table;
