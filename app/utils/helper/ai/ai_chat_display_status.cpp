@@ -95,6 +95,11 @@ struct PathIndex {
         all.append(normalized);
         paths.insert(normalized);
     }
+    void reserve(qsizetype count)
+    {
+        all.reserve(count);
+        paths.reserve(count);
+    }
     bool isEmpty() const { return paths.isEmpty(); }
     const QSet<QStringView>& fileNames() const
     {
@@ -190,8 +195,9 @@ public:
     {
         if (!m_settledCards) {
             m_settledCards.emplace();
+            m_settledCards->reserve(std::count_if(m_activities.cbegin(), m_activities.cend(), isSettledCard));
             for (const AiActivityItem& item : m_activities) {
-                if (item.kind() == AiActivityKind::fileDiff && !item.fileDiff()->isStreaming)
+                if (isSettledCard(item))
                     m_settledCards->add(item.fileDiff()->path);
             }
         }
@@ -209,6 +215,11 @@ public:
     }
 
 private:
+    static bool isSettledCard(const AiActivityItem& item)
+    {
+        return item.kind() == AiActivityKind::fileDiff && !item.fileDiff()->isStreaming;
+    }
+
     const QList<AiActivityItem>& m_activities;
     std::function<const QStringList&()> m_editedPaths;
     mutable std::optional<bool> m_anyCommandSucceeded;
@@ -316,6 +327,31 @@ struct StatusSources {
     std::function<QStringList()> readEditedPaths;
 };
 
+// dedupeStatusSteps on the steps in place: each label keeps its first place
+// and takes the last step's flags. The index views the text of the labels
+// kept, which stays where it is while the steps are moved about.
+void dedupeInPlace(QList<AiStatusStep>& steps)
+{
+    // Each label's place plus one; 0 for a label just met.
+    QHash<QStringView, qsizetype> placeByLabel;
+    placeByLabel.reserve(steps.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        qsizetype& place = placeByLabel[steps[i].label];
+        if (place == 0) {
+            if (kept != i)
+                steps[kept] = std::move(steps[i]);
+            place = ++kept;
+        } else {
+            AiStatusStep& first = steps[place - 1];
+            QString label = std::move(first.label);
+            first = std::move(steps[i]);
+            first.label = std::move(label);
+        }
+    }
+    steps.resize(kept);
+}
+
 // `blockCache`: readings of unchanged blocks kept from earlier parses; none
 // to read every block.
 QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActivityItem>& activities,
@@ -354,7 +390,7 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
         step.done = status->isDone;
         steps.append(step);
     }
-    steps = AiChatDisplayHelper::dedupeStatusSteps(steps);
+    dedupeInPlace(steps);
     std::optional<QStringList> editedPaths;
     reconcileInPlace(steps, activities, isStreaming, [&]() -> const QStringList& {
         if (!editedPaths)
@@ -461,6 +497,20 @@ bool isAsciiOrEmDash(QStringView text)
     return true;
 }
 
+// Whether `text` starts with `word` (lower-case ASCII letters), letter case
+// ignored as on ASCII letters.
+bool startsWithAsciiWord(QStringView text, std::u16string_view word)
+{
+    if (text.size() < qsizetype(word.size()))
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char16_t c = text[qsizetype(i)].unicode();
+        if (c != word[i] && !(c >= u'A' && c <= u'Z' && char16_t(c + (u'a' - u'A')) == word[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> AiChatDisplayHelper::listStepItemsByPattern(const QString& label)
@@ -477,9 +527,9 @@ std::optional<QString> AiChatDisplayHelper::listStepItems(const QString& label)
     if (!isAsciiOrEmDash(label))
         return listStepItemsByPattern(label);
     QStringView rest;
-    if (label.startsWith(u"explore", Qt::CaseInsensitive))
+    if (startsWithAsciiWord(label, u"explore"))
         rest = QStringView(label).sliced(7);
-    else if (label.startsWith(u"update", Qt::CaseInsensitive))
+    else if (startsWithAsciiWord(label, u"update"))
         rest = QStringView(label).sliced(6);
     else
         return std::nullopt;
@@ -638,7 +688,7 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
             }
             const std::u16string_view run(lower, size_t(length));
             for (const auto& [word, kind] : words) {
-                if (word == run) {
+                if (word.size() == run.size() && word.front() == run.front() && word == run) {
                     found |= kind;
                     break;
                 }
