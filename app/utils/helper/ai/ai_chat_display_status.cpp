@@ -247,16 +247,75 @@ bool stepSatisfiedByActivities(const QString& label, const WorkIndex& work)
     return !labelPaths.isEmpty() && !work.edited().isEmpty() && work.edited().matchesLabel(label, labelPaths);
 }
 
+// readStatusLine on its usual form, an ASCII line of a state word, a colon
+// or bar and the label, read in one pass: the state and the label (a part of
+// `line`); none for any other line, which is left to readStatusLine.
+std::optional<std::pair<StatusState, QStringView>> usualStatusLine(QStringView line)
+{
+    using State = StatusState;
+    static constexpr std::pair<std::u16string_view, State> words[] = {
+        {u"active", State::active}, {u"done", State::done}, {u"pending", State::pending}, {u"skipped", State::skipped}};
+    const QChar* text = line.data();
+    qsizetype from = 0;
+    qsizetype to = line.size();
+    while (from < to && aiIsAsciiSpace(text[from]))
+        ++from;
+    while (to > from && aiIsAsciiSpace(text[to - 1]))
+        --to;
+    if (from == to)
+        return std::nullopt;
+    const char16_t first = text[from].unicode() | 0x20;
+    const auto word = std::find_if(std::begin(words), std::end(words),
+                                   [&](const auto& entry) { return entry.first.front() == first; });
+    if (word == std::end(words) || to - from <= qsizetype(word->first.size()))
+        return std::nullopt;
+    qsizetype i = from + 1;
+    for (size_t k = 1; k < word->first.size(); ++k, ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != word->first[k] && !(c >= u'A' && c <= u'Z' && char16_t(c + (u'a' - u'A')) == word->first[k]))
+            return std::nullopt;
+    }
+    while (i < to && aiIsAsciiSpace(text[i]))
+        ++i;
+    if (i == to || (text[i] != u':' && text[i] != u'|'))
+        return std::nullopt;
+    ++i;
+    while (i < to && aiIsAsciiSpace(text[i]))
+        ++i;
+    if (i == to)
+        return std::nullopt;
+    const qsizetype labelStart = i;
+    // ASCII only (the white space trimmed is then all there is) and one line.
+    char16_t any = 0;
+    for (qsizetype k = 0; k < line.size(); ++k)
+        any |= text[k].unicode();
+    if (any >= 0x80)
+        return std::nullopt;
+    for (; i < to; ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n')
+            return std::nullopt;
+    }
+    return std::pair{word->second, line.sliced(labelStart, to - labelStart)};
+}
+
 // The steps of a status block body, each line read on its own, added to `steps`.
 void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps)
 {
     for (const QStringView line : body.tokenize(u'\n')) {
-        const auto status = AiAgentWorkBlockHelper::readStatusLine(line);
-        if (!status)
+        QString label;
+        StatusState state = StatusState::pending;
+        if (const auto usual = usualStatusLine(line)) {
+            state = usual->first;
+            label = usual->second.toString();
+        } else if (const auto status = AiAgentWorkBlockHelper::readStatusLine(line)) {
+            state = status->state;
+            label = status->label;
+        } else {
             continue;
-        const QString label = trimmedShared(AiTodoVerifyLabelHelper::normalize(status->label, projectTypeId));
+        }
+        label = trimmedShared(AiTodoVerifyLabelHelper::normalize(label, projectTypeId));
         if (!label.isEmpty())
-            steps.append(stepOf(label, status->state));
+            steps.append(stepOf(label, state));
     }
 }
 

@@ -94,6 +94,24 @@ TEST(AiStatusStepsTest, OpenBlocksLabelsAndFileCardDuplicates)
     EXPECT_FALSE(AiChatDisplayHelper::activityPathMatches("lib/a.dart", "lib/b.dart"));
 }
 
+// The steps of a status block body, each line read by the work-block reader.
+QList<AiStatusStep> statusLines(const QString& body)
+{
+    QList<AiStatusStep> steps;
+    for (const QString& line : body.split(u'\n')) {
+        const auto status = AiAgentWorkBlockHelper::readStatusLine(line);
+        if (!status)
+            continue;
+        const QString label = jsTrim(AiTodoVerifyLabelHelper::normalize(status->label, std::nullopt));
+        if (label.isEmpty())
+            continue;
+        using State = AiAgentWorkBlockHelper::StatusState;
+        steps.append({label, status->state == State::active, status->state == State::done,
+                      status->state == State::skipped});
+    }
+    return steps;
+}
+
 // The checklist as the public steps give it, one after the other: the status
 // blocks read line by line, the work log's status rows, merged by label,
 // reconciled with the work, closed, and the card duplicates hidden.
@@ -102,12 +120,12 @@ QList<AiStatusStep> stepsOneByOne(const QString& text, const QList<AiActivityIte
     QList<AiStatusStep> steps;
     const QStringList closed = AiAgentWorkBlockHelper::statusBodies(text, false);
     for (const QString& body : closed)
-        steps += AiChatDisplayHelper::parseStatusLines(body, std::nullopt);
+        steps += statusLines(body);
     if (streaming) {
         const QStringList open = AiAgentWorkBlockHelper::statusBodies(text, true);
         if (open.size() > closed.size()
             && (closed.isEmpty() || jsTrimmedView(closed.constFirst()) != jsTrimmedView(open.constLast())))
-            steps += AiChatDisplayHelper::parseStatusLines(open.constLast(), std::nullopt);
+            steps += statusLines(open.constLast());
     }
     for (const AiActivityItem& item : activities) {
         if (item.kind() != AiActivityKind::status)
@@ -132,7 +150,11 @@ TEST(AiStatusStepsTest, ResolvedStepsMatchTheStepsTakenOneByOne)
     const QStringList labels = {"Read lib/a.dart", "Update lib/a.dart", "Update lib/b.dart colours", "Verify the build",
                                 "Explore — a.dart, c.dart", "Update: lib/b.dart", "Write docs", "Read config.json",
                                 " Update  lib/a.dart ", "Tidy (  ) up", "Other"};
-    const QStringList states = {"pending: ", "active: ", "done: ", "skipped: ", "- [x] ", "- ", "[working] "};
+    // State words in every form, near-misses and the other line forms.
+    const QStringList states = {"pending: ", "active: ", "done: ", "skipped: ", "- [x] ", "- ", "[working] ",
+                                "DONE:", "Active | ", "pending\t:\t", "done :  ", "Skipped|", "donee: ", "don: ",
+                                "active", "done: \r", "\u00a0done: ", "done: \u00e9", "\tpending:", " ", "1. ",
+                                "s: ", "done - ", "\u212a"};
     const QStringList work = {explore({"explore: lib/a.dart:1-9"}), explore({"explore: assets/config.json"}),
                               file("lib/b.dart", 2, 1), file("lib/c.dart", 1, 0, true), command("c1", false),
                               command("c2", false, false),
@@ -151,7 +173,7 @@ TEST(AiStatusStepsTest, ResolvedStepsMatchTheStepsTakenOneByOne)
             }
             QStringList lines;
             for (int i = int(rng() % 5); i >= 0; --i)
-                lines.append(any(states) + any(labels));
+                lines.append(any(states) + any(labels) + (rng() % 6 == 0 ? any(states) : QString()));
             text += status(lines);
         }
         // Now and then a status block left open at the end.
