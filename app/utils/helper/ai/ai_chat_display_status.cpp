@@ -720,13 +720,45 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
     // On ASCII a key word bounded by non-word characters is a whole run of
     // word characters: each run is looked up once.
     enum Found : unsigned { verifyWord = 1, changeWord = 2, exploreWord = 4, addWord = 8, checkWord = 16 };
-    static constexpr std::pair<std::u16string_view, Found> words[] = {
-        {u"verify", verifyWord},   {u"validate", verifyWord}, {u"lint", verifyWord},     {u"analyze", verifyWord},
-        {u"analyse", verifyWord},  {u"update", changeWord},   {u"edit", changeWord},     {u"modify", changeWord},
-        {u"replace", changeWord},  {u"implement", changeWord}, {u"fix", changeWord},     {u"explore", exploreWord},
-        {u"read", exploreWord},    {u"inspect", exploreWord}, {u"grep", exploreWord},    {u"search", exploreWord},
-        {u"add", addWord},         {u"create", addWord},      {u"write", addWord},       {u"check", checkWord},
-        {u"test", checkWord}};
+    struct Word {
+        std::u16string_view text;
+        Found kind;
+    };
+    // The key words by first letter.
+    static constexpr Word aWords[] = {{u"analyze", verifyWord}, {u"analyse", verifyWord}, {u"add", addWord}};
+    static constexpr Word cWords[] = {{u"create", addWord}, {u"check", checkWord}};
+    static constexpr Word eWords[] = {{u"edit", changeWord}, {u"explore", exploreWord}};
+    static constexpr Word fWords[] = {{u"fix", changeWord}};
+    static constexpr Word gWords[] = {{u"grep", exploreWord}};
+    static constexpr Word iWords[] = {{u"implement", changeWord}, {u"inspect", exploreWord}};
+    static constexpr Word lWords[] = {{u"lint", verifyWord}};
+    static constexpr Word mWords[] = {{u"modify", changeWord}};
+    static constexpr Word rWords[] = {{u"replace", changeWord}, {u"read", exploreWord}};
+    static constexpr Word sWords[] = {{u"search", exploreWord}};
+    static constexpr Word tWords[] = {{u"test", checkWord}};
+    static constexpr Word uWords[] = {{u"update", changeWord}};
+    static constexpr Word vWords[] = {{u"verify", verifyWord}, {u"validate", verifyWord}};
+    static constexpr Word wWords[] = {{u"write", addWord}};
+    const auto wordsFrom = [](char16_t first) -> std::pair<const Word*, const Word*> {
+        switch (first) {
+        case u'a': return {std::begin(aWords), std::end(aWords)};
+        case u'c': return {std::begin(cWords), std::end(cWords)};
+        case u'e': return {std::begin(eWords), std::end(eWords)};
+        case u'f': return {std::begin(fWords), std::end(fWords)};
+        case u'g': return {std::begin(gWords), std::end(gWords)};
+        case u'i': return {std::begin(iWords), std::end(iWords)};
+        case u'l': return {std::begin(lWords), std::end(lWords)};
+        case u'm': return {std::begin(mWords), std::end(mWords)};
+        case u'r': return {std::begin(rWords), std::end(rWords)};
+        case u's': return {std::begin(sWords), std::end(sWords)};
+        case u't': return {std::begin(tWords), std::end(tWords)};
+        case u'u': return {std::begin(uWords), std::end(uWords)};
+        case u'v': return {std::begin(vWords), std::end(vWords)};
+        case u'w': return {std::begin(wWords), std::end(wWords)};
+        default: return {nullptr, nullptr};
+        }
+    };
+    const auto lowerAscii = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     unsigned found = 0;
     const qsizetype n = label.size();
     const QChar* text = label.constData();
@@ -738,17 +770,17 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
         qsizetype end = i + 1;
         while (end < n && isAsciiWordCharacter(text[end]))
             ++end;
-        const qsizetype length = end - i;
+        const size_t length = size_t(end - i);
         if (length >= 3 && length <= 9) {
-            char16_t lower[9];
-            for (qsizetype k = 0; k < length; ++k) {
-                const char16_t c = text[i + k].unicode();
-                lower[k] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-            }
-            const std::u16string_view run(lower, size_t(length));
-            for (const auto& [word, kind] : words) {
-                if (word.size() == run.size() && word.front() == run.front() && word == run) {
-                    found |= kind;
+            const auto [from, to] = wordsFrom(lowerAscii(text[i].unicode()));
+            for (const Word* word = from; word != to; ++word) {
+                if (word->text.size() != length)
+                    continue;
+                size_t k = 1;
+                while (k < length && lowerAscii(text[i + qsizetype(k)].unicode()) == word->text[k])
+                    ++k;
+                if (k == length) {
+                    found |= word->kind;
                     break;
                 }
             }
