@@ -616,7 +616,10 @@ QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const 
     // replies have none, and then the cards need not be read.
     QList<std::pair<qsizetype, QString>> lists;
     for (qsizetype i = 0; i < steps.size(); ++i) {
-        if (!aiLineMayStartWith(jsTrimmedView(steps[i].label), u"eu"))
+        // Labels come trimmed: their first character is read without a trim.
+        const QString& label = steps[i].label;
+        const bool trimmed = !label.isEmpty() && label.front() > u' ' && label.front() < u'\x80';
+        if (!aiLineMayStartWith(trimmed ? QStringView(label) : jsTrimmedView(label), u"eu"))
             continue;
         if (auto items = listStepItems(trimmedShared(steps[i].label)))
             lists.append({i, std::move(*items)});

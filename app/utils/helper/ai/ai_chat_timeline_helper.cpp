@@ -242,7 +242,7 @@ void appendGroups(QList<OrderedSegment>& placed, const QList<AiActivityPositione
             items.reserve(end - i);
             for (; i < end; ++i)
                 items.append(positioned[i].item);
-            placed.append({start, AiChatTimelineActivities{std::move(items)}});
+            placed.emplaceBack(start, AiChatTimelineActivities{std::move(items)});
         }
         return;
     }
@@ -349,7 +349,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
                 continue;
             if (isStreaming)
                 closedStarts.append(block.start);
-            placed.append({block.start, AiChatTimelineThinking{std::move(body.text), body.durationMs, false}});
+            placed.emplaceBack(block.start, AiChatTimelineThinking{std::move(body.text), body.durationMs, false});
         }
         if (isStreaming) {
             const std::optional<OpenThinkingBody>& lastThinking = lastThinkingBody();
