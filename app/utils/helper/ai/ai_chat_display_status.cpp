@@ -301,7 +301,12 @@ std::optional<std::pair<StatusState, QStringView>> usualStatusLine(QStringView l
 // The steps of a status block body, each line read on its own, added to `steps`.
 void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps)
 {
-    for (const QStringView line : body.tokenize(u'\n')) {
+    for (qsizetype from = 0; from <= body.size();) {
+        qsizetype lineEnd = body.indexOf(u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QStringView line = body.sliced(from, lineEnd - from);
+        from = lineEnd + 1;
         QString label;
         StatusState state = StatusState::pending;
         if (const auto usual = usualStatusLine(line)) {
