@@ -95,6 +95,11 @@ struct PathIndex {
         all.append(normalized);
         paths.insert(normalized);
     }
+    void reserve(qsizetype count)
+    {
+        all.reserve(count);
+        paths.reserve(count);
+    }
     bool isEmpty() const { return paths.isEmpty(); }
     const QSet<QStringView>& fileNames() const
     {
@@ -190,8 +195,9 @@ public:
     {
         if (!m_settledCards) {
             m_settledCards.emplace();
+            m_settledCards->reserve(std::count_if(m_activities.cbegin(), m_activities.cend(), isSettledCard));
             for (const AiActivityItem& item : m_activities) {
-                if (item.kind() == AiActivityKind::fileDiff && !item.fileDiff()->isStreaming)
+                if (isSettledCard(item))
                     m_settledCards->add(item.fileDiff()->path);
             }
         }
@@ -209,6 +215,11 @@ public:
     }
 
 private:
+    static bool isSettledCard(const AiActivityItem& item)
+    {
+        return item.kind() == AiActivityKind::fileDiff && !item.fileDiff()->isStreaming;
+    }
+
     const QList<AiActivityItem>& m_activities;
     std::function<const QStringList&()> m_editedPaths;
     mutable std::optional<bool> m_anyCommandSucceeded;
@@ -236,16 +247,80 @@ bool stepSatisfiedByActivities(const QString& label, const WorkIndex& work)
     return !labelPaths.isEmpty() && !work.edited().isEmpty() && work.edited().matchesLabel(label, labelPaths);
 }
 
+// readStatusLine on its usual form, an ASCII line of a state word, a colon
+// or bar and the label, read in one pass: the state and the label (a part of
+// `line`); none for any other line, which is left to readStatusLine.
+std::optional<std::pair<StatusState, QStringView>> usualStatusLine(QStringView line)
+{
+    using State = StatusState;
+    static constexpr std::pair<std::u16string_view, State> words[] = {
+        {u"active", State::active}, {u"done", State::done}, {u"pending", State::pending}, {u"skipped", State::skipped}};
+    const QChar* text = line.data();
+    qsizetype from = 0;
+    qsizetype to = line.size();
+    while (from < to && aiIsAsciiSpace(text[from]))
+        ++from;
+    while (to > from && aiIsAsciiSpace(text[to - 1]))
+        --to;
+    if (from == to)
+        return std::nullopt;
+    const char16_t first = text[from].unicode() | 0x20;
+    const auto word = std::find_if(std::begin(words), std::end(words),
+                                   [&](const auto& entry) { return entry.first.front() == first; });
+    if (word == std::end(words) || to - from <= qsizetype(word->first.size()))
+        return std::nullopt;
+    qsizetype i = from + 1;
+    for (size_t k = 1; k < word->first.size(); ++k, ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != word->first[k] && !(c >= u'A' && c <= u'Z' && char16_t(c + (u'a' - u'A')) == word->first[k]))
+            return std::nullopt;
+    }
+    while (i < to && aiIsAsciiSpace(text[i]))
+        ++i;
+    if (i == to || (text[i] != u':' && text[i] != u'|'))
+        return std::nullopt;
+    ++i;
+    while (i < to && aiIsAsciiSpace(text[i]))
+        ++i;
+    if (i == to)
+        return std::nullopt;
+    const qsizetype labelStart = i;
+    // ASCII only (the white space trimmed is then all there is) and one line.
+    char16_t any = 0;
+    for (qsizetype k = 0; k < line.size(); ++k)
+        any |= text[k].unicode();
+    if (any >= 0x80)
+        return std::nullopt;
+    for (; i < to; ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n')
+            return std::nullopt;
+    }
+    return std::pair{word->second, line.sliced(labelStart, to - labelStart)};
+}
+
 // The steps of a status block body, each line read on its own, added to `steps`.
 void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps)
 {
-    for (const QStringView line : body.tokenize(u'\n')) {
-        const auto status = AiAgentWorkBlockHelper::readStatusLine(line);
-        if (!status)
+    for (qsizetype from = 0; from <= body.size();) {
+        qsizetype lineEnd = body.indexOf(u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QStringView line = body.sliced(from, lineEnd - from);
+        from = lineEnd + 1;
+        QString label;
+        StatusState state = StatusState::pending;
+        if (const auto usual = usualStatusLine(line)) {
+            state = usual->first;
+            label = usual->second.toString();
+        } else if (const auto status = AiAgentWorkBlockHelper::readStatusLine(line)) {
+            state = status->state;
+            label = status->label;
+        } else {
             continue;
-        const QString label = trimmedShared(AiTodoVerifyLabelHelper::normalize(status->label, projectTypeId));
+        }
+        label = trimmedShared(AiTodoVerifyLabelHelper::normalize(label, projectTypeId));
         if (!label.isEmpty())
-            steps.append(stepOf(label, status->state));
+            steps.append(stepOf(label, state));
     }
 }
 
@@ -316,6 +391,31 @@ struct StatusSources {
     std::function<QStringList()> readEditedPaths;
 };
 
+// dedupeStatusSteps on the steps in place: each label keeps its first place
+// and takes the last step's flags. The index views the text of the labels
+// kept, which stays where it is while the steps are moved about.
+void dedupeInPlace(QList<AiStatusStep>& steps)
+{
+    // Each label's place plus one; 0 for a label just met.
+    QHash<QStringView, qsizetype> placeByLabel;
+    placeByLabel.reserve(steps.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        qsizetype& place = placeByLabel[steps[i].label];
+        if (place == 0) {
+            if (kept != i)
+                steps[kept] = std::move(steps[i]);
+            place = ++kept;
+        } else {
+            AiStatusStep& first = steps[place - 1];
+            QString label = std::move(first.label);
+            first = std::move(steps[i]);
+            first.label = std::move(label);
+        }
+    }
+    steps.resize(kept);
+}
+
 // `blockCache`: readings of unchanged blocks kept from earlier parses; none
 // to read every block.
 QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActivityItem>& activities,
@@ -354,7 +454,7 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
         step.done = status->isDone;
         steps.append(step);
     }
-    steps = AiChatDisplayHelper::dedupeStatusSteps(steps);
+    dedupeInPlace(steps);
     std::optional<QStringList> editedPaths;
     reconcileInPlace(steps, activities, isStreaming, [&]() -> const QStringList& {
         if (!editedPaths)
@@ -461,6 +561,20 @@ bool isAsciiOrEmDash(QStringView text)
     return true;
 }
 
+// Whether `text` starts with `word` (lower-case ASCII letters), letter case
+// ignored as on ASCII letters.
+bool startsWithAsciiWord(QStringView text, std::u16string_view word)
+{
+    if (text.size() < qsizetype(word.size()))
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char16_t c = text[qsizetype(i)].unicode();
+        if (c != word[i] && !(c >= u'A' && c <= u'Z' && char16_t(c + (u'a' - u'A')) == word[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> AiChatDisplayHelper::listStepItemsByPattern(const QString& label)
@@ -477,9 +591,9 @@ std::optional<QString> AiChatDisplayHelper::listStepItems(const QString& label)
     if (!isAsciiOrEmDash(label))
         return listStepItemsByPattern(label);
     QStringView rest;
-    if (label.startsWith(u"explore", Qt::CaseInsensitive))
+    if (startsWithAsciiWord(label, u"explore"))
         rest = QStringView(label).sliced(7);
-    else if (label.startsWith(u"update", Qt::CaseInsensitive))
+    else if (startsWithAsciiWord(label, u"update"))
         rest = QStringView(label).sliced(6);
     else
         return std::nullopt;
@@ -507,7 +621,10 @@ QList<AiStatusStep> AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(const 
     // replies have none, and then the cards need not be read.
     QList<std::pair<qsizetype, QString>> lists;
     for (qsizetype i = 0; i < steps.size(); ++i) {
-        if (!aiLineMayStartWith(jsTrimmedView(steps[i].label), u"eu"))
+        // Labels come trimmed: their first character is read without a trim.
+        const QString& label = steps[i].label;
+        const bool trimmed = !label.isEmpty() && label.front() > u' ' && label.front() < u'\x80';
+        if (!aiLineMayStartWith(trimmed ? QStringView(label) : jsTrimmedView(label), u"eu"))
             continue;
         if (auto items = listStepItems(trimmedShared(steps[i].label)))
             lists.append({i, std::move(*items)});
@@ -611,13 +728,45 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
     // On ASCII a key word bounded by non-word characters is a whole run of
     // word characters: each run is looked up once.
     enum Found : unsigned { verifyWord = 1, changeWord = 2, exploreWord = 4, addWord = 8, checkWord = 16 };
-    static constexpr std::pair<std::u16string_view, Found> words[] = {
-        {u"verify", verifyWord},   {u"validate", verifyWord}, {u"lint", verifyWord},     {u"analyze", verifyWord},
-        {u"analyse", verifyWord},  {u"update", changeWord},   {u"edit", changeWord},     {u"modify", changeWord},
-        {u"replace", changeWord},  {u"implement", changeWord}, {u"fix", changeWord},     {u"explore", exploreWord},
-        {u"read", exploreWord},    {u"inspect", exploreWord}, {u"grep", exploreWord},    {u"search", exploreWord},
-        {u"add", addWord},         {u"create", addWord},      {u"write", addWord},       {u"check", checkWord},
-        {u"test", checkWord}};
+    struct Word {
+        std::u16string_view text;
+        Found kind;
+    };
+    // The key words by first letter.
+    static constexpr Word aWords[] = {{u"analyze", verifyWord}, {u"analyse", verifyWord}, {u"add", addWord}};
+    static constexpr Word cWords[] = {{u"create", addWord}, {u"check", checkWord}};
+    static constexpr Word eWords[] = {{u"edit", changeWord}, {u"explore", exploreWord}};
+    static constexpr Word fWords[] = {{u"fix", changeWord}};
+    static constexpr Word gWords[] = {{u"grep", exploreWord}};
+    static constexpr Word iWords[] = {{u"implement", changeWord}, {u"inspect", exploreWord}};
+    static constexpr Word lWords[] = {{u"lint", verifyWord}};
+    static constexpr Word mWords[] = {{u"modify", changeWord}};
+    static constexpr Word rWords[] = {{u"replace", changeWord}, {u"read", exploreWord}};
+    static constexpr Word sWords[] = {{u"search", exploreWord}};
+    static constexpr Word tWords[] = {{u"test", checkWord}};
+    static constexpr Word uWords[] = {{u"update", changeWord}};
+    static constexpr Word vWords[] = {{u"verify", verifyWord}, {u"validate", verifyWord}};
+    static constexpr Word wWords[] = {{u"write", addWord}};
+    const auto wordsFrom = [](char16_t first) -> std::pair<const Word*, const Word*> {
+        switch (first) {
+        case u'a': return {std::begin(aWords), std::end(aWords)};
+        case u'c': return {std::begin(cWords), std::end(cWords)};
+        case u'e': return {std::begin(eWords), std::end(eWords)};
+        case u'f': return {std::begin(fWords), std::end(fWords)};
+        case u'g': return {std::begin(gWords), std::end(gWords)};
+        case u'i': return {std::begin(iWords), std::end(iWords)};
+        case u'l': return {std::begin(lWords), std::end(lWords)};
+        case u'm': return {std::begin(mWords), std::end(mWords)};
+        case u'r': return {std::begin(rWords), std::end(rWords)};
+        case u's': return {std::begin(sWords), std::end(sWords)};
+        case u't': return {std::begin(tWords), std::end(tWords)};
+        case u'u': return {std::begin(uWords), std::end(uWords)};
+        case u'v': return {std::begin(vWords), std::end(vWords)};
+        case u'w': return {std::begin(wWords), std::end(wWords)};
+        default: return {nullptr, nullptr};
+        }
+    };
+    const auto lowerAscii = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     unsigned found = 0;
     const qsizetype n = label.size();
     const QChar* text = label.constData();
@@ -629,17 +778,17 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
         qsizetype end = i + 1;
         while (end < n && isAsciiWordCharacter(text[end]))
             ++end;
-        const qsizetype length = end - i;
+        const size_t length = size_t(end - i);
         if (length >= 3 && length <= 9) {
-            char16_t lower[9];
-            for (qsizetype k = 0; k < length; ++k) {
-                const char16_t c = text[i + k].unicode();
-                lower[k] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-            }
-            const std::u16string_view run(lower, size_t(length));
-            for (const auto& [word, kind] : words) {
-                if (word == run) {
-                    found |= kind;
+            const auto [from, to] = wordsFrom(lowerAscii(text[i].unicode()));
+            for (const Word* word = from; word != to; ++word) {
+                if (word->text.size() != length)
+                    continue;
+                size_t k = 1;
+                while (k < length && lowerAscii(text[i + qsizetype(k)].unicode()) == word->text[k])
+                    ++k;
+                if (k == length) {
+                    found |= word->kind;
                     break;
                 }
             }

@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -92,13 +93,19 @@ DurationLines durationLines(QStringView body)
     return lines;
 }
 
+// The first line's number (ASCII digits), none when it does not fit.
 std::optional<qint64> durationOf(const DurationLines& lines)
 {
     if (lines.isEmpty())
         return std::nullopt;
-    bool ok = false;
-    const qint64 value = lines.front().digits.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : lines.front().digits) {
+        const int digit = c.unicode() - u'0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 // `body` without its duration lines, in `storage` unless a part of `body` is it.
@@ -235,7 +242,7 @@ void appendGroups(QList<OrderedSegment>& placed, const QList<AiActivityPositione
             items.reserve(end - i);
             for (; i < end; ++i)
                 items.append(positioned[i].item);
-            placed.append({start, AiChatTimelineActivities{std::move(items)}});
+            placed.emplaceBack(start, AiChatTimelineActivities{std::move(items)});
         }
         return;
     }
@@ -342,7 +349,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
                 continue;
             if (isStreaming)
                 closedStarts.append(block.start);
-            placed.append({block.start, AiChatTimelineThinking{std::move(body.text), body.durationMs, false}});
+            placed.emplaceBack(block.start, AiChatTimelineThinking{std::move(body.text), body.durationMs, false});
         }
         if (isStreaming) {
             const std::optional<OpenThinkingBody>& lastThinking = lastThinkingBody();

@@ -3,31 +3,63 @@
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
-QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::optional<QString>&)
+namespace {
+
+// Whether the patterns below would leave `text` as it is: nothing to trim, no
+// parenthesis, and each white space a single space before a word (not before
+// "," or "."). False also when `text` holds nothing but white space.
+bool isPlainLabel(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || jsIsWhiteSpace(text[0].unicode()) || jsIsWhiteSpace(text[n - 1].unicode()))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        // Printable ASCII is never white space: most characters stop here.
+        const char16_t c = text[i].unicode();
+        if (c > u' ' && c < 0x80) {
+            if (c == u'(')
+                return false;
+            continue;
+        }
+        if (c == u' ') {
+            // Not the last character: that one is no white space.
+            const char16_t next = text[i + 1].unicode();
+            const bool beforeWord =
+                next > u' ' && next < 0x80 ? next != u',' && next != u'.' : !jsIsWhiteSpace(next);
+            if (!beforeWord)
+                return false;
+            continue;
+        }
+        if (jsIsWhiteSpace(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::optional<QString>& projectTypeId)
+{
+    // The usual label, read in one pass.
+    if (isPlainLabel(label))
+        return label;
+    if (jsIsBlank(label))
+        return label;
+    // A label with nothing to trim is shared, not copied.
+    const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
+    if (isPlainLabel(trimmed))
+        return trimmed;
+    return normalizeByPattern(trimmed, projectTypeId);
+}
+
+QString AiTodoVerifyLabelHelper::normalizeByPattern(const QString& label, const std::optional<QString>&)
 {
     if (jsIsBlank(label))
         return label;
     static const JsRegex emptyParens(QStringLiteral("\\(\\s*\\)"));
     static const JsRegex spaces(QStringLiteral("\\s+"));
     static const JsRegex spaceBeforePunctuation(QStringLiteral("\\s+([,.])"));
-    // A label with nothing to trim is shared, not copied.
-    const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
-    // Most labels hold no parenthesis and only single spaces before words:
-    // the patterns below would leave them as they are.
-    if (!trimmed.contains(u'(')) {
-        bool plain = true;
-        for (qsizetype i = 0; i < trimmed.size() && plain; ++i) {
-            // Printable ASCII is never white space: most characters stop here.
-            const char16_t c = trimmed[i].unicode();
-            if ((c > u' ' && c < 0x80) || !jsIsWhiteSpace(c))
-                continue;
-            const char16_t next = i + 1 < trimmed.size() ? trimmed[i + 1].unicode() : u' ';
-            plain = trimmed[i] == u' ' && !jsIsWhiteSpace(next) && next != u',' && next != u'.';
-        }
-        if (plain)
-            return trimmed;
-    }
-    QString text = emptyParens.replaceAll(trimmed, u"");
+    QString text = emptyParens.replaceAll(jsTrim(label), u"");
     text = spaces.replaceAll(text, u" ");
     text = spaceBeforePunctuation.replaceAll(text, [](const JsRegexMatch& m) { return m.captured(1); });
     return jsTrim(text);

@@ -124,6 +124,15 @@ TEST(AiChatTimelineTest, DurationLinesReadAsThePatternReads)
         }
         ASSERT_EQ(split.rest, durationLine.replaceAll(body, u"")) << body.toStdString();
     }
+    // The number as a 64-bit integer reads it: none once it does not fit.
+    for (const QString digits : {"0", "007", "1200", "9223372036854775807", "9223372036854775808",
+                                 "18446744073709551616", "99999999999999999999", "0000000000000000000000009223372036854775807"}) {
+        bool ok = false;
+        const qint64 value = digits.toLongLong(&ok);
+        EXPECT_EQ(AiChatTimelineHelper::splitDurationLines("Weigh it.\nduration_ms: " + digits).durationMs,
+                  ok ? std::optional<qint64>(value) : std::nullopt)
+            << digits.toStdString();
+    }
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "utils/helper/ai/ai_activity_helper.h"
+#include "utils/helper/ai/ai_agent_work_block_helper.h"
+#include "utils/helper/ai/ai_block_parse_cache.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_message_blocks.h"
+#include "utils/helper/ai/ai_todo_verify_label_helper.h"
+#include "utils/helper/js/js_text.h"
 
 #include "display_blocks.h"
 #include "support/random_seed.h"
@@ -87,6 +92,131 @@ TEST(AiStatusStepsTest, OpenBlocksLabelsAndFileCardDuplicates)
               (QStringList{"lib/a.dart", "web/index.HTML"}));
     EXPECT_TRUE(AiChatDisplayHelper::activityPathMatches("/lib/a.dart", "a.dart"));
     EXPECT_FALSE(AiChatDisplayHelper::activityPathMatches("lib/a.dart", "lib/b.dart"));
+}
+
+// The steps of a status block body, each line read by the work-block reader.
+QList<AiStatusStep> statusLines(const QString& body)
+{
+    QList<AiStatusStep> steps;
+    for (const QString& line : body.split(u'\n')) {
+        const auto status = AiAgentWorkBlockHelper::readStatusLine(line);
+        if (!status)
+            continue;
+        const QString label = jsTrim(AiTodoVerifyLabelHelper::normalize(status->label, std::nullopt));
+        if (label.isEmpty())
+            continue;
+        using State = AiAgentWorkBlockHelper::StatusState;
+        steps.append({label, status->state == State::active, status->state == State::done,
+                      status->state == State::skipped});
+    }
+    return steps;
+}
+
+// The checklist as the public steps give it, one after the other: the status
+// blocks read line by line, the work log's status rows, merged by label,
+// reconciled with the work, closed, and the card duplicates hidden.
+QList<AiStatusStep> stepsOneByOne(const QString& text, const QList<AiActivityItem>& activities, bool streaming)
+{
+    QList<AiStatusStep> steps;
+    const QStringList closed = AiAgentWorkBlockHelper::statusBodies(text, false);
+    for (const QString& body : closed)
+        steps += statusLines(body);
+    if (streaming) {
+        const QStringList open = AiAgentWorkBlockHelper::statusBodies(text, true);
+        if (open.size() > closed.size()
+            && (closed.isEmpty() || jsTrimmedView(closed.constFirst()) != jsTrimmedView(open.constLast())))
+            steps += statusLines(open.constLast());
+    }
+    for (const AiActivityItem& item : activities) {
+        if (item.kind() != AiActivityKind::status)
+            continue;
+        const QString label = jsTrim(AiTodoVerifyLabelHelper::normalize(jsTrim(item.status()->label), std::nullopt));
+        if (!label.isEmpty())
+            steps.append({label, item.status()->isActive, item.status()->isDone, false});
+    }
+    steps = AiChatDisplayHelper::dedupeStatusSteps(steps);
+    steps = AiChatDisplayHelper::reconcileStatusWithActivities(steps, activities, streaming,
+                                                               AiAgentWorkBlockHelper::editedPaths(text));
+    steps = AiChatDisplayHelper::finalizeStatusSteps(steps, streaming);
+    return AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(steps, activities);
+}
+
+// Random replies of status blocks and work whose labels repeat often (so
+// steps merge, in and across blocks and with the work log's rows), against
+// the steps taken one by one; the block reader, with and without its cache,
+// against the text reader.
+TEST(AiStatusStepsTest, ResolvedStepsMatchTheStepsTakenOneByOne)
+{
+    const QStringList labels = {"Read lib/a.dart", "Update lib/a.dart", "Update lib/b.dart colours", "Verify the build",
+                                "Explore — a.dart, c.dart", "Update: lib/b.dart", "Write docs", "Read config.json",
+                                " Update  lib/a.dart ", "Tidy (  ) up", "Other"};
+    // State words in every form, near-misses and the other line forms.
+    const QStringList states = {"pending: ", "active: ", "done: ", "skipped: ", "- [x] ", "- ", "[working] ",
+                                "DONE:", "Active | ", "pending\t:\t", "done :  ", "Skipped|", "donee: ", "don: ",
+                                "active", "done: \r", "\u00a0done: ", "done: \u00e9", "\tpending:", " ", "1. ",
+                                "s: ", "done - ", "\u212a"};
+    const QStringList work = {explore({"explore: lib/a.dart:1-9"}), explore({"explore: assets/config.json"}),
+                              file("lib/b.dart", 2, 1), file("lib/c.dart", 1, 0, true), command("c1", false),
+                              command("c2", false, false),
+                              "\n```orvane-write path=\"/lib/a.dart\"\nx\n```\n",
+                              "\n```orvane-activity\n<!-- orvane-cursor-explore -->\npending: Read lib/a.dart\n"
+                              "done: Write docs\nactive: Other\n```\n"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(11));
+    const auto any = [&](const QStringList& list) { return list.at(int(rng() % list.size())); };
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        for (int part = int(rng() % 6); part >= 0; --part) {
+            if (rng() % 2 == 0) {
+                text += any(work);
+                continue;
+            }
+            QStringList lines;
+            for (int i = int(rng() % 5); i >= 0; --i)
+                lines.append(any(states) + any(labels) + (rng() % 6 == 0 ? any(states) : QString()));
+            text += status(lines);
+        }
+        // Now and then a status block left open at the end.
+        if (rng() % 4 == 0)
+            text += "\n```orvane-status\n" + any(states) + any(labels) + "\n" + any(states) + any(labels);
+        SCOPED_TRACE(text.toStdString());
+        for (const bool streaming : {false, true}) {
+            AiFileDiffCache files;
+            const auto activities = AiActivityHelper::parse(text, {}, {}, &files, streaming);
+            const QList<AiStatusStep> expected = stepsOneByOne(text, activities, streaming);
+            ASSERT_EQ(AiChatDisplayHelper::resolveStatusSteps(activities, streaming, std::nullopt, text), expected);
+            ASSERT_EQ(AiChatDisplayHelper::resolveStatusSteps(activities, streaming, std::nullopt,
+                                                              AiMessageBlocks(text)),
+                      expected);
+            AiBlockParseCache cache;
+            for (int pass = 0; pass < 2; ++pass) {
+                ASSERT_EQ(AiChatDisplayHelper::resolveStatusSteps(activities, streaming, std::nullopt,
+                                                                  AiMessageBlocks(text, &cache)),
+                          expected);
+            }
+        }
+    }
+}
+
+// Labels are cleaned by hand when the patterns would leave them as they are;
+// the patterns are the reference, on random labels of every white space,
+// brackets, the punctuation a blank is dropped before, and control and
+// non-ASCII characters.
+TEST(AiStatusStepsTest, LabelsNormaliseAsThePatternsDo)
+{
+    const QStringList pieces = {"Read", "lib/a.dart", "x", " ", "  ", "\t", "\n", "\r", "\v", "\f", "\u00a0",
+                                "\u2028", "\u3000", "\u1680", "(", ")", "()", "( )", ",", ".", "\u0001", "\u00e9",
+                                "\u2014", "-", ""};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(13));
+    for (int round = 0; round < 8000; ++round) {
+        QString label;
+        for (int i = int(rng() % 7); i >= 0; --i)
+            label += pieces.at(int(rng() % pieces.size()));
+        ASSERT_EQ(AiTodoVerifyLabelHelper::normalize(label, std::nullopt),
+                  AiTodoVerifyLabelHelper::normalizeByPattern(label, std::nullopt))
+            << label.toStdString();
+    }
 }
 
 // Label paths are read by hand on ASCII labels; the pattern is the reference,
