@@ -566,8 +566,11 @@ private:
 
     void skipSpace()
     {
-        while (m_p != m_end && (*m_p == u' ' || *m_p == u'\n' || *m_p == u'\r' || *m_p == u'\t'))
-            ++m_p;
+        // A local cursor: the loops below need not store the member on each step.
+        const char16_t* p = m_p;
+        while (p != m_end && (*p == u' ' || *p == u'\n' || *p == u'\r' || *p == u'\t'))
+            ++p;
+        m_p = p;
     }
 
     bool take(char16_t c)
@@ -594,8 +597,10 @@ private:
             if (!take(u'"'))
                 return false;
             const char16_t* nameStart = m_p;
-            while (m_p != m_end && *m_p != u'"' && *m_p != u'\\' && *m_p >= 0x20 && *m_p < 0x80)
-                ++m_p;
+            const char16_t* p = m_p;
+            while (p != m_end && *p != u'"' && *p != u'\\' && *p >= 0x20 && *p < 0x80)
+                ++p;
+            m_p = p;
             if (m_p == m_end || *m_p != u'"')
                 return false;
             const Key key = keyOf(QStringView(nameStart, m_p));
@@ -823,8 +828,10 @@ private:
     {
         ++m_p;
         const char16_t* run = m_p;
-        while (m_p != m_end && isPlain(*m_p))
-            ++m_p;
+        const char16_t* p = m_p;
+        while (p != m_end && isPlain(*p))
+            ++p;
+        m_p = p;
         if (m_p != m_end && *m_p == u'"') {
             if (into) {
                 into->kind = Scalar::isString;
