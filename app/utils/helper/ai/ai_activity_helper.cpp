@@ -16,7 +16,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -32,13 +31,60 @@ constexpr int imagePromptDetailLength = 56;
 
 struct BlockMatch {
     qsizetype start = 0;
-    qsizetype end = 0;
     AiActivityItem item;
 };
 
 QString cut(const QString& text, int length)
 {
     return text.size() > length ? text.left(length) + QStringLiteral("\u2026") : text;
+}
+
+// `text` as cut() cuts it, appended to `out`.
+void appendCut(QString& out, QStringView text, int length)
+{
+    if (text.size() > length) {
+        out += text.first(length);
+        out += u'\u2026';
+    } else {
+        out += text;
+    }
+}
+
+// QString::number(number) appended to `out`, without the copy.
+template <class Number>
+void appendNumber(QString& out, Number number)
+{
+    using Unsigned = std::make_unsigned_t<Number>;
+    constexpr int room = 24;
+    char16_t digits[room];
+    int at = room;
+    bool negative = false;
+    Unsigned magnitude = Unsigned(number);
+    if constexpr (std::is_signed_v<Number>) {
+        negative = number < 0;
+        if (negative)
+            magnitude = Unsigned(0) - magnitude;
+    }
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        digits[--at] = u'-';
+    out += QStringView(digits + at, room - at);
+}
+
+// `parts` joined into one string of the exact length.
+QString joined(std::initializer_list<QStringView> parts)
+{
+    qsizetype length = 0;
+    for (const QStringView part : parts)
+        length += part.size();
+    QString out;
+    out.reserve(length);
+    for (const QStringView part : parts)
+        out += part;
+    return out;
 }
 
 QString normalizePath(QStringView raw)
@@ -50,8 +96,18 @@ QString normalizePath(QStringView raw)
 // either end, no leading slash), so a path normalized once need not be again.
 bool isNormalized(QStringView path)
 {
-    return !path.isEmpty() && path.front() != u'/' && !jsIsWhiteSpace(path.front().unicode())
-           && !jsIsWhiteSpace(path.back().unicode()) && !path.contains(u'\\');
+    const auto isSpace = [](QChar c) {
+        return c.unicode() < 0x80 ? aiIsAsciiSpace(c) : jsIsWhiteSpace(c.unicode());
+    };
+    return !path.isEmpty() && path.front() != u'/' && !isSpace(path.front()) && !isSpace(path.back())
+           && aiIndexOf(path, u'\\') < 0;
+}
+
+// normalizePath(raw), copying `raw` as it is where normalizing would leave
+// it so.
+QString normalizedPath(QStringView raw)
+{
+    return isNormalized(raw) ? raw.toString() : normalizePath(raw);
 }
 
 QString basename(QStringView path)
@@ -81,14 +137,15 @@ qsizetype openSearchStart(const JsRegex& closed, const QString& text)
 
 // ---- explore bodies ----
 
-std::optional<AiExploreActivity> structureItem(const QString& value)
+// `value`: trimmed, not empty.
+std::optional<AiExploreActivity> structureItem(QStringView value)
 {
     static const JsRegex symbols(u"^symbols(?:\\s+(.+))?$", caseless);
     static const JsRegex wiring(u"^wiring(?:\\s+(.+))?$", caseless);
     const QStringView trimmed = jsTrimmedView(value);
     const bool isMap = aiIsAsciiLine(trimmed)
-                           ? trimmed.compare(u"map", Qt::CaseInsensitive) == 0
-                                 || trimmed.startsWith(u"map ", Qt::CaseInsensitive)
+                           ? (trimmed.size() == 3 && aiStartsWithCaseless(trimmed, aiLiteral(u"map")))
+                                 || aiStartsWithCaseless(trimmed, aiLiteral(u"map "))
                            : [&] {
                                  const QString lower = trimmed.toString().toLower();
                                  return lower == u"map" || lower.startsWith(QStringLiteral("map "));
@@ -100,16 +157,17 @@ std::optional<AiExploreActivity> structureItem(const QString& value)
         item.target = QStringLiteral("map");
         return item;
     }
+    if (!aiLineMayStartWith(value, aiLiteral(u"sw")))
+        return std::nullopt;
     const struct {
         const JsRegex& pattern;
         QString label;
         QString target;
     } forms[] = {{symbols, QStringLiteral("Symbols"), QStringLiteral("symbols")},
                  {wiring, QStringLiteral("Wiring"), QStringLiteral("wiring")}};
-    if (!aiLineMayStartWith(value, u"sw"))
-        return std::nullopt;
+    const QString subject = value.toString();
     for (const auto& form : forms) {
-        const JsRegexMatch m = form.pattern.match(value);
+        const JsRegexMatch m = form.pattern.match(subject);
         if (!m.hasMatch())
             continue;
         const QString rest = jsTrim(m.capturedView(1));
@@ -122,52 +180,51 @@ std::optional<AiExploreActivity> structureItem(const QString& value)
     return std::nullopt;
 }
 
-std::optional<AiExploreActivity> fileReadItem(const QString& value)
+std::optional<AiExploreActivity> fileReadItem(QStringView value)
 {
     static const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
     QStringView rawPath = value;
     QString capturedPath;
     std::optional<int> startLine;
     std::optional<int> endLine;
-    if (aiIsAsciiLine(value)) {
-        if (const auto range = aiLineRange(value)) {
-            bool startOk = false;
-            bool endOk = false;
-            const int start = range->start.toInt(&startOk);
-            const int end = range->end.toInt(&endOk);
-            rawPath = range->path;
-            if (startOk && endOk) {
-                startLine = start;
-                endLine = end;
-            }
-        }
-    } else if (const JsRegexMatch m = value.contains(u'-') ? ranged.match(value) : JsRegexMatch(); m.hasMatch()) {
+    const auto setRange = [&](QStringView startText, QStringView endText) {
         bool startOk = false;
         bool endOk = false;
-        const int start = m.capturedView(2).toInt(&startOk);
-        const int end = m.capturedView(3).toInt(&endOk);
-        capturedPath = m.captured(1);
-        rawPath = capturedPath;
+        const int start = startText.toInt(&startOk);
+        const int end = endText.toInt(&endOk);
         if (startOk && endOk) {
             startLine = start;
             endLine = end;
         }
+    };
+    if (aiIsAsciiLine(value)) {
+        if (const auto range = aiLineRange(value)) {
+            rawPath = range->path;
+            setRange(range->start, range->end);
+        }
+    } else if (value.contains(u'-')) {
+        if (const JsRegexMatch m = ranged.match(value.toString()); m.hasMatch()) {
+            capturedPath = m.captured(1);
+            rawPath = capturedPath;
+            setRange(m.capturedView(2), m.capturedView(3));
+        }
     }
-    const QString path = normalizePath(rawPath);
-    if (path.isEmpty() || isProtectedPath(path))
+    const QString path = normalizedPath(rawPath);
+    const bool normalized = isNormalized(path);
+    if (path.isEmpty() || (normalized ? AiProtectedPathsHelper::isProtectedFromAi(path) : isProtectedPath(path)))
         return std::nullopt;
     AiExploreActivity item;
     item.kind = AiExploreKind::fileRead;
-    const QString name = isNormalized(path) ? QString() : basename(path);
-    const QStringView shown = isNormalized(path) ? QStringView(path).sliced(path.lastIndexOf(u'/') + 1) : name;
+    const QString name = normalized ? QString() : basename(path);
+    const QStringView shown = normalized ? QStringView(path).sliced(path.lastIndexOf(u'/') + 1) : name;
     item.label.reserve(5 + shown.size() + (startLine && endLine ? 24 : 0));
-    item.label += u"Read ";
+    item.label += aiLiteral(u"Read ");
     item.label += shown;
     if (startLine && endLine) {
-        item.label += u" L";
-        item.label += QString::number(*startLine);
+        item.label += aiLiteral(u" L");
+        appendNumber(item.label, *startLine);
         item.label += u'-';
-        item.label += QString::number(*endLine);
+        appendNumber(item.label, *endLine);
     }
     item.target = path;
     item.startLine = startLine;
@@ -175,28 +232,37 @@ std::optional<AiExploreActivity> fileReadItem(const QString& value)
     return item;
 }
 
-AiExploreActivity searchItem(const QString& value)
+// `value`: trimmed, not empty.
+AiExploreActivity searchItem(QStringView value)
 {
     static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", caseless);
-    QString pattern = value;
-    QString scope;
+    QStringView pattern = value;
+    QStringView scope;
+    // The match the views of a non-ASCII value point into.
+    JsRegexMatch m;
     if (aiIsAsciiLine(value)) {
         if (const auto search = aiScopedSearch(value)) {
-            pattern = jsTrim(search->first);
-            scope = jsTrim(search->second);
+            pattern = jsTrimmedView(search->first);
+            scope = jsTrimmedView(search->second);
         }
-    } else if (const JsRegexMatch m = scoped.match(value); m.hasMatch()) {
-        pattern = jsTrim(m.capturedView(1));
-        scope = jsTrim(m.capturedView(2));
+    } else if (m = scoped.match(value.toString()); m.hasMatch()) {
+        pattern = jsTrimmedView(m.capturedView(1));
+        scope = jsTrimmedView(m.capturedView(2));
     }
     AiExploreActivity item;
     item.kind = AiExploreKind::search;
-    item.label = QStringLiteral("Grepped ") + cut(pattern, patternLabelLength);
+    constexpr QStringView grepped = u"Grepped ";
+    constexpr QStringView in = u" in ";
+    item.label.reserve(grepped.size() + std::min<qsizetype>(pattern.size(), patternLabelLength + 1)
+                       + (scope.isEmpty() ? 0 : in.size() + scope.size()));
+    item.label += grepped;
+    appendCut(item.label, pattern, patternLabelLength);
     if (!scope.isEmpty()) {
-        item.label += QStringLiteral(" in ") + scope;
-        item.detail = scope;
+        item.label += in;
+        item.label += scope;
+        item.detail = scope.toString();
     }
-    item.query = pattern;
+    item.query = pattern.toString();
     return item;
 }
 
@@ -223,13 +289,13 @@ std::optional<AiExploreActivity> taskItem(const QString& value)
     return item;
 }
 
-std::optional<AiExploreActivity> generateImageItem(const QString& value)
+std::optional<AiExploreActivity> generateImageItem(QStringView value)
 {
     const qsizetype bar = value.indexOf(u'|');
     if (bar < 1)
         return std::nullopt;
-    const QString name = jsTrim(QStringView(value).first(bar));
-    const QString prompt = jsTrim(QStringView(value).sliced(bar + 1));
+    const QString name = jsTrim(value.first(bar));
+    const QString prompt = jsTrim(value.sliced(bar + 1));
     if (name.isEmpty() || prompt.isEmpty())
         return std::nullopt;
     AiExploreActivity item;
@@ -241,18 +307,31 @@ std::optional<AiExploreActivity> generateImageItem(const QString& value)
     return item;
 }
 
+// An item whose label is `label` and the query cut, and whose query is the
+// query as written.
+AiExploreActivity queryItem(AiExploreKind kind, QStringView label, QStringView query, int length)
+{
+    AiExploreActivity item;
+    item.kind = kind;
+    item.label.reserve(label.size() + std::min<qsizetype>(query.size(), length + 1));
+    item.label += label;
+    appendCut(item.label, query, length);
+    item.query = query.toString();
+    return item;
+}
+
 // The value after a case-insensitive prefix, trimmed; none when the line does
 // not start with the prefix.
-std::optional<QString> valueAfter(QStringView line, QStringView prefix)
+std::optional<QStringView> valueAfter(QStringView line, QStringView prefix)
 {
     // `prefix` is ASCII, starting with a lower-case letter: an ASCII first
     // character matches it only in either case.
     const char16_t first = line.isEmpty() ? 0 : line.front().unicode();
     if (first < 0x80 && (first | 0x20) != prefix.front().unicode())
         return std::nullopt;
-    if (!line.startsWith(prefix, Qt::CaseInsensitive))
+    if (!aiStartsWithCaseless(line, prefix))
         return std::nullopt;
-    return jsTrim(line.sliced(prefix.size()));
+    return jsTrimmedView(line.sliced(prefix.size()));
 }
 
 // `line`: trimmed, not empty.
@@ -261,87 +340,81 @@ std::optional<AiExploreActivity> exploreLine(QStringView line)
     static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", caseless);
 
     // The initials of every prefix below.
-    if (!aiLineMayStartWith(line, u"ewbftgsrc"))
+    if (!aiLineMayStartWith(line, aiLiteral(u"ewbftgsrc")))
         return std::nullopt;
 
-    if (const auto value = valueAfter(line, u"explore:")) {
+    if (const auto value = valueAfter(line, aiLiteral(u"explore:"))) {
         if (value->isEmpty())
             return std::nullopt;
         if (auto structure = structureItem(*value))
             return structure;
         return fileReadItem(*value);
     }
-    if (const auto value = valueAfter(line, u"web_search:")) {
+    if (const auto value = valueAfter(line, aiLiteral(u"web_search:"))) {
         if (value->isEmpty())
             return std::nullopt;
-        AiExploreActivity item;
-        item.kind = AiExploreKind::webSearch;
-        item.label = QStringLiteral("Searched web \u2014 ") + cut(*value, webQueryLabelLength);
-        item.query = *value;
-        return item;
+        return queryItem(AiExploreKind::webSearch, aiLiteral(u"Searched web \u2014 "), *value, webQueryLabelLength);
     }
-    for (const auto& [prefix, kind, label] :
-         {std::tuple{u"browse:", AiExploreKind::browse, QStringLiteral("Browsed \u2014 ")},
-          std::tuple{u"fetch:", AiExploreKind::fetch, QStringLiteral("Fetched page \u2014 ")}}) {
-        if (const auto value = valueAfter(line, prefix)) {
+    const struct {
+        QStringView prefix;
+        AiExploreKind kind;
+        QStringView label;
+    } pages[] = {{aiLiteral(u"browse:"), AiExploreKind::browse, aiLiteral(u"Browsed \u2014 ")},
+                 {aiLiteral(u"fetch:"), AiExploreKind::fetch, aiLiteral(u"Fetched page \u2014 ")}};
+    for (const auto& page : pages) {
+        if (const auto value = valueAfter(line, page.prefix)) {
             if (value->isEmpty())
                 return std::nullopt;
             AiExploreActivity item;
-            item.kind = kind;
-            item.label = label + hostOrCut(*value);
-            item.target = *value;
+            item.kind = page.kind;
+            item.target = value->toString();
+            item.label = joined({page.label, hostOrCut(*item.target)});
             return item;
         }
     }
-    if (const auto value = valueAfter(line, u"task:"))
-        return value->isEmpty() ? std::nullopt : taskItem(*value);
-    if (const auto value = valueAfter(line, u"grep:"))
+    if (const auto value = valueAfter(line, aiLiteral(u"task:")))
+        return value->isEmpty() ? std::nullopt : taskItem(value->toString());
+    if (const auto value = valueAfter(line, aiLiteral(u"grep:")))
         return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
-    if (const auto value = valueAfter(line, u"glob:")) {
+    if (const auto value = valueAfter(line, aiLiteral(u"glob:"))) {
         if (value->isEmpty())
             return std::nullopt;
-        AiExploreActivity item;
-        item.kind = AiExploreKind::glob;
-        item.label = QStringLiteral("Globbed ") + cut(*value, patternLabelLength);
-        item.query = *value;
-        return item;
+        return queryItem(AiExploreKind::glob, aiLiteral(u"Globbed "), *value, patternLabelLength);
     }
-    if (const JsRegexMatch m = aiLineMayStartWith(line, u"s") ? semantic.match(line.toString()) : JsRegexMatch();
+    if (const JsRegexMatch m =
+            aiLineMayStartWith(line, aiLiteral(u"s")) ? semantic.match(line.toString()) : JsRegexMatch();
         m.hasMatch()) {
-        const QString value = jsTrim(m.capturedView(1));
+        const QStringView value = jsTrimmedView(m.capturedView(1));
         if (value.isEmpty())
             return std::nullopt;
-        AiExploreActivity item;
-        item.kind = AiExploreKind::semanticSearch;
-        item.label = QStringLiteral("Semantic search ") + cut(value, patternLabelLength);
-        item.query = value;
-        return item;
+        return queryItem(AiExploreKind::semanticSearch, aiLiteral(u"Semantic search "), value, patternLabelLength);
     }
-    if (const auto value = valueAfter(line, u"generate_image:"))
+    if (const auto value = valueAfter(line, aiLiteral(u"generate_image:")))
         return value->isEmpty() ? std::nullopt : generateImageItem(*value);
-    if (const auto value = valueAfter(line, u"search:"))
+    if (const auto value = valueAfter(line, aiLiteral(u"search:")))
         return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
     // Lower-casing folds only ASCII letters onto ASCII ones on an ASCII line.
     const bool readsFile = aiIsAsciiLine(line)
-                               ? aiStartsWithAny(line, {u"read:", u"checked:"})
+                               ? aiStartsWithAny(line, {aiLiteral(u"read:"), aiLiteral(u"checked:")})
                                : [&] {
                                      const QString lower = line.toString().toLower();
                                      return lower.startsWith(QStringLiteral("read:"))
                                             || lower.startsWith(QStringLiteral("checked:"));
                                  }();
     if (readsFile) {
-        const QString value = jsTrim(line.sliced(line.indexOf(u':') + 1));
+        const QStringView value = jsTrimmedView(line.sliced(line.indexOf(u':') + 1));
         return value.isEmpty() ? std::nullopt : fileReadItem(value);
     }
     return std::nullopt;
 }
 
-QList<AiActivityItem> parseActivityBody(QStringView body)
+// Calls `add` with each item of an explore body, in body order.
+template <class Add>
+void readActivityBody(QStringView body, Add&& add)
 {
     static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
-    QList<AiActivityItem> items;
     for (qsizetype from = 0; from <= body.size();) {
-        qsizetype lineEnd = body.indexOf(u'\n', from);
+        qsizetype lineEnd = aiIndexOf(body, u'\n', from);
         if (lineEnd < 0)
             lineEnd = body.size();
         const QStringView line = jsTrimmedView(body.sliced(from, lineEnd - from));
@@ -349,10 +422,10 @@ QList<AiActivityItem> parseActivityBody(QStringView body)
         if (line.isEmpty())
             continue;
         if (auto explore = exploreLine(line)) {
-            items.append(AiActivityItem::fromExplore(std::move(*explore)));
+            add(AiActivityItem::fromExplore(std::move(*explore)));
             continue;
         }
-        if (!aiLineMayStartWith(line, u"adp"))
+        if (!aiLineMayStartWith(line, aiLiteral(u"adp")))
             continue;
         const JsRegexMatch m = statusLine.match(line.toString());
         if (!m.hasMatch())
@@ -361,12 +434,20 @@ QList<AiActivityItem> parseActivityBody(QStringView body)
         if (label.isEmpty())
             continue;
         const QString word = m.captured(1).toLower();
-        items.append(AiActivityItem::fromStatus(AiStatusActivity{label, word == u"active", word == u"done"}));
+        add(AiActivityItem::fromStatus(AiStatusActivity{label, word == u"active", word == u"done"}));
     }
+}
+
+QList<AiActivityItem> parseActivityBody(QStringView body)
+{
+    QList<AiActivityItem> items;
+    readActivityBody(body, [&](AiActivityItem item) { items.append(std::move(item)); });
     return items;
 }
 
 // ---- command bodies ----
+
+constexpr QStringView shellMarkerName = u"orvane-cursor-shell";
 
 // Calls `visit` with each line of `body` (split at line feeds) until it
 // returns false.
@@ -374,7 +455,7 @@ template <class Visit>
 void forEachLine(QStringView body, Visit&& visit)
 {
     for (qsizetype from = 0; from <= body.size();) {
-        qsizetype lineEnd = body.indexOf(u'\n', from);
+        qsizetype lineEnd = aiIndexOf(body, u'\n', from);
         if (lineEnd < 0)
             lineEnd = body.size();
         if (!visit(body.sliced(from, lineEnd - from)))
@@ -389,10 +470,10 @@ QString commandBlockId(QStringView body)
     QString id;
     forEachLine(body, [&](QStringView line) {
         const QStringView trimmed = jsTrimmedView(line);
-        if (!aiLineMayStartWith(trimmed, u"i"))
+        if (!aiLineMayStartWith(trimmed, aiLiteral(u"i")))
             return true;
         if (aiIsAsciiLine(trimmed)) {
-            if (const auto value = aiPrefixedValue(trimmed, u"id:")) {
+            if (const auto value = aiPrefixedValue(trimmed, aiLiteral(u"id:"))) {
                 id = jsTrim(*value);
                 return false;
             }
@@ -419,7 +500,7 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
     command.blockId = blockId;
     QString title;
     for (qsizetype from = 0, lineEnd = 0; from <= body.size(); from = lineEnd + 1) {
-        lineEnd = body.indexOf(u'\n', from);
+        lineEnd = aiIndexOf(body, u'\n', from);
         if (lineEnd < 0)
             lineEnd = body.size();
         const QStringView rawLine = body.sliced(from, lineEnd - from);
@@ -429,11 +510,11 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
         // Most lines are output: the prefix tests skip the patterns (and the
         // copies they take) for them.
         const bool ascii = aiIsAsciiLine(view);
-        if (aiLineMayStartWith(view, u"ufpwin")
+        if (aiLineMayStartWith(view, aiLiteral(u"ufpwin"))
             && AiActivityHelper::isPromptEchoLine(view))
             break;
-        const bool isOutput = !aiLineMayStartWith(view, u"tisr");
-        if (isOutput && view.contains(u"orvane-cursor-shell"))
+        const bool isOutput = !aiLineMayStartWith(view, aiLiteral(u"tisr"));
+        if (isOutput && view.contains(shellMarkerName))
             continue;
         if (isOutput) {
             command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
@@ -442,19 +523,22 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
         }
         if (ascii) {
             // The patterns below, read by hand.
-            if (const auto value = aiPrefixedValue(view, u"title:")) {
+            if (const auto value = aiPrefixedValue(view, aiLiteral(u"title:"))) {
                 title = jsTrim(*value);
                 continue;
             }
-            if (aiPrefixedValue(view, u"id:") || view.contains(u"orvane-cursor-shell"))
+            if (aiPrefixedValue(view, aiLiteral(u"id:")) || view.contains(shellMarkerName))
                 continue;
-            if (const auto word = aiPrefixedWord(view, u"status:")) {
-                const QString lower = word->toString().toLower();
-                command.isSuccess = lower == u"success" || lower == u"done";
-                command.isError = lower == u"error" || lower == u"failed";
+            if (const auto word = aiPrefixedWord(view, aiLiteral(u"status:"))) {
+                // An ASCII word: lower-casing it folds as a caseless comparison does.
+                const auto is = [&](QStringView known) {
+                    return word->size() == known.size() && aiStartsWithCaseless(*word, known);
+                };
+                command.isSuccess = is(aiLiteral(u"success")) || is(aiLiteral(u"done"));
+                command.isError = is(aiLiteral(u"error")) || is(aiLiteral(u"failed"));
                 continue;
             }
-            if (const auto value = aiPrefixedValue(view, u"run:")) {
+            if (const auto value = aiPrefixedValue(view, aiLiteral(u"run:"))) {
                 const QString run = jsTrim(*value);
                 if (!run.isEmpty())
                     command.commands.append(run);
@@ -500,23 +584,24 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
 
 // Keyed commands: the last block of an id wins and keeps the first one's place.
 struct ShellMatches {
-    QStringList order;
-    QHash<QString, BlockMatch> byId;
+    // In the order the ids were first met.
+    QList<BlockMatch> keyed;
+    QHash<QString, qsizetype> byId; // index in `keyed`
     QList<BlockMatch> unkeyed;
 
     void upsert(BlockMatch match)
     {
-        const QString id = match.item.command()->blockId;
+        const QString& id = match.item.command()->blockId;
         if (id.isEmpty()) {
             unkeyed.append(std::move(match));
             return;
         }
-        const auto it = byId.find(id);
-        if (it == byId.end()) {
-            order.append(id);
-            byId.insert(id, std::move(match));
-        } else if (match.start >= it->start) {
-            *it = std::move(match);
+        const auto it = byId.constFind(id);
+        if (it == byId.cend()) {
+            byId.insert(id, keyed.size());
+            keyed.append(std::move(match));
+        } else if (BlockMatch& kept = keyed[it.value()]; match.start >= kept.start) {
+            kept = std::move(match);
         }
     }
 };
@@ -528,16 +613,16 @@ std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const Ai
 {
     if (!caching || !cache)
         return shared;
-    const QString hash = QString::number(shared->newContent ? qHash(*shared->newContent, 0) : 0);
     QString key;
-    key.reserve(shared->path.size() + 1 + hash.size());
+    key.reserve(shared->path.size() + 21);
     key += shared->path;
     key += u':';
-    key += hash;
-    const auto it = cache->constFind(key);
-    if (it != cache->cend() && it.value() && it.value()->isStreaming == shared->isStreaming)
-        return it.value();
-    cache->insert(key, shared);
+    appendNumber(key, shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    // One look-up: a new key's slot starts empty.
+    std::shared_ptr<const AiFileDiffActivity>& slot = (*cache)[key];
+    if (slot && slot->isStreaming == shared->isStreaming)
+        return slot;
+    slot = shared;
     return shared;
 }
 
@@ -626,18 +711,19 @@ bool AiActivityHelper::isPromptEchoLine(QStringView line)
 {
     if (!aiIsAsciiLine(line))
         return promptEchoLine().hasMatch(line.toString());
-    if (aiStartsWithAny(line, {u"File edits are shown automatically", u"plain lines for output",
-                               u"When describing terminal", u"Interleave these with",
-                               u"NEVER explain the block format"}))
+    if (aiStartsWithAny(line, {aiLiteral(u"File edits are shown automatically"), aiLiteral(u"plain lines for output"),
+                               aiLiteral(u"When describing terminal"), aiLiteral(u"Interleave these with"),
+                               aiLiteral(u"NEVER explain the block format")}))
         return true;
-    if (!line.startsWith(u"Use ", Qt::CaseInsensitive))
+    if (!aiStartsWithCaseless(line, aiLiteral(u"Use ")))
         return false;
     // `.{0,2}`: up to two characters other than line ends.
     const QStringView rest = line.sliced(4);
     for (qsizetype skipped = 0; skipped <= 2 && skipped <= rest.size(); ++skipped) {
         if (skipped > 0 && (rest[skipped - 1] == u'\r' || rest[skipped - 1] == u'\n'))
             break;
-        if (aiStartsWithAny(rest.sliced(skipped), {u"title", u"explore", u"done", u"active", u"status"}))
+        if (aiStartsWithAny(rest.sliced(skipped), {aiLiteral(u"title"), aiLiteral(u"explore"), aiLiteral(u"done"),
+                                                   aiLiteral(u"active"), aiLiteral(u"status")}))
             return true;
     }
     return false;
@@ -680,6 +766,44 @@ struct FoundWorkLog {
     }
 };
 
+// The matches of the lists in text order, taken out of the lists. Ties keep
+// the order the lists are given in and, within one list, its own order.
+QList<AiActivityPositionedMatch> inTextOrder(std::initializer_list<QList<BlockMatch>*> lists)
+{
+    qsizetype total = 0;
+    for (QList<BlockMatch>* list : lists) {
+        total += list->size();
+        // Each reader records its blocks in text order, but for the commands
+        // of an id, which keep the first block's place with the last one's
+        // offset.
+        const auto byStart = [](const BlockMatch& a, const BlockMatch& b) { return a.start < b.start; };
+        if (!std::is_sorted(list->cbegin(), list->cend(), byStart))
+            std::stable_sort(list->begin(), list->end(), byStart);
+    }
+    QList<AiActivityPositionedMatch> result;
+    result.reserve(total);
+    std::vector<std::pair<QList<BlockMatch>*, qsizetype>> heads;
+    for (QList<BlockMatch>* list : lists)
+        heads.emplace_back(list, 0);
+    for (;;) {
+        BlockMatch* next = nullptr;
+        qsizetype* nextAt = nullptr;
+        for (auto& [list, at] : heads) {
+            if (at == list->size())
+                continue;
+            BlockMatch& head = (*list)[at];
+            if (!next || head.start < next->start) {
+                next = &head;
+                nextAt = &at;
+            }
+        }
+        if (!next)
+            return result;
+        result.append(AiActivityPositionedMatch{next->start, std::move(next->item)});
+        ++*nextAt;
+    }
+}
+
 // `blockCache`: readings of unchanged blocks kept from earlier parses; none
 // to read every block. `concurrent`: read the kinds on worker threads.
 QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const AiFileTextMap& existingFiles,
@@ -698,8 +822,9 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
         QList<BlockMatch> out;
         out.reserve(found.fileDiffs.size());
         QSet<QString> readPaths;
+        readPaths.reserve(found.fileDiffs.size());
         for (const FoundBlock& block : found.fileDiffs) {
-            const QString path = normalizePath(block.path);
+            const QString path = normalizedPath(block.path);
             if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
                 continue;
             const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
@@ -711,36 +836,45 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
             };
             // The card carries its path: the path is part of the key, its length
             // keeping the key's two parts apart.
-            const std::shared_ptr<const AiFileDiffActivity> activity =
-                blockCache ? blockCache->get<std::shared_ptr<const AiFileDiffActivity>>(
-                                 block.open ? Reading::openFileDiff : Reading::fileDiff,
-                                 QString::number(path.size()) + u':' + path + block.body.toString(), read)
-                           : read();
+            std::shared_ptr<const AiFileDiffActivity> activity;
+            if (blockCache) {
+                QString key;
+                key.reserve(21 + path.size() + block.body.size());
+                appendNumber(key, path.size());
+                key += u':';
+                key += path;
+                key += block.body;
+                activity = blockCache->get<std::shared_ptr<const AiFileDiffActivity>>(
+                    block.open ? Reading::openFileDiff : Reading::fileDiff, key, read);
+            } else {
+                activity = read();
+            }
             if (!activity)
                 continue;
             readPaths.insert(path);
-            auto shared = cacheFileDiff(activity, !block.open, fileDiffCache);
-            out.append(BlockMatch{block.start, block.end, AiActivityItem::fromFileDiff(shared)});
+            out.append(BlockMatch{block.start,
+                                  AiActivityItem::fromFileDiff(cacheFileDiff(std::move(activity), !block.open,
+                                                                             fileDiffCache))});
         }
         fileDiffs = std::move(out);
     };
 
-    // 2. Explore blocks: every item with its block's span.
+    // 2. Explore blocks: every item with its block's offset.
     QList<BlockMatch> explores;
     const auto readExplores = [&] {
         QList<BlockMatch> out;
         out.reserve(3 * found.explores.size());
         for (const FoundBlock& block : found.explores) {
             if (!blockCache) {
-                for (AiActivityItem& item : parseActivityBody(block.body))
-                    out.append(BlockMatch{block.start, block.end, std::move(item)});
+                readActivityBody(block.body,
+                                 [&](AiActivityItem item) { out.append(BlockMatch{block.start, std::move(item)}); });
                 continue;
             }
             const auto read = [&] { return parseActivityBody(block.body); };
             const QList<AiActivityItem>& items =
                 blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body.toString(), read);
             for (const AiActivityItem& item : items)
-                out.append(BlockMatch{block.start, block.end, item});
+                out.append(BlockMatch{block.start, item});
         }
         explores = std::move(out);
     };
@@ -749,40 +883,31 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
     ShellMatches shells;
     const auto readShells = [&] {
         ShellMatches out;
+        out.keyed.reserve(found.shells.size());
+        out.byId.reserve(found.shells.size());
         for (const FoundBlock& block : found.shells) {
             const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
-            const AiCommandActivity command =
-                blockCache ? blockCache->get<AiCommandActivity>(block.open ? Reading::openCommand : Reading::command,
-                                                                block.body.toString(), read)
-                           : read();
-            if (command.commands.isEmpty() && command.outputLines.isEmpty())
-                continue;
-            out.upsert(BlockMatch{block.start, block.end, AiActivityItem::fromCommand(command)});
+            AiActivityItem item;
+            if (blockCache) {
+                const AiCommandActivity& command = blockCache->get<AiCommandActivity>(
+                    block.open ? Reading::openCommand : Reading::command, block.body.toString(), read);
+                if (command.commands.isEmpty() && command.outputLines.isEmpty())
+                    continue;
+                item = AiActivityItem::fromCommand(command);
+            } else {
+                AiCommandActivity command = read();
+                if (command.commands.isEmpty() && command.outputLines.isEmpty())
+                    continue;
+                item = AiActivityItem::fromCommand(std::move(command));
+            }
+            out.upsert(BlockMatch{block.start, std::move(item)});
         }
         shells = std::move(out);
     };
 
     // The kinds read nothing of each other: a long reply reads them at once.
     runTaskGroup(concurrent, {readFileDiffs, readExplores, readShells});
-    QList<BlockMatch> recorded = std::move(fileDiffs);
-    recorded.reserve(recorded.size() + explores.size() + shells.order.size() + shells.unkeyed.size());
-    recorded.append(std::move(explores));
-    for (const QString& id : std::as_const(shells.order))
-        recorded.append(shells.byId.value(id));
-    recorded.append(shells.unkeyed);
-
-    // 4. Text order; ties keep their recorded order (one block's items in
-    // body order). Sorting places instead of the matches moves no item.
-    std::vector<std::pair<qsizetype, qsizetype>> order;
-    order.reserve(std::size_t(recorded.size()));
-    for (qsizetype i = 0; i < recorded.size(); ++i)
-        order.emplace_back(recorded[i].start, i);
-    std::sort(order.begin(), order.end());
-    QList<AiActivityPositionedMatch> result;
-    result.reserve(recorded.size());
-    for (const auto& [start, index] : order)
-        result.append(AiActivityPositionedMatch{start, std::move(recorded[index].item)});
-    return result;
+    return inTextOrder({&fileDiffs, &explores, &shells.keyed, &shells.unkeyed});
 }
 
 } // namespace

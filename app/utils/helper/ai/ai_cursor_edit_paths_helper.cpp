@@ -24,17 +24,19 @@ bool AiCursorEditPathsHelper::shouldRecordToolStatus(QStringView status)
 
 bool AiCursorEditPathsHelper::isEditableFilePath(QStringView path)
 {
-    QString text = jsTrim(path);
-    text.replace(u'\\', u'/');
-    if (text.startsWith(u'/'))
-        text.remove(0, 1);
+    // Read in place: trimmed, a backslash counting as a slash, one leading
+    // slash dropped.
+    QStringView text = jsTrimmedView(path);
+    const auto isSlash = [](QChar c) { return c == u'/' || c == u'\\'; };
+    if (!text.isEmpty() && isSlash(text.front()))
+        text = text.sliced(1);
     // A trailing slash names a folder, whatever its last segment looks like.
-    if (text.isEmpty() || text.endsWith(u'/'))
+    if (text.isEmpty() || isSlash(text.back()))
         return false;
-    const QStringList segments = text.split(u'/', Qt::SkipEmptyParts);
-    if (segments.isEmpty())
-        return false;
-    const QString name = segments.last();
+    qsizetype nameStart = text.size();
+    while (nameStart > 0 && !isSlash(text[nameStart - 1]))
+        --nameStart;
+    const QStringView name = text.sliced(nameStart);
     if (name.startsWith(u'(') && name.endsWith(u')'))
         return false;
     // Makefile, Dockerfile, .env and .gitignore are files as much as main.dart;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -120,8 +121,13 @@ std::optional<QString> AiCursorFileDiffHelper::lookupExisting(const QString& pat
     const auto exact = files.constFind(path);
     if (exact != files.cend())
         return exact.value();
+    // Whether `longer` ends with "/" + `shorter`.
+    const auto endsWithSegments = [](QStringView longer, QStringView shorter) {
+        return longer.size() > shorter.size() && longer.endsWith(shorter)
+               && longer[longer.size() - shorter.size() - 1] == u'/';
+    };
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (it.key().endsWith(u'/' + path) || path.endsWith(u'/' + it.key()))
+        if (endsWithSegments(it.key(), path) || endsWithSegments(path, it.key()))
             return it.value();
     }
     return std::nullopt;
@@ -406,7 +412,9 @@ struct FilePayload {
 
 AiDiffLineType lineTypeOf(QStringView type)
 {
-    return type == u"add" ? AiDiffLineType::add : type == u"remove" ? AiDiffLineType::remove : AiDiffLineType::context;
+    constexpr QStringView add = u"add";
+    constexpr QStringView remove = u"remove";
+    return type == add ? AiDiffLineType::add : type == remove ? AiDiffLineType::remove : AiDiffLineType::context;
 }
 
 FilePayload payloadFromJson(const Json& payload)
@@ -519,29 +527,38 @@ private:
         std::int64_t integer = 0;
     };
 
+    // Whether `name` is the literal `known`, read without a view of the
+    // literal (which would look for the literal's end each time).
+    template <std::size_t N>
+    static bool isName(QStringView name, const char16_t (&known)[N])
+    {
+        return name.size() == qsizetype(N - 1) && std::memcmp(name.utf16(), known, (N - 1) * sizeof(char16_t)) == 0;
+    }
+
     static Key keyOf(QStringView name)
     {
-        const auto is = [&](QStringView known, Key key) { return name == known ? key : Key::other; };
         switch (name.size()) {
         case 1:
             return name[0] == u't' ? Key::t : name[0] == u'o' ? Key::o : name[0] == u'n' ? Key::n : Key::other;
         case 4:
-            return is(u"text", Key::text);
+            return isName(name, u"text") ? Key::text : Key::other;
         case 9:
-            return name[0] == u'a'   ? is(u"additions", Key::additions)
-                   : name[0] == u'd' ? is(u"deletions", Key::deletions)
-                   : name[0] == u'h' ? is(u"hunkCount", Key::hunkCount)
-                                     : is(u"isNewFile", Key::isNewFile);
+            return isName(name, u"additions")   ? Key::additions
+                   : isName(name, u"deletions") ? Key::deletions
+                   : isName(name, u"hunkCount") ? Key::hunkCount
+                   : isName(name, u"isNewFile") ? Key::isNewFile
+                                                : Key::other;
         case 10:
-            return name[0] == u'o'   ? is(u"oldContent", Key::oldContent)
-                   : name[0] == u'n' ? is(u"newContent", Key::newContent)
-                                     : is(u"diffString", Key::diffString);
+            return isName(name, u"oldContent")   ? Key::oldContent
+                   : isName(name, u"newContent") ? Key::newContent
+                   : isName(name, u"diffString") ? Key::diffString
+                                                 : Key::other;
         case 11:
-            return is(u"isStreaming", Key::isStreaming);
+            return isName(name, u"isStreaming") ? Key::isStreaming : Key::other;
         case 12:
-            return is(u"previewLines", Key::previewLines);
+            return isName(name, u"previewLines") ? Key::previewLines : Key::other;
         case 18:
-            return is(u"remainingLineCount", Key::remainingLineCount);
+            return isName(name, u"remainingLineCount") ? Key::remainingLineCount : Key::other;
         default:
             return Key::other;
         }
@@ -549,8 +566,11 @@ private:
 
     void skipSpace()
     {
-        while (m_p != m_end && (*m_p == u' ' || *m_p == u'\n' || *m_p == u'\r' || *m_p == u'\t'))
-            ++m_p;
+        // A local cursor: the loops below need not store the member on each step.
+        const char16_t* p = m_p;
+        while (p != m_end && (*p == u' ' || *p == u'\n' || *p == u'\r' || *p == u'\t'))
+            ++p;
+        m_p = p;
     }
 
     bool take(char16_t c)
@@ -577,8 +597,10 @@ private:
             if (!take(u'"'))
                 return false;
             const char16_t* nameStart = m_p;
-            while (m_p != m_end && *m_p != u'"' && *m_p != u'\\' && *m_p >= 0x20 && *m_p < 0x80)
-                ++m_p;
+            const char16_t* p = m_p;
+            while (p != m_end && *p != u'"' && *p != u'\\' && *p >= 0x20 && *p < 0x80)
+                ++p;
+            m_p = p;
             if (m_p == m_end || *m_p != u'"')
                 return false;
             const Key key = keyOf(QStringView(nameStart, m_p));
@@ -612,25 +634,28 @@ private:
         skipSpace();
         if (take(u']'))
             return true;
+        // Previews are short: room for a few lines spares the first regrowths.
+        into.reserve(previewLinesReserved);
         for (;;) {
             if (m_p != m_end && *m_p == u'{') {
                 AiDiffLine line;
-                QString type;
+                AiDiffLineType type = AiDiffLineType::context;
                 const bool ok = members([&](Key key) {
                     switch (key) {
                     case Key::t: {
-                        Scalar value;
-                        if (!scalar(&value))
+                        std::optional<QStringView> value;
+                        QString decoded;
+                        if (!stringView(value, decoded))
                             return false;
-                        if (value.kind == Scalar::isString)
-                            type = std::move(value.string);
+                        if (value)
+                            type = lineTypeOf(*value);
                         return true;
                     }
                     case Key::text: {
                         std::optional<QString> value;
                         if (!text(value))
                             return false;
-                        line.text = value.value_or(QString());
+                        line.text = value ? std::move(*value) : QString();
                         return true;
                     }
                     case Key::o:
@@ -643,7 +668,7 @@ private:
                 });
                 if (!ok)
                     return false;
-                line.type = lineTypeOf(type);
+                line.type = type;
                 // A placeholder is one character or holds a bracket.
                 if ((line.text.size() != 1 && !line.text.contains(u'['))
                     || !AiChatHistorySlimHelper::isOmittedPlaceholder(line.text))
@@ -658,6 +683,31 @@ private:
                 return false;
             skipSpace();
         }
+    }
+
+    // A scalar, a string viewed where it stands when it holds no escape
+    // (decoded into `decoded` otherwise); `into` is none for other scalars.
+    bool stringView(std::optional<QStringView>& into, QString& decoded)
+    {
+        if (m_p != m_end && *m_p == u'"') {
+            const char16_t* run = m_p + 1;
+            const char16_t* p = run;
+            while (p != m_end && isPlain(*p))
+                ++p;
+            if (p != m_end && *p == u'"') {
+                into = QStringView(run, p);
+                m_p = p + 1;
+                return true;
+            }
+        }
+        Scalar value;
+        if (!scalar(&value))
+            return false;
+        if (value.kind == Scalar::isString) {
+            decoded = std::move(value.string);
+            into = QStringView(decoded);
+        }
+        return true;
     }
 
     bool text(std::optional<QString>& into)
@@ -778,8 +828,10 @@ private:
     {
         ++m_p;
         const char16_t* run = m_p;
-        while (m_p != m_end && isPlain(*m_p))
-            ++m_p;
+        const char16_t* p = m_p;
+        while (p != m_end && isPlain(*p))
+            ++p;
+        m_p = p;
         if (m_p != m_end && *m_p == u'"') {
             if (into) {
                 into->kind = Scalar::isString;
@@ -857,6 +909,8 @@ private:
         }
         return true;
     }
+
+    static constexpr qsizetype previewLinesReserved = 8;
 
     const char16_t* m_p;
     const char16_t* m_end;

@@ -20,13 +20,25 @@ const JsRegex& exitCodePattern()
     return re;
 }
 
-std::optional<int> parseExitCode(const QString& text)
+// Whether an ASCII text holds "exit code:", letter case aside.
+bool mentionsExitCode(QStringView text)
+{
+    constexpr QStringView rest = u"xit code:";
+    for (qsizetype at = 0; at + 1 + rest.size() <= text.size(); ++at) {
+        if ((text[at].unicode() | 0x20) == u'e'
+            && text.sliced(at + 1, rest.size()).compare(rest, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<int> parseExitCode(QStringView text)
 {
     // Most output lines hold no exit code: on ASCII text the pattern needs
     // its words as they are, letter case aside.
-    if (aiIsAsciiLine(text) && !text.contains(QLatin1StringView("exit code:"), Qt::CaseInsensitive))
+    if (aiIsAsciiLine(text) && !mentionsExitCode(text))
         return std::nullopt;
-    const JsRegexMatch m = exitCodePattern().match(text);
+    const JsRegexMatch m = exitCodePattern().match(text.toString());
     if (!m.hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -269,13 +281,13 @@ QString AiCursorShellHelper::stripShellFencesForKey(const QString& text, const Q
 
 std::optional<int> AiCursorShellHelper::exitCodeFromOutputText(const QString& text)
 {
-    return parseExitCode(jsTrim(text));
+    return parseExitCode(jsTrimmedView(text));
 }
 
 std::optional<int> AiCursorShellHelper::exitCodeFromOutputLines(const QStringList& lines)
 {
     for (const QString& line : lines)
-        if (const auto code = parseExitCode(jsTrim(line)))
+        if (const auto code = parseExitCode(jsTrimmedView(line)))
             return code;
     return std::nullopt;
 }

@@ -4,8 +4,47 @@
 
 #include <QStringView>
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
+
+// A view of a string literal, its length fixed when compiled: a view made
+// from an array looks for the array's first null character each time it is
+// made.
+template <std::size_t N>
+constexpr QStringView aiLiteral(const char16_t (&text)[N])
+{
+    return QStringView(text, qsizetype(N - 1));
+}
+
+// text.indexOf(c, from) read inline, quicker than the library call on the
+// short lines of a block; -1 when `c` is not there.
+inline qsizetype aiIndexOf(QStringView text, char16_t c, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i].unicode() == c)
+            return i;
+    }
+    return -1;
+}
+
+// line.startsWith(prefix, Qt::CaseInsensitive) for an ASCII `prefix`, read
+// inline while the line's characters are ASCII (where letter case folds only
+// within ASCII).
+inline bool aiStartsWithCaseless(QStringView line, QStringView prefix)
+{
+    if (line.size() < prefix.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if (c >= 0x80)
+            return line.startsWith(prefix, Qt::CaseInsensitive);
+        if (lower(c) != lower(prefix[i].unicode()))
+            return false;
+    }
+    return true;
+}
 
 // Whether `line` may start with one of `initials` (ASCII; letters given in
 // lower case are matched in either case): false only when its first character
@@ -52,7 +91,7 @@ inline std::optional<QStringView> aiSpacedValue(QStringView rest);
 
 inline std::optional<QStringView> aiPrefixedValue(QStringView line, QStringView prefix)
 {
-    if (!line.startsWith(prefix, Qt::CaseInsensitive))
+    if (!aiStartsWithCaseless(line, prefix))
         return std::nullopt;
     return aiSpacedValue(line.sliced(prefix.size()));
 }
@@ -66,8 +105,12 @@ inline std::optional<QStringView> aiSpacedValue(QStringView rest)
         ++start;
     rest = rest.sliced(start);
     // `.` stops at a line end, which the value may not hold.
-    if (rest.isEmpty() || rest.contains(u'\r') || rest.contains(u'\n'))
+    if (rest.isEmpty())
         return std::nullopt;
+    for (const QChar c : rest) {
+        if (c == u'\r' || c == u'\n')
+            return std::nullopt;
+    }
     return rest;
 }
 
@@ -75,7 +118,7 @@ inline std::optional<QStringView> aiSpacedValue(QStringView rest)
 inline bool aiStartsWithAny(QStringView line, std::initializer_list<QStringView> prefixes)
 {
     for (const QStringView prefix : prefixes) {
-        if (line.startsWith(prefix, Qt::CaseInsensitive))
+        if (aiStartsWithCaseless(line, prefix))
             return true;
     }
     return false;
@@ -85,7 +128,7 @@ inline bool aiStartsWithAny(QStringView line, std::initializer_list<QStringView>
 // its end: the word, or none when the line does not match.
 inline std::optional<QStringView> aiPrefixedWord(QStringView line, QStringView prefix)
 {
-    if (!line.startsWith(prefix, Qt::CaseInsensitive))
+    if (!aiStartsWithCaseless(line, prefix))
         return std::nullopt;
     QStringView rest = line.sliced(prefix.size());
     while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))
@@ -150,7 +193,7 @@ inline std::optional<std::pair<QStringView, QStringView>> aiScopedSearch(QString
         qsizetype word = at;
         while (word < value.size() && aiIsAsciiSpace(value[word]))
             ++word;
-        if (!value.sliced(word).startsWith(u"in", Qt::CaseInsensitive) || word + 2 >= value.size()
+        if (!aiStartsWithCaseless(value.sliced(word), aiLiteral(u"in")) || word + 2 >= value.size()
             || !aiIsAsciiSpace(value[word + 2]))
             continue;
         if (const auto scope = aiSpacedValue(value.sliced(word + 2)))

@@ -1,5 +1,6 @@
 #include "utils/helper/ai/ai_protected_paths_helper.h"
 
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_security_rules.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
@@ -29,33 +30,71 @@ bool isPlainAscii(QStringView text)
     return true;
 }
 
-bool equalsCaseless(QStringView a, QStringView b)
+// Caseless comparisons of ASCII texts, where letter case folds only within
+// ASCII: what Qt::CaseInsensitive gives there, read inline.
+char16_t asciiLower(QChar c)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
 }
 
-// The credential files, by the last segment of a slashed path.
+bool equalsCaseless(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool startsWithCaseless(QStringView text, QStringView start)
+{
+    return text.size() >= start.size() && equalsCaseless(text.first(start.size()), start);
+}
+
+bool endsWithCaseless(QStringView text, QStringView end)
+{
+    return text.size() >= end.size() && equalsCaseless(text.last(end.size()), end);
+}
+
+// The names below as views made when compiled (a view made from an array
+// where it is used looks for its end each time).
+constexpr QStringView credentialNames[] = {u"firebase_options.dart", u"google-services.json",
+                                           u"GoogleService-Info.plist", u"key.properties"};
+constexpr QStringView serviceAccountStarts[] = {u"serviceaccount", u"service_account", u"service-account"};
+constexpr QStringView credentialExtensions[] = {u".jks", u".keystore", u".p12", u".pem", u".mobileprovision"};
+constexpr QStringView envName = u".env";
+constexpr QStringView envPrefix = u".env.";
+constexpr QStringView jsonExtension = u".json";
+constexpr QStringView adminSdk = u"firebase-adminsdk";
+constexpr QStringView skillEnd = u"_skill";
+constexpr QStringView markdownExtension = u".md";
+constexpr QStringView readmeName = u"readme.md";
+constexpr QStringView docsFolder = u"docs/";
+
+// The credential files, by the last segment of a slashed, plain ASCII path.
 bool isCredentialName(QStringView name)
 {
-    if (equalsCaseless(name, u".env") || (name.startsWith(u".env.", Qt::CaseInsensitive) && name.size() > 5))
+    if (equalsCaseless(name, envName) || (name.size() > envPrefix.size() && startsWithCaseless(name, envPrefix)))
         return true;
-    for (const QStringView exact :
-         {u"firebase_options.dart", u"google-services.json", u"GoogleService-Info.plist", u"key.properties"}) {
+    for (const QStringView exact : credentialNames) {
         if (equalsCaseless(name, exact))
             return true;
     }
-    if (name.endsWith(u".json", Qt::CaseInsensitive)) {
-        const qsizetype jsonAt = name.size() - 5;
-        const qsizetype adminSdk = name.indexOf(u"firebase-adminsdk", 0, Qt::CaseInsensitive);
-        if (adminSdk >= 0 && adminSdk + 17 <= jsonAt)
+    if (endsWithCaseless(name, jsonExtension)) {
+        const qsizetype jsonAt = name.size() - jsonExtension.size();
+        const qsizetype adminSdkAt = name.indexOf(adminSdk, 0, Qt::CaseInsensitive);
+        if (adminSdkAt >= 0 && adminSdkAt + adminSdk.size() <= jsonAt)
             return true;
-        for (const QStringView start : {u"serviceaccount", u"service_account", u"service-account"}) {
-            if (name.startsWith(start, Qt::CaseInsensitive) && start.size() <= jsonAt)
+        for (const QStringView start : serviceAccountStarts) {
+            if (startsWithCaseless(name, start) && start.size() <= jsonAt)
                 return true;
         }
     }
-    for (const QStringView extension : {u".jks", u".keystore", u".p12", u".pem", u".mobileprovision"}) {
-        if (name.endsWith(extension, Qt::CaseInsensitive) && name.size() > extension.size())
+    for (const QStringView extension : credentialExtensions) {
+        if (name.size() > extension.size() && endsWithCaseless(name, extension))
             return true;
     }
     return false;
@@ -111,21 +150,22 @@ namespace {
 bool isProtectedPlainPath(QStringView text)
 {
     // Every skill name ends in "_skill"; the underscore is rare.
-    for (qsizetype at = text.indexOf(u'_'); at >= 0; at = text.indexOf(u'_', at + 1)) {
-        if (text.sliced(at).startsWith(u"_skill", Qt::CaseInsensitive)) {
+    for (qsizetype at = aiIndexOf(text, u'_'); at >= 0; at = aiIndexOf(text, u'_', at + 1)) {
+        if (startsWithCaseless(text.sliced(at), skillEnd)) {
             if (skillAsset().hasMatch(text.toString()))
                 return true;
             break;
         }
     }
     const QStringView name = text.sliced(text.lastIndexOf(u'/') + 1);
-    return isCredentialName(name) || (name.endsWith(u".md", Qt::CaseInsensitive) && name.size() > 3);
+    return isCredentialName(name)
+           || (name.size() > markdownExtension.size() && endsWithCaseless(name, markdownExtension));
 }
 
 // isProjectDocsPath on a plain ASCII path that slashing leaves as it is.
 bool isPlainDocsPath(QStringView text)
 {
-    if (!text.startsWith(u"docs/", Qt::CaseInsensitive))
+    if (!startsWithCaseless(text, docsFolder))
         return false;
     int segments = 0;
     bool inSegment = false;
@@ -146,9 +186,15 @@ bool isPlainDocsPath(QStringView text)
 bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
 {
     // Most paths are plain, slashed and trimmed already: read them in place.
-    if (!path.isEmpty() && isPlainAscii(path) && path.front() != u' ' && path.back() != u' '
-        && !path.contains(u'\\')) {
-        if (path.compare(u"readme.md", Qt::CaseInsensitive) == 0 || isPlainDocsPath(path))
+    const auto isPlainSlashed = [](QStringView text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() >= 0x7F || c == u'\\')
+                return false;
+        }
+        return true;
+    };
+    if (!path.isEmpty() && path.front() != u' ' && path.back() != u' ' && isPlainSlashed(path)) {
+        if (equalsCaseless(path, readmeName) || isPlainDocsPath(path))
             return false;
         return isProtectedPlainPath(path);
     }

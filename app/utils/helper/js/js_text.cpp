@@ -24,10 +24,16 @@ bool jsIsWhiteSpace(char16_t c)
 }
 
 namespace {
+// jsIsWhiteSpace with the ASCII characters, most of any text, read inline.
+bool isWhiteSpace(char16_t c)
+{
+    return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : jsIsWhiteSpace(c);
+}
+
 qsizetype firstKept(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && jsIsWhiteSpace(text[i].unicode()))
+    while (i < text.size() && isWhiteSpace(text[i].unicode()))
         ++i;
     return i;
 }
@@ -35,7 +41,7 @@ qsizetype firstKept(QStringView text)
 qsizetype endKept(QStringView text, qsizetype from)
 {
     qsizetype end = text.size();
-    while (end > from && jsIsWhiteSpace(text[end - 1].unicode()))
+    while (end > from && isWhiteSpace(text[end - 1].unicode()))
         --end;
     return end;
 }

@@ -72,6 +72,8 @@ TEST(AiActivityHelperTest, CommandBlocks)
          false},
         {"no run and no output gives nothing", commandBlock("id: a\ntitle: T\nstatus: success"), false, 0, false,
          false, false},
+        {"status words in any case", commandBlock("status: DONE\nrun: x"), false, 1, false, true, false},
+        {"failed status", commandBlock("Status: Failed\nrun: x"), true, 1, false, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,6 +102,31 @@ TEST(AiActivityHelperTest, CommandIdsTitlesAndEchoedInstructions)
     EXPECT_EQ(items[0].command()->title, QStringLiteral("Running command"));
     EXPECT_EQ(items[0].sealId(), QStringLiteral("cmd:Running command"));
     EXPECT_EQ(items[2].command()->commands, QStringList{"lonely"});
+}
+
+// Items of every kind come in text order; a command block written again
+// keeps its first place in the list of commands but takes the later block's
+// offset, so it moves past what lies between the two.
+TEST(AiActivityHelperTest, KindsMergeInTextOrder)
+{
+    const QString text = commandBlock("id: a\nrun: first") + fileDiffBlock("lib/a.dart", "{\"additions\":1}")
+                         + commandBlock("run: unkeyed") + exploreBlock("grep: x\nglob: y")
+                         + commandBlock("id: b\nrun: other") + commandBlock("id: a\nrun: again")
+                         + fileDiffBlock("lib/b.dart", "{\"deletions\":1}");
+    const auto matches = AiActivityHelper::parsePositioned(text, {}, {}, nullptr, false);
+    QStringList order;
+    for (const AiActivityPositionedMatch& m : matches) {
+        if (const AiCommandActivity* c = m.item.command())
+            order.append(c->commands.join(u','));
+        else if (const AiFileDiffActivity* f = m.item.fileDiff())
+            order.append(f->path);
+        else
+            order.append(m.item.explore()->label);
+    }
+    EXPECT_EQ(order, (QStringList{"lib/a.dart", "unkeyed", "Grepped x", "Globbed y", "other", "again", "lib/b.dart"}))
+        << order.join(u' ').toStdString();
+    for (qsizetype i = 1; i < matches.size(); ++i)
+        EXPECT_LE(matches[i - 1].start, matches[i].start);
 }
 
 // The open searches would otherwise match at the first block, closed or not,
@@ -145,6 +172,11 @@ TEST(AiActivityHelperTest, ExploreLines)
     const Row rows[] = {
         {u"explore: lib/a.dart:10-20", u"Read a.dart L10-20", AiExploreKind::fileRead, u"lib/a.dart"},
         {u"Explore: /lib/a.dart#L10-20", u"Read a.dart L10-20", AiExploreKind::fileRead, u"lib/a.dart"},
+        {u"explore: lib/a.dart:007-0012", u"Read a.dart L7-12", AiExploreKind::fileRead, u"lib/a.dart"},
+        {u"explore: lib/a.dart:99999999999-2", u"Read a.dart", AiExploreKind::fileRead, u"lib/a.dart"},
+        {u"explore: lib/\u00e9t\u00e9.dart#L3-4", u"Read \u00e9t\u00e9.dart L3-4", AiExploreKind::fileRead,
+         u"lib/\u00e9t\u00e9.dart"},
+        {u"explore: \\lib\\b.dart ", u"Read b.dart", AiExploreKind::fileRead, u"lib/b.dart"},
         {u"explore: map", u"Project map", AiExploreKind::structureMap, u"map"},
         {u"explore: map lib", u"Project map", AiExploreKind::structureMap, u"map"},
         {u"explore: symbols lib/x/y.dart", u"Symbols y.dart", AiExploreKind::structureMap, u"symbols lib/x/y.dart"},
@@ -155,6 +187,7 @@ TEST(AiActivityHelperTest, ExploreLines)
         {u"checked: a:b.dart", u"Read a:b.dart", AiExploreKind::fileRead, u"a:b.dart"},
         {u"grep: render in lib", u"Grepped render in lib", AiExploreKind::search, u""},
         {u"search: TODO", u"Grepped TODO", AiExploreKind::search, u""},
+        {u"grep: na\u00efve  IN  lib/\u00e9 ", u"Grepped na\u00efve in lib/\u00e9", AiExploreKind::search, u""},
         {u"glob: **/*.dart", u"Globbed **/*.dart", AiExploreKind::glob, u""},
         {u"semantic: where is auth", u"Semantic search where is auth", AiExploreKind::semanticSearch, u""},
         {u"semantic_search: x", u"Semantic search x", AiExploreKind::semanticSearch, u""},

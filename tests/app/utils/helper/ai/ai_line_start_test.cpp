@@ -117,3 +117,29 @@ TEST(AiLineStartTest, ExploreValueReadersMatchThePatterns)
         }
     }
 }
+
+// The inline caseless prefix test and character search against the library
+// calls they stand for, on ASCII text and on the characters that a caseless
+// comparison folds onto ASCII letters (Kelvin sign, long s) or that sit next
+// to them in a line.
+TEST(AiLineStartTest, InlineSearchesMatchTheLibrary)
+{
+    const QStringList fragments = {"status:", "STATUS", "Title", "ti", "run:", "in", "IN", "k", "K", "s", ":", " ",
+                                   "\u212A", "\u017F", "\u00E9", "\u00A0", "\r", "\n", "\\", "_", "x"};
+    const QStringList prefixes = {"status:", "title:", "run:", "id:", "in", "k", "use ", "s"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(13));
+    for (int round = 0; round < 6000; ++round) {
+        const QString line = joinedFragments(rng, fragments, 5);
+        SCOPED_TRACE(line.toStdString());
+        for (const QString& prefix : prefixes)
+            ASSERT_EQ(aiStartsWithCaseless(line, prefix), QStringView(line).startsWith(prefix, Qt::CaseInsensitive))
+                << prefix.toStdString();
+        for (const char16_t c : {u'\n', u'\\', u'_', u'k'}) {
+            const qsizetype from = qsizetype(rng() % (line.size() + 2));
+            ASSERT_EQ(aiIndexOf(line, c, from), QStringView(line).indexOf(QChar(c), from));
+        }
+    }
+    EXPECT_EQ(aiLiteral(u"status:"), QStringView(u"status:"));
+    EXPECT_EQ(aiLiteral(u"status:").size(), 7);
+}

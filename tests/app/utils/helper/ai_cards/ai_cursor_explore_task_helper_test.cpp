@@ -5,8 +5,13 @@
 #include "utils/helper/ai/ai_cursor_task_helper.h"
 #include "utils/helper/ai/ai_cursor_todo_status_helper.h"
 #include "utils/helper/ai/ai_protected_paths_helper.h"
+#include "utils/helper/js/js_text.h"
+
+#include "support/random_seed.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -198,6 +203,39 @@ TEST(AiCursorEditPathsHelperTest, EditableFilePaths)
     for (const char16_t* path : {u"", u"  ", u"/", u"lib/widgets/", u"lib/(group)", u"notes.", u"lib\\ui\\"})
         EXPECT_FALSE(AiCursorEditPathsHelper::isEditableFilePath(path)) << QString::fromUtf16(path).toStdString();
     EXPECT_TRUE(AiProtectedPathsHelper::isProtectedFromAi(u".env"));
+}
+
+// isEditableFilePath reads the path in place; this is the reading it stands
+// for: trimmed, slashed, one leading slash dropped, split into segments.
+bool isEditableBySplitting(const QString& path)
+{
+    QString text = jsTrim(path);
+    text.replace(u'\\', u'/');
+    if (text.startsWith(u'/'))
+        text.remove(0, 1);
+    if (text.isEmpty() || text.endsWith(u'/'))
+        return false;
+    const QStringList segments = text.split(u'/', Qt::SkipEmptyParts);
+    if (segments.isEmpty())
+        return false;
+    const QString name = segments.last();
+    if (name.startsWith(u'(') && name.endsWith(u')'))
+        return false;
+    return !name.endsWith(u'.');
+}
+
+TEST(AiCursorEditPathsHelperTest, EditableFilePathsReadAsSplitting)
+{
+    const QStringList fragments = {"/", "\\", "//", "lib", "a.dart", ".", "(", ")", "(x)", " ", "\u00a0", "\u2028",
+                                   "\t", "\n", "main", ".env", "\u00e9"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(17));
+    for (int round = 0; round < 6000; ++round) {
+        QString path;
+        for (int i = int(rng() % 6); i >= 0; --i)
+            path += fragments.at(int(rng() % fragments.size()));
+        ASSERT_EQ(AiCursorEditPathsHelper::isEditableFilePath(path), isEditableBySplitting(path)) << path.toStdString();
+    }
 }
 
 } // namespace

@@ -2,8 +2,14 @@
 
 #include "utils/helper/ai/ai_cursor_shell_helper.h"
 #include "utils/helper/ai/ai_cursor_tool_payload_helper.h"
+#include "utils/helper/js/js_regex.h"
+#include "utils/helper/js/js_text.h"
+
+#include "support/random_seed.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -143,6 +149,29 @@ TEST(AiCursorShellHelperTest, ExitCodeSources)
     EXPECT_FALSE(AiCursorShellHelper::exitCodeFromResult(QVariantMap{{"exitCode", 1.5}}));
     // The result's exit code wins over the output lines.
     EXPECT_EQ(AiCursorShellHelper::resolveExitCode({"exit code: 1"}, QVariantMap{{"exit_code", "0"}}), 0);
+}
+
+// Output lines are first tested for the words of the exit-code pattern by
+// hand; the pattern decides the rest. Random lines built from the words in
+// both cases, broken up, and the characters a caseless match could fold.
+TEST(AiCursorShellHelperTest, ExitCodeOfOutputLinesAsThePatternReads)
+{
+    const JsRegex pattern(u"exit code:\\s*(-?\\d+)", JsRegex::CaseInsensitive);
+    const QStringList fragments = {"exit code:", "EXIT CODE:", "Exit Code: ", "exit", " code:", "e", "xit code:",
+                                   "-", "0", "12", " ", "\t", "x", "\u212A", "\u00e9", "done "};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(19));
+    for (int round = 0; round < 6000; ++round) {
+        QString line;
+        for (int i = int(rng() % 5); i >= 0; --i)
+            line += fragments.at(int(rng() % fragments.size()));
+        const JsRegexMatch m = pattern.match(jsTrim(line));
+        std::optional<int> expected;
+        bool ok = false;
+        if (const int code = m.hasMatch() ? m.capturedView(1).toInt(&ok) : 0; ok)
+            expected = code;
+        ASSERT_EQ(AiCursorShellHelper::exitCodeFromOutputLines({line}), expected) << line.toStdString();
+    }
 }
 
 TEST(AiCursorShellHelperTest, VerifyBridgeCurl)
