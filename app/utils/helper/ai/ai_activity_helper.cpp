@@ -100,7 +100,7 @@ bool isNormalized(QStringView path)
         return c.unicode() < 0x80 ? aiIsAsciiSpace(c) : jsIsWhiteSpace(c.unicode());
     };
     return !path.isEmpty() && path.front() != u'/' && !isSpace(path.front()) && !isSpace(path.back())
-           && aiIndexOf(path, u'\\') < 0;
+           && aiIndexOfChar(path, u'\\') < 0;
 }
 
 // normalizePath(raw), copying `raw` as it is where normalizing would leave
@@ -414,7 +414,7 @@ void readActivityBody(QStringView body, Add&& add)
 {
     static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
     for (qsizetype from = 0; from <= body.size();) {
-        qsizetype lineEnd = aiIndexOf(body, u'\n', from);
+        qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
             lineEnd = body.size();
         const QStringView line = jsTrimmedView(body.sliced(from, lineEnd - from));
@@ -455,7 +455,7 @@ template <class Visit>
 void forEachLine(QStringView body, Visit&& visit)
 {
     for (qsizetype from = 0; from <= body.size();) {
-        qsizetype lineEnd = aiIndexOf(body, u'\n', from);
+        qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
             lineEnd = body.size();
         if (!visit(body.sliced(from, lineEnd - from)))
@@ -500,7 +500,7 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
     command.blockId = blockId;
     QString title;
     for (qsizetype from = 0, lineEnd = 0; from <= body.size(); from = lineEnd + 1) {
-        lineEnd = aiIndexOf(body, u'\n', from);
+        lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
             lineEnd = body.size();
         const QStringView rawLine = body.sliced(from, lineEnd - from);

@@ -19,7 +19,7 @@ constexpr QStringView aiLiteral(const char16_t (&text)[N])
 
 // text.indexOf(c, from) read inline, quicker than the library call on the
 // short lines of a block; -1 when `c` is not there.
-inline qsizetype aiIndexOf(QStringView text, char16_t c, qsizetype from = 0)
+inline qsizetype aiIndexOfChar(QStringView text, char16_t c, qsizetype from = 0)
 {
     for (qsizetype i = from; i < text.size(); ++i) {
         if (text[i].unicode() == c)

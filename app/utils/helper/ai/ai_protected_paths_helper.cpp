@@ -150,7 +150,7 @@ namespace {
 bool isProtectedPlainPath(QStringView text)
 {
     // Every skill name ends in "_skill"; the underscore is rare.
-    for (qsizetype at = aiIndexOf(text, u'_'); at >= 0; at = aiIndexOf(text, u'_', at + 1)) {
+    for (qsizetype at = aiIndexOfChar(text, u'_'); at >= 0; at = aiIndexOfChar(text, u'_', at + 1)) {
         if (startsWithCaseless(text.sliced(at), skillEnd)) {
             if (skillAsset().hasMatch(text.toString()))
                 return true;

@@ -137,7 +137,7 @@ TEST(AiLineStartTest, InlineSearchesMatchTheLibrary)
                 << prefix.toStdString();
         for (const char16_t c : {u'\n', u'\\', u'_', u'k'}) {
             const qsizetype from = qsizetype(rng() % (line.size() + 2));
-            ASSERT_EQ(aiIndexOf(line, c, from), QStringView(line).indexOf(QChar(c), from));
+            ASSERT_EQ(aiIndexOfChar(line, c, from), QStringView(line).indexOf(QChar(c), from));
         }
     }
     EXPECT_EQ(aiLiteral(u"status:"), QStringView(u"status:"));
