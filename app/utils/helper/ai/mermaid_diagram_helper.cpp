@@ -440,6 +440,20 @@ bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
     while (at < line.size() && jsIsWhiteSpace(line[at].unicode()))
         ++at;
     const QStringView rest = line.sliced(at);
+    if (rest.isEmpty())
+        return false;
+    // The keywords' first letters, as bits from "a": most lines part here.
+    static constexpr quint32 firstLetters = [] {
+        quint32 bits = 0;
+        for (const QStringView keyword : keywords)
+            bits |= 1u << (keyword[0].unicode() - u'a');
+        return bits;
+    }();
+    if (const char16_t first = rest[0].unicode(); first < 0x80) {
+        const char16_t lower = first >= u'A' && first <= u'Z' ? char16_t(first + (u'a' - u'A')) : first;
+        if (lower < u'a' || lower > u'z' || !(firstLetters & (1u << (lower - u'a'))))
+            return false;
+    }
     // True when `rest` may start with `keyword`: a non-ASCII character in the
     // compared part may fold onto an ASCII letter, so it never rules out.
     const auto mayStartWith = [&](QStringView keyword) {
