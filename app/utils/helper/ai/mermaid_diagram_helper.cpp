@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <functional>
+#include <list>
 
 namespace {
 
@@ -648,49 +649,126 @@ qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
 
 } // namespace
 
+namespace {
+
+// Calls `taken(start, end)` for each fence that preserveMermaidFencesOnly
+// takes out, in text order.
+template <class Taken>
+void forEachTakenFence(QStringView text, Taken&& taken)
+{
+    qsizetype from = 0;
+    while (true) {
+        // Every place "```" starts is tried, overlapping ones in longer runs too.
+        const qsizetype at = aiIndexOf(text, u"```", from);
+        if (at < 0)
+            break;
+        QStringView info;
+        const qsizetype end = fenceEndAt(text, at, info);
+        if (end < 0) {
+            from = at + 1;
+            continue;
+        }
+        if (info.compare(u"mermaid", Qt::CaseInsensitive) != 0)
+            taken(at, end);
+        from = end;
+    }
+}
+
+// The lines of preserveMermaidFencesOnly(text), split at line feeds, without
+// the copy: views into the text where a line has text from one kept piece
+// only, into a string of `joined` where taken-out fences join the text of
+// several pieces into one line.
+QList<QStringView> keptLines(QStringView text, std::list<QString>& joined)
+{
+    QList<QStringView> lines;
+    // Room for lines of some 50 characters: a long reply's list then grows
+    // rarely, if at all.
+    lines.reserve(text.size() / 50 + 16);
+    QStringView first;   // the current line's first non-empty part
+    QString whole;       // the current line so far, once a second part comes
+    bool isJoined = false;
+    const auto add = [&](QStringView part) {
+        if (part.isEmpty())
+            return;
+        if (first.isEmpty() && !isJoined) {
+            first = part;
+            return;
+        }
+        if (!isJoined) {
+            whole = first.toString();
+            isJoined = true;
+        }
+        whole += part;
+    };
+    const auto endLine = [&] {
+        if (isJoined) {
+            joined.push_back(std::move(whole));
+            whole = QString();
+            isJoined = false;
+            lines.append(joined.back());
+        } else {
+            lines.append(first);
+        }
+        first = QStringView();
+    };
+    // The kept piece [from, to); the last one ends the last line.
+    const auto piece = [&](qsizetype from, qsizetype to, bool last) {
+        const QStringView kept = text.first(to);
+        qsizetype start = from;
+        for (qsizetype feed = kept.indexOf(u'\n', start); feed >= 0; feed = kept.indexOf(u'\n', start)) {
+            add(kept.sliced(start, feed - start));
+            endLine();
+            start = feed + 1;
+        }
+        add(kept.sliced(start));
+        if (last)
+            endLine();
+    };
+    qsizetype copied = 0;
+    forEachTakenFence(text, [&](qsizetype start, qsizetype end) {
+        piece(copied, start, false);
+        copied = end;
+    });
+    piece(copied, text.size(), true);
+    return lines;
+}
+
+} // namespace
+
 QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
 {
     const QStringView view(text);
     QString out;
     qsizetype copied = 0;
-    qsizetype from = 0;
     bool changed = false;
-    while (true) {
-        // Every place "```" starts is tried, overlapping ones in longer runs too.
-        const qsizetype at = aiIndexOf(view, u"```", from);
-        if (at < 0)
-            break;
-        QStringView info;
-        const qsizetype end = fenceEndAt(view, at, info);
-        if (end < 0) {
-            from = at + 1;
-            continue;
+    forEachTakenFence(view, [&](qsizetype start, qsizetype end) {
+        if (!changed) {
+            out.reserve(text.size());
+            changed = true;
         }
-        if (info.compare(u"mermaid", Qt::CaseInsensitive) != 0) {
-            if (!changed) {
-                out.reserve(text.size());
-                changed = true;
-            }
-            out += view.sliced(copied, at - copied);
-            copied = end;
-        }
-        from = end;
-    }
+        out += view.sliced(copied, start - copied);
+        copied = end;
+    });
     if (!changed)
         return text;
     out += view.sliced(copied);
     return out;
 }
 
-QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
+namespace {
+
+// The diagrams of `text`: its closed mermaid fences, else its open one, then
+// the bare blocks among `lines`, the lines of the text without its other
+// fences.
+QStringList diagramsOf(const QString& text, const QList<QStringView>& lines)
 {
     QStringList taken;
     QSet<QString> seen;
     const auto offer = [&](const QString& candidate) {
-        const QString cleaned = sanitizeSource(candidate);
+        const QString cleaned = MermaidDiagramHelper::sanitizeSource(candidate);
         if (cleaned.isEmpty() || seen.contains(cleaned))
             return;
-        if (!isRenderableSource(cleaned))
+        if (!MermaidDiagramHelper::isRenderableSource(cleaned))
             return;
         seen.insert(cleaned);
         taken.append(cleaned);
@@ -708,17 +786,33 @@ QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
             offer(body);
         }
     }
-    // Views of the lines: a block's lines are read back as one slice of the text.
-    const QString rest = preserveMermaidFencesOnly(text);
-    const QList<QStringView> lines = QStringView(rest).split(u'\n');
     scanRawBlocks(lines, [](qsizetype) { return true; }, [&](qsizetype start, qsizetype end) {
-        const QStringView first = lines.at(start);
-        const QStringView last = lines.at(end - 1);
-        const QString source = sanitizeSource(QStringView(first.begin(), last.end()).toString());
+        QString block;
+        for (qsizetype i = start; i < end; ++i) {
+            if (i > start)
+                block += u'\n';
+            block += lines.at(i);
+        }
+        const QString source = MermaidDiagramHelper::sanitizeSource(block);
         if (!source.isEmpty())
             offer(source);
     });
     return taken;
+}
+
+} // namespace
+
+QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
+{
+    // The lines of the text without its other fences, read in place.
+    std::list<QString> joined;
+    return diagramsOf(text, keptLines(text, joined));
+}
+
+QStringList MermaidDiagramHelper::extractDiagramsByPattern(const QString& text)
+{
+    const QString rest = preserveMermaidFencesOnlyByPattern(text);
+    return diagramsOf(text, QStringView(rest).split(u'\n'));
 }
 
 bool MermaidDiagramHelper::looksLikeMermaid(const QString& text)
