@@ -1,6 +1,5 @@
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
-#include "utils/helper/ai/ai_text_find.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
@@ -622,6 +621,19 @@ bool isAsciiWordCharacter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
+// The first place at or after `from` where "```" starts. Backticks are rare
+// in prose: the search for one runs wide, and most that it finds start a
+// fence.
+qsizetype tripleBacktickAt(QStringView text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(u'`', from); at >= 0 && at + 3 <= n; at = text.indexOf(u'`', at + 1)) {
+        if (text[at + 1] == u'`' && text[at + 2] == u'`')
+            return at;
+    }
+    return -1;
+}
+
 // The end of the fence that starts at `at` ("```", a word, white space up to
 // its last line feed, a body up to the next "\n```" or the end), as the
 // pattern of preserveMermaidFencesOnlyByPattern reads it; -1 when no fence
@@ -643,7 +655,11 @@ qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
     }
     if (bodyStart < 0)
         return -1;
-    const qsizetype close = aiIndexOf(text, u"\n```", bodyStart);
+    // "\n```" from the body on: a fence after a line feed.
+    qsizetype fence = tripleBacktickAt(text, bodyStart + 1);
+    while (fence >= 0 && text[fence - 1] != u'\n')
+        fence = tripleBacktickAt(text, fence + 1);
+    const qsizetype close = fence < 0 ? -1 : fence - 1;
     return close < 0 ? n : close + 4;
 }
 
@@ -659,7 +675,7 @@ void forEachTakenFence(QStringView text, Taken&& taken)
     qsizetype from = 0;
     while (true) {
         // Every place "```" starts is tried, overlapping ones in longer runs too.
-        const qsizetype at = aiIndexOf(text, u"```", from);
+        const qsizetype at = tripleBacktickAt(text, from);
         if (at < 0)
             break;
         QStringView info;
