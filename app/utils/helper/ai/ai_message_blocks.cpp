@@ -2,9 +2,8 @@
 
 #include "utils/helper/js/js_text.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 namespace {
@@ -291,17 +290,30 @@ QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
     // Most fences are closers or other kinds: the first characters of the
     // names rule them out before any name is compared. An empty name goes
     // with every fence.
-    QVarLengthArray<char16_t, 8> firsts;
+    std::bitset<128> asciiFirsts;
+    bool otherFirsts = false; // a name starts with a non-ASCII character
     bool anyFence = false;
     for (const QString& name : kinds) {
         if (name.isEmpty())
             anyFence = true;
-        else if (!firsts.contains(name.front().unicode()))
-            firsts.append(name.front().unicode());
+        else if (name.front().unicode() < 128)
+            asciiFirsts.set(name.front().unicode());
+        else
+            otherFirsts = true;
     }
+    const auto mayStartAName = [&](QStringView info) {
+        if (anyFence)
+            return true;
+        if (info.isEmpty())
+            return false;
+        const char16_t first = info.front().unicode();
+        return first < 128 ? asciiFirsts.test(first) : otherFirsts;
+    };
     // The removed spans first, so that the text left is copied once into a
     // string of its size.
     std::vector<std::pair<qsizetype, qsizetype>> removed;
+    // Room for a block at every other fence, as most take two.
+    removed.reserve(size_t(m_fences.size() / 2));
     qsizetype removedLength = 0;
     qsizetype kept = 0; // where the text after the last removed block starts
     for (qsizetype i = 0; i < m_fences.size(); ++i) {
@@ -309,11 +321,14 @@ QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
         if (fence < kept)
             continue;
         const QStringView info = text.sliced(fence + codeFence.size());
-        if (!anyFence && (info.isEmpty() || !firsts.contains(info.front().unicode())))
+        if (!mayStartAName(info))
             continue;
+        // The names' first and last characters part most of them before a
+        // whole compare.
         const auto kind = std::find_if(kinds.cbegin(), kinds.cend(), [&](const QString& name) {
-            return name.size() <= info.size() && (name.isEmpty() || name.front() == info.front())
-                   && info.first(name.size()) == name;
+            return name.isEmpty()
+                   || (name.size() <= info.size() && name.front() == info.front()
+                       && name.back() == info[name.size() - 1] && info.first(name.size()) == name);
         });
         if (kind == kinds.cend())
             continue;
