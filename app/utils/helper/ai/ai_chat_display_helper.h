@@ -112,6 +112,8 @@ public:
                                     bool includeDeliveryFallback, bool isStreaming, const QString& text,
                                     const QString& prose);
     static QString extractUserFacingSummary(const QString& text);
+    // The same by the heading pattern over the whole text: the reference.
+    static QString extractUserFacingSummaryByPattern(const QString& text);
     static bool isMetaParagraph(const QString& paragraph);
     static QString collapseRepeatedParagraphs(const QString& text);
     // A reply emitted twice in a row, shown once. Linear in the text length.

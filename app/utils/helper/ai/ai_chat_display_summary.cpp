@@ -11,6 +11,7 @@
 #include "utils/helper/js/js_text.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -238,17 +239,88 @@ bool AiChatDisplayHelper::isMetaParagraph(const QString& paragraph)
     return metaStart.hasMatch(firstLine) || parseQuestion(paragraph).has_value() || isMostlyQuestionJson(paragraph);
 }
 
-QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
+namespace {
+
+// The summary once the heading's match (if any) is known: the text after the
+// heading, else the last paragraph that is not about the work.
+QString userFacingSummaryOf(const JsRegexMatch& heading, const std::function<QString()>& trimmedText)
 {
-    const QString trimmed = jsTrim(text);
-    const JsRegexMatch heading = summaryHeading().match(trimmed);
+    using H = AiChatDisplayHelper;
     if (heading.hasMatch()) {
         const QString rest = jsTrim(heading.capturedView(1));
-        return rest.isEmpty() ? QString() : collapseRepeatedParagraphs(rest);
+        return rest.isEmpty() ? QString() : H::collapseRepeatedParagraphs(rest);
     }
-    QStringList paragraphs = paragraphsOf(trimmed);
-    paragraphs.removeIf([](const QString& p) { return isMetaParagraph(p); });
-    return paragraphs.isEmpty() ? QString() : collapseRepeatedParagraphs(paragraphs.last());
+    QStringList paragraphs = paragraphsOf(trimmedText());
+    paragraphs.removeIf([](const QString& p) { return H::isMetaParagraph(p); });
+    return paragraphs.isEmpty() ? QString() : H::collapseRepeatedParagraphs(paragraphs.last());
+}
+
+// Where the summary heading pattern may first match in `text`: 0 or a line
+// feed after which the heading's words may come; -1 when it matches nowhere.
+// No match starts before it, so the pattern read from there finds the match
+// it finds in the whole text.
+qsizetype summaryHeadingCandidate(QStringView text)
+{
+    static constexpr QStringView words = u"user-facing summary";
+    const qsizetype n = text.size();
+    // ASCII characters decide; a non-ASCII one may fold onto an ASCII letter
+    // (the long s onto "s") and leaves the answer to the pattern.
+    const auto wordsMayStartAt = [&](qsizetype at) {
+        if (n - at < words.size())
+            return false;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            char16_t c = text[at + i].unicode();
+            if (c >= 0x80)
+                return true;
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != words[i].unicode())
+                return false;
+        }
+        return true;
+    };
+    // `(?:#{1,3}\s*)?` before the words: with a run of hashes only the whole
+    // run (at most three) and the whole white space after it can lead to them,
+    // as neither a "#" nor white space starts the words.
+    const auto headingMayStartAt = [&](qsizetype lineStart) {
+        qsizetype at = lineStart;
+        while (at < n && at - lineStart < 4 && text[at] == u'#')
+            ++at;
+        if (at - lineStart > 3)
+            return false;
+        if (at > lineStart) {
+            while (at < n && jsIsWhiteSpace(text[at].unicode()))
+                ++at;
+        }
+        return wordsMayStartAt(at);
+    };
+    if (headingMayStartAt(0))
+        return 0;
+    for (qsizetype feed = text.indexOf(u'\n'); feed >= 0; feed = text.indexOf(u'\n', feed + 1)) {
+        if (headingMayStartAt(feed + 1))
+            return feed;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
+{
+    // The pattern reads the trimmed text from the first place a heading may
+    // start: a line feed there cannot start a match through "^", and the
+    // text's end is the same.
+    const QStringView trimmed = jsTrimmedView(text);
+    const qsizetype from = summaryHeadingCandidate(trimmed);
+    const JsRegexMatch heading =
+        from < 0 ? JsRegexMatch() : summaryHeading().match(trimmed.sliced(from).toString());
+    return userFacingSummaryOf(heading, [&] { return trimmed.toString(); });
+}
+
+QString AiChatDisplayHelper::extractUserFacingSummaryByPattern(const QString& text)
+{
+    const QString trimmed = jsTrim(text);
+    return userFacingSummaryOf(summaryHeading().match(trimmed), [&] { return trimmed; });
 }
 
 namespace {

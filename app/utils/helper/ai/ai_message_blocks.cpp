@@ -3,6 +3,7 @@
 #include "utils/helper/js/js_text.h"
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 namespace {
@@ -287,30 +288,71 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAt(Kind kind, qsizetyp
 QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
 {
     const QStringView text(m_text);
-    QString out;
-    qsizetype kept = 0; // start of the text not yet copied
-    for (const qsizetype fence : m_fences) {
+    // Most fences are closers or other kinds: the first characters of the
+    // names rule them out before any name is compared. An empty name goes
+    // with every fence.
+    std::bitset<128> asciiFirsts;
+    bool otherFirsts = false; // a name starts with a non-ASCII character
+    bool anyFence = false;
+    for (const QString& name : kinds) {
+        if (name.isEmpty())
+            anyFence = true;
+        else if (name.front().unicode() < 128)
+            asciiFirsts.set(name.front().unicode());
+        else
+            otherFirsts = true;
+    }
+    const auto mayStartAName = [&](QStringView info) {
+        if (anyFence)
+            return true;
+        if (info.isEmpty())
+            return false;
+        const char16_t first = info.front().unicode();
+        return first < 128 ? asciiFirsts.test(first) : otherFirsts;
+    };
+    // The removed spans first, so that the text left is copied once into a
+    // string of its size.
+    std::vector<std::pair<qsizetype, qsizetype>> removed;
+    // Room for a block at every other fence, as most take two.
+    removed.reserve(size_t(m_fences.size() / 2));
+    qsizetype removedLength = 0;
+    qsizetype kept = 0; // where the text after the last removed block starts
+    for (qsizetype i = 0; i < m_fences.size(); ++i) {
+        const qsizetype fence = m_fences[i];
         if (fence < kept)
             continue;
         const QStringView info = text.sliced(fence + codeFence.size());
-        // Most fences are closers or other kinds: their first character rules
-        // them out before any name is compared.
-        if (std::none_of(kinds.cbegin(), kinds.cend(), [&](const QString& name) {
-                return name.isEmpty() || (!info.isEmpty() && name.front() == info.front());
-            }))
+        if (!mayStartAName(info))
             continue;
-        const auto kind = std::find_if(kinds.cbegin(), kinds.cend(),
-                                       [&](const QString& name) { return info.startsWith(name); });
+        // The names' first and last characters part most of them before a
+        // whole compare.
+        const auto kind = std::find_if(kinds.cbegin(), kinds.cend(), [&](const QString& name) {
+            return name.isEmpty()
+                   || (name.size() <= info.size() && name.front() == info.front()
+                       && name.back() == info[name.size() - 1] && info.first(name.size()) == name);
+        });
         if (kind == kinds.cend())
             continue;
-        const qsizetype closer = nextFence(fence + codeFence.size() + kind->size());
-        if (out.isEmpty())
-            out.reserve(text.size());
-        out += text.sliced(kept, fence - kept);
-        kept = closer < 0 ? text.size() : closer + codeFence.size();
+        // The closer is the first fence from the end of the name on, a few
+        // fences further.
+        const qsizetype bodyFrom = fence + codeFence.size() + kind->size();
+        qsizetype closer = i + 1;
+        while (closer < m_fences.size() && m_fences[closer] < bodyFrom)
+            ++closer;
+        const qsizetype end = closer < m_fences.size() ? m_fences[closer] + codeFence.size() : text.size();
+        removed.emplace_back(fence, end);
+        removedLength += end - fence;
+        kept = end;
     }
-    if (kept == 0)
+    if (removed.empty())
         return m_text;
-    out += text.sliced(kept);
+    QString out;
+    out.reserve(text.size() - removedLength);
+    qsizetype copied = 0;
+    for (const auto& [start, end] : removed) {
+        out += text.sliced(copied, start - copied);
+        copied = end;
+    }
+    out += text.sliced(copied);
     return out;
 }

@@ -1,12 +1,12 @@
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
-#include "utils/helper/ai/ai_text_find.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
 #include <QSet>
 
 #include <functional>
+#include <list>
 
 namespace {
 
@@ -440,6 +440,20 @@ bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
     while (at < line.size() && jsIsWhiteSpace(line[at].unicode()))
         ++at;
     const QStringView rest = line.sliced(at);
+    if (rest.isEmpty())
+        return false;
+    // The keywords' first letters, as bits from "a": most lines part here.
+    static constexpr quint32 firstLetters = [] {
+        quint32 bits = 0;
+        for (const QStringView keyword : keywords)
+            bits |= 1u << (keyword[0].unicode() - u'a');
+        return bits;
+    }();
+    if (const char16_t first = rest[0].unicode(); first < 0x80) {
+        const char16_t lower = first >= u'A' && first <= u'Z' ? char16_t(first + (u'a' - u'A')) : first;
+        if (lower < u'a' || lower > u'z' || !(firstLetters & (1u << (lower - u'a'))))
+            return false;
+    }
     // True when `rest` may start with `keyword`: a non-ASCII character in the
     // compared part may fold onto an ASCII letter, so it never rules out.
     const auto mayStartWith = [&](QStringView keyword) {
@@ -607,6 +621,19 @@ bool isAsciiWordCharacter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
+// The first place at or after `from` where "```" starts. Backticks are rare
+// in prose: the search for one runs wide, and most that it finds start a
+// fence.
+qsizetype tripleBacktickAt(QStringView text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(u'`', from); at >= 0 && at + 3 <= n; at = text.indexOf(u'`', at + 1)) {
+        if (text[at + 1] == u'`' && text[at + 2] == u'`')
+            return at;
+    }
+    return -1;
+}
+
 // The end of the fence that starts at `at` ("```", a word, white space up to
 // its last line feed, a body up to the next "\n```" or the end), as the
 // pattern of preserveMermaidFencesOnlyByPattern reads it; -1 when no fence
@@ -628,8 +655,98 @@ qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
     }
     if (bodyStart < 0)
         return -1;
-    const qsizetype close = aiIndexOf(text, u"\n```", bodyStart);
+    // "\n```" from the body on: a fence after a line feed.
+    qsizetype fence = tripleBacktickAt(text, bodyStart + 1);
+    while (fence >= 0 && text[fence - 1] != u'\n')
+        fence = tripleBacktickAt(text, fence + 1);
+    const qsizetype close = fence < 0 ? -1 : fence - 1;
     return close < 0 ? n : close + 4;
+}
+
+} // namespace
+
+namespace {
+
+// Calls `taken(start, end)` for each fence that preserveMermaidFencesOnly
+// takes out, in text order.
+template <class Taken>
+void forEachTakenFence(QStringView text, Taken&& taken)
+{
+    qsizetype from = 0;
+    while (true) {
+        // Every place "```" starts is tried, overlapping ones in longer runs too.
+        const qsizetype at = tripleBacktickAt(text, from);
+        if (at < 0)
+            break;
+        QStringView info;
+        const qsizetype end = fenceEndAt(text, at, info);
+        if (end < 0) {
+            from = at + 1;
+            continue;
+        }
+        if (info.compare(u"mermaid", Qt::CaseInsensitive) != 0)
+            taken(at, end);
+        from = end;
+    }
+}
+
+// The lines of preserveMermaidFencesOnly(text), split at line feeds, without
+// the copy: views into the text where a line has text from one kept piece
+// only, into a string of `joined` where taken-out fences join the text of
+// several pieces into one line.
+QList<QStringView> keptLines(QStringView text, std::list<QString>& joined)
+{
+    QList<QStringView> lines;
+    // Room for lines of some 50 characters: a long reply's list then grows
+    // rarely, if at all.
+    lines.reserve(text.size() / 50 + 16);
+    QStringView first;   // the current line's first non-empty part
+    QString whole;       // the current line so far, once a second part comes
+    bool isJoined = false;
+    const auto add = [&](QStringView part) {
+        if (part.isEmpty())
+            return;
+        if (first.isEmpty() && !isJoined) {
+            first = part;
+            return;
+        }
+        if (!isJoined) {
+            whole = first.toString();
+            isJoined = true;
+        }
+        whole += part;
+    };
+    const auto endLine = [&] {
+        if (isJoined) {
+            joined.push_back(std::move(whole));
+            whole = QString();
+            isJoined = false;
+            lines.append(joined.back());
+        } else {
+            lines.append(first);
+        }
+        first = QStringView();
+    };
+    // The kept piece [from, to); the last one ends the last line.
+    const auto piece = [&](qsizetype from, qsizetype to, bool last) {
+        const QStringView kept = text.first(to);
+        qsizetype start = from;
+        for (qsizetype feed = kept.indexOf(u'\n', start); feed >= 0; feed = kept.indexOf(u'\n', start)) {
+            add(kept.sliced(start, feed - start));
+            endLine();
+            start = feed + 1;
+        }
+        add(kept.sliced(start));
+        if (last)
+            endLine();
+    };
+    qsizetype copied = 0;
+    forEachTakenFence(text, [&](qsizetype start, qsizetype end) {
+        piece(copied, start, false);
+        copied = end;
+    });
+    piece(copied, text.size(), true);
+    return lines;
 }
 
 } // namespace
@@ -639,44 +756,35 @@ QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
     const QStringView view(text);
     QString out;
     qsizetype copied = 0;
-    qsizetype from = 0;
     bool changed = false;
-    while (true) {
-        // Every place "```" starts is tried, overlapping ones in longer runs too.
-        const qsizetype at = aiIndexOf(view, u"```", from);
-        if (at < 0)
-            break;
-        QStringView info;
-        const qsizetype end = fenceEndAt(view, at, info);
-        if (end < 0) {
-            from = at + 1;
-            continue;
+    forEachTakenFence(view, [&](qsizetype start, qsizetype end) {
+        if (!changed) {
+            out.reserve(text.size());
+            changed = true;
         }
-        if (info.compare(u"mermaid", Qt::CaseInsensitive) != 0) {
-            if (!changed) {
-                out.reserve(text.size());
-                changed = true;
-            }
-            out += view.sliced(copied, at - copied);
-            copied = end;
-        }
-        from = end;
-    }
+        out += view.sliced(copied, start - copied);
+        copied = end;
+    });
     if (!changed)
         return text;
     out += view.sliced(copied);
     return out;
 }
 
-QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
+namespace {
+
+// The diagrams of `text`: its closed mermaid fences, else its open one, then
+// the bare blocks among `lines`, the lines of the text without its other
+// fences.
+QStringList diagramsOf(const QString& text, const QList<QStringView>& lines)
 {
     QStringList taken;
     QSet<QString> seen;
     const auto offer = [&](const QString& candidate) {
-        const QString cleaned = sanitizeSource(candidate);
+        const QString cleaned = MermaidDiagramHelper::sanitizeSource(candidate);
         if (cleaned.isEmpty() || seen.contains(cleaned))
             return;
-        if (!isRenderableSource(cleaned))
+        if (!MermaidDiagramHelper::isRenderableSource(cleaned))
             return;
         seen.insert(cleaned);
         taken.append(cleaned);
@@ -694,17 +802,33 @@ QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
             offer(body);
         }
     }
-    // Views of the lines: a block's lines are read back as one slice of the text.
-    const QString rest = preserveMermaidFencesOnly(text);
-    const QList<QStringView> lines = QStringView(rest).split(u'\n');
     scanRawBlocks(lines, [](qsizetype) { return true; }, [&](qsizetype start, qsizetype end) {
-        const QStringView first = lines.at(start);
-        const QStringView last = lines.at(end - 1);
-        const QString source = sanitizeSource(QStringView(first.begin(), last.end()).toString());
+        QString block;
+        for (qsizetype i = start; i < end; ++i) {
+            if (i > start)
+                block += u'\n';
+            block += lines.at(i);
+        }
+        const QString source = MermaidDiagramHelper::sanitizeSource(block);
         if (!source.isEmpty())
             offer(source);
     });
     return taken;
+}
+
+} // namespace
+
+QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
+{
+    // The lines of the text without its other fences, read in place.
+    std::list<QString> joined;
+    return diagramsOf(text, keptLines(text, joined));
+}
+
+QStringList MermaidDiagramHelper::extractDiagramsByPattern(const QString& text)
+{
+    const QString rest = preserveMermaidFencesOnlyByPattern(text);
+    return diagramsOf(text, QStringView(rest).split(u'\n'));
 }
 
 bool MermaidDiagramHelper::looksLikeMermaid(const QString& text)

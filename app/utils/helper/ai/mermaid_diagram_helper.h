@@ -13,6 +13,9 @@ public:
     // Cleaned, renderable, distinct sources in the order found: closed
     // fences, else the one open fence, then bare diagrams.
     static QStringList extractDiagrams(const QString& text);
+    // The same from the text copied without its other fences by their
+    // pattern: the reference for the reader above.
+    static QStringList extractDiagramsByPattern(const QString& text);
     // The cleaned source; may be empty.
     static QString sanitizeSource(const QString& source);
     static bool isRenderableSource(const QString& source);

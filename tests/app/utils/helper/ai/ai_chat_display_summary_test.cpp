@@ -1,6 +1,8 @@
 #include "support/ai/collapse_copy_definition.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
 
+#include "support/random_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -111,6 +113,42 @@ TEST(AiChatDisplaySummaryTest, CollapseRepeats)
 
     const QString fenced = QStringLiteral("Same.\n\nSame.\n\n```dart\nx\n\nx\n```\n\n  Tail.  Tail.\n");
     EXPECT_EQ(Display::collapseRepeatedHarnessProse(fenced), QStringLiteral("Same.\n\n```dart\nx\n\nx\n```\n\n  Tail.\n"));
+}
+
+// The heading search that reads from the first place a heading may start,
+// against the pattern over the whole text: headings in any case, behind hash
+// runs of every length, split by white space and line feeds, with the long s
+// that caseless matching folds onto "s".
+TEST(AiChatDisplaySummaryTest, HeadingSearchAgreesWithItsPattern)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.derived(0));
+    const QString pieces[] = {
+        "User-facing summary", "### user-FACING Summary", "Uſer-facing ſummary", "User-facing summar",
+        "#",                   "####",                    " ",                   "\n",
+        "\n\n",              "\u00a0",                 "\u2028",             "\t",
+        "The header is dark.", "I will look first.",     "User",                "-facing",
+    };
+    const int pieceCount = int(std::size(pieces));
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = std::uniform_int_distribution<int>(0, 10)(random);
+        for (int i = 0; i < length; ++i)
+            text += pieces[std::uniform_int_distribution<int>(0, pieceCount - 1)(random)];
+        ASSERT_EQ(Display::extractUserFacingSummary(text), Display::extractUserFacingSummaryByPattern(text))
+            << "round " << round << " text [" << text.toStdString() << "]";
+    }
+    const QString fixed[] = {
+        "Work.\n## User-facing summary\nDone.",
+        "  ### User-facing summary\n\nDone.  \n",
+        "Work.\n#### User-facing summary\nNot a heading.",
+        "Work.\n#\n\n User-facing summary \n Done.",
+        "Work.\nUser-facing summary   ",
+        "Work.\nUser-facing summary\nFirst.\n### User-facing summary\nSecond.",
+    };
+    for (const QString& text : fixed)
+        EXPECT_EQ(Display::extractUserFacingSummary(text), Display::extractUserFacingSummaryByPattern(text))
+            << text.toStdString();
 }
 
 // The one-pass collapse against the definition: every split position in

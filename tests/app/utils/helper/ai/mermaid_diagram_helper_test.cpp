@@ -141,6 +141,32 @@ TEST(MermaidDiagramHelperTest, FenceStripReadsWhatItsPatternReads)
     }
 }
 
+// Diagrams read from the text's lines in place, where taken-out fences join
+// the pieces around them into one line, against the lines of the text copied
+// without those fences by their pattern.
+TEST(MermaidDiagramHelperTest, DiagramsReadInPlaceAsFromTheCopy)
+{
+    const QStringList pieces = {
+        QStringLiteral("```mermaid\n"), QStringLiteral("```js\n"),  QStringLiteral("```"),
+        QStringLiteral("\n```"),        QStringLiteral("```\n"),    QStringLiteral("\n"),
+        QStringLiteral("\n\n"),        QStringLiteral(" "),         QStringLiteral("graph TD\n"),
+        QStringLiteral("flowchart LR"),  QStringLiteral("sequenceDiagram\n"), QStringLiteral("A-->B"),
+        QStringLiteral("  A[Open] --> B{Done}\n"), QStringLiteral("A->>B: hi\n"), QStringLiteral("| a | b |\n"),
+        QStringLiteral("# Next\n"),     QStringLiteral("Some prose here."), QStringLiteral("x"),
+        QStringLiteral("\u2028"),       QStringLiteral("pie\n\"a\" : 1\n"),
+    };
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(5));
+    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = pick(20); i > 0; --i)
+            text += pieces[pick(pieces.size() - 1)];
+        ASSERT_EQ(Mermaid::extractDiagrams(text), Mermaid::extractDiagramsByPattern(text))
+            << "round " << round << ": " << text.toStdString();
+    }
+}
+
 } // namespace
 
 namespace {
