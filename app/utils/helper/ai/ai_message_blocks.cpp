@@ -53,6 +53,8 @@ const Form& formOf(AiMessageBlocks::Kind kind)
 struct TagTable {
     std::vector<QStringView> tags;
     std::array<quint32, AiMessageBlocks::kindCount> kindTags{};
+    // The bit of each of a form's tags, in the form's order.
+    std::array<std::array<quint32, 3>, AiMessageBlocks::kindCount> formTags{};
 };
 
 const TagTable& tagTable()
@@ -60,13 +62,15 @@ const TagTable& tagTable()
     static const TagTable table = [] {
         TagTable built;
         for (int kind = 0; kind < AiMessageBlocks::kindCount; ++kind) {
-            for (const QStringView tag : formOf(AiMessageBlocks::Kind(kind)).tags) {
-                if (tag.isEmpty())
+            const auto& tags = formOf(AiMessageBlocks::Kind(kind)).tags;
+            for (size_t j = 0; j < tags.size(); ++j) {
+                if (tags[j].isEmpty())
                     continue;
-                auto it = std::find(built.tags.begin(), built.tags.end(), tag);
+                auto it = std::find(built.tags.begin(), built.tags.end(), tags[j]);
                 if (it == built.tags.end())
-                    it = built.tags.insert(it, tag);
-                built.kindTags[size_t(kind)] |= 1u << (it - built.tags.begin());
+                    it = built.tags.insert(it, tags[j]);
+                built.formTags[size_t(kind)][j] = 1u << (it - built.tags.begin());
+                built.kindTags[size_t(kind)] |= built.formTags[size_t(kind)][j];
             }
         }
         Q_ASSERT(built.tags.size() <= 32); // one bit each in a quint32
@@ -144,7 +148,15 @@ qsizetype AiMessageBlocks::nextFence(qsizetype from) const
     return it == m_fences.cend() ? -1 : *it;
 }
 
-std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizetype at) const
+quint32 AiMessageBlocks::tagsAt(qsizetype at) const
+{
+    const auto it = std::lower_bound(m_fences.cbegin(), m_fences.cend(), at);
+    if (it != m_fences.cend() && *it == at)
+        return m_tags[it - m_fences.cbegin()];
+    return tagsOf(QStringView(m_text).sliced(at + codeFence.size()));
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizetype at, quint32 tags) const
 {
     const QStringView text(m_text);
     const Form& form = formOf(kind);
@@ -190,12 +202,12 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
         span.bodyStart = afterMarker.lastBreak + 1;
         return span;
     };
-    const QStringView info = text.sliced(afterFence);
-    for (const QStringView tag : form.tags) {
-        if (tag.isEmpty())
+    const std::array<quint32, 3>& tagBits = tagTable().formTags[size_t(kind)];
+    for (size_t j = 0; j < form.tags.size(); ++j) {
+        if (form.tags[j].isEmpty())
             break;
-        if (info.startsWith(tag)) {
-            if (auto span = rest(afterFence + tag.size()))
+        if (tags & tagBits[j]) {
+            if (auto span = rest(afterFence + form.tags[j].size()))
                 return span;
         }
     }
@@ -223,7 +235,7 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
         const qsizetype fence = m_fences[i];
         if (fence < from || (!tagOptional && !(m_tags[i] & kindTags)))
             continue;
-        auto span = openerAt(kind, fence);
+        auto span = openerAt(kind, fence, m_tags[i]);
         if (!span)
             continue;
         // The closer is the first fence past the opener, a few places on.
@@ -243,8 +255,9 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
 
 std::optional<AiMessageBlocks::Span> AiMessageBlocks::firstOpen(Kind kind, qsizetype from) const
 {
-    for (auto it = std::lower_bound(m_fences.cbegin(), m_fences.cend(), from); it != m_fences.cend(); ++it) {
-        if (auto span = openAt(kind, *it))
+    const qsizetype first = std::lower_bound(m_fences.cbegin(), m_fences.cend(), from) - m_fences.cbegin();
+    for (qsizetype i = first; i < m_fences.size(); ++i) {
+        if (auto span = openAtIndex(kind, i))
             return span;
     }
     return std::nullopt;
@@ -258,8 +271,8 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAfterClosed(Kind kind)
 
 std::optional<AiMessageBlocks::Span> AiMessageBlocks::lastOpener(Kind kind) const
 {
-    for (auto it = m_fences.crbegin(); it != m_fences.crend(); ++it) {
-        if (auto span = openAt(kind, *it))
+    for (qsizetype i = m_fences.size() - 1; i >= 0; --i) {
+        if (auto span = openAtIndex(kind, i))
             return span;
     }
     return std::nullopt;
@@ -277,7 +290,19 @@ qsizetype AiMessageBlocks::lastTaggedFence(Kind kind) const
 
 std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAt(Kind kind, qsizetype fence) const
 {
-    auto span = openerAt(kind, fence);
+    return toTheEnd(openerAt(kind, fence, tagsAt(fence)));
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAtIndex(Kind kind, qsizetype index) const
+{
+    // A fence of none of the kind's tags opens no block of it.
+    if (!formOf(kind).tagOptional && !(m_tags[index] & tagTable().kindTags[size_t(kind)]))
+        return std::nullopt;
+    return toTheEnd(openerAt(kind, m_fences[index], m_tags[index]));
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::toTheEnd(std::optional<Span> span) const
+{
     if (span) {
         span->bodyEnd = m_text.size();
         span->end = m_text.size();

@@ -99,8 +99,14 @@ public:
 
 private:
     // Where the body of an opener of `kind` at fence `at` starts, with the
-    // path; none when the opener is not of that kind.
-    std::optional<Span> openerAt(Kind kind, qsizetype at) const;
+    // path; none when the opener is not of that kind. `tags`: the fence's.
+    std::optional<Span> openerAt(Kind kind, qsizetype at, quint32 tags) const;
+    // The tags of the fence at `at`.
+    quint32 tagsAt(qsizetype at) const;
+    // openAt for the fence at `index` in the list.
+    std::optional<Span> openAtIndex(Kind kind, qsizetype index) const;
+    // `span` running to the end of the text.
+    std::optional<Span> toTheEnd(std::optional<Span> span) const;
 
     const QString& m_text;
     AiBlockParseCache* m_cache = nullptr;
