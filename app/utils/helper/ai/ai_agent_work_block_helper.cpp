@@ -152,15 +152,8 @@ std::optional<std::pair<AiAgentWorkBlockHelper::StatusState, QStringView>> state
         {u"active", State::active}, {u"done", State::done}, {u"pending", State::pending}, {u"skipped", State::skipped}};
     for (const auto& [word, state] : words) {
         // The words differ in their first letter: one caseless comparison at
-        // most, by hand since both sides are ASCII.
-        if ((line.front().unicode() | 0x20) != word.front().unicode() || line.size() < word.size())
-            continue;
-        bool same = true;
-        for (qsizetype i = 1; i < word.size() && same; ++i) {
-            const char16_t c = line[i].unicode();
-            same = c == word[i].unicode() || (c >= u'A' && c <= u'Z' && char16_t(c + (u'a' - u'A')) == word[i].unicode());
-        }
-        if (!same)
+        // most.
+        if ((line.front().unicode() | 0x20) != word.front().unicode() || !aiStartsWithCaseless(line, word))
             continue;
         QStringView rest = line.sliced(word.size());
         while (!rest.isEmpty() && aiIsAsciiSpace(rest.front()))

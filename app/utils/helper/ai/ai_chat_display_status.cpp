@@ -272,7 +272,7 @@ std::optional<std::pair<StatusState, QStringView>> usualStatusLine(QStringView l
     qsizetype i = from + 1;
     for (size_t k = 1; k < word->first.size(); ++k, ++i) {
         const char16_t c = text[i].unicode();
-        if (c != word->first[k] && !(c >= u'A' && c <= u'Z' && char16_t(c + (u'a' - u'A')) == word->first[k]))
+        if (aiLowerAscii(c) != word->first[k])
             return std::nullopt;
     }
     while (i < to && aiIsAsciiSpace(text[i]))
@@ -569,7 +569,7 @@ bool startsWithAsciiWord(QStringView text, std::u16string_view word)
         return false;
     for (size_t i = 0; i < word.size(); ++i) {
         const char16_t c = text[qsizetype(i)].unicode();
-        if (c != word[i] && !(c >= u'A' && c <= u'Z' && char16_t(c + (u'a' - u'A')) == word[i]))
+        if (aiLowerAscii(c) != word[i])
             return false;
     }
     return true;
@@ -680,20 +680,14 @@ QString AiChatDisplayHelper::streamingStatusLabel(const QList<AiStatusStep>& ste
 
 namespace {
 
-bool isAsciiWordCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
-}
-
 // `\b(word|...)\b` (the boundary of a script pattern: ASCII word characters).
 bool holdsWord(QStringView text, std::initializer_list<QStringView> words)
 {
     for (const QStringView word : words) {
         for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
             const qsizetype end = at + word.size();
-            if ((at == 0 || !isAsciiWordCharacter(text[at - 1]))
-                && (end == text.size() || !isAsciiWordCharacter(text[end])))
+            if ((at == 0 || !aiIsAsciiWordChar(text[at - 1].unicode()))
+                && (end == text.size() || !aiIsAsciiWordChar(text[end].unicode())))
                 return true;
         }
     }
@@ -766,26 +760,25 @@ AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& 
         default: return {nullptr, nullptr};
         }
     };
-    const auto lowerAscii = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     unsigned found = 0;
     const qsizetype n = label.size();
     const QChar* text = label.constData();
     for (qsizetype i = 0; i < n;) {
-        if (!isAsciiWordCharacter(text[i])) {
+        if (!aiIsAsciiWordChar(text[i].unicode())) {
             ++i;
             continue;
         }
         qsizetype end = i + 1;
-        while (end < n && isAsciiWordCharacter(text[end]))
+        while (end < n && aiIsAsciiWordChar(text[end].unicode()))
             ++end;
         const size_t length = size_t(end - i);
         if (length >= 3 && length <= 9) {
-            const auto [from, to] = wordsFrom(lowerAscii(text[i].unicode()));
+            const auto [from, to] = wordsFrom(aiLowerAscii(text[i].unicode()));
             for (const Word* word = from; word != to; ++word) {
                 if (word->text.size() != length)
                     continue;
                 size_t k = 1;
-                while (k < length && lowerAscii(text[i + qsizetype(k)].unicode()) == word->text[k])
+                while (k < length && aiLowerAscii(text[i + qsizetype(k)].unicode()) == word->text[k])
                     ++k;
                 if (k == length) {
                     found |= word->kind;
@@ -818,22 +811,15 @@ bool isLabelPathExtension(QStringView extension)
     if (extension.size() < 2 || extension.size() > 6)
         return false;
     char16_t lower[6];
-    for (qsizetype i = 0; i < extension.size(); ++i) {
-        const char16_t c = extension[i].unicode();
-        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-    }
+    for (qsizetype i = 0; i < extension.size(); ++i)
+        lower[i] = aiLowerAscii(extension[i].unicode());
     const std::u16string_view word(lower, size_t(extension.size()));
     return std::find(std::begin(known), std::end(known), word) != std::end(known);
 }
 
-bool isAsciiWordChar(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
 bool isPathNameChar(char16_t c)
 {
-    return isAsciiWordChar(c) || c == u'.' || c == u'-';
+    return aiIsAsciiWordChar(c) || c == u'.' || c == u'-';
 }
 
 // Where a path found at `start` ends, as the pattern reads it: the most
@@ -859,7 +845,7 @@ qsizetype labelPathEnd(QStringView label, qsizetype start)
             if (label[dot] != u'.')
                 continue;
             qsizetype end = dot + 1;
-            while (end < n && isAsciiWordChar(label[end].unicode()))
+            while (end < n && aiIsAsciiWordChar(label[end].unicode()))
                 ++end;
             if (isLabelPathExtension(label.sliced(dot + 1, end - dot - 1)))
                 return end;

@@ -4,6 +4,7 @@
 #include "utils/helper/ai/ai_agent_work_block_helper.h"
 #include "utils/helper/ai/ai_assistant_delivery_helper.h"
 #include "utils/helper/ai/ai_chat_display_helper.h"
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/ai/ai_message_blocks.h"
 #include "utils/helper/ai/ai_protected_paths_helper.h"
 #include "utils/helper/ai/mermaid_diagram_helper.h"
@@ -269,12 +270,10 @@ qsizetype summaryHeadingCandidate(QStringView text)
         if (n - at < words.size())
             return false;
         for (qsizetype i = 0; i < words.size(); ++i) {
-            char16_t c = text[at + i].unicode();
+            const char16_t c = text[at + i].unicode();
             if (c >= 0x80)
                 return true;
-            if (c >= u'A' && c <= u'Z')
-                c = char16_t(c + (u'a' - u'A'));
-            if (c != words[i].unicode())
+            if (aiLowerAscii(c) != words[i].unicode())
                 return false;
         }
         return true;

@@ -154,11 +154,6 @@ inline bool isSpace(char16_t c)
     return jsIsWhiteSpace(c);
 }
 
-bool isAsciiWordChar(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
 bool startsWithExactly(QStringView line, QStringView prefix)
 {
     if (line.size() < prefix.size())
@@ -176,10 +171,7 @@ bool startsWithFolded(QStringView line, QStringView prefix)
     if (line.size() < prefix.size())
         return false;
     for (qsizetype i = 0; i < prefix.size(); ++i) {
-        char16_t c = line[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + (u'a' - u'A'));
-        if (c != prefix[i].unicode())
+        if (aiLowerAscii(line[i].unicode()) != prefix[i].unicode())
             return false;
     }
     return true;
@@ -194,9 +186,7 @@ bool isWorkLine(QStringView t)
     // start holding any goes to the pattern.
     if (!aiIsAsciiLine(t.first(std::min<qsizetype>(t.size(), 16))))
         return workLinePattern().hasMatch(t.toString());
-    char16_t first = t.front().unicode();
-    if (first >= u'A' && first <= u'Z')
-        first = char16_t(first + (u'a' - u'A'));
+    const char16_t first = aiLowerAscii(t.front().unicode());
     if (first == u'`')
         return startsWithExactly(t, u"```");
     static constexpr QStringView prefixes[] = {u"duration_ms:", u"explore:", u"run:",   u"title:",
@@ -234,7 +224,7 @@ bool looksLikeStatement(QStringView t)
     // `\s+` takes the whole run: a word character cannot be white space.
     while (at < t.size() && isSpace(t[at].unicode()))
         ++at;
-    if (at == t.size() || !isAsciiWordChar(t[at].unicode()))
+    if (at == t.size() || !aiIsAsciiWordChar(t[at].unicode()))
         return false;
     // `[;{}]\s*$`: the closing mark is the last character that is not white space.
     qsizetype last = t.size() - 1;

@@ -28,6 +28,19 @@ inline qsizetype aiIndexOfChar(QStringView text, char16_t c, qsizetype from = 0)
     return -1;
 }
 
+// `c` with an ASCII capital turned to its small letter; any other character
+// as it is.
+constexpr char16_t aiLowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// A character of a pattern's `\w`: an ASCII letter, digit or "_".
+constexpr bool aiIsAsciiWordChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
 // line.startsWith(prefix, Qt::CaseInsensitive) for an ASCII `prefix`, read
 // inline while the line's characters are ASCII (where letter case folds only
 // within ASCII).
@@ -35,12 +48,11 @@ inline bool aiStartsWithCaseless(QStringView line, QStringView prefix)
 {
     if (line.size() < prefix.size())
         return false;
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     for (qsizetype i = 0; i < prefix.size(); ++i) {
         const char16_t c = line[i].unicode();
         if (c >= 0x80)
             return line.startsWith(prefix, Qt::CaseInsensitive);
-        if (lower(c) != lower(prefix[i].unicode()))
+        if (aiLowerAscii(c) != aiLowerAscii(prefix[i].unicode()))
             return false;
     }
     return true;
@@ -54,11 +66,9 @@ inline bool aiLineMayStartWith(QStringView line, QStringView initials)
 {
     if (line.isEmpty())
         return false;
-    char16_t c = line.front().unicode();
+    const char16_t c = aiLowerAscii(line.front().unicode());
     if (c >= 0x80)
         return true;
-    if (c >= u'A' && c <= u'Z')
-        c = char16_t(c + (u'a' - u'A'));
     for (const QChar initial : initials) {
         if (initial.unicode() == c || initial.unicode() == line.front().unicode())
             return true;
@@ -136,8 +146,7 @@ inline std::optional<QStringView> aiPrefixedWord(QStringView line, QStringView p
     if (rest.isEmpty())
         return std::nullopt;
     for (const QChar c : rest) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'))
+        if (!aiIsAsciiWordChar(c.unicode()))
             return std::nullopt;
     }
     return rest;

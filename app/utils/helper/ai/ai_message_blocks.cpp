@@ -227,13 +227,9 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
 {
     QList<Span> spans;
     qsizetype from = 0;
-    // Most fences are of other kinds (or closers): their tags rule them out
-    // before the opener is read.
-    const bool tagOptional = formOf(kind).tagOptional;
-    const quint32 kindTags = tagTable().kindTags[size_t(kind)];
     for (qsizetype i = 0; i < m_fences.size(); ++i) {
         const qsizetype fence = m_fences[i];
-        if (fence < from || (!tagOptional && !(m_tags[i] & kindTags)))
+        if (fence < from || !mayOpen(kind, i))
             continue;
         auto span = openerAt(kind, fence, m_tags[i]);
         if (!span)
@@ -293,10 +289,16 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAt(Kind kind, qsizetyp
     return toTheEnd(openerAt(kind, fence, tagsAt(fence)));
 }
 
+bool AiMessageBlocks::mayOpen(Kind kind, qsizetype index) const
+{
+    // Most fences are of other kinds (or closers): their tags rule them out
+    // before the opener is read.
+    return formOf(kind).tagOptional || (m_tags[index] & tagTable().kindTags[size_t(kind)]) != 0;
+}
+
 std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAtIndex(Kind kind, qsizetype index) const
 {
-    // A fence of none of the kind's tags opens no block of it.
-    if (!formOf(kind).tagOptional && !(m_tags[index] & tagTable().kindTags[size_t(kind)]))
+    if (!mayOpen(kind, index))
         return std::nullopt;
     return toTheEnd(openerAt(kind, m_fences[index], m_tags[index]));
 }

@@ -103,6 +103,9 @@ private:
     std::optional<Span> openerAt(Kind kind, qsizetype at, quint32 tags) const;
     // The tags of the fence at `at`.
     quint32 tagsAt(qsizetype at) const;
+    // Whether the fence at `index` in the list may open a block of `kind`:
+    // false when it carries none of the kind's tags (and the kind needs one).
+    bool mayOpen(Kind kind, qsizetype index) const;
     // openAt for the fence at `index` in the list.
     std::optional<Span> openAtIndex(Kind kind, qsizetype index) const;
     // `span` running to the end of the text.

@@ -32,18 +32,12 @@ bool isPlainAscii(QStringView text)
 
 // Caseless comparisons of ASCII texts, where letter case folds only within
 // ASCII: what Qt::CaseInsensitive gives there, read inline.
-char16_t asciiLower(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
-}
-
 bool equalsCaseless(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
+        if (aiLowerAscii(a[i].unicode()) != aiLowerAscii(b[i].unicode()))
             return false;
     }
     return true;

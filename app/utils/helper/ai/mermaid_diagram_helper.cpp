@@ -1,5 +1,6 @@
 #include "utils/helper/ai/mermaid_diagram_helper.h"
 
+#include "utils/helper/ai/ai_line_start.h"
 #include "utils/helper/js/js_regex.h"
 #include "utils/helper/js/js_text.h"
 
@@ -450,7 +451,7 @@ bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
         return bits;
     }();
     if (const char16_t first = rest[0].unicode(); first < 0x80) {
-        const char16_t lower = first >= u'A' && first <= u'Z' ? char16_t(first + (u'a' - u'A')) : first;
+        const char16_t lower = aiLowerAscii(first);
         if (lower < u'a' || lower > u'z' || !(firstLetters & (1u << (lower - u'a'))))
             return false;
     }
@@ -463,12 +464,10 @@ bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
         if (rest[0].unicode() < 0x80 && (rest[0].unicode() | 0x20) != keyword[0].unicode())
             return false;
         for (qsizetype i = 0; i < keyword.size(); ++i) {
-            char16_t c = rest[i].unicode();
+            const char16_t c = rest[i].unicode();
             if (c >= 0x80)
                 return true;
-            if (c >= u'A' && c <= u'Z')
-                c = char16_t(c + (u'a' - u'A'));
-            if (c != keyword[i].unicode())
+            if (aiLowerAscii(c) != keyword[i].unicode())
                 return false;
         }
         return true;
@@ -616,11 +615,6 @@ QString MermaidDiagramHelper::preserveMermaidFencesOnlyByPattern(const QString& 
 
 namespace {
 
-bool isAsciiWordCharacter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
 // The first place at or after `from` where "```" starts. Backticks are rare
 // in prose: the search for one runs wide, and most that it finds start a
 // fence.
@@ -644,7 +638,7 @@ qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
     const qsizetype n = text.size();
     qsizetype i = at + 3;
     const qsizetype word = i;
-    while (i < n && isAsciiWordCharacter(text[i].unicode()))
+    while (i < n && aiIsAsciiWordChar(text[i].unicode()))
         ++i;
     info = text.sliced(word, i - word);
     qsizetype bodyStart = -1;
