@@ -1,6 +1,6 @@
 #include "macos_control_click_monitor.h"
 
-#include "utils/helper/macos_control_click/macos_control_click_helper.h"
+#include "infra/macos_control_click/macos_control_click_helper.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

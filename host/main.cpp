@@ -5,7 +5,7 @@
 #include "quit_signals.h"
 
 #include "main/app_main.h"
-#include "utils/ui/crash/orvane_application.h"
+#include "widgets/common/ui_utils/crash/orvane_application.h"
 #include "process/orvane_safe_process_plugin.h"
 
 #include <QApplication>

@@ -6,10 +6,10 @@
 #include "orvane/platform/plugin_registry.h"
 #include "process/child_run_file.h"
 #include "process/orvane_safe_process_plugin.h"
-#include "utils/settings/app_paths.h"
+#include "infra/settings/app_paths.h"
 
 #include <QDir>
-#include "utils/helper/clock/app_clock.h"
+#include "infra/clock/app_clock.h"
 
 namespace host {
 

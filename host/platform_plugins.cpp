@@ -8,12 +8,12 @@
 #include "orvane/platform/secure_storage.h"
 #include "secure_storage/file_secure_storage.h"
 #include "secure_storage/keychain_secure_storage.h"
-#include "utils/app_constant/app_constant.h"
-#include "utils/helper/ai/skills/orvane_skill_pack_seeder.h"
-#include "utils/helper/clock/app_store_clock.h"
-#include "utils/helper/file_system/atomic_file_writer.h"
-#include "utils/settings/app_paths.h"
-#include "utils/settings/app_settings.h"
+#include "infra/app_constant/app_constant.h"
+#include "services/ai/skills/orvane_skill_pack_seeder.h"
+#include "infra/clock/app_store_clock.h"
+#include "infra/file_system/atomic_file_writer.h"
+#include "infra/settings/app_paths.h"
+#include "infra/settings/app_settings.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
 
 #include <QDir>

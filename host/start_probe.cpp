@@ -13,9 +13,9 @@
 
 #include "main/app_main.h"
 #include "main/orvane_builder_app.h"
-#include "utils/ui/crash/orvane_application.h"
-#include "utils/ui/navigation/orvane_navigator.h"
-#include "utils/navigation_service/app_routes.h"
+#include "widgets/common/ui_utils/crash/orvane_application.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
+#include "infra/navigation_service/app_routes.h"
 
 #include <QElapsedTimer>
 #include <QFile>

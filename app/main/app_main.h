@@ -2,7 +2,7 @@
 // The library's entry, called by the host once the QApplication and the main
 // window exist and the platform plugins are registered.
 
-#include "utils/ui/screenshot_views.h"
+#include "widgets/common/ui_utils/screenshot_views.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "main/app_routes.h"
 
-#include "utils/navigation_service/app_routes.h"
+#include "infra/navigation_service/app_routes.h"
 #include "view/account_banned_view/account_banned_view.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "view/create_project_view/create_project_view.h"

@@ -3,7 +3,7 @@
 // table. A builder creates its screen anew each time; route arguments reach
 // the builder. Screens join the table with their own features.
 
-#include "utils/ui/navigation/orvane_navigator.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
 #include <QMap>
 

@@ -8,7 +8,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
-#include "utils/helper/crash/guarded_scope.h"
+#include "infra/crash/guarded_scope.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"

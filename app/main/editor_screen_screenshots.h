@@ -1,5 +1,5 @@
 #pragma once
 
-#include "utils/ui/screenshot_views.h"
+#include "widgets/common/ui_utils/screenshot_views.h"
 
 ScreenshotViews editorScreenScreenshotViews();

@@ -1,6 +1,6 @@
 #pragma once
 // Screenshot views of the code editor's render box.
 
-#include "utils/ui/screenshot_views.h"
+#include "widgets/common/ui_utils/screenshot_views.h"
 
 ScreenshotViews editorScreenshotViews();

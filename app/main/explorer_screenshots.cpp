@@ -4,8 +4,8 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "utils/helper/ide/scriv_diagnostics_bridge.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "services/ide/scriv_diagnostics_bridge.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 

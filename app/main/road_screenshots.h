@@ -3,6 +3,6 @@
 // project just made, the create screen while it sets the project up, and the
 // editor with the project's page open, a selection and two carets.
 
-#include "utils/ui/screenshot_views.h"
+#include "widgets/common/ui_utils/screenshot_views.h"
 
 ScreenshotViews roadScreenshotViews();

@@ -1,7 +1,7 @@
 #include "main/runtime_setup_screenshots.h"
 
 #include "controller/runtime_install_controller/controller_runtime_install.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/runtime_bootstrap_panel_widget.h"
 #include "widgets/popup/runtime_setup_dialog_widget.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Screenshot views of the toolchain setup panels.
 
-#include "utils/ui/screenshot_views.h"
+#include "widgets/common/ui_utils/screenshot_views.h"
 
 ScreenshotViews runtimeSetupScreenshotViews();

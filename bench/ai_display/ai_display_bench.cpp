@@ -21,15 +21,15 @@
 // their sum is the parse's work on one thread.
 //   orvane_ai_display_bench [megabytes]
 
-#include "utils/helper/ai/ai_activity_helper.h"
-#include "utils/helper/ai/ai_agent_work_block_helper.h"
-#include "utils/helper/ai/ai_block_parse_cache.h"
-#include "utils/helper/ai/ai_chat_display_helper.h"
-#include "utils/helper/ai/ai_chat_timeline_helper.h"
-#include "utils/helper/ai/ai_message_blocks.h"
-#include "utils/helper/ai/ai_response_helper.h"
-#include "utils/helper/ai/ai_message_display_cache.h"
-#include "utils/helper/ai/ai_stream_activity_seal_helper.h"
+#include "services/ai/ai_activity_helper.h"
+#include "services/ai/ai_agent_work_block_helper.h"
+#include "services/ai/ai_block_parse_cache.h"
+#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/ai_chat_timeline_helper.h"
+#include "services/ai/ai_message_blocks.h"
+#include "services/ai/ai_response_helper.h"
+#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/ai_stream_activity_seal_helper.h"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>

@@ -15,14 +15,14 @@
 
 #include "controller/ai_assistant_controller/ai_active_turn_session.h"
 #include "remote/cursor/cursor_grpc_channel.h"
-#include "service/cursor/cursor_agent_client.h"
-#include "service/cursor/cursor_sidecar_process.h"
-#include "utils/helper/ai/ai_chat_display_helper.h"
-#include "utils/helper/ai/ai_stream_handler.h"
-#include "utils/helper/runtime/bundled_cursor_sidecar_helper.h"
-#include "utils/helper/runtime/bundled_node_helper.h"
-#include "utils/helper/safe_process_helper.h"
-#include "utils/settings/app_settings.h"
+#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/ai_stream_handler.h"
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "services/runtime/bundled_node_helper.h"
+#include "infra/process/safe_process_helper.h"
+#include "infra/settings/app_settings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

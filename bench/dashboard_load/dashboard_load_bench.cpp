@@ -12,8 +12,8 @@
 // then the ratios of the two paging times and of their longest pages.
 
 #include "controller/dashboard_controller/controller_dashboard.h"
-#include "locale/get_storage_helper.h"
-#include "utils/settings/app_settings.h"
+#include "infra/locale/get_storage_helper.h"
+#include "infra/settings/app_settings.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"

@@ -12,8 +12,8 @@
 //                                                 the automatic choice next to the better walk
 // run.sh in this folder runs it next to the command-line tools.
 
-#include "utils/helper/diff/diff_ops.h"
-#include "utils/helper/diff/text_diff_helper.h"
+#include "kernels/diff/diff_ops.h"
+#include "kernels/diff/text_diff_helper.h"
 
 #include <QElapsedTimer>
 #include <QFile>

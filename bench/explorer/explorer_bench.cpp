@@ -3,8 +3,8 @@
 // the time to first rows, expanding every folder, scroll steps, collapsing.
 
 #include "model/ide/project_explorer_tree.h"
-#include "scrivel/scrivel/frame_scheduler.h"
-#include "utils/helper/flutter/flutter_project_scaffold_helper.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "services/project/scaffold/flutter_project_scaffold_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 
 #include <QApplication>

@@ -12,9 +12,9 @@
 //
 //   bench_highlight [--mb N]   corpus size in MB (default 10)
 
-#include "scrivel/scrivel/syntax_highlighter.h"
-#include "utils/helper/ide/code_editor_theme_palette.h"
-#include "utils/helper/ide/scriv_editor_theme_mapper.h"
+#include "services/scrivel/syntax_highlighter.h"
+#include "services/ide/code_editor_theme_palette.h"
+#include "services/ide/scriv_editor_theme_mapper.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,9 +8,9 @@
 #include "firebase/store/local_document_backend.h"
 #include "model/message/message_model.h"
 #include "orvane/platform/plugin_registry.h"
-#include "utils/helper/json/json_variant.h"
-#include "utils/helper/message/message_firestore_overflow_helper.h"
-#include "utils/helper/message/message_firestore_persistence_helper.h"
+#include "infra/json/json_variant.h"
+#include "services/message/message_firestore_overflow_helper.h"
+#include "services/message/message_firestore_persistence_helper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

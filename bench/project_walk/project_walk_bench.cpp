@@ -4,8 +4,8 @@
 // project_walk_bench cached DIR     - fills the read cache, then times reads of
 //                                     the same revision
 
-#include "utils/helper/flutter/flutter_project_scaffold_helper.h"
-#include "utils/helper/project/project_disk_read_cache.h"
+#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/project_disk_read_cache.h"
 
 #include <QCoreApplication>
 #include <QDir>

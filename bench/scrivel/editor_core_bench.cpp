@@ -22,8 +22,8 @@
 // high-water mark of the whole run. Every store replays the same edits and
 // lookups, so their check sums must agree.
 
-#include "scrivel/native/editor_core_bridge.h"
-#include "scrivel/scrivel/controller.h"
+#include "kernels/text_store/editor_core_bridge.h"
+#include "services/scrivel/controller.h"
 
 #include <QCoreApplication>
 #include <QDir>

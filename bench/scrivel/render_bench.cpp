@@ -13,12 +13,12 @@
 //   QT_QPA_PLATFORM=offscreen bench_scrivel_render
 //   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figure alone)
 
-#include "scrivel/native/editor_core_bridge.h"
-#include "scrivel/scrivel/code_area.h"
-#include "scrivel/scrivel/controller.h"
-#include "scrivel/scrivel/paragraph.h"
-#include "scrivel/scrivel/scroll.h"
-#include "utils/helper/ide/ide_keymap.h"
+#include "kernels/text_store/editor_core_bridge.h"
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/controller.h"
+#include "services/scrivel/paragraph.h"
+#include "services/scrivel/scroll.h"
+#include "services/ide/ide_keymap.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 

@@ -20,10 +20,10 @@
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/firebase_auth.h"
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "model/account/user_model.h"
-#include "utils/helper/clock/app_store_clock.h"
-#include "utils/settings/app_paths.h"
+#include "infra/clock/app_store_clock.h"
+#include "infra/settings/app_paths.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // Derives the tokenizer's built-in data from pinned npm packages (see
 // package-lock.json; npm checks each package's integrity on install):
 //
-//   app/bpe/tiktoken/data/ranks.tar.xz   the rank tables of both encodings
-//   app/bpe/tiktoken/unicode_classes.inc  code-point classes of the split
+//   app/kernels/tokenizer/data/ranks.tar.xz   the rank tables of both encodings
+//   app/kernels/tokenizer/unicode_classes.inc  code-point classes of the split
 //
 // Run once, by hand:  cd bench/tokenizer && npm ci && node generate_data.mjs
 // Neither the build nor the tests run it.

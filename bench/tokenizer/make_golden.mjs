@@ -1,4 +1,4 @@
-// Writes tests/app/bpe/golden_tokens.json: a small table of texts with their
+// Writes tests/app/kernels/tokenizer/golden_tokens.json: a small table of texts with their
 // token ids under both encodings, as the published reference encoder (npm
 // "tiktoken", pinned in package-lock.json) gives them; null where it refuses
 // the text for holding special-token text.

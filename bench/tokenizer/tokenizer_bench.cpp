@@ -9,11 +9,11 @@
 //
 // Every mode prints one JSON object on stdout.
 
-#include "bpe/tiktoken/mergeable_ranks.h"
-#include "bpe/tiktoken/tiktoken.h"
-#include "bpe/tiktoken/tiktoken_encoder.h"
-#include "bpe/tiktoken/tiktoken_error.h"
-#include "utils/helper/ai/ai_token_estimator.h"
+#include "kernels/tokenizer/mergeable_ranks.h"
+#include "kernels/tokenizer/tiktoken.h"
+#include "kernels/tokenizer/tiktoken_encoder.h"
+#include "kernels/tokenizer/tiktoken_error.h"
+#include "services/ai/ai_token_estimator.h"
 
 #include <QFile>
 #include <QJsonArray>

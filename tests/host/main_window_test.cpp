@@ -2,7 +2,7 @@
 
 #include "orvane/platform/channels.h"
 #include "process/orvane_safe_process_plugin.h"
-#include "utils/helper/safe_process_helper.h"
+#include "infra/process/safe_process_helper.h"
 
 #include "support/fake_clock.h"
 #include "support/process_wait.h"

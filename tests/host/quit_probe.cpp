@@ -7,9 +7,9 @@
 #include "main_window.h"
 #include "quit_signals.h"
 
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "process/orvane_safe_process_plugin.h"
-#include "utils/ui/crash/orvane_application.h"
+#include "widgets/common/ui_utils/crash/orvane_application.h"
 
 #include <QTimer>
 

@@ -8,8 +8,8 @@
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/google_sign_in.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/navigation_service/app_routes.h"
+#include "infra/clock/app_clock.h"
+#include "infra/navigation_service/app_routes.h"
 
 #include <QObject>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // timers that fall due fire in order of their due time (then of creation).
 // Install with FakeClockScope so every AppClock user sees it.
 
-#include "utils/helper/clock/app_clock.h"
+#include "infra/clock/app_clock.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 // the methods in `failing`, and while `holdReplies` is set wait until the
 // test releases them.
 
-#include "scrivel/LSP/lsp_config.h"
+#include "services/lsp/lsp_config.h"
 
 #include <QSet>
 #include <QUrl>

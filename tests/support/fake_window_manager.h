@@ -1,7 +1,7 @@
 #pragma once
 // A window manager that records what is asked of it.
 
-#include "utils/ui/window/window_manager.h"
+#include "widgets/common/ui_utils/window/window_manager.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 // An empty managed projects root below the test's temporary ORVANE_HOME, with
 // the key-value store ready; answers the root.
 
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
-#include "utils/helper/project/project_export_helper.h"
+#include "services/project/project_export_helper.h"
 
 #include <QDir>
 

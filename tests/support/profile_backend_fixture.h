@@ -12,7 +12,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "secure_storage/file_secure_storage.h"
 
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "model/account/user_model.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/id_token_source.h"
@@ -24,9 +24,9 @@
 #include "support/outbox_mails.h"
 #include "support/fake_clock.h"
 #include "support/test_id_token_source.h"
-#include "utils/helper/account/account_profile_setup_helper.h"
-#include "utils/helper/clock/app_store_clock.h"
-#include "utils/settings/app_settings.h"
+#include "services/account/account_profile_setup_helper.h"
+#include "infra/clock/app_store_clock.h"
+#include "infra/settings/app_settings.h"
 
 #include <QDir>
 #include <QFile>

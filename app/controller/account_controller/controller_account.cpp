@@ -5,11 +5,11 @@
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/google_sign_in.h"
 #include "orvane/platform/plugin_registry.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/clock/app_timeout.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/error/error_text.h"
-#include "utils/navigation_service/app_routes.h"
+#include "infra/clock/app_clock.h"
+#include "infra/clock/app_timeout.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
+#include "infra/navigation_service/app_routes.h"
 
 #include <QPointer>
 #include <QtDebug>

@@ -12,13 +12,13 @@
 #include "model/ai/ai_live_command_session.h"
 #include "model/ai/parsed_ai_chat_display.h"
 #include "model/message/message_model.h"
-#include "utils/helper/ai/ai_cursor_turn_model_params.h"
-#include "utils/helper/ai/ai_reference_lookup_helper.h"
-#include "utils/helper/ai/ai_turn_plan.h"
-#include "utils/helper/ai/ai_vertex_usage.h"
-#include "utils/helper/ai/billing/ai_turn_billing_accumulator.h"
-#include "utils/helper/async/shared_future.h"
-#include "utils/helper/clock/app_clock.h"
+#include "services/ai/ai_cursor_turn_model_params.h"
+#include "services/ai/ai_reference_lookup_helper.h"
+#include "services/ai/ai_turn_plan.h"
+#include "services/ai/ai_vertex_usage.h"
+#include "services/ai/billing/ai_turn_billing_accumulator.h"
+#include "infra/async/shared_future.h"
+#include "infra/clock/app_clock.h"
 
 #include <QCoro/QCoroTask>
 

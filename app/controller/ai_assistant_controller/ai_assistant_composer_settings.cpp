@@ -4,11 +4,11 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "model/account/user_role.h"
-#include "utils/helper/ai/ai_custom_skill_helper.h"
-#include "utils/helper/ai/ai_model_catalog.h"
-#include "utils/helper/ai/skills/ai_skill_catalog.h"
+#include "services/ai/ai_custom_skill_helper.h"
+#include "services/ai/ai_model_catalog.h"
+#include "services/ai/skills/ai_skill_catalog.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "service/cursor/cursor_agent_service.h"
-#include "utils/helper/ai/ai_assistant_delivery_helper.h"
-#include "utils/helper/ai/ai_chat_display_helpers.h"
-#include "utils/helper/ai/ai_cursor_delivery_helper.h"
-#include "utils/helper/ai/ai_cursor_durable_checkpoint_helper.h"
-#include "utils/helper/ai/ai_delivery_error_helper.h"
-#include "utils/helper/ai/ai_protected_paths_helper.h"
-#include "utils/app_constant/app_constant.h"
+#include "services/ai/cursor/cursor_agent_service.h"
+#include "services/ai/ai_assistant_delivery_helper.h"
+#include "services/ai/ai_chat_display_helpers.h"
+#include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "services/ai/ai_delivery_error_helper.h"
+#include "services/ai/ai_protected_paths_helper.h"
+#include "infra/app_constant/app_constant.h"
 
 #include <QDebug>
 #include <QPointer>

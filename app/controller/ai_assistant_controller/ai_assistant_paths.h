@@ -3,7 +3,7 @@
 // whenever an id they need is missing, so callers never write to a
 // half-formed path.
 
-#include "utils/app_constant/app_constant.h"
+#include "infra/app_constant/app_constant.h"
 
 #include <QString>
 

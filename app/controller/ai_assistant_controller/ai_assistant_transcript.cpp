@@ -3,10 +3,10 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
-#include "utils/helper/message/ai_chat_first_paint_store.h"
-#include "utils/helper/message/ai_chat_local_transcript_store.h"
-#include "utils/helper/message/ai_chat_message_snapshot_cache.h"
-#include "utils/helper/message/ai_chat_transcript_restore_helper.h"
+#include "services/message/ai_chat_first_paint_store.h"
+#include "services/message/ai_chat_local_transcript_store.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
+#include "services/message/ai_chat_transcript_restore_helper.h"
 
 #include <QSet>
 

@@ -4,8 +4,8 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "utils/helper/ai/ai_chat_timestamp_helper.h"
-#include "utils/helper/message/ai_chat_message_snapshot_cache.h"
+#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
 
 void ControllerAiAssistant::_completeAgentTurn(const QString& chatId)
 {

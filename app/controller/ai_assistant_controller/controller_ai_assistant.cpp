@@ -1,14 +1,14 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "utils/helper/ai/ai_assistant_delivery_helper.h"
-#include "utils/helper/ai/ai_cursor_turn_phase_helper.h"
+#include "services/ai/ai_assistant_delivery_helper.h"
+#include "services/ai/ai_cursor_turn_phase_helper.h"
 #include "controller/ai_assistant_controller/ai_assistant_paths.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
-#include "utils/helper/ai/ai_assistant_delivery_helper.h"
-#include "utils/helper/ai/ai_model_catalog.h"
-#include "utils/helper/async/event_loop_yield.h"
+#include "services/ai/ai_assistant_delivery_helper.h"
+#include "services/ai/ai_model_catalog.h"
+#include "infra/async/event_loop_yield.h"
 
 ControllerAiAssistant::ControllerAiAssistant()
     : m_selectedModelId(AiModelCatalog::defaultModel().id),

@@ -4,12 +4,12 @@
 #include "controller/navigator_controller/controller_navigator.h"
 #include "orvane/platform/firebase/remote_config.h"
 #include "orvane/platform/plugin_registry.h"
-#include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/error/error_text.h"
-#include "utils/navigation_service/app_routes.h"
-#include "utils/navigation_service/navigation_service.h"
+#include "infra/app_lifecycle/app_lifecycle_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
+#include "infra/navigation_service/app_routes.h"
+#include "infra/navigation_service/navigation_service.h"
 
 #include <QDebug>
 #include <QPointer>

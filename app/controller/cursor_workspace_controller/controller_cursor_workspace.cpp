@@ -1,14 +1,14 @@
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
-#include "service/cursor/cursor_sidecar_process.h"
-#include "service/cursor/cursor_workspace_client.h"
-#include "utils/helper/ai/ai_path_display_helper.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/error/error_text.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/cursor/cursor_workspace_client.h"
+#include "services/ai/ai_path_display_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 
 #include <QPointer>
 

@@ -8,7 +8,7 @@
 // also make every running scan stale, so an old project's scan can never
 // mark a newly attached one ready.
 
-#include "utils/helper/async/generation.h"
+#include "infra/async/generation.h"
 
 #include <QDateTime>
 #include <QObject>

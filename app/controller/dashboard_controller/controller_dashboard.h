@@ -8,8 +8,8 @@
 
 #include "model/account/user_role.h"
 #include "model/project/project_model.h"
-#include "utils/helper/async/generation.h"
-#include "utils/helper/project/member_projects_firestore_helper.h"
+#include "infra/async/generation.h"
+#include "services/project/member_projects_firestore_helper.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,11 +1,11 @@
 #include "controller/editor_language_controller/controller_editor_language.h"
 
-#include "scrivel/LSP/lsp_config.h"
-#include "scrivel/LSP/lsp_file_path.h"
-#include "scrivel/LSP/lsp_server_registry.h"
-#include "utils/helper/async/event_loop_yield.h"
-#include "utils/helper/file_system/safe_join.h"
-#include "utils/helper/ide/ide_external_editor_path_helper.h"
+#include "services/lsp/lsp_config.h"
+#include "services/lsp/lsp_file_path.h"
+#include "services/lsp/lsp_server_registry.h"
+#include "infra/async/event_loop_yield.h"
+#include "infra/file_system/safe_join.h"
+#include "services/ide/ide_external_editor_path_helper.h"
 
 #include <QDir>
 

@@ -10,7 +10,7 @@
 // remembers the analysis root and the project type; the status is noRoot
 // without a root and ready with one.
 
-#include "scrivel/LSP/lsp_errors.h"
+#include "services/lsp/lsp_errors.h"
 
 #include <QHash>
 #include <QList>

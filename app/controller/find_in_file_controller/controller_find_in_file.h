@@ -3,7 +3,7 @@
 // of the code pane works on, and whether the bar shows (it mirrors that find
 // controller's activity). The focused editor binds its find controller here.
 
-#include "scrivel/scrivel/find_controller.h"
+#include "services/scrivel/find_controller.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "controller/first_view_controller/controller_first_view.h"
 
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/clock/app_clock.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <algorithm>
 #include <cmath>

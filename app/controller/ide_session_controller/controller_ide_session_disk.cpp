@@ -4,14 +4,14 @@
 
 #include "controller/ide_session_controller/controller_ide_session.h"
 
-#include "utils/helper/async/serial_queue.h"
-#include "utils/helper/async/shared_future.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/crash/stack_trace_text.h"
-#include "utils/helper/async/event_loop_yield.h"
-#include "utils/helper/project/project_disk_sync_helper.h"
-#include "utils/helper/project/project_workspace_helper.h"
+#include "infra/async/serial_queue.h"
+#include "infra/async/shared_future.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/crash/stack_trace_text.h"
+#include "infra/async/event_loop_yield.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_workspace_helper.h"
 
 #include <QDebug>
 

@@ -5,10 +5,10 @@
 
 #include "controller/ide_session_controller/controller_ide_session.h"
 
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/ide/ide_editor_undo_stack_helper.h"
-#include "utils/helper/ide/ide_editor_viewport_helper.h"
-#include "utils/helper/ide/ide_open_editor_files_restore_helper.h"
+#include "infra/clock/app_clock.h"
+#include "services/ide/ide_editor_undo_stack_helper.h"
+#include "services/ide/ide_editor_viewport_helper.h"
+#include "services/ide/ide_open_editor_files_restore_helper.h"
 
 void ControllerIdeSession::schedulePersistOpenEditorFiles()
 {

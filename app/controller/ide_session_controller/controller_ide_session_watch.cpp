@@ -5,18 +5,18 @@
 
 #include "controller/ide_session_controller/controller_ide_session.h"
 
-#include "utils/helper/async/event_loop_yield.h"
-#include "utils/helper/background/background_isolate_helper.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/file_system/recursive_file_watcher.h"
-#include "utils/helper/ide/ide_editor_undo_stack_helper.h"
-#include "utils/helper/project/project_disk_sync_helper.h"
-#include "utils/helper/project/project_disk_walk_helper.h"
-#include "utils/helper/project/project_export_helper.h"
-#include "utils/helper/project/project_workspace_helper.h"
+#include "infra/async/event_loop_yield.h"
+#include "infra/background/background_isolate_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/file_system/recursive_file_watcher.h"
+#include "services/ide/ide_editor_undo_stack_helper.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_disk_walk_helper.h"
+#include "services/project/project_export_helper.h"
+#include "services/project/project_workspace_helper.h"
 
-#include "scrivel/scrivel/undo_redo.h"
+#include "services/scrivel/undo_redo.h"
 
 #include <QDebug>
 #include <QDir>

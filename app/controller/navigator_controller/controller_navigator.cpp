@@ -3,11 +3,11 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
-#include "utils/helper/account/account_profile_setup_helper.h"
-#include "utils/helper/analytics/product_analytics_helper.h"
-#include "utils/navigation_service/app_navigator.h"
-#include "utils/navigation_service/app_routes.h"
-#include "utils/navigation_service/navigation_service.h"
+#include "services/account/account_profile_setup_helper.h"
+#include "infra/analytics/product_analytics_helper.h"
+#include "infra/navigation_service/app_navigator.h"
+#include "infra/navigation_service/app_routes.h"
+#include "infra/navigation_service/navigation_service.h"
 
 #include <QDebug>
 

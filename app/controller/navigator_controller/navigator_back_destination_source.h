@@ -3,7 +3,7 @@
 // mirrored route stack and the project controller's selected project. Tells of
 // every change of either.
 
-#include "utils/helper/navigation/back_destination_source.h"
+#include "infra/navigation/back_destination_source.h"
 
 class ControllerNavigator;
 class ControllerProject;

@@ -4,8 +4,8 @@
 #include "controller/app_update_controller/controller_app_update.h"
 #include "controller/config_controller/controller_config.h"
 #include "remote/services/services.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/error/error_text.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 
 #include <QDebug>
 #include <QPointer>

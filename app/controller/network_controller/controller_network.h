@@ -10,7 +10,7 @@
 //
 // UI thread only.
 
-#include "utils/helper/network/connectivity_checker.h"
+#include "infra/network/connectivity_checker.h"
 
 #include <QObject>
 

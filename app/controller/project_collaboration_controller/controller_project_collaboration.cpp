@@ -9,10 +9,10 @@
 #include "orvane/platform/firebase/field_value.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
-#include "utils/helper/analytics/product_analytics_helper.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/project/project_collaborator_workspace_helper.h"
+#include "infra/analytics/product_analytics_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/project/project_collaborator_workspace_helper.h"
 
 #include <QDebug>
 #include <QUuid>

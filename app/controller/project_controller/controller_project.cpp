@@ -6,12 +6,12 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "model/project/project_type.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/clock/app_timeout.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/project/project_collaborator_workspace_helper.h"
-#include "utils/helper/project/project_disk_sync_helper.h"
-#include "utils/helper/project/project_export_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/clock/app_timeout.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/project/project_collaborator_workspace_helper.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_export_helper.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "model/project/project_model.h"
 #include "orvane/platform/firebase/document_store.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/project/project_editor_presence_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/project/project_editor_presence_helper.h"
 
 #include <QDebug>
 

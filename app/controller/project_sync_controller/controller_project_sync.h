@@ -4,7 +4,7 @@
 // and the unclean-session marks are kept as the opening and creating flows
 // need them.
 
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 
 #include <QDateTime>
 #include <QObject>

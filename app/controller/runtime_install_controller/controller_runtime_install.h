@@ -3,7 +3,7 @@
 // resumes or cancels it. The coordinator binds a run here and clears it at the
 // run's end; the views only read and send intents.
 
-#include "utils/helper/runtime/orvane_runtime_bootstrap_state.h"
+#include "services/runtime/orvane_runtime_bootstrap_state.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "model/account/user_map_readers.h"
 
-#include "utils/helper/json/json_variant.h"
+#include "infra/json/json_variant.h"
 
 #include <QVariantList>
 

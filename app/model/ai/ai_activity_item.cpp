@@ -1,6 +1,6 @@
 #include "model/ai/ai_activity_item.h"
 
-#include "utils/helper/js/js_text.h"
+#include "kernels/js/js_text.h"
 
 AiActivityItem AiActivityItem::fromExplore(AiExploreActivity explore)
 {

@@ -4,7 +4,7 @@
 // share payloads through shared pointers, so a cached file-diff card reaches
 // the views as the identical object across parses.
 
-#include "utils/helper/diff/ai_diff_line.h"
+#include "kernels/diff/ai_diff_line.h"
 
 #include <QHash>
 #include <QList>

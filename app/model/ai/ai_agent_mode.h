@@ -1,8 +1,8 @@
 #pragma once
 // The composer's agent modes and reasoning efforts, with their stored ids.
 
-#include "utils/helper/ai/ai_agent_mode.h"
-#include "utils/helper/ai/ai_model_effort.h"
+#include "services/ai/ai_agent_mode.h"
+#include "services/ai/ai_model_effort.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "model/ai/ai_context_last_touch.h"
 
-#include "utils/helper/ai/ai_cursor_edit_paths_helper.h"
-#include "utils/helper/ai/ai_cursor_tool_payload_helper.h"
-#include "utils/helper/js/js_regex.h"
-#include "utils/helper/js/js_text.h"
+#include "services/ai/ai_cursor_edit_paths_helper.h"
+#include "services/ai/ai_cursor_tool_payload_helper.h"
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
 
 #include <QStringList>
 

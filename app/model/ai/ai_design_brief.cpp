@@ -1,6 +1,6 @@
 #include "model/ai/ai_design_brief.h"
 
-#include "utils/helper/js/js_text.h"
+#include "kernels/js/js_text.h"
 
 #include <QHash>
 

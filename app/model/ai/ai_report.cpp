@@ -1,7 +1,7 @@
 #include "model/ai/ai_report.h"
 
-#include "utils/helper/js/js_regex.h"
-#include "utils/helper/js/js_text.h"
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
 
 #include <QSet>
 

@@ -3,7 +3,7 @@
 #include "model/account/user_map_readers.h"
 #include "model/message/message_attachment_model.h"
 #include "model/message/message_model.h"
-#include "utils/helper/clock/app_clock.h"
+#include "infra/clock/app_clock.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "remote/cursor/ai_cursor_usage.h"
-#include "utils/helper/ai/ai_harness_checkpoint.h"
+#include "services/ai/ai_harness_checkpoint.h"
 
 struct ChatSessionModel {
     static inline const QString defaultTitle = QStringLiteral("New conversation");

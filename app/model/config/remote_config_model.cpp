@@ -1,6 +1,6 @@
 #include "model/config/remote_config_model.h"
 
-#include "utils/app_constant/app_constant.h"
+#include "infra/app_constant/app_constant.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "model/project/project_editor_presence_model.h"
 
-#include "utils/app_constant/app_constant.h"
-#include "utils/helper/clock/app_clock.h"
+#include "infra/app_constant/app_constant.h"
+#include "infra/clock/app_clock.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "model/project/project_model.h"
 
 #include "model/account/user_map_readers.h"
-#include "utils/helper/clock/app_clock.h"
+#include "infra/clock/app_clock.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 
 #include "remote/cursor/cursor_json.h"
-#include "utils/helper/file_system/file_system_exception.h"
+#include "infra/file_system/file_system_exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "remote/cursor/ai_cursor_transport_metrics.h"
 
-#include "utils/helper/analytics/analytics_helper.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/settings/app_settings.h"
+#include "infra/analytics/analytics_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/settings/app_settings.h"
 
 #include <QDebug>
 

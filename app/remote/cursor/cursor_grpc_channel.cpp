@@ -1,6 +1,6 @@
 #include "remote/cursor/cursor_grpc_channel.h"
 
-#include "service/cursor/cursor_sidecar_process.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/support/channel_arguments.h>

@@ -3,9 +3,9 @@
 #include "remote/cursor/cursor_grpc_call.h"
 #include "remote/cursor/cursor_json.h"
 #include "remote/cursor/cursor_stream_parser.h"
-#include "service/cursor/cursor_model_catalog_helper.h"
-#include "service/cursor/cursor_sidecar_process.h"
-#include "utils/helper/clock/app_clock.h"
+#include "services/ai/cursor/cursor_model_catalog_helper.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "infra/clock/app_clock.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -6,8 +6,8 @@
 // that cannot be made healthy throws CursorClientStateError.
 
 #include "remote/cursor/cursor_stream_event.h"
-#include "service/cursor/cursor_model_definition.h"
-#include "utils/helper/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "services/ai/cursor/cursor_model_definition.h"
+#include "services/ai/ai_cursor_durable_checkpoint_helper.h"
 
 #include <QObject>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "remote/request/http_client.h"
 
-#include "utils/helper/clock/app_clock.h"
+#include "infra/clock/app_clock.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

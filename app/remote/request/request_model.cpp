@@ -1,6 +1,6 @@
 #include "remote/request/request_model.h"
 
-#include "utils/app_constant/app_constant.h"
+#include "infra/app_constant/app_constant.h"
 
 RequestModel::RequestModel() : url(AppConstant::apiBaseUrl())
 {

@@ -1,7 +1,7 @@
 #include "remote/services/internet_probe.h"
 
-#include "utils/helper/clock/app_clock.h"
-#include "utils/settings/app_settings.h"
+#include "infra/clock/app_clock.h"
+#include "infra/settings/app_settings.h"
 
 #include <QDebug>
 #include <QHostInfo>

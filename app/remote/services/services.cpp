@@ -5,8 +5,8 @@
 #include "remote/services/callable_request.h"
 #include "remote/services/internet_probe.h"
 #include "remote/services/orvane_callable_exception.h"
-#include "utils/app_constant/app_constant.h"
-#include "utils/helper/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
+#include "infra/app_constant/app_constant.h"
+#include "services/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
 
 #include "orvane/platform/firebase/functions.h"
 #include "orvane/platform/plugin_registry.h"

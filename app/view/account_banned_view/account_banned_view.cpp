@@ -2,8 +2,8 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/navigation/orvane_navigator.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/account/account_icons.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "view/complete_profile_view/complete_profile_screenshots.h"
 
 #include "model/account/user_model.h"
-#include "utils/helper/account/account_profile_setup_helper.h"
+#include "services/account/account_profile_setup_helper.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "widgets/complete_profile/country_dial_code_picker.h"
 

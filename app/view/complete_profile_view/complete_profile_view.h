@@ -11,7 +11,7 @@
 // action checks after each wait that the view still exists before it touches
 // the view or navigates.
 
-#include "utils/helper/account/phone_number_validation_helper.h"
+#include "services/account/phone_number_validation_helper.h"
 
 #include <QMetaType>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "view/create_project_view/create_project_screenshots.h"
 
-#include "utils/helper/crash/guarded_scope.h"
+#include "infra/crash/guarded_scope.h"
 #include "view/create_project_view/create_project_view.h"
 
 #include <QCoro/QCoroSignal>

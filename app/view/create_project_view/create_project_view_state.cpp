@@ -1,9 +1,9 @@
 #include "view/create_project_view/create_project_view_state.h"
 
-#include "utils/helper/flutter/dart_package_name_helper.h"
-#include "utils/helper/project/project_disk_sync_helper.h"
-#include "utils/helper/runtime/orvane_runtime_bootstrap_models.h"
-#include "utils/helper/progress/monotonic_progress_fraction.h"
+#include "services/project/scaffold/dart_package_name_helper.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/runtime/orvane_runtime_bootstrap_models.h"
+#include "infra/progress/monotonic_progress_fraction.h"
 
 #include <QCoro/QCoroSignal>
 

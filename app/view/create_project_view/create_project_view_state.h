@@ -13,9 +13,9 @@
 #include "model/project/create_project_resume_args.h"
 #include "model/project/project_model.h"
 #include "model/project/project_type.h"
-#include "utils/helper/async_action_guard/async_action_guard.h"
-#include "utils/helper/project/create_project_flow_helper.h"
-#include "utils/helper/runtime/orvane_runtime_bootstrap_state.h"
+#include "infra/async_action_guard/async_action_guard.h"
+#include "services/project/create_project_flow_helper.h"
+#include "services/runtime/orvane_runtime_bootstrap_state.h"
 
 #include <QObject>
 #include <QPointer>

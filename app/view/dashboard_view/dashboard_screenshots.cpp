@@ -2,7 +2,7 @@
 
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
-#include "utils/helper/clock/app_clock.h"
+#include "infra/clock/app_clock.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/dashboard_view/project_card_widget.h"
@@ -11,7 +11,7 @@
 #include "widgets/ide_settings/ide_settings_dialog.h"
 #include "widgets/popup/transfer_project_ownership_popup_widget.h"
 
-#include "utils/helper/crash/guarded_scope.h"
+#include "infra/crash/guarded_scope.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -2,11 +2,11 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/first_view_controller/controller_first_view.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/init/init_app_helper.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/helper/window/launch_screen_holder.h"
-#include "utils/ui/navigation/orvane_navigator.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/startup/init_app_helper.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "infra/window/launch_screen_holder.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/first_view/first_view_brand_widget.h"
 #include "widgets/first_view/first_view_progress_panel.h"
 

@@ -2,9 +2,9 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/config_controller/controller_config.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/restart_app/restart_app.h"
-#include "utils/ui/navigation/orvane_navigator.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "services/startup/restart_app.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/loading/loading_widget.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "view/loading/loading_old_app_version_view.h"
 
 #include "controller/app_controllers/app_controllers.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/navigation/orvane_navigator.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/app_update/app_update_progress_bar_widget.h"
 
 #include <QLabel>

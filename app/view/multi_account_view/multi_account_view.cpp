@@ -2,7 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/account/account_card.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/account/account_icons.h"

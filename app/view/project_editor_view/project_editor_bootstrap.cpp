@@ -1,9 +1,9 @@
 #include "view/project_editor_view/project_editor_bootstrap.h"
 
-#include "utils/helper/ai/skills/orvane_skill_content_loader.h"
-#include "utils/helper/async/shared_future.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/crash/guarded_scope.h"
+#include "services/ai/skills/orvane_skill_content_loader.h"
+#include "infra/async/shared_future.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 
 #include <QDebug>

@@ -15,7 +15,7 @@
 // All outside calls go through `Hooks`, so it runs without the app.
 
 #include "model/project/project_model.h"
-#include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
+#include "infra/app_lifecycle/app_lifecycle_helper.h"
 
 #include <QString>
 

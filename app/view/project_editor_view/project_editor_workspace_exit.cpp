@@ -1,9 +1,9 @@
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 
-#include "utils/app_constant/app_constant.h"
-#include "utils/helper/clock/app_timeout.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/error/error_text.h"
+#include "infra/app_constant/app_constant.h"
+#include "infra/clock/app_timeout.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 
 #include <QDebug>
 

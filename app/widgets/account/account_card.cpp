@@ -1,6 +1,6 @@
 #include "widgets/account/account_card.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QPainter>
 #include <QPainterPath>

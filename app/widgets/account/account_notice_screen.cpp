@@ -1,6 +1,6 @@
 #include "widgets/account/account_notice_screen.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/account/account_text.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 // because of another device): the surface colour over the whole screen, one
 // centred column, and the notice's heading and text sized with the window.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // theme's typeface at the pixel sizes those screens compute from the window
 // height.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QFont>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "widgets/account/ambient_background.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QEvent>
 #include <QPainter>

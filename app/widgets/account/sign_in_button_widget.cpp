@@ -1,7 +1,7 @@
 #include "widgets/account/sign_in_button_widget.h"
 
-#include "utils/custom_text_size/custom_text_size.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/custom_text_size/custom_text_size.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/account/account_text.h"
 
 #include <QFontMetrics>

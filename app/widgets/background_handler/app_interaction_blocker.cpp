@@ -2,8 +2,8 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/network_controller/controller_network.h"
-#include "utils/helper/navigation/navigation_modal_observer.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/navigation/navigation_modal_observer.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -6,7 +6,7 @@
 // returns the notice goes and input is allowed again; focus is not restored.
 
 #include "controller/app_update_controller/controller_app_update.h"
-#include "utils/helper/app_lifecycle/app_lifecycle_helper.h"
+#include "infra/app_lifecycle/app_lifecycle_helper.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,14 +4,14 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
-#include "utils/app_constant/app_constant.h"
-#include "utils/helper/clock/app_timeout.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/error/error_text.h"
-#include "utils/helper/ide/ide_task_progress_helper.h"
-#include "utils/helper/project/preview_lifecycle_helper.h"
-#include "utils/navigation_service/app_routes.h"
-#include "utils/navigation_service/navigation_service.h"
+#include "infra/app_constant/app_constant.h"
+#include "infra/clock/app_timeout.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
+#include "services/ide/ide_task_progress_helper.h"
+#include "services/project/preview_lifecycle_helper.h"
+#include "infra/navigation_service/app_routes.h"
+#include "infra/navigation_service/navigation_service.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -9,7 +9,7 @@
 //
 // Both questions are workspace-exit modals, so the offline layer never covers them.
 
-#include "utils/ui/window/window_manager.h"
+#include "widgets/common/ui_utils/window/window_manager.h"
 #include "widgets/common/orvane_dialog/orvane_confirm_dialog.h"
 
 #include <QWidget>

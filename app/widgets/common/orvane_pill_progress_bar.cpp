@@ -1,7 +1,7 @@
 #include "widgets/common/orvane_pill_progress_bar.h"
 
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QPainter>
 #include <QPainterPath>

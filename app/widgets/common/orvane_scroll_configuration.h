@@ -11,7 +11,7 @@
 // (SafeScrollbar) where it says Guarded, the scroll bar switched off where it
 // says Hidden, and an OrvaneScrollEdgeFade where it asks for a fade.
 
-#include "utils/helper/orvane_scroll_behavior/orvane_scroll_behavior.h"
+#include "infra/orvane_scroll_behavior/orvane_scroll_behavior.h"
 
 class QAbstractScrollArea;
 class QWidget;

@@ -19,7 +19,7 @@
 // or the viewport's size changes. The fade belongs to the area (a child
 // object).
 
-#include "utils/helper/orvane_scroll_behavior/scroll_edge_fade_logic.h"
+#include "infra/orvane_scroll_behavior/scroll_edge_fade_logic.h"
 #include "widgets/common/scroll_area_binding.h"
 
 #include <QAbstractScrollArea>

@@ -1,9 +1,9 @@
 #include "widgets/common/orvane_scrollable_overflow_hint.h"
 
-#include "utils/custom_text_size/custom_text_size.h"
-#include "utils/helper/orvane_scroll_behavior/orvane_scroll_behavior.h"
-#include "utils/helper/orvane_scroll_behavior/scroll_edge_fade_logic.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/custom_text_size/custom_text_size.h"
+#include "infra/orvane_scroll_behavior/orvane_scroll_behavior.h"
+#include "infra/orvane_scroll_behavior/scroll_edge_fade_logic.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
 #include "widgets/common/scroll_bar_metrics.h"

@@ -5,7 +5,7 @@
 // usable), and fades in and out over 180 ms. The content fades at its edges
 // like every scroll area of the application.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QMarginsF>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // indicator, the component's name with its version line, a trailing status
 // text and a detail line.
 
-#include "utils/helper/runtime/orvane_runtime_bootstrap_state.h"
+#include "services/runtime/orvane_runtime_bootstrap_state.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // arithmetic takes: the offset from the bar's minimum and the range above it.
 // A bar always knows its range, so the content counts as measured.
 
-#include "utils/helper/orvane_scroll_behavior/scroll_metrics.h"
+#include "infra/orvane_scroll_behavior/scroll_metrics.h"
 
 #include <QScrollBar>
 

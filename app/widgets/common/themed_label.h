@@ -5,7 +5,7 @@
 // multiple of the size) needs rich text, so the text is then escaped and its
 // line breaks are kept.
 
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/theme_helper/style_specs.h"
 
 class QLabel;
 class QWidget;

@@ -1,8 +1,8 @@
 #include "widgets/complete_profile/country_dial_code_picker.h"
 
-#include "utils/helper/account/country_dial_codes.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "services/account/country_dial_codes.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 

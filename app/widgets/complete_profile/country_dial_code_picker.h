@@ -11,7 +11,7 @@
 // through onChanged and passes it back with setIsoCode().
 
 #include "model/account/country_dial_code.h"
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/theme_helper/style_specs.h"
 
 #include <QLabel>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "widgets/complete_profile/one_time_code_field.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

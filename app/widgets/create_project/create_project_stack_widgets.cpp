@@ -1,7 +1,7 @@
 #include "widgets/create_project/create_project_stack_widgets.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "view/create_project_view/create_project_view_state.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/common/themed_label.h"

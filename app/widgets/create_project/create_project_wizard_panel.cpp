@@ -1,6 +1,6 @@
 #include "widgets/create_project/create_project_wizard_panel.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/themed_label.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "widgets/dashboard_view/collaboration_ui.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/theme/orvane_application_theme.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"

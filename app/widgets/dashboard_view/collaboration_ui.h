@@ -4,8 +4,8 @@
 // show, and how each role looks.
 
 #include "model/project/project_role.h"
-#include "utils/helper/theme_helper/palette_color.h"
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/theme_helper/palette_color.h"
+#include "infra/theme_helper/style_specs.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QMenu>
 

@@ -1,9 +1,9 @@
 #include "widgets/dashboard_view/project_card_widget.h"
 
 #include "model/project/project_type.h"
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "infra/clock/app_clock.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 #include "widgets/dashboard_view/project_icon_widget.h"
 

@@ -1,9 +1,9 @@
 #include "widgets/dashboard_view/project_icon_widget.h"
 
-#include "utils/helper/background/background_isolate_helper.h"
-#include "utils/helper/project/project_collaborator_workspace_helper.h"
-#include "utils/helper/project/project_export_helper.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/background/background_isolate_helper.h"
+#include "services/project/project_collaborator_workspace_helper.h"
+#include "services/project/project_export_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "widgets/dashboard_view/project_invitations_dialog_widget.h"
 
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/dashboard_view/collaboration_ui.h"

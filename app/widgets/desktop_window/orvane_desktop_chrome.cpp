@@ -1,6 +1,6 @@
 #include "widgets/desktop_window/orvane_desktop_chrome.h"
 
-#include "utils/ui/window/desktop_window_helper.h"
+#include "widgets/common/ui_utils/window/desktop_window_helper.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #include "widgets/first_view/first_view_brand_widget.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "widgets/first_view/first_view_progress_panel.h"
 
 #include "controller/first_view_controller/controller_first_view.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

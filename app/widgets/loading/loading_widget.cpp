@@ -1,6 +1,6 @@
 #include "widgets/loading/loading_widget.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/loading/orvane_spinner.h"
 

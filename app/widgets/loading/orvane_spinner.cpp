@@ -1,7 +1,7 @@
 #include "widgets/loading/orvane_spinner.h"
 
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/clock/app_clock.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QPainter>
 

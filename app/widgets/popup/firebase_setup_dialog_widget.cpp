@@ -1,6 +1,6 @@
 #include "widgets/popup/firebase_setup_dialog_widget.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/themed_label.h"
 
 #include <QLabel>

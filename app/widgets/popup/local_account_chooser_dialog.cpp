@@ -1,8 +1,8 @@
 #include "widgets/popup/local_account_chooser_dialog.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/theme/orvane_application_theme.h"
-#include "utils/navigation_service/navigation_service.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
+#include "infra/navigation_service/navigation_service.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"

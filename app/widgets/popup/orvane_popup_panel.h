@@ -4,7 +4,7 @@
 // outline) and a shadow in 0x8A1A1A26 as deep as `elevation`. Callers use
 // radius 8 with elevation 8, or radius 12 with elevation 10, on `panel`.
 
-#include "utils/helper/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/orvane_palette.h"
 
 #include <QWidget>
 

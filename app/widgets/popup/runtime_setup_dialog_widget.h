@@ -5,7 +5,7 @@
 // busy every action is disabled, and installs take the setup coordinator's
 // lock so they never overlap a setup run.
 
-#include "utils/helper/runtime/orvane_runtime_bootstrap_state.h"
+#include "services/runtime/orvane_runtime_bootstrap_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

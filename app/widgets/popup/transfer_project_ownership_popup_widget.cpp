@@ -1,8 +1,8 @@
 #include "widgets/popup/transfer_project_ownership_popup_widget.h"
 
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "infra/clock/app_clock.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"

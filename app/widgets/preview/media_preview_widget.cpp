@@ -1,6 +1,6 @@
 #include "widgets/preview/media_preview_widget.h"
 
-#include "utils/helper/project/project_workspace_helper.h"
+#include "services/project/project_workspace_helper.h"
 #include "widgets/common/ide/ide_unavailable_view.h"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "widgets/preview/preview_run_toolbar_widget.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 PreviewRunToolbarWidget::PreviewRunToolbarWidget(PreviewTargetPlatform target, bool xcodeInstalled, QWidget* parent)
     : QLabel(parent)

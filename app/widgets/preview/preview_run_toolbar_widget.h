@@ -2,7 +2,7 @@
 // The preview's run controls. Stand-in until the preview toolbar lands: the
 // target it would run, as a label.
 
-#include "utils/helper/preview/preview_target_platform_helper.h"
+#include "services/preview/preview_target_platform_helper.h"
 
 #include <QLabel>
 

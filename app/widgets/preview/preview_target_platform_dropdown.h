@@ -2,7 +2,7 @@
 // The preview target selector. Stand-in until the preview target menu lands:
 // a combo box of the targets that calls the change action with the pick.
 
-#include "utils/helper/preview/preview_target_platform_helper.h"
+#include "services/preview/preview_target_platform_helper.h"
 
 #include <QComboBox>
 

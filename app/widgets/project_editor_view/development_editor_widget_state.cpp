@@ -4,11 +4,11 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "controller/project_git_controller/controller_project_git.h"
-#include "utils/helper/background/background_isolate_helper.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/ide/ide_external_editor_path_helper.h"
-#include "utils/helper/project/project_disk_sync_helper.h"
-#include "utils/helper/project/project_workspace_helper.h"
+#include "infra/background/background_isolate_helper.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_workspace_helper.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 
-#include "scrivel/scrivel/syntax_highlighter.h"
-#include "utils/helper/ide/code_editor_theme_palette.h"
-#include "utils/helper/ide/editor_font_helper.h"
-#include "utils/helper/ide/scriv_editor_language_mapper.h"
-#include "utils/helper/ide/scriv_editor_theme_mapper.h"
+#include "services/scrivel/syntax_highlighter.h"
+#include "services/ide/code_editor_theme_palette.h"
+#include "services/ide/editor_font_helper.h"
+#include "services/ide/scriv_editor_language_mapper.h"
+#include "services/ide/scriv_editor_theme_mapper.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // inside the bar and the close button only make the find controller inactive;
 // whoever shows the bar removes it when it sees that.
 
-#include "scrivel/scrivel/find_controller.h"
+#include "services/scrivel/find_controller.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,8 +2,8 @@
 #include "widgets/project_editor_view/project_editor_presence_eye_widget.h"
 
 #include "model/project/project_type.h"
-#include "utils/helper/navigation/orvane_back_destination_helper.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/navigation/orvane_back_destination_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 
 #include <QGraphicsOpacityEffect>

@@ -7,7 +7,7 @@
 // anchor when 400 px would not fit below it. A click on the dim barrier or
 // Escape closes them without a choice.
 
-#include "utils/helper/ide/ide_symbol_navigation_helper.h"
+#include "services/ide/ide_symbol_navigation_helper.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,9 +1,9 @@
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
 
 #include "controller/app_controllers/app_controllers.h"
-#include "utils/helper/ide/ide_task_progress_helper.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "services/ide/ide_task_progress_helper.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/themed_label.h"
 

@@ -6,7 +6,7 @@
 // opens for the session's pending diagnostic popup. The strip lets pointer
 // input through to the editor while it shows no mark.
 
-#include "scrivel/LSP/lsp_errors.h"
+#include "services/lsp/lsp_errors.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 
-#include "scrivel/scrivel/code_area.h"
-#include "scrivel/scrivel/controller.h"
-#include "scrivel/scrivel/scalar_offsets.h"
-#include "scrivel/scrivel/scroll.h"
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/controller.h"
+#include "services/scrivel/scalar_offsets.h"
+#include "services/scrivel/scroll.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight_painter.h"
 
 #include <QPainter>

@@ -9,9 +9,9 @@
 // is given: then the line tops and the boxes of each visual row come from
 // that render box's geometry, so wrapped markup lines are covered row by row.
 
-#include "scrivel/scrivel/editor_text_style.h"
-#include "scrivel/scrivel/paragraph.h"
-#include "utils/helper/ide_selection_highlight/ide_selection_geometry.h"
+#include "services/scrivel/editor_text_style.h"
+#include "services/scrivel/paragraph.h"
+#include "infra/ide_selection_highlight/ide_selection_geometry.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,13 +1,13 @@
 #include "widgets/scrivel/scrivel_control.h"
 
-#include "scrivel/scrivel/controller.h"
-#include "scrivel/scrivel/find_controller.h"
-#include "scrivel/scrivel/frame_scheduler.h"
-#include "scrivel/scrivel/scrivel_animation.h"
-#include "scrivel/scrivel/scroll.h"
-#include "scrivel/scrivel/syntax_highlighter.h"
-#include "scrivel/scrivel/undo_redo.h"
-#include "utils/helper/clock/app_clock.h"
+#include "services/scrivel/controller.h"
+#include "services/scrivel/find_controller.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "services/scrivel/scrivel_animation.h"
+#include "services/scrivel/scroll.h"
+#include "services/scrivel/syntax_highlighter.h"
+#include "services/scrivel/undo_redo.h"
+#include "infra/clock/app_clock.h"
 #include "widgets/scrivel/scroll_view.h"
 
 #include <QDebug>

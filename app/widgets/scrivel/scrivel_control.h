@@ -10,12 +10,12 @@
 // flag to the render box, so the control always shows the bound file's
 // grammar and requests.
 
-#include "scrivel/scrivel/code_area.h"
-#include "scrivel/scrivel/editor_text_style.h"
-#include "scrivel/scrivel/grammar/highlight_grammar.h"
-#include "scrivel/scrivel/shortcut_label.h"
-#include "scrivel/scrivel/styling.h"
-#include "scrivel/scrivel/value_notifier.h"
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/editor_text_style.h"
+#include "services/scrivel/grammar/highlight_grammar.h"
+#include "services/scrivel/shortcut_label.h"
+#include "services/scrivel/styling.h"
+#include "services/scrivel/value_notifier.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,13 +3,13 @@
 // and the plain editing and caret keys. What it leaves alone goes to the
 // text input (typing) and to the enclosing views.
 
-#include "scrivel/scrivel/controller.h"
-#include "scrivel/scrivel/find_controller.h"
-#include "scrivel/scrivel/pointer_select_helper.h"
-#include "scrivel/scrivel/scalar_offsets.h"
-#include "scrivel/scrivel/scrivel_animation.h"
-#include "scrivel/scrivel/scroll.h"
-#include "scrivel/scrivel/undo_redo.h"
+#include "services/scrivel/controller.h"
+#include "services/scrivel/find_controller.h"
+#include "services/scrivel/pointer_select_helper.h"
+#include "services/scrivel/scalar_offsets.h"
+#include "services/scrivel/scrivel_animation.h"
+#include "services/scrivel/scroll.h"
+#include "services/scrivel/undo_redo.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QKeyEvent>

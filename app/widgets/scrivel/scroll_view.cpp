@@ -1,8 +1,8 @@
 #include "widgets/scrivel/scroll_view.h"
 
-#include "scrivel/scrivel/code_area.h"
-#include "scrivel/scrivel/frame_scheduler.h"
-#include "utils/helper/clock/app_clock.h"
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "infra/clock/app_clock.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,7 @@
 // axis: 6 px thick, a thumb of at least 48 px, shown on activity and faded out
 // over 300 ms after 600 ms of quiet. CustomViewport holds the render box.
 
-#include "scrivel/scrivel/scroll.h"
+#include "services/scrivel/scroll.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "widgets/support/support_unread_toolbar_badge.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QEvent>
 #include <QPainter>

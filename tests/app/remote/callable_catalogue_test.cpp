@@ -5,7 +5,7 @@
 #include "remote_fixture.h"
 
 #include "orvane/platform/json_value.h"
-#include "utils/app_constant/app_constant.h"
+#include "infra/app_constant/app_constant.h"
 
 #include <QSet>
 

@@ -3,7 +3,7 @@
 #include "remote/request/http_client.h"
 #include "remote/services/callable_failure.h"
 #include "remote/services/orvane_callable_exception.h"
-#include "utils/helper/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
+#include "services/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
 
 #include "orvane/platform/firebase/functions.h"
 

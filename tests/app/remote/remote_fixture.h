@@ -15,7 +15,7 @@
 #include "remote/services/services.h"
 #include "support/coro_test.h"
 #include "support/test_id_token_source.h"
-#include "utils/settings/app_settings.h"
+#include "infra/settings/app_settings.h"
 
 #include <QHostAddress>
 #include <QTemporaryDir>

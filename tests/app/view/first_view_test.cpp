@@ -1,5 +1,5 @@
 #include "controller/first_view_controller/controller_first_view.h"
-#include "utils/helper/window/launch_screen_holder.h"
+#include "infra/window/launch_screen_holder.h"
 #include "view/first_view/first_view.h"
 #include "widgets/first_view/first_view_progress_panel.h"
 

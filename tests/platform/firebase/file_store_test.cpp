@@ -4,7 +4,7 @@
 #include "firebase/files/local_file_backend.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "utils/helper/clock/app_store_clock.h"
+#include "infra/clock/app_store_clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "utils/helper/clock/app_store_clock.h"
+#include "infra/clock/app_store_clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

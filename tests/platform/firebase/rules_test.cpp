@@ -1,7 +1,7 @@
 #include "store_fixture.h"
 
 #include "firebase/rules/local_rules.h"
-#include "utils/app_constant/app_constant.h"
+#include "infra/app_constant/app_constant.h"
 
 using namespace store_test;
 

@@ -5,7 +5,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "utils/helper/clock/app_store_clock.h"
+#include "infra/clock/app_store_clock.h"
 
 #include <QTemporaryDir>
 

@@ -14,7 +14,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/test_id_token_source.h"
-#include "utils/helper/billing/user_token_billing_helper.h"
+#include "services/billing/user_token_billing_helper.h"
 
 #include <gtest/gtest.h>
 

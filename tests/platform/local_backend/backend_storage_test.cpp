@@ -13,8 +13,8 @@
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/file_store.h"
 #include "support/coro_test.h"
-#include "utils/helper/clock/app_store_clock.h"
-#include "utils/helper/file_system/atomic_file_writer.h"
+#include "infra/clock/app_store_clock.h"
+#include "infra/file_system/atomic_file_writer.h"
 
 #include <QDir>
 #include <QDirIterator>

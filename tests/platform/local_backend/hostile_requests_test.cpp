@@ -12,7 +12,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/process_wait.h"
-#include "utils/helper/clock/app_store_clock.h"
+#include "infra/clock/app_store_clock.h"
 
 #include <QCoreApplication>
 #include <QUrl>

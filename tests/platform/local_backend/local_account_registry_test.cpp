@@ -4,7 +4,7 @@
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/mail_outbox.h"
 #include "support/fake_clock.h"
-#include "utils/helper/clock/app_store_clock.h"
+#include "infra/clock/app_store_clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,7 +15,7 @@
 #include "support/outbox_mails.h"
 #include "support/process_wait.h"
 #include "support/test_id_token_source.h"
-#include "utils/helper/clock/app_store_clock.h"
+#include "infra/clock/app_store_clock.h"
 #include "orvane/platform/firebase/store_clock.h"
 #include "firebase/functions/callable_endpoint_server.h"
 

@@ -11,8 +11,8 @@
 #include "remote/services/internet_probe.h"
 #include "remote/services/services.h"
 #include "support/test_id_token_source.h"
-#include "utils/helper/clock/app_store_clock.h"
-#include "utils/settings/app_settings.h"
+#include "infra/clock/app_store_clock.h"
+#include "infra/settings/app_settings.h"
 
 #include <QTemporaryDir>
 

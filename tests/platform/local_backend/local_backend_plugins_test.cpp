@@ -8,7 +8,7 @@
 #include "controller/config_controller/controller_config.h"
 #include "support/coro_test.h"
 #include "support/process_wait.h"
-#include "utils/helper/analytics/analytics_helper.h"
+#include "infra/analytics/analytics_helper.h"
 
 #include <QFile>
 #include <QFileInfo>

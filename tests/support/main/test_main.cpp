@@ -10,8 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "utils/helper/runtime/bundled_cursor_sidecar_helper.h"
-#include "utils/settings/app_settings.h"
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "infra/settings/app_settings.h"
 
 int main(int argc, char** argv)
 {

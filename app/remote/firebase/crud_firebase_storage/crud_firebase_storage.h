@@ -29,8 +29,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "utils/app_constant/app_constant.h"
-#include "utils/helper/async/shared_future.h"
+#include "infra/app_constant/app_constant.h"
+#include "infra/async/shared_future.h"
 
 namespace orvane::platform::firebase {
 class FileStore;

@@ -1,7 +1,7 @@
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 
 #include "orvane/platform/plugin_registry.h"
-#include "utils/app_constant/app_constant.h"
+#include "infra/app_constant/app_constant.h"
 
 #include <QDebug>
 #include <QSet>

@@ -3,8 +3,8 @@
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 
-#include "utils/app_constant/app_constant.h"
-#include "utils/helper/clock/app_clock.h"
+#include "infra/app_constant/app_constant.h"
+#include "infra/clock/app_clock.h"
 
 #include <QDebug>
 

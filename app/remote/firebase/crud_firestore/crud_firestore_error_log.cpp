@@ -6,8 +6,8 @@
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 
 #include "orvane/platform/plugin_registry.h"
-#include "utils/app_constant/app_constant.h"
-#include "utils/helper/clock/app_clock.h"
+#include "infra/app_constant/app_constant.h"
+#include "infra/clock/app_clock.h"
 
 #include <QCoreApplication>
 #include <QDebug>

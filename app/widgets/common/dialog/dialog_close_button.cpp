@@ -1,8 +1,8 @@
 #include "widgets/common/dialog/dialog_close_button.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
-#include "utils/ui/theme/orvane_application_theme.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
 #include <QtMath>
 

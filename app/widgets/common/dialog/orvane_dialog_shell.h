@@ -12,7 +12,7 @@
 // body under a given `maxHeight`, takes what is left below the header and
 // scrolls (scrollable, with a 36-px edge fade and no scroll bar) or clips.
 
-#include "utils/helper/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/orvane_palette.h"
 #include "widgets/common/dialog/orvane_escape_scope.h"
 
 #include <QMarginsF>

@@ -1,9 +1,9 @@
 #include "widgets/common/dialog/orvane_dialogs.h"
 
-#include "utils/custom_text_size/custom_text_size.h"
-#include "utils/ui/material_icons/material_icons.h"
-#include "utils/ui/theme/orvane_application_theme.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "infra/custom_text_size/custom_text_size.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
+#include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_escape_scope.h"
 #include "widgets/common/text_input/orvane_text_field.h"

@@ -22,7 +22,7 @@
 //   ask.kindKey = "quit"; // a second close request opens no second dialog
 //   const bool quit = co_await showOrvaneConfirmDialog(window, ask);
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 
 #include <QCoro/QCoroTask>

@@ -16,7 +16,7 @@
 // open, opening another of that kind yields no route (the second quit request
 // does not stack a second quit dialog).
 
-#include "utils/helper/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/orvane_palette.h"
 
 #include <QPointer>
 #include <QVariant>

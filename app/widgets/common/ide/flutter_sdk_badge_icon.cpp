@@ -1,7 +1,7 @@
 #include "widgets/common/ide/flutter_sdk_badge_icon.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 
 #include <QPainter>
 #include <QPolygonF>

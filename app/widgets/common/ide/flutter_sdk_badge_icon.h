@@ -6,7 +6,7 @@
 // in its size (a Qt widget cannot paint outside itself), with the box at its
 // top-left.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QPainterPath>
 #include <QRectF>

@@ -4,7 +4,7 @@
 // that paint rows themselves (the explorer's delegate); IdeFileIcon and
 // IdeFolderIcon wrap them as widgets (tabs, previews).
 
-#include "utils/helper/ide/ide_resource_icon_resolver.h"
+#include "services/ide/ide_resource_icon_resolver.h"
 
 #include <QRectF>
 #include <QWidget>

@@ -5,7 +5,7 @@
 // action the icon is drawn at 0.38 alpha and clicks do nothing, but the
 // tooltip still shows (the button stays an enabled widget for that reason).
 
-#include "utils/helper/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/orvane_palette.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 
 #include <optional>

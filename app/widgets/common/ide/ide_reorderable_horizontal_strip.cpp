@@ -1,6 +1,6 @@
 #include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // A thin pill-shaped rule across the available width: `thickness` high, fully
 // rounded ends, `inset` in from the left and right and 4 px above and below.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QWidget>
 

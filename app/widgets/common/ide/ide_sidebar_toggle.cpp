@@ -1,6 +1,6 @@
 #include "widgets/common/ide/ide_sidebar_toggle.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QPainter>
 

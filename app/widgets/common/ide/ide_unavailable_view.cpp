@@ -1,6 +1,6 @@
 #include "widgets/common/ide/ide_unavailable_view.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -11,7 +11,7 @@
 // change of the field's geometry. The overlay repaints only when a box
 // changed.
 
-#include "utils/helper/ide_selection_highlight/ide_selection_geometry.h"
+#include "infra/ide_selection_highlight/ide_selection_geometry.h"
 
 #include <QColor>
 #include <QList>

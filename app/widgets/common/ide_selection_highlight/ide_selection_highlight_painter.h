@@ -3,7 +3,7 @@
 // group of touching lines (see IdeSelectionGeometry), anti-aliased, in one
 // colour. Text fields, the code editor and static text call it.
 
-#include "utils/helper/ide_selection_highlight/ide_selection_geometry.h"
+#include "infra/ide_selection_highlight/ide_selection_geometry.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
 #include "widgets/common/interactive/guarded_buttons.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/theme/orvane_application_theme.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
 GuardedButton::GuardedButton(const QString& text, const ButtonStyle& style, QWidget* parent) : QPushButton(text, parent)
 {

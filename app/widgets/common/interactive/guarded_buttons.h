@@ -6,8 +6,8 @@
 // completes or fails. A failure is not the button's to handle: the guard
 // prints it. Without an action the button is disabled.
 
-#include "utils/helper/async_action_guard/async_action_guard.h"
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/async_action_guard/async_action_guard.h"
+#include "infra/theme_helper/style_specs.h"
 
 #include <QPushButton>
 

@@ -12,7 +12,7 @@
 // swallows the tap that ends the same press; real secondary clicks report it
 // directly.
 
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/theme_helper/style_specs.h"
 #include "widgets/common/interactive/orvane_tap_region.h"
 
 #include <optional>

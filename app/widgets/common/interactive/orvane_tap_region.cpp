@@ -1,7 +1,7 @@
 #include "widgets/common/interactive/orvane_tap_region.h"
 
-#include "utils/helper/macos_control_click/macos_control_click_bridge.h"
-#include "utils/helper/macos_control_click/macos_control_click_tracker.h"
+#include "infra/macos_control_click/macos_control_click_bridge.h"
+#include "infra/macos_control_click/macos_control_click_tracker.h"
 #include "widgets/common/orvane_tap.h"
 
 #include <QContextMenuEvent>

@@ -12,7 +12,7 @@
 // release (a popup grabbed the pointer, the region was hidden or disabled, the
 // window lost focus) is cancelled when that shows.
 
-#include "utils/helper/macos_control_click/macos_control_click_helper.h"
+#include "infra/macos_control_click/macos_control_click_helper.h"
 #include "widgets/common/interactive/orvane_hover_region.h"
 
 #include <functional>

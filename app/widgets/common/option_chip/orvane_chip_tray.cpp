@@ -1,7 +1,7 @@
 #include "widgets/common/option_chip/orvane_chip_tray.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -10,7 +10,7 @@
 // (top padding + icon size + bottom padding) x 1.3; any other chip is as wide as
 // its content plus padding, and centres its content when given more width.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QMarginsF>
 #include <QWidget>

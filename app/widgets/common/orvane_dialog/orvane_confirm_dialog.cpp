@@ -1,7 +1,7 @@
 #include "widgets/common/orvane_dialog/orvane_confirm_dialog.h"
 
-#include "utils/navigation_service/app_navigator.h"
-#include "utils/navigation_service/navigation_service.h"
+#include "infra/navigation_service/app_navigator.h"
+#include "infra/navigation_service/navigation_service.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "widgets/common/placeholder/titled_placeholder_screen.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QLabel>
 #include <QPainter>

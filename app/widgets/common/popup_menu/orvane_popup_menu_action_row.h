@@ -2,7 +2,7 @@
 // A plain command row of a popup menu: a muted icon and a label that wraps over
 // as many lines as it needs, with the menu row's hover and press looks.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 #include "widgets/common/popup_menu/popup_menu_row_frame.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "widgets/common/popup_menu/orvane_popup_menu_row.h"
 
-#include "utils/custom_text_size/custom_text_size.h"
-#include "utils/helper/theme_helper/orvane_palette.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "infra/custom_text_size/custom_text_size.h"
+#include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/effective_size_hint.h"
 #include "widgets/common/orvane_tap.h"
 

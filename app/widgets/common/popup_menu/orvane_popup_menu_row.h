@@ -7,7 +7,7 @@
 // Text sizes follow the main window's height (CustomTextSize): the popups are
 // overlays of the main window, so its height is the one that sizes their text.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 #include "widgets/common/popup_menu/popup_menu_row_frame.h"
 
 #include <QString>

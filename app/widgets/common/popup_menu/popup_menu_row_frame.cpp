@@ -1,7 +1,7 @@
 #include "widgets/common/popup_menu/popup_menu_row_frame.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/painted_content.h"
 

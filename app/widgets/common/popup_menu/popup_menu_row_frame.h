@@ -7,7 +7,7 @@
 // leaves no pressed look behind. The row paints its background under the tap
 // area, the ink well its splash over it, and the content lies on top.
 
-#include "utils/helper/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/orvane_palette.h"
 
 #include <QWidget>
 

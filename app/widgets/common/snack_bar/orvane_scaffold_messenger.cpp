@@ -1,6 +1,6 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
-#include "utils/helper/clock/app_clock.h"
+#include "infra/clock/app_clock.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/snack_bar/orvane_snack_bar_view.h"
 

@@ -4,7 +4,7 @@
 // is the requested one or floating; the display time is always 5 seconds; no
 // action, colours, width, padding or close icon survive.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QMarginsF>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 
 #include <QFocusEvent>

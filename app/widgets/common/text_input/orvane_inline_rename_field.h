@@ -10,7 +10,7 @@
 // commit the unchanged name. Focus taken by a popup (a context menu) or by
 // another window is not a loss.
 
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/theme_helper/style_specs.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "widgets/common/text_input/orvane_search_text_field.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // selection highlight: no caret, no outline, no padding, any number of lines.
 // A new text replaces the old one and collapses the selection at the start.
 
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/theme_helper/style_specs.h"
 
 #include <QWidget>
 

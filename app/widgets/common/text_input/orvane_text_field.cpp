@@ -1,9 +1,9 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 
-#include "utils/helper/theme_helper/orvane_selection_theme.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/theme/orvane_application_theme.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "infra/theme_helper/orvane_selection_theme.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
+#include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -21,8 +21,8 @@
 // or, with `roundedSelection`, painted by the rounded selection highlight
 // around the editor (radius 5), the whole padded 7 px so the outline has room.
 
-#include "utils/helper/text_input/orvane_text_editing.h"
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/text_input/orvane_text_editing.h"
+#include "infra/theme_helper/style_specs.h"
 
 #include <QPointer>
 #include <QWidget>

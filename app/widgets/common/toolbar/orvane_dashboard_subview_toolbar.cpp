@@ -1,7 +1,7 @@
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 
 #include "controller/navigator_controller/navigator_back_destination_source.h"
-#include "utils/helper/navigation/orvane_back_destination_helper.h"
+#include "infra/navigation/orvane_back_destination_helper.h"
 #include "widgets/common/effective_size_hint.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"

@@ -10,8 +10,8 @@
 // The window keeps its system title bar here, so the toolbar adds no window
 // controls of its own after the trailing actions.
 
-#include "utils/helper/theme_helper/palette_color.h"
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/palette_color.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 
-#include "utils/ui/window/window_manager.h"
+#include "widgets/common/ui_utils/window/window_manager.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

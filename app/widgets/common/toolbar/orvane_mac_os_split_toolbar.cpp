@@ -1,6 +1,6 @@
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 
-#include "utils/ui/window/desktop_window_helper.h"
+#include "widgets/common/ui_utils/window/desktop_window_helper.h"
 #include "widgets/common/effective_size_hint.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "widgets/common/toolbar/orvane_toolbar_action_cluster.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 #include "widgets/common/effective_size_hint.h"
 
 #include <QEvent>

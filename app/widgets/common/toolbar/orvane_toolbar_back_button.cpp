@@ -1,10 +1,10 @@
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 
-#include "utils/custom_text_size/custom_text_size.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
-#include "utils/ui/theme/orvane_application_theme.h"
-#include "utils/ui/theme/orvane_proxy_style.h"
+#include "infra/custom_text_size/custom_text_size.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
+#include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 #include "widgets/common/orvane_tap.h"
 
 #include <QFontMetricsF>

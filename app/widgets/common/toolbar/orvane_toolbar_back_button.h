@@ -3,7 +3,7 @@
 // kit's borderless toolbar chip (left-aligned, no minimum size, compact). Its
 // tooltip is the given one, or the label when none is given.
 
-#include "utils/helper/theme_helper/style_specs.h"
+#include "infra/theme_helper/style_specs.h"
 
 #include <QAbstractButton>
 

@@ -4,7 +4,7 @@
 // over it (reported by the chip's ink well) lightens the outline and the fill.
 // The child only shows: clicks go to the ink well.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QMarginsF>
 #include <QWidget>

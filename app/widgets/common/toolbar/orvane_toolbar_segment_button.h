@@ -5,7 +5,7 @@
 // in over 150 ms. Disabled it shows the forbidden cursor and ignores clicks.
 // The content only shows: clicks go to the ink well.
 
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QMarginsF>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "widgets/common/toolbar/orvane_windows_toolbar_window_controls.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
-#include "utils/ui/window/window_manager.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/window/window_manager.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

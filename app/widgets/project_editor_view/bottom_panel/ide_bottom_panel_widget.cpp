@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

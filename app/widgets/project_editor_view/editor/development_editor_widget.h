@@ -7,7 +7,7 @@
 // stays across file switches of one project and is read-only unless the user
 // may edit, the file exists in the project and it is not an outside file.
 
-#include "utils/helper/preview/preview_target_platform_helper.h"
+#include "services/preview/preview_target_platform_helper.h"
 
 #include <QCoro/QCoroTask>
 

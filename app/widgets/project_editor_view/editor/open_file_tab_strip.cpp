@@ -1,15 +1,15 @@
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 
-#include "utils/helper/ai/ai_path_display_helper.h"
-#include "utils/helper/ai/chat_mermaid_preview_helper.h"
-#include "utils/helper/ide/ide_external_editor_path_helper.h"
-#include "utils/helper/preview/preview_performance_tab_helper.h"
-#include "utils/helper/project/project_disk_sync_helper.h"
-#include "utils/helper/theme_helper/theme_helper.h"
-#include "utils/ui/material_icons/material_icons.h"
+#include "services/ai/ai_path_display_helper.h"
+#include "services/ai/chat_mermaid_preview_helper.h"
+#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/preview/preview_performance_tab_helper.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ide/ide_file_icon.h"
 #include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
-#include "scrivel/scrivel/frame_scheduler.h"
+#include "services/scrivel/frame_scheduler.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/explorer/explorer_file_selection_controller.h"
 
-#include "utils/helper/project/project_disk_sync_helper.h"
+#include "services/project/project_disk_sync_helper.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/explorer/explorer_row_shell.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

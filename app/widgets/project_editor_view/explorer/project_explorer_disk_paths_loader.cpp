@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/explorer/project_explorer_disk_paths_loader.h"
 
-#include "utils/helper/clock/app_clock.h"
-#include "utils/helper/crash/guarded_scope.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
 
 #include <QDebug>
 

@@ -8,7 +8,7 @@
 
 #include "model/project/file_model.h"
 #include "model/project/project_model.h"
-#include "utils/helper/ide/ide_workspace_layout_helper.h"
+#include "services/ide/ide_workspace_layout_helper.h"
 
 #include <QCoro/QCoroTask>
 

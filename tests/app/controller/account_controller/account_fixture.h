@@ -15,7 +15,7 @@
 #include "firebase/auth/local_firebase_auth.h"
 #include "firebase/auth/local_google_sign_in.h"
 #include "firebase/store/local_document_backend.h"
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/plugin_registry.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
@@ -24,8 +24,8 @@
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
 #include "support/qt_printers.h"
-#include "utils/helper/clock/app_store_clock.h"
-#include "utils/navigation_service/app_routes.h"
+#include "infra/clock/app_store_clock.h"
+#include "infra/navigation_service/app_routes.h"
 
 #include <QDir>
 #include <QTemporaryDir>

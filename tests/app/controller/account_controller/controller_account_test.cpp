@@ -3,7 +3,7 @@
 #include "orvane/platform/backend_problem.h"
 #include "orvane/platform/plugin_registry.h"
 
-#include "utils/helper/clock/app_clock.h"
+#include "infra/clock/app_clock.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "utils/helper/ai/ai_chat_timestamp_helper.h"
-#include "utils/helper/ai/ai_model_catalog.h"
+#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/ai_model_catalog.h"
 
 #include <QSignalSpy>
 

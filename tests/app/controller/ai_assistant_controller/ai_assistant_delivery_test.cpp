@@ -2,10 +2,10 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "support/fake_agent_service.h"
-#include "utils/helper/ai/ai_chat_display_helpers.h"
-#include "utils/helper/ai/ai_cursor_delivery_helper.h"
-#include "utils/helper/ai/ai_cursor_durable_checkpoint_helper.h"
-#include "utils/helper/message/ai_chat_message_snapshot_cache.h"
+#include "services/ai/ai_chat_display_helpers.h"
+#include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
 
 #include <QSignalSpy>
 

@@ -4,7 +4,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
-#include "utils/navigation_service/app_routes.h"
+#include "infra/navigation_service/app_routes.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
 #include "app/remote/cursor/cursor_client_fixture.h"
 
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
-#include "locale/get_storage_helper.h"
-#include "utils/helper/crash/guarded_scope.h"
-#include "utils/helper/runtime/bundled_node_helper.h"
+#include "infra/locale/get_storage_helper.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/runtime/bundled_node_helper.h"
 
 #include <QElapsedTimer>
 

@@ -4,7 +4,7 @@
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "support/fake_window_manager.h"
 #include "support/qt_printers.h"
-#include "utils/helper/ide/ide_task_progress_helper.h"
+#include "services/ide/ide_task_progress_helper.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/toolbar/orvane_windows_toolbar_window_controls.h"
 #include "widgets/dashboard_view/project_card_widget.h"

@@ -5,7 +5,7 @@
 // completes or fails.
 
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "locale/get_storage_helper.h"
+#include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/pending_result.h"

@@ -1,8 +1,8 @@
 #include "ide_session_fixture.h"
 
-#include "utils/helper/ide/ide_editor_viewport_helper.h"
-#include "utils/helper/ide/ide_external_editor_path_helper.h"
-#include "utils/helper/ide/ide_open_editor_files_restore_helper.h"
+#include "services/ide/ide_editor_viewport_helper.h"
+#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/ide/ide_open_editor_files_restore_helper.h"
 
 #include "support/message_capture.h"
 #include "support/qt_printers.h"

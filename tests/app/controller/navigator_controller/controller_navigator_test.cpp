@@ -1,7 +1,7 @@
 #include "controller/navigator_controller/controller_navigator.h"
-#include "utils/navigation_service/app_routes.h"
-#include "utils/navigation_service/navigation_service.h"
-#include "utils/ui/navigation/orvane_navigator.h"
+#include "infra/navigation_service/app_routes.h"
+#include "infra/navigation_service/navigation_service.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
 #include "support/coro_test.h"
 #include "support/message_capture.h"

@@ -7,8 +7,8 @@
 #include "support/pending_result.h"
 #include "support/start_task.h"
 #include "support/temp_tree.h"
-#include "utils/helper/ide/ide_task_progress_helper.h"
-#include "utils/helper/project/project_editor_open_helper.h"
+#include "services/ide/ide_task_progress_helper.h"
+#include "services/project/project_editor_open_helper.h"
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 #include "model/project/project_editor_presence_model.h"
 #include "orvane/platform/firebase/field_value.h"
-#include "utils/helper/project/project_editor_presence_helper.h"
+#include "services/project/project_editor_presence_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/message_capture.h"
 #include "support/pending_result.h"
 #include "support/start_task.h"
-#include "utils/helper/project/project_editor_presence_helper.h"
+#include "services/project/project_editor_presence_helper.h"
 
 #include <gtest/gtest.h>
 

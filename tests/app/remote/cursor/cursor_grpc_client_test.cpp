@@ -3,7 +3,7 @@
 #include "remote/cursor/cursor_grpc_channel.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
-#include "service/cursor/cursor_sidecar_process.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
 
 namespace {
 QVariantMap answer(std::initializer_list<std::pair<QString, QVariant>> fields)

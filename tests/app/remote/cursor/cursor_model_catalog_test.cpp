@@ -1,8 +1,8 @@
 #include "cursor_client_fixture.h"
 
 #include "remote/cursor/cursor_json.h"
-#include "service/cursor/cursor_agent_client.h"
-#include "service/cursor/cursor_model_catalog_helper.h"
+#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/cursor/cursor_model_catalog_helper.h"
 
 namespace {
 CursorModelParameter parameter(const QStringList& values)

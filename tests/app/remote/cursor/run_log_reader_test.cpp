@@ -3,8 +3,8 @@
 #include "remote/cursor/ai_cursor_transport_metrics.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
-#include "utils/helper/file_system/file_system_exception.h"
-#include "utils/settings/app_settings.h"
+#include "infra/file_system/file_system_exception.h"
+#include "infra/settings/app_settings.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
 #include "support/pending_result.h"
-#include "utils/helper/ai/skills/orvane_skill_content_loader.h"
+#include "services/ai/skills/orvane_skill_content_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/project_controller/controller_project.h"
-#include "scrivel/scrivel/find_controller.h"
+#include "services/scrivel/find_controller.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "utils/helper/app_lifecycle/app_exit_request_hook.h"
+#include "infra/app_lifecycle/app_exit_request_hook.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 

@@ -1,8 +1,8 @@
 #include "controller/network_controller/controller_network.h"
-#include "utils/helper/navigation/navigation_modal_observer.h"
-#include "utils/navigation_service/app_routes.h"
-#include "utils/navigation_service/navigation_service.h"
-#include "utils/ui/navigation/orvane_navigator.h"
+#include "infra/navigation/navigation_modal_observer.h"
+#include "infra/navigation_service/app_routes.h"
+#include "infra/navigation_service/navigation_service.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/background_handler/app_interaction_blocker.h"
 #include "widgets/common/orvane_dialog/orvane_confirm_dialog.h"
 

@@ -1,6 +1,6 @@
-#include "utils/navigation_service/app_routes.h"
-#include "utils/navigation_service/navigation_service.h"
-#include "utils/ui/navigation/orvane_navigator.h"
+#include "infra/navigation_service/app_routes.h"
+#include "infra/navigation_service/navigation_service.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/background_handler/orvane_desktop_window_close_gate.h"
 
 #include "support/coro_test.h"

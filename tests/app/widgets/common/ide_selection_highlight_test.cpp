@@ -1,4 +1,4 @@
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight_painter.h"
 

@@ -3,8 +3,8 @@
 // enter/leave, rendering on a known ground, and colour comparison after
 // blending.
 
-#include "utils/custom_text_size/custom_text_size.h"
-#include "utils/helper/theme_helper/palette_color.h"
+#include "infra/custom_text_size/custom_text_size.h"
+#include "infra/theme_helper/palette_color.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>

@@ -3,7 +3,7 @@
 
 #include "kit_widget_test_support.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"

@@ -3,7 +3,7 @@
 
 #include "kit_widget_test_support.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_row.h"

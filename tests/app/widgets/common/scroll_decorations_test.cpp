@@ -1,4 +1,4 @@
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
 #include "widgets/common/orvane_scrollable_overflow_hint.h"

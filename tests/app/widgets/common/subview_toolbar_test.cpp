@@ -8,7 +8,7 @@
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/navigator_controller/navigator_back_destination_source.h"
 #include "controller/project_controller/controller_project.h"
-#include "utils/helper/navigation/back_destination_source.h"
+#include "infra/navigation/back_destination_source.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"

@@ -2,7 +2,7 @@
 // keeps the text's line breaks, and the style's size, weight and colour reach
 // the label (an unset colour leaves the inherited one).
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/themed_label.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "kit_widget_test_support.h"
 
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/toolbar/orvane_toolbar_action_cluster.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"

@@ -1,9 +1,9 @@
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "locale/get_storage_helper.h"
-#include "utils/helper/ide/ide_external_editor_path_helper.h"
-#include "utils/helper/project/project_workspace_helper.h"
+#include "infra/locale/get_storage_helper.h"
+#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/project_workspace_helper.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"

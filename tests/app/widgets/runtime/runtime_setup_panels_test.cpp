@@ -3,8 +3,8 @@
 // time.
 
 #include "controller/runtime_install_controller/controller_runtime_install.h"
-#include "utils/helper/runtime/runtime_bootstrap_coordinator.h"
-#include "utils/helper/runtime/runtime_component_drivers.h"
+#include "services/runtime/runtime_bootstrap_coordinator.h"
+#include "services/runtime/runtime_component_drivers.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/dialog_close_button.h"
 #include "widgets/common/runtime_bootstrap_panel_widget.h"

@@ -1,6 +1,6 @@
 #include "crud_fixture.h"
 
-#include "utils/app_constant/app_constant.h"
+#include "infra/app_constant/app_constant.h"
 
 using namespace crud_test;
 using namespace std::chrono_literals;

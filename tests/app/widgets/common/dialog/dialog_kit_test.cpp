@@ -4,7 +4,7 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 
 #include "support/coro_test.h"
-#include "utils/custom_text_size/custom_text_size.h"
+#include "infra/custom_text_size/custom_text_size.h"
 #include "support/fake_clock.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "utils/helper/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ide/flutter_sdk_badge_icon.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/ide/ide_reorderable_horizontal_strip.h"

@@ -1,4 +1,4 @@
-#include "utils/helper/macos_control_click/macos_control_click_tracker.h"
+#include "infra/macos_control_click/macos_control_click_tracker.h"
 #include "widgets/common/interactive/orvane_clickable.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 

@@ -1,6 +1,6 @@
 #include "main/app_main.h"
-#include "utils/helper/disk_space/disk_space_exception_helper.h"
-#include "utils/helper/disk_space/disk_space_notice_helper.h"
+#include "infra/disk_space/disk_space_exception_helper.h"
+#include "infra/disk_space/disk_space_notice_helper.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar_view.h"

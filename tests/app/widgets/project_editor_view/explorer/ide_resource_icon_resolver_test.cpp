@@ -1,4 +1,4 @@
-#include "utils/helper/ide/ide_resource_icon_resolver.h"
+#include "services/ide/ide_resource_icon_resolver.h"
 #include "widgets/common/ide/ide_file_icon.h"
 
 #include <gtest/gtest.h>

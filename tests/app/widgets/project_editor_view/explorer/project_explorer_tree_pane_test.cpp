@@ -1,9 +1,9 @@
 #include "widgets/project_editor_view/explorer/explorer_row_shell.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 
-#include "scrivel/scrivel/frame_scheduler.h"
+#include "services/scrivel/frame_scheduler.h"
 #include "support/fake_clock.h"
-#include "utils/helper/ide/ide_explorer_tap_helper.h"
+#include "services/ide/ide_explorer_tap_helper.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 
 #include <QListView>

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 
-#include "scrivel/scrivel/controller.h"
+#include "services/scrivel/controller.h"
 #include "support/fake_clock.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 

@@ -1,12 +1,12 @@
 #include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 
-#include "scrivel/scrivel/code_area.h"
-#include "scrivel/scrivel/controller.h"
-#include "scrivel/scrivel/fold_range.h"
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/controller.h"
+#include "services/scrivel/fold_range.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
-#include "utils/helper/file_system/safe_join.h"
-#include "utils/helper/ide/ide_editor_undo_stack_helper.h"
+#include "infra/file_system/safe_join.h"
+#include "services/ide/ide_editor_undo_stack_helper.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 

@@ -4,7 +4,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "scrivel/scrivel/controller.h"
+#include "services/scrivel/controller.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "widgets/common/interactive/orvane_ink_well.h"

@@ -1,13 +1,13 @@
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 
-#include "scrivel/scrivel/frame_scheduler.h"
+#include "services/scrivel/frame_scheduler.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
-#include "utils/helper/ai/ai_path_display_helper.h"
+#include "services/ai/ai_path_display_helper.h"
 #include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
 
 #include <QPropertyAnimation>

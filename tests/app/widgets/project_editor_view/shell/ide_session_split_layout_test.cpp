@@ -1,5 +1,5 @@
 #include "model/ide/ide_session_split_layout.h"
-#include "utils/helper/ide/ide_workspace_layout_helper.h"
+#include "services/ide/ide_workspace_layout_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "model/ide/ide_session_split_layout.h"
-#include "scrivel/scrivel/frame_scheduler.h"
+#include "services/scrivel/frame_scheduler.h"
 #include "support/fake_clock.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"

@@ -1,0 +1,33 @@
+#include "infra/background/background_isolate_helper.h"
+
+#include "infra/error/error_text.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+#include <QThreadPool>
+
+BackgroundIsolateHelper& BackgroundIsolateHelper::instance()
+{
+    static BackgroundIsolateHelper helper;
+    return helper;
+}
+
+bool BackgroundIsolateHelper::shouldOffload(qint64 payloadBytes, bool force) const
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
+    return force || payloadBytes >= offloadThresholdBytes;
+}
+
+QThreadPool& BackgroundIsolateHelper::workerPool()
+{
+    return *QThreadPool::globalInstance();
+}
+
+void BackgroundIsolateHelper::printWorkerFailure(const std::exception_ptr& error)
+{
+    // C++ errors carry no stack trace: the line holds the error alone.
+    qWarning().noquote() << QStringLiteral("BackgroundIsolateHelper.run failed: ") + ErrorText::of(error);
+}

@@ -1,0 +1,49 @@
+#include "infra/locale/get_secure_storage_helper.h"
+
+#include "orvane/platform/plugin_registry.h"
+#include "orvane/platform/secure_storage.h"
+
+#include <memory>
+
+using orvane::platform::SecureStorage;
+using orvane::platform::SecureStorageError;
+
+namespace {
+
+std::shared_ptr<SecureStorage> storage()
+{
+    std::shared_ptr<SecureStorage> found = orvane::platform::PluginRegistry::instance().service<SecureStorage>();
+    if (!found)
+        throw SecureStorageError("no secure storage is available");
+    return found;
+}
+
+} // namespace
+
+GetSecureStorageHelper& GetSecureStorageHelper::instance()
+{
+    static GetSecureStorageHelper helper;
+    return helper;
+}
+
+QCoro::Task<std::optional<QString>> GetSecureStorageHelper::read(QString key)
+{
+    // Held for the whole wait: the registry may drop the store meanwhile.
+    const std::shared_ptr<SecureStorage> store = storage();
+    auto readTask = store->read(std::move(key));
+    co_return co_await readTask;
+}
+
+QCoro::Task<void> GetSecureStorageHelper::write(QString key, QString value)
+{
+    const std::shared_ptr<SecureStorage> store = storage();
+    auto writeTask = store->write(std::move(key), std::move(value));
+    co_await writeTask;
+}
+
+QCoro::Task<void> GetSecureStorageHelper::remove(QString key)
+{
+    const std::shared_ptr<SecureStorage> store = storage();
+    auto removeTask = store->remove(std::move(key));
+    co_await removeTask;
+}

@@ -1,0 +1,170 @@
+#include "infra/settings/app_settings.h"
+
+#include "infra/settings/app_paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+struct Default {
+    const char* key;
+    const char* value;
+    bool secret;
+};
+
+// Defaults select the embedded local backend. Hosts of a cloud deployment are
+// left empty: a deployment sets them in settings.json.
+constexpr Default defaults[] = {
+    {SettingKey::backendMode, "embedded", false},
+    {SettingKey::apiHost, "", false},
+    {SettingKey::webHost, "", false},
+    {SettingKey::storageBucket, "orvane-local", false},
+    {SettingKey::storageDownloadHost, "", false},
+    {SettingKey::endpointHostSuffix, "", false},
+    {SettingKey::endpointTemplate, "", false},
+    {SettingKey::hostingBaseDomain, "", false},
+    {SettingKey::hostingOriginHost, "", false},
+    {SettingKey::hostingCnameTarget, "", false},
+    {SettingKey::googleOAuthClientId, "", false},
+    {SettingKey::googleServerClientId, "", false},
+    {SettingKey::installerTokenMac, "", true},
+    {SettingKey::installerTokenWindows, "", true},
+    {SettingKey::aiTurnRunSecret, "", true},
+    {SettingKey::internetProbeHost, "", false},
+    {SettingKey::networkTimeUrl, "", false},
+    // A resolver of one public DNS service, one of another, the second of the first.
+    {SettingKey::connectivityProbeTargets, "8.8.8.8:443,1.1.1.1:443,8.8.4.4:443", false},
+    {SettingKey::bundleIdentifier, "com.orvane.rezidez", false},
+    {SettingKey::projectOrganisationPrefix, "com.orvane", false},
+    {SettingKey::firebaseApiKey, "", true},
+    {SettingKey::firebaseAppId, "", false},
+    {SettingKey::firebaseMessagingSenderId, "", false},
+    {SettingKey::firebaseProjectId, "", false},
+    {SettingKey::modelEndpointBaseUrl, "", false},
+    {SettingKey::modelName, "", false},
+    {SettingKey::modelApiKey, "", true},
+    // The versions this machine's own node and rg must reach to serve.
+    {SettingKey::nodeMinimumVersion, "20.0.0", false},
+    {SettingKey::nodeDownloadBaseUrl, "", false},
+    {SettingKey::nodeArchiveSha256X64, "", false},
+    {SettingKey::nodeArchiveSha256Arm64, "", false},
+    {SettingKey::ripgrepMinimumVersion, "13.0.0", false},
+    {SettingKey::ripgrepDownloadBaseUrl, "", false},
+    {SettingKey::ripgrepArchiveSha256X64, "", false},
+    {SettingKey::ripgrepArchiveSha256Arm64, "", false},
+    // 1 000 000 wallet tokens are ten US dollars.
+    {SettingKey::devGrantTokens, "1000000", false},
+    {SettingKey::devGrantAiAccessDays, "30", false},
+    {SettingKey::sidecarSourceDirectory, "", false},
+};
+
+QSet<QString> secretKeys()
+{
+    QSet<QString> keys;
+    for (const Default& d : defaults)
+        if (d.secret)
+            keys.insert(QString::fromLatin1(d.key));
+    return keys;
+}
+
+} // namespace
+
+AppSettings::AppSettings()
+{
+    load();
+}
+
+AppSettings& AppSettings::instance()
+{
+    // Lives for the whole process.
+    static AppSettings* const settings = new AppSettings();
+    return *settings;
+}
+
+void AppSettings::reload()
+{
+    instance().load();
+}
+
+QString AppSettings::environmentName(const QString& key)
+{
+    QString name = QStringLiteral("ORVANE_");
+    for (QChar c : key) {
+        if (c.isUpper())
+            name += QLatin1Char('_');
+        name += c.toUpper();
+    }
+    return name;
+}
+
+void AppSettings::load()
+{
+    m_values.clear();
+    for (const Default& d : defaults)
+        m_values.insert(QString::fromLatin1(d.key), QString::fromLatin1(d.value));
+
+    QFile file(QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.json")));
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning().noquote() << "AppSettings.load: cannot read" << file.fileName();
+        } else {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+                qWarning().noquote() << "AppSettings.load: ignoring malformed" << file.fileName() << error.errorString();
+            } else {
+                const QJsonObject object = doc.object();
+                for (auto it = object.begin(); it != object.end(); ++it) {
+                    if (it.value().isString())
+                        m_values.insert(it.key(), it.value().toString());
+                    else if (it.value().isDouble() || it.value().isBool())
+                        m_values.insert(it.key(), it.value().toVariant().toString());
+                }
+            }
+        }
+    }
+
+    const QStringList keys = m_values.keys();
+    for (const QString& key : keys) {
+        const QByteArray env = environmentName(key).toLatin1();
+        if (qEnvironmentVariableIsSet(env.constData()))
+            m_values.insert(key, qEnvironmentVariable(env.constData()));
+    }
+}
+
+QString AppSettings::value(const QString& key) const
+{
+    return m_values.value(key);
+}
+
+bool AppSettings::isSecret(const QString& key) const
+{
+    static const QSet<QString> secrets = secretKeys();
+    return secrets.contains(key);
+}
+
+bool AppSettings::usesEmbeddedBackend() const
+{
+    return value(QString::fromLatin1(SettingKey::backendMode)) != QLatin1String("cloud");
+}
+
+void AppSettings::set(const QString& key, const QString& value)
+{
+    m_values.insert(key, value);
+}
+
+QStringList AppSettings::describe() const
+{
+    QStringList lines;
+    QStringList keys = m_values.keys();
+    keys.sort();
+    for (const QString& key : keys) {
+        const QString v = m_values.value(key);
+        lines << key + QStringLiteral(" = ") + (isSecret(key) && !v.isEmpty() ? QStringLiteral("(set)") : v);
+    }
+    return lines;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The palette: the colour vocabulary of every screen. No screen or kit widget
+// writes a colour literal of its own; it names one of these. A header of its
+// own (PaletteColor only) so the kit's widely included headers can name a
+// colour without pulling in the theme.
+
+#include "infra/theme_helper/palette_color.h"
+
+struct OrvanePalette {
+    static constexpr PaletteColor primary{0xFFF26623u};
+    static constexpr PaletteColor secondary{0xFFF7951Fu};
+    static constexpr PaletteColor danger{0xFFEF4444u};
+    static constexpr PaletteColor success{0xFF22C55Eu}; // a verified field
+    static constexpr PaletteColor surface{0xFF1A1A26u};
+    static constexpr PaletteColor panel{0xFF242736u};
+    static constexpr PaletteColor hoverFill{0xFF323848u};
+    static constexpr PaletteColor pressedFill{0xFF2A2D37u};
+    static constexpr PaletteColor disabledFill{0xFF232630u}; // a disabled chip
+    static constexpr PaletteColor text{0xFFF2F2F2u};
+    static constexpr PaletteColor textSecondary{0xCCD5D2D0u};
+    static constexpr PaletteColor textMuted{0x99D5D2D0u};
+    static constexpr PaletteColor hairline{0x59242736u};
+    static constexpr PaletteColor outline{0x2BD5D2D0u};
+    static constexpr PaletteColor divider{0x33242736u};          // dialog dividers, header tile outlines
+    static constexpr PaletteColor barrier{0x731A1A26u};          // behind a modal route
+    static constexpr PaletteColor popupShadow{0x8A1A1A26u};      // under popup panels
+    static constexpr PaletteColor hoverOverlay{0x0AFFFFFFu};     // over a hovered row or control
+    static constexpr PaletteColor pressedOverlay{0x14FFFFFFu};   // over a pressed row
+    static constexpr PaletteColor emphasizedRowFill{0x55242736u}; // an emphasized menu row
+    static constexpr PaletteColor selection{0x33A8C0D8u};
+};

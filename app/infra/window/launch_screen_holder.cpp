@@ -1,0 +1,23 @@
+#include "infra/window/launch_screen_holder.h"
+
+LaunchScreenHolder& LaunchScreenHolder::instance()
+{
+    static LaunchScreenHolder* holder = new LaunchScreenHolder();
+    return *holder;
+}
+
+void LaunchScreenHolder::hold()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    Q_EMIT heldChanged(true);
+}
+
+void LaunchScreenHolder::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    Q_EMIT heldChanged(false);
+}

@@ -1,0 +1,369 @@
+#include "kernels/diff/text_diff_helper.h"
+
+#include "kernels/diff/diff_ops.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QDebug>
+#include <QStringView>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+const TextDiffHelper TextDiffHelper::m_singleton;
+
+namespace {
+
+// Changed lines in the short preview of file-change cards.
+constexpr int previewMaxLines = 6;
+
+std::uint64_t lineHash(QStringView line)
+{
+    // Sixteen bytes a step in two independent lanes, multiply-xor mixing;
+    // distribution is all that matters here (equal hashes are still compared
+    // as strings). The last bytes are read as one word ending at the line's
+    // end, overlapping what came before, instead of byte by byte.
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t size = static_cast<std::size_t>(line.size()) * sizeof(QChar);
+    const auto word = [bytes](std::size_t at) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes + at, 8);
+        return chunk;
+    };
+    std::uint64_t first = 0x243F6A8885A308D3ull ^ size;
+    std::uint64_t second = 0x13198A2E03707344ull;
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+        first = (first ^ word(at)) * multiplier;
+        second = (second ^ word(at + 8)) * multiplier;
+        first ^= first >> 29;
+        second ^= second >> 29;
+    }
+    std::uint64_t rest = 0;
+    if (size >= 8) {
+        if (at + 8 <= size) {
+            first = (first ^ word(at)) * multiplier;
+            first ^= first >> 29;
+        }
+        rest = size > at ? word(size - 8) : 0;
+    } else if (size != 0) {
+        // A line of up to three units: its bytes, two at a time.
+        for (std::size_t i = 0; i < size; i += 2)
+            rest |= std::uint64_t(bytes[i] | bytes[i + 1] << 8) << (8 * i);
+    }
+    std::uint64_t hash = (first ^ (second * multiplier) ^ rest) * multiplier;
+    hash ^= hash >> 32;
+    return hash;
+}
+
+// The lines of a text, as offsets into it (a list of views would take twice
+// the memory, and memory is most of the time on large files). An empty text
+// has no lines; any other text is split at every "\n", so a trailing "\n"
+// gives a last, empty line and "\r" stays part of its line.
+class SplitText {
+public:
+    // With `hashLines`, each line's lineHash() too, taken as the line is found
+    // and still in the cache rather than in a second pass over the text.
+    SplitText(const QString& text, bool hashLines)
+        : m_text(text)
+    {
+        if (text.isEmpty())
+            return;
+        const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+        const auto size = static_cast<std::size_t>(text.size());
+        // One pass over the text, which is long out of the cache by now: room
+        // for lines of 16 units on average, more only for shorter lines. The
+        // room no line takes is never touched, so it costs no memory.
+        m_starts.reserve(size / 16 + 2);
+        if (hashLines)
+            m_hashes.reserve(size / 16 + 1);
+        m_starts.push_back(0);
+        const auto lineEnds = [&](std::size_t next) {
+            if (hashLines) {
+                const auto start = static_cast<std::size_t>(m_starts.back());
+                m_hashes.push_back(lineHash(QStringView(data + start, static_cast<qsizetype>(next - 1 - start))));
+            }
+            m_starts.push_back(static_cast<qsizetype>(next));
+        };
+        // Eight units per step; a line is a few dozen units, so most steps
+        // find one line feed or none.
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i lineFeed = _mm_set1_epi16(u'\n');
+        for (; i + 8 <= size; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            // Two mask bits per unit; the even one stands for it.
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed))) & 0x5555u;
+            for (; mask != 0; mask &= mask - 1)
+                lineEnds(i + std::countr_zero(mask) / 2 + 1);
+        }
+#endif
+        for (; i < size; ++i) {
+            if (data[i] == u'\n')
+                lineEnds(i + 1);
+        }
+        lineEnds(size + 1);
+    }
+
+    qsizetype size() const { return m_starts.empty() ? 0 : static_cast<qsizetype>(m_starts.size()) - 1; }
+    bool isEmpty() const { return m_starts.empty(); }
+    QStringView operator[](qsizetype line) const
+    {
+        const auto at = static_cast<std::size_t>(line);
+        return QStringView(m_text).sliced(m_starts[at], m_starts[at + 1] - 1 - m_starts[at]);
+    }
+
+    std::uint64_t hash(qsizetype line) const { return m_hashes[static_cast<std::size_t>(line)]; }
+
+private:
+    const QString& m_text;
+    std::vector<qsizetype> m_starts;
+    std::vector<std::uint64_t> m_hashes;
+};
+
+// Equal lines get equal ids, numbered from 0 in order of first appearance
+// (old lines first, then new lines). An open-addressing table of ids, whose
+// slots are fetched a few lines ahead: on large files of many distinct lines
+// the lookups wait on memory, not on hashing. The table grows with the
+// distinct lines rather than with all of them, so a file of few distinct lines
+// keeps it in the cache.
+void internLines(const SplitText& oldLines, const SplitText& newLines, std::vector<int>& oldIds,
+                 std::vector<int>& newIds)
+{
+    std::size_t mask = 1023;
+    std::vector<int> slots(mask + 1, -1);
+    // Per id: the hash and the first line that has it.
+    std::vector<std::uint64_t> idHash;
+    std::vector<QStringView> idText;
+    const auto grow = [&] {
+        mask = mask * 2 + 1;
+        slots.assign(mask + 1, -1);
+        for (std::size_t id = 0; id < idHash.size(); ++id) {
+            std::size_t index = static_cast<std::size_t>(idHash[id]) & mask;
+            while (slots[index] >= 0)
+                index = (index + 1) & mask;
+            slots[index] = static_cast<int>(id);
+        }
+    };
+    const auto intern = [&](std::uint64_t hash, QStringView text) {
+        std::size_t index = static_cast<std::size_t>(hash) & mask;
+        for (;; index = (index + 1) & mask) {
+            const int id = slots[index];
+            if (id < 0)
+                break;
+            const auto known = static_cast<std::size_t>(id);
+            if (idHash[known] == hash && idText[known].size() == text.size()
+                && std::memcmp(idText[known].data(), text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar)) == 0)
+                return id;
+        }
+        const auto id = static_cast<int>(idHash.size());
+        slots[index] = id;
+        idHash.push_back(hash);
+        idText.push_back(text);
+        // At most half full, so that probes stay short.
+        if (idHash.size() * 2 > mask + 1)
+            grow();
+        return id;
+    };
+    const auto internAll = [&](const SplitText& lines, std::vector<int>& ids) {
+        constexpr qsizetype lookaheadLines = 8;
+        const qsizetype count = lines.size();
+        ids.resize(static_cast<std::size_t>(count));
+        for (qsizetype line = 0; line < count; ++line) {
+            if (line + lookaheadLines < count)
+                __builtin_prefetch(&slots[static_cast<std::size_t>(lines.hash(line + lookaheadLines)) & mask]);
+            ids[static_cast<std::size_t>(line)] = intern(lines.hash(line), lines[line]);
+        }
+    };
+    internAll(oldLines, oldIds);
+    internAll(newLines, newIds);
+}
+
+struct HunkRange {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// Ranges of ops around the changes; two changes share a hunk when at most
+// 2 * context unchanged lines lie between them.
+QList<HunkRange> extractHunkRanges(const std::vector<DiffOp>& ops, qint64 context)
+{
+    QList<HunkRange> ranges;
+    const auto count = static_cast<qint64>(ops.size());
+    qint64 first = -1;
+    qint64 last = -1;
+    const auto close = [&] {
+        ranges.append({static_cast<qsizetype>(std::max<qint64>(0, first - context)),
+                       static_cast<qsizetype>(std::min<qint64>(count, last + context + 1))});
+    };
+    for (qint64 i = 0; i < count; ++i) {
+        if (ops[static_cast<std::size_t>(i)].kind == DiffOpKind::equal)
+            continue;
+        if (first >= 0 && i - last > 2 * context + 1) {
+            close();
+            first = -1;
+        }
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first >= 0)
+        close();
+    return ranges;
+}
+
+AiDiffLine displayLine(const DiffOp& op, const SplitText& oldLines, const SplitText& newLines)
+{
+    switch (op.kind) {
+    case DiffOpKind::remove:
+        return {AiDiffLineType::remove, oldLines[op.oldIndex].toString(), op.oldIndex + 1, std::nullopt};
+    case DiffOpKind::insert:
+        return {AiDiffLineType::add, newLines[op.newIndex].toString(), std::nullopt, op.newIndex + 1};
+    case DiffOpKind::equal:
+        break;
+    }
+    return {AiDiffLineType::context, oldLines[op.oldIndex].toString(), op.oldIndex + 1, op.newIndex + 1};
+}
+
+} // namespace
+
+const TextDiffHelper& TextDiffHelper::instance()
+{
+    return m_singleton;
+}
+
+TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QString& newText, const QString& oldText,
+                                       bool changesOnly) const
+{
+    // A new file (no old lines) is shown without an edit script, so its lines
+    // need no ids.
+    const SplitText oldLines(oldText, true);
+    const SplitText newLines(newText, !oldLines.isEmpty());
+    if (oldLines.isEmpty() && newLines.isEmpty())
+        return TextDiffResult::empty();
+
+    if (oldLines.isEmpty()) {
+        // A new file: its first lines as added lines, without an edit script.
+        const auto total = newLines.size();
+        const qsizetype shown = maxLines <= 0 ? total : std::clamp<qsizetype>(maxLines, 1, total);
+        QList<AiDiffLine> lines;
+        lines.reserve(shown);
+        for (qsizetype i = 0; i < shown; ++i)
+            lines.append({AiDiffLineType::add, newLines[i].toString(), std::nullopt, static_cast<int>(i + 1)});
+        return TextDiffResult(static_cast<int>(total), 0, std::move(lines), static_cast<int>(total - shown), 1);
+    }
+
+    std::vector<int> oldIds;
+    std::vector<int> newIds;
+    internLines(oldLines, newLines, oldIds, newIds);
+    const std::vector<DiffOp> ops = diffOps(oldIds, newIds);
+
+    int additions = 0;
+    int deletions = 0;
+    for (const DiffOp& op : ops) {
+        additions += op.kind == DiffOpKind::insert;
+        deletions += op.kind == DiffOpKind::remove;
+    }
+    if (additions == 0 && deletions == 0)
+        return TextDiffResult::empty();
+
+    const QList<HunkRange> ranges = extractHunkRanges(ops, std::max(0, contextLines));
+    // Every change lies in some range, so the changed lines shown before any cap
+    // are all of them.
+    const int changed = additions + deletions;
+    const qsizetype cap = maxLines >= 1 ? maxLines : -1;
+    qsizetype shown = changesOnly ? changed : ranges.size() - 1;
+    if (!changesOnly) {
+        for (const HunkRange& range : ranges)
+            shown += range.end - range.start;
+    }
+    QList<AiDiffLine> lines;
+    lines.reserve(cap >= 0 ? std::min(cap, shown) : shown);
+    int keptChanged = 0;
+    const auto full = [&] { return cap >= 0 && lines.size() >= cap; };
+    for (qsizetype r = 0; r < ranges.size() && !full(); ++r) {
+        if (r > 0 && !changesOnly)
+            lines.append(AiDiffLine::hunkSeparator());
+        for (qsizetype i = ranges[r].start; i < ranges[r].end && !full(); ++i) {
+            const DiffOp& op = ops[static_cast<std::size_t>(i)];
+            if (op.kind == DiffOpKind::equal && changesOnly)
+                continue;
+            lines.append(displayLine(op, oldLines, newLines));
+            keptChanged += op.kind != DiffOpKind::equal;
+        }
+    }
+    return TextDiffResult(additions, deletions, std::move(lines), std::max(0, changed - keptChanged),
+                          static_cast<int>(ranges.size()));
+}
+
+TextDiffResult TextDiffHelper::computePreview(const QString& newText, const QString& oldText) const
+{
+    return compute(0, previewMaxLines, newText, oldText, true);
+}
+
+TextDiffResult TextDiffHelper::computeFull(const QString& newText, const QString& oldText) const
+{
+    return compute(0, 0, newText, oldText, true);
+}
+
+TextDiffResult TextDiffHelper::computeFullEditor(const QString& newText, const QString& oldText) const
+{
+    return compute(fullEditorContextLines(newText, oldText), 0, newText, oldText, false);
+}
+
+int TextDiffHelper::fullEditorContextLines(const QString& newText, const QString& oldText)
+{
+    const auto lineCount = [](const QString& text) -> qsizetype {
+        return text.isEmpty() ? 0 : text.count(u'\n') + 1;
+    };
+    return static_cast<int>(std::max(lineCount(newText), lineCount(oldText)) + 1);
+}
+
+QCoro::Task<TextDiffResult> TextDiffHelper::computeAsync(QString newText, QString oldText, int contextLines) const
+{
+    const qsizetype payload = oldText.size() + newText.size();
+    const TextDiffIsolateArgs args{std::move(oldText), std::move(newText), contextLines, 0, false};
+    if (diffRunsInBackground(payload)) {
+        try {
+            auto runTask = QtConcurrent::run(&textDiffComputeOnIsolate, args);
+            co_return co_await runTask;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "TextDiffHelper.computeAsync failed:" << error.what();
+        }
+        // The worker failed: the same work inline.
+    }
+    co_return textDiffComputeOnIsolate(args);
+}
+
+QCoro::Task<TextDiffResult> TextDiffHelper::computeFullEditorAsync(QString newText, QString oldText) const
+{
+    const int context = fullEditorContextLines(newText, oldText);
+    auto computeAsyncTask = computeAsync(std::move(newText), std::move(oldText), context);
+    co_return co_await computeAsyncTask;
+}
+
+TextDiffResult textDiffComputeOnIsolate(const TextDiffIsolateArgs& args)
+{
+    return TextDiffHelper::instance().compute(args.contextLines, 0, args.newText, args.oldText, false);
+}
+
+bool diffRunsInBackground(qsizetype payload)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
+    return payload >= diffOffloadThreshold && QThreadPool::globalInstance()->maxThreadCount() > 0;
+}

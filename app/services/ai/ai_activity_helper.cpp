@@ -1,0 +1,983 @@
+#include "services/ai/ai_activity_helper.h"
+
+#include "services/ai/ai_agent_work_block_helper.h"
+#include "services/ai/ai_block_parse_cache.h"
+#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/ai_cursor_shell_helper.h"
+#include "services/ai/ai_cursor_task_helper.h"
+#include "services/ai/ai_line_start.h"
+#include "services/ai/ai_message_blocks.h"
+#include "services/ai/ai_protected_paths_helper.h"
+#include "infra/async/task_group.h"
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr auto multiline = JsRegex::Multiline;
+constexpr auto caseless = JsRegex::CaseInsensitive;
+
+// The cut lengths of the row labels.
+constexpr int webQueryLabelLength = 64;
+constexpr int patternLabelLength = 52;
+constexpr int taskLabelLength = 72;
+constexpr int imagePromptDetailLength = 56;
+
+struct BlockMatch {
+    qsizetype start = 0;
+    AiActivityItem item;
+};
+
+QString cut(const QString& text, int length)
+{
+    return text.size() > length ? text.left(length) + QStringLiteral("\u2026") : text;
+}
+
+// `text` as cut() cuts it, appended to `out`.
+void appendCut(QString& out, QStringView text, int length)
+{
+    if (text.size() > length) {
+        out += text.first(length);
+        out += u'\u2026';
+    } else {
+        out += text;
+    }
+}
+
+// QString::number(number) appended to `out`, without the copy.
+template <class Number>
+void appendNumber(QString& out, Number number)
+{
+    using Unsigned = std::make_unsigned_t<Number>;
+    constexpr int room = 24;
+    char16_t digits[room];
+    int at = room;
+    bool negative = false;
+    Unsigned magnitude = Unsigned(number);
+    if constexpr (std::is_signed_v<Number>) {
+        negative = number < 0;
+        if (negative)
+            magnitude = Unsigned(0) - magnitude;
+    }
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        digits[--at] = u'-';
+    out += QStringView(digits + at, room - at);
+}
+
+// `parts` joined into one string of the exact length.
+QString joined(std::initializer_list<QStringView> parts)
+{
+    qsizetype length = 0;
+    for (const QStringView part : parts)
+        length += part.size();
+    QString out;
+    out.reserve(length);
+    for (const QStringView part : parts)
+        out += part;
+    return out;
+}
+
+QString normalizePath(QStringView raw)
+{
+    return AiAgentWorkBlockHelper::normalizeBlockPath(raw);
+}
+
+// Whether normalizing leaves `path` as it is (no backslash, no white space at
+// either end, no leading slash), so a path normalized once need not be again.
+bool isNormalized(QStringView path)
+{
+    const auto isSpace = [](QChar c) {
+        return c.unicode() < 0x80 ? aiIsAsciiSpace(c) : jsIsWhiteSpace(c.unicode());
+    };
+    return !path.isEmpty() && path.front() != u'/' && !isSpace(path.front()) && !isSpace(path.back())
+           && aiIndexOfChar(path, u'\\') < 0;
+}
+
+// normalizePath(raw), copying `raw` as it is where normalizing would leave
+// it so.
+QString normalizedPath(QStringView raw)
+{
+    return isNormalized(raw) ? raw.toString() : normalizePath(raw);
+}
+
+QString basename(QStringView path)
+{
+    if (isNormalized(path))
+        return path.sliced(path.lastIndexOf(u'/') + 1).toString();
+    const QString normalized = normalizePath(path);
+    return normalized.section(u'/', -1);
+}
+
+bool isProtectedPath(QStringView path)
+{
+    if (isNormalized(path))
+        return AiProtectedPathsHelper::isProtectedFromAi(path);
+    return AiProtectedPathsHelper::isProtectedFromAi(normalizePath(path));
+}
+
+// Where a search for the block still open at the end of the text may start:
+// past the last closed block of the kind. The open patterns match at the
+// first opener of their kind, which would read a closed block (and all text
+// after it) a second time.
+qsizetype openSearchStart(const JsRegex& closed, const QString& text)
+{
+    const JsRegexMatch last = closed.lastMatch(text);
+    return last.hasMatch() ? last.end() : 0;
+}
+
+// ---- explore bodies ----
+
+// `value`: trimmed, not empty.
+std::optional<AiExploreActivity> structureItem(QStringView value)
+{
+    static const JsRegex symbols(u"^symbols(?:\\s+(.+))?$", caseless);
+    static const JsRegex wiring(u"^wiring(?:\\s+(.+))?$", caseless);
+    const QStringView trimmed = jsTrimmedView(value);
+    const bool isMap = aiIsAsciiLine(trimmed)
+                           ? (trimmed.size() == 3 && aiStartsWithCaseless(trimmed, aiLiteral(u"map")))
+                                 || aiStartsWithCaseless(trimmed, aiLiteral(u"map "))
+                           : [&] {
+                                 const QString lower = trimmed.toString().toLower();
+                                 return lower == u"map" || lower.startsWith(QStringLiteral("map "));
+                             }();
+    if (isMap) {
+        AiExploreActivity item;
+        item.kind = AiExploreKind::structureMap;
+        item.label = QStringLiteral("Project map");
+        item.target = QStringLiteral("map");
+        return item;
+    }
+    if (!aiLineMayStartWith(value, aiLiteral(u"sw")))
+        return std::nullopt;
+    const struct {
+        const JsRegex& pattern;
+        QString label;
+        QString target;
+    } forms[] = {{symbols, QStringLiteral("Symbols"), QStringLiteral("symbols")},
+                 {wiring, QStringLiteral("Wiring"), QStringLiteral("wiring")}};
+    const QString subject = value.toString();
+    for (const auto& form : forms) {
+        const JsRegexMatch m = form.pattern.match(subject);
+        if (!m.hasMatch())
+            continue;
+        const QString rest = jsTrim(m.capturedView(1));
+        AiExploreActivity item;
+        item.kind = AiExploreKind::structureMap;
+        item.label = rest.isEmpty() ? form.label : form.label + u' ' + basename(rest);
+        item.target = rest.isEmpty() ? form.target : form.target + u' ' + rest;
+        return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<AiExploreActivity> fileReadItem(QStringView value)
+{
+    static const JsRegex ranged(u"^(.+?)(?::|#L?)(\\d+)-(\\d+)$");
+    QStringView rawPath = value;
+    QString capturedPath;
+    std::optional<int> startLine;
+    std::optional<int> endLine;
+    const auto setRange = [&](QStringView startText, QStringView endText) {
+        bool startOk = false;
+        bool endOk = false;
+        const int start = startText.toInt(&startOk);
+        const int end = endText.toInt(&endOk);
+        if (startOk && endOk) {
+            startLine = start;
+            endLine = end;
+        }
+    };
+    if (aiIsAsciiLine(value)) {
+        if (const auto range = aiLineRange(value)) {
+            rawPath = range->path;
+            setRange(range->start, range->end);
+        }
+    } else if (value.contains(u'-')) {
+        if (const JsRegexMatch m = ranged.match(value.toString()); m.hasMatch()) {
+            capturedPath = m.captured(1);
+            rawPath = capturedPath;
+            setRange(m.capturedView(2), m.capturedView(3));
+        }
+    }
+    const QString path = normalizedPath(rawPath);
+    const bool normalized = isNormalized(path);
+    if (path.isEmpty() || (normalized ? AiProtectedPathsHelper::isProtectedFromAi(path) : isProtectedPath(path)))
+        return std::nullopt;
+    AiExploreActivity item;
+    item.kind = AiExploreKind::fileRead;
+    const QString name = normalized ? QString() : basename(path);
+    const QStringView shown = normalized ? QStringView(path).sliced(path.lastIndexOf(u'/') + 1) : name;
+    item.label.reserve(5 + shown.size() + (startLine && endLine ? 24 : 0));
+    item.label += aiLiteral(u"Read ");
+    item.label += shown;
+    if (startLine && endLine) {
+        item.label += aiLiteral(u" L");
+        appendNumber(item.label, *startLine);
+        item.label += u'-';
+        appendNumber(item.label, *endLine);
+    }
+    item.target = path;
+    item.startLine = startLine;
+    item.endLine = endLine;
+    return item;
+}
+
+// `value`: trimmed, not empty.
+AiExploreActivity searchItem(QStringView value)
+{
+    static const JsRegex scoped(u"^(.+?)\\s+in\\s+(.+)$", caseless);
+    QStringView pattern = value;
+    QStringView scope;
+    // The match the views of a non-ASCII value point into.
+    JsRegexMatch m;
+    if (aiIsAsciiLine(value)) {
+        if (const auto search = aiScopedSearch(value)) {
+            pattern = jsTrimmedView(search->first);
+            scope = jsTrimmedView(search->second);
+        }
+    } else if (m = scoped.match(value.toString()); m.hasMatch()) {
+        pattern = jsTrimmedView(m.capturedView(1));
+        scope = jsTrimmedView(m.capturedView(2));
+    }
+    AiExploreActivity item;
+    item.kind = AiExploreKind::search;
+    constexpr QStringView grepped = u"Grepped ";
+    constexpr QStringView in = u" in ";
+    item.label.reserve(grepped.size() + std::min<qsizetype>(pattern.size(), patternLabelLength + 1)
+                       + (scope.isEmpty() ? 0 : in.size() + scope.size()));
+    item.label += grepped;
+    appendCut(item.label, pattern, patternLabelLength);
+    if (!scope.isEmpty()) {
+        item.label += in;
+        item.label += scope;
+        item.detail = scope.toString();
+    }
+    item.query = pattern.toString();
+    return item;
+}
+
+QString hostOrCut(const QString& value)
+{
+    const QString host = QUrl(value).host();
+    return host.isEmpty() ? cut(value, webQueryLabelLength) : host;
+}
+
+std::optional<AiExploreActivity> taskItem(const QString& value)
+{
+    const auto task = AiCursorTaskHelper::parseActivityPayload(value);
+    if (!task)
+        return std::nullopt;
+    AiExploreActivity item;
+    item.kind = AiExploreKind::task;
+    item.label = QStringLiteral("Task [") + task->status + QStringLiteral("] \u2014 ")
+                 + cut(task->description, taskLabelLength);
+    item.query = task->description;
+    item.taskDescription = task->description;
+    item.taskStatus = task->status;
+    item.taskDetail = task->detail;
+    item.taskModel = task->model;
+    return item;
+}
+
+std::optional<AiExploreActivity> generateImageItem(QStringView value)
+{
+    const qsizetype bar = value.indexOf(u'|');
+    if (bar < 1)
+        return std::nullopt;
+    const QString name = jsTrim(value.first(bar));
+    const QString prompt = jsTrim(value.sliced(bar + 1));
+    if (name.isEmpty() || prompt.isEmpty())
+        return std::nullopt;
+    AiExploreActivity item;
+    item.kind = AiExploreKind::generateImage;
+    item.label = QStringLiteral("Generate image \u2014 ") + name;
+    item.target = name;
+    item.query = prompt;
+    item.detail = cut(prompt, imagePromptDetailLength);
+    return item;
+}
+
+// An item whose label is `label` and the query cut, and whose query is the
+// query as written.
+AiExploreActivity queryItem(AiExploreKind kind, QStringView label, QStringView query, int length)
+{
+    AiExploreActivity item;
+    item.kind = kind;
+    item.label.reserve(label.size() + std::min<qsizetype>(query.size(), length + 1));
+    item.label += label;
+    appendCut(item.label, query, length);
+    item.query = query.toString();
+    return item;
+}
+
+// The value after a case-insensitive prefix, trimmed; none when the line does
+// not start with the prefix.
+std::optional<QStringView> valueAfter(QStringView line, QStringView prefix)
+{
+    // `prefix` is ASCII, starting with a lower-case letter: an ASCII first
+    // character matches it only in either case.
+    const char16_t first = line.isEmpty() ? 0 : line.front().unicode();
+    if (first < 0x80 && (first | 0x20) != prefix.front().unicode())
+        return std::nullopt;
+    if (!aiStartsWithCaseless(line, prefix))
+        return std::nullopt;
+    return jsTrimmedView(line.sliced(prefix.size()));
+}
+
+// `line`: trimmed, not empty.
+std::optional<AiExploreActivity> exploreLine(QStringView line)
+{
+    static const JsRegex semantic(u"^semantic(?:_search)?:\\s*(.+)$", caseless);
+
+    // The initials of every prefix below.
+    if (!aiLineMayStartWith(line, aiLiteral(u"ewbftgsrc")))
+        return std::nullopt;
+
+    if (const auto value = valueAfter(line, aiLiteral(u"explore:"))) {
+        if (value->isEmpty())
+            return std::nullopt;
+        if (auto structure = structureItem(*value))
+            return structure;
+        return fileReadItem(*value);
+    }
+    if (const auto value = valueAfter(line, aiLiteral(u"web_search:"))) {
+        if (value->isEmpty())
+            return std::nullopt;
+        return queryItem(AiExploreKind::webSearch, aiLiteral(u"Searched web \u2014 "), *value, webQueryLabelLength);
+    }
+    const struct {
+        QStringView prefix;
+        AiExploreKind kind;
+        QStringView label;
+    } pages[] = {{aiLiteral(u"browse:"), AiExploreKind::browse, aiLiteral(u"Browsed \u2014 ")},
+                 {aiLiteral(u"fetch:"), AiExploreKind::fetch, aiLiteral(u"Fetched page \u2014 ")}};
+    for (const auto& page : pages) {
+        if (const auto value = valueAfter(line, page.prefix)) {
+            if (value->isEmpty())
+                return std::nullopt;
+            AiExploreActivity item;
+            item.kind = page.kind;
+            item.target = value->toString();
+            item.label = joined({page.label, hostOrCut(*item.target)});
+            return item;
+        }
+    }
+    if (const auto value = valueAfter(line, aiLiteral(u"task:")))
+        return value->isEmpty() ? std::nullopt : taskItem(value->toString());
+    if (const auto value = valueAfter(line, aiLiteral(u"grep:")))
+        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
+    if (const auto value = valueAfter(line, aiLiteral(u"glob:"))) {
+        if (value->isEmpty())
+            return std::nullopt;
+        return queryItem(AiExploreKind::glob, aiLiteral(u"Globbed "), *value, patternLabelLength);
+    }
+    if (const JsRegexMatch m =
+            aiLineMayStartWith(line, aiLiteral(u"s")) ? semantic.match(line.toString()) : JsRegexMatch();
+        m.hasMatch()) {
+        const QStringView value = jsTrimmedView(m.capturedView(1));
+        if (value.isEmpty())
+            return std::nullopt;
+        return queryItem(AiExploreKind::semanticSearch, aiLiteral(u"Semantic search "), value, patternLabelLength);
+    }
+    if (const auto value = valueAfter(line, aiLiteral(u"generate_image:")))
+        return value->isEmpty() ? std::nullopt : generateImageItem(*value);
+    if (const auto value = valueAfter(line, aiLiteral(u"search:")))
+        return value->isEmpty() ? std::nullopt : std::optional(searchItem(*value));
+    // Lower-casing folds only ASCII letters onto ASCII ones on an ASCII line.
+    const bool readsFile = aiIsAsciiLine(line)
+                               ? aiStartsWithAny(line, {aiLiteral(u"read:"), aiLiteral(u"checked:")})
+                               : [&] {
+                                     const QString lower = line.toString().toLower();
+                                     return lower.startsWith(QStringLiteral("read:"))
+                                            || lower.startsWith(QStringLiteral("checked:"));
+                                 }();
+    if (readsFile) {
+        const QStringView value = jsTrimmedView(line.sliced(line.indexOf(u':') + 1));
+        return value.isEmpty() ? std::nullopt : fileReadItem(value);
+    }
+    return std::nullopt;
+}
+
+// Calls `add` with each item of an explore body, in body order.
+template <class Add>
+void readActivityBody(QStringView body, Add&& add)
+{
+    static const JsRegex statusLine(u"^(active|done|pending)\\s*[:|]\\s*(.+)$", caseless);
+    for (qsizetype from = 0; from <= body.size();) {
+        qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QStringView line = jsTrimmedView(body.sliced(from, lineEnd - from));
+        from = lineEnd + 1;
+        if (line.isEmpty())
+            continue;
+        if (auto explore = exploreLine(line)) {
+            add(AiActivityItem::fromExplore(std::move(*explore)));
+            continue;
+        }
+        if (!aiLineMayStartWith(line, aiLiteral(u"adp")))
+            continue;
+        const JsRegexMatch m = statusLine.match(line.toString());
+        if (!m.hasMatch())
+            continue;
+        const QString label = jsTrim(m.capturedView(2));
+        if (label.isEmpty())
+            continue;
+        const QString word = m.captured(1).toLower();
+        add(AiActivityItem::fromStatus(AiStatusActivity{label, word == u"active", word == u"done"}));
+    }
+}
+
+QList<AiActivityItem> parseActivityBody(QStringView body)
+{
+    QList<AiActivityItem> items;
+    readActivityBody(body, [&](AiActivityItem item) { items.append(std::move(item)); });
+    return items;
+}
+
+// ---- command bodies ----
+
+constexpr QStringView shellMarkerName = u"orvane-cursor-shell";
+
+// Calls `visit` with each line of `body` (split at line feeds) until it
+// returns false.
+template <class Visit>
+void forEachLine(QStringView body, Visit&& visit)
+{
+    for (qsizetype from = 0; from <= body.size();) {
+        qsizetype lineEnd = aiIndexOfChar(body, u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        if (!visit(body.sliced(from, lineEnd - from)))
+            return;
+        from = lineEnd + 1;
+    }
+}
+
+QString commandBlockId(QStringView body)
+{
+    static const JsRegex idLine(u"^id:\\s*(.+)$", caseless);
+    QString id;
+    forEachLine(body, [&](QStringView line) {
+        const QStringView trimmed = jsTrimmedView(line);
+        if (!aiLineMayStartWith(trimmed, aiLiteral(u"i")))
+            return true;
+        if (aiIsAsciiLine(trimmed)) {
+            if (const auto value = aiPrefixedValue(trimmed, aiLiteral(u"id:"))) {
+                id = jsTrim(*value);
+                return false;
+            }
+            return true;
+        }
+        const JsRegexMatch m = idLine.match(trimmed.toString());
+        if (m.hasMatch()) {
+            id = jsTrim(m.capturedView(1));
+            return false;
+        }
+        return true;
+    });
+    return id;
+}
+
+AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, bool open)
+{
+    static const JsRegex titleLine(u"^title:\\s*(.+)$", caseless);
+    static const JsRegex idLine(u"^id:\\s*.+$", caseless);
+    static const JsRegex statusLine(u"^status:\\s*(\\w+)$", caseless);
+    static const JsRegex runLine(u"^run:\\s*(.+)$", caseless);
+
+    AiCommandActivity command;
+    command.blockId = blockId;
+    QString title;
+    for (qsizetype from = 0, lineEnd = 0; from <= body.size(); from = lineEnd + 1) {
+        lineEnd = aiIndexOfChar(body, u'\n', from);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QStringView rawLine = body.sliced(from, lineEnd - from);
+        const QStringView view = jsTrimmedView(rawLine);
+        if (view.isEmpty())
+            continue;
+        // Most lines are output: the prefix tests skip the patterns (and the
+        // copies they take) for them.
+        const bool ascii = aiIsAsciiLine(view);
+        if (aiLineMayStartWith(view, aiLiteral(u"ufpwin"))
+            && AiActivityHelper::isPromptEchoLine(view))
+            break;
+        const bool isOutput = !aiLineMayStartWith(view, aiLiteral(u"tisr"));
+        if (isOutput && view.contains(shellMarkerName))
+            continue;
+        if (isOutput) {
+            command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
+                                                              : jsTrimmedEndView(rawLine).toString());
+            continue;
+        }
+        if (ascii) {
+            // The patterns below, read by hand.
+            if (const auto value = aiPrefixedValue(view, aiLiteral(u"title:"))) {
+                title = jsTrim(*value);
+                continue;
+            }
+            if (aiPrefixedValue(view, aiLiteral(u"id:")) || view.contains(shellMarkerName))
+                continue;
+            if (const auto word = aiPrefixedWord(view, aiLiteral(u"status:"))) {
+                // An ASCII word: lower-casing it folds as a caseless comparison does.
+                const auto is = [&](QStringView known) {
+                    return word->size() == known.size() && aiStartsWithCaseless(*word, known);
+                };
+                command.isSuccess = is(aiLiteral(u"success")) || is(aiLiteral(u"done"));
+                command.isError = is(aiLiteral(u"error")) || is(aiLiteral(u"failed"));
+                continue;
+            }
+            if (const auto value = aiPrefixedValue(view, aiLiteral(u"run:"))) {
+                const QString run = jsTrim(*value);
+                if (!run.isEmpty())
+                    command.commands.append(run);
+                continue;
+            }
+            command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
+                                                              : jsTrimmedEndView(rawLine).toString());
+            continue;
+        }
+        const QString line = view.toString();
+        if (const JsRegexMatch m = titleLine.match(line); m.hasMatch()) {
+            title = jsTrim(m.capturedView(1));
+            continue;
+        }
+        if (idLine.hasMatch(line) || line.contains(QStringLiteral("orvane-cursor-shell")))
+            continue;
+        if (const JsRegexMatch m = statusLine.match(line); m.hasMatch()) {
+            const QString word = m.captured(1).toLower();
+            command.isSuccess = word == u"success" || word == u"done";
+            command.isError = word == u"error" || word == u"failed";
+            continue;
+        }
+        if (const JsRegexMatch m = runLine.match(line); m.hasMatch()) {
+            const QString run = jsTrim(m.capturedView(1));
+            if (!run.isEmpty())
+                command.commands.append(run);
+            continue;
+        }
+        if (line.startsWith(u'$'))
+            command.outputLines.append(jsTrim(QStringView(line).sliced(1)));
+        else
+            command.outputLines.append(jsTrimmedEndView(rawLine).toString());
+    }
+    if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
+        const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
+        command.isSuccess = flags.completed;
+        command.isError = flags.failed;
+    }
+    command.isRunning = open && !command.isSuccess && !command.isError;
+    command.title = title.isEmpty() ? QStringLiteral("Running command") : title;
+    return command;
+}
+
+// Keyed commands: the last block of an id wins and keeps the first one's place.
+struct ShellMatches {
+    // In the order the ids were first met.
+    QList<BlockMatch> keyed;
+    QHash<QString, qsizetype> byId; // index in `keyed`
+    QList<BlockMatch> unkeyed;
+
+    void upsert(BlockMatch match)
+    {
+        const QString& id = match.item.command()->blockId;
+        if (id.isEmpty()) {
+            unkeyed.append(std::move(match));
+            return;
+        }
+        const auto it = byId.constFind(id);
+        if (it == byId.cend()) {
+            byId.insert(id, keyed.size());
+            keyed.append(std::move(match));
+        } else if (BlockMatch& kept = keyed[it.value()]; match.start >= kept.start) {
+            kept = std::move(match);
+        }
+    }
+};
+
+// ---- file diffs ----
+
+std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const AiFileDiffActivity> shared,
+                                                        bool caching, AiFileDiffCache* cache)
+{
+    if (!caching || !cache)
+        return shared;
+    QString key;
+    key.reserve(shared->path.size() + 21);
+    key += shared->path;
+    key += u':';
+    appendNumber(key, shared->newContent ? qHash(*shared->newContent, 0) : 0);
+    // One look-up: a new key's slot starts empty.
+    std::shared_ptr<const AiFileDiffActivity>& slot = (*cache)[key];
+    if (slot && slot->isStreaming == shared->isStreaming)
+        return slot;
+    slot = shared;
+    return shared;
+}
+
+} // namespace
+
+const JsRegex& AiActivityHelper::cursorShellClosed()
+{
+    static const JsRegex re(u"```orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*?)```",
+                            multiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorShellOpen()
+{
+    static const JsRegex re(u"```orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*)$",
+                            multiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorExploreClosed()
+{
+    static const JsRegex re(u"```orvane-activity\\s*\\n\\s*<!-- orvane-cursor-explore -->\\s*\\n([\\s\\S]*?)```",
+                            multiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorExploreOpen()
+{
+    static const JsRegex re(u"```orvane-activity\\s*\\n\\s*<!-- orvane-cursor-explore -->\\s*\\n([\\s\\S]*)$",
+                            multiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorFileDiffClosed()
+{
+    static const JsRegex re(
+        u"```orvane-file\\s+path=\"([^\"]+)\"[^\\n]*\\n\\s*<!-- orvane-cursor-file-diff -->\\s*\\n([\\s\\S]*?)```",
+        multiline);
+    return re;
+}
+
+const JsRegex& AiActivityHelper::cursorFileDiffOpen()
+{
+    static const JsRegex re(
+        u"```orvane-file\\s+path=\"([^\"]+)\"[^\\n]*\\n\\s*<!-- orvane-cursor-file-diff -->\\s*\\n([\\s\\S]*)$",
+        multiline);
+    return re;
+}
+
+const QList<const JsRegex*>& AiActivityHelper::proseBlockPatterns()
+{
+    static const JsRegex activityClosed(u"```orvane-activity\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex activityOpen(u"```orvane-activity\\s*\\n([\\s\\S]*)$", multiline);
+    static const JsRegex commandClosed(u"```orvane-command\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex commandOpen(u"```orvane-command\\s*\\n([\\s\\S]*)$", multiline);
+    static const JsRegex untaggedCommandClosed(u"```(?!orvane-)(\\w*)\\s*\\n((?:title:\\s*.+\\n)[\\s\\S]*?)```",
+                                               multiline);
+    static const JsRegex untaggedCommandOpen(u"```(?!orvane-)(\\w*)\\s*\\n((?:title:\\s*.+\\n)[\\s\\S]*)$",
+                                             multiline);
+    static const JsRegex plainCodeFenceClosed(u"```(?!orvane-)(\\w*)\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex plainCodeFenceOpen(u"```(?!orvane-)(\\w*)\\s*\\n([\\s\\S]*)$", multiline);
+    static const JsRegex fencedWithPathClosed(
+        u"```(\\w+)?\\s+((?:lib|assets|functions|src|public)/[^\\s\\n]+|index\\.html|[^\\s\\n]+\\.(?:html?|css|js|mjs))"
+        u"\\s*\\n([\\s\\S]*?)```",
+        multiline);
+    static const JsRegex fencedWithPathOpen(
+        u"```(\\w+)?\\s+((?:lib|assets|functions|src|public)/[^\\s\\n]+|index\\.html|[^\\s\\n]+\\.(?:html?|css|js|mjs))"
+        u"\\s*\\n([\\s\\S]*)$",
+        multiline);
+    static const JsRegex fileClosed(u"```orvane-(?:write|str-replace)\\s+path=\"([^\"]+)\"[^\\n]*\\n([\\s\\S]*?)```",
+                                    multiline);
+    static const JsRegex fileOpen(u"```orvane-(?:write|str-replace)\\s+path=\"([^\"]+)\"[^\\n]*\\n([\\s\\S]*)$",
+                                  multiline);
+    static const JsRegex legacyFileClosed(
+        u"```orvane-file\\s+path=\"([^\"]+)\"(?:\\s+language=\"([^\"]*)\")?\\s*\\n([\\s\\S]*?)```", multiline);
+    static const QList<const JsRegex*> patterns = {
+        &activityClosed,       &activityOpen,       &commandClosed,        &commandOpen,
+        &untaggedCommandClosed, &untaggedCommandOpen, &plainCodeFenceClosed, &plainCodeFenceOpen,
+        &fencedWithPathClosed, &fencedWithPathOpen, &fileClosed,           &legacyFileClosed,
+        &fileOpen,
+    };
+    return patterns;
+}
+
+bool AiActivityHelper::isPromptEchoLine(QStringView line)
+{
+    if (!aiIsAsciiLine(line))
+        return promptEchoLine().hasMatch(line.toString());
+    if (aiStartsWithAny(line, {aiLiteral(u"File edits are shown automatically"), aiLiteral(u"plain lines for output"),
+                               aiLiteral(u"When describing terminal"), aiLiteral(u"Interleave these with"),
+                               aiLiteral(u"NEVER explain the block format")}))
+        return true;
+    if (!aiStartsWithCaseless(line, aiLiteral(u"Use ")))
+        return false;
+    // `.{0,2}`: up to two characters other than line ends.
+    const QStringView rest = line.sliced(4);
+    for (qsizetype skipped = 0; skipped <= 2 && skipped <= rest.size(); ++skipped) {
+        if (skipped > 0 && (rest[skipped - 1] == u'\r' || rest[skipped - 1] == u'\n'))
+            break;
+        if (aiStartsWithAny(rest.sliced(skipped), {aiLiteral(u"title"), aiLiteral(u"explore"), aiLiteral(u"done"),
+                                                   aiLiteral(u"active"), aiLiteral(u"status")}))
+            return true;
+    }
+    return false;
+}
+
+const JsRegex& AiActivityHelper::promptEchoLine()
+{
+    static const JsRegex re(u"^(?:Use .{0,2}(?:title|explore|done|active|status)|File edits are shown automatically|"
+                            u"plain lines for output|When describing terminal|Interleave these with|"
+                            u"NEVER explain the block format)",
+                            caseless);
+    return re;
+}
+
+namespace {
+
+// One block of the work log as a reader found it: closed ones end past their
+// closer, the open one (read while streaming) at the text's end.
+// Path and body view the message text, or the texts a pattern captured
+// (kept in FoundWorkLog::captured).
+struct FoundBlock {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QStringView path; // file diffs only, as written
+    QStringView body;
+    bool open = false;
+};
+
+struct FoundWorkLog {
+    QList<FoundBlock> fileDiffs;
+    QList<FoundBlock> explores;
+    QList<FoundBlock> shells;
+    QStringList captured;
+
+    // A view of `text` that lives as long as this object.
+    QStringView keep(QString text)
+    {
+        captured.append(std::move(text));
+        return captured.constLast();
+    }
+};
+
+// The matches of the lists in text order, taken out of the lists. Ties keep
+// the order the lists are given in and, within one list, its own order.
+QList<AiActivityPositionedMatch> inTextOrder(std::initializer_list<QList<BlockMatch>*> lists)
+{
+    qsizetype total = 0;
+    for (QList<BlockMatch>* list : lists) {
+        total += list->size();
+        // Each reader records its blocks in text order, but for the commands
+        // of an id, which keep the first block's place with the last one's
+        // offset.
+        const auto byStart = [](const BlockMatch& a, const BlockMatch& b) { return a.start < b.start; };
+        if (!std::is_sorted(list->cbegin(), list->cend(), byStart))
+            std::stable_sort(list->begin(), list->end(), byStart);
+    }
+    QList<AiActivityPositionedMatch> result;
+    result.reserve(total);
+    std::vector<std::pair<QList<BlockMatch>*, qsizetype>> heads;
+    for (QList<BlockMatch>* list : lists)
+        heads.emplace_back(list, 0);
+    for (;;) {
+        BlockMatch* next = nullptr;
+        qsizetype* nextAt = nullptr;
+        for (auto& [list, at] : heads) {
+            if (at == list->size())
+                continue;
+            BlockMatch& head = (*list)[at];
+            if (!next || head.start < next->start) {
+                next = &head;
+                nextAt = &at;
+            }
+        }
+        if (!next)
+            return result;
+        result.append(AiActivityPositionedMatch{next->start, std::move(next->item)});
+        ++*nextAt;
+    }
+}
+
+// `blockCache`: readings of unchanged blocks kept from earlier parses; none
+// to read every block. `concurrent`: read the kinds on worker threads.
+QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const AiFileTextMap& existingFiles,
+                                                const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache,
+                                                AiBlockParseCache* blockCache, bool concurrent)
+{
+    using Reading = AiBlockParseCache::Reading;
+
+    // Each kind's task fills a list of its own and moves it out when done:
+    // the outer lists sit side by side, and tasks appending to them at once
+    // would pass their shared cache line back and forth.
+
+    // 1. File diffs: the first block of a path counts.
+    QList<BlockMatch> fileDiffs;
+    const auto readFileDiffs = [&] {
+        QList<BlockMatch> out;
+        out.reserve(found.fileDiffs.size());
+        QSet<QString> readPaths;
+        readPaths.reserve(found.fileDiffs.size());
+        for (const FoundBlock& block : found.fileDiffs) {
+            const QString path = normalizedPath(block.path);
+            if (path.isEmpty() || readPaths.contains(path) || AiProtectedPathsHelper::isProtectedFromAi(path))
+                continue;
+            const auto read = [&]() -> std::shared_ptr<const AiFileDiffActivity> {
+                auto activity = AiCursorFileDiffHelper::activityFromFenceBody(block.body, existingFiles, fileBaselines,
+                                                                              block.open, path);
+                if (!activity)
+                    return nullptr;
+                return std::make_shared<const AiFileDiffActivity>(std::move(*activity));
+            };
+            // The card carries its path: the path is part of the key, its length
+            // keeping the key's two parts apart.
+            std::shared_ptr<const AiFileDiffActivity> activity;
+            if (blockCache) {
+                QString key;
+                key.reserve(21 + path.size() + block.body.size());
+                appendNumber(key, path.size());
+                key += u':';
+                key += path;
+                key += block.body;
+                activity = blockCache->get<std::shared_ptr<const AiFileDiffActivity>>(
+                    block.open ? Reading::openFileDiff : Reading::fileDiff, key, read);
+            } else {
+                activity = read();
+            }
+            if (!activity)
+                continue;
+            readPaths.insert(path);
+            out.append(BlockMatch{block.start,
+                                  AiActivityItem::fromFileDiff(cacheFileDiff(std::move(activity), !block.open,
+                                                                             fileDiffCache))});
+        }
+        fileDiffs = std::move(out);
+    };
+
+    // 2. Explore blocks: every item with its block's offset.
+    QList<BlockMatch> explores;
+    const auto readExplores = [&] {
+        QList<BlockMatch> out;
+        out.reserve(3 * found.explores.size());
+        for (const FoundBlock& block : found.explores) {
+            if (!blockCache) {
+                readActivityBody(block.body,
+                                 [&](AiActivityItem item) { out.append(BlockMatch{block.start, std::move(item)}); });
+                continue;
+            }
+            const auto read = [&] { return parseActivityBody(block.body); };
+            const QList<AiActivityItem>& items =
+                blockCache->get<QList<AiActivityItem>>(Reading::exploreItems, block.body.toString(), read);
+            for (const AiActivityItem& item : items)
+                out.append(BlockMatch{block.start, item});
+        }
+        explores = std::move(out);
+    };
+
+    // 3. Commands, keyed by block id.
+    ShellMatches shells;
+    const auto readShells = [&] {
+        ShellMatches out;
+        out.keyed.reserve(found.shells.size());
+        out.byId.reserve(found.shells.size());
+        for (const FoundBlock& block : found.shells) {
+            const auto read = [&] { return parseCommandBody(block.body, commandBlockId(block.body), block.open); };
+            AiActivityItem item;
+            if (blockCache) {
+                const AiCommandActivity& command = blockCache->get<AiCommandActivity>(
+                    block.open ? Reading::openCommand : Reading::command, block.body.toString(), read);
+                if (command.commands.isEmpty() && command.outputLines.isEmpty())
+                    continue;
+                item = AiActivityItem::fromCommand(command);
+            } else {
+                AiCommandActivity command = read();
+                if (command.commands.isEmpty() && command.outputLines.isEmpty())
+                    continue;
+                item = AiActivityItem::fromCommand(std::move(command));
+            }
+            out.upsert(BlockMatch{block.start, std::move(item)});
+        }
+        shells = std::move(out);
+    };
+
+    // The kinds read nothing of each other: a long reply reads them at once.
+    runTaskGroup(concurrent, {readFileDiffs, readExplores, readShells});
+    return inTextOrder({&fileDiffs, &explores, &shells.keyed, &shells.unkeyed});
+}
+
+} // namespace
+
+QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString& text,
+                                                                   const AiFileTextMap& existingFiles,
+                                                                   const AiFileTextMap& fileBaselines,
+                                                                   AiFileDiffCache* fileDiffCache, bool isStreaming)
+{
+    if (jsIsBlank(text))
+        return {};
+    FoundWorkLog found;
+    // The body group of each pattern: 2 for file diffs (1 is the path), 1 otherwise.
+    const auto collect = [&](const JsRegex& closed, const JsRegex& open, int bodyGroup, QList<FoundBlock>& into) {
+        const auto add = [&](const JsRegexMatch& m, qsizetype end, bool isOpen) {
+            const QStringView path = bodyGroup == 2 ? found.keep(m.captured(1)) : QStringView();
+            into.append(FoundBlock{m.start(), end, path, found.keep(m.captured(bodyGroup)), isOpen});
+        };
+        for (const JsRegexMatch& m : closed.allMatches(text))
+            add(m, m.end(), false);
+        if (!isStreaming)
+            return;
+        const JsRegexMatch m = open.match(text, openSearchStart(closed, text));
+        if (m.hasMatch())
+            add(m, text.size(), true);
+    };
+    collect(cursorFileDiffClosed(), cursorFileDiffOpen(), 2, found.fileDiffs);
+    collect(cursorExploreClosed(), cursorExploreOpen(), 1, found.explores);
+    collect(cursorShellClosed(), cursorShellOpen(), 1, found.shells);
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, nullptr, false);
+}
+
+QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const AiMessageBlocks& blocks,
+                                                                   const AiFileTextMap& existingFiles,
+                                                                   const AiFileTextMap& fileBaselines,
+                                                                   AiFileDiffCache* fileDiffCache, bool isStreaming)
+{
+    const QString& text = blocks.text();
+    if (jsIsBlank(text))
+        return {};
+    FoundWorkLog found;
+    // Into a list of its own first, as the readers below.
+    const auto collect = [&](AiMessageBlocks::Kind kind, QList<FoundBlock>& into) {
+        const QList<AiMessageBlocks::Span>& spans = blocks.closed(kind);
+        QList<FoundBlock> read;
+        read.reserve(spans.size() + 1);
+        for (const AiMessageBlocks::Span& span : spans)
+            read.append(FoundBlock{span.start, span.end, blocks.pathView(span), blocks.bodyView(span), false});
+        if (isStreaming) {
+            if (const auto span = blocks.openAfterClosed(kind))
+                read.append(FoundBlock{span->start, text.size(), blocks.pathView(*span), blocks.bodyView(*span), true});
+        }
+        into = std::move(read);
+    };
+    // A long reply's kinds are found at once as well: each kind's blocks are
+    // found by the first reader that asks for them.
+    const bool concurrent = text.size() >= AiMessageBlocks::concurrentFrom;
+    runTaskGroup(concurrent, {[&] { collect(AiMessageBlocks::Kind::fileDiff, found.fileDiffs); },
+                              [&] { collect(AiMessageBlocks::Kind::explore, found.explores); },
+                              [&] { collect(AiMessageBlocks::Kind::shell, found.shells); }});
+    return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, blocks.cache(), concurrent);
+}
+
+QList<AiActivityItem> AiActivityHelper::parse(const QString& text, const AiFileTextMap& existingFiles,
+                                              const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache,
+                                              bool isStreaming)
+{
+    QList<AiActivityItem> items;
+    for (AiActivityPositionedMatch& match : parsePositioned(text, existingFiles, fileBaselines, fileDiffCache,
+                                                            isStreaming))
+        items.append(std::move(match.item));
+    return items;
+}

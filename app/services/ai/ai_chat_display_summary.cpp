@@ -1,0 +1,413 @@
+// The visible summary of a message and the collapse of repeated prose.
+
+#include "services/ai/ai_activity_sanitize_helper.h"
+#include "services/ai/ai_agent_work_block_helper.h"
+#include "services/ai/ai_assistant_delivery_helper.h"
+#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/ai_line_start.h"
+#include "services/ai/ai_message_blocks.h"
+#include "services/ai/ai_protected_paths_helper.h"
+#include "services/ai/mermaid_diagram_helper.h"
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const JsRegex& paragraphBreak()
+{
+    static const JsRegex re(u"\\n\\s*\\n");
+    return re;
+}
+
+const JsRegex& summaryHeading()
+{
+    static const JsRegex re(u"(?:^|\\n)(?:#{1,3}\\s*)?User-facing summary\\s*\\n+([\\s\\S]+)", JsRegex::CaseInsensitive);
+    return re;
+}
+
+// White-space runs as one space, trimmed, lower case: the form in which two
+// copies of a reply compare equal. Per code unit, so that positions map.
+QString normalizedForCompare(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inSpace = false;
+    for (const QChar c : text) {
+        if (jsIsWhiteSpace(c.unicode())) {
+            inSpace = true;
+            continue;
+        }
+        if (inSpace && !out.isEmpty())
+            out += u' ';
+        inSpace = false;
+        out += c.toLower();
+    }
+    return out;
+}
+
+QStringList paragraphsOf(const QString& text)
+{
+    QStringList paragraphs;
+    for (const QString& piece : paragraphBreak().split(text)) {
+        const QString trimmed = jsTrim(piece);
+        if (!trimmed.isEmpty())
+            paragraphs.append(trimmed);
+    }
+    return paragraphs;
+}
+
+bool hasFileDiff(const QList<AiActivityItem>& activities)
+{
+    return std::any_of(activities.cbegin(), activities.cend(),
+                       [](const AiActivityItem& item) { return item.kind() == AiActivityKind::fileDiff; });
+}
+
+} // namespace
+
+QString AiChatDisplayHelper::collapseRepeatedExactCopy(const QString& text)
+{
+    // Splitting the trimmed text t at p compares norm(t[0:p]) with norm(t[p:]).
+    // Both are pieces of S = norm(t): S[0:a] and S[a:] around the normalised
+    // position a of p, less one space at the seam. Equal halves X therefore
+    // mean S = X + X or X + " " + X, which fixes X's length; the answer is the
+    // first p whose seam falls there. One pass instead of one compare per p.
+    const QString t = jsTrim(text);
+    const qsizetype n = t.size();
+    if (n < 2)
+        return t;
+    QString s;
+    s.reserve(n);
+    QList<qsizetype> position(n + 1, 0); // normalised length of t[0:p]
+    bool inSpace = false;
+    for (qsizetype p = 0; p < n; ++p) {
+        position[p] = s.size();
+        const QChar c = t[p];
+        if (jsIsWhiteSpace(c.unicode())) {
+            if (!inSpace)
+                s += u' ';
+            inSpace = true;
+            continue;
+        }
+        inSpace = false;
+        s += c.toLower();
+    }
+    position[n] = s.size();
+    const qsizetype half = s.size() / 2;
+    const bool spacedSeam = s.size() % 2 == 1;
+    if (half == 0 || (spacedSeam && s[half] != u' '))
+        return t;
+    if (QStringView(s).first(half) != QStringView(s).sliced(half + (spacedSeam ? 1 : 0)))
+        return t;
+    for (qsizetype p = 1; p < n; ++p) {
+        const qsizetype a = position[p];
+        const qsizetype beforeLength = (a > 0 && s[a - 1] == u' ') ? a - 1 : a;
+        const qsizetype afterStart = (a < s.size() && s[a] == u' ') ? a + 1 : a;
+        if (beforeLength == half && afterStart == half + (spacedSeam ? 1 : 0))
+            return jsTrim(QStringView(t).first(p));
+    }
+    return t;
+}
+
+QString AiChatDisplayHelper::collapseRepeatedParagraphs(const QString& text)
+{
+    const QString collapsed = collapseRepeatedExactCopy(jsTrim(text));
+    if (collapsed.isEmpty())
+        return {};
+    const QStringList paragraphs = paragraphsOf(collapsed);
+    if (paragraphs.size() < 2)
+        return collapsed;
+    QStringList kept;
+    QString lastKey;
+    for (const QString& paragraph : paragraphs) {
+        const QString key = normalizedForCompare(paragraph);
+        if (!kept.isEmpty() && key == lastKey)
+            continue;
+        kept.append(paragraph);
+        lastKey = key;
+    }
+    return kept.join(QStringLiteral("\n\n"));
+}
+
+QString AiChatDisplayHelper::collapseRepeatedHarnessProse(const QString& text)
+{
+    if (jsIsBlank(text))
+        return text;
+    static const JsRegex leading(u"^\\s*");
+    static const JsRegex trailing(u"\\s*$");
+    const auto collapseProse = [](QStringView prose) {
+        const QString piece = prose.toString();
+        if (jsIsBlank(piece))
+            return piece;
+        // Keep the white space that separates the prose from the fences around it.
+        const qsizetype lead = leading.match(piece).length();
+        const qsizetype trail = trailing.match(piece, lead).length();
+        return piece.left(lead) + collapseRepeatedParagraphs(piece) + piece.right(trail);
+    };
+    QString out;
+    qsizetype at = 0;
+    const QString fence = QStringLiteral("```");
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(fence, at);
+        if (open < 0)
+            break;
+        out += collapseProse(QStringView(text).sliced(at, open - at));
+        const qsizetype close = text.indexOf(fence, open + 3);
+        const qsizetype end = close < 0 ? text.size() : close + 3;
+        out += QStringView(text).sliced(open, end - open);
+        at = end;
+    }
+    out += collapseProse(QStringView(text).sliced(at));
+    return out;
+}
+
+QString AiChatDisplayHelper::clampSummary(const QString& text)
+{
+    if (text.size() <= summaryClampLength)
+        return text;
+    return jsTrim(QStringView(text).first(summaryClampLength)) + QStringLiteral("\u2026");
+}
+
+bool AiChatDisplayHelper::looksLikeMarkdownRichContent(const QString& text)
+{
+    static const JsRegex rich(u"^(?:\\|.+\\||#{1,3}\\s|[-*]\\s)", JsRegex::Multiline);
+    return rich.hasMatch(text);
+}
+
+QStringList AiChatDisplayHelper::nonBlankTrimmedLines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        const QString t = jsTrim(line);
+        if (!t.isEmpty())
+            lines.append(t);
+    }
+    return lines;
+}
+
+bool AiChatDisplayHelper::looksLikeCodeBlock(const QString& text)
+{
+    static const QStringList starts = {
+        QStringLiteral("import "),   QStringLiteral("const "), QStringLiteral("let "),  QStringLiteral("var "),
+        QStringLiteral("function "), QStringLiteral("class "), QStringLiteral("if ("), QStringLiteral("return "),
+    };
+    if (text.isEmpty())
+        return false;
+    const QStringList lines = nonBlankTrimmedLines(text);
+    if (lines.size() < 3)
+        return false;
+    qsizetype codeLike = 0;
+    for (const QString& line : std::as_const(lines)) {
+        if (line.contains(u'{') || line.contains(u'}') || line.contains(u';')
+            || std::any_of(starts.cbegin(), starts.cend(), [&](const QString& s) { return line.startsWith(s); }))
+            ++codeLike;
+    }
+    return codeLike >= static_cast<qsizetype>(std::ceil(lines.size() * 0.5));
+}
+
+bool AiChatDisplayHelper::streamingSummaryIsPresentable(const QString& wholeText, const QString& candidate)
+{
+    static const JsRegex headingWithText(u"(?:^|\\n)(?:#{1,3}\\s*)?User-facing summary\\s*\\n+\\S",
+                                         JsRegex::CaseInsensitive);
+    static const JsRegex openEmphasis(u"[*`_]{1,3}$");
+    static const JsRegex endsInBar(u"\\|\\s*$");
+    static const JsRegex cell(u"\\|[^|]+\\|");
+    const QString trimmed = jsTrim(candidate);
+    if (trimmed.isEmpty() || !headingWithText.hasMatch(wholeText))
+        return false;
+    if (candidate.contains(QStringLiteral("```")) || openEmphasis.hasMatch(candidate))
+        return false;
+    QString lastLine;
+    for (const QString& line : candidate.split(u'\n')) {
+        const QString t = jsTrim(line);
+        if (!t.isEmpty())
+            lastLine = t;
+    }
+    if (endsInBar.hasMatch(lastLine))
+        return false;
+    if (lastLine.contains(u'|') && !cell.hasMatch(lastLine))
+        return false;
+    return candidate.size() >= 20 || candidate.contains(u'\n');
+}
+
+bool AiChatDisplayHelper::isMetaParagraph(const QString& paragraph)
+{
+    static const JsRegex metaStart(u"^(?:- User wants|I will |Let's |Here is the|explore:|active:|done:|#)",
+                                   JsRegex::CaseInsensitive);
+    const QString firstLine = jsTrim(paragraph.section(u'\n', 0, 0));
+    return metaStart.hasMatch(firstLine) || parseQuestion(paragraph).has_value() || isMostlyQuestionJson(paragraph);
+}
+
+namespace {
+
+// The summary once the heading's match (if any) is known: the text after the
+// heading, else the last paragraph that is not about the work.
+QString userFacingSummaryOf(const JsRegexMatch& heading, const std::function<QString()>& trimmedText)
+{
+    using H = AiChatDisplayHelper;
+    if (heading.hasMatch()) {
+        const QString rest = jsTrim(heading.capturedView(1));
+        return rest.isEmpty() ? QString() : H::collapseRepeatedParagraphs(rest);
+    }
+    QStringList paragraphs = paragraphsOf(trimmedText());
+    paragraphs.removeIf([](const QString& p) { return H::isMetaParagraph(p); });
+    return paragraphs.isEmpty() ? QString() : H::collapseRepeatedParagraphs(paragraphs.last());
+}
+
+// Where the summary heading pattern may first match in `text`: 0 or a line
+// feed after which the heading's words may come; -1 when it matches nowhere.
+// No match starts before it, so the pattern read from there finds the match
+// it finds in the whole text.
+qsizetype summaryHeadingCandidate(QStringView text)
+{
+    static constexpr QStringView words = u"user-facing summary";
+    const qsizetype n = text.size();
+    // ASCII characters decide; a non-ASCII one may fold onto an ASCII letter
+    // (the long s onto "s") and leaves the answer to the pattern.
+    const auto wordsMayStartAt = [&](qsizetype at) {
+        if (n - at < words.size())
+            return false;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const char16_t c = text[at + i].unicode();
+            if (c >= 0x80)
+                return true;
+            if (aiLowerAscii(c) != words[i].unicode())
+                return false;
+        }
+        return true;
+    };
+    // `(?:#{1,3}\s*)?` before the words: with a run of hashes only the whole
+    // run (at most three) and the whole white space after it can lead to them,
+    // as neither a "#" nor white space starts the words.
+    const auto headingMayStartAt = [&](qsizetype lineStart) {
+        qsizetype at = lineStart;
+        while (at < n && at - lineStart < 4 && text[at] == u'#')
+            ++at;
+        if (at - lineStart > 3)
+            return false;
+        if (at > lineStart) {
+            while (at < n && jsIsWhiteSpace(text[at].unicode()))
+                ++at;
+        }
+        return wordsMayStartAt(at);
+    };
+    if (headingMayStartAt(0))
+        return 0;
+    for (qsizetype feed = text.indexOf(u'\n'); feed >= 0; feed = text.indexOf(u'\n', feed + 1)) {
+        if (headingMayStartAt(feed + 1))
+            return feed;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
+{
+    // The pattern reads the trimmed text from the first place a heading may
+    // start: a line feed there cannot start a match through "^", and the
+    // text's end is the same.
+    const QStringView trimmed = jsTrimmedView(text);
+    const qsizetype from = summaryHeadingCandidate(trimmed);
+    const JsRegexMatch heading =
+        from < 0 ? JsRegexMatch() : summaryHeading().match(trimmed.sliced(from).toString());
+    return userFacingSummaryOf(heading, [&] { return trimmed.toString(); });
+}
+
+QString AiChatDisplayHelper::extractUserFacingSummaryByPattern(const QString& text)
+{
+    const QString trimmed = jsTrim(text);
+    return userFacingSummaryOf(summaryHeading().match(trimmed), [&] { return trimmed; });
+}
+
+namespace {
+
+// `visibleText`: the message without its hidden blocks.
+// What the summary may show of the text without its hidden blocks, before
+// the activities have their say.
+QString summaryCandidate(const QString& visibleText)
+{
+    using H = AiChatDisplayHelper;
+    const QString prose = H::extractUserFacingSummary(H::stripQuestionPayloads(visibleText));
+    const QString wrapped = MermaidDiagramHelper::wrapRawDiagrams(jsTrim(prose));
+    return jsTrim(
+        H::stripQuestionPayloads(AiActivitySanitizeHelper::sanitizeVisibleSummaryPreservingMermaid(wrapped)));
+}
+
+QString summaryFrom(const QList<AiActivityItem>& activities, bool hasQuestions, bool includeDeliveryFallback,
+                    bool isStreaming, const QString& text, QString candidate)
+{
+    using H = AiChatDisplayHelper;
+    const bool fileDiffs = hasFileDiff(activities);
+    if (isStreaming && fileDiffs)
+        return {};
+    if (H::parseQuestion(candidate) || H::isMostlyQuestionJson(candidate))
+        return {};
+    if (fileDiffs && H::looksLikeCodeBlock(candidate))
+        return {};
+    if (activities.isEmpty() && H::looksLikeCodeBlock(candidate) && candidate.contains(QStringLiteral("\"options\"")))
+        return {};
+    if (isStreaming && !H::streamingSummaryIsPresentable(text, candidate))
+        return {};
+    if (!activities.isEmpty() && !H::looksLikeMarkdownRichContent(candidate)
+        && !MermaidDiagramHelper::looksLikeMermaid(candidate))
+        candidate = H::clampSummary(candidate);
+    if (!candidate.isEmpty())
+        return AiProtectedPathsHelper::redactFromVisibleText(H::collapseRepeatedParagraphs(candidate));
+    if (hasQuestions || isStreaming || !includeDeliveryFallback)
+        return {};
+    return AiAssistantDeliveryHelper::fallbackSummaryForActivities(activities);
+}
+
+} // namespace
+
+QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                              bool includeDeliveryFallback, bool isStreaming, const QString& text)
+{
+    if (isStreaming && hasFileDiff(activities))
+        return {};
+    return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, text, summaryProse(text));
+}
+
+QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                              bool includeDeliveryFallback, bool isStreaming,
+                                              const AiMessageBlocks& blocks)
+{
+    if (isStreaming && hasFileDiff(activities))
+        return {};
+    return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, blocks.text(),
+                       summaryProse(blocks));
+}
+
+QString AiChatDisplayHelper::summaryProse(const QString& text)
+{
+    return summaryCandidate(AiAgentWorkBlockHelper::removeHiddenBlocks(text));
+}
+
+QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks)
+{
+    return summaryCandidate(AiAgentWorkBlockHelper::removeHiddenBlocks(blocks));
+}
+
+QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
+                                              bool includeDeliveryFallback, bool isStreaming, const QString& text,
+                                              const QString& prose)
+{
+    return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, text, prose);
+}
+
+QStringList AiChatDisplayHelper::resolveMermaidDiagrams(const QString& text, const QString& visibleSummary)
+{
+    return resolveMermaidDiagrams(MermaidDiagramHelper::extractDiagrams(text), visibleSummary);
+}
+
+QStringList AiChatDisplayHelper::resolveMermaidDiagrams(QStringList diagrams, const QString& visibleSummary)
+{
+    if (diagrams.isEmpty() || jsIsBlank(visibleSummary))
+        return diagrams;
+    const QStringList shown = MermaidDiagramHelper::extractDiagrams(visibleSummary);
+    diagrams.removeIf([&](const QString& source) { return shown.contains(source); });
+    return diagrams;
+}

@@ -1,0 +1,385 @@
+#include "services/ai/ai_message_blocks.h"
+
+#include "kernels/js/js_text.h"
+
+#include <algorithm>
+#include <bitset>
+#include <vector>
+
+namespace {
+
+constexpr QStringView codeFence = u"```";
+
+struct Form {
+    std::array<QStringView, 3> tags{}; // tried in order; the empty view only where `tagOptional`
+    bool tagOptional = false;
+    bool withPath = false;    // \s+path="([^"]+)"[^\n]*\n after the tag
+    QStringView marker;       // a marker line before the body
+};
+
+const Form& formOf(AiMessageBlocks::Kind kind)
+{
+    using Kind = AiMessageBlocks::Kind;
+    static const Form thinking{{u"orvane-thinking", u"thinking"}};
+    static const Form status{{u"orvane-status"}};
+    static const Form question{{u"orvane-question"}};
+    static const Form jsonFence{{u"json", u"JSON"}, true};
+    static const Form report{{u"orvane-report"}};
+    static const Form designBrief{{u"orvane-design-brief"}};
+    static const Form design{{u"orvane-design"}};
+    static const Form mermaid{{u"mermaid"}};
+    static const Form editedFile{{u"orvane-write", u"orvane-str-replace", u"orvane-file"}, false, true};
+    static const Form fileDiff{{u"orvane-file"}, false, true, u"<!-- orvane-cursor-file-diff -->"};
+    static const Form explore{{u"orvane-activity"}, false, false, u"<!-- orvane-cursor-explore -->"};
+    static const Form shell{{u"orvane-command"}, false, false, u"<!-- orvane-cursor-shell -->"};
+    switch (kind) {
+    case Kind::thinking: return thinking;
+    case Kind::status: return status;
+    case Kind::question: return question;
+    case Kind::jsonFence: return jsonFence;
+    case Kind::report: return report;
+    case Kind::designBrief: return designBrief;
+    case Kind::design: return design;
+    case Kind::mermaid: return mermaid;
+    case Kind::editedFile: return editedFile;
+    case Kind::fileDiff: return fileDiff;
+    case Kind::explore: return explore;
+    case Kind::shell: return shell;
+    }
+    return thinking;
+}
+
+// Every info string of the forms, each with its bit in a fence's tag set.
+struct TagTable {
+    std::vector<QStringView> tags;
+    std::array<quint32, AiMessageBlocks::kindCount> kindTags{};
+    // The bit of each of a form's tags, in the form's order.
+    std::array<std::array<quint32, 3>, AiMessageBlocks::kindCount> formTags{};
+};
+
+const TagTable& tagTable()
+{
+    static const TagTable table = [] {
+        TagTable built;
+        for (int kind = 0; kind < AiMessageBlocks::kindCount; ++kind) {
+            const auto& tags = formOf(AiMessageBlocks::Kind(kind)).tags;
+            for (size_t j = 0; j < tags.size(); ++j) {
+                if (tags[j].isEmpty())
+                    continue;
+                auto it = std::find(built.tags.begin(), built.tags.end(), tags[j]);
+                if (it == built.tags.end())
+                    it = built.tags.insert(it, tags[j]);
+                built.formTags[size_t(kind)][j] = 1u << (it - built.tags.begin());
+                built.kindTags[size_t(kind)] |= built.formTags[size_t(kind)][j];
+            }
+        }
+        Q_ASSERT(built.tags.size() <= 32); // one bit each in a quint32
+        return built;
+    }();
+    return table;
+}
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+}
+
+// The tags that the info string `info` starts with. Their first and last
+// characters rule out most tags before any is compared whole.
+quint32 tagsOf(QStringView info)
+{
+    quint32 found = 0;
+    // Most fences are closers, followed by a line end.
+    if (info.isEmpty() || !isAsciiLetter(info.front().unicode()))
+        return found;
+    const std::vector<QStringView>& tags = tagTable().tags;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        const QStringView tag = tags[i];
+        if (tag.size() <= info.size() && tag.front() == info.front() && tag.back() == info[tag.size() - 1]
+            && info.startsWith(tag))
+            found |= 1u << i;
+    }
+    return found;
+}
+
+// A run of white space from `at`: where it ends and where its last line feed
+// is (-1 without one). `\s*\n` takes the run up to its last line feed.
+struct Run {
+    qsizetype end = 0;
+    qsizetype lastBreak = -1;
+};
+
+Run whiteRun(QStringView text, qsizetype at)
+{
+    Run run{at, -1};
+    while (run.end < text.size() && jsIsWhiteSpace(text[run.end].unicode())) {
+        if (text[run.end] == u'\n')
+            run.lastBreak = run.end;
+        ++run.end;
+    }
+    return run;
+}
+
+} // namespace
+
+AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) : m_text(text), m_cache(cache)
+{
+    const QStringView view(text);
+    for (qsizetype at = view.indexOf(u'`'); at >= 0 && at + 3 <= view.size(); at = view.indexOf(u'`', at + 1)) {
+        if (view[at + 1] != u'`') {
+            ++at;
+            continue;
+        }
+        // A run of n backticks holds n - 2 fences, one at each of its first places.
+        qsizetype runEnd = at;
+        while (runEnd < view.size() && view[runEnd] == u'`')
+            ++runEnd;
+        for (qsizetype f = at; f + 3 <= runEnd; ++f) {
+            m_fences.append(f);
+            m_tags.append(f + 3 < runEnd ? 0 : tagsOf(view.sliced(f + 3)));
+        }
+        at = runEnd - 1;
+    }
+}
+
+qsizetype AiMessageBlocks::nextFence(qsizetype from) const
+{
+    const auto it = std::lower_bound(m_fences.cbegin(), m_fences.cend(), from);
+    return it == m_fences.cend() ? -1 : *it;
+}
+
+quint32 AiMessageBlocks::tagsAt(qsizetype at) const
+{
+    const auto it = std::lower_bound(m_fences.cbegin(), m_fences.cend(), at);
+    if (it != m_fences.cend() && *it == at)
+        return m_tags[it - m_fences.cbegin()];
+    return tagsOf(QStringView(m_text).sliced(at + codeFence.size()));
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizetype at, quint32 tags) const
+{
+    const QStringView text(m_text);
+    const Form& form = formOf(kind);
+    const qsizetype afterFence = at + codeFence.size();
+    // The rest of the opener once its info string ends at `from`.
+    const auto rest = [&](qsizetype from) -> std::optional<Span> {
+        Span span;
+        span.start = at;
+        qsizetype pos = from;
+        if (form.withPath) {
+            const Run gap = whiteRun(text, pos);
+            constexpr QStringView pathAttribute = u"path=\"";
+            if (gap.end == pos || !text.sliced(gap.end).startsWith(pathAttribute))
+                return std::nullopt;
+            span.pathStart = gap.end + pathAttribute.size();
+            span.pathEnd = text.indexOf(u'"', span.pathStart);
+            if (span.pathEnd <= span.pathStart)
+                return std::nullopt;
+            const qsizetype lineEnd = text.indexOf(u'\n', span.pathEnd + 1);
+            if (lineEnd < 0)
+                return std::nullopt;
+            pos = lineEnd + 1;
+            if (form.marker.isEmpty()) {
+                span.bodyStart = pos;
+                return span;
+            }
+            pos = whiteRun(text, pos).end;
+        } else {
+            const Run run = whiteRun(text, pos);
+            if (run.lastBreak < 0)
+                return std::nullopt;
+            if (form.marker.isEmpty()) {
+                span.bodyStart = run.lastBreak + 1;
+                return span;
+            }
+            pos = run.end;
+        }
+        if (!text.sliced(pos).startsWith(form.marker))
+            return std::nullopt;
+        const Run afterMarker = whiteRun(text, pos + form.marker.size());
+        if (afterMarker.lastBreak < 0)
+            return std::nullopt;
+        span.bodyStart = afterMarker.lastBreak + 1;
+        return span;
+    };
+    const std::array<quint32, 3>& tagBits = tagTable().formTags[size_t(kind)];
+    for (size_t j = 0; j < form.tags.size(); ++j) {
+        if (form.tags[j].isEmpty())
+            break;
+        if (tags & tagBits[j]) {
+            if (auto span = rest(afterFence + form.tags[j].size()))
+                return span;
+        }
+    }
+    if (form.tagOptional)
+        return rest(afterFence);
+    return std::nullopt;
+}
+
+const QList<AiMessageBlocks::Span>& AiMessageBlocks::closed(Kind kind) const
+{
+    const size_t slot = size_t(kind);
+    std::call_once(m_found[slot], [&] { m_closed[slot] = findClosed(kind); });
+    return m_closed[slot];
+}
+
+QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
+{
+    QList<Span> spans;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < m_fences.size(); ++i) {
+        const qsizetype fence = m_fences[i];
+        if (fence < from || !mayOpen(kind, i))
+            continue;
+        auto span = openerAt(kind, fence, m_tags[i]);
+        if (!span)
+            continue;
+        // The closer is the first fence past the opener, a few places on.
+        qsizetype closerIndex = i + 1;
+        while (closerIndex < m_fences.size() && m_fences[closerIndex] < span->bodyStart)
+            ++closerIndex;
+        if (closerIndex == m_fences.size())
+            continue;
+        const qsizetype closer = m_fences[closerIndex];
+        span->bodyEnd = closer;
+        span->end = closer + codeFence.size();
+        from = span->end;
+        spans.append(*span);
+    }
+    return spans;
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::firstOpen(Kind kind, qsizetype from) const
+{
+    const qsizetype first = std::lower_bound(m_fences.cbegin(), m_fences.cend(), from) - m_fences.cbegin();
+    for (qsizetype i = first; i < m_fences.size(); ++i) {
+        if (auto span = openAtIndex(kind, i))
+            return span;
+    }
+    return std::nullopt;
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAfterClosed(Kind kind) const
+{
+    const QList<Span>& spans = closed(kind);
+    return firstOpen(kind, spans.isEmpty() ? 0 : spans.constLast().end);
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::lastOpener(Kind kind) const
+{
+    for (qsizetype i = m_fences.size() - 1; i >= 0; --i) {
+        if (auto span = openAtIndex(kind, i))
+            return span;
+    }
+    return std::nullopt;
+}
+
+qsizetype AiMessageBlocks::lastTaggedFence(Kind kind) const
+{
+    const quint32 kindTags = tagTable().kindTags[size_t(kind)];
+    for (qsizetype i = m_fences.size() - 1; i >= 0; --i) {
+        if (m_tags[i] & kindTags)
+            return m_fences[i];
+    }
+    return -1;
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAt(Kind kind, qsizetype fence) const
+{
+    return toTheEnd(openerAt(kind, fence, tagsAt(fence)));
+}
+
+bool AiMessageBlocks::mayOpen(Kind kind, qsizetype index) const
+{
+    // Most fences are of other kinds (or closers): their tags rule them out
+    // before the opener is read.
+    return formOf(kind).tagOptional || (m_tags[index] & tagTable().kindTags[size_t(kind)]) != 0;
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::openAtIndex(Kind kind, qsizetype index) const
+{
+    if (!mayOpen(kind, index))
+        return std::nullopt;
+    return toTheEnd(openerAt(kind, m_fences[index], m_tags[index]));
+}
+
+std::optional<AiMessageBlocks::Span> AiMessageBlocks::toTheEnd(std::optional<Span> span) const
+{
+    if (span) {
+        span->bodyEnd = m_text.size();
+        span->end = m_text.size();
+    }
+    return span;
+}
+
+QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
+{
+    const QStringView text(m_text);
+    // Most fences are closers or other kinds: the first characters of the
+    // names rule them out before any name is compared. An empty name goes
+    // with every fence.
+    std::bitset<128> asciiFirsts;
+    bool otherFirsts = false; // a name starts with a non-ASCII character
+    bool anyFence = false;
+    for (const QString& name : kinds) {
+        if (name.isEmpty())
+            anyFence = true;
+        else if (name.front().unicode() < 128)
+            asciiFirsts.set(name.front().unicode());
+        else
+            otherFirsts = true;
+    }
+    const auto mayStartAName = [&](QStringView info) {
+        if (anyFence)
+            return true;
+        if (info.isEmpty())
+            return false;
+        const char16_t first = info.front().unicode();
+        return first < 128 ? asciiFirsts.test(first) : otherFirsts;
+    };
+    // The removed spans first, so that the text left is copied once into a
+    // string of its size.
+    std::vector<std::pair<qsizetype, qsizetype>> removed;
+    // Room for a block at every other fence, as most take two.
+    removed.reserve(size_t(m_fences.size() / 2));
+    qsizetype removedLength = 0;
+    qsizetype kept = 0; // where the text after the last removed block starts
+    for (qsizetype i = 0; i < m_fences.size(); ++i) {
+        const qsizetype fence = m_fences[i];
+        if (fence < kept)
+            continue;
+        const QStringView info = text.sliced(fence + codeFence.size());
+        if (!mayStartAName(info))
+            continue;
+        // The names' first and last characters part most of them before a
+        // whole compare.
+        const auto kind = std::find_if(kinds.cbegin(), kinds.cend(), [&](const QString& name) {
+            return name.isEmpty()
+                   || (name.size() <= info.size() && name.front() == info.front()
+                       && name.back() == info[name.size() - 1] && info.first(name.size()) == name);
+        });
+        if (kind == kinds.cend())
+            continue;
+        // The closer is the first fence from the end of the name on, a few
+        // fences further.
+        const qsizetype bodyFrom = fence + codeFence.size() + kind->size();
+        qsizetype closer = i + 1;
+        while (closer < m_fences.size() && m_fences[closer] < bodyFrom)
+            ++closer;
+        const qsizetype end = closer < m_fences.size() ? m_fences[closer] + codeFence.size() : text.size();
+        removed.emplace_back(fence, end);
+        removedLength += end - fence;
+        kept = end;
+    }
+    if (removed.empty())
+        return m_text;
+    QString out;
+    out.reserve(text.size() - removedLength);
+    qsizetype copied = 0;
+    for (const auto& [start, end] : removed) {
+        out += text.sliced(copied, start - copied);
+        copied = end;
+    }
+    out += text.sliced(copied);
+    return out;
+}

@@ -1,0 +1,224 @@
+#include "services/ai/ai_protected_paths_helper.h"
+
+#include "services/ai/ai_line_start.h"
+#include "services/ai/ai_security_rules.h"
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace {
+
+QString slashed(QStringView path)
+{
+    QString text = path.toString();
+    text.replace(u'\\', u'/');
+    return jsTrim(text);
+}
+
+// On paths of printable ASCII characters the three patterns of
+// isProtectedFromAi are read by hand; `$` then can only be the path's end, and
+// letter case folds only within ASCII.
+bool isPlainAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// Caseless comparisons of ASCII texts, where letter case folds only within
+// ASCII: what Qt::CaseInsensitive gives there, read inline.
+bool equalsCaseless(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (aiLowerAscii(a[i].unicode()) != aiLowerAscii(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+bool startsWithCaseless(QStringView text, QStringView start)
+{
+    return text.size() >= start.size() && equalsCaseless(text.first(start.size()), start);
+}
+
+bool endsWithCaseless(QStringView text, QStringView end)
+{
+    return text.size() >= end.size() && equalsCaseless(text.last(end.size()), end);
+}
+
+// The names below as views made when compiled (a view made from an array
+// where it is used looks for its end each time).
+constexpr QStringView credentialNames[] = {u"firebase_options.dart", u"google-services.json",
+                                           u"GoogleService-Info.plist", u"key.properties"};
+constexpr QStringView serviceAccountStarts[] = {u"serviceaccount", u"service_account", u"service-account"};
+constexpr QStringView credentialExtensions[] = {u".jks", u".keystore", u".p12", u".pem", u".mobileprovision"};
+constexpr QStringView envName = u".env";
+constexpr QStringView envPrefix = u".env.";
+constexpr QStringView jsonExtension = u".json";
+constexpr QStringView adminSdk = u"firebase-adminsdk";
+constexpr QStringView skillEnd = u"_skill";
+constexpr QStringView markdownExtension = u".md";
+constexpr QStringView readmeName = u"readme.md";
+constexpr QStringView docsFolder = u"docs/";
+
+// The credential files, by the last segment of a slashed, plain ASCII path.
+bool isCredentialName(QStringView name)
+{
+    if (equalsCaseless(name, envName) || (name.size() > envPrefix.size() && startsWithCaseless(name, envPrefix)))
+        return true;
+    for (const QStringView exact : credentialNames) {
+        if (equalsCaseless(name, exact))
+            return true;
+    }
+    if (endsWithCaseless(name, jsonExtension)) {
+        const qsizetype jsonAt = name.size() - jsonExtension.size();
+        const qsizetype adminSdkAt = name.indexOf(adminSdk, 0, Qt::CaseInsensitive);
+        if (adminSdkAt >= 0 && adminSdkAt + adminSdk.size() <= jsonAt)
+            return true;
+        for (const QStringView start : serviceAccountStarts) {
+            if (startsWithCaseless(name, start) && start.size() <= jsonAt)
+                return true;
+        }
+    }
+    for (const QStringView extension : credentialExtensions) {
+        if (name.size() > extension.size() && endsWithCaseless(name, extension))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool AiProtectedPathsHelper::isProjectDocsPath(QStringView path)
+{
+    const QString text = slashed(path).toLower();
+    if (!text.startsWith(QStringLiteral("docs/")))
+        return false;
+    return text.split(u'/', Qt::SkipEmptyParts).size() >= 3;
+}
+
+namespace {
+
+const JsRegex& skillAsset()
+{
+    static const JsRegex re(u"(?:flutter(?:_app|_game)?_skill|web_skill|ux_ui_\\w+_skill|design_skill)",
+                            JsRegex::CaseInsensitive);
+    return re;
+}
+
+// The path slashed and trimmed, none when it is never protected (blank, the
+// README, a docs page).
+std::optional<QString> candidatePath(QStringView path)
+{
+    if (jsIsBlank(path))
+        return std::nullopt;
+    QString text = slashed(path);
+    if (text.compare(u"readme.md", Qt::CaseInsensitive) == 0 || AiProtectedPathsHelper::isProjectDocsPath(text))
+        return std::nullopt;
+    return text;
+}
+
+bool matchesPatterns(const QString& text)
+{
+    static const JsRegex credential(
+        u"(?:^|/)(?:\\.env(?:\\.[^/]+)?|firebase_options\\.dart|google-services\\.json|GoogleService-Info\\.plist|"
+        u"key\\.properties|[^/]*firebase-adminsdk[^/]*\\.json|service[_-]?account[^/]*\\.json|"
+        u"[^/]+\\.(?:jks|keystore|p12|pem|mobileprovision))$",
+        JsRegex::CaseInsensitive);
+    static const JsRegex markdown(u"(?:^|[/\\\\])[^/\\\\]+\\.md$", JsRegex::CaseInsensitive);
+    return skillAsset().hasMatch(text) || credential.hasMatch(text) || markdown.hasMatch(text);
+}
+
+} // namespace
+
+namespace {
+
+// The hand reading of a slashed, trimmed, plain ASCII path.
+bool isProtectedPlainPath(QStringView text)
+{
+    // Every skill name ends in "_skill"; the underscore is rare.
+    for (qsizetype at = aiIndexOfChar(text, u'_'); at >= 0; at = aiIndexOfChar(text, u'_', at + 1)) {
+        if (startsWithCaseless(text.sliced(at), skillEnd)) {
+            if (skillAsset().hasMatch(text.toString()))
+                return true;
+            break;
+        }
+    }
+    const QStringView name = text.sliced(text.lastIndexOf(u'/') + 1);
+    return isCredentialName(name)
+           || (name.size() > markdownExtension.size() && endsWithCaseless(name, markdownExtension));
+}
+
+// isProjectDocsPath on a plain ASCII path that slashing leaves as it is.
+bool isPlainDocsPath(QStringView text)
+{
+    if (!startsWithCaseless(text, docsFolder))
+        return false;
+    int segments = 0;
+    bool inSegment = false;
+    for (const QChar c : text) {
+        if (c == u'/') {
+            inSegment = false;
+        } else if (!inSegment) {
+            inSegment = true;
+            if (++segments >= 3)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
+{
+    // Most paths are plain, slashed and trimmed already: read them in place.
+    const auto isPlainSlashed = [](QStringView text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() >= 0x7F || c == u'\\')
+                return false;
+        }
+        return true;
+    };
+    if (!path.isEmpty() && path.front() != u' ' && path.back() != u' ' && isPlainSlashed(path)) {
+        if (equalsCaseless(path, readmeName) || isPlainDocsPath(path))
+            return false;
+        return isProtectedPlainPath(path);
+    }
+    const std::optional<QString> text = candidatePath(path);
+    if (!text)
+        return false;
+    if (!isPlainAscii(*text))
+        return matchesPatterns(*text);
+    return isProtectedPlainPath(*text);
+}
+
+bool AiProtectedPathsHelper::isProtectedByPatterns(QStringView path)
+{
+    const std::optional<QString> text = candidatePath(path);
+    return text && matchesPatterns(*text);
+}
+
+QString AiProtectedPathsHelper::redactFromVisibleText(const QString& text)
+{
+    static const JsRegex markdownPath(u"(?:lib|assets|functions|\\.cursor|skills)[^\\s)\\]\"`]*\\.md",
+                                      JsRegex::CaseInsensitive);
+    static const JsRegex skillFolders(u"(?:assets/skills|Documents/Skills|Downloads/orvane[-_]?skills)[^\\s)\\]\"`]*",
+                                      JsRegex::CaseInsensitive);
+    static const JsRegex skillReference(u"(?:flutter(?:_app|_game)?_skill|web_skill)\\s*/\\s*\\S+",
+                                        JsRegex::CaseInsensitive);
+    if (text.isEmpty())
+        return text;
+    QString result = markdownPath.replaceAll(text, u"[redacted]");
+    result = skillFolders.replaceAll(result, u"[redacted]");
+    result = skillReference.replaceAll(result, u"[redacted]");
+    result = AiSecurityRules::redactProprietaryNames(result);
+    return AiSecurityRules::redactSecrets(result);
+}

@@ -1,0 +1,19 @@
+#include "services/ai/ai_runtime_launch_helper.h"
+
+#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "infra/error/error_text.h"
+
+#include <QDebug>
+
+void AiRuntimeLaunchHelper::reconcileAfterAppStart() {}
+
+QCoro::Task<void> AiRuntimeLaunchHelper::resetForProjectOpen(QString projectId)
+{
+    try {
+        auto resetting = CursorSidecarProcess::instance().resetForProjectOpen();
+        co_await resetting;
+    } catch (...) {
+        qInfo().noquote() << QStringLiteral("AiRuntimeLaunchHelper.resetForProjectOpen(%1): ").arg(projectId)
+                                 + ErrorText::of(std::current_exception());
+    }
+}

@@ -1,0 +1,465 @@
+#include "services/ai/ai_stream_handler.h"
+
+#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/ai_cursor_edit_paths_helper.h"
+#include "services/ai/ai_cursor_explore_helper.h"
+#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/ai_cursor_mode_contract.h"
+#include "services/ai/ai_cursor_shell_helper.h"
+#include "services/ai/ai_cursor_task_helper.h"
+#include "services/ai/ai_cursor_todo_status_helper.h"
+#include "services/ai/ai_cursor_tool_payload_helper.h"
+#include "infra/clock/app_clock.h"
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
+
+namespace {
+
+const QString thinkingOpener = QStringLiteral("```orvane-thinking");
+
+QString trimmedOf(const std::optional<QString>& value)
+{
+    return value ? jsTrim(*value) : QString();
+}
+
+QString normalizedStatus(const std::optional<QString>& status)
+{
+    return trimmedOf(status).toLower();
+}
+
+QString defaultTaskModel(const AiActiveTurnSession& turn)
+{
+    return turn.turnModelLabel.value_or(turn.turnModelId.value_or(QString()));
+}
+
+} // namespace
+
+const AiStreamHandler& AiStreamHandler::instance()
+{
+    static const AiStreamHandler handler;
+    return handler;
+}
+
+bool AiStreamHandler::passesSequenceGuard(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    if (event.seq && *event.seq > 0 && *event.seq <= turn.lastOrvaneSeq)
+        return false;
+    if (event.seq && *event.seq > turn.lastOrvaneSeq)
+        turn.lastOrvaneSeq = *event.seq;
+    return true;
+}
+
+std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    switch (event.kind) {
+    case CursorStreamEventKind::agent: {
+        const QString agentId = trimmedOf(event.agentId);
+        if (!agentId.isEmpty())
+            turn.cursorAgentId = agentId;
+        return std::nullopt;
+    }
+    case CursorStreamEventKind::run: {
+        // A resumed stream repeats its run record: the id still counts.
+        const QString runId = trimmedOf(event.runId);
+        if (!runId.isEmpty())
+            turn.cursorRunId = runId;
+        passesSequenceGuard(event, turn);
+        return std::nullopt;
+    }
+    case CursorStreamEventKind::message:
+        if (passesSequenceGuard(event, turn))
+            applyMessage(event, turn);
+        return std::nullopt;
+    case CursorStreamEventKind::done: {
+        if (!passesSequenceGuard(event, turn))
+            return std::nullopt;
+        closeThinkingFence(turn);
+        turn.materializeStreamingLegText();
+        const QString result = trimmedOf(event.resultText);
+        if (!result.isEmpty() && jsIsBlank(turn.currentStreamText)) {
+            turn.appendStreamingChunk(result);
+            turn.materializeStreamingLegText();
+        }
+        if (runFailed(event)) {
+            turn.cursorRunId.reset();
+            return failureMessage(event);
+        }
+        if (event.durationMs && *event.durationMs > 0) {
+            turn.cachedStreamingStatusLabel =
+                QStringLiteral("Finished in %1s").arg(QString::number(double(*event.durationMs) / 1000.0, 'f', 1));
+        }
+        turn.cursorRunId.reset();
+        return std::nullopt;
+    }
+    case CursorStreamEventKind::error:
+        if (!passesSequenceGuard(event, turn))
+            return std::nullopt;
+        closeThinkingFence(turn);
+        turn.cursorRunId.reset();
+        if (event.message && !event.message->isEmpty())
+            return *event.message;
+        return QStringLiteral("agent_run_failed");
+    }
+    return std::nullopt;
+}
+
+bool AiStreamHandler::runFailed(const CursorStreamEvent& event)
+{
+    const QString status = normalizedStatus(event.runStatus);
+    if (status == u"error" || status == u"cancelled" || status == u"expired")
+        return true;
+    return !trimmedOf(event.code).isEmpty() || !trimmedOf(event.message).isEmpty();
+}
+
+QString AiStreamHandler::failureMessage(const CursorStreamEvent& event)
+{
+    const QString message = trimmedOf(event.message);
+    if (!message.isEmpty())
+        return message;
+    const QString result = trimmedOf(event.resultText);
+    if (!result.isEmpty())
+        return result;
+    const QString status = trimmedOf(event.runStatus);
+    if (!status.isEmpty())
+        return QStringLiteral("agent_run_failed (") + status + QLatin1Char(')');
+    return QStringLiteral("agent_run_failed");
+}
+
+void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    const QString type = event.type.value_or(QString());
+    if (type == u"assistant") {
+        closeThinkingFence(turn);
+        // Prose only grows the leg buffer; it is materialised when the text is
+        // read. Materialising each piece would copy the whole reply per piece.
+        if (event.text && !event.text->isEmpty())
+            turn.appendStreamingChunk(*event.text);
+    } else if (type == u"thinking") {
+        applyThinking(event, turn);
+    } else if (type == u"tool_call") {
+        applyToolCall(event, turn);
+    } else if (type == u"status") {
+        turn.cachedStreamingStatusLabel = runStatusLabel(event.text, event.status);
+    } else if (type == u"transport") {
+        const QString text = trimmedOf(event.text);
+        if (!text.isEmpty())
+            turn.cachedStreamingStatusLabel = text;
+    } else if (type == u"task") {
+        turn.cachedStreamingStatusLabel = taskLabel(event.status, event.taskText);
+        upsertTaskMessageFence(event, turn);
+    } else if (type == u"system") {
+        if (!event.tools.isEmpty())
+            turn.cachedStreamingStatusLabel = QStringLiteral("Tools: %1").arg(event.tools.size());
+    } else if (type == u"shell_output_delta") {
+        appendLiveShellOutput(event, turn);
+    } else if (type == u"token_delta") {
+        if (event.tokens && *event.tokens > 0)
+            turn.streamedTokenCount += *event.tokens;
+    } else if (type == u"summary") {
+        const QString text = trimmedOf(event.text);
+        if (!text.isEmpty())
+            turn.agentSummaryText = text;
+    }
+}
+
+void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    QString text = trimmedOf(event.text);
+    if (event.thinkingDurationMs && *event.thinkingDurationMs > 0)
+        turn.thinkingDurationMs = *event.thinkingDurationMs;
+    if (text.isEmpty())
+        return;
+    if (!turn.thinkingFenceOpen) {
+        turn.appendStreamingChunk(QLatin1Char('\n') + thinkingOpener + QLatin1Char('\n'));
+        turn.thinkingFenceOpen = true;
+    }
+    turn.materializeStreamingLegText();
+    const QString snapshot = turn.currentStreamText;
+    if (text.contains(QLatin1Char('\n')))
+        text = AiChatDisplayHelper::flowThinkingProseForDisplay(text);
+    // A fence inside the reasoning would close the block early.
+    static const JsRegex backtickRun(QStringLiteral("`{3,}"));
+    if (text.contains(QLatin1String("```")))
+        text = backtickRun.replaceAll(text, u"···");
+    if (!text.isEmpty()) {
+        const bool needsBlank = snapshot.contains(thinkingOpener) && !snapshot.isEmpty() &&
+                                snapshot.back() != QLatin1Char('\n') && snapshot.back() != QLatin1Char(' ');
+        turn.appendStreamingChunk(needsBlank ? QLatin1Char(' ') + text : text);
+    }
+    turn.materializeStreamingLegText();
+}
+
+void AiStreamHandler::closeThinkingFence(AiActiveTurnSession& turn) const
+{
+    if (!turn.thinkingFenceOpen)
+        return;
+    if (turn.thinkingDurationMs && *turn.thinkingDurationMs > 0)
+        turn.appendStreamingChunk(QStringLiteral("\nduration_ms: %1").arg(*turn.thinkingDurationMs));
+    turn.appendStreamingChunk(QStringLiteral("```\n"));
+    turn.thinkingFenceOpen = false;
+    turn.thinkingDurationMs.reset();
+    turn.materializeStreamingLegText();
+}
+
+QString AiStreamHandler::toolLabel(const QString& name, const QString& status,
+                                   const std::optional<QString>& argsSummary)
+{
+    const QString summary = trimmedOf(argsSummary);
+    const QString suffix = summary.isEmpty() ? QString() : QStringLiteral(" · ") + summary;
+    // Statuses arrive in any case and with blanks ("Completed ", "ERROR").
+    const QString word = jsTrim(status).toLower();
+    if (word == u"completed")
+        return QStringLiteral("Done: ") + name + suffix;
+    if (word == u"error")
+        return QStringLiteral("Failed: ") + name + suffix;
+    return QStringLiteral("Running: ") + name + suffix;
+}
+
+std::optional<QString> AiStreamHandler::taskLabel(const std::optional<QString>& status,
+                                                  const std::optional<QString>& taskText)
+{
+    const QString text = trimmedOf(taskText);
+    if (!text.isEmpty())
+        return text;
+    const QString word = trimmedOf(status);
+    if (!word.isEmpty())
+        return QStringLiteral("Task: ") + word;
+    return std::nullopt;
+}
+
+std::optional<QString> AiStreamHandler::runStatusLabel(const std::optional<QString>& message,
+                                                       const std::optional<QString>& status)
+{
+    const QString word = trimmedOf(status);
+    if (word.isEmpty())
+        return std::nullopt;
+    const QString text = trimmedOf(message);
+    if (!text.isEmpty())
+        return QStringLiteral("Status: ") + word + QStringLiteral(" — ") + text;
+    return QStringLiteral("Status: ") + word;
+}
+
+void AiStreamHandler::applyToolCall(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    closeThinkingFence(turn);
+    turn.sawToolCall = true;
+
+    const QString name = event.toolName.value_or(QStringLiteral("tool"));
+    const QString status = event.toolStatus.value_or(QStringLiteral("running"));
+    const QString lowerName = name.toLower();
+    turn.cachedStreamingStatusLabel =
+        toolLabel(name, status, lowerName.contains(u"todo") ? std::nullopt : event.argsSummary);
+    if (lowerName.contains(u"task")) {
+        const QString summary = trimmedOf(event.argsSummary);
+        turn.cachedStreamingStatusLabel = summary.isEmpty() ? toolLabel(QStringLiteral("Task"), status, std::nullopt)
+                                                   : QStringLiteral("Task: ") + summary;
+    }
+
+    const QString toolName = event.toolName.value_or(QString());
+    if (auto plan = AiCursorModeContract::planBodyFromToolCall(event.args, event.result, toolName); plan && !plan->isEmpty())
+        turn.capturedPlanBody = *plan;
+    if (auto target = AiCursorModeContract::switchModeTargetFromToolCall(event.args, event.result, toolName);
+        target && !target->isEmpty())
+        turn.pendingSdkModeSwitch = *target;
+
+    upsertTodoFence(event, turn);
+    upsertTaskFence(event, turn);
+    upsertExploreFence(event, turn);
+    upsertFileDiffFence(event, turn);
+    upsertShellFence(event, turn);
+}
+
+void AiStreamHandler::upsertTodoFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    if (!event.toolName || !event.toolName->toLower().contains(u"todo"))
+        return;
+    if (!AiCursorToolPayloadHelper::isOneOf(normalizedStatus(event.toolStatus),
+                                            {u"completed", u"complete", u"running", u"in_progress", u"in-progress",
+                                             u"started"}))
+        return;
+    const auto block = AiCursorTodoStatusHelper::statusFenceFromToolArgs(event.args);
+    if (!block)
+        return;
+    turn.materializeStreamingLegText();
+    turn.rewriteStreamingText(AiCursorTodoStatusHelper::upsertSynthesizedFence(turn.currentStreamText, *block));
+}
+
+void AiStreamHandler::writeTaskLine(const QString& key, const QString& line, AiActiveTurnSession& turn) const
+{
+    if (!turn.taskFences.contains(key))
+        turn.taskFenceOrder.append(key);
+    turn.taskFences.insert(key, line);
+    QStringList lines;
+    lines.reserve(turn.taskFenceOrder.size());
+    for (const QString& orderedKey : std::as_const(turn.taskFenceOrder))
+        lines.append(turn.taskFences.value(orderedKey));
+    const QString block = AiCursorTaskHelper::activityFenceFromLines(lines);
+    turn.materializeStreamingLegText();
+    turn.rewriteStreamingText(AiCursorTaskHelper::upsertSynthesizedFence(turn.currentStreamText, block));
+}
+
+void AiStreamHandler::upsertTaskFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    const QString toolName = event.toolName.value_or(QString());
+    const QString status = event.toolStatus.value_or(QString());
+    if (!AiCursorTaskHelper::isTaskTool(toolName) || !AiCursorTaskHelper::shouldRecordStatus(status))
+        return;
+    const QString argsSummary = event.argsSummary.value_or(QString());
+    const QString key =
+        AiCursorTaskHelper::dedupeKey(event.args, argsSummary, event.callId.value_or(QString()), toolName);
+    if (key.isEmpty())
+        return;
+    const auto line =
+        AiCursorTaskHelper::activityLine(defaultTaskModel(turn), toolName, status, event.args, argsSummary);
+    if (!line)
+        return;
+    writeTaskLine(key, *line, turn);
+}
+
+void AiStreamHandler::upsertTaskMessageFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    const QString text = trimmedOf(event.taskText);
+    if (text.isEmpty())
+        return;
+    const QString key = QStringLiteral("msg:") + text.toLower();
+    const auto line = AiCursorTaskHelper::activityLine(defaultTaskModel(turn), QStringLiteral("task"),
+                                                       event.status.value_or(QStringLiteral("running")), QVariant(),
+                                                       QString(), text);
+    if (!line)
+        return;
+    writeTaskLine(key, *line, turn);
+}
+
+void AiStreamHandler::upsertExploreFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    const QString toolName = event.toolName.value_or(QString());
+    const QString status = event.toolStatus.value_or(QString());
+    if (AiCursorTaskHelper::isTaskTool(toolName))
+        return;
+    if (!AiCursorExploreHelper::isExploreTool(toolName) || !AiCursorExploreHelper::shouldRecordStatus(status))
+        return;
+    const QString argsSummary = event.argsSummary.value_or(QString());
+    QString key = trimmedOf(event.callId);
+    if (key.isEmpty())
+        key = AiCursorExploreHelper::dedupeKey(event.args, argsSummary, toolName);
+    if (key.isEmpty() || turn.exploreKeys.contains(key))
+        return;
+    const auto line = AiCursorExploreHelper::exploreLineFromToolCall(event.args, argsSummary, toolName);
+    if (!line)
+        return;
+    turn.exploreKeys.insert(key);
+    turn.exploreLines.append(*line);
+    const auto block = AiCursorExploreHelper::activityFenceFromLines(turn.exploreLines);
+    if (!block)
+        return;
+    turn.materializeStreamingLegText();
+    turn.rewriteStreamingText(AiCursorExploreHelper::upsertSynthesizedFence(turn.currentStreamText, *block));
+}
+
+void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    const QString toolName = event.toolName.value_or(QString());
+    const QString status = event.toolStatus.value_or(QString());
+    if (!AiCursorEditPathsHelper::isFileEditTool(toolName))
+        return;
+    if (!AiCursorToolPayloadHelper::isOneOf(normalizedStatus(event.toolStatus),
+                                            {u"running", u"in_progress", u"completed", u"complete", u"success",
+                                             u"error"}))
+        return;
+    const QList<AiFileDiffActivity> activities = AiCursorFileDiffHelper::activitiesFromToolCall(
+        event.args, turn.streamBaselineFiles, event.result, toolName, status);
+    if (activities.isEmpty())
+        return;
+    turn.materializeStreamingLegText();
+    QString text = turn.currentStreamText;
+    bool changed = false;
+    for (const AiFileDiffActivity& activity : activities) {
+        const QString path = jsTrim(activity.path);
+        if (path.isEmpty())
+            continue;
+        AiFileDiffActivity written = activity;
+        written.path = path;
+        const auto block = AiCursorFileDiffHelper::fileDiffFenceFromActivity(written);
+        if (!block)
+            continue;
+        text = AiCursorFileDiffHelper::upsertSynthesizedFence(text, *block, activity.path);
+        changed = true;
+        if (activity.oldContent && !activity.oldContent->isEmpty() && !turn.streamBaselineFiles.contains(path))
+            turn.streamBaselineFiles.insert(path, *activity.oldContent);
+        if (AiCursorEditPathsHelper::shouldRecordToolStatus(status))
+            turn.editedPaths.insert(path);
+    }
+    if (changed)
+        turn.rewriteStreamingText(text);
+}
+
+void AiStreamHandler::upsertShellFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    const QString toolName = event.toolName.value_or(QString());
+    const QString status = event.toolStatus.value_or(QString());
+    const QString callId = trimmedOf(event.callId);
+    if (!AiCursorShellHelper::isShellTool(toolName) || !AiCursorShellHelper::shouldRecordStatus(status) ||
+        callId.isEmpty())
+        return;
+    const auto activity = AiCursorShellHelper::activityFromToolCall(event.args, event.argsSummary.value_or(QString()),
+                                                                    event.result, callId, toolName, status);
+    if (!activity)
+        return;
+    if (activity->isRunning) {
+        turn.liveShellCallId = callId;
+        turn.liveShellActivities.insert(callId, *activity);
+    } else {
+        if (turn.liveShellCallId == callId)
+            turn.liveShellCallId.reset();
+        turn.liveShellActivities.remove(callId);
+        turn.liveShellOutput.remove(callId);
+    }
+    const auto block = AiCursorShellHelper::commandFenceFromActivity(*activity);
+    if (!block)
+        return;
+    turn.materializeStreamingLegText();
+    turn.rewriteStreamingText(
+        AiCursorShellHelper::upsertSynthesizedFence(activity->blockId, turn.currentStreamText, *block));
+}
+
+void AiStreamHandler::appendLiveShellOutput(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
+{
+    const QString chunk = event.text.value_or(QString());
+    if (chunk.isEmpty() || !turn.liveShellCallId || turn.liveShellCallId->isEmpty())
+        return;
+    const QString callId = *turn.liveShellCallId;
+    const auto stored = turn.liveShellActivities.constFind(callId);
+    if (stored == turn.liveShellActivities.constEnd())
+        return;
+    QString& buffer = turn.liveShellOutput[callId];
+    buffer += chunk;
+    if (buffer.size() > liveShellOutputLimit)
+        buffer = buffer.right(liveShellOutputLimit);
+
+    const QDateTime now = AppClock::instance().nowUtc();
+    if (turn.lastLiveShellPatchAt.msecsTo(now) < liveShellRefreshInterval.count())
+        return;
+    turn.lastLiveShellPatchAt = now;
+
+    QStringList lines = buffer.split(QLatin1Char('\n'));
+    if (lines.size() > liveShellLineLimit)
+        lines = lines.mid(lines.size() - liveShellLineLimit);
+    QStringList outputLines;
+    for (const QString& line : std::as_const(lines)) {
+        const QString kept = jsTrimEnd(line);
+        if (!jsIsBlank(kept))
+            outputLines.append(kept);
+    }
+    AiCommandActivity live;
+    live.title = stored->title;
+    live.blockId = stored->blockId;
+    live.commands = stored->commands;
+    live.outputLines = outputLines;
+    live.isRunning = true;
+    const auto block = AiCursorShellHelper::commandFenceFromActivity(live);
+    if (!block)
+        return;
+    turn.materializeStreamingLegText();
+    turn.rewriteStreamingText(AiCursorShellHelper::upsertSynthesizedFence(live.blockId, turn.currentStreamText, *block));
+}

@@ -1,0 +1,145 @@
+#include "services/ai/cursor/cursor_agent_service.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
+#include "remote/cursor/ai_cursor_run_log_reader.h"
+#include "remote/cursor/cursor_grpc_error.h"
+#include "remote/cursor/cursor_stream_parser.h"
+#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/integration/integration_mcp_attach_helper.h"
+#include "services/ai/ai_cancel_policy_helper.h"
+#include "services/ai/ai_cursor_verify_orchestrator.h"
+#include "services/ai/ai_turn_plan.h"
+#include "services/ai/skills/ai_skill_section_policy.h"
+#include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+
+CursorAgentService& CursorAgentService::instance()
+{
+    static CursorAgentService* service = new CursorAgentService();
+    return *service;
+}
+
+QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, CursorEventSink sink)
+{
+    const IntegrationMcpSendOptions options = IntegrationMcpAttachHelper::projectSendOptions(request.projectFolder);
+    CursorSendRequest send;
+    send.agentKey = request.apiKey;
+    send.projectFolder = request.projectFolder;
+    send.message = request.message;
+    send.mode = request.mode;
+    send.modelId = request.modelId;
+    send.runToken = request.runToken;
+    send.settingSources = options.settingSources;
+    send.modelParams = request.turnModelParams;
+    send.agentId = request.agentId;
+    if (!request.agents.isEmpty())
+        send.agents = request.agents;
+    send.autoReview = request.autoReview;
+    send.force = request.force;
+    if (!request.images.isEmpty()) {
+        QList<CursorSendImage> images;
+        for (const QVariant& image : request.images) {
+            const QVariantMap map = image.toMap();
+            images.append(CursorSendImage{map.value(QStringLiteral("data")).toString(),
+                                          map.value(QStringLiteral("mimeType")).toString()});
+        }
+        send.images = images;
+    }
+    if (!options.mcpServers.isEmpty())
+        send.mcpServers = options.mcpServers;
+    auto sending = CursorAgentClient::instance().send(std::move(send), std::move(sink));
+    co_await sending;
+}
+
+QCoro::Task<OrvaneCursorSkillContext> CursorAgentService::prepareTurn(bool fullContext, QString projectFolder,
+                                                                      QString projectTypeId, AiSkillTurnSignals signals,
+                                                                      QStringList skillIds, int skillBudget,
+                                                                      std::optional<AiTurnPlan> turnPlan)
+{
+    auto scrubbing = scrubProjectArtifacts(projectFolder);
+    co_await scrubbing;
+    const bool full = fullContext || signals.fullSkillContext || signals.fullDesignContext;
+    auto loading = OrvaneCursorSkillSyncHelper::loadPrivateContext(full, projectFolder, projectTypeId, signals, skillIds,
+                                                                   skillBudget, turnPlan);
+    co_return co_await loading;
+}
+
+QString CursorAgentService::buildTaskMessage(int contextBudget, const QString& userRequest,
+                                            const OrvaneCursorSkillContext& skillContext,
+                                            const AiCursorTaskMessageOptions& options) const
+{
+    AiCursorTaskMessageOptions withContext = options;
+    withContext.orvanePrivateContext = skillContext.privateText;
+    return AiCursorVerifyOrchestrator::buildUserTaskMessage(contextBudget, userRequest, withContext);
+}
+
+QCoro::Task<bool> CursorAgentService::cancelRun(QString runId)
+{
+    auto cancelling = CursorAgentClient::instance().cancelRun(runId.trimmed());
+    co_return co_await cancelling;
+}
+
+QCoro::Task<bool> CursorAgentService::closeAgent(QString agentId)
+{
+    auto closing = CursorAgentClient::instance().closeAgent(agentId.trimmed());
+    co_return co_await closing;
+}
+
+QCoro::Task<void> CursorAgentService::resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink)
+{
+    auto resuming = CursorAgentClient::instance().resumeDurableRun(std::max(0, lastSeq), runId.trimmed(), std::move(sink));
+    co_await resuming;
+}
+
+QCoro::Task<void> CursorAgentService::fetchRunEventsSince(int lastSeq, QString runId, CursorEventSink sink)
+{
+    auto reading = CursorAgentClient::instance().fetchRunEventsSince(std::max(0, lastSeq), runId.trimmed());
+    const QList<CursorStreamEvent> events = co_await reading;
+    for (const CursorStreamEvent& event : events)
+        sink(event);
+}
+
+QCoro::Task<CursorProbeResult> CursorAgentService::probeRunLifecycle(QString runId)
+{
+    const QString id = runId.trimmed();
+    if (id.isEmpty())
+        co_return CursorProbeResult{};
+    try {
+        auto running = CursorSidecarProcess::instance().ensureRunning(false);
+        co_await running;
+    } catch (...) {
+        co_return CursorProbeResult{};
+    }
+    auto probing = CursorGrpcClient::instance().probeRunLifecycle(id);
+    CursorProbeResult probe = co_await probing;
+    probe.terminal.reset();
+    co_return probe;
+}
+
+QCoro::Task<void> CursorAgentService::scrubProjectArtifacts(QString projectFolder)
+{
+    auto scrubbing = OrvaneCursorSkillSyncHelper::scrubLegacyProjectArtifacts(projectFolder);
+    co_await scrubbing;
+}
+
+void CursorAgentService::attachWorkspaceToUi(const QString& projectFolder)
+{
+    appContainer().read(cursorWorkspaceController).attachProject(projectFolder);
+}
+
+QCoro::Task<void> CursorAgentService::refreshWorkspaceUi(QString projectFolder)
+{
+    attachWorkspaceToUi(projectFolder);
+    auto refreshing = appContainer().read(cursorWorkspaceController).refreshStatus(false);
+    co_await refreshing;
+}

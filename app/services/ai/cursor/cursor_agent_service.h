@@ -1,0 +1,73 @@
+#pragma once
+// The one door through which the assistant's turn engine reaches the agent:
+// turns, cancels, resumes and probes go on to the turn transport; the facade
+// adds the project's MCP servers and setting sources, prepares a turn's
+// private context and keeps the codebase index attached to the open project.
+
+#include "remote/cursor/cursor_grpc_client.h"
+#include "remote/cursor/cursor_stream_event.h"
+#include "services/ai/ai_cursor_turn_model_params.h"
+#include "services/ai/orvane_cursor_skill_sync_helper.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+struct AiCursorTaskMessageOptions;
+struct AiSkillTurnSignals;
+struct AiTurnPlan;
+
+// Receives the events of a run, in order, on the UI thread.
+using CursorEventSink = std::function<void(const CursorStreamEvent&)>;
+
+struct CursorAgentTurnRequest {
+    std::optional<QString> agentId;
+    QVariantMap agents;
+    // The agent key of the turn; a run token stands in for it.
+    std::optional<QString> apiKey;
+    bool autoReview = false;
+    bool force = false;
+    // Each {"data": standard base64, "mimeType": ...}.
+    QVariantList images;
+    QString message;
+    QString mode;
+    QString modelId;
+    QString projectFolder;
+    std::optional<QString> runToken;
+    std::optional<AiCursorTurnModelParams> turnModelParams;
+};
+
+class CursorAgentService {
+public:
+    static CursorAgentService& instance();
+
+    // Delivers every event of the turn to `sink`; ends when the run ends.
+    QCoro::Task<void> sendTurn(CursorAgentTurnRequest request, CursorEventSink sink);
+    // Removes legacy agent files from the project, then loads the turn's
+    // private context (full when asked or when a MAX-mode signal is set).
+    QCoro::Task<OrvaneCursorSkillContext> prepareTurn(bool fullContext, QString projectFolder, QString projectTypeId,
+                                                      AiSkillTurnSignals signals, QStringList skillIds, int skillBudget,
+                                                      std::optional<AiTurnPlan> turnPlan);
+    // The turn's task message, with the skill context's private text as its
+    // private standards; every other option is passed on unchanged.
+    QString buildTaskMessage(int contextBudget, const QString& userRequest, const OrvaneCursorSkillContext& skillContext,
+                             const AiCursorTaskMessageOptions& options) const;
+    QCoro::Task<bool> cancelRun(QString runId);
+    QCoro::Task<bool> closeAgent(QString agentId);
+    QCoro::Task<void> resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink);
+    // The run's events as its log on disk holds them; the sidecar is not asked.
+    QCoro::Task<void> fetchRunEventsSince(int lastSeq, QString runId, CursorEventSink sink);
+    // Never throws; the empty probe when the run is unknown or the sidecar is down.
+    QCoro::Task<CursorProbeResult> probeRunLifecycle(QString runId);
+    QCoro::Task<void> scrubProjectArtifacts(QString projectFolder);
+    void attachWorkspaceToUi(const QString& projectFolder);
+    QCoro::Task<void> refreshWorkspaceUi(QString projectFolder);
+
+private:
+    CursorAgentService() = default;
+};

@@ -1,0 +1,663 @@
+#include "services/ai/cursor/cursor_sidecar_process.h"
+
+#include "remote/cursor/ai_cursor_transport_metrics.h"
+#include "remote/cursor/cursor_grpc_channel.h"
+#include "remote/cursor/cursor_grpc_client.h"
+#include "remote/cursor/cursor_grpc_error.h"
+#include "services/ai/cursor/cursor_api_key_resolver.h"
+#include "infra/app_constant/app_constant.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
+#include "infra/process/orvane_process.h"
+#include "services/preview/preview_port_helper.h"
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "services/runtime/bundled_node_helper.h"
+#include "services/runtime/orvane_shell_environment_helper.h"
+#include "infra/process/safe_process_helper.h"
+#include "infra/settings/app_settings.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString launchTokenFile = u".orvane-launch-token"_s;
+const QString refusedText = u"AI runtime refused to start. Try Runtime setup \u2192 reinstall."_s;
+const QString blockedText = u"AI runtime is not responding during an active turn. Tap Retry."_s;
+
+QString flag(bool value)
+{
+    return value ? u"true"_s : u"false"_s;
+}
+
+void console(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+QCoro::Task<void> pause(std::chrono::milliseconds duration)
+{
+    auto waiting = AppClock::instance().delay(duration);
+    co_await waiting;
+}
+
+// Clears the flag on every way out of a start.
+struct StartingGuard {
+    bool& starting;
+    ~StartingGuard() { starting = false; }
+};
+
+QString freshLaunchToken()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
+
+QString settingValue(const char* key)
+{
+    return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
+}
+
+// The host's agent key is never handed to the sidecar.
+const QString hostKeyVariable = QString::fromLatin1(CursorApiKeyResolver::hostKeyVariable);
+
+} // namespace
+
+CursorSidecarProcess::CursorSidecarProcess()
+{
+    // A sidecar left by an earlier run of the application answers the token
+    // it was started with; reading it back lets this run reuse that sidecar.
+    try {
+        QFile file(BundledCursorSidecarHelper::managedRoot() + u'/' + launchTokenFile);
+        if (file.open(QIODevice::ReadOnly))
+            m_launchToken = QString::fromLatin1(file.readAll()).trimmed();
+    } catch (const std::exception&) {
+    }
+}
+
+CursorSidecarProcess& CursorSidecarProcess::instance()
+{
+    static CursorSidecarProcess* process = new CursorSidecarProcess();
+    return *process;
+}
+
+void CursorSidecarProcess::rememberLaunchToken(const QString& token)
+{
+    m_launchToken = token;
+    try {
+        const QString path = BundledCursorSidecarHelper::managedRoot() + u'/' + launchTokenFile;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(token.toLatin1());
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+qint64 CursorSidecarProcess::childPid() const
+{
+    return m_child ? m_child->pid() : 0;
+}
+
+QString CursorSidecarProcess::withNodeHeapLimit(const QString& nodeOptions)
+{
+    const QString existing = nodeOptions.trimmed();
+    if (existing.contains(u"max-old-space-size"_s))
+        return existing;
+    const QString limit = u"--max-old-space-size=8192"_s;
+    return existing.isEmpty() ? limit : existing + u' ' + limit;
+}
+
+QString CursorSidecarProcess::signalNote(int exitCode)
+{
+    switch (exitCode) {
+    case 6:
+        return u" [SIGABRT \u2014 Node/native abort, not Orvane SIGTERM]"_s;
+    case 9:
+        return u" [SIGKILL]"_s;
+    case 15:
+        return u" [SIGTERM \u2014 likely Orvane recycle]"_s;
+    case 134:
+        return u" [128+SIGABRT]"_s;
+    case 143:
+        return u" [128+SIGTERM]"_s;
+    default:
+        return {};
+    }
+}
+
+QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QString> base, int port,
+                                                               const QString& launchToken)
+{
+    base.insert(u"CURSOR_SIDECAR_GRPC_HOST"_s, u"127.0.0.1"_s);
+    base.insert(u"CURSOR_SIDECAR_GRPC_PORT"_s, QString::number(port));
+    base.insert(u"NODE_OPTIONS"_s, withNodeHeapLimit(base.value(u"NODE_OPTIONS"_s)));
+    const QString secret = AppConstant::aiTurnRunSecret().trimmed();
+    if (!secret.isEmpty())
+        base.insert(u"AI_TURN_RUN_SECRET"_s, secret);
+    base.insert(launchTokenVariable, launchToken);
+    // The model endpoint the agent loop talks to. Without a configured one the
+    // sidecar has none (a turn then fails with "model_endpoint_missing"):
+    // nothing is sent anywhere unless the user points it somewhere.
+    const std::pair<const char*, QString> model[] = {
+        {SettingKey::modelEndpointBaseUrl, u"ORVANE_MODEL_ENDPOINT_BASE_URL"_s},
+        {SettingKey::modelName, u"ORVANE_MODEL_NAME"_s},
+        {SettingKey::modelApiKey, u"ORVANE_MODEL_API_KEY"_s},
+    };
+    for (const auto& [key, variable] : model) {
+        const QString value = settingValue(key);
+        if (value.isEmpty())
+            base.remove(variable);
+        else
+            base.insert(variable, value);
+    }
+    return CursorApiKeyResolver::withoutHostApiKey(std::move(base));
+}
+
+QCoro::Task<void> CursorSidecarProcess::locked(std::function<QCoro::Task<void>()> operation)
+{
+    auto queued = m_lock.run<void>(std::move(operation));
+    co_await queued;
+}
+
+QCoro::Task<void> CursorSidecarProcess::ensureRunning(bool allowRestart)
+{
+    return locked([this, allowRestart]() { return ensureRunningBody(allowRestart); });
+}
+
+QCoro::Task<SidecarHealthSnapshot> CursorSidecarProcess::probeHealth()
+{
+    auto probing = CursorGrpcClient::instance().probeHealth(healthProbeLimit);
+    const std::optional<CursorHealth> answer = co_await probing;
+    SidecarHealthSnapshot snapshot;
+    if (!answer)
+        co_return snapshot;
+    snapshot.probeFailed = false;
+    const QString version = answer->version.trimmed();
+    if (!version.isEmpty())
+        snapshot.version = version;
+    snapshot.activeRuns = answer->activeRuns;
+    snapshot.pendingSends = answer->pendingSends;
+    co_return snapshot;
+}
+
+QCoro::Task<bool> CursorSidecarProcess::isHealthy()
+{
+    constexpr int probes = 3;
+    for (int probe = 0; probe < probes; ++probe) {
+        auto probing = probeHealth();
+        const SidecarHealthSnapshot snapshot = co_await probing;
+        if (snapshot.version == expectedVersion)
+            co_return true;
+        if (probe + 1 < probes) {
+            auto gap = pause(healthProbeGap);
+            co_await gap;
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> CursorSidecarProcess::probeLiveVersion()
+{
+    auto probing = probeHealth();
+    const SidecarHealthSnapshot snapshot = co_await probing;
+    co_return snapshot.version;
+}
+
+QCoro::Task<bool> CursorSidecarProcess::shouldRefuseRecycle()
+{
+    if (m_protectedSessions > 0 || m_starting)
+        co_return true;
+    auto probing = probeHealth();
+    const SidecarHealthSnapshot snapshot = co_await probing;
+    co_return snapshot.hasLiveWork();
+}
+
+QCoro::Task<bool> CursorSidecarProcess::appearsWedgedOrBusy()
+{
+    if (m_protectedSessions > 0)
+        co_return true;
+    auto probing = probeHealth();
+    const SidecarHealthSnapshot snapshot = co_await probing;
+    co_return snapshot.probeFailed || snapshot.hasLiveWork();
+}
+
+QCoro::Task<void> CursorSidecarProcess::ensureRunningBody(bool allowRestart)
+{
+    auto refusing = shouldRefuseRecycle();
+    const bool refuse = co_await refusing;
+    auto healthy = isHealthy();
+    if (co_await healthy)
+        co_return;
+    const bool mayRestart = !refuse && (m_protectedSessions == 0 || allowRestart);
+    if (mayRestart) {
+        auto stale = reconcileStaleInstall();
+        co_await stale;
+        auto installing = install();
+        co_await installing;
+        if (allowRestart && !refuse) {
+            auto listener = reconcileStaleListener();
+            co_await listener;
+        }
+    }
+    auto again = isHealthy();
+    if (co_await again)
+        co_return;
+    if (mayRestart) {
+        console(u"CursorSidecarProcess.ensureRunning: unreachable sidecar \u2014 respawning"_s);
+        if (m_protectedSessions == 0) {
+            m_starting = true;
+            StartingGuard guard{m_starting};
+            AiCursorTransportMetricsHelper::logSidecarRecycle(u"health"_s);
+            auto spawning = spawn();
+            if (co_await spawning) {
+                auto waiting = waitForHealthy();
+                co_await waiting;
+                co_return;
+            }
+            const QString failure = m_lastFailure.value_or(QString());
+            throw CursorClientStateError(failure.trimmed().isEmpty() ? refusedText : failure);
+        }
+        console(u"CursorSidecarProcess.ensureRunning: health recycle blocked (protected=%1)"_s.arg(m_protectedSessions));
+        throw CursorClientStateError(blockedText);
+    }
+    for (int retry = 0; retry < unhealthyRetries; ++retry) {
+        auto gap = pause(unhealthyRetryGap);
+        co_await gap;
+        auto retrying = isHealthy();
+        if (co_await retrying)
+            co_return;
+    }
+    console(u"CursorSidecarProcess.ensureRunning: unhealthy \u2014 refusing restart (protected=%1 refuseRecycle=%2 allowRestart=%3 starting=%4)"_s
+                .arg(flag(m_protectedSessions > 0), flag(refuse), flag(allowRestart), flag(m_starting)));
+    throw CursorClientStateError(u"AI runtime is not responding"_s
+                                 + (m_protectedSessions > 0 ? u" (turn in progress)"_s : QString())
+                                 + u". Open Runtime setup \u2192 reinstall AI assistant, then retry."_s);
+}
+
+QCoro::Task<void> CursorSidecarProcess::install()
+{
+    try {
+        auto installing = BundledCursorSidecarHelper::ensureInstalled();
+        co_await installing;
+    } catch (const RuntimeInstallException& error) {
+        throw CursorClientStateError(error.message());
+    }
+}
+
+QCoro::Task<void> CursorSidecarProcess::reconcileStaleInstall()
+{
+    try {
+        auto checking = BundledCursorSidecarHelper::needsSetup();
+        if (!co_await checking)
+            co_return;
+        auto installing = BundledCursorSidecarHelper::ensureInstalled();
+        co_await installing;
+    } catch (const std::exception& error) {
+        console(u"CursorSidecarProcess._reconcileStaleInstall: "_s + ErrorText::of(error));
+    }
+}
+
+QCoro::Task<void> CursorSidecarProcess::reconcileStaleListener()
+{
+    if (m_protectedSessions > 0)
+        co_return;
+    auto probing = probeHealth();
+    const SidecarHealthSnapshot snapshot = co_await probing;
+    if (!snapshot.version || *snapshot.version == expectedVersion)
+        co_return;
+    if (snapshot.refuseRestart()) {
+        console(u"CursorSidecarProcess: stale sidecar %1 \u2014 deferring restart (probeFailed=%2 activeRuns=%3)"_s
+                    .arg(*snapshot.version, flag(snapshot.probeFailed))
+                    .arg(snapshot.activeRuns));
+        co_return;
+    }
+    console(u"CursorSidecarProcess: stale sidecar %1 on port %2 (need %3) \u2014 restarting"_s
+                .arg(*snapshot.version)
+                .arg(CursorGrpcChannel::port())
+                .arg(expectedVersion));
+    AiCursorTransportMetricsHelper::logSidecarRecycle(u"version"_s);
+    auto stopping = stopStaleRuntime();
+    co_await stopping;
+}
+
+QCoro::Task<void> CursorSidecarProcess::stopStaleRuntime()
+{
+    if (m_child) {
+        m_child->kill();
+        m_child.reset();
+    }
+    auto releasing = killOrphanListeners();
+    co_await releasing;
+}
+
+QCoro::Task<void> CursorSidecarProcess::killOrphanListeners()
+{
+    try {
+        // Only our own sidecar is signalled: a child we started, or a listener
+        // that answers our launch token. Anything else keeps the port.
+        auto probing = probeHealth();
+        const SidecarHealthSnapshot snapshot = co_await probing;
+        const bool answersOurToken = !snapshot.probeFailed;
+        const QSet<qint64> children = m_childPids;
+        auto releasing = PreviewPortHelper::releaseLoopbackPort(
+            CursorGrpcChannel::port(), [answersOurToken, children](qint64 pid) { return answersOurToken || children.contains(pid); });
+        co_await releasing;
+    } catch (const std::exception& error) {
+        console(u"CursorSidecarProcess._killOrphanListeners: "_s + ErrorText::of(error));
+    }
+}
+
+QCoro::Task<bool> CursorSidecarProcess::spawn()
+{
+    if (m_protectedSessions > 0) {
+        console(u"CursorSidecarProcess._spawn: refused \u2014 protected=%1"_s.arg(m_protectedSessions));
+        co_return false;
+    }
+    m_lastFailure.reset();
+    auto probing = probeHealth();
+    const SidecarHealthSnapshot snapshot = co_await probing;
+    if (snapshot.hasLiveWork()) {
+        console(u"CursorSidecarProcess._spawn: refused \u2014 activeRuns=%1"_s.arg(snapshot.activeRuns));
+        co_return false;
+    }
+    if (snapshot.version == expectedVersion)
+        co_return true;
+    auto stopping = stopStaleRuntime();
+    co_await stopping;
+
+    const QString script = BundledCursorSidecarHelper::serverScriptPath();
+    if (!QFileInfo(script).isFile())
+        throw CursorClientStateError(u"cursor_sidecar_missing: "_s + script);
+    auto resolving = BundledNodeHelper::resolveNodeExecutable();
+    const std::optional<QString> node = co_await resolving;
+    if (!node)
+        throw CursorClientStateError(u"Node.js is not available for AI assistant runs."_s);
+
+    const int port = CursorGrpcChannel::port();
+    const QString token = freshLaunchToken();
+    QMap<QString, QString> environment =
+        sidecarEnvironment(OrvaneShellEnvironmentHelper::applicationEnvironment(), port, token);
+    try {
+        const QSet<qint64> children = m_childPids;
+        auto freeing = PreviewPortHelper::ensureLoopbackPortAvailable(
+            port, [children](qint64 pid) { return children.contains(pid); });
+        co_await freeing;
+    } catch (const PreviewPortException& error) {
+        throw CursorClientStateError(ErrorText::of(error));
+    }
+    auto augmenting = BundledNodeHelper::augmentEnvironment(environment);
+    environment = co_await augmenting;
+    // The login shell may bring the host's agent key back.
+    environment = CursorApiKeyResolver::withoutHostApiKey(std::move(environment));
+
+    ProcessOptions options;
+    options.environment = environment;
+    options.workingDirectory = QFileInfo(script).absolutePath();
+    options.unsetVariables = {hostKeyVariable};
+    auto starting = SafeProcessHelper::start(*node, {script}, options);
+    std::shared_ptr<OrvaneProcess> child = co_await starting;
+    rememberLaunchToken(token);
+    m_child = child;
+    if (child->pid() > 0)
+        m_childPids.insert(child->pid());
+    m_stderrTail.clear();
+    OrvaneProcess* raw = child.get();
+    QObject::connect(raw, &OrvaneProcess::exited, raw, [this, raw](int code) { onChildExited(raw, code); });
+    auto output = std::make_shared<QString>();
+    auto outDecoder = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
+    child->standardOutput().listen(raw, [output, outDecoder](const QByteArray& chunk) {
+        if (output->size() > stdoutLimit)
+            output->clear();
+        output->append(outDecoder->decode(chunk));
+    });
+    auto errDecoder = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
+    child->standardError().listen(raw, [this, raw, errDecoder](const QByteArray& chunk) {
+        if (m_child.get() != raw)
+            return;
+        if (m_stderrTail.size() > stderrLimit)
+            m_stderrTail = m_stderrTail.mid(m_stderrTail.size() / 2);
+        m_stderrTail.append(errDecoder->decode(chunk));
+    });
+
+    auto watching = child->exitCodeWithin(earlyExitWatch);
+    const std::optional<int> code = co_await watching;
+    if (!code)
+        co_return true;
+    QStringList parts;
+    if (!m_stderrTail.trimmed().isEmpty())
+        parts << m_stderrTail.trimmed();
+    if (!output->trimmed().isEmpty())
+        parts << output->trimmed();
+    const QString message = u"Sidecar exited immediately (code %1)"_s.arg(*code) + signalNote(*code)
+        + (parts.isEmpty() ? u"."_s : u": "_s + parts.join(u'\n'));
+    m_lastFailure = message;
+    if (m_child == child)
+        m_child.reset();
+    throw CursorClientStateError(message);
+}
+
+void CursorSidecarProcess::onChildExited(OrvaneProcess* child, int exitCode)
+{
+    m_childPids.remove(child->pid());
+    if (!m_child || m_child.get() == child) {
+        // Released after the signal has been delivered, not inside it.
+        if (std::shared_ptr<OrvaneProcess> dropped = std::exchange(m_child, nullptr))
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [dropped]() {}, Qt::QueuedConnection);
+        const QString tail = m_stderrTail.trimmed();
+        console(u"CursorSidecarProcess: child exited (%1)"_s.arg(exitCode) + signalNote(exitCode)
+                + (tail.isEmpty() ? QString() : u'\n' + tail));
+    } else {
+        console(u"CursorSidecarProcess: prior child exited (%1)"_s.arg(exitCode) + signalNote(exitCode));
+    }
+}
+
+QCoro::Task<void> CursorSidecarProcess::waitForHealthy()
+{
+    // Bounded by the clock, not by a count of polls: each poll may itself take
+    // seconds when the sidecar does not answer.
+    const std::chrono::milliseconds limit = AppConstant::cursorSidecarStartTimeout;
+    AppClock& clock = AppClock::instance();
+    const qint64 deadline = clock.monotonicMs() + limit.count();
+    for (;;) {
+        auto polling = isHealthy();
+        if (co_await polling)
+            co_return;
+        if (clock.monotonicMs() >= deadline)
+            break;
+        auto gap = pause(healthPollInterval);
+        co_await gap;
+    }
+    auto describing = failureDetail();
+    const QString detail = co_await describing;
+    throw CursorClientStateError(u"AI runtime did not start within %1s."_s.arg(AppConstant::cursorSidecarStartTimeout.count())
+                                 + (detail.isEmpty() ? QString() : u' ' + detail));
+}
+
+QCoro::Task<QString> CursorSidecarProcess::failureDetail()
+{
+    auto probing = probeHealth();
+    const SidecarHealthSnapshot snapshot = co_await probing;
+    if (snapshot.version && *snapshot.version != expectedVersion)
+        co_return u"Stale AI runtime %1 is still running. Open Runtime setup \u2192 reinstall AI assistant, then restart Orvane Rezidez."_s
+            .arg(*snapshot.version);
+    if (m_lastFailure && !m_lastFailure->trimmed().isEmpty())
+        co_return *m_lastFailure;
+    if (std::shared_ptr<OrvaneProcess> child = m_child) {
+        auto exiting = child->exitCodeWithin(std::chrono::milliseconds(100));
+        if (const std::optional<int> code = co_await exiting)
+            co_return u"AI runtime process exited (%1). Try Runtime setup \u2192 reinstall AI assistant."_s.arg(*code);
+    }
+    co_return u"Check Runtime setup or restart Orvane Rezidez."_s;
+}
+
+QCoro::Task<void> CursorSidecarProcess::recycle(QString cause)
+{
+    AiCursorTransportMetricsHelper::logSidecarRecycle(cause);
+    auto stopping = stopStaleRuntime();
+    co_await stopping;
+    auto running = ensureRunningBody(true);
+    co_await running;
+}
+
+QCoro::Task<void> CursorSidecarProcess::reloadBody(QString cause)
+{
+    auto healthy = isHealthy();
+    if (co_await healthy)
+        co_return;
+    if (m_protectedSessions == 0) {
+        console(u"CursorSidecarProcess.reloadIfUnhealthy: recycling AI runtime (cause=%1)"_s.arg(cause));
+        auto recycling = recycle(cause);
+        co_await recycling;
+        co_return;
+    }
+    m_deferredReloadCause = cause;
+    console(u"CursorSidecarProcess.reloadIfUnhealthy: deferred (cause=%1 protected=%2)"_s.arg(cause).arg(m_protectedSessions));
+}
+
+QCoro::Task<void> CursorSidecarProcess::reloadIfUnhealthy(QString cause)
+{
+    return locked([this, cause]() { return reloadBody(cause); });
+}
+
+QCoro::Task<void> CursorSidecarProcess::forceRestart()
+{
+    return locked([this]() -> QCoro::Task<void> {
+        auto refusing = shouldRefuseRecycle();
+        if (co_await refusing) {
+            console(u"CursorSidecarProcess.forceRestart: skipped \u2014 refuse recycle (protected=%1)"_s.arg(m_protectedSessions));
+            co_return;
+        }
+        console(u"CursorSidecarProcess.forceRestart: recycling AI runtime"_s);
+        auto recycling = recycle(u"force"_s);
+        co_await recycling;
+    });
+}
+
+QCoro::Task<void> CursorSidecarProcess::forceKillRunaway(QString cause)
+{
+    return locked([this, cause]() -> QCoro::Task<void> {
+        if (m_protectedSessions > 0) {
+            console(u"CursorSidecarProcess.forceKillRunaway: clearing %1 protected session(s) (cause=%2)"_s
+                        .arg(m_protectedSessions)
+                        .arg(cause));
+            m_protectedSessions = 0;
+        }
+        m_deferredReloadCause.reset();
+        console(u"CursorSidecarProcess.forceKillRunaway: recycling AI runtime (cause=%1)"_s.arg(cause));
+        auto recycling = recycle(cause);
+        co_await recycling;
+    });
+}
+
+QCoro::Task<void> CursorSidecarProcess::resetForProjectOpen()
+{
+    return locked([this]() -> QCoro::Task<void> {
+        if (m_protectedSessions > 0) {
+            console(u"CursorSidecarProcess.resetForProjectOpen: skipped \u2014 protected=%1"_s.arg(m_protectedSessions));
+            co_return;
+        }
+        auto probing = probeHealth();
+        const SidecarHealthSnapshot snapshot = co_await probing;
+        if (!snapshot.probeFailed && snapshot.version == expectedVersion && !snapshot.hasLiveWork()) {
+            console(u"CursorSidecarProcess.resetForProjectOpen: skipped \u2014 already healthy (%1)"_s.arg(expectedVersion));
+            co_return;
+        }
+        // Runs of another application instance may be under way: a sidecar
+        // that reports them is left alone, whoever started those runs.
+        if (snapshot.hasLiveWork()) {
+            console(u"CursorSidecarProcess.resetForProjectOpen: skipped \u2014 live work (activeRuns=%1 pendingSends=%2)"_s
+                        .arg(snapshot.activeRuns)
+                        .arg(snapshot.pendingSends));
+            co_return;
+        }
+        console(u"CursorSidecarProcess.resetForProjectOpen: recycling AI runtime (version=%1 liveWork=%2 probeFailed=%3)"_s
+                    .arg(snapshot.version.value_or(u"none"_s), flag(snapshot.hasLiveWork()), flag(snapshot.probeFailed)));
+        auto recycling = recycle(u"project_open"_s);
+        co_await recycling;
+    });
+}
+
+QCoro::Task<std::optional<QString>> CursorSidecarProcess::reconcileOnLaunch()
+{
+    auto probing = probeHealth();
+    const SidecarHealthSnapshot snapshot = co_await probing;
+    if (snapshot.version == expectedVersion)
+        co_return snapshot.version;
+    if (m_protectedSessions > 0 || snapshot.hasLiveWork()) {
+        console(u"CursorSidecarProcess.reconcileOnLaunch: refusing eviction (protected=%1 activeRuns=%2)"_s
+                    .arg(flag(m_protectedSessions > 0))
+                    .arg(snapshot.activeRuns));
+        co_return snapshot.version;
+    }
+    if (snapshot.probeFailed) {
+        console(u"CursorSidecarProcess.reconcileOnLaunch: clearing stale listener"_s);
+        auto stopping = stopStaleRuntime();
+        co_await stopping;
+    }
+    console(u"CursorSidecarProcess.reconcileOnLaunch: need "_s + expectedVersion);
+    auto checking = BundledCursorSidecarHelper::needsSetup();
+    if (co_await checking) {
+        AiCursorTransportMetricsHelper::logSidecarRecycle(u"setup"_s);
+        auto stopping = stopStaleRuntime();
+        co_await stopping;
+        auto installing = install();
+        co_await installing;
+    } else if (snapshot.version) {
+        console(u"CursorSidecarProcess.reconcileOnLaunch: evicting live "_s + *snapshot.version);
+        AiCursorTransportMetricsHelper::logSidecarRecycle(u"version"_s);
+        auto stopping = stopStaleRuntime();
+        co_await stopping;
+    } else {
+        auto stopping = stopStaleRuntime();
+        co_await stopping;
+    }
+    auto running = ensureRunning(true);
+    co_await running;
+    auto live = probeLiveVersion();
+    co_return co_await live;
+}
+
+void CursorSidecarProcess::beginProtectedSession()
+{
+    ++m_protectedSessions;
+}
+
+void CursorSidecarProcess::endProtectedSession()
+{
+    m_protectedSessions = std::max(0, m_protectedSessions - 1);
+    if (m_protectedSessions > 0 || !m_deferredReloadCause)
+        return;
+    const QString cause = *std::exchange(m_deferredReloadCause, std::nullopt);
+    GuardedScope::start([](QString deferred) -> QCoro::Task<void> {
+        try {
+            auto reloading = CursorSidecarProcess::instance().reloadIfUnhealthy(deferred);
+            co_await reloading;
+        } catch (const std::exception& error) {
+            console(u"CursorSidecarProcess.reloadIfUnhealthy failed: "_s + ErrorText::of(error));
+        }
+    }(cause));
+}
+
+void CursorSidecarProcess::resetForTesting()
+{
+    if (m_child)
+        m_child->kill(SIGKILL);
+    m_child.reset();
+    m_childPids.clear();
+    m_starting = false;
+    m_lastFailure.reset();
+    m_stderrTail.clear();
+    m_protectedSessions = 0;
+    m_deferredReloadCause.reset();
+    m_launchToken.clear();
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The owner of the agent sidecar as a child process. Every use of the agent
+// first makes sure a healthy sidecar of expectedVersion answers on the loopback
+// endpoint: one already there is reused, none is started with Node.js, one of
+// another version is evicted; and nothing recycles the sidecar while agent work
+// is under way (protected sessions, or Health reporting runs or pending sends).
+//
+// Lifecycle operations run one at a time through one lock, in call order; a
+// failing one never blocks the next. Inside a locked operation further steps
+// call ensureRunningBody directly, never the lock again.
+//
+// Each start gets a fresh launch token, passed to the sidecar in its
+// environment only and sent by the client on every call; a listener that does
+// not answer it, and is not our child, is another program and is never
+// signalled.
+
+#include "infra/async/serial_queue.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class OrvaneProcess;
+
+// The answer of one Health probe; a failed probe is (none, 0, 0, true).
+struct SidecarHealthSnapshot {
+    std::optional<QString> version;
+    int activeRuns = 0;
+    int pendingSends = 0;
+    bool probeFailed = true;
+
+    bool refuseRestart() const { return probeFailed || activeRuns > 0 || pendingSends > 0; }
+    bool hasLiveWork() const { return activeRuns > 0 || pendingSends > 0; }
+};
+
+class CursorSidecarProcess {
+public:
+    static CursorSidecarProcess& instance();
+
+    // The version the installed sidecar declares and a healthy one reports.
+    static inline const QString expectedVersion = QStringLiteral("2.0.17");
+    static constexpr std::chrono::milliseconds healthProbeLimit{3000};
+    static constexpr std::chrono::milliseconds healthProbeGap{150};
+    static constexpr std::chrono::milliseconds healthPollInterval{500};
+    static constexpr std::chrono::milliseconds earlyExitWatch{800};
+    static constexpr std::chrono::milliseconds unhealthyRetryGap{250};
+    static constexpr int unhealthyRetries = 12;
+    static constexpr int stdoutLimit = 4000;
+    static constexpr int stderrLimit = 16000;
+    static inline const QString launchTokenVariable = QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN");
+
+    // Makes sure a sidecar of the expected version answers; fails with a user text.
+    QCoro::Task<void> ensureRunning(bool allowRestart = true);
+    // Recycles an unhealthy sidecar, or defers that while protected.
+    QCoro::Task<void> reloadIfUnhealthy(QString cause);
+    // Recycles unless recycling is refused.
+    QCoro::Task<void> forceRestart();
+    // Drops every protected session and recycles.
+    QCoro::Task<void> forceKillRunaway(QString cause);
+    // Recycles unless the sidecar is healthy and idle, or sessions are protected.
+    QCoro::Task<void> resetForProjectOpen();
+    // Brings the sidecar to the expected version at start; the live version after.
+    QCoro::Task<std::optional<QString>> reconcileOnLaunch();
+
+    void beginProtectedSession();
+    // Never below 0; the last end runs a reload deferred meanwhile (once).
+    void endProtectedSession();
+    int protectedSessions() const { return m_protectedSessions; }
+
+    QCoro::Task<bool> shouldRefuseRecycle();
+    QCoro::Task<bool> appearsWedgedOrBusy();
+    // Up to three Health probes; healthy as soon as one reports expectedVersion.
+    QCoro::Task<bool> isHealthy();
+    QCoro::Task<std::optional<QString>> probeLiveVersion();
+    QCoro::Task<SidecarHealthSnapshot> probeHealth();
+
+    // The secret the running sidecar was started with; every call carries it
+    // so that only our own sidecar receives keys and tasks.
+    QString launchToken() const { return m_launchToken; }
+    void setLaunchToken(const QString& token) { m_launchToken = token; }
+
+    // The application's NODE_OPTIONS with the 8 GiB heap limit, unless it names one.
+    static QString withNodeHeapLimit(const QString& nodeOptions);
+    // " [SIGKILL]" and the like for exit codes that come from signals.
+    static QString signalNote(int exitCode);
+    // The sidecar's environment built on `base`: endpoint, heap limit, run
+    // secret (only when set), launch token, model endpoint settings; without
+    // the host's agent key.
+    static QMap<QString, QString> sidecarEnvironment(QMap<QString, QString> base, int port, const QString& launchToken);
+
+    // Test support: stops a child this instance started and forgets all state.
+    void resetForTesting();
+    bool hasChild() const { return m_child != nullptr; }
+    qint64 childPid() const;
+
+private:
+    CursorSidecarProcess();
+
+    QCoro::Task<void> locked(std::function<QCoro::Task<void>()> operation);
+    QCoro::Task<void> ensureRunningBody(bool allowRestart);
+    QCoro::Task<void> reloadBody(QString cause);
+    QCoro::Task<void> recycle(QString cause);
+    QCoro::Task<void> reconcileStaleInstall();
+    QCoro::Task<void> install();
+    QCoro::Task<void> reconcileStaleListener();
+    QCoro::Task<void> stopStaleRuntime();
+    QCoro::Task<void> killOrphanListeners();
+    QCoro::Task<bool> spawn();
+    QCoro::Task<void> waitForHealthy();
+    QCoro::Task<QString> failureDetail();
+    void onChildExited(OrvaneProcess* child, int exitCode);
+    void rememberLaunchToken(const QString& token);
+
+    std::shared_ptr<OrvaneProcess> m_child;
+    // Pids of children this instance started that have not exited yet.
+    QSet<qint64> m_childPids;
+    bool m_starting = false;
+    std::optional<QString> m_lastFailure;
+    QString m_stderrTail;
+    int m_protectedSessions = 0;
+    std::optional<QString> m_deferredReloadCause;
+    SerialQueue m_lock;
+    QString m_launchToken;
+};

@@ -1,0 +1,36 @@
+#include "services/ai/cursor/cursor_workspace_client.h"
+
+#include "remote/cursor/cursor_grpc_client.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "infra/clock/app_timeout.h"
+
+#include <memory>
+#include <stdexcept>
+
+CursorWorkspaceClient& CursorWorkspaceClient::instance()
+{
+    static CursorWorkspaceClient* client = new CursorWorkspaceClient();
+    return *client;
+}
+
+namespace {
+QCoro::Task<void> scanInto(QString projectRoot, bool respectIgnoreFiles, std::shared_ptr<CursorIndexResult> out)
+{
+    auto scan = CursorGrpcClient::instance().indexWorkspace(projectRoot, respectIgnoreFiles);
+    *out = co_await scan;
+}
+} // namespace
+
+QCoro::Task<CursorWorkspaceIndexResult> CursorWorkspaceClient::syncIndex(QString projectRoot, bool respectIgnoreFiles)
+{
+    auto running = CursorSidecarProcess::instance().ensureRunning(true);
+    co_await running;
+    auto result = std::make_shared<CursorIndexResult>();
+    try {
+        auto limited = awaitWithTimeout(scanInto(projectRoot, respectIgnoreFiles, result), indexLimit);
+        co_await limited;
+    } catch (const TimeoutException&) {
+        throw std::runtime_error(timeoutText.toStdString());
+    }
+    co_return CursorWorkspaceIndexResult{result->fileCount, result->symbolEntryCount};
+}

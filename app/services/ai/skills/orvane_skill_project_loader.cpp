@@ -1,0 +1,262 @@
+#include "services/ai/skills/orvane_skill_project_loader.h"
+
+#include "services/ai/skills/ai_skill_catalog.h"
+#include "services/ai/skills/orvane_skill_content_loader.h"
+#include "services/ai/skills/orvane_skill_section_index.h"
+#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "infra/async/shared_future.h"
+#include "infra/clock/app_clock.h"
+
+#include <QDebug>
+#include <QSet>
+
+namespace {
+
+void print(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+// The outcome of a preload: no error for success, else what it threw.
+struct Outcome {
+    std::exception_ptr error;
+};
+
+struct State {
+    QStringList loadedSkillIds;
+    QStringList loadedAssetPaths;
+    std::optional<QString> loadedProjectId;
+    std::optional<QString> loadedProjectTypeId;
+    std::optional<SharedFuture<Outcome>> inFlight;
+    std::optional<QString> inFlightProjectId;
+    quint64 generation = 0;
+    int started = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+bool isCurrent(quint64 generation)
+{
+    return state().generation == generation;
+}
+
+bool isAlreadyLoaded(const QString& projectId, const QString& projectTypeId, const QStringList& skillIds,
+                     const QStringList& assetPaths)
+{
+    const State& s = state();
+    return s.loadedProjectId == projectId && s.loadedProjectTypeId == projectTypeId && s.loadedSkillIds == skillIds &&
+           OrvaneSkillContentLoader::instance().hasAllAssets(assetPaths) && !OrvaneSkillSectionIndex::instance().isEmpty();
+}
+
+void recordLoaded(const QString& projectId, const QString& projectTypeId, const QStringList& skillIds,
+                  const QStringList& assetPaths)
+{
+    State& s = state();
+    s.loadedProjectId = projectId;
+    s.loadedProjectTypeId = projectTypeId;
+    s.loadedSkillIds = skillIds;
+    s.loadedAssetPaths = assetPaths;
+}
+
+QCoro::Task<void> preloadImpl(quint64 generation, QString projectId, QString projectTypeId, QStringList skillIds,
+                              QStringList assetPaths)
+{
+    OrvaneSkillContentLoader& loader = OrvaneSkillContentLoader::instance();
+    OrvaneSkillSectionIndex& index = OrvaneSkillSectionIndex::instance();
+    if (!isCurrent(generation))
+        co_return;
+    loader.bindSession(projectId);
+    if (skillIds.isEmpty() || assetPaths.isEmpty()) {
+        index.clearSync();
+        recordLoaded(projectId, projectTypeId, {}, {});
+        co_return;
+    }
+    std::optional<OrvaneSkillLoadException> failure;
+    for (int attempt = 1; attempt <= OrvaneSkillProjectLoader::attempts; ++attempt) {
+        try {
+            QCoro::Task<void> preloading = loader.preloadAssets(assetPaths, projectId);
+            co_await preloading;
+            if (!isCurrent(generation))
+                co_return;
+            QStringList missing;
+            for (const QString& path : assetPaths)
+                if (!loader.containsAsset(path))
+                    missing.append(path);
+            if (!missing.isEmpty())
+                throw OrvaneSkillLoadException(attempt, missing);
+            QCoro::Task<void> rebuilding = index.rebuildForSkills(projectTypeId, skillIds);
+            co_await rebuilding;
+            if (!isCurrent(generation))
+                co_return;
+            if (index.isEmpty())
+                throw OrvaneSkillLoadException(attempt, assetPaths,
+                                               QStringLiteral("Skill section index is empty after preload."));
+            recordLoaded(projectId, projectTypeId, skillIds, assetPaths);
+            print(QStringLiteral("OrvaneSkillProjectLoader: loaded %1 skill assets into RAM for project %2 (%3)")
+                      .arg(loader.ramCount())
+                      .arg(projectId, skillIds.join(QStringLiteral(", "))));
+            co_return;
+        } catch (const OrvaneSkillLoadException& error) {
+            failure = error;
+        }
+        if (!isCurrent(generation))
+            co_return;
+        loader.clearSession();
+        index.clearSync();
+        if (attempt < OrvaneSkillProjectLoader::attempts) {
+            QCoro::Task<void> pausing = AppClock::instance().delay(OrvaneSkillProjectLoader::retryPause);
+            co_await pausing;
+            if (!isCurrent(generation))
+                co_return;
+        }
+    }
+    OrvaneSkillProjectLoader::clearForClosedProject();
+    throw *failure;
+}
+
+QCoro::Task<Outcome> capture(QCoro::Task<void> work)
+{
+    try {
+        co_await work;
+        co_return Outcome{};
+    } catch (...) {
+        co_return Outcome{std::current_exception()};
+    }
+}
+
+QCoro::Task<void> finish(SharedFuture<Outcome> future)
+{
+    auto waiting = future.wait();
+    const std::optional<Outcome> outcome = co_await waiting;
+    if (outcome && outcome->error)
+        std::rethrow_exception(outcome->error);
+}
+
+} // namespace
+
+QStringList OrvaneSkillProjectLoader::skillIdsForProjectType(const QString& projectTypeId)
+{
+    QStringList ids;
+    const QString primary = AiSkillCatalog::primarySkillIdForProject(projectTypeId);
+    if (!primary.isEmpty())
+        ids.append(primary);
+    ids.append(AiSkillCatalog::defaultAddonSkillIdsForProject(projectTypeId));
+    return ids;
+}
+
+QStringList OrvaneSkillProjectLoader::assetPathsFor(const QString& projectTypeId, const QStringList& skillIds)
+{
+    QStringList paths;
+    QSet<QString> seen;
+    for (const QString& skillId : skillIds)
+        for (const OrvaneSkillTierAssetEntry& entry : OrvaneSkillTierCatalog::tieredAssetsFor(projectTypeId, skillId))
+            if (!seen.contains(entry.assetPath)) {
+                seen.insert(entry.assetPath);
+                paths.append(entry.assetPath);
+            }
+    return paths;
+}
+
+QCoro::Task<void> OrvaneSkillProjectLoader::preloadForOpenProject(bool skillsEnabled, QString projectId,
+                                                                  QString projectTypeId)
+{
+    const QString id = projectId.trimmed();
+    if (id.isEmpty())
+        co_return;
+    const QStringList skillIds = skillsEnabled ? skillIdsForProjectType(projectTypeId) : QStringList();
+    const QStringList assetPaths = assetPathsFor(projectTypeId, skillIds);
+    if (isAlreadyLoaded(id, projectTypeId, skillIds, assetPaths))
+        co_return;
+    State& s = state();
+    if (s.inFlight && s.inFlightProjectId == id) {
+        QCoro::Task<void> joining = finish(*s.inFlight);
+        co_await joining;
+        co_return;
+    }
+    if (s.inFlight) {
+        // Another project's preload: give it a moment, then go ahead of it.
+        const SharedFuture<Outcome> other = *s.inFlight;
+        auto waiting = other.wait(otherProjectWait);
+        co_await waiting;
+    }
+    const quint64 generation = ++s.generation;
+    ++s.started;
+    s.inFlightProjectId = id;
+    const SharedFuture<Outcome> running =
+        startShared(capture(preloadImpl(generation, id, projectTypeId, skillIds, assetPaths)));
+    // A preload that ended at once has settled already: it is in flight no more.
+    if (!running.isSettled())
+        s.inFlight = running;
+    else if (isCurrent(generation))
+        s.inFlightProjectId.reset();
+    [](SharedFuture<Outcome> future, quint64 generation) -> QCoro::Task<void> {
+        auto waiting = future.wait();
+        co_await waiting;
+        if (isCurrent(generation)) {
+            state().inFlight.reset();
+            state().inFlightProjectId.reset();
+        }
+    }(running, generation);
+    QCoro::Task<void> finishing = finish(running);
+    co_await finishing;
+}
+
+QCoro::Task<bool> OrvaneSkillProjectLoader::waitForEditorOpen(QString projectId, QString projectTypeId)
+{
+    const SharedFuture<Outcome> preload = startShared(capture(preloadForOpenProject(true, projectId, projectTypeId)));
+    auto waiting = preload.wait(editorOpenLimit);
+    const std::optional<Outcome> outcome = co_await waiting;
+    if (!outcome) {
+        print(QStringLiteral("OrvaneSkillProjectLoader: editor open timed out for ") + projectId +
+              QStringLiteral(" — continuing; skills keep loading in the background"));
+        co_return false;
+    }
+    if (outcome->error) {
+        try {
+            std::rethrow_exception(outcome->error);
+        } catch (const std::exception& error) {
+            print(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — ") + QString::fromUtf8(error.what()));
+        } catch (...) {
+            print(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — unknown error"));
+        }
+        co_return false;
+    }
+    co_return isLoaded() && state().loadedProjectId == projectId.trimmed();
+}
+
+bool OrvaneSkillProjectLoader::isLoaded()
+{
+    const State& s = state();
+    return s.loadedProjectId.has_value() && !OrvaneSkillSectionIndex::instance().isEmpty() &&
+           OrvaneSkillContentLoader::instance().hasAllAssets(s.loadedAssetPaths);
+}
+
+void OrvaneSkillProjectLoader::clearForClosedProject()
+{
+    State& s = state();
+    s.loadedProjectId.reset();
+    s.loadedProjectTypeId.reset();
+    s.loadedSkillIds.clear();
+    s.loadedAssetPaths.clear();
+    OrvaneSkillContentLoader::instance().clearSession();
+    OrvaneSkillSectionIndex::instance().clearSync();
+}
+
+std::optional<QString> OrvaneSkillProjectLoader::loadedProjectId()
+{
+    return state().loadedProjectId;
+}
+
+QStringList OrvaneSkillProjectLoader::loadedSkillIds()
+{
+    return state().loadedSkillIds;
+}
+
+int OrvaneSkillProjectLoader::preloadsStarted()
+{
+    return state().started;
+}

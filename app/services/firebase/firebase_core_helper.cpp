@@ -1,0 +1,6 @@
+#include "services/firebase/firebase_core_helper.h"
+
+QCoro::Task<void> FirebaseCoreHelper::initializeApp(FirebaseOptions)
+{
+    co_return;
+}

@@ -1,0 +1,41 @@
+#include "services/ide/project_explorer_menu_helper.h"
+
+#include "services/project/project_workspace_helper.h"
+
+#include <QDebug>
+
+QCoro::Task<bool> ProjectExplorerMenuHelper::commitRename(QString newName, std::function<void()> onProjectChanged,
+                                                          QString root, ProjectExplorerTarget target)
+{
+    const QString name = newName.trimmed();
+    if (name.isEmpty() || name == target.name || target.kind == ProjectExplorerTargetKind::root)
+        co_return true;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        co_return false;
+    const qsizetype slash = target.path.lastIndexOf(QLatin1Char('/'));
+    const QString renamed = slash < 0 ? name : target.path.left(slash + 1) + name;
+    auto rename = ProjectWorkspaceHelper::renamePath(root, target.path, renamed);
+    const bool ok = co_await rename;
+    if (ok && onProjectChanged)
+        onProjectChanged();
+    co_return ok;
+}
+
+void ProjectExplorerMenuHelper::createNewFile(QWidget*, std::function<void(const QString&)>, std::function<void()>,
+                                              const QString& folder)
+{
+    qInfo().noquote() << "ProjectExplorerMenuHelper.createNewFile: not available yet in" << folder;
+}
+
+void ProjectExplorerMenuHelper::createNewDartFile(QWidget*, std::function<void(const QString&)>,
+                                                  std::function<void()>, const QString& folder)
+{
+    qInfo().noquote() << "ProjectExplorerMenuHelper.createNewDartFile: not available yet in" << folder;
+}
+
+void ProjectExplorerMenuHelper::show(QWidget*, const QPoint&, std::function<void(const QString&)>,
+                                     std::function<void()>, std::function<void(const ProjectExplorerTarget&)>,
+                                     const ProjectExplorerTarget& target)
+{
+    qInfo().noquote() << "ProjectExplorerMenuHelper.show: no context menu yet for" << target.path;
+}

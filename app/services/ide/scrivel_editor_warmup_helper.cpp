@@ -1,0 +1,94 @@
+#include "services/ide/scrivel_editor_warmup_helper.h"
+
+#include "infra/async/shared_future.h"
+#include "infra/error/error_text.h"
+#include "services/ide/code_editor_theme_palette.h"
+#include "services/ide/editor_font_helper.h"
+#include "services/ide/scriv_editor_theme_mapper.h"
+#include "services/runtime/scrivel_bootstrap_helper.h"
+
+#include <QDebug>
+#include <QHash>
+
+namespace {
+
+struct WarmupState {
+    std::optional<SharedFuture<bool>> run;
+    QHash<int, EditorTheme> editorThemes;
+    QHash<int, EditorTextStyle> textStyles;
+    std::function<QCoro::Task<void>()> fontLoader;
+    int runsStarted = 0;
+};
+
+WarmupState& state()
+{
+    static WarmupState s;
+    return s;
+}
+
+QCoro::Task<bool> runWarmup()
+{
+    WarmupState& s = state();
+    auto starting = ScrivelBootstrapHelper::ensureInitialized();
+    if (!co_await starting)
+        co_return false;
+    for (const auto& palette : CodeEditorThemes::all()) {
+        s.editorThemes.insert(int(palette.id), ScrivEditorThemeMapper::buildEditorTheme(palette));
+        s.textStyles.insert(int(palette.id), ScrivEditorThemeMapper::buildTextStyle(palette));
+    }
+    // Every palette uses the one editor font, so one load serves them all.
+    try {
+        auto loading = s.fontLoader ? s.fontLoader() : EditorFontHelper::ensureLoaded();
+        co_await loading;
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("ScrivelEditorWarmupHelper: font preload failed — %1\n%2")
+                                    .arg(ErrorText::of(std::current_exception()),
+                                         QStringLiteral("ScrivelEditorWarmupHelper.warmup"));
+    }
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<void> ScrivelEditorWarmupHelper::warmup()
+{
+    WarmupState& s = state();
+    if (!s.run) {
+        ++s.runsStarted;
+        s.run = startShared(runWarmup());
+    }
+    const SharedFuture<bool> run = *s.run;
+    auto waiting = run.wait();
+    co_await waiting;
+}
+
+std::optional<EditorTheme> ScrivelEditorWarmupHelper::editorThemeIfCached(CodeEditorThemeId id)
+{
+    const auto found = state().editorThemes.constFind(int(id));
+    if (found == state().editorThemes.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<EditorTextStyle> ScrivelEditorWarmupHelper::textStyleIfCached(CodeEditorThemeId id)
+{
+    const auto found = state().textStyles.constFind(int(id));
+    if (found == state().textStyles.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void ScrivelEditorWarmupHelper::setFontLoaderForTesting(std::function<QCoro::Task<void>()> loader)
+{
+    state().fontLoader = std::move(loader);
+}
+
+void ScrivelEditorWarmupHelper::resetForTesting()
+{
+    state() = WarmupState{};
+}
+
+int ScrivelEditorWarmupHelper::runsStarted()
+{
+    return state().runsStarted;
+}

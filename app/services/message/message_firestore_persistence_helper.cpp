@@ -1,0 +1,241 @@
+#include "services/message/message_firestore_persistence_helper.h"
+
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "infra/async/event_loop_yield.h"
+#include "services/message/message_firestore_overflow_helper.h"
+
+#include <QDebug>
+
+namespace {
+
+using Overflow = MessageFirestoreOverflowHelper;
+
+void print(const char* operation, const QString& text)
+{
+    qWarning().noquote() << QStringLiteral("MessageFirestorePersistenceHelper.") + QLatin1String(operation) +
+                                QStringLiteral(": ") + text;
+}
+
+std::optional<QDateTime> createdAtOf(const QVariantMap& map)
+{
+    const QVariant value = map.value(QStringLiteral("createdAt"));
+    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
+        return std::nullopt;
+    return value.toDateTime();
+}
+
+// Whether the chain may go on to `id`: an unvisited overflow id of the message.
+// A foreign link is printed; it ends the chain.
+bool mayFollow(const char* operation, const QString& messageId, const QString& id, const QSet<QString>& visited)
+{
+    if (id.isEmpty() || visited.contains(id))
+        return false;
+    if (Overflow::isOverflowIdOf(messageId, id))
+        return true;
+    print(operation, QStringLiteral("the link \"%1\" is no overflow document of %2; the chain ends").arg(id, messageId));
+    return false;
+}
+
+// Whether `a` goes after `b` (b is newer); false whenever either lacks a time.
+bool newerFirstAfter(const QVariantMap& a, const QVariantMap& b)
+{
+    const auto ta = createdAtOf(a);
+    const auto tb = createdAtOf(b);
+    return ta && tb && *tb > *ta;
+}
+
+} // namespace
+
+QCoro::Task<MessageFirestoreSaveResult> MessageFirestorePersistenceHelper::saveMessage(
+    QString collectionPath, MessageModel message, std::optional<QString> previousOverflowNextPartId)
+{
+    const MessageFirestoreSavePlan plan = Overflow::splitMessage(message);
+    QList<FirestoreDocumentSet> sets;
+    QSet<QString> written;
+    for (const MessageFirestoreOverflowDoc& doc : plan.overflowDocs) {
+        sets.append({doc.id, doc.data});
+        written.insert(doc.id);
+    }
+    sets.append({message.uid, plan.primary});
+    auto commit = CRUDFirestore::instance().commitDocumentSets(collectionPath, sets);
+    const bool committed = co_await commit;
+    if (!committed)
+        co_return MessageFirestoreSaveResult{};
+    const QString previous = previousOverflowNextPartId.value_or(QString()).trimmed();
+    if (!previous.isEmpty() && previous != plan.firstOverflowId.value_or(QString())) {
+        auto deletion = deleteOverflowChain(collectionPath, message.uid, previous, written);
+        co_await deletion;
+    }
+    co_return MessageFirestoreSaveResult{true, plan.firstOverflowId};
+}
+
+QCoro::Task<bool> MessageFirestorePersistenceHelper::deleteMessageCascade(QString collectionPath, QString messageId,
+                                                                           QString firstOverflowId)
+{
+    if (!firstOverflowId.trimmed().isEmpty()) {
+        auto chain = deleteOverflowChain(collectionPath, messageId, firstOverflowId.trimmed());
+        co_await chain;
+    }
+    auto primary = CRUDFirestore::instance().deleteDocument(collectionPath, messageId);
+    co_return co_await primary;
+}
+
+QCoro::Task<void> MessageFirestorePersistenceHelper::deleteOverflowChain(QString collectionPath, QString messageId,
+                                                                         QString firstOverflowId, QSet<QString> keep)
+{
+    QSet<QString> visited;
+    QString current = firstOverflowId.trimmed();
+    while (!keep.contains(current) && mayFollow("deleteOverflowChain", messageId, current, visited)) {
+        visited.insert(current);
+        auto read = CRUDFirestore::instance().getDocument(collectionPath, current);
+        const std::optional<QVariantMap> document = co_await read;
+        const QString next = Overflow::overflowNextPartIdFromMap(document.value_or(QVariantMap())).value_or(QString());
+        auto deletion = CRUDFirestore::instance().deleteDocument(collectionPath, current);
+        co_await deletion;
+        current = next;
+    }
+}
+
+QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchOverflowMaps(
+    QString collectionPath, QString messageId, std::optional<QString> firstOverflowId)
+{
+    QList<QVariantMap> maps;
+    QSet<QString> visited;
+    QString current = firstOverflowId.value_or(QString()).trimmed();
+    while (mayFollow("fetchOverflowMaps", messageId, current, visited)) {
+        visited.insert(current);
+        auto read = CRUDFirestore::instance().getDocument(collectionPath, current);
+        const std::optional<QVariantMap> document = co_await read;
+        if (!document)
+            break;
+        maps.append(*document);
+        current = Overflow::overflowNextPartIdFromMap(*document).value_or(QString());
+    }
+    co_return maps;
+}
+
+QCoro::Task<MessageModel> MessageFirestorePersistenceHelper::loadMergedMessage(QString collectionPath,
+                                                                               QVariantMap primary)
+{
+    const MessageModel head = Overflow::readPrimary(primary);
+    auto chain = fetchOverflowMaps(collectionPath, head.uid, head.overflowNextPartId);
+    const QList<QVariantMap> overflowMaps = co_await chain;
+    co_return Overflow::mergeFromMaps(overflowMaps, primary);
+}
+
+QList<MessageModel> MessageFirestorePersistenceHelper::mapPrimaryMessages(const QList<QVariantMap>& primaryMaps)
+{
+    QList<MessageModel> messages;
+    for (const QVariantMap& map : primaryMaps) {
+        try {
+            messages.append(Overflow::readPrimary(map));
+        } catch (const std::exception& error) {
+            print("mapPrimaryMessages", QStringLiteral("skipping message %1: %2")
+                                            .arg(map.value(QStringLiteral("uid")).toString(), error.what()));
+        }
+    }
+    return messages;
+}
+
+QCoro::Task<QList<MessageModel>> MessageFirestorePersistenceHelper::loadMessagesProgressive(
+    QString collectionPath, Progress progress, QList<QVariantMap> primaryMaps)
+{
+    if (primaryMaps.isEmpty())
+        co_return QList<MessageModel>();
+    QList<MessageModel> messages;
+    QList<int> sourceOf; // index into primaryMaps of each message
+    const auto readAt = [&](int index) {
+        try {
+            messages.append(Overflow::readPrimary(primaryMaps.at(index)));
+            sourceOf.append(index);
+        } catch (const std::exception& error) {
+            print("loadMessagesProgressive",
+                  QStringLiteral("skipping message %1: %2")
+                      .arg(primaryMaps.at(index).value(QStringLiteral("uid")).toString(), error.what()));
+        }
+    };
+    const int total = int(primaryMaps.size());
+    const int head = std::min(total, firstPaintMessageCount);
+    for (int i = 0; i < head; ++i)
+        readAt(i);
+    if (progress)
+        progress(messages);
+    for (int i = head; i < total; ++i) {
+        readAt(i);
+        if ((i - head + 1) % yieldEveryMessages == 0)
+            co_await yieldToEventLoop();
+    }
+    if (progress)
+        progress(messages);
+
+    for (int m = 0; m < messages.size(); ++m) {
+        if (!messages.at(m).overflowNextPartId)
+            continue;
+        co_await yieldToEventLoop();
+        auto merged = loadMergedMessage(collectionPath, primaryMaps.at(sourceOf.at(m)));
+        messages[m] = co_await merged;
+    }
+    co_return messages;
+}
+
+QList<QueryDescending> MessageFirestorePersistenceHelper::primaryMessageQueryOrderings()
+{
+    return {QueryDescending{AppConstant::fieldIsOverflowPart, false},
+            QueryDescending{QStringLiteral("createdAt"), true}};
+}
+
+QList<QVariantMap> MessageFirestorePersistenceHelper::sortPrimaryMessageDocsByCreatedAtDesc(
+    const QList<QVariantMap>& maps)
+{
+    // A merge sort of our own: the order is not a strict weak one (maps without
+    // a time equal everything), which the library's sorts do not allow.
+    QList<QVariantMap> items = maps;
+    QList<QVariantMap> buffer(items.size());
+    for (qsizetype width = 1; width < items.size(); width *= 2) {
+        for (qsizetype left = 0; left < items.size(); left += 2 * width) {
+            const qsizetype mid = std::min(left + width, items.size());
+            const qsizetype right = std::min(left + 2 * width, items.size());
+            qsizetype i = left, j = mid, out = left;
+            while (i < mid && j < right)
+                buffer[out++] = newerFirstAfter(items.at(i), items.at(j)) ? items.at(j++) : items.at(i++);
+            while (i < mid)
+                buffer[out++] = items.at(i++);
+            while (j < right)
+                buffer[out++] = items.at(j++);
+        }
+        std::swap(items, buffer);
+    }
+    return items;
+}
+
+QList<QVariantMap> MessageFirestorePersistenceHelper::primaryMessageDocs(const QList<QVariantMap>& maps)
+{
+    QList<QVariantMap> primaries;
+    for (const QVariantMap& map : maps)
+        if (!Overflow::isOverflowPartMap(map))
+            primaries.append(map);
+    return primaries;
+}
+
+QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(
+    QString collectionPath, bool includeCreatedAtOrder)
+{
+    FirestorePageOptions options;
+    options.orderings = includeCreatedAtOrder ? primaryMessageQueryOrderings()
+                                              : QList<QueryDescending>{{AppConstant::fieldIsOverflowPart, false}};
+    const QList<QueryCondition> conditions = {
+        QueryCondition{AppConstant::fieldIsOverflowPart, true, QueryType::isNotEqualTo}};
+    QList<QVariantMap> collected;
+    for (;;) {
+        auto request = CRUDFirestore::instance().getDocumentsConditionsPage(collectionPath, conditions,
+                                                                            primaryPageSize, options);
+        const std::optional<FirestorePageResult> page = co_await request;
+        if (!page)
+            break;
+        collected.append(page->documents);
+        if (!page->hasMore)
+            break;
+        options.startAfter = page->lastDocument;
+    }
+    co_return sortPrimaryMessageDocsByCreatedAtDesc(primaryMessageDocs(collected));
+}

@@ -1,0 +1,287 @@
+#include "services/project/create_project_flow_helper.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_controller/controller_project.h"
+#include "model/project/project_type.h"
+#include "services/project/scaffold/dart_package_name_helper.h"
+#include "services/git/git_workflow_helper.h"
+#include "services/project/project_brand_identity_helper.h"
+#include "services/project/project_cloud_template_helper.h"
+#include "services/project/project_collaborator_workspace_helper.h"
+#include "services/project/project_deletion_helper.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_export_helper.h"
+#include "services/project/project_local_template_helper.h"
+#include "services/project/project_native_identity_helper.h"
+#include "services/project/project_open_warmup_helper.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace {
+
+void print(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+std::optional<CreateProjectFlowHelper::Neighbours>& overridden()
+{
+    static std::optional<CreateProjectFlowHelper::Neighbours> neighbours;
+    return neighbours;
+}
+
+CreateProjectFlowHelper::Neighbours neighbours()
+{
+    return overridden() ? *overridden() : CreateProjectFlowHelper::applicationNeighbours();
+}
+
+// Marks the token's run for as long as the pipeline's frame lives.
+struct RunMark {
+    std::shared_ptr<CreateProjectFlowCancelToken> token;
+    explicit RunMark(std::shared_ptr<CreateProjectFlowCancelToken> t) : token(std::move(t)) { token->beginRun(); }
+    ~RunMark() { token->endRun(); }
+    RunMark(const RunMark&) = delete;
+    RunMark& operator=(const RunMark&) = delete;
+};
+
+// A step's name for the user: its progress text without the ellipsis.
+QString stepName(const QString& detail)
+{
+    QString name = detail;
+    if (name.endsWith(QChar(0x2026)))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
+void CreateProjectFlowCancelToken::checkCancelled() const
+{
+    if (m_cancelled)
+        throw CreateProjectFlowCancelledException();
+}
+
+void CreateProjectFlowCancelToken::endRun()
+{
+    if (m_running > 0 && --m_running == 0)
+        Q_EMIT stopped();
+}
+
+QCoro::Task<void> CreateProjectFlowCancelToken::waitUntilStopped()
+{
+    while (m_running > 0) {
+        auto stopping = qCoro(this, &CreateProjectFlowCancelToken::stopped);
+        co_await stopping;
+    }
+}
+
+CreateProjectFlowHelper::Neighbours CreateProjectFlowHelper::applicationNeighbours()
+{
+    Neighbours n;
+    n.memberUid = [] {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user ? user->uid() : QString();
+    };
+    n.scaffoldNewProject = [](QString description, QString packageName, QString projectId, QString projectName,
+                              QString typeId) -> QCoro::Task<std::pair<std::optional<QString>, QString>> {
+        auto scaffolding = appContainer().read(projectController).scaffoldNewProject(description, packageName,
+                                                                                     projectId, projectName, typeId);
+        const ControllerProject::ScaffoldOutcome outcome = co_await scaffolding;
+        co_return std::pair{outcome.root, outcome.failure};
+    };
+    n.linkProjectFromDisk = [](QString description, QString root, QString name, QString projectId, QString typeId,
+                               bool watchDisk) {
+        return appContainer().read(projectController).linkProjectFromDisk(description, root, name, projectId, typeId,
+                                                                          QString(), watchDisk);
+    };
+    n.upsertProjectLocally = [](const ProjectModel& project) {
+        appContainer().read(dashboardController).upsertProjectLocally(project);
+    };
+    n.removeProjectLocally = [](const QString& id) { appContainer().read(dashboardController).removeProjectLocally(id); };
+    n.clearProjectIfCurrent = [](const QString& id) {
+        auto& controller = appContainer().read(projectController);
+        if (controller.selectedProject() && controller.selectedProject()->uid == id)
+            controller.clearProject();
+    };
+    n.setLastExportPath = [](const QString& folder, bool watchDisk) {
+        appContainer().read(ideSessionController).setLastExportPath(folder, watchDisk);
+    };
+    n.deleteRemoteProject = &ProjectDeletionHelper::deleteRemoteProject;
+    n.ensureReadyForEditor = &ProjectOpenReadinessHelper::ensureReadyForEditor;
+    return n;
+}
+
+void CreateProjectFlowHelper::setNeighbours(std::optional<Neighbours> neighbours)
+{
+    overridden() = std::move(neighbours);
+}
+
+bool CreateProjectFlowHelper::hasRequiredMarkers(const QString& root, const QString& typeId)
+{
+    for (const QString& marker : ProjectCloudTemplateHelper::requiredMarkerPathsForType(typeId))
+        if (!QFileInfo(root + QLatin1Char('/') + marker).isFile())
+            return false;
+    return true;
+}
+
+QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewProject(
+    ProjectModel project, std::shared_ptr<CreateProjectFlowCancelToken> token, Progress onProgress,
+    std::optional<QString> iconPath, CreateProjectProvisionOptions options)
+{
+    const Neighbours n = neighbours();
+    const QString uid = n.memberUid ? n.memberUid() : QString();
+    if (uid.isEmpty())
+        co_return CreateProjectProvisionResult{std::nullopt, QString(), QStringLiteral("No signed-in user")};
+    if (!token)
+        token = std::make_shared<CreateProjectFlowCancelToken>();
+    const RunMark mark(token);
+
+    const bool flutter = ProjectType::fromId(project.typeId).isFlutter;
+    QString step;
+    const auto checkpoint = [&] { token->checkCancelled(); };
+    const auto report = [&](double fraction, const QString& detail) {
+        token->checkCancelled();
+        step = detail;
+        if (onProgress)
+            onProgress(fraction, detail);
+    };
+    const auto failed = [&](const QString& error) {
+        return CreateProjectProvisionResult{std::nullopt, stepName(step), error};
+    };
+
+    try {
+        report(0.02, QStringLiteral("Creating workspace…"));
+        auto making = ProjectExportHelper::instance().ensureEmptyProjectDirectory(project.uid);
+        co_await making;
+        checkpoint();
+
+        std::optional<QString> root;
+        if (const std::optional<QString> staged = ProjectLocalTemplateHelper::resolveStagedTemplateRoot(project.typeId)) {
+            report(0.08, QStringLiteral("Copying project template…"));
+            auto destinationTask = ProjectExportHelper::instance().computeProjectPath(project.uid);
+            const QString destination = co_await destinationTask;
+            auto copying = ProjectLocalTemplateHelper::copyStagedTemplateTo(
+                *staged, destination, project.typeId, [token] { token->checkCancelled(); },
+                [&](double fraction, const QString& detail) {
+                    report(0.08 + 0.62 * fraction, detail.isEmpty() ? QStringLiteral("Copying template…") : detail);
+                });
+            const bool copied = co_await copying;
+            checkpoint();
+            const QString candidate = ProjectDiskSyncHelper::resolveSupportedProjectRoot(destination).value_or(destination);
+            if (copied && QFileInfo(candidate).isDir() && ProjectDiskSyncHelper::isSupportedProjectRoot(candidate) &&
+                hasRequiredMarkers(candidate, project.typeId))
+                root = candidate;
+        }
+
+        const QString bundleId = options.bundleId.trimmed();
+        if (!root) {
+            report(0.12, flutter ? QStringLiteral("Setting up Flutter project…") : QStringLiteral("Setting up web project…"));
+            auto clearing = ProjectExportHelper::instance().deleteManagedLocalProject(project.localDiskPath, project.uid);
+            co_await clearing;
+            const QString packageName = !bundleId.isEmpty()
+                                            ? ProjectNativeIdentityHelper::packageNameFromBundleId(bundleId)
+                                            : DartPackageNameHelper::fromProjectName(project.name);
+            auto scaffolding =
+                n.scaffoldNewProject(project.description, packageName, project.uid, project.name, project.typeId);
+            const auto [scaffolded, failure] = co_await scaffolding;
+            checkpoint();
+            if (!scaffolded)
+                co_return failed(failure.isEmpty() ? QStringLiteral("Could not create the local project.") : failure);
+            if (!hasRequiredMarkers(*scaffolded, project.typeId))
+                co_return failed(QStringLiteral("The project files are incomplete."));
+            root = scaffolded;
+        }
+
+        report(0.78, QStringLiteral("Applying project name…"));
+        auto personalizing = ProjectExportHelper::instance().personalizeSeededProject(project.name, *root, project.typeId);
+        co_await personalizing;
+        checkpoint();
+        if (!bundleId.isEmpty()) {
+            auto repairing = ProjectExportHelper::instance().repairTemplatePackageImports(
+                ProjectNativeIdentityHelper::packageNameFromBundleId(bundleId), *root, project.typeId);
+            co_await repairing;
+        }
+        // The canonical remote files of Flutter projects come with the
+        // Flutter templates.
+
+        if (iconPath && !iconPath->trimmed().isEmpty()) {
+            report(0.82, QStringLiteral("Applying project icon…"));
+            auto applying = ProjectIconHelper::applyProjectIcon(*root, *iconPath, project.typeId);
+            co_await applying;
+        }
+
+        report(0.84, QStringLiteral("Applying app title & identity…"));
+        auto native = ProjectNativeIdentityHelper::apply(project.name, options, *root, project.typeId);
+        co_await native;
+        auto brand = ProjectBrandIdentityHelper::applyFromWizard(project.name, iconPath, *root, options.websiteUrl);
+        co_await brand;
+        checkpoint();
+
+        report(0.85, QStringLiteral("Preparing first version…"));
+        GitWorkflowHelper::deleteProjectGitDir(*root);
+        auto linking = n.linkProjectFromDisk(project.description, *root, project.name, project.uid, project.typeId, false);
+        co_await linking;
+        n.upsertProjectLocally(project.copyWith({.localDiskPath = *root}));
+        ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(*root, uid, project.uid);
+        n.setLastExportPath(*root, false);
+        checkpoint();
+
+        report(0.86, QStringLiteral("Verifying project files…"));
+        const bool ready = n.ensureReadyForEditor(*root, project.typeId);
+        checkpoint();
+        if (!ready) {
+            print(QStringLiteral("CreateProjectFlowHelper: project not ready after provision (") + *root +
+                  QLatin1Char(')'));
+            co_return failed(QStringLiteral("The project files are not ready for the editor."));
+        }
+
+        report(1.0, QStringLiteral("Project ready"));
+        co_return CreateProjectProvisionResult{root, QString(), QString()};
+    } catch (const CreateProjectFlowCancelledException&) {
+        throw;
+    } catch (const std::exception& error) {
+        print(QStringLiteral("CreateProjectFlowHelper.provisionNewProject: ") + stepName(step) +
+              QStringLiteral(" failed — ") + QString::fromUtf8(error.what()));
+        co_return failed(QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> CreateProjectFlowHelper::abortProvisioning(ProjectModel project,
+                                                             std::function<void(const QString&)> onProgress,
+                                                             std::shared_ptr<CreateProjectFlowCancelToken> token)
+{
+    const Neighbours n = neighbours();
+    const auto tell = [&](const QString& text) {
+        if (onProgress)
+            onProgress(text);
+    };
+    if (token) {
+        auto waiting = token->waitUntilStopped();
+        co_await waiting;
+    }
+    tell(QStringLiteral("Removing local project files…"));
+    try {
+        auto removing = ProjectExportHelper::instance().deleteManagedLocalProject(project.localDiskPath, project.uid);
+        co_await removing;
+    } catch (const std::exception& error) {
+        print(QStringLiteral("CreateProjectFlowHelper.abortProvisioning: local cleanup failed — ") +
+              QString::fromUtf8(error.what()));
+    }
+    tell(QStringLiteral("Removing cloud project data…"));
+    try {
+        auto deleting = n.deleteRemoteProject(project.uid);
+        co_await deleting;
+    } catch (const std::exception& error) {
+        print(QStringLiteral("CreateProjectFlowHelper.abortProvisioning: remote cleanup failed — ") +
+              QString::fromUtf8(error.what()));
+    }
+    tell(QStringLiteral("Finishing cleanup…"));
+    n.clearProjectIfCurrent(project.uid);
+    n.removeProjectLocally(project.uid);
+}

@@ -1,0 +1,6 @@
+#include "services/project/preview_lifecycle_helper.h"
+
+QCoro::Task<void> PreviewLifecycleHelper::stopAllPreviewBuilds()
+{
+    co_return;
+}

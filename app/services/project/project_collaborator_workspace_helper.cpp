@@ -1,0 +1,136 @@
+#include "services/project/project_collaborator_workspace_helper.h"
+
+#include "infra/locale/get_storage_helper.h"
+#include "infra/file_system/safe_join.h"
+#include "services/ide/ide_task_progress_helper.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_export_helper.h"
+#include "services/project/project_workspace_helper.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace {
+
+QString slashes(const QString& path)
+{
+    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+std::optional<QString> existingRoot(const QString& folder)
+{
+    const QString root = ProjectDiskSyncHelper::resolveSupportedProjectRoot(folder).value_or(folder);
+    const QFileInfo info(root);
+    if (info.exists() && info.isDir())
+        return root;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString ProjectCollaboratorWorkspaceHelper::storageKey(const QString& memberUid, const QString& projectId)
+{
+    return QLatin1String(storagePrefix) + projectId + QLatin1Char('_') + memberUid;
+}
+
+std::optional<QString> ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(const QString& memberUid,
+                                                                             const QString& projectId)
+{
+    const QVariant value = GetStorageHelper::instance().getByKey(storageKey(memberUid, projectId));
+    const QString text = value.isNull() ? QString() : slashes(value.toString());
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+void ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(const QString& folder, const QString& memberUid,
+                                                            const QString& projectId)
+{
+    GetStorageHelper::instance().setByKey(storageKey(memberUid, projectId), slashes(folder));
+}
+
+std::optional<QString> ProjectCollaboratorWorkspaceHelper::projectIdFromStorageKey(const QString& key,
+                                                                                  const QString& memberUid)
+{
+    const QString prefix = QLatin1String(storagePrefix);
+    const QString suffix = QLatin1Char('_') + memberUid;
+    if (!key.startsWith(prefix) || !key.endsWith(suffix) || key.size() <= prefix.size() + suffix.size())
+        return std::nullopt;
+    return key.mid(prefix.size(), key.size() - prefix.size() - suffix.size());
+}
+
+QCoro::Task<bool> ProjectCollaboratorWorkspaceHelper::isTrustedDocumentFolder(QString folder, ProjectModel project)
+{
+    ProjectExportHelper& exports = ProjectExportHelper::instance();
+    auto managedTask = exports.managedProjectsRoot();
+    const QString managed = co_await managedTask;
+    bool inside = SafeJoin::isInside(managed, folder) &&
+                  ProjectExportHelper::normalizeDirectoryPath(folder) != ProjectExportHelper::normalizeDirectoryPath(managed);
+    if (!inside) {
+        try {
+            auto documentsTask = exports.documentsExportRoot();
+            const QString documents = co_await documentsTask;
+            inside = SafeJoin::isInside(documents, folder) && ProjectExportHelper::normalizeDirectoryPath(folder) !=
+                                                                   ProjectExportHelper::normalizeDirectoryPath(documents);
+        } catch (const std::exception&) {
+            inside = false;
+        }
+    }
+    co_return inside && ProjectWorkspaceHelper::diskPathMatchesProjectSources(folder, {}, project.name);
+}
+
+QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(QString memberUid,
+                                                                                                  ProjectModel project)
+{
+    if (memberUid.isEmpty())
+        co_return std::nullopt;
+    if (const auto remembered = loadMemberDiskPath(memberUid, project.uid))
+        if (const auto root = existingRoot(*remembered))
+            co_return root;
+    const QString documentPath = project.localDiskPath.value_or(QString()).trimmed();
+    if (project.isOwner(memberUid) && !documentPath.isEmpty()) {
+        if (const auto root = existingRoot(slashes(documentPath))) {
+            auto trusted = isTrustedDocumentFolder(*root, project);
+            if (co_await trusted)
+                co_return root;
+        }
+    }
+    QStringList none;
+    auto managed = ProjectExportHelper::instance().resolveManagedProjectPath(project.localDiskPath, project.uid,
+                                                                             project.name, none);
+    const std::optional<QString> folder = co_await managed;
+    if (folder)
+        co_return existingRoot(*folder);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(QString memberUid,
+                                                                                              ProjectModel project,
+                                                                                              bool requireMembership,
+                                                                                              bool showProgress)
+{
+    if (requireMembership && !project.memberUids.contains(memberUid))
+        co_return std::nullopt;
+    auto resolving = resolveMemberProjectRoot(memberUid, project);
+    if (const std::optional<QString> found = co_await resolving) {
+        saveMemberDiskPath(*found, memberUid, project.uid);
+        co_return found;
+    }
+    try {
+        auto make = ProjectExportHelper::instance().ensureEmptyProjectDirectory(project.uid);
+        QString folder;
+        if (showProgress) {
+            auto shown = IdeTaskProgressHelper::run(std::move(make), QString::fromUtf8("Setting up project\u2026"));
+            folder = co_await shown;
+        } else {
+            folder = co_await make;
+        }
+        const QString root = ProjectDiskSyncHelper::resolveSupportedProjectRoot(folder).value_or(folder);
+        saveMemberDiskPath(root, memberUid, project.uid);
+        co_return root;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("ProjectCollaboratorWorkspaceHelper.ensureLocalWorkspace: ") +
+                                    QString::fromUtf8(error.what()) + QLatin1Char('\n');
+        co_return std::nullopt;
+    }
+}

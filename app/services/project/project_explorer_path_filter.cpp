@@ -1,0 +1,43 @@
+#include "services/project/project_explorer_path_filter.h"
+
+#include "services/ai/ai_confidential_asset_catalog.h"
+#include "services/ai/orvane_cursor_skill_sync_helper.h"
+#include "services/project/project_disk_walk_helper.h"
+
+namespace {
+
+QString normalize(const QString& path)
+{
+    QString text = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed();
+    while (text.size() > 1 && text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
+}
+
+bool isVisible(const QString& normal, const std::optional<QString>& content)
+{
+    if (normal.isEmpty())
+        return false;
+    if (OrvaneCursorSkillSyncHelper::isOrvaneLeakPath(normal) || AiConfidentialAssetCatalog::isConfidentialPath(normal))
+        return false;
+    if (normal == QLatin1String(".orvane") || normal.startsWith(QLatin1String(".orvane/")))
+        return false;
+    return !(content && OrvaneCursorSkillSyncHelper::isOrvaneLeakText(*content));
+}
+
+} // namespace
+
+namespace ProjectExplorerPathFilter {
+
+bool shouldShow(const QString& path)
+{
+    return isVisible(normalize(path), std::nullopt);
+}
+
+bool shouldExposeToUser(const QString& path, const std::optional<QString>& content)
+{
+    const QString normal = normalize(path);
+    return isVisible(normal, content) && !ProjectDiskWalkHelper::isHeavyGeneratedPath(normal);
+}
+
+} // namespace ProjectExplorerPathFilter

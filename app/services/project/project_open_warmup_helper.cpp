@@ -1,0 +1,68 @@
+#include "services/project/project_open_warmup_helper.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
+#include "services/ide/editor_workspace_readiness_helper.h"
+#include "services/project/project_cloud_template_helper.h"
+#include "services/project/project_disk_read_cache.h"
+#include "services/project/project_disk_sync_helper.h"
+
+#include <QCoro/QCoroFuture>
+
+#include <QFileInfo>
+
+namespace ProjectOpenReadinessHelper {
+
+bool ensureReadyForEditor(const QString& folder, const QString& typeId)
+{
+    const QString root = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QFileInfo info(root);
+    if (root.isEmpty() || !info.exists() || !info.isDir())
+        return false;
+    for (const QString& marker : ProjectCloudTemplateHelper::requiredMarkerPathsForType(typeId)) {
+        const QFileInfo file(root + QLatin1Char('/') + marker);
+        if (!file.exists() || !file.isFile())
+            return false;
+    }
+    return ProjectDiskSyncHelper::isSupportedProjectRoot(root);
+}
+
+} // namespace ProjectOpenReadinessHelper
+
+namespace ProjectOpenWarmupHelper {
+
+QCoro::Task<void> warmupForEditor(int diskRevision, Progress onProgress, ProjectModel project, QString projectId,
+                                  QString folder)
+{
+    const QString root = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (root.isEmpty() || projectId.isEmpty())
+        co_return;
+    const auto report = [&](double fraction, const QString& detail) {
+        if (onProgress)
+            onProgress(fraction, detail);
+    };
+    report(0.05, QString::fromUtf8("Loading project files\u2026"));
+    // The three reads run side by side; their results only fill the caches.
+    auto text = ProjectDiskReadCache::textFilesAsync(diskRevision, projectId, root);
+    auto paths = ProjectDiskReadCache::diskPaths(diskRevision, root);
+    auto explorer = ProjectDiskReadCache::explorerDiskPaths(diskRevision, root);
+    co_await text;
+    co_await paths;
+    co_await explorer;
+
+    report(0.7, QString::fromUtf8("Preparing workspace\u2026"));
+    ControllerCursorWorkspace& index = appContainer().read(cursorWorkspaceController);
+    index.attachProject(root);
+    auto refresh = index.refreshStatus();
+    co_await refresh;
+
+    if (project.uid == projectId) {
+        report(0.85, QString::fromUtf8("Analysing project\u2026"));
+        if (const auto analysisRoot = EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(root))
+            appContainer().read(editorLanguageController).attachProject(*analysisRoot, project.typeId);
+    }
+    report(1.0, QStringLiteral("Ready"));
+}
+
+} // namespace ProjectOpenWarmupHelper

@@ -1,0 +1,171 @@
+// ProjectWorkspaceHelper: the collections of a project's files as file
+// models, and the preview and export sets built from them.
+
+#include "services/project/project_workspace_helper.h"
+
+#include "model/project/project_type.h"
+#include "infra/clock/app_clock.h"
+#include "infra/file_system/file_system_exception.h"
+#include "services/project/project_disk_read_cache.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_explorer_path_filter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+void sortByPath(QList<FileModel>& files)
+{
+    std::sort(files.begin(), files.end(), [](const FileModel& a, const FileModel& b) { return a.path < b.path; });
+}
+
+void collectTextFiles(const QString& folder, const QString& root, const QString& projectId, QList<FileModel>& out)
+{
+    QDir dir(folder);
+    if (!dir.isReadable()) {
+        qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper._collectTextFilesFromDisk: ") +
+                                    QString::fromStdString(
+                                        FileSystemException(QStringLiteral("Directory listing failed"), folder, EACCES).what());
+        return;
+    }
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString relative = ProjectWorkspaceHelper::relativePath(entry.absoluteFilePath(), root);
+        if (relative.isEmpty())
+            continue;
+        if (entry.isDir()) {
+            if (!ProjectDiskSyncHelper::shouldSkipWalkDirectory(relative))
+                collectTextFiles(entry.absoluteFilePath(), root, projectId, out);
+            continue;
+        }
+        if (!entry.isFile() || !ProjectWorkspaceHelper::isEditableTextPath(relative) ||
+            ProjectDiskSyncHelper::shouldIgnorePath(relative))
+            continue;
+        try {
+            out.append(FileModel{ProjectWorkspaceHelper::fileDocIdFromPath(relative), projectId, relative,
+                                 ProjectWorkspaceHelper::readTextFileSync(entry.absoluteFilePath()),
+                                 ProjectWorkspaceHelper::languageForPath(relative), entry.lastModified()});
+        } catch (const std::exception& error) {
+            qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper.textFilesFromDisk: ") +
+                                        QString::fromStdString(error.what());
+        }
+    }
+}
+
+} // namespace
+
+QString ProjectWorkspaceHelper::fileDocIdFromPath(const QString& relativePath)
+{
+    return QString(relativePath).replace(QLatin1Char('/'), QStringLiteral("__"));
+}
+
+QList<FileModel> ProjectWorkspaceHelper::textFilesFromDisk(const QString& projectId, const QString& root)
+{
+    QList<FileModel> files;
+    const QFileInfo info(root);
+    if (!info.exists() || !info.isDir())
+        return files;
+    collectTextFiles(root, root, projectId, files);
+    sortByPath(files);
+    return files;
+}
+
+QList<FileModel> ProjectWorkspaceHelper::dartFilesFromDisk(const QString& projectId, const QString& root)
+{
+    QList<FileModel> files;
+    const QString lib = root + QStringLiteral("/lib");
+    const QFileInfo info(lib);
+    if (!info.exists() || !info.isDir())
+        return files;
+    if (!QDir(lib).isReadable())
+        throw FileSystemException(QStringLiteral("Directory listing failed"), lib, EACCES);
+    const QDateTime now = AppClock::instance().nowUtc().toLocalTime();
+    QDirIterator it(lib, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = relativePath(path, root);
+        if (relative.isEmpty() || !path.endsWith(QLatin1String(".dart")))
+            continue;
+        try {
+            files.append(FileModel{fileDocIdFromPath(relative), projectId, relative, readTextFileSync(path),
+                                   QStringLiteral("dart"), now});
+        } catch (const std::exception& error) {
+            qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper.dartFilesFromDisk: ") +
+                                        QString::fromStdString(error.what());
+        }
+    }
+    sortByPath(files);
+    return files;
+}
+
+QList<FileModel> ProjectWorkspaceHelper::mergeFileModelsByPath(const QList<FileModel>& base,
+                                                               const QList<FileModel>& overlay)
+{
+    if (base.isEmpty())
+        return overlay;
+    if (overlay.isEmpty())
+        return base;
+    QHash<QString, FileModel> byPath;
+    for (const FileModel& file : base)
+        byPath.insert(file.path, file);
+    for (const FileModel& file : overlay)
+        byPath.insert(file.path, file);
+    QList<FileModel> merged = byPath.values();
+    sortByPath(merged);
+    return merged;
+}
+
+QCoro::Task<QList<FileModel>> ProjectWorkspaceHelper::runtimePreviewFiles(QList<FileModel> files, int revision,
+                                                                          ContentOverride contentOverride,
+                                                                          std::optional<QString> root,
+                                                                          QString projectId, QString typeId)
+{
+    if (!root || projectId.isEmpty())
+        co_return files;
+    QList<FileModel> disk;
+    if (ProjectType::fromId(typeId).isFlutter) {
+        auto read = ProjectDiskReadCache::dartFiles(revision, projectId, *root);
+        disk = co_await read;
+    } else {
+        auto read = ProjectDiskReadCache::textFiles(revision, projectId, *root);
+        disk = co_await read;
+    }
+    QList<FileModel> merged = mergeFileModelsByPath(disk, files);
+    if (!contentOverride)
+        co_return merged;
+    const QDateTime now = AppClock::instance().nowUtc();
+    for (FileModel& file : merged) {
+        const std::optional<QString> text = contentOverride(file.path);
+        if (text && *text != file.content) {
+            file.content = *text;
+            file.updatedAt = now;
+        }
+    }
+    co_return merged;
+}
+
+QCoro::Task<QList<FileModel>> ProjectWorkspaceHelper::filesForExport(QList<FileModel> files, int revision,
+                                                                     ContentOverride contentOverride,
+                                                                     std::optional<QString> root, QString projectId,
+                                                                     QString typeId)
+{
+    auto preview = runtimePreviewFiles(std::move(files), revision, std::move(contentOverride), std::move(root),
+                                       std::move(projectId), std::move(typeId));
+    QList<FileModel> all = co_await preview;
+    QList<FileModel> exposed;
+    for (const FileModel& file : all)
+        if (ProjectExplorerPathFilter::shouldExposeToUser(file.path, file.content))
+            exposed.append(file);
+    co_return exposed;
+}

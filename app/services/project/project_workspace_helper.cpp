@@ -1,0 +1,503 @@
+// ProjectWorkspaceHelper: the disk operations. Every relative path goes
+// through safeJoin first; see the header for the conventions.
+
+#include "services/project/project_workspace_helper.h"
+
+#include "infra/file_system/atomic_file_writer.h"
+#include "infra/file_system/file_system_exception.h"
+#include "infra/file_system/safe_join.h"
+#include "services/project/scaffold/dart_package_name_helper.h"
+#include "services/project/project_disk_sync_helper.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+constexpr int sourceSampleLimit = 20;
+
+void print(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+void printFailure(const char* operation, const QString& error)
+{
+    qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper.%1: ").arg(QLatin1String(operation)) + error;
+}
+
+QString describe(const std::exception& error)
+{
+    return QString::fromStdString(error.what());
+}
+
+// The joined path, or none with the refusal printed under the operation's name.
+std::optional<QString> joined(const char* operation, const QString& root, const QString& relativePath)
+{
+    auto full = safeJoin(root, relativePath);
+    if (!full)
+        printFailure(operation, QStringLiteral("refused path outside the project: \"%1\"").arg(relativePath));
+    return full;
+}
+
+bool isFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+bool isFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isDir();
+}
+
+bool existsAny(const QString& path)
+{
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+void makeParent(const QString& path)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent))
+        throw FileSystemException(QStringLiteral("Cannot create directory"), parent, errno);
+}
+
+std::optional<QString> readTextIfExists(const QString& path)
+{
+    if (!isFile(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void copyDirectory(const QString& target, const QString& source)
+{
+    if (!QDir().mkpath(target))
+        throw FileSystemException(QStringLiteral("Cannot create directory"), target, errno);
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString destination = target + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            copyDirectory(destination, entry.absoluteFilePath());
+        } else if (entry.isFile()) {
+            QFile::remove(destination);
+            if (!QFile::copy(entry.absoluteFilePath(), destination))
+                throw FileSystemException(QStringLiteral("Cannot copy file"), entry.absoluteFilePath(), errno);
+        }
+    }
+}
+
+bool deleteAt(const QString& root, const QString& relativePath)
+{
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    const auto full = joined("deletePath", root, rel);
+    if (!full)
+        return false;
+    try {
+        const QFileInfo info(*full);
+        if (info.isFile() || info.isSymLink()) {
+            if (!QFile::remove(*full))
+                throw FileSystemException(QStringLiteral("Cannot delete file"), *full, errno);
+            return true;
+        }
+        if (info.isDir()) {
+            if (!QDir(*full).removeRecursively())
+                throw FileSystemException(QStringLiteral("Cannot delete directory"), *full, errno);
+            return true;
+        }
+        return false;
+    } catch (const std::exception& error) {
+        printFailure("deletePath", describe(error));
+        return false;
+    }
+}
+
+bool renameAt(const QString& root, const QString& fromPath, const QString& toPath)
+{
+    const auto from = joined("renamePath", root, ProjectDiskSyncHelper::normalizePath(fromPath));
+    const auto to = from ? joined("renamePath", root, ProjectDiskSyncHelper::normalizePath(toPath)) : std::nullopt;
+    if (!from || !to)
+        return false;
+    if (!isFile(*from) && !isFolder(*from))
+        return false;
+    // rename(2) replaces an existing target file, as a move in a shell does.
+    if (std::rename(QFile::encodeName(*from).constData(), QFile::encodeName(*to).constData()) != 0) {
+        printFailure("renamePath", FileSystemException(QStringLiteral("Cannot rename"), *from, errno).what());
+        return false;
+    }
+    return true;
+}
+
+bool copyAt(const QString& root, const QString& fromPath, const QString& toPath)
+{
+    const QString fromRel = ProjectDiskSyncHelper::normalizePath(fromPath);
+    const QString toRel = ProjectDiskSyncHelper::normalizePath(toPath);
+    if (fromRel == toRel)
+        return false;
+    const auto from = joined("copyPath", root, fromRel);
+    const auto to = from ? joined("copyPath", root, toRel) : std::nullopt;
+    if (!from || !to)
+        return false;
+    try {
+        if (isFile(*from)) {
+            makeParent(*to);
+            QFile::remove(*to);
+            if (!QFile::copy(*from, *to))
+                throw FileSystemException(QStringLiteral("Cannot copy file"), *from, errno);
+            return true;
+        }
+        if (isFolder(*from)) {
+            // A folder copied into itself would copy its own copy forever.
+            if (SafeJoin::isInside(*from, *to)) {
+                printFailure("copyPath", QStringLiteral("cannot copy \"%1\" into itself").arg(fromRel));
+                return false;
+            }
+            copyDirectory(*to, *from);
+            return true;
+        }
+        return false;
+    } catch (const std::exception& error) {
+        printFailure("copyPath", describe(error));
+        return false;
+    }
+}
+
+} // namespace
+
+QString ProjectWorkspaceHelper::readTextFileSync(const QString& absolutePath)
+{
+    QFile file(absolutePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemException(QStringLiteral("Cannot open file"), absolutePath, errno);
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes.at(0));
+        const auto b1 = static_cast<unsigned char>(bytes.at(1));
+        std::optional<QStringDecoder::Encoding> encoding;
+        if (b0 == 0xFF && b1 == 0xFE)
+            encoding = QStringDecoder::Utf16LE;
+        else if (b0 == 0xFE && b1 == 0xFF)
+            encoding = QStringDecoder::Utf16BE;
+        if (encoding) {
+            QStringDecoder utf16(*encoding, QStringDecoder::Flag::Stateless);
+            return utf16.decode(QByteArrayView(bytes).sliced(2));
+        }
+    }
+    throw FileSystemException(QStringLiteral("Failed to decode data using encoding 'utf-8'"), absolutePath);
+}
+
+std::optional<QString> ProjectWorkspaceHelper::readFileSync(const QString& root, const QString& relativePath)
+{
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    if (!isEditableTextPath(rel))
+        return std::nullopt;
+    const auto full = joined("readFileSync", root, rel);
+    if (!full || !isFile(*full))
+        return std::nullopt;
+    try {
+        return readTextFileSync(*full);
+    } catch (const std::exception& error) {
+        printFailure("readFileSync", describe(error));
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ProjectWorkspaceHelper::readFile(QString root, QString relativePath)
+{
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    if (!isEditableTextPath(rel))
+        co_return std::nullopt;
+    const auto full = safeJoin(root, rel);
+    if (!full || !isFile(*full))
+        co_return std::nullopt;
+    try {
+        co_return readTextFileSync(*full);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+bool ProjectWorkspaceHelper::projectRelativeFileExists(const QString& root, const QString& relativePath)
+{
+    if (relativePath.isEmpty())
+        return false;
+    const auto full = safeJoin(root, ProjectDiskSyncHelper::normalizePath(relativePath));
+    return full && isFile(*full);
+}
+
+std::optional<QString> ProjectWorkspaceHelper::absoluteFilePath(const QString& root, const QString& relativePath)
+{
+    const auto full = safeJoin(root, ProjectDiskSyncHelper::normalizePath(relativePath));
+    if (!full || !isFile(*full))
+        return std::nullopt;
+    return full;
+}
+
+bool ProjectWorkspaceHelper::writeFileSync(const QString& root, const QString& relativePath, const QString& content,
+                                           bool create, bool createEmpty, bool flushToDisk)
+{
+    (void)flushToDisk; // every write is flushed before its rename: that is what makes it atomic
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    const auto full = joined("writeFile", root, rel);
+    if (!full)
+        return false;
+    try {
+        if (!isFile(*full)) {
+            if (!create && !createEmpty) {
+                print(QStringLiteral("ProjectWorkspaceHelper: skipped creating missing file ") + rel);
+                return false;
+            }
+            if (content.isEmpty() && !createEmpty) {
+                print(QStringLiteral("ProjectWorkspaceHelper: skipped creating empty new file ") + rel);
+                return false;
+            }
+        }
+        makeParent(*full);
+        AtomicFileWriter::replaceKeepingAttributes(*full, content.toUtf8());
+        return true;
+    } catch (const std::exception& error) {
+        printFailure("writeFile", describe(error));
+        return false;
+    }
+}
+
+QCoro::Task<bool> ProjectWorkspaceHelper::writeFile(QString root, QString relativePath, QString content, bool create,
+                                                    bool createEmpty, bool flushToDisk)
+{
+    co_return writeFileSync(root, relativePath, content, create, createEmpty, flushToDisk);
+}
+
+bool ProjectWorkspaceHelper::wouldWipeDiskText(const QString& content, const QString& root, const QString& relativePath)
+{
+    if (!content.isEmpty() || !isEditableTextPath(relativePath))
+        return false;
+    const auto disk = readFileSync(root, relativePath);
+    return disk && !disk->isEmpty();
+}
+
+bool ProjectWorkspaceHelper::writeTextFileUnlessDestructiveSync(const QString& root, const QString& relativePath,
+                                                                const QString& content, bool create,
+                                                                bool allowEmptyOverwrite, bool flushToDisk)
+{
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    if (!allowEmptyOverwrite && wouldWipeDiskText(content, root, rel)) {
+        print(QStringLiteral("ProjectWorkspaceHelper: skipped empty overwrite of ") + rel);
+        return false;
+    }
+    return writeFileSync(root, rel, content, create, false, flushToDisk);
+}
+
+QCoro::Task<bool> ProjectWorkspaceHelper::writeTextFileUnlessDestructive(QString root, QString relativePath,
+                                                                         QString content, bool create,
+                                                                         bool allowEmptyOverwrite, bool flushToDisk)
+{
+    co_return writeTextFileUnlessDestructiveSync(root, relativePath, content, create, allowEmptyOverwrite, flushToDisk);
+}
+
+QCoro::Task<bool> ProjectWorkspaceHelper::createEmptyFile(QString root, QString relativePath, QString content)
+{
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    const auto full = joined("createEmptyFile", root, rel);
+    if (!full || isFile(*full))
+        co_return false;
+    co_return writeFileSync(root, rel, content, true, true);
+}
+
+QCoro::Task<bool> ProjectWorkspaceHelper::createDirectory(QString root, QString relativePath)
+{
+    const auto full = joined("createDirectory", root, ProjectDiskSyncHelper::normalizePath(relativePath));
+    if (!full)
+        co_return false;
+    if (!QDir().mkpath(*full)) {
+        printFailure("createDirectory", FileSystemException(QStringLiteral("Cannot create directory"), *full, errno).what());
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ProjectWorkspaceHelper::deletePath(QString root, QString relativePath)
+{
+    co_return deleteAt(root, relativePath);
+}
+
+QCoro::Task<bool> ProjectWorkspaceHelper::renamePath(QString root, QString fromPath, QString toPath)
+{
+    co_return renameAt(root, fromPath, toPath);
+}
+
+QCoro::Task<bool> ProjectWorkspaceHelper::copyPath(QString root, QString fromPath, QString toPath)
+{
+    co_return copyAt(root, fromPath, toPath);
+}
+
+QString ProjectWorkspaceHelper::uniqueSiblingPath(const QString& root, const QString& parentFolder, const QString& name)
+{
+    QString base = name;
+    QString extension;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        base = name.left(dot);
+        extension = name.mid(dot);
+    }
+    QString candidate = joinPath(parentFolder, name);
+    for (int attempt = 1;; ++attempt) {
+        if (!existsAny(root + QLatin1Char('/') + candidate))
+            return candidate;
+        // notes.txt, notes copy.txt, notes copy 2.txt, ...
+        const QString suffix = attempt == 1 ? QStringLiteral(" copy") : QStringLiteral(" copy %1").arg(attempt);
+        candidate = joinPath(parentFolder, base + suffix + extension);
+    }
+}
+
+QCoro::Task<QStringList> ProjectWorkspaceHelper::listFilePathsRecursive(QString root, QString relativePath)
+{
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    QString folder = root;
+    if (!rel.isEmpty()) {
+        const auto full = safeJoin(root, rel);
+        if (!full)
+            co_return QStringList{};
+        if (isFile(*full))
+            co_return QStringList{rel};
+        folder = *full;
+    }
+    if (!isFolder(folder))
+        co_return QStringList{};
+    if (!QDir(folder).isReadable())
+        throw FileSystemException(QStringLiteral("Directory listing failed"), folder, EACCES);
+    QStringList paths;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = ProjectWorkspaceHelper::relativePath(it.next(), root);
+        if (!relative.isEmpty())
+            paths.append(relative);
+    }
+    std::sort(paths.begin(), paths.end());
+    co_return paths;
+}
+
+std::optional<QString> ProjectWorkspaceHelper::pubspecName(const QString& text)
+{
+    static const QRegularExpression line(QStringLiteral("^name:\\s*([A-Za-z0-9_]+)\\s*$"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+std::optional<QString> ProjectWorkspaceHelper::packageJsonName(const QString& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue name = document.object().value(QStringLiteral("name"));
+    if (!name.isString())
+        return std::nullopt;
+    return name.toString();
+}
+
+bool ProjectWorkspaceHelper::diskPathMatchesProjectSources(const QString& diskPath, const QList<FileModel>& cloudFiles,
+                                                           const std::optional<QString>& projectName)
+{
+    const QString folder = ProjectDiskSyncHelper::resolveSupportedProjectRoot(diskPath).value_or(diskPath);
+    if (!isFolder(folder))
+        return false;
+    const auto cloudText = [&](const char* path) -> std::optional<QString> {
+        for (const FileModel& file : cloudFiles)
+            if (file.path == QLatin1String(path))
+                return file.content;
+        return std::nullopt;
+    };
+    const auto reject = [&](const char* what, const QString& disk, const char* against, const QString& other) {
+        print(QStringLiteral("ProjectWorkspaceHelper: linked folder %1 name \"%2\" != %3 \"%4\" \u2014 rejecting %5")
+                  .arg(QLatin1String(what), disk, QLatin1String(against), other, folder));
+        return false;
+    };
+
+    const auto cloudPubspec = cloudText("pubspec.yaml");
+    const auto diskPubspec = readTextIfExists(folder + QStringLiteral("/pubspec.yaml"));
+    if (cloudPubspec && diskPubspec) {
+        const auto diskName = pubspecName(*diskPubspec);
+        const auto cloudName = pubspecName(*cloudPubspec);
+        if (diskName && cloudName && *diskName != *cloudName)
+            return reject("pubspec", *diskName, "project package", *cloudName);
+    } else if (diskPubspec && projectName) {
+        const QString expected = DartPackageNameHelper::fromProjectName(*projectName);
+        const auto diskName = pubspecName(*diskPubspec);
+        if (diskName && *diskName != expected)
+            return reject("pubspec", *diskName, "expected", expected);
+    }
+
+    const auto cloudManifest = cloudText("package.json");
+    const auto diskManifest = readTextIfExists(folder + QStringLiteral("/package.json"));
+    if (cloudManifest && diskManifest) {
+        const auto diskName = packageJsonName(*diskManifest);
+        const auto cloudName = packageJsonName(*cloudManifest);
+        if (diskName && cloudName && *diskName != *cloudName)
+            return reject("package", *diskName, "project package", *cloudName);
+    }
+
+    int checks = 0;
+    for (const FileModel& file : cloudFiles) {
+        const QString path = file.path.trimmed();
+        if (path.isEmpty() || path == QLatin1String("pubspec.yaml") || path == QLatin1String("package.json"))
+            continue;
+        ++checks;
+        const auto probe = safeJoin(folder, path);
+        if (probe && isFile(*probe))
+            return true;
+        if (checks >= sourceSampleLimit)
+            break;
+    }
+    return checks == 0;
+}
+
+QCoro::Task<void> ProjectWorkspaceHelper::syncPreviewFilesToExistingProject(QList<FileModel> files, QString folder)
+{
+    const QString root = ProjectDiskSyncHelper::normalizePath(folder);
+    for (const FileModel& file : files) {
+        if (!isEditableTextPath(file.path))
+            continue;
+        const auto disk = readFileSync(root, file.path);
+        if (disk && *disk == file.content)
+            continue;
+        writeTextFileUnlessDestructiveSync(root, file.path, file.content, true);
+    }
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> ProjectWorkspaceHelper::ensureProjectExport(QList<FileModel>, QString, QString,
+                                                                                QString)
+{
+    co_return std::nullopt;
+}

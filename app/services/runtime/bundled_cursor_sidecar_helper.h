@@ -1,0 +1,56 @@
+#pragma once
+// Installs the agent sidecar program into its managed folder below the
+// runtimes root, with its production dependencies from the committed lockfile,
+// and tells from disk alone whether a (re)install is needed. Holds nothing in
+// memory: every answer is read from disk on each call. The version marker is
+// written last, so an install that fails or is cancelled at any step leaves
+// needsSetup true and the next call installs again.
+
+#include "services/runtime/managed_tool_installer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class BundledCursorSidecarHelper {
+public:
+    // The version the sidecar's scripts declare and a healthy sidecar reports.
+    static inline const QString expectedVersion = QStringLiteral("2.0.17");
+    static constexpr std::chrono::milliseconds installLimit{600000};
+    static inline const QString markerName = QStringLiteral(".orvane-sidecar-version");
+    static inline const QString serverScriptName = QStringLiteral("grpc_server.mjs");
+
+    // The ten scripts a complete install has in the managed root.
+    static const QStringList& requiredFiles();
+
+    // "cursor-sidecar" in the runtimes root, created when missing.
+    static QString managedRoot();
+    static QString serverScriptPath();
+
+    static QCoro::Task<bool> needsSetup();
+    // The embedded version of the installed server when there is one, else the marker.
+    static QCoro::Task<std::optional<QString>> installedVersion();
+    // SIDECAR_VERSION as declared in "agent_host.mjs" beside the given server
+    // script (else in the script itself); none when absent or unreadable.
+    static std::optional<QString> readEmbeddedServerVersion(const QString& serverScript);
+    // The application's resources first; then the folder the setting
+    // sidecarSourceDirectory names; then, in developer builds only, the
+    // sidecar folder of the source tree the program was built from.
+    static std::optional<QString> resolveSourceDirectory();
+
+    // Node.js first (every call), then the sidecar when needsSetup says so.
+    // Installs never overlap within the process. Fails with the user's text.
+    static QCoro::Task<void> ensureInstalled(RuntimeProgressCallback onProgress = {},
+                                             std::shared_ptr<RuntimeInstallCancelToken> cancelToken = nullptr);
+    static QCoro::Task<void> clearManagedRuntime();
+
+    // Test support: the developer-build source folder (none: no such folder).
+    static void setDeveloperSourceForTesting(std::optional<std::optional<QString>> path);
+
+    BundledCursorSidecarHelper() = delete;
+};

@@ -1,0 +1,344 @@
+#include "services/runtime/managed_tool_installer.h"
+
+#include "infra/clock/app_clock.h"
+#include "infra/process/orvane_process.h"
+#include "infra/process/safe_process_helper.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <coroutine>
+#include <filesystem>
+
+namespace {
+
+// Resumes the waiting coroutine on the reply's next readyRead or finished.
+QCoro::Task<void> nextReplyEvent(QNetworkReply* reply)
+{
+    struct Wait {
+        std::coroutine_handle<> handle;
+        bool resumed = false;
+        bool gone = false;
+        QList<QMetaObject::Connection> connections;
+    };
+    auto wait = std::make_shared<Wait>();
+    // When this frame goes while a wake is pending, the wake must not resume it.
+    struct Guard {
+        std::shared_ptr<Wait> wait;
+        ~Guard()
+        {
+            wait->gone = true;
+            wait->resumed = true;
+            for (const auto& c : wait->connections)
+                QObject::disconnect(c);
+        }
+    } guard{wait};
+    struct Awaiter {
+        std::shared_ptr<Wait> wait;
+        QNetworkReply* reply;
+        bool await_ready() const noexcept { return reply->bytesAvailable() > 0 || reply->isFinished(); }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            wait->handle = handle;
+            auto wake = [w = wait] {
+                if (w->resumed)
+                    return;
+                w->resumed = true;
+                for (const auto& c : w->connections)
+                    QObject::disconnect(c);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [w] {
+                        if (!w->gone)
+                            w->handle.resume();
+                    },
+                    Qt::QueuedConnection);
+            };
+            wait->connections << QObject::connect(reply, &QNetworkReply::readyRead, wake)
+                              << QObject::connect(reply, &QNetworkReply::finished, wake);
+        }
+        void await_resume() const noexcept {}
+    };
+    Awaiter awaiter{wait, reply};
+    co_await awaiter;
+}
+
+void report(const RuntimeProgressCallback& onProgress, const RuntimeInstallProgress& progress)
+{
+    if (onProgress)
+        onProgress(progress);
+}
+
+void log(const ManagedToolRecipe& recipe, const QString& line)
+{
+    if (recipe.log)
+        recipe.log(line);
+}
+
+// The failure a step reports when the token stopped it, else none.
+void rethrowForToken(const std::shared_ptr<RuntimeInstallCancelToken>& token)
+{
+    RuntimeInstallCancelToken::check(token);
+}
+
+QString lastSegment(const QString& url)
+{
+    const QString path = QUrl(url).path();
+    const QString name = path.section(QLatin1Char('/'), -1);
+    return name.isEmpty() ? QStringLiteral("download") : name;
+}
+
+QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archivePath,
+                           const std::shared_ptr<RuntimeInstallCancelToken>& token,
+                           const RuntimeProgressCallback& onProgress)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw RuntimeInstallException(QStringLiteral("Could not write ") + archivePath + QStringLiteral(": ")
+                                      + file.errorString());
+
+    QNetworkAccessManager client;
+    QNetworkRequest request{QUrl(recipe.url)};
+    request.setMaximumRedirectsAllowed(ManagedToolInstaller::maxRedirects);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = client.get(request);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
+        r->abort();
+        r->deleteLater();
+    });
+    if (token)
+        token->setActiveClient(reply);
+
+    bool stalled = false;
+    std::unique_ptr<AppTimer> stall = AppClock::instance().createTimer();
+    auto armStall = [&] {
+        stall->start(ManagedToolInstaller::stallLimit, false, [&stalled, reply] {
+            stalled = true;
+            reply->abort();
+        });
+    };
+    armStall();
+
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    qint64 received = 0;
+    std::optional<qint64> total;
+    bool headersSeen = false;
+
+    auto failTransfer = [&]() {
+        rethrowForToken(token);
+        if (stalled)
+            throw RuntimeInstallException(QStringLiteral("Download stalled"));
+    };
+
+    while (true) {
+        auto event = nextReplyEvent(reply);
+        co_await event;
+        failTransfer();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!headersSeen && status.isValid()) {
+            headersSeen = true;
+            if (status.toInt() != 200)
+                throw RuntimeInstallException(QStringLiteral("Failed to download ") + recipe.toolName + QStringLiteral(" (")
+                                              + QString::number(status.toInt()) + QStringLiteral(")."));
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            const qint64 announced = length.isValid() ? length.toLongLong() : 0;
+            total = announced >= 1 ? announced : recipe.fallbackTotalBytes;
+        }
+        if (reply->bytesAvailable() > 0) {
+            if (!total)
+                total = recipe.fallbackTotalBytes;
+            const QByteArray chunk = reply->readAll();
+            rethrowForToken(token);
+            if (file.write(chunk) != chunk.size())
+                throw RuntimeInstallException(QStringLiteral("Could not write ") + archivePath + QStringLiteral(": ")
+                                              + file.errorString());
+            digest.addData(chunk);
+            received += chunk.size();
+            armStall();
+            const double fraction = std::clamp(static_cast<double>(received) / static_cast<double>(*total), 0.0,
+                                               ManagedToolInstaller::downloadShare);
+            report(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, fraction, received, total,
+                                                      std::nullopt, recipe.toolName));
+        }
+        if (reply->isFinished() && reply->bytesAvailable() == 0)
+            break;
+    }
+    stall->stop();
+    if (token)
+        token->setActiveClient(nullptr);
+    failTransfer();
+    if (reply->error() != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 0 && status != 200)
+            throw RuntimeInstallException(QStringLiteral("Failed to download ") + recipe.toolName + QStringLiteral(" (")
+                                          + QString::number(status) + QStringLiteral(")."));
+        throw RuntimeInstallException(reply->errorString());
+    }
+    if (!file.flush())
+        throw RuntimeInstallException(QStringLiteral("Could not write ") + archivePath);
+    file.close();
+    rethrowForToken(token);
+    if (QString::fromLatin1(digest.result().toHex()) != recipe.sha256.trimmed().toLower())
+        throw RuntimeInstallException(QStringLiteral("The ") + recipe.toolName
+                                      + QStringLiteral(" download does not match its pinned SHA-256 digest."));
+}
+
+QCoro::Task<void> unpack(const ManagedToolRecipe& recipe, const QString& archivePath, const QString& destination,
+                         const std::shared_ptr<RuntimeInstallCancelToken>& token)
+{
+    rethrowForToken(token);
+    auto starting = SafeProcessHelper::start(QStringLiteral("tar"),
+                                             {QStringLiteral("-xzf"), archivePath, QStringLiteral("-C"), destination});
+    std::shared_ptr<OrvaneProcess> process = co_await starting;
+    if (token)
+        token->setActiveProcess(process);
+    process->standardOutput().listen(nullptr, [](const QByteArray&) {});
+    process->standardError().listen(nullptr, [](const QByteArray&) {});
+    auto exiting = process->exitCodeWithin(ManagedToolInstaller::unpackLimit);
+    const std::optional<int> code = co_await exiting;
+    if (token)
+        token->setActiveProcess(nullptr);
+    if (!code) {
+        process->kill(SIGKILL);
+        throw RuntimeInstallException(QStringLiteral("Could not extract ") + recipe.toolName
+                                      + QStringLiteral(" (timed out)."));
+    }
+    rethrowForToken(token);
+    if (*code != 0)
+        throw RuntimeInstallException(QStringLiteral("Could not extract ") + recipe.toolName + QStringLiteral(" (exit ")
+                                      + QString::number(*code) + QStringLiteral(")."));
+}
+
+} // namespace
+
+bool ManagedToolInstaller::isAllowedAddress(const QString& url)
+{
+    const QUrl address(url);
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    if (address.scheme() == QLatin1String("https"))
+        return true;
+    if (address.scheme() != QLatin1String("http"))
+        return false;
+    if (address.host() == QLatin1String("localhost"))
+        return true;
+    const QHostAddress host(address.host());
+    return !host.isNull() && host.isLoopback();
+}
+
+std::optional<QString> ManagedToolInstaller::findFile(const QString& root, const std::function<bool(const QString&)>& accept)
+{
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (accept(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+void ManagedToolInstaller::removeTree(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        QFile::remove(path);
+        return;
+    }
+    if (info.isDir())
+        QDir(path).removeRecursively();
+}
+
+void ManagedToolInstaller::makeExecutable(const QString& path)
+{
+    QFile file(path);
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+namespace {
+bool copyTree(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::copy(from.toStdString(), to.toStdString(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                          error);
+    return !error;
+}
+} // namespace
+
+void ManagedToolInstaller::moveTree(const QString& from, const QString& to)
+{
+    if (QDir().rename(from, to))
+        return;
+    if (!copyTree(from, to)) {
+        removeTree(to);
+        throw RuntimeInstallException(QStringLiteral("Could not move ") + from + QStringLiteral(" to ") + to);
+    }
+    removeTree(from);
+}
+
+void ManagedToolInstaller::writeMarker(const QString& folder, const QString& text)
+{
+    if (!QDir().mkpath(folder))
+        throw RuntimeInstallException(QStringLiteral("Could not create ") + folder);
+    QSaveFile marker(folder + QStringLiteral("/.orvane-version"));
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text.toUtf8()) < 0 || !marker.commit())
+        throw RuntimeInstallException(QStringLiteral("Could not write the version marker in ") + folder);
+}
+
+QCoro::Task<void> ManagedToolInstaller::install(ManagedToolRecipe recipe, std::shared_ptr<RuntimeInstallCancelToken> token,
+                                                RuntimeProgressCallback onProgress)
+{
+    rethrowForToken(token);
+    if (recipe.url.trimmed().isEmpty())
+        throw RuntimeInstallException(QStringLiteral("No download address is configured for ") + recipe.toolName
+                                      + QStringLiteral("."));
+    if (!isAllowedAddress(recipe.url))
+        throw RuntimeInstallException(QStringLiteral("Refusing to download ") + recipe.toolName
+                                      + QStringLiteral(" from an address that is not https: ") + recipe.url);
+    if (recipe.sha256.trimmed().isEmpty())
+        throw RuntimeInstallException(QStringLiteral("No pinned SHA-256 digest is configured for the ") + recipe.toolName
+                                      + QStringLiteral(" download."));
+
+    log(recipe, QStringLiteral("Fetching ") + recipe.url + QStringLiteral("\n"));
+    report(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, 0.0, 0, recipe.fallbackTotalBytes,
+                                              std::nullopt, recipe.toolName));
+
+    // Removed with everything in it when this frame ends, on every path.
+    QTemporaryDir temp(QDir::tempPath() + QLatin1Char('/') + recipe.tempPrefix + QStringLiteral("XXXXXX"));
+    if (!temp.isValid())
+        throw RuntimeInstallException(QStringLiteral("Could not create a temporary folder: ") + temp.errorString());
+    const QString archivePath = temp.path() + QLatin1Char('/') + lastSegment(recipe.url);
+
+    auto fetching = download(recipe, archivePath, token, onProgress);
+    co_await fetching;
+
+    log(recipe, QStringLiteral("Extracting ") + recipe.toolName + QStringLiteral("…\n"));
+    report(onProgress,
+           RuntimeInstallProgress(RuntimeInstallPhase::extracting, 0.82, 0, std::nullopt, std::nullopt, recipe.toolName));
+    const QString extractDir = temp.path() + QStringLiteral("/extract");
+    if (!QDir().mkpath(extractDir))
+        throw RuntimeInstallException(QStringLiteral("Could not create ") + extractDir);
+    auto unpacking = unpack(recipe, archivePath, extractDir, token);
+    co_await unpacking;
+
+    const std::optional<QString> found = recipe.findInTree(extractDir);
+    if (!found)
+        throw RuntimeInstallException(recipe.missingBinaryMessage);
+    recipe.place(*found);
+    report(onProgress,
+           RuntimeInstallProgress(RuntimeInstallPhase::configuring, 1.0, 0, std::nullopt, std::nullopt, recipe.toolName));
+    writeMarker(recipe.markerFolder, recipe.markerText);
+    log(recipe, recipe.toolName + QStringLiteral(" installed.\n"));
+}

@@ -1,0 +1,126 @@
+#include "services/runtime/orvane_shell_environment_helper.h"
+
+#include "infra/process/safe_process_helper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <pwd.h>
+#include <sys/types.h>
+
+#include <chrono>
+
+namespace {
+constexpr std::chrono::milliseconds lookupLimit{5000};
+
+std::optional<QString>& locatorOverride()
+{
+    static std::optional<QString> locator;
+    return locator;
+}
+
+std::optional<QString> passwdHome(const QString& name)
+{
+    const QByteArray login = name.toLocal8Bit();
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwnam_r(login.constData(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir)
+        return std::nullopt;
+    return QString::fromLocal8Bit(found->pw_dir);
+}
+} // namespace
+
+ProcessEnvironment OrvaneShellEnvironmentHelper::applicationEnvironment()
+{
+    ProcessEnvironment map;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList keys = env.keys();
+    for (const QString& key : keys)
+        map.insert(key, env.value(key));
+    return map;
+}
+
+std::optional<QString> OrvaneShellEnvironmentHelper::realUsername()
+{
+    QString name;
+    if (qEnvironmentVariableIsSet("USER"))
+        name = qEnvironmentVariable("USER");
+    else if (qEnvironmentVariableIsSet("LOGNAME"))
+        name = qEnvironmentVariable("LOGNAME");
+    if (name.isEmpty() || name.startsWith(QLatin1Char('_')))
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> OrvaneShellEnvironmentHelper::realUserHome()
+{
+    const std::optional<QString> name = realUsername();
+    if (!name)
+        return std::nullopt;
+    std::optional<QString> home = passwdHome(*name);
+    if (!home || home->isEmpty())
+        home = qEnvironmentVariable("HOME");
+    if (home->isEmpty() || !QFileInfo(*home).isDir())
+        return std::nullopt;
+    return home;
+}
+
+void OrvaneShellEnvironmentHelper::setLocatorForTesting(std::optional<QString> locator)
+{
+    locatorOverride() = std::move(locator);
+}
+
+ProcessEnvironment OrvaneShellEnvironmentHelper::withPathPrefix(ProcessEnvironment environment, const QStringList& entries)
+{
+    if (entries.isEmpty())
+        return environment;
+    QStringList path = entries;
+    const QString previous = environment.value(QStringLiteral("PATH"));
+    if (environment.contains(QStringLiteral("PATH")) && !previous.isEmpty())
+        path << previous;
+    environment.insert(QStringLiteral("PATH"), path.join(QLatin1Char(':')));
+    return environment;
+}
+
+ProcessEnvironment OrvaneShellEnvironmentHelper::augmentedShellEnvironment(const std::optional<ProcessEnvironment>& base)
+{
+    ProcessEnvironment environment = base ? *base : applicationEnvironment();
+    const std::optional<QString> home = realUserHome();
+    QStringList front;
+    if (home && !home->isEmpty()) {
+        environment.insert(QStringLiteral("HOME"), *home);
+        for (const char* sub : {"/.pub-cache/bin", "/flutter/bin", "/development/flutter/bin", "/Documents/flutter/bin",
+                                "/Documents/Github/flutter/bin", "/fvm/default/bin", "/fvm/versions/stable/bin"})
+            front << *home + QLatin1String(sub);
+    }
+    front << QStringLiteral("/opt/homebrew/bin") << QStringLiteral("/usr/local/bin")
+          << QStringLiteral("/opt/homebrew/Caskroom/flutter/latest/flutter/bin")
+          << QStringLiteral("/usr/local/Caskroom/flutter/latest/flutter/bin");
+    return withPathPrefix(std::move(environment), front);
+}
+
+QCoro::Task<std::optional<QString>> OrvaneShellEnvironmentHelper::lookupOnPath(QString command,
+                                                                               std::optional<ProcessEnvironment> environment)
+{
+    const ProcessEnvironment env = environment ? *environment : augmentedShellEnvironment();
+    const QString locator = locatorOverride()                                  ? *locatorOverride()
+        : QFileInfo::exists(QStringLiteral("/usr/bin/which")) ? QStringLiteral("/usr/bin/which")
+                                                              : QStringLiteral("which");
+    try {
+        ProcessOptions options;
+        options.environment = env;
+        auto run = SafeProcessHelper::runWithTimeout(locator, {command}, lookupLimit, options);
+        const ProcessResult result = co_await run;
+        if (result.exitCode != 0)
+            co_return std::nullopt;
+        const QString path = result.standardOutput.trimmed();
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            co_return std::nullopt;
+        co_return path;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}

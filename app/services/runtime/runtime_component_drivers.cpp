@@ -1,0 +1,163 @@
+#include "services/runtime/runtime_component_drivers.h"
+
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "services/runtime/bundled_git_helper.h"
+#include "services/runtime/bundled_node_helper.h"
+#include "services/runtime/bundled_ripgrep_helper.h"
+
+#include <QHash>
+
+const QString RuntimeComponentDrivers::notBuiltDetail = QStringLiteral("Skipped — not built yet");
+const QString RuntimeComponentDrivers::skippedVersion = QStringLiteral("skipped");
+
+namespace {
+
+using C = OrvaneRuntimeComponent;
+
+RuntimeProgressCallback recordsTo(RuntimeStepReport report)
+{
+    return [report](const RuntimeInstallProgress& progress) { report(progress.fraction(), progress.detailLabel()); };
+}
+
+template <class VersionFn, class NeedsFn>
+std::function<QCoro::Task<RuntimeComponentAudit>()> auditOf(VersionFn version, NeedsFn needs)
+{
+    return [version, needs]() -> QCoro::Task<RuntimeComponentAudit> {
+        auto reading = version();
+        RuntimeComponentAudit audit;
+        audit.installedVersion = co_await reading;
+        auto checking = needs();
+        audit.needsWork = co_await checking;
+        co_return audit;
+    };
+}
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+// Components whose installers come with later work: ready and skipped, so a
+// setup run never waits on them.
+RuntimeComponentDriver notBuilt()
+{
+    RuntimeComponentDriver driver;
+    driver.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
+        co_return RuntimeComponentAudit{RuntimeComponentDrivers::skippedVersion, false, RuntimeComponentDrivers::notBuiltDetail};
+    };
+    driver.install = [](std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport) { return nothing(); };
+    driver.installedVersion = []() -> QCoro::Task<std::optional<QString>> { co_return RuntimeComponentDrivers::skippedVersion; };
+    driver.uninstall = [] { return nothing(); };
+    driver.reinstall = [](RuntimeStepReport) { return nothing(); };
+    driver.readyText = RuntimeComponentDrivers::notBuiltDetail;
+    return driver;
+}
+
+QCoro::Task<bool> negate(QCoro::Task<bool> task)
+{
+    co_return !(co_await task);
+}
+
+QHash<C, RuntimeComponentDriver> defaults()
+{
+    QHash<C, RuntimeComponentDriver> drivers;
+    for (C component : OrvaneRuntimeComponents::all())
+        drivers.insert(component, notBuilt());
+
+    RuntimeComponentDriver node;
+    node.audit = auditOf([] { return BundledNodeHelper::installedVersion(); }, [] { return BundledNodeHelper::needsSetup(); });
+    node.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledNodeHelper::ensureInstalled({}, token, recordsTo(report));
+    };
+    node.installedVersion = [] { return BundledNodeHelper::installedVersion(); };
+    node.uninstall = [] { return BundledNodeHelper::clearManagedRuntime(); };
+    node.reinstall = [](RuntimeStepReport report) { return BundledNodeHelper::installManagedCopy({}, nullptr, recordsTo(report)); };
+    node.readyText = QStringLiteral("Node.js ready");
+    drivers.insert(C::nodeJs, node);
+
+    RuntimeComponentDriver npm;
+    npm.audit = auditOf([] { return BundledNodeHelper::installedNpmVersion(); },
+                        [] { return negate(BundledNodeHelper::isNpmAvailable()); });
+    npm.install = [](std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport) -> QCoro::Task<void> {
+        auto available = BundledNodeHelper::isNpmAvailable();
+        if (!co_await available)
+            throw RuntimeInstallException(QStringLiteral("npm is not available. Reinstall Node.js from Orvane setup."));
+    };
+    npm.installedVersion = [] { return BundledNodeHelper::installedNpmVersion(); };
+    npm.uninstall = [] { return nothing(); };
+    npm.readyText = QStringLiteral("npm ready (AI assistant)");
+    drivers.insert(C::npm, npm);
+
+    RuntimeComponentDriver npx;
+    npx.audit = auditOf([] { return BundledNodeHelper::installedNpxVersion(); },
+                        [] { return negate(BundledNodeHelper::isNpxAvailable()); });
+    npx.install = [](std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport) -> QCoro::Task<void> {
+        auto available = BundledNodeHelper::isNpxAvailable();
+        if (!co_await available)
+            throw RuntimeInstallException(QStringLiteral("npx is not available."));
+    };
+    npx.installedVersion = [] { return BundledNodeHelper::installedNpxVersion(); };
+    npx.uninstall = [] { return nothing(); };
+    npx.readyText = QStringLiteral("npx ready");
+    drivers.insert(C::npx, npx);
+
+    RuntimeComponentDriver rg;
+    rg.audit = auditOf([] { return BundledRipgrepHelper::installedVersion(); }, [] { return BundledRipgrepHelper::needsSetup(); });
+    rg.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledRipgrepHelper::ensureInstalled(token, recordsTo(report));
+    };
+    rg.installedVersion = [] { return BundledRipgrepHelper::installedVersion(); };
+    rg.uninstall = [] { return BundledRipgrepHelper::clearManagedRuntime(); };
+    rg.reinstall = [](RuntimeStepReport report) -> QCoro::Task<void> {
+        auto installing = BundledRipgrepHelper::installManagedCopy(nullptr, recordsTo(report));
+        co_await installing;
+        auto warming = BundledRipgrepHelper::warmResolvedExecutable();
+        co_await warming;
+    };
+    rg.readyText = QStringLiteral("Ripgrep ready");
+    drivers.insert(C::ripgrep, rg);
+
+    RuntimeComponentDriver git;
+    git.audit = auditOf([] { return BundledGitHelper::installedVersion(); }, [] { return BundledGitHelper::needsSetup(); });
+    git.install = [](std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport) { return BundledGitHelper::ensureInstalled(); };
+    git.installedVersion = [] { return BundledGitHelper::installedVersion(); };
+    git.uninstall = [] { return BundledGitHelper::clearManagedRuntime(); };
+    git.reinstall = [](RuntimeStepReport) { return BundledGitHelper::ensureInstalled(); };
+    git.readyText = QStringLiteral("Git ready");
+    drivers.insert(C::git, git);
+
+    RuntimeComponentDriver sidecar;
+    sidecar.audit = auditOf([] { return BundledCursorSidecarHelper::installedVersion(); },
+                            [] { return BundledCursorSidecarHelper::needsSetup(); });
+    sidecar.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledCursorSidecarHelper::ensureInstalled(recordsTo(report), token);
+    };
+    sidecar.installedVersion = [] { return BundledCursorSidecarHelper::installedVersion(); };
+    sidecar.uninstall = [] { return BundledCursorSidecarHelper::clearManagedRuntime(); };
+    sidecar.readyText = QStringLiteral("AI assistant ready");
+    drivers.insert(C::cursorSidecar, sidecar);
+    return drivers;
+}
+
+QHash<C, RuntimeComponentDriver>& table()
+{
+    static QHash<C, RuntimeComponentDriver> drivers = defaults();
+    return drivers;
+}
+
+} // namespace
+
+const RuntimeComponentDriver& RuntimeComponentDrivers::driverFor(OrvaneRuntimeComponent component)
+{
+    return table()[component];
+}
+
+void RuntimeComponentDrivers::setDriverForTesting(OrvaneRuntimeComponent component, RuntimeComponentDriver driver)
+{
+    table().insert(component, std::move(driver));
+}
+
+void RuntimeComponentDrivers::resetForTesting()
+{
+    table() = defaults();
+}

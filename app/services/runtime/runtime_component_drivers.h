@@ -1,0 +1,53 @@
+#pragma once
+// What the bootstrap engine does for each component: check it, install it,
+// read its version, remove it, and reinstall it from the runtimes table. The
+// engine only sequences these; tests replace them.
+
+#include "services/runtime/orvane_runtime_bootstrap_models.h"
+#include "services/runtime/orvane_runtime_profile.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct RuntimeComponentAudit {
+    std::optional<QString> installedVersion;
+    bool needsWork = false;
+    // Shown on the item instead of the component's hint (a ready item shows
+    // it too: "Skipped — …").
+    std::optional<QString> detail;
+};
+
+// A progress report of a step: its share (0..1) and its line of text.
+using RuntimeStepReport = std::function<void(double fraction, const QString& text)>;
+
+struct RuntimeComponentDriver {
+    std::function<QCoro::Task<RuntimeComponentAudit>()> audit;
+    // Brings the component to a usable state. May set `skippedVersion` to mark
+    // the component ready without a version of its own ("skipped").
+    std::function<QCoro::Task<void>(std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport)> install;
+    std::function<QCoro::Task<std::optional<QString>>()> installedVersion;
+    std::function<QCoro::Task<void>()> uninstall;
+    // A fresh copy in place of the working one, which stays until the new one
+    // has been fetched and verified. Absent: uninstall, then install.
+    std::function<QCoro::Task<void>(RuntimeStepReport)> reinstall;
+    QString readyText;
+};
+
+class RuntimeComponentDrivers {
+public:
+    static const RuntimeComponentDriver& driverFor(OrvaneRuntimeComponent component);
+    static void setDriverForTesting(OrvaneRuntimeComponent component, RuntimeComponentDriver driver);
+    static void resetForTesting();
+
+    // The detail and version of components whose installers are not part of
+    // this build yet: they count as ready so that setup never waits on them.
+    static const QString notBuiltDetail;
+    static const QString skippedVersion;
+
+    RuntimeComponentDrivers() = delete;
+};

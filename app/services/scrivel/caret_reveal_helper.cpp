@@ -1,0 +1,13 @@
+#include "services/scrivel/caret_reveal_helper.h"
+
+bool ScrivelCaretRevealHelper::shouldScrollToCaret(
+    qint64 documentLength, const TextSelection& selection, bool suppressNextReveal, bool preserveViewport)
+{
+    if (preserveViewport || suppressNextReveal)
+        return false;
+    if (documentLength <= 0)
+        return true;
+    if (!selection.isCollapsed() && selection.start() == 0 && selection.end() >= documentLength)
+        return false;
+    return true;
+}

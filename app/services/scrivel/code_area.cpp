@@ -1,0 +1,1304 @@
+#include "services/scrivel/code_area.h"
+
+#include "services/scrivel/controller.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "services/scrivel/scalar_offsets.h"
+#include "services/scrivel/scrivel_animation.h"
+#include "services/scrivel/scroll.h"
+#include "infra/clock/app_clock.h"
+
+#include <QDebug>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace ScrivelScrollControllerX;
+
+namespace {
+
+// Lines read from the rope per call when the whole map is rebuilt.
+constexpr qint64 rebuildChunk = 4096;
+
+template <typename Cache>
+void eraseKeysFrom(Cache& cache, qint64 first)
+{
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it.key() >= first)
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+}
+
+template <typename Cache>
+void pruneOutside(Cache& cache, qint64 keepFirst, qint64 keepLast, qint64 threshold)
+{
+    if (cache.size() <= threshold)
+        return;
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it.key() < keepFirst || it.key() > keepLast)
+            it = cache.erase(it);
+        else
+            ++it;
+    }
+}
+
+QString yOffsetKey(qint64 line, bool folds)
+{
+    return QString::number(line) + (folds ? QStringLiteral("_true") : QStringLiteral("_false"));
+}
+
+} // namespace
+
+CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
+    ScrivelScrollController* hscrollController, QObject* parent)
+    : QObject(parent)
+    , m_highlighter(std::make_unique<RenderLineHighlighter>())
+    , m_controller(controller)
+    , m_vscroll(vscrollController)
+    , m_hscroll(hscrollController)
+    , m_deferredLayoutTimer(AppClock::instance().createTimer())
+    , m_wrapWidthTimer(AppClock::instance().createTimer())
+    , m_semanticTokensTimer(AppClock::instance().createTimer())
+    , m_bracketPauseTimer(AppClock::instance().createTimer())
+    , m_hoverTimer(AppClock::instance().createTimer())
+{
+    m_caretBlink = new ScrivelAnimation(500, this);
+    // Until the control starts the blink, the caret shows.
+    m_caretBlink->setValue(1);
+    m_lineHighlight = new ScrivelAnimation(800, this);
+    m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
+    m_lineHeight = ScrivelParagraph::defaultLineHeight;
+    for (const auto& [start, range] : controller->foldings()) {
+        if (range)
+            m_foldRanges[start] = range;
+    }
+    _rebuildLayoutMap();
+    m_lineCount = controller->lineCount();
+
+    connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
+    connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
+    connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
+    connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::_onControllerChange);
+    connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
+    controller->renderScrollToLine = [this](qint64 line) { _scrollToLine(line); };
+    controller->setViewportScrollHandlers(
+        [this]() -> std::pair<double, double> {
+            return {m_hscroll ? scrivPixels(*m_hscroll) : 0, m_vscroll ? scrivPixels(*m_vscroll) : 0};
+        },
+        [this](double vertical, double horizontal) {
+            auto jump = [](ScrivelScrollController* scroll, double to) {
+                if (!scroll)
+                    return;
+                if (auto* position = scroll->firstPosition())
+                    position->jumpTo(std::clamp(to, 0.0, position->maxScrollExtent()));
+            };
+            jump(m_vscroll, vertical);
+            jump(m_hscroll, horizontal);
+        });
+}
+
+CodeFieldRenderer::~CodeFieldRenderer()
+{
+    detach();
+    if (m_controller) {
+        disconnect(m_controller, nullptr, this, nullptr);
+        m_controller->setViewportScrollHandlers({}, {});
+        m_controller->renderScrollToLine = nullptr;
+    }
+}
+
+void CodeFieldRenderer::detach()
+{
+    m_suppressCaretReveal = false;
+    m_bracketPauseTimer->stop();
+    m_wrapWidthTimer->stop();
+    m_deferredLayoutTimer->stop();
+    m_semanticTokensTimer->stop();
+    m_hoverTimer->stop();
+    m_scrollAnimation->stop();
+    m_attached = false;
+}
+
+// --- Requests ---
+
+void CodeFieldRenderer::markNeedsLayout()
+{
+    m_needsLayout = true;
+    ++m_layoutRequests;
+    if (onNeedsLayout)
+        onNeedsLayout();
+}
+
+void CodeFieldRenderer::onCaretBlinkTick()
+{
+    // Only a change between shown and hidden reaches the screen, and only
+    // the caret's own strip changes.
+    const bool shown = m_caretBlink->value() > 0.5;
+    if (shown == m_caretShown)
+        return;
+    m_caretShown = shown;
+    if (!m_hasFocus)
+        return;
+    if (!onNeedsPaintRect || m_lineWrap || m_controller->hasMultiCursors() || m_controller->hasActiveComposition()) {
+        markNeedsPaint();
+        return;
+    }
+    markNeedsPaintLine(m_controller->getLineAtOffset(m_controller->selection().extentOffset));
+}
+
+void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
+{
+    if (!onNeedsPaintRect || m_lineWrap) {
+        markNeedsPaint();
+        return;
+    }
+    ++m_paintRequests;
+    const double top = _getLineYOffset(line, _hasActiveFolds()) - scrollY();
+    onNeedsPaintRect(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), m_lineHeight));
+}
+
+void CodeFieldRenderer::markNeedsPaint()
+{
+    ++m_paintRequests;
+    if (onNeedsPaint)
+        onNeedsPaint();
+}
+
+// --- Settings ---
+
+void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
+{
+    if (style == m_textStyle)
+        return;
+    m_textStyle = style;
+    m_maxLineWidth = 0;
+    clearLineCaches();
+    _rebuildLayoutMap();
+    scheduleAppearanceUpdate();
+    markNeedsLayout();
+}
+
+void CodeFieldRenderer::setEditorTheme(const ScrivelEditorTheme& theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    m_paragraphCache.clear();
+    scheduleAppearanceUpdate();
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setLineWrap(bool wrap)
+{
+    if (wrap == m_lineWrap)
+        return;
+    m_lineWrap = wrap;
+    m_paragraphCache.clear();
+    m_lineHeightCache.clear();
+    m_lineYOffsetCache.clear();
+    m_caretInfoCache.clear();
+    m_hasCachedContentHeight = false;
+    m_wrapWidthTimer->stop();
+    if (!wrap)
+        _rebuildLayoutMap();
+    markNeedsLayout();
+}
+
+void CodeFieldRenderer::setEnableFolding(bool enable)
+{
+    if (enable == m_enableFolding)
+        return;
+    m_enableFolding = enable;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setEnableGuideLines(bool enable)
+{
+    if (enable == m_enableGuideLines)
+        return;
+    m_enableGuideLines = enable;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setColumnRulerColumns(const QList<int>& columns)
+{
+    if (columns == m_columnRulerColumns)
+        return;
+    m_columnRulerColumns = columns;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setHasFocus(bool focused)
+{
+    if (focused == m_hasFocus)
+        return;
+    m_hasFocus = focused;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setGutterStyle(const GutterStyle& style)
+{
+    m_gutterStyle = style;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setSelectionStyle(const CodeSelectionStyle& style)
+{
+    if (style.cursorColor == m_selectionStyle.cursorColor && style.selectionColor == m_selectionStyle.selectionColor
+        && style.handleColor == m_selectionStyle.handleColor)
+        return;
+    m_selectionStyle = style;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setReadOnly(bool readOnly)
+{
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setEnableGutterDivider(bool enable)
+{
+    if (enable == m_enableGutterDivider)
+        return;
+    m_enableGutterDivider = enable;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setFilePath(const QString& path)
+{
+    if (path == m_filePath)
+        return;
+    m_filePath = path;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setHasLanguageServer(bool has)
+{
+    if (has == m_hasLanguageServer)
+        return;
+    m_hasLanguageServer = has;
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
+{
+    m_diagnostics = diagnostics;
+    m_diagnosticBoxCache.clear();
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setWindowSize(QSizeF size)
+{
+    if (size == m_windowSize)
+        return;
+    m_windowSize = size;
+    markNeedsLayout();
+}
+
+void CodeFieldRenderer::scheduleAppearanceUpdate()
+{
+    if (m_appearanceUpdateScheduled || !m_attached)
+        return;
+    m_appearanceUpdateScheduled = true;
+    QPointer<CodeFieldRenderer> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self] {
+        if (!self)
+            return;
+        self->m_appearanceUpdateScheduled = false;
+        if (!self->m_attached)
+            return;
+        self->markNeedsLayout();
+        self->markNeedsPaint();
+    });
+}
+
+// --- Styles ---
+
+ScrivelParagraph::Style CodeFieldRenderer::paragraphStyle() const
+{
+    ScrivelParagraph::Style style;
+    style.font = ScrivelParagraph::editorFont();
+    if (!m_textStyle.fontFamily.isEmpty())
+        style.font.setFamily(m_textStyle.fontFamily);
+    style.font.setPixelSize(int(m_textStyle.fontSize.value_or(ScrivelParagraph::fontPixelSize)));
+    style.color = textColor();
+    style.lineHeight = m_lineHeight;
+    return style;
+}
+
+QColor CodeFieldRenderer::textColor() const
+{
+    // Neither the style nor the theme names one: black on the white default.
+    return textColorOr(QColor(0xFF000000u));
+}
+
+QColor CodeFieldRenderer::textColorOr(QColor fallback) const
+{
+    if (m_textStyle.color)
+        return *m_textStyle.color;
+    const auto root = m_theme.find(QStringLiteral("root"));
+    if (root != m_theme.end() && root->second.color)
+        return *root->second.color;
+    return fallback;
+}
+
+QColor CodeFieldRenderer::backgroundColor() const
+{
+    const auto root = m_theme.find(QStringLiteral("root"));
+    if (root != m_theme.end() && root->second.backgroundColor)
+        return *root->second.backgroundColor;
+    return QColor(0xFFFFFFFFu);
+}
+
+// --- Layout map ---
+
+void CodeFieldRenderer::_rebuildLayoutMap()
+{
+    ++m_layoutMapStats.rebuilds;
+    m_layoutMap.clear();
+    const qint64 count = m_controller->lineCount();
+    std::vector<bool> hidden(std::size_t(std::max<qint64>(count, 0)), false);
+    for (const auto& [start, range] : m_controller->foldings()) {
+        if (!range || !range->isFolded)
+            continue;
+        for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line) {
+            if (line >= 0)
+                hidden[std::size_t(line)] = true;
+        }
+    }
+    const qint64 buffered = m_controller->hasDirtyBuffer() ? *m_controller->bufferedLine() : -1;
+    for (qint64 first = 0; first < count; first += rebuildChunk) {
+        const qint64 end = std::min(count, first + rebuildChunk);
+        const QStringList lines = m_controller->getLinesRange(first, end);
+        for (qint64 line = first; line < end; ++line) {
+            const qint64 index = line - first;
+            const qint64 length = line == buffered
+                ? m_controller->getLineText(line).size()
+                : (index < lines.size() ? lines[index].size() : 0);
+            m_layoutMap.pushLine(std::uint64_t(length), float(m_lineHeight), hidden[std::size_t(line)]);
+        }
+    }
+}
+
+void CodeFieldRenderer::_updateLayoutMapLine(qint64 line)
+{
+    if (line < 0 || line >= m_controller->lineCount())
+        return;
+    const bool hidden = m_controller->isLineInFoldedRegion(line);
+    m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->getLineText(line).size()),
+        float(m_lineHeight), hidden);
+    ++m_layoutMapStats.lineUpdates;
+}
+
+// --- Controller changes ---
+
+void CodeFieldRenderer::_onControllerChange()
+{
+    ScrivelController& c = *m_controller;
+    if (c.documentVersion != m_lastDocumentVersionForLinks)
+        m_lastDocumentVersionForLinks = c.documentVersion;
+
+    if (c.searchHighlightsChanged) {
+        c.searchHighlightsChanged = false;
+    } else if (c.multiCursorsChanged) {
+        c.multiCursorsChanged = false;
+    } else if (c.inlayHintsChanged) {
+        c.inlayHintsChanged = false;
+    } else if (c.documentColorsChanged) {
+        c.documentColorsChanged = false;
+        m_caretInfoCache.clear();
+    } else if (c.documentHighlightsChanged) {
+        c.documentHighlightsChanged = false;
+    } else if (c.semanticRefreshRequested) {
+        c.semanticRefreshRequested = false;
+        applySemanticHighlightingGate(true);
+        return;
+    } else if (c.compositionChanged) {
+        c.compositionChanged = false;
+        m_caretInfoCache.clear();
+        if (!m_suppressCaretReveal)
+            revealCaret();
+        if (c.documentVersion == m_lastTextVersion) {
+            markNeedsPaint();
+            return;
+        }
+        c.selectionChanged = false;
+        c.bufferedEditPending = false;
+        textChangePath();
+        return;
+    } else if (c.selectionChanged) {
+        c.selectionChanged = false;
+        if (!m_suppressCaretReveal)
+            revealCaret();
+    } else if (c.bufferedEditPending) {
+        c.bufferedEditPending = false;
+        if (!m_suppressCaretReveal)
+            revealCaret();
+        // A keystroke in the typing buffer changes its line alone (a scroll
+        // of the reveal asks for a whole paint by itself).
+        if (c.bufferedLine() && !m_layoutDeferred) {
+            markNeedsPaintLine(*c.bufferedLine());
+            return;
+        }
+    } else {
+        textChangePath();
+        return;
+    }
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::textChangePath()
+{
+    ScrivelController& c = *m_controller;
+    if (c.documentVersion == m_lastTextVersion)
+        return;
+    const QString text = c.text();
+    const bool textChanged = !m_lastText || *m_lastText != text;
+    if (m_lastText && textChanged) {
+        m_caretInfoCache.clear();
+        m_bracketPauseTimer->start(std::chrono::milliseconds(bracketPauseMs), false, [this] { markNeedsPaint(); });
+    }
+
+    if (c.dirtyRange && m_lastText) {
+        const qint64 newLength = ScalarOffsets::scalarLength(text);
+        const qint64 oldLength = ScalarOffsets::scalarLength(*m_lastText);
+        const qint64 start = std::clamp<qint64>(c.dirtyRange->start, 0, newLength);
+        const qint64 end = std::clamp<qint64>(c.dirtyRange->end, start, newLength);
+        const qint64 startIndex = ScalarOffsets::scalarToStringIndex(text, start);
+        const QString inserted = text.mid(startIndex, ScalarOffsets::scalarToStringIndex(text, end) - startIndex);
+        const qint64 insertedLength = end - start;
+        qint64 oldEnd = start + (insertedLength + oldLength - newLength);
+        if (oldEnd < start)
+            oldEnd = start;
+        const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(*m_lastText, start);
+        const QString replaced = m_lastText->mid(
+            oldStartIndex, ScalarOffsets::scalarToStringIndex(*m_lastText, oldEnd) - oldStartIndex);
+        const qint64 editLine = c.getLineAtOffset(start);
+        const qint64 lineStart = c.getLineStartOffset(editLine);
+        m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
+        clearFromLine(editLine);
+        for (auto it = m_bracketMatchCache.begin(); it != m_bracketMatchCache.end();) {
+            if (it.key() >= start)
+                it = m_bracketMatchCache.erase(it);
+            else
+                ++it;
+        }
+        m_textMeasureCache.clear();
+        m_diagnosticBoxCache.clear();
+        m_searchHighlightBoxCache.clear();
+        m_caretInfoCache.clear();
+    }
+
+    const std::optional<qint64> dirtyLine = c.dirtyLine;
+    if (dirtyLine) {
+        m_lineWidthCache.remove(*dirtyLine);
+        m_lineTextCache.remove(*dirtyLine);
+        m_paragraphCache.remove(*dirtyLine);
+        m_lineHeightCache.remove(*dirtyLine);
+        m_highlighter->invalidateLine(*dirtyLine);
+    }
+    c.clearDirtyRegion();
+
+    const qint64 count = c.lineCount();
+    if (count == m_lineCount) {
+        if (!dirtyLine) {
+            markNeedsPaint();
+        } else {
+            m_foldRanges.erase(*dirtyLine);
+            _markFoldedLinesDirty();
+            const double width = _getLineWidth(*dirtyLine);
+            if (width > textAreaWidth() || width > m_maxLineWidth) {
+                m_maxLineWidth = std::max(m_maxLineWidth, width);
+                markNeedsLayout();
+            } else {
+                markNeedsPaint();
+            }
+            _updateLayoutMapLine(*dirtyLine);
+        }
+    } else {
+        const qint64 changeLine = dirtyLine ? *dirtyLine : c.getLineAtOffset(c.selection().extentOffset);
+        const qint64 delta = count - m_lineCount;
+        m_lineCount = count;
+        clearLineCaches();
+        m_highlighter->invalidateAll();
+        if (m_enableFolding) {
+            shiftFoldRanges(changeLine, delta);
+        } else {
+            for (auto it = m_foldRanges.begin(); it != m_foldRanges.end();) {
+                if (it->first >= changeLine - 1)
+                    it = m_foldRanges.erase(it);
+                else
+                    ++it;
+            }
+            _markFoldedLinesDirty();
+        }
+        _deferLayout(delta);
+        // The extent can sit below the new lines (a whole-text replacement
+        // leaves the caret at the end); the patch must stay inside the map.
+        const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
+        if (std::abs(delta) >= layoutMapRebuildDelta) {
+            _rebuildLayoutMap();
+        } else if (delta > 0) {
+            _updateLayoutMapLine(mapLine);
+            for (qint64 i = 1; i <= delta; ++i) {
+                const qint64 line = mapLine + i;
+                m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.getLineText(line).size()),
+                    float(m_lineHeight), c.isLineInFoldedRegion(line));
+                ++m_layoutMapStats.lineInserts;
+            }
+        } else {
+            for (qint64 i = 0; i < -delta; ++i) {
+                m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
+                ++m_layoutMapStats.lineRemovals;
+            }
+            _updateLayoutMapLine(mapLine);
+        }
+    }
+
+    m_lastSelection = c.selection();
+    if (m_hasFocus && !m_suppressCaretReveal && textChanged)
+        revealCaret();
+    if (textChanged) {
+        m_lastText = text;
+        m_lastTextVersion = c.documentVersion;
+    }
+}
+
+void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
+{
+    FoldingMap shifted;
+    FoldingMap folded;
+    for (const auto& [start, range] : m_foldRanges) {
+        if (!range)
+            continue;
+        FoldRangePtr kept;
+        if (range->endLine < changeLine) {
+            kept = range;
+        } else if (range->startLine < changeLine) {
+            const qint64 end = range->endLine + delta;
+            if (end < range->startLine)
+                continue;
+            kept = std::make_shared<FoldRange>(range->startLine, end);
+        } else {
+            const qint64 newStart = range->startLine + delta;
+            const qint64 newEnd = range->endLine + delta;
+            if (newStart < 0 || newEnd < newStart)
+                continue;
+            kept = std::make_shared<FoldRange>(newStart, newEnd);
+        }
+        if (kept != range) {
+            kept->isFolded = range->isFolded;
+            kept->originallyFoldedChildren = range->originallyFoldedChildren;
+        }
+        shifted[kept->startLine] = kept;
+        if (kept->isFolded)
+            folded[kept->startLine] = kept;
+    }
+    m_foldRanges = std::move(shifted);
+    _markFoldedLinesDirty();
+    m_lineYOffsetCache.clear();
+    m_controller->setFoldings(std::move(folded));
+    m_controller->_rebuildFoldSortedCache();
+}
+
+void CodeFieldRenderer::_deferLayout(qint64 delta)
+{
+    m_deferredLayoutTimer->stop();
+    if (std::abs(delta) <= 4) {
+        m_layoutDeferred = false;
+        markNeedsLayout();
+        markNeedsPaint();
+        scheduleCaretSyncAfterLayout();
+        return;
+    }
+    m_layoutDeferred = true;
+    if (m_hasCachedContentHeight) {
+        m_cachedContentHeight += double(m_lineCount - m_cachedContentHeightLineCount) * m_lineHeight;
+        m_cachedContentHeightExact = false;
+    }
+    m_cachedContentHeightLineCount = m_lineCount;
+    if (!m_suppressCaretReveal)
+        revealCaret();
+    markNeedsPaint();
+    m_deferredLayoutTimer->start(std::chrono::milliseconds(deferredLayoutMs), false, [this] {
+        m_layoutDeferred = false;
+        markNeedsLayout();
+        scheduleCaretSyncAfterLayout();
+    });
+}
+
+void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
+{
+    if (m_caretSyncScheduled || m_suppressCaretReveal)
+        return;
+    m_caretSyncScheduled = true;
+    QPointer<CodeFieldRenderer> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self] {
+        if (!self)
+            return;
+        self->m_caretSyncScheduled = false;
+        if (self->m_attached && self->m_vscroll && self->m_hscroll && self->m_vscroll->firstPosition()
+            && self->m_hscroll->firstPosition())
+            self->revealCaret();
+    });
+}
+
+void CodeFieldRenderer::revealCaret()
+{
+    _ensureCaretVisible();
+}
+
+void CodeFieldRenderer::clearLineCaches()
+{
+    m_lineYOffsetCache.clear();
+    m_caretInfoCache.clear();
+    m_lineTextCache.clear();
+    m_lineWidthCache.clear();
+    m_paragraphCache.clear();
+    m_lineHeightCache.clear();
+    m_indentGuideCache.clear();
+    m_textMeasureCache.clear();
+    m_diagnosticBoxCache.clear();
+    m_searchHighlightBoxCache.clear();
+    m_leadingIndentCache.clear();
+    m_bracketMatchCache.clear();
+}
+
+void CodeFieldRenderer::clearFromLine(qint64 line)
+{
+    eraseKeysFrom(m_paragraphCache, line);
+    eraseKeysFrom(m_lineTextCache, line);
+    eraseKeysFrom(m_indentGuideCache, line);
+    eraseKeysFrom(m_leadingIndentCache, line);
+}
+
+// --- Semantic tokens ---
+
+void CodeFieldRenderer::updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version)
+{
+    if (highlightingGate && !highlightingGate())
+        return;
+    if (version < m_semanticTokensAppliedVersion)
+        return;
+    m_semanticTokensAppliedVersion = version;
+    QPointer<ScrivelController> controller = m_controller;
+    m_highlighter->mergeSemanticTokens(
+        tokens, [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); },
+        m_controller->lineCount());
+    m_paragraphCache.clear();
+    m_bracketMatchCache.clear();
+    m_indentGuideCache.clear();
+    m_textMeasureCache.clear();
+    m_diagnosticBoxCache.clear();
+    m_searchHighlightBoxCache.clear();
+    m_lineYOffsetCache.clear();
+    m_caretInfoCache.clear();
+    m_leadingIndentCache.clear();
+}
+
+void CodeFieldRenderer::applySemanticHighlightingGate(bool force)
+{
+    const bool ready = !highlightingGate || highlightingGate();
+    if (!force && m_semanticHighlightingReady == ready)
+        return;
+    m_semanticHighlightingReady = ready;
+    m_highlighter->setAnalyzerHighlightingReady(ready);
+    m_lastSemanticTokensVersion = -1;
+    m_lastSemanticTokensStartLine = -1;
+    m_lastSemanticTokensEndLine = -1;
+    m_paragraphCache.clear();
+    m_lineTextCache.clear();
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::_scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine)
+{
+    if (!semanticTokensRequester || !m_controller || !m_controller->openedFilePath)
+        return;
+    if (highlightingGate && !highlightingGate())
+        return;
+    const qint64 count = m_controller->lineCount();
+    if (m_controller->length() == 0)
+        return;
+    const qint64 start = std::clamp<qint64>(firstLine - 100, 0, count - 1);
+    const qint64 end = std::clamp<qint64>(lastLine + 100, 0, count - 1);
+    const qint64 version = m_controller->documentVersion;
+    if (version == m_lastSemanticTokensVersion && start == m_lastSemanticTokensStartLine
+        && end == m_lastSemanticTokensEndLine)
+        return;
+    m_lastSemanticTokensVersion = version;
+    m_lastSemanticTokensStartLine = start;
+    m_lastSemanticTokensEndLine = end;
+    m_semanticTokensTimer->stop();
+    const qint64 requestId = ++m_semanticTokensRequestId;
+    const QString file = *m_controller->openedFilePath;
+    m_semanticTokensTimer->start(
+        std::chrono::milliseconds(semanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
+            if (requestId != m_semanticTokensRequestId || !m_controller || !semanticTokensRequester)
+                return;
+            if (highlightingGate && !highlightingGate())
+                return;
+            if (m_controller->documentVersion != version || m_controller->openedFilePath != file)
+                return;
+            const qint64 endCharacter = m_controller->getLineText(end).size();
+            QPointer<CodeFieldRenderer> self(this);
+            semanticTokensRequester(start, end, endCharacter,
+                [self, requestId, version, file](const QList<SemanticToken>& tokens, const QString& error) {
+                    if (!self)
+                        return;
+                    if (!error.isNull()) {
+                        qDebug().noquote() << QStringLiteral("Error fetching visible semantic tokens: ") + error;
+                        return;
+                    }
+                    // Only the newest request for the text as it still is counts.
+                    if (requestId != self->m_semanticTokensRequestId || !self->m_controller
+                        || self->m_controller->documentVersion != version
+                        || self->m_controller->openedFilePath != file)
+                        return;
+                    self->updateSemanticTokens(tokens, version);
+                    self->markNeedsPaint();
+                });
+        });
+}
+
+// --- Folded lines ---
+
+void CodeFieldRenderer::_markFoldedLinesDirty()
+{
+    m_foldedLineCacheDirty = true;
+    m_lineYOffsetCache.clear();
+}
+
+void CodeFieldRenderer::_rebuildFoldedLineCache()
+{
+    m_hasActiveFoldsCached = false;
+    const qint64 count = m_controller->lineCount();
+    std::vector<qint64> lines;
+    for (const auto& [start, range] : m_foldRanges) {
+        if (!range || !range->isFolded)
+            continue;
+        m_hasActiveFoldsCached = true;
+        for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line)
+            lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    m_foldedLinesSorted = lines;
+    m_foldedLines = std::set<qint64>(lines.begin(), lines.end());
+    m_foldedLineCacheDirty = false;
+}
+
+void CodeFieldRenderer::_ensureFoldedLineCacheValid()
+{
+    if (m_foldedLineCacheDirty)
+        _rebuildFoldedLineCache();
+}
+
+bool CodeFieldRenderer::_hasActiveFolds()
+{
+    _ensureFoldedLineCacheValid();
+    return m_hasActiveFoldsCached;
+}
+
+bool CodeFieldRenderer::_isLineFolded(qint64 line)
+{
+    _ensureFoldedLineCacheValid();
+    return m_foldedLines.count(line) > 0;
+}
+
+qint64 CodeFieldRenderer::hiddenLinesBelow(qint64 line)
+{
+    _ensureFoldedLineCacheValid();
+    return std::lower_bound(m_foldedLinesSorted.begin(), m_foldedLinesSorted.end(), line) - m_foldedLinesSorted.begin();
+}
+
+// --- Geometry ---
+
+double CodeFieldRenderer::textAreaWidth() const
+{
+    return m_size.width() - gutterColumnWidth - paddingLeft;
+}
+
+double CodeFieldRenderer::scrollY() const
+{
+    return m_vscroll ? scrivPixels(*m_vscroll) : 0;
+}
+
+double CodeFieldRenderer::viewportHeight() const
+{
+    return m_vscroll ? scrivViewportDimension(*m_vscroll) : 0;
+}
+
+double CodeFieldRenderer::hScroll() const
+{
+    return m_lineWrap || !m_hscroll ? 0 : scrivPixels(*m_hscroll);
+}
+
+double CodeFieldRenderer::_getLineYOffset(qint64 line, bool hasActiveFolds)
+{
+    const QString key = yOffsetKey(line, hasActiveFolds);
+    const auto cached = m_lineYOffsetCache.constFind(key);
+    if (cached != m_lineYOffsetCache.constEnd())
+        return *cached;
+    double top = 0;
+    if (!m_lineWrap && !hasActiveFolds) {
+        top = double(line) * m_lineHeight;
+    } else if (m_lineWrap) {
+        for (qint64 i = 0; i < line; ++i) {
+            if (hasActiveFolds && _isLineFolded(i))
+                continue;
+            top += _getWrappedLineHeight(i);
+        }
+    } else {
+        top = double(line - hiddenLinesBelow(line)) * m_lineHeight;
+    }
+    m_lineYOffsetCache.insert(key, top);
+    return top;
+}
+
+double CodeFieldRenderer::_getWrappedLineHeight(qint64 line)
+{
+    const auto cached = m_lineHeightCache.constFind(line);
+    if (cached != m_lineHeightCache.constEnd())
+        return *cached;
+    const QString text = m_controller->getLineText(line);
+    auto paragraph = _buildHighlightedParagraph(line, text, m_wrapWidth);
+    const double height = paragraph->height();
+    m_lineHeightCache.insert(line, height);
+    m_paragraphCache.insert(line, paragraph);
+    m_lineTextCache.insert(line, text);
+    return height;
+}
+
+double CodeFieldRenderer::_estimateWrappedHeight(qint64 count)
+{
+    if (count < 1)
+        return 0;
+    const qint64 lines = m_controller->lineCount();
+    const qint64 samples = std::min(count, estimateSamples);
+    const qint64 step = std::clamp<qint64>((count + samples - 1) / samples, 1, count);
+    const bool folds = _hasActiveFolds();
+    double sum = 0;
+    qint64 taken = 0;
+    for (qint64 line = 0; line < lines && taken < samples; line += step) {
+        if (folds && _isLineFolded(line))
+            continue;
+        sum += _getWrappedLineHeight(line);
+        ++taken;
+    }
+    if (taken == 0)
+        return double(count) * m_lineHeight;
+    return sum / double(taken) * double(count);
+}
+
+qint64 CodeFieldRenderer::_firstVisibleLineAtY(bool hasActiveFolds, double y)
+{
+    const qint64 count = m_controller->lineCount();
+    if (count == 0)
+        return 0;
+    qint64 low = 0;
+    qint64 high = count - 1;
+    while (low < high) {
+        qint64 middle = (low + high) / 2;
+        while (middle < high && hasActiveFolds && _isLineFolded(middle))
+            ++middle;
+        if (hasActiveFolds && _isLineFolded(middle)) {
+            high = (low + high) / 2;
+            continue;
+        }
+        if (y < _getLineYOffset(middle, hasActiveFolds) + m_lineHeight)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    while (low < count - 1 && hasActiveFolds && _isLineFolded(low))
+        ++low;
+    return std::clamp<qint64>(low, 0, count - 1);
+}
+
+qint64 CodeFieldRenderer::_findVisibleLineByYPosition(double y)
+{
+    const qint64 count = m_controller->lineCount();
+    if (count == 0)
+        return 0;
+    const bool folds = _hasActiveFolds();
+    if (!m_lineWrap && !folds)
+        return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
+    if (m_lineWrap) {
+        double bottom = 0;
+        for (qint64 line = 0; line < count; ++line) {
+            if (folds && _isLineFolded(line))
+                continue;
+            bottom += _getWrappedLineHeight(line);
+            if (bottom > y)
+                return line;
+        }
+        return count - 1;
+    }
+    qint64 low = 0;
+    qint64 high = count - 1;
+    while (low < high) {
+        const qint64 middle = (low + high) / 2;
+        const double bottom = double(middle + 1 - hiddenLinesBelow(middle + 1)) * m_lineHeight;
+        if (bottom > y)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    while (low < count - 1 && _isLineFolded(low))
+        ++low;
+    return std::clamp<qint64>(low, 0, count - 1);
+}
+
+qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
+{
+    if (!m_vscroll || !m_vscroll->firstPosition() || m_controller->lineCount() == 0)
+        return 1;
+    return std::min(_findVisibleLineByYPosition(y), m_controller->lineCount() - 1) + 1;
+}
+
+ScrivelParagraphPtr CodeFieldRenderer::_buildParagraph(const QString& text, double width) const
+{
+    return std::make_shared<const ScrivelParagraph>(text, paragraphStyle(), width);
+}
+
+ScrivelParagraphPtr CodeFieldRenderer::_buildHighlightedParagraph(qint64 line, const QString& text, double width) const
+{
+    return m_highlighter->buildHighlightedParagraph(line, text, paragraphStyle(), width);
+}
+
+double CodeFieldRenderer::_getLineWidth(qint64 line)
+{
+    const QString text = m_controller->getLineText(line);
+    const auto cachedText = m_lineTextCache.constFind(line);
+    const auto cachedWidth = m_lineWidthCache.constFind(line);
+    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
+        return *cachedWidth;
+    const double width = _buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+    m_lineWidthCache.insert(line, width);
+    m_lineTextCache.insert(line, text);
+    return width;
+}
+
+QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
+{
+    m_needsLayout = false;
+    const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
+    const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
+    const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
+    const qint64 count = m_controller->lineCount();
+
+    if (count != m_lineCount) {
+        qint64 largest = -1;
+        for (auto it = m_lineTextCache.constBegin(); it != m_lineTextCache.constEnd(); ++it)
+            largest = std::max(largest, it.key());
+        for (qint64 line = count; line <= largest; ++line) {
+            m_lineWidthCache.remove(line);
+            m_lineTextCache.remove(line);
+            m_lineHeightCache.remove(line);
+        }
+    }
+
+    double contentHeight = 0;
+    double widthNeeded = m_maxLineWidth;
+    const bool folds = _hasActiveFolds();
+    if (m_layoutDeferred && m_hasCachedContentHeight) {
+        contentHeight = m_cachedContentHeight;
+    } else if (m_lineWrap) {
+        const double newWidth = std::max(100.0, areaWidth);
+        if (std::abs(newWidth - m_wrapWidth) > 1) {
+            m_pendingWrapWidth = newWidth;
+            if (!std::isfinite(m_wrapWidth))
+                m_wrapWidth = newWidth;
+            m_wrapWidthTimer->start(std::chrono::milliseconds(wrapWidthQuietMs), false, [this] {
+                m_wrapWidth = m_pendingWrapWidth;
+                m_paragraphCache.clear();
+                m_lineHeightCache.clear();
+                m_bracketMatchCache.clear();
+                m_indentGuideCache.clear();
+                m_diagnosticBoxCache.clear();
+                m_searchHighlightBoxCache.clear();
+                m_lineYOffsetCache.clear();
+                m_caretInfoCache.clear();
+                m_leadingIndentCache.clear();
+                m_hasCachedContentHeight = false;
+                markNeedsLayout();
+            });
+        }
+        auto exactSum = [this, folds](qint64 lines) {
+            double sum = 0;
+            for (qint64 line = 0; line < lines; ++line) {
+                if (!(folds && _isLineFolded(line)))
+                    sum += _getWrappedLineHeight(line);
+            }
+            return sum;
+        };
+        if (folds) {
+            const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
+            contentHeight = visible <= exactWrapLimit ? exactSum(count) : _estimateWrappedHeight(visible);
+        } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
+            && m_lineHeightCache.size() >= count) {
+            contentHeight = m_cachedContentHeight;
+        } else {
+            contentHeight = count <= exactWrapLimit ? exactSum(count) : _estimateWrappedHeight(count);
+        }
+        // Kept for the next layout: exact only when every line was measured.
+        m_cachedContentHeight = contentHeight;
+        m_hasCachedContentHeight = true;
+        m_cachedContentHeightExact = !folds && count <= exactWrapLimit;
+        m_cachedContentHeightLineCount = count;
+    } else {
+        m_wrapWidth = std::numeric_limits<double>::infinity();
+        const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
+        contentHeight = std::max(0.0, double(visible) * m_lineHeight);
+        if (m_maxLineWidth == 0 && count > 0) {
+            const bool positioned = m_vscroll && m_vscroll->firstPosition();
+            const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
+            const double viewport = positioned ? scrivViewportDimension(*m_vscroll) : m_windowSize.height();
+            const qint64 first = std::clamp<qint64>(qint64(std::floor(offset / m_lineHeight)), 0, count - 1);
+            const qint64 last
+                = std::clamp<qint64>(qint64(std::ceil((offset + viewport) / m_lineHeight)), 0, count - 1);
+            const qint64 from = std::max<qint64>(0, first - 50);
+            const qint64 to = std::min(count - 1, last + 50);
+            for (qint64 line = from; line <= to; ++line)
+                widthNeeded = std::max(widthNeeded, _getLineWidth(line));
+        }
+        m_maxLineWidth = widthNeeded;
+        m_cachedContentHeight = contentHeight;
+        m_hasCachedContentHeight = true;
+        m_cachedContentHeightExact = true;
+        m_cachedContentHeightLineCount = count;
+    }
+
+    const double height = std::max(contentHeight, maxHeight);
+    const double width = m_lineWrap ? maxWidth : std::max(widthNeeded + paddingLeft + gutterColumnWidth, maxWidth);
+    m_size = QSizeF(width, height);
+    return m_size;
+}
+
+// --- Visible range ---
+
+VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
+{
+    VisibleLineRange range;
+    const qint64 count = m_controller->lineCount();
+    if (count == 0)
+        return range;
+    const double b = s + viewport;
+    const bool folds = _hasActiveFolds();
+    if (m_lineWrap) {
+        double top = 0;
+        qint64 line = 0;
+        bool found = false;
+        qint64 lastVisible = 0;
+        double lastVisibleTop = 0;
+        for (; line < count; ++line) {
+            if (folds && _isLineFolded(line))
+                continue;
+            const double bottom = top + _getWrappedLineHeight(line);
+            lastVisible = line;
+            lastVisibleTop = top;
+            if (!found && bottom > s) {
+                found = true;
+                range.firstLine = line;
+                range.firstY = top;
+            }
+            if (found && bottom >= b) {
+                range.lastLine = line;
+                return range;
+            }
+            top = bottom;
+        }
+        if (!found) {
+            // Scrolled past the content: only the last row can still touch
+            // the viewport, so painting starts there and not at line 0.
+            range.firstLine = lastVisible;
+            range.firstY = lastVisibleTop;
+        }
+        range.lastLine = count - 1;
+        return range;
+    }
+    if (folds) {
+        range.firstLine = _findVisibleLineByYPosition(s);
+        range.firstY = _getLineYOffset(range.firstLine, true);
+        qint64 low = range.firstLine;
+        qint64 high = count - 1;
+        while (low < high) {
+            const qint64 middle = (low + high + 1) / 2;
+            if (_getLineYOffset(middle, true) < b)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        while (low > range.firstLine && _isLineFolded(low))
+            --low;
+        range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
+        return range;
+    }
+    const ViewportFrame frame = m_layoutMap.buildViewportFrame(s, b, m_lineHeight);
+    range.firstLine = frame.firstLine;
+    range.lastLine = frame.lastLine;
+    range.firstY = frame.firstLineTop;
+    for (qsizetype i = 0; i < frame.lines.size(); ++i)
+        m_lineHeightCache.insert(frame.firstLine + i, frame.lines[i].height);
+    return range;
+}
+
+void CodeFieldRenderer::_pruneViewportCaches(qint64 firstLine, qint64 lastLine)
+{
+    const qint64 keepFirst = std::max<qint64>(0, firstLine - cachePruneMargin);
+    const qint64 keepLast = std::min(m_controller->lineCount() - 1, lastLine + cachePruneMargin);
+    pruneOutside(m_lineTextCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_lineWidthCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_lineHeightCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_paragraphCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_leadingIndentCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_bracketMatchCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_caretInfoCache, keepFirst, keepLast, cachePruneThreshold);
+    pruneOutside(m_indentGuideCache, keepFirst, keepLast, cachePruneThreshold);
+}
+
+// --- Paint ---
+
+void CodeFieldRenderer::paintLayer(int row)
+{
+    m_paintedLayers.append(row);
+}
+
+void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
+{
+    m_paintedLayers.clear();
+    if (m_highlighter->version() != m_highlighterVersionSeen) {
+        m_highlighterVersionSeen = m_highlighter->version();
+        clearLineCaches();
+    }
+    ScrivelController& c = *m_controller;
+    const double s = scrollY();
+    const double viewport = viewportHeight();
+
+    painter.save();
+    // One fill of the whole canvas, whatever part of the box it shows.
+    painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), backgroundColor());
+    // A partial repaint (one line after a keystroke) leaves out the lines
+    // outside its clip.
+    m_paintClipTop = -std::numeric_limits<double>::infinity();
+    m_paintClipBottom = std::numeric_limits<double>::infinity();
+    if (painter.hasClipping()) {
+        const QRectF clip = painter.clipBoundingRect();
+        m_paintClipTop = clip.top();
+        m_paintClipBottom = clip.bottom();
+    }
+    const bool folds = _hasActiveFolds();
+    const VisibleLineRange range = visibleLineRange(s, viewport);
+    if (range.lastLine >= range.firstLine) {
+        _pruneViewportCaches(range.firstLine, range.lastLine);
+        _scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
+        QPointer<ScrivelController> controller = m_controller;
+        m_highlighter->preHighlight(range.firstLine, range.lastLine,
+            [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); });
+    }
+
+    // Under the text. The decoration, guide and fold layers hook in at
+    // their rows.
+    m_lastSearchRects.clear();
+    m_lastSelectionRects.clear();
+    m_lastCaretRects.clear();
+    if (!c.searchHighlights.isEmpty()) {
+        paintLayer(1);
+        _drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+    }
+    if (m_flashLine && *m_flashLine >= range.firstLine && *m_flashLine <= range.lastLine) {
+        paintLayer(2);
+        _drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
+    }
+    if (folds)
+        paintLayer(3);
+    if (!c.selection().isCollapsed()) {
+        paintLayer(5);
+        _drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
+    }
+    if (m_enableGuideLines && range.lastLine - range.firstLine < 200)
+        paintLayer(6);
+    if (!m_columnRulerColumns.isEmpty())
+        paintLayer(7);
+    paintLayer(9);
+    paintSourceLines(painter, offset, range, folds);
+    // Over the text.
+    paintLayer(10);
+    paintLayer(11);
+    paintLayer(14);
+    _drawGutter(painter, offset, c.lineCount(), s, s + viewport);
+    if (m_hasFocus)
+        paintLayer(15);
+    const bool composing = c.hasActiveComposition();
+    if (composing)
+        paintLayer(16);
+    _drawImeComposition(painter, offset, folds);
+    if (m_hasFocus && m_caretBlink->value() > 0.5 && !composing) {
+        paintLayer(17);
+        paintCarets(painter, offset);
+    }
+    painter.restore();
+    _updateImeGeometry();
+}
+
+ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layoutWidth, bool* built)
+{
+    *built = false;
+    if (auto cached = m_paragraphCache.value(line))
+        return cached;
+    auto text = m_lineTextCache.constFind(line);
+    if (text == m_lineTextCache.constEnd())
+        text = m_lineTextCache.insert(line, m_controller->getLineText(line));
+    auto paragraph = _buildHighlightedParagraph(line, *text, layoutWidth);
+    m_paragraphCache.insert(line, paragraph);
+    *built = true;
+    return paragraph;
+}
+
+void CodeFieldRenderer::paintSourceLines(
+    QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive)
+{
+    ScrivelController& c = *m_controller;
+    const qint64 count = c.lineCount();
+    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
+    const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
+    const double s = scrollY();
+    const bool bufferCounts = c.hasDirtyBuffer();
+    double y = range.firstY;
+    for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
+        if (foldsActive && m_foldedLines.count(line))
+            continue;
+        const double screenTop = offset.y() + y - s;
+        if (!m_lineWrap && (screenTop + m_lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
+            y += m_lineHeight;
+            continue;
+        }
+        ScrivelParagraphPtr paragraph;
+        if (bufferCounts && line == *c.bufferedLine()) {
+            // The line being typed: shown from the buffer, never cached.
+            paragraph = _buildHighlightedParagraph(line, c.getLineText(line), layoutWidth);
+        } else {
+            bool built = false;
+            paragraph = paragraphForLine(line, layoutWidth, &built);
+            if (m_lineWrap && built)
+                m_lineHeightCache.insert(line, paragraph->height());
+        }
+        paragraph->paint(painter, QPointF(textLeft, offset.y() + y - s));
+        y += m_lineWrap ? paragraph->height() : m_lineHeight;
+    }
+}
+
+void CodeFieldRenderer::_paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)
+{
+    bool built = false;
+    const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
+    auto paragraph = paragraphForLine(line, layoutWidth, &built);
+    paragraph->paint(painter, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
+}

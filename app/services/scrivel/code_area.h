@@ -1,0 +1,459 @@
+#pragma once
+// The editor's render box: lays out and paints the document of one
+// ScrivelController line by line, with folds and optional wrapping, keeps the
+// per-line caches and the native layout map in step with the document, and
+// spreads expensive work over timers and frames.
+//
+// Geometry: content coordinates start at the first character of the first
+// line; the box adds the 72 px gutter and 12 px left padding; paint subtracts
+// both scroll offsets itself (the viewport never moves the box).
+//
+// The class is the render box that the editor's layout and painting share;
+// later layers (gutter, selection, decorations, pointer input, fold motion)
+// read its fields directly.
+
+#include "kernels/text_store/editor_core_bridge.h"
+#include "services/scrivel/fold_range.h"
+#include "services/scrivel/paragraph.h"
+#include "services/lsp/lsp_errors.h"
+#include "services/scrivel/render_line_highlighter.h"
+#include "services/scrivel/styling.h"
+#include "services/scrivel/text_selection.h"
+#include "services/scrivel/value_notifier.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QRectF>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QStaticText>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class AppTimer;
+class QMouseEvent;
+class QPainter;
+class ScrivelAnimation;
+class ScrivelController;
+class ScrivelScrollController;
+
+// A style of the editor theme: a text colour and a background colour, either
+// possibly unset.
+struct ScrivelTextStyle {
+    std::optional<QColor> color;
+    std::optional<QColor> backgroundColor;
+    QString fontFamily;
+    std::optional<double> fontSize;
+    bool operator==(const ScrivelTextStyle&) const = default;
+};
+using ScrivelEditorTheme = std::map<QString, ScrivelTextStyle>;
+
+// The range of lines one paint pass touches.
+struct VisibleLineRange {
+    qint64 firstLine = 0;
+    qint64 lastLine = -1; // inclusive
+    double firstY = 0;    // content top of firstLine
+};
+
+// A caret's geometry: its column (code points from the line start), height,
+// line and top-left in content coordinates.
+struct CaretInfo {
+    qint64 columnIndex = 0;
+    double height = 0;
+    qint64 lineIndex = 0;
+    QPointF offset;
+    bool operator==(const CaretInfo&) const = default;
+};
+
+// Where the hover popup is anchored (box coordinates) and the text position
+// under it.
+struct HoverAnchor {
+    QPointF anchor;
+    qint64 line = 0;
+    qint64 character = 0;
+    bool operator==(const HoverAnchor&) const = default;
+};
+
+// The values the editor control owns and watches and the render box writes:
+// popup anchors and what the pointer is doing.
+struct ScrivelEditorNotifiers {
+    ValueNotifier<std::optional<HoverAnchor>> hoverNotifier;
+    ValueNotifier<std::optional<QString>> hoverContentNotifier;
+    ValueNotifier<bool> isHoveringPopup{false};
+    // (-1, -1) while the context menu is closed.
+    ValueNotifier<QPointF> contextMenuOffsetNotifier{QPointF(-1, -1)};
+    ValueNotifier<bool> selectionActiveNotifier{false};
+    ValueNotifier<QPointF> caretOffsetNotifier{QPointF(0, 0)};
+    ValueNotifier<std::optional<QPointF>> codeActionPopupOffsetNotifier;
+    // Code actions offered for the document (language-server maps), or none.
+    ValueNotifier<std::optional<QVariantList>> lspActionNotifier;
+    ValueNotifier<std::optional<QVariantMap>> lspSignatureNotifier;
+};
+
+// Box constraints handed to performLayout; infinity means unbounded.
+struct LayoutConstraints {
+    double maxWidth = std::numeric_limits<double>::infinity();
+    double maxHeight = std::numeric_limits<double>::infinity();
+};
+
+class CodeFieldRenderer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double gutterColumnWidth = 72;
+    static constexpr double paddingLeft = 12;
+    static constexpr int deferredLayoutMs = 24;
+    static constexpr int wrapWidthQuietMs = 150;
+    static constexpr int semanticTokensDebounceMs = 450;
+    static constexpr int bracketPauseMs = 500;
+    static constexpr qint64 exactWrapLimit = 512;
+    static constexpr qint64 estimateSamples = 64;
+    static constexpr qint64 layoutMapRebuildDelta = 501;
+    static constexpr qint64 cachePruneThreshold = 3000;
+    static constexpr qint64 cachePruneMargin = 400;
+    static constexpr int scrollToLineAnimationMs = 300;
+    static constexpr int hoverDelayMs = 600;
+    static constexpr double dragSlop = 6;
+    static constexpr double selectedLineBreakWidth = 8;
+    static constexpr double caretWidth = 1.5;
+
+    CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
+        ScrivelScrollController* hscrollController, QObject* parent = nullptr);
+    ~CodeFieldRenderer() override;
+
+    // --- Settings: each compares first; a change clears what depends on it
+    // and asks for layout, paint or both ---
+    void setTextStyle(const ScrivelTextStyle& style);
+    void setEditorTheme(const ScrivelEditorTheme& theme);
+    void setLineWrap(bool wrap);
+    void setEnableFolding(bool enable);
+    void setEnableGuideLines(bool enable);
+    void setColumnRulerColumns(const QList<int>& columns);
+    void setHasFocus(bool focused);
+    bool hasFocus() const { return m_hasFocus; }
+    void setWindowSize(QSizeF size);
+    void setGutterStyle(const GutterStyle& style);
+    void setSelectionStyle(const CodeSelectionStyle& style);
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return m_readOnly; }
+    void setEnableGutterDivider(bool enable);
+    bool enableGutterDivider() const { return m_enableGutterDivider; }
+    // The document's path; its file URI keys the code actions of the gutter.
+    void setFilePath(const QString& path);
+    // Stands for the language-server connection (and its configuration).
+    void setHasLanguageServer(bool has);
+    const QString& filePath() const { return m_filePath; }
+    bool hasLanguageServer() const { return m_hasLanguageServer; }
+    void updateDiagnostics(const QList<LspErrors>& diagnostics);
+
+    // Values shared with the editor control (its popups watch them).
+    std::shared_ptr<ScrivelEditorNotifiers> notifiers = std::make_shared<ScrivelEditorNotifiers>();
+    std::function<void(qint64 line, QPointF position)> openCodeActionPopupForLine;
+    // Asks the editor control for keyboard focus.
+    std::function<void()> requestFocus;
+    // The platform text input: whether the editor's connection is the
+    // current one, and where its caret and composing rectangles go (with the
+    // editable size).
+    std::function<bool()> imeConnectionActive;
+    std::function<void(QSizeF size, QRectF caret, QRectF composing)> sendImeGeometry;
+    // The caret blink (the caret shows while above 0.5) and the line flash.
+    ScrivelAnimation* caretBlinkController() const { return m_caretBlink; }
+    ScrivelAnimation* lineHighlightController() const { return m_lineHighlight; }
+    bool lineWrap() const { return m_lineWrap; }
+    bool enableFolding() const { return m_enableFolding; }
+
+    // The window asks for layout and paint through these (the view calls
+    // update()); counts are kept for the editor's own checks.
+    std::function<void()> onNeedsLayout;
+    std::function<void()> onNeedsPaint;
+    // A repaint of a part of the box (viewport coordinates); unset, every
+    // request repaints it whole.
+    std::function<void(QRectF)> onNeedsPaintRect;
+    int layoutRequests() const { return m_layoutRequests; }
+    int paintRequests() const { return m_paintRequests; }
+    bool needsLayout() const { return m_needsLayout; }
+
+    // --- Layout and paint ---
+    QSizeF performLayout(const LayoutConstraints& constraints);
+    QSizeF size() const { return m_size; }
+    void paint(QPainter& painter, QPointF offset);
+    void _paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
+    VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
+    // The layers the last paint drew, in order (by table row number).
+    const QList<int>& lastPaintedLayers() const { return m_paintedLayers; }
+
+    // --- Geometry ---
+    double lineHeight() const { return m_lineHeight; }
+    double _getLineYOffset(qint64 line, bool hasActiveFolds);
+    double _getWrappedLineHeight(qint64 line);
+    double _estimateWrappedHeight(qint64 count);
+    qint64 _findVisibleLineByYPosition(double y);
+    qint64 _firstVisibleLineAtY(bool hasActiveFolds, double y);
+    qint64 getScrollbarLineNumberAtScrollOffset(double y);
+    double _getLineWidth(qint64 line);
+    ScrivelParagraphPtr _buildParagraph(const QString& text, double width) const;
+    ScrivelParagraphPtr _buildHighlightedParagraph(qint64 line, const QString& text, double width) const;
+
+    // --- Folds ---
+    void _ensureFoldedLineCacheValid();
+    bool _hasActiveFolds();
+    bool _isLineFolded(qint64 line);
+    void _markFoldedLinesDirty();
+
+    // --- Semantic tokens ---
+    void updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version);
+    void applySemanticHighlightingGate(bool force = false);
+    // The answer of the host's highlighting gate; unset answers ready.
+    std::function<bool()> highlightingGate;
+    // The language server's semantic-token request for a line range (the end
+    // character is the last line's UTF-16 length); the answer callback takes
+    // the tokens or an error text. Unset: no server, nothing is asked.
+    using SemanticTokensAnswer = std::function<void(const QList<SemanticToken>& tokens, const QString& error)>;
+    std::function<void(qint64 firstLine, qint64 lastLine, qint64 endCharacter, SemanticTokensAnswer answer)>
+        semanticTokensRequester;
+
+    // --- Layout map bookkeeping, for the editor's checks ---
+    struct LayoutMapStats {
+        int rebuilds = 0;
+        int lineUpdates = 0;
+        int lineInserts = 0;
+        int lineRemovals = 0;
+    };
+    const LayoutMapStats& layoutMapStats() const { return m_layoutMapStats; }
+    void _rebuildLayoutMap();
+    void _updateLayoutMapLine(qint64 line);
+
+    void detach();
+
+    // --- Caret geometry, reveal and IME geometry ---
+    CaretInfo _getCaretInfo();
+    CaretInfo _getCaretInfoAtOffset(qint64 offset);
+    QPointF getCaretOffset() { return _getCaretInfo().offset; }
+    void _ensureCaretVisible();
+    double _effectiveHScroll() const { return hScroll(); }
+    void _updateImeGeometry();
+    void _scrollToLine(qint64 line);
+    double _lineFlashAlpha() const;
+    // The mouse cursor for the last pointer position.
+    Qt::CursorShape cursor();
+    bool hitTest(QPointF position) const;
+
+    // --- Gutter ---
+    static int _measureLeadingIndentColumns(const QString& text);
+    // The line-number colour each line got in the last paint, for checks.
+    const QMap<qint64, QColor>& lastLineNumberColors() const { return m_lastLineNumberColors; }
+    // The fold icon each line got in the last paint (true: folded chevron).
+    const QMap<qint64, bool>& lastFoldIcons() const { return m_lastFoldIcons; }
+    double lastLineNumberLeft(qint64 line) const { return m_lastLineNumberLeft.value(line, -1); }
+    void _toggleFold(qint64 line);
+
+    // --- Selection, caret and highlight painting (rects in box coordinates
+    // as the last paint filled them, for checks) ---
+    const QList<QRectF>& lastSelectionRects() const { return m_lastSelectionRects; }
+    const QList<QRectF>& lastSearchRects() const { return m_lastSearchRects; }
+    const QList<QRectF>& lastCaretRects() const { return m_lastCaretRects; }
+
+    // --- Pointer input ---
+    void handleEvent(const QMouseEvent& event);
+    void onExit();
+    qint64 _getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
+    qint64 _textOffsetAtCurrentPointer();
+    void _selectWordAtOffset(qint64 offset);
+    bool _isOffsetOverWord(qint64 offset);
+    std::pair<qint64, qint64> _offsetToLineChar(qint64 offset);
+    QPointF contentPointFor(QPointF local) const;
+
+    // --- Fields shared with the painting and input layers ---
+    double m_lineHeight = ScrivelParagraph::defaultLineHeight;
+    double m_wrapWidth = std::numeric_limits<double>::infinity();
+    double m_maxLineWidth = 0;
+    bool m_hasCachedContentHeight = false;
+    bool m_cachedContentHeightExact = false;
+    double m_cachedContentHeight = 0;
+    qint64 m_cachedContentHeightLineCount = 0;
+    bool m_layoutDeferred = false;
+    qint64 m_lineCount = 0;
+    std::optional<QString> m_lastText;
+    qint64 m_lastTextVersion = -1;
+    qint64 m_lastDocumentVersionForLinks = -1;
+    bool m_suppressCaretReveal = false;
+    bool m_caretSyncScheduled = false;
+    bool m_appearanceUpdateScheduled = false;
+    std::optional<TextSelection> m_lastSelection;
+    std::optional<bool> m_semanticHighlightingReady;
+    qint64 m_lastSemanticTokensVersion = -1;
+    qint64 m_lastSemanticTokensStartLine = -1;
+    qint64 m_lastSemanticTokensEndLine = -1;
+    qint64 m_semanticTokensRequestId = 0;
+    qint64 m_semanticTokensAppliedVersion = -1;
+    int m_highlighterVersionSeen = -1;
+    std::optional<qint64> m_flashLine;
+
+    FoldingMap m_foldRanges;
+    std::set<qint64> m_foldedLines;
+    std::vector<qint64> m_foldedLinesSorted;
+    bool m_hasActiveFoldsCached = false;
+    bool m_foldedLineCacheDirty = true;
+
+    QHash<qint64, QString> m_lineTextCache;
+    QHash<qint64, double> m_lineWidthCache;
+    QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
+    QHash<qint64, double> m_lineHeightCache;
+    QHash<QString, double> m_lineYOffsetCache;
+    QHash<qint64, int> m_leadingIndentCache;
+    QHash<qint64, qint64> m_bracketMatchCache;
+    QHash<qint64, int> m_indentGuideCache;
+    QHash<qint64, CaretInfo> m_caretInfoCache;
+    qint64 m_caretLineCacheOffset = -1;
+    qint64 m_caretLineCacheLine = 0;
+    qint64 m_caretLineCacheLineStart = 0;
+    std::optional<QRectF> m_lastImeCaretRect;
+    std::optional<QRectF> m_lastImeComposingRect;
+    std::optional<QSizeF> m_lastImeSize;
+    double m_imeCompositionCaretDx = 0;
+    double m_imeCompositionWidth = 0;
+    std::optional<QRectF> m_startHandleRect;
+    std::optional<QRectF> m_endHandleRect;
+    QMap<qint64, QRectF> m_codeActionIconRects;
+    QList<std::pair<QRectF, QVariantMap>> m_colorChipRects;
+    bool m_hoverPopupSyncScheduled = false;
+
+    // Pointer state.
+    QPointF m_lastPointerPosition;
+    std::optional<QPointF> m_pointerDownPosition;
+    std::optional<qint64> m_dragAnchorOffset;
+    std::optional<qint64> m_lastClickTimeUs;
+    std::optional<QPointF> m_lastClickPosition;
+    std::optional<qint64> m_lastClickOffset;
+    bool m_lastDownWasDoubleClick = false;
+    bool m_codeActionIconTapped = false;
+    bool m_tapArmed = false;
+    QHash<QString, double> m_textMeasureCache;
+    QHash<qint64, int> m_diagnosticBoxCache;
+    QHash<qint64, int> m_searchHighlightBoxCache;
+
+    std::unique_ptr<RenderLineHighlighter> m_highlighter;
+    LayoutMap m_layoutMap;
+
+private:
+    void _onControllerChange();
+    void textChangePath();
+    void _deferLayout(qint64 delta);
+    void scheduleCaretSyncAfterLayout();
+    void scheduleAppearanceUpdate();
+    void revealCaret();
+    void shiftFoldRanges(qint64 changeLine, qint64 delta);
+    void _rebuildFoldedLineCache();
+    qint64 hiddenLinesBelow(qint64 line);
+    void _pruneViewportCaches(qint64 firstLine, qint64 lastLine);
+    void _scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine);
+    void clearLineCaches();
+    void clearFromLine(qint64 line);
+    void markNeedsLayout();
+    void markNeedsPaint();
+    void markNeedsPaintLine(qint64 line);
+    void onCaretBlinkTick();
+    double textAreaWidth() const;
+    double scrollY() const;
+    double viewportHeight() const;
+    double hScroll() const;
+    QColor backgroundColor() const;
+    QColor textColor() const;
+    // The text style's colour, else the theme's "root" one, else fallback.
+    QColor textColorOr(QColor fallback) const;
+    ScrivelParagraph::Style paragraphStyle() const;
+    ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
+    void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
+    void paintLayer(int row);
+    void paintCarets(QPainter& painter, QPointF offset);
+    void _drawGutter(QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom);
+    void _drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
+    void _drawSearchHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void _drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void _drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void _updateSelectionHandleRects(QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine,
+        bool foldsActive);
+    void _drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
+    double lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive);
+    double textLeftOnScreen(QPointF offset) const;
+    ScrivelParagraphPtr cachedParagraph(qint64 line);
+    ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
+    double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
+    void applyScrollToLine(qint64 line);
+    void startLineFlash(qint64 line);
+    void syncPopupAnchorsOnScroll(bool vertical);
+    void _scheduleHoverPopupPositionSync();
+    void _syncHoverPopupPositionFromScroll();
+    void _setHoverNotifierDeferred(std::optional<HoverAnchor> value);
+    void _deferAfterPointerDispatch(std::function<void()> action);
+    void handleHover(QPointF local, qint64 offset);
+    void handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset);
+    void handleContextPress(QPointF local, qint64 offset);
+    void handleRelease(QPointF local);
+    void closePressPopups();
+    qint64 lineAtContentY(double y);
+    QString documentTextForWords();
+
+    QPointer<ScrivelController> m_controller;
+    QPointer<ScrivelScrollController> m_vscroll;
+    QPointer<ScrivelScrollController> m_hscroll;
+    ScrivelTextStyle m_textStyle;
+    ScrivelEditorTheme m_theme;
+    bool m_lineWrap = false;
+    bool m_enableFolding = true;
+    bool m_enableGuideLines = true;
+    QList<int> m_columnRulerColumns;
+    bool m_hasFocus = false;
+    QSizeF m_windowSize{1024, 680};
+    QSizeF m_size;
+    double m_pendingWrapWidth = 0;
+    bool m_attached = true;
+    bool m_needsLayout = true;
+    int m_layoutRequests = 0;
+    int m_paintRequests = 0;
+    LayoutMapStats m_layoutMapStats;
+    QList<int> m_paintedLayers;
+    std::unique_ptr<AppTimer> m_deferredLayoutTimer;
+    std::unique_ptr<AppTimer> m_wrapWidthTimer;
+    std::unique_ptr<AppTimer> m_semanticTokensTimer;
+    std::unique_ptr<AppTimer> m_bracketPauseTimer;
+    std::unique_ptr<AppTimer> m_hoverTimer;
+    GutterStyle m_gutterStyle;
+    CodeSelectionStyle m_selectionStyle;
+    bool m_readOnly = false;
+    bool m_enableGutterDivider = false;
+    QString m_filePath;
+    bool m_hasLanguageServer = false;
+    QList<LspErrors> m_diagnostics;
+    ScrivelAnimation* m_caretBlink = nullptr;
+    ScrivelAnimation* m_lineHighlight = nullptr;
+    ScrivelAnimation* m_scrollAnimation = nullptr;
+    double m_scrollFrom = 0;
+    double m_scrollTo = 0;
+    // Laid-out line numbers of the last paints, by number, for the font
+    // they were laid out in; the gutter redraws them every paint.
+    QHash<qint64, QStaticText> m_lineNumberTexts;
+    bool m_caretShown = true;
+    double m_paintClipTop = 0;
+    double m_paintClipBottom = 0;
+    QString m_lineNumberFontKey;
+    QMap<qint64, QColor> m_lastLineNumberColors;
+    QMap<qint64, bool> m_lastFoldIcons;
+    QMap<qint64, double> m_lastLineNumberLeft;
+    QList<QRectF> m_lastSelectionRects;
+    QList<QRectF> m_lastSearchRects;
+    QList<QRectF> m_lastCaretRects;
+};

@@ -1,0 +1,378 @@
+// The render box's horizontal side: where the caret and any offset sit, how
+// the viewport follows the caret, scroll to line with its flash, the caret
+// and composing rectangles for the platform's text input, popup anchors that
+// follow scrolling, the mouse cursor and hit testing.
+
+#include "services/scrivel/caret_reveal_helper.h"
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/controller.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "services/scrivel/scrivel_animation.h"
+#include "services/scrivel/scroll.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ScrivelScrollControllerX;
+
+namespace {
+
+double rowTopForBox(const QRectF& box, double lineHeight)
+{
+    const double row = std::max(0.0, std::floor(((box.top() + box.bottom()) / 2) / lineHeight));
+    return row * lineHeight;
+}
+
+} // namespace
+
+ScrivelParagraphPtr CodeFieldRenderer::paragraphForCaret(qint64 line, const QString& text)
+{
+    const auto cachedText = m_lineTextCache.constFind(line);
+    if (cachedText != m_lineTextCache.constEnd() && *cachedText == text) {
+        if (auto cached = m_paragraphCache.value(line))
+            return cached;
+    }
+    return _buildHighlightedParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
+}
+
+// The right edge of the last box before the column (on the row that holds
+// it); the first character's right edge when there is none; else 0.
+double CodeFieldRenderer::caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop)
+{
+    QList<QRectF> boxes = paragraph.getBoxesForRange(0, utf16Column);
+    if (boxes.isEmpty())
+        boxes = paragraph.getBoxesForRange(0, 1);
+    if (boxes.isEmpty()) {
+        *rowTop = 0;
+        return 0;
+    }
+    const QRectF& box = boxes.last();
+    *rowTop = rowTopForBox(box, m_lineHeight);
+    return box.right();
+}
+
+CaretInfo CodeFieldRenderer::_getCaretInfo()
+{
+    ScrivelController& c = *m_controller;
+    const qint64 extent = c.selection().extentOffset;
+    if (c.length() == 0) {
+        CaretInfo empty{0, m_lineHeight, 0, QPointF()};
+        m_caretInfoCache.insert(extent, empty);
+        return empty;
+    }
+    _ensureFoldedLineCacheValid();
+    if (extent != m_caretLineCacheOffset) {
+        m_caretLineCacheLine = c.getLineAtOffset(extent);
+        m_caretLineCacheLineStart = c.getLineStartOffset(m_caretLineCacheLine);
+        m_caretLineCacheOffset = extent;
+    }
+    const auto cached = m_caretInfoCache.constFind(extent);
+    if (cached != m_caretInfoCache.constEnd())
+        return *cached;
+    const qint64 line = m_caretLineCacheLine;
+    const qint64 lineStart = m_caretLineCacheLineStart;
+    const double y = _getLineYOffset(line, _hasActiveFolds());
+    const QString text = c.getLineText(line);
+    const auto paragraph = paragraphForCaret(line, text);
+    const int length = int(text.size());
+    const int column
+        = int(std::clamp<qint64>(ScrivelController::scalarToStringIndex(text, extent - lineStart), 0, length));
+    double x = 0;
+    double rowTop = 0;
+    if (length > 0 && column == 0) {
+        const QList<QRectF> boxes = paragraph->getBoxesForRange(0, 1);
+        if (!boxes.isEmpty()) {
+            x = boxes.first().left();
+            rowTop = rowTopForBox(boxes.first(), m_lineHeight);
+        }
+    } else if (length > 0) {
+        x = caretXForColumn(*paragraph, column, &rowTop);
+    }
+    const CaretInfo info{extent - lineStart, m_lineHeight, line, QPointF(x, y + rowTop)};
+    m_caretInfoCache.insert(extent, info);
+    return info;
+}
+
+CaretInfo CodeFieldRenderer::_getCaretInfoAtOffset(qint64 offset)
+{
+    const auto cached = m_caretInfoCache.constFind(offset);
+    if (cached != m_caretInfoCache.constEnd())
+        return *cached;
+    ScrivelController& c = *m_controller;
+    if (c.length() == 0)
+        return CaretInfo{0, m_lineHeight, 0, QPointF()};
+    const qint64 line = c.getLineAtOffset(offset);
+    const qint64 lineStart = c.getLineStartOffset(line);
+    const double y = _getLineYOffset(line, _hasActiveFolds());
+    const QString text = c.getLineText(line);
+    const int column = int(
+        std::clamp<qint64>(ScrivelController::scalarToUtf16Offset(text, offset - lineStart), 0, text.size()));
+    double x = 0;
+    double rowTop = 0;
+    if (column > 0 && !text.isEmpty())
+        x = caretXForColumn(*paragraphForCaret(line, text), column, &rowTop);
+    const CaretInfo info{offset - lineStart, m_lineHeight, line, QPointF(x, y + rowTop)};
+    m_caretInfoCache.insert(offset, info);
+    return info;
+}
+
+void CodeFieldRenderer::_ensureCaretVisible()
+{
+    ScrivelController& c = *m_controller;
+    const bool suppressed = c.revealCaretImmediately;
+    c.revealCaretImmediately = false;
+    if (!ScrivelCaretRevealHelper::shouldScrollToCaret(c.length(), c.selection(), suppressed, c.viewportHold))
+        return;
+    if (!m_vscroll || !m_hscroll)
+        return;
+    ScrivelScrollPosition* vertical = m_vscroll->firstPosition();
+    ScrivelScrollPosition* horizontal = m_hscroll->firstPosition();
+    if (!vertical || !horizontal)
+        return;
+    const CaretInfo caret = _getCaretInfo();
+    const double cx = caret.offset.x() + gutterColumnWidth + paddingLeft;
+    const double cy = caret.offset.y();
+    const double v = vertical->pixels();
+    const double viewV = vertical->viewportDimension();
+    const double h = horizontal->pixels();
+    const double viewH = horizontal->viewportDimension();
+    notifiers->caretOffsetNotifier.setValue(
+        QPointF(std::clamp(cx - h, 0.0, std::max(0.0, viewH)), std::clamp(cy - v, 0.0, std::max(0.0, viewV))));
+    if (cy >= 0 && cy <= v)
+        vertical->jumpTo(std::clamp(cy, 0.0, vertical->maxScrollExtent()));
+    else if (cy + caret.height > v + viewV)
+        vertical->jumpTo(std::clamp(cy + caret.height - viewV, 0.0, vertical->maxScrollExtent()));
+    if (m_lineWrap)
+        return;
+    if (cx < h + paddingLeft + gutterColumnWidth)
+        horizontal->jumpTo(std::clamp(caret.offset.x(), 0.0, horizontal->maxScrollExtent()));
+    else if (cx + caretWidth > h + viewH)
+        horizontal->jumpTo(std::clamp(cx + caretWidth - viewH, 0.0, horizontal->maxScrollExtent()));
+}
+
+void CodeFieldRenderer::_updateImeGeometry()
+{
+    if (!m_controller || !imeConnectionActive || !imeConnectionActive() || !sendImeGeometry)
+        return;
+    if (!m_vscroll || !m_hscroll || !m_vscroll->firstPosition() || !m_hscroll->firstPosition())
+        return;
+    const CaretInfo caret = _getCaretInfo();
+    const bool composing = m_controller->hasActiveComposition();
+    const double top = caret.offset.y() - scrivPixels(*m_vscroll);
+    const double h = m_lineWrap ? 0 : scrivPixels(*m_hscroll);
+    auto X = [&](double x) { return x + gutterColumnWidth + paddingLeft - h; };
+    const QRectF caretRect(X(caret.offset.x() + (composing ? m_imeCompositionCaretDx : 0)), top, 2, caret.height);
+    const QRectF composingRect = composing
+        ? QRectF(X(caret.offset.x()), top, m_imeCompositionWidth > 0 ? m_imeCompositionWidth : 2, caret.height)
+        : caretRect;
+    if (m_lastImeCaretRect == caretRect && m_lastImeComposingRect == composingRect && m_lastImeSize == m_size)
+        return;
+    m_lastImeCaretRect = caretRect;
+    m_lastImeComposingRect = composingRect;
+    m_lastImeSize = m_size;
+    sendImeGeometry(m_size, caretRect, composingRect);
+}
+
+double CodeFieldRenderer::_lineFlashAlpha() const
+{
+    const double t = m_lineHighlight->value();
+    return 0.55 * (1.0 - ScrivelAnimation::easeOut().valueForProgress(t));
+}
+
+void CodeFieldRenderer::_scrollToLine(qint64 line)
+{
+    ScrivelController& c = *m_controller;
+    if (line < 0 || line >= c.lineCount())
+        return;
+    FoldRangePtr hiding;
+    for (const auto& [start, range] : m_foldRanges) {
+        if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
+            hiding = range;
+            break;
+        }
+    }
+    if (!hiding) {
+        applyScrollToLine(line);
+        return;
+    }
+    // Unfold what hides the line (with what was folded inside it), then
+    // scroll once the next frame has laid the lines out.
+    hiding->isFolded = false;
+    for (const auto& child : hiding->originallyFoldedChildren) {
+        if (child)
+            child->isFolded = false;
+    }
+    FoldingMap all;
+    for (const auto& [start, range] : m_foldRanges) {
+        if (range && range->isFolded)
+            all[start] = range;
+    }
+    c.setFoldings(std::move(all));
+    c._rebuildFoldSortedCache();
+    _rebuildLayoutMap();
+    _markFoldedLinesDirty();
+    m_lineYOffsetCache.clear();
+    m_hasCachedContentHeight = false;
+    markNeedsLayout();
+    QPointer<CodeFieldRenderer> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self, line] {
+        if (self && self->m_attached)
+            self->applyScrollToLine(line);
+    });
+}
+
+void CodeFieldRenderer::applyScrollToLine(qint64 line)
+{
+    ScrivelController& c = *m_controller;
+    const bool skip = c.scrollWithoutFlash;
+    if ((c.viewportHold && !skip) || !m_vscroll || !m_vscroll->firstPosition())
+        return;
+    ScrivelScrollPosition* position = m_vscroll->firstPosition();
+    const double y = _getLineYOffset(line, _hasActiveFolds());
+    const double h = m_lineWrap ? _getWrappedLineHeight(line) : m_lineHeight;
+    double usable = std::max(0.0, position->viewportDimension());
+    if (usable <= 0)
+        usable = position->viewportDimension();
+    const double target = std::clamp(y + h / 2 - usable / 2, 0.0, std::max(0.0, position->maxScrollExtent()));
+    m_scrollAnimation->stop();
+    if (skip || std::abs(target - position->pixels()) > position->viewportDimension()) {
+        c.scrollWithoutFlash = false;
+        position->jumpTo(target);
+        if (skip)
+            m_flashLine.reset();
+        else
+            startLineFlash(line);
+        return;
+    }
+    m_scrollFrom = position->pixels();
+    m_scrollTo = target;
+    disconnect(m_scrollAnimation, &ScrivelAnimation::ticked, this, nullptr);
+    QPointer<ScrivelScrollController> vscroll = m_vscroll;
+    connect(m_scrollAnimation, &ScrivelAnimation::ticked, this, [this, vscroll] {
+        if (!vscroll || !vscroll->firstPosition())
+            return;
+        const double t = ScrivelAnimation::easeInOut().valueForProgress(m_scrollAnimation->value());
+        vscroll->firstPosition()->jumpTo(m_scrollFrom + (m_scrollTo - m_scrollFrom) * t);
+    });
+    m_scrollAnimation->onCompleted = [this, line] { startLineFlash(line); };
+    m_scrollAnimation->forward(0);
+}
+
+void CodeFieldRenderer::startLineFlash(qint64 line)
+{
+    m_flashLine = line;
+    m_lineHighlight->forward(0);
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
+{
+    ScrivelEditorNotifiers& n = *notifiers;
+    const QPointF caretAnchor = n.caretOffsetNotifier.value();
+    const bool completionOpen = m_controller && m_controller->suggestionsNotifier.has_value();
+    const auto actionAnchor = n.codeActionPopupOffsetNotifier.value();
+    // The caret is measured only when a popup follows it (in wrap mode the
+    // caret's line top can take every line above it).
+    if (completionOpen || actionAnchor) {
+        if (vertical) {
+            const double y = _getCaretInfo().offset.y() - scrollY();
+            if (completionOpen && caretAnchor.y() >= 0)
+                n.caretOffsetNotifier.setValue(QPointF(caretAnchor.x(), y));
+            if (actionAnchor)
+                n.codeActionPopupOffsetNotifier.setValue(QPointF(actionAnchor->x(), y));
+        } else {
+            const double x = _getCaretInfo().offset.x() + gutterColumnWidth + paddingLeft - hScroll();
+            if (completionOpen && caretAnchor.x() >= 0)
+                n.caretOffsetNotifier.setValue(QPointF(x, caretAnchor.y()));
+            if (actionAnchor)
+                n.codeActionPopupOffsetNotifier.setValue(QPointF(x, actionAnchor->y()));
+        }
+    }
+    // Without a hover popup the sync would find nothing to move.
+    if (n.hoverNotifier.value())
+        _scheduleHoverPopupPositionSync();
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::_scheduleHoverPopupPositionSync()
+{
+    if (m_hoverPopupSyncScheduled)
+        return;
+    m_hoverPopupSyncScheduled = true;
+    QPointer<CodeFieldRenderer> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self] {
+        if (!self)
+            return;
+        self->m_hoverPopupSyncScheduled = false;
+        if (self->m_attached && self->notifiers->hoverNotifier.value())
+            self->_syncHoverPopupPositionFromScroll();
+    });
+}
+
+void CodeFieldRenderer::_syncHoverPopupPositionFromScroll()
+{
+    const auto hover = notifiers->hoverNotifier.value();
+    if (!hover || !m_controller)
+        return;
+    const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_controller->lineCount() - 1));
+    const double y = _getLineYOffset(line, _hasActiveFolds());
+    const QString text = m_controller->getLineText(line);
+    double x = 0;
+    if (hover->character >= 1 && hover->character <= text.size()) {
+        const auto paragraph = paragraphForCaret(line, text);
+        const QList<QRectF> boxes = paragraph->getBoxesForRange(0, int(hover->character));
+        if (!boxes.isEmpty())
+            x = boxes.last().right();
+    }
+    x += gutterColumnWidth + paddingLeft - (m_lineWrap ? 0 : hScroll());
+    const QPointF anchor(x, y - scrollY());
+    if (std::abs(anchor.x() - hover->anchor.x()) <= 0.5 && std::abs(anchor.y() - hover->anchor.y()) <= 0.5)
+        return;
+    HoverAnchor moved = *hover;
+    moved.anchor = anchor;
+    notifiers->hoverNotifier.setValue(moved);
+}
+
+Qt::CursorShape CodeFieldRenderer::cursor()
+{
+    const QPointF p = m_lastPointerPosition;
+    auto contains = [&p](const QRectF& r) {
+        return r.left() <= p.x() && p.x() < r.right() && r.top() <= p.y() && p.y() < r.bottom();
+    };
+    for (const QRectF& rect : std::as_const(m_codeActionIconRects)) {
+        if (contains(rect))
+            return Qt::PointingHandCursor;
+    }
+    if (p.x() >= 0 && p.x() < gutterColumnWidth) {
+        if (m_foldRanges.empty() && !m_enableFolding)
+            return Qt::ArrowCursor;
+        const qint64 line = lineAtContentY(p.y() + scrollY());
+        const auto range = m_foldRanges.find(line);
+        if (range != m_foldRanges.end() && range->second && range->second->endLine > range->second->startLine)
+            return Qt::PointingHandCursor;
+        return Qt::ArrowCursor;
+    }
+    for (const auto& [rect, color] : m_colorChipRects) {
+        if (contains(rect))
+            return Qt::PointingHandCursor;
+    }
+    return Qt::IBeamCursor;
+}
+
+qint64 CodeFieldRenderer::lineAtContentY(double y)
+{
+    const qint64 count = m_controller->lineCount();
+    if (count == 0)
+        return 0;
+    if (_hasActiveFolds() || m_lineWrap)
+        return _findVisibleLineByYPosition(y);
+    return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
+}
+
+bool CodeFieldRenderer::hitTest(QPointF position) const
+{
+    if (QRectF(QPointF(), m_size).contains(position))
+        return true;
+    return (m_startHandleRect && m_startHandleRect->contains(position))
+        || (m_endHandleRect && m_endHandleRect->contains(position));
+}

@@ -1,0 +1,234 @@
+// The gutter: line numbers coloured by diagnostics and the selection, the
+// code-action light bulb and the fold chevrons. It is painted after the text
+// so that its band covers text scrolled under it.
+
+#include "services/lsp/lsp_code_actions.h"
+#include "services/lsp/lsp_file_path.h"
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/controller.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr char32_t lightBulb = 0xE37C;
+constexpr char32_t chevronRight = 0xE5CC;
+constexpr char32_t arrowDown = 0xE313;
+constexpr quint32 lightBulbColor = 0xFFFFFF00u;
+
+QFont iconFont(double size)
+{
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    return font;
+}
+
+QString glyphText(char32_t codePoint)
+{
+    return QString::fromUcs4(&codePoint, 1);
+}
+
+} // namespace
+
+int CodeFieldRenderer::_measureLeadingIndentColumns(const QString& text)
+{
+    int columns = 0;
+    for (QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            break;
+        ++columns;
+    }
+    return columns;
+}
+
+void CodeFieldRenderer::_drawGutter(
+    QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom)
+{
+    ScrivelController& c = *m_controller;
+    const double gutterWidth = gutterColumnWidth;
+    painter.fillRect(QRectF(offset.x(), offset.y(), gutterWidth, viewportHeight()),
+        QColor::fromRgba(m_gutterStyle.backgroundColor));
+    m_lastLineNumberColors.clear();
+    m_lastFoldIcons.clear();
+    m_lastLineNumberLeft.clear();
+    m_codeActionIconRects.clear();
+    if (lineCount <= 0)
+        return;
+
+    const EditorTextStyle& numberStyle = m_gutterStyle.lineNumberStyle;
+    const double fontSize = numberStyle.fontSize.value_or(m_textStyle.fontSize.value_or(14));
+    const QColor dim = numberStyle.color ? QColor::fromRgba((*numberStyle.color & 0x00FFFFFFu) | (120u << 24))
+                                         : QColor::fromRgba(0xFF9E9E9Eu);
+    const TextSelection selection = c.selection();
+    const qint64 caretLine = c.getLineAtOffset(selection.extentOffset);
+    qint64 selectedFirst = -1;
+    qint64 selectedLast = -2;
+    if (!selection.isCollapsed()) {
+        selectedFirst = c.getLineAtOffset(selection.start());
+        selectedLast = c.getLineAtOffset(selection.end());
+    }
+    QHash<qint64, int> severities;
+    for (const LspErrors& diagnostic : std::as_const(m_diagnostics)) {
+        const QVariantMap start = diagnostic.range.value(QStringLiteral("start")).toMap();
+        if (!start.contains(QStringLiteral("line")))
+            continue;
+        if (diagnostic.severity != 1 && diagnostic.severity != 2)
+            continue;
+        const qint64 first = start.value(QStringLiteral("line")).toLongLong();
+        const QVariantMap end = diagnostic.range.value(QStringLiteral("end")).toMap();
+        const qint64 last = end.contains(QStringLiteral("line")) ? end.value(QStringLiteral("line")).toLongLong() : first;
+        for (qint64 line = first; line <= last; ++line) {
+            const auto existing = severities.constFind(line);
+            if (existing == severities.constEnd() || *existing > diagnostic.severity)
+                severities.insert(line, diagnostic.severity);
+        }
+    }
+
+    // Code actions are offered only with a language server and a list.
+    const auto& actions = notifiers->lspActionNotifier.value();
+    const bool showActions = m_hasLanguageServer && actions.has_value();
+    std::optional<QString> fileUri;
+    if (!m_filePath.isEmpty())
+        fileUri = QUrl::fromLocalFile(lspCanonicalFilePath(m_filePath)).toString();
+
+    QFont numberFont = ScrivelParagraph::editorFont();
+    if (!numberStyle.fontFamily.isEmpty())
+        numberFont.setFamily(numberStyle.fontFamily);
+    numberFont.setPixelSize(std::max(1, int(std::lround(fontSize))));
+    const QFontMetricsF numberMetrics(numberFont);
+    if (numberFont.key() != m_lineNumberFontKey) {
+        m_lineNumberTexts.clear();
+        m_lineNumberFontKey = numberFont.key();
+    }
+    const double iconSize = m_textStyle.fontSize.value_or(14);
+    const QFont bulbFont = iconFont(iconSize);
+    const QFontMetricsF bulbMetrics(bulbFont);
+    const QFont foldFont = iconFont(fontSize);
+    const QFontMetricsF foldMetrics(foldFont);
+
+    const bool folds = _hasActiveFolds();
+    const qint64 first = std::clamp<qint64>(_findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
+    double y = _getLineYOffset(first, folds);
+    painter.save();
+    for (qint64 line = first; line < lineCount; ++line) {
+        if (folds && _isLineFolded(line))
+            continue;
+        const double height = m_lineWrap ? _getWrappedLineHeight(line) : m_lineHeight;
+        if (y > viewportBottom)
+            break;
+        const double screenTop = offset.y() + y - scrollY;
+        const bool clipped = screenTop + height < m_paintClipTop || screenTop > m_paintClipBottom;
+        if (y + height >= scrollY && !clipped) {
+            const double lineTop = screenTop;
+            QColor color = dim;
+            const int severity = severities.value(line, 0);
+            if (severity == 1 && m_gutterStyle.errorLineNumberColor)
+                color = QColor::fromRgba(*m_gutterStyle.errorLineNumberColor);
+            else if (severity == 2 && m_gutterStyle.warningLineNumberColor)
+                color = QColor::fromRgba(*m_gutterStyle.warningLineNumberColor);
+            else if (severity == 0 && (line == caretLine || (line >= selectedFirst && line <= selectedLast))
+                && m_gutterStyle.activeLineNumberColor)
+                color = QColor::fromRgba(*m_gutterStyle.activeLineNumberColor);
+            m_lastLineNumberColors.insert(line, color);
+
+            auto number = m_lineNumberTexts.find(line);
+            if (number == m_lineNumberTexts.end()) {
+                QStaticText text(QString::number(line + 1));
+                text.setTextFormat(Qt::PlainText);
+                text.setPerformanceHint(QStaticText::AggressiveCaching);
+                text.prepare(QTransform(), numberFont);
+                number = m_lineNumberTexts.insert(line, text);
+            }
+            const double width = number->size().width();
+            const double left = offset.x() + (gutterWidth - width) / 2 - (m_enableFolding ? fontSize / 2 : 0);
+            m_lastLineNumberLeft.insert(line, left);
+            painter.setFont(numberFont);
+            painter.setPen(color);
+            painter.drawStaticText(QPointF(left, lineTop + (m_lineHeight - number->size().height()) / 2), *number);
+
+            if (showActions) {
+                bool covered = false;
+                for (const QVariant& action : *actions) {
+                    if (codeActionCoversLine(action.toMap(), fileUri, int(line))) {
+                        covered = true;
+                        break;
+                    }
+                }
+                if (covered) {
+                    const QString bulb = glyphText(lightBulb);
+                    const double glyphWidth = bulbMetrics.horizontalAdvance(bulb);
+                    const double glyphHeight = bulbMetrics.height();
+                    const bool indented = _measureLeadingIndentColumns(c.getLineText(line)) > 0;
+                    const double iconLeft = indented ? textLeftOnScreen(offset) + 4 : offset.x() + 4;
+                    const QRectF rect(iconLeft, lineTop + (m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
+                    m_codeActionIconRects.insert(line, rect);
+                    painter.setFont(bulbFont);
+                    painter.setPen(QColor::fromRgba(lightBulbColor));
+                    painter.drawText(rect, Qt::AlignCenter, bulb);
+                }
+            }
+
+            if (m_enableFolding) {
+                const auto range = m_foldRanges.find(line);
+                if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
+                    _drawFoldIcon(painter, offset, range->second->isFolded, color, fontSize, y - scrollY);
+            }
+        }
+        y += height;
+    }
+    painter.restore();
+    // Only the numbers near the viewport are kept.
+    if (m_lineNumberTexts.size() > 400) {
+        for (auto it = m_lineNumberTexts.begin(); it != m_lineNumberTexts.end();) {
+            if (it.key() < first - 100 || it.key() > first + 300)
+                it = m_lineNumberTexts.erase(it);
+            else
+                ++it;
+        }
+    }
+    Q_UNUSED(foldMetrics);
+    Q_UNUSED(numberMetrics);
+}
+
+void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y)
+{
+    const QFont font = iconFont(fontSize);
+    const QFontMetricsF metrics(font);
+    const QString glyph = glyphText(folded ? chevronRight : arrowDown);
+    const double width = metrics.horizontalAdvance(glyph);
+    const double height = metrics.height();
+    const double lineTop = offset.y() + y;
+    const QRectF rect(offset.x() + gutterColumnWidth - width - 2, lineTop + (m_lineHeight - height) / 2, width, height);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, glyph);
+    const qint64 line = m_lastLineNumberColors.isEmpty() ? 0 : m_lastLineNumberColors.lastKey();
+    m_lastFoldIcons.insert(line, folded);
+}
+
+void CodeFieldRenderer::_toggleFold(qint64 line)
+{
+    const auto found = m_foldRanges.find(line);
+    if (found == m_foldRanges.end() || !found->second || found->second->startLine >= found->second->endLine)
+        return;
+    const FoldRangePtr range = found->second;
+    range->isFolded = !range->isFolded;
+    FoldingMap folded;
+    for (const auto& [start, candidate] : m_foldRanges) {
+        if (candidate && candidate->isFolded)
+            folded[start] = candidate;
+    }
+    m_controller->setFoldings(std::move(folded));
+    m_controller->_rebuildFoldSortedCache();
+    _rebuildLayoutMap();
+    _markFoldedLinesDirty();
+    m_caretInfoCache.clear();
+    m_hasCachedContentHeight = false;
+    markNeedsLayout();
+    markNeedsPaint();
+}

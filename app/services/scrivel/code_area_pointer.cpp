@@ -1,0 +1,315 @@
+// Pointer input of the render box: a point to a document offset, caret
+// placement, drag selection, double-click word selection, Option-click
+// carets, the context menu, gutter and code-action clicks and the hover
+// request after the pointer rests on a word.
+//
+// Modifiers follow the portable mapping: the Command key is Qt's Control
+// modifier, the Control key Qt's Meta modifier, Option Qt's Alt modifier.
+
+#include "services/scrivel/caret_hit_helper.h"
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/controller.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "services/scrivel/pointer_select_helper.h"
+#include "services/scrivel/scalar_offsets.h"
+#include "services/scrivel/scroll.h"
+#include "infra/clock/app_clock.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace ScrivelScrollControllerX;
+
+QPointF CodeFieldRenderer::contentPointFor(QPointF local) const
+{
+    return QPointF(local.x() - gutterColumnWidth - paddingLeft + hScroll(), local.y() + scrollY());
+}
+
+qint64 CodeFieldRenderer::_getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
+{
+    ScrivelController& c = *m_controller;
+    const qint64 count = c.lineCount();
+    if (count == 0)
+        return 0;
+    const qint64 line = _findVisibleLineByYPosition(point.y());
+    auto cachedText = m_lineTextCache.constFind(line);
+    if (cachedText == m_lineTextCache.constEnd()) {
+        cachedText = m_lineTextCache.insert(line, c.getLineText(line));
+        m_paragraphCache.remove(line);
+    }
+    const QString text = *cachedText;
+    const auto paragraph = cachedParagraph(line);
+    const double x = point.x();
+    const double y = std::clamp(point.y() - _getLineYOffset(line, _hasActiveFolds()), 0.0, paragraph->height());
+    int p = std::clamp(paragraph->getPositionForOffset(QPointF(x, y)), 0, int(text.size()));
+    if (snapToGlyphUnderX && p > 0) {
+        const int glyphStart = ScrivelCaretHitHelper::lastUtf16Start(QStringView(text).first(p));
+        const QList<QRectF> boxes = paragraph->getBoxesForRange(glyphStart, p);
+        if (!boxes.isEmpty())
+            p = ScrivelCaretHitHelper::utf16IndexUnderX(p, text, x, boxes.first().left(), boxes.first().right());
+    } else if (!snapToGlyphUnderX && !m_lineWrap && !text.isEmpty()) {
+        const int lastStart = ScrivelCaretHitHelper::lastUtf16Start(text);
+        const QList<QRectF> boxes = paragraph->getBoxesForRange(lastStart, int(text.size()));
+        if (!boxes.isEmpty())
+            p = ScrivelCaretHitHelper::snapUtf16Column(int(text.size()), p, boxes.first().left(), boxes.first().right(), x);
+    }
+    const qint64 column = ScrivelController::utf16ToScalarOffset(text, p);
+    return std::clamp<qint64>(c.getLineStartOffset(line) + column, 0, c.length());
+}
+
+qint64 CodeFieldRenderer::_textOffsetAtCurrentPointer()
+{
+    return _getTextOffsetFromPosition(contentPointFor(m_lastPointerPosition));
+}
+
+QString CodeFieldRenderer::documentTextForWords()
+{
+    return m_controller->text();
+}
+
+void CodeFieldRenderer::_selectWordAtOffset(qint64 offset)
+{
+    ScrivelController& c = *m_controller;
+    const auto range = ScrivelPointerSelectHelper::wordSelectionRange(
+        ScrivelPointerSelectHelper::isEditorWordCharacter, offset, documentTextForWords());
+    if (range)
+        c.setSelection(TextSelection{range->start, range->end});
+    else
+        c.setSelection(TextSelection::collapsed(std::clamp<qint64>(offset, 0, c.length())));
+    markNeedsPaint();
+}
+
+bool CodeFieldRenderer::_isOffsetOverWord(qint64 offset)
+{
+    ScrivelController& c = *m_controller;
+    if (offset < 0 || offset >= c.length())
+        return false;
+    const qint64 line = c.getLineAtOffset(offset);
+    const QString text = c.getLineText(line);
+    const qint64 column = offset - c.getLineStartOffset(line);
+    const qint64 index = ScalarOffsets::scalarToStringIndex(text, column);
+    if (index >= text.size())
+        return false;
+    const char32_t ch = QStringView(text).mid(index).toUcs4().value(0);
+    return ScrivelPointerSelectHelper::isEditorWordCharacter(ch);
+}
+
+std::pair<qint64, qint64> CodeFieldRenderer::_offsetToLineChar(qint64 offset)
+{
+    ScrivelController& c = *m_controller;
+    if (offset < 0)
+        return {0, 0};
+    if (offset >= c.length()) {
+        const qint64 last = std::max<qint64>(0, c.lineCount() - 1);
+        return {last, ScalarOffsets::scalarLength(c.getLineText(last))};
+    }
+    const qint64 line = c.getLineAtOffset(offset);
+    return {line, offset - c.getLineStartOffset(line)};
+}
+
+void CodeFieldRenderer::_deferAfterPointerDispatch(std::function<void()> action)
+{
+    QPointer<CodeFieldRenderer> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self, action = std::move(action)] {
+        if (self && self->m_attached)
+            action();
+    });
+}
+
+void CodeFieldRenderer::_setHoverNotifierDeferred(std::optional<HoverAnchor> value)
+{
+    if (notifiers->hoverNotifier.value() == value)
+        return;
+    auto shared = notifiers;
+    _deferAfterPointerDispatch([shared, value] {
+        if (shared->hoverNotifier.value() != value)
+            shared->hoverNotifier.setValue(value);
+    });
+}
+
+void CodeFieldRenderer::onExit()
+{
+    m_hoverTimer->stop();
+}
+
+void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
+{
+    if (!m_attached || !m_controller)
+        return;
+    const QPointF local = event.position();
+    m_lastPointerPosition = local;
+    const qint64 offset = _getTextOffsetFromPosition(contentPointFor(local));
+    switch (event.type()) {
+    case QEvent::MouseMove:
+        if (event.buttons() == Qt::NoButton) {
+            handleHover(local, offset);
+        } else if (m_dragAnchorOffset && !m_lastDownWasDoubleClick && m_pointerDownPosition) {
+            const QPointF moved = local - *m_pointerDownPosition;
+            if (std::hypot(moved.x(), moved.y()) >= dragSlop) {
+                notifiers->selectionActiveNotifier.setValue(true);
+                m_controller->setSelection(TextSelection{*m_dragAnchorOffset, offset});
+            }
+        }
+        return;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // A double click is recognised here from the press times, so the
+        // toolkit's own double-click event counts as a press.
+        const Qt::MouseButtons buttons = event.buttons();
+        const bool control = event.modifiers().testFlag(Qt::MetaModifier);
+        if (event.button() == Qt::RightButton || (event.button() == Qt::LeftButton && control)) {
+            handleContextPress(local, offset);
+            return;
+        }
+        if (event.button() == Qt::LeftButton && buttons == Qt::LeftButton)
+            handlePrimaryPress(event, local, offset);
+        return;
+    }
+    case QEvent::MouseButtonRelease:
+        handleRelease(local);
+        return;
+    default:
+        return;
+    }
+}
+
+void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
+{
+    ScrivelEditorNotifiers& n = *notifiers;
+    if (n.isHoveringPopup.value())
+        return;
+    const auto [line, character] = _offsetToLineChar(offset);
+    const bool overWord = _isOffsetOverWord(offset);
+    if (const auto shown = n.hoverNotifier.value()) {
+        if (shown->line == line && shown->character == character && overWord) {
+            _setHoverNotifierDeferred(HoverAnchor{local, line, character});
+            return;
+        }
+        if (!overWord) {
+            m_hoverTimer->stop();
+            _setHoverNotifierDeferred(std::nullopt);
+            return;
+        }
+    }
+    if (!overWord) {
+        m_hoverTimer->stop();
+        _setHoverNotifierDeferred(std::nullopt);
+        return;
+    }
+    QPointer<CodeFieldRenderer> self(this);
+    const HoverAnchor anchor{local, line, character};
+    m_hoverTimer->start(std::chrono::milliseconds(hoverDelayMs), false, [self, anchor] {
+        if (self)
+            self->_setHoverNotifierDeferred(anchor);
+    });
+}
+
+void CodeFieldRenderer::closePressPopups()
+{
+    ScrivelEditorNotifiers& n = *notifiers;
+    m_controller->closeSuggestions();
+    n.lspSignatureNotifier.setValue(std::nullopt);
+    if (n.contextMenuOffsetNotifier.value().x() >= 0)
+        n.contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
+}
+
+void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset)
+{
+    ScrivelController& c = *m_controller;
+    ScrivelEditorNotifiers& n = *notifiers;
+    if (!m_hasFocus && requestFocus)
+        requestFocus();
+    m_codeActionIconTapped = false;
+    m_tapArmed = false;
+    closePressPopups();
+
+    if (n.lspActionNotifier.value()) {
+        for (auto it = m_codeActionIconRects.cbegin(); it != m_codeActionIconRects.cend(); ++it) {
+            const QRectF& r = it.value();
+            if (r.left() <= local.x() && local.x() < r.right() && r.top() <= local.y() && local.y() < r.bottom()) {
+                m_codeActionIconTapped = true;
+                c.closeSuggestions();
+                if (openCodeActionPopupForLine)
+                    openCodeActionPopupForLine(it.key(), local);
+                else
+                    n.codeActionPopupOffsetNotifier.setValue(local);
+                return;
+            }
+        }
+    }
+
+    if (local.x() < gutterColumnWidth && m_enableFolding) {
+        const double contentY = local.y() + scrollY();
+        if (contentY >= 0) {
+            const qint64 line = _findVisibleLineByYPosition(contentY);
+            const auto range = m_foldRanges.find(line);
+            if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
+                _toggleFold(line);
+        }
+        return;
+    }
+
+    if (requestFocus)
+        requestFocus();
+    m_pointerDownPosition = local;
+    const qint64 snapped = _getTextOffsetFromPosition(contentPointFor(local), true);
+    const qint64 nowUs = AppClock::instance().monotonicMs() * 1000;
+    // Only a press at least 32 px from the previous one needs the word test,
+    // which reads the document text.
+    const bool near = m_lastClickPosition && std::hypot(local.x() - m_lastClickPosition->x(), local.y() - m_lastClickPosition->y()) <= 32;
+    const bool doubleClick = ScrivelPointerSelectHelper::isWordDoubleClick(
+        ScrivelPointerSelectHelper::isEditorWordCharacter, nowUs, snapped, local, m_lastClickTimeUs, m_lastClickOffset,
+        m_lastClickPosition, near || !m_lastClickPosition ? QString() : documentTextForWords());
+    m_lastClickTimeUs = nowUs;
+    m_lastClickPosition = local;
+    m_lastClickOffset = snapped;
+    m_lastDownWasDoubleClick = doubleClick;
+    if (doubleClick) {
+        _selectWordAtOffset(snapped);
+        m_dragAnchorOffset.reset();
+        return;
+    }
+    m_dragAnchorOffset = offset;
+    m_tapArmed = true;
+    if (event.modifiers().testFlag(Qt::AltModifier)) {
+        const qint64 line = c.getLineAtOffset(offset);
+        c.addMultiCursor(line, offset - c.getLineStartOffset(line));
+    } else {
+        c.clearMultiCursors();
+        c.setSelection(TextSelection::collapsed(offset));
+    }
+}
+
+void CodeFieldRenderer::handleContextPress(QPointF local, qint64 offset)
+{
+    ScrivelController& c = *m_controller;
+    const TextSelection selection = c.selection();
+    if (selection.isCollapsed() || offset < selection.start() || offset > selection.end()) {
+        c.clearMultiCursors();
+        c.setSelection(TextSelection::collapsed(offset));
+    }
+    notifiers->contextMenuOffsetNotifier.setValue(local);
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::handleRelease(QPointF local)
+{
+    const bool tapped = m_tapArmed && m_pointerDownPosition
+        && std::hypot(local.x() - m_pointerDownPosition->x(), local.y() - m_pointerDownPosition->y()) < dragSlop;
+    m_pointerDownPosition.reset();
+    m_dragAnchorOffset.reset();
+    m_tapArmed = false;
+    ScrivelEditorNotifiers& n = *notifiers;
+    n.selectionActiveNotifier.setValue(false);
+    if (tapped && !m_lastDownWasDoubleClick) {
+        m_controller->closeSuggestions();
+        n.lspSignatureNotifier.setValue(std::nullopt);
+        n.codeActionPopupOffsetNotifier.setValue(std::nullopt);
+    }
+    markNeedsPaint();
+    if (!m_readOnly)
+        m_controller->notifyListeners();
+}

@@ -1,0 +1,257 @@
+// The layers that show where the user is: search matches, the flash after
+// scroll to line, the selection (and its handle rectangles), the input
+// method's composition and the carets. Columns are code points in the
+// document and UTF-16 units on a paragraph; they are converted before they
+// reach the paragraph, so a character above U+FFFF never shifts a box.
+
+#include "services/scrivel/code_area.h"
+#include "services/scrivel/controller.h"
+#include "services/scrivel/scalar_offsets.h"
+#include "services/scrivel/scrivel_animation.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+int utf16Column(const QString& lineText, qint64 column)
+{
+    return int(ScrivelController::scalarToUtf16Offset(lineText, std::max<qint64>(0, column)));
+}
+
+} // namespace
+
+double CodeFieldRenderer::textLeftOnScreen(QPointF offset) const
+{
+    return offset.x() + gutterColumnWidth + paddingLeft - hScroll();
+}
+
+double CodeFieldRenderer::lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive)
+{
+    return offset.y() + _getLineYOffset(line, foldsActive) - scrollY();
+}
+
+ScrivelParagraphPtr CodeFieldRenderer::cachedParagraph(qint64 line)
+{
+    bool built = false;
+    return paragraphForLine(line, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded, &built);
+}
+
+void CodeFieldRenderer::_drawSearchHighlights(
+    QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
+{
+    ScrivelController& c = *m_controller;
+    const double textLeft = textLeftOnScreen(offset);
+    for (const SearchHighlight& highlight : std::as_const(c.searchHighlights)) {
+        const qint64 startLine = c.getLineAtOffset(highlight.start);
+        const qint64 endLine = c.getLineAtOffset(highlight.end);
+        if (endLine < firstLine || startLine > lastLine)
+            continue;
+        const QColor fill = QColor::fromRgba(highlight.isCurrent ? 0xFF01A2FFu : 0xA348D7FFu);
+        for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
+            if (foldsActive && _isLineFolded(line))
+                continue;
+            const QString text = c.getLineText(line);
+            const qint64 length = ScalarOffsets::scalarLength(text);
+            const qint64 lineStart = c.getLineStartOffset(line);
+            const qint64 from = std::clamp<qint64>(line == startLine ? highlight.start - lineStart : 0, 0, length);
+            const qint64 to = std::clamp<qint64>(line == endLine ? highlight.end - lineStart : length, 0, length);
+            if (from >= to || length == 0)
+                continue;
+            const auto paragraph = cachedParagraph(line);
+            const double lineTop = lineTopOnScreen(offset, line, foldsActive);
+            for (const QRectF& box : paragraph->getBoxesForRange(utf16Column(text, from), utf16Column(text, to))) {
+                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_lineHeight);
+                painter.fillRect(rect, fill);
+                m_lastSearchRects.append(rect);
+            }
+        }
+    }
+}
+
+void CodeFieldRenderer::_drawLineHighlight(
+    QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
+{
+    if (!m_flashLine || *m_flashLine < firstLine || *m_flashLine > lastLine)
+        return;
+    if (foldsActive && _isLineFolded(*m_flashLine))
+        return;
+    const double alpha = _lineFlashAlpha();
+    if (alpha <= 0) {
+        m_flashLine.reset();
+        return;
+    }
+    QColor color = textColorOr(QColor::fromRgba(0xFFFFEB3Bu));
+    color.setAlphaF(float(alpha));
+    const double height = m_lineWrap ? _getWrappedLineHeight(*m_flashLine) : m_lineHeight;
+    painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *m_flashLine, foldsActive),
+                         textAreaWidth(), height),
+        color);
+}
+
+void CodeFieldRenderer::_drawSelection(
+    QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
+{
+    ScrivelController& c = *m_controller;
+    const TextSelection selection = c.selection();
+    if (selection.isCollapsed())
+        return;
+    const QColor fill = QColor::fromRgba(m_selectionStyle.selectionColor);
+    const qint64 start = selection.start();
+    const qint64 end = selection.end();
+    const qint64 startLine = c.getLineAtOffset(start);
+    const qint64 endLine = c.getLineAtOffset(end);
+    if (endLine < firstLine || startLine > lastLine)
+        return;
+    const double textLeft = textLeftOnScreen(offset);
+    for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
+        if (foldsActive && _isLineFolded(line))
+            continue;
+        const QString text = c.getLineText(line);
+        const qint64 length = ScalarOffsets::scalarLength(text);
+        const qint64 lineStart = c.getLineStartOffset(line);
+        const qint64 from = std::clamp<qint64>(line == startLine ? start - lineStart : 0, 0, length);
+        qint64 to = std::clamp<qint64>(line == endLine ? end - lineStart : length, 0, length);
+        if (from >= to && line != endLine)
+            to = length;
+        const double lineTop = lineTopOnScreen(offset, line, foldsActive);
+        if (from < to && length > 0) {
+            const auto paragraph = cachedParagraph(line);
+            for (const QRectF& box : paragraph->getBoxesForRange(utf16Column(text, from), utf16Column(text, to))) {
+                const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_lineHeight);
+                painter.fillRect(rect, fill);
+                m_lastSelectionRects.append(rect);
+            }
+        } else if (from >= to && line < endLine) {
+            // Nothing of the line is selected but its line break is.
+            const QRectF rect(textLeft, lineTop, selectedLineBreakWidth, m_lineHeight);
+            painter.fillRect(rect, fill);
+            m_lastSelectionRects.append(rect);
+        }
+    }
+    _updateSelectionHandleRects(offset, start, end, startLine, endLine, foldsActive);
+}
+
+void CodeFieldRenderer::_updateSelectionHandleRects(
+    QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine, bool foldsActive)
+{
+    ScrivelController& c = *m_controller;
+    const double r = std::clamp(m_lineHeight / 2, 6.0, 12.0);
+    const double side = 2 * r * 1.2;
+    const double fontSize = m_textStyle.fontSize.value_or(14);
+    auto square = [&](qint64 at, qint64 line, double towards) {
+        const QString text = c.getLineText(line);
+        double caretX = 0;
+        double rowTop = 0;
+        const qint64 column = at - c.getLineStartOffset(line);
+        if (!text.isEmpty()) {
+            const int index = utf16Column(text, column);
+            if (index >= 1) {
+                const QList<QRectF> boxes = paragraphForCaret(line, text)->getBoxesForRange(0, index);
+                if (!boxes.isEmpty()) {
+                    caretX = boxes.last().right();
+                    rowTop = boxes.last().top();
+                }
+            }
+        }
+        const QPointF centre(textLeftOnScreen(offset) + caretX + towards * fontSize / 2,
+            lineTopOnScreen(offset, line, foldsActive) + rowTop + m_lineHeight + r);
+        return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+    };
+    m_startHandleRect = square(start, startLine, -1);
+    m_endHandleRect = square(end, endLine, 1);
+}
+
+void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive)
+{
+    m_imeCompositionCaretDx = 0;
+    m_imeCompositionWidth = 0;
+    ScrivelController& c = *m_controller;
+    if (!c.composition || c.composition->composingText.isEmpty())
+        return;
+    const ImeComposition& composition = *c.composition;
+    const qint64 line = c.getLineAtOffset(composition.offset);
+    if (foldsActive && _isLineFolded(line))
+        return;
+    const double lineTop = lineTopOnScreen(offset, line, foldsActive);
+    if (lineTop + m_lineHeight < offset.y() || lineTop > offset.y() + viewportHeight())
+        return;
+    const QString text = c.getLineText(line);
+    const qint64 length = ScalarOffsets::scalarLength(text);
+    const qint64 column = std::clamp<qint64>(composition.offset - c.getLineStartOffset(line), 0, length);
+    const auto paragraph = paragraphForCaret(line, text);
+    double anchorX = 0;
+    double rowTop = 0;
+    if (!text.isEmpty() && column > 0) {
+        const QList<QRectF> boxes = paragraph->getBoxesForRange(0, utf16Column(text, column));
+        if (!boxes.isEmpty()) {
+            anchorX = boxes.last().right();
+            rowTop = std::max(0.0, std::floor(((boxes.last().top() + boxes.last().bottom()) / 2) / m_lineHeight))
+                * m_lineHeight;
+        }
+    }
+    const double x = textLeftOnScreen(offset) + anchorX;
+    const double y = lineTop + rowTop;
+    const QColor textColor = textColorOr(QColor::fromRgba(0xFFFFFFFFu));
+    QColor cover = QColor::fromRgba(0xFF000000u);
+    const auto root = m_theme.find(QStringLiteral("root"));
+    if (root != m_theme.end() && root->second.backgroundColor)
+        cover = *root->second.backgroundColor;
+
+    ScrivelParagraph::Style style = paragraphStyle();
+    style.color = textColor;
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    QColor underlineColor = textColor;
+    underlineColor.setAlpha(150);
+    underline.setUnderlineColor(underlineColor);
+    const QString composing = composition.composingText;
+    const ScrivelParagraph composed(composing, style, ScrivelParagraph::unbounded,
+        {QTextLayout::FormatRange{0, int(composing.size()), underline}});
+    const double w = composed.maxIntrinsicWidth();
+    painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), m_lineHeight), cover);
+    composed.paint(painter, QPointF(x, y));
+    const int columnUtf16 = utf16Column(text, column);
+    if (columnUtf16 < text.size()) {
+        ScrivelParagraph::Style plain = paragraphStyle();
+        plain.color = textColor;
+        const ScrivelParagraph rest(text.mid(columnUtf16), plain);
+        rest.paint(painter, QPointF(x + w, y));
+    }
+    double caretDx = 0;
+    const int cursor = std::clamp(composition.caretInComposition, 0, int(composing.size()));
+    if (cursor >= 1) {
+        const QList<QRectF> boxes = composed.getBoxesForRange(0, cursor);
+        if (!boxes.isEmpty())
+            caretDx = boxes.last().right();
+    }
+    m_imeCompositionCaretDx = caretDx;
+    m_imeCompositionWidth = w;
+    if (m_hasFocus && m_caretBlink->value() > 0.5) {
+        const QRectF caret(x + caretDx, y, caretWidth, m_lineHeight);
+        painter.fillRect(caret, QColor::fromRgba(m_selectionStyle.cursorColor));
+        m_lastCaretRects.append(caret);
+    }
+}
+
+void CodeFieldRenderer::paintCarets(QPainter& painter, QPointF offset)
+{
+    ScrivelController& c = *m_controller;
+    const QColor color = QColor::fromRgba(m_selectionStyle.cursorColor);
+    const double textLeft = textLeftOnScreen(offset);
+    auto draw = [&](const CaretInfo& caret) {
+        const QRectF rect(textLeft + caret.offset.x(), offset.y() + caret.offset.y() - scrollY(), caretWidth,
+                          caret.height);
+        painter.fillRect(rect, color);
+        m_lastCaretRects.append(rect);
+    };
+    draw(_getCaretInfo());
+    const qint64 count = c.lineCount();
+    const qint64 length = c.length();
+    for (const MultiCursor& cursor : c.multiCursors()) {
+        const qint64 line = std::clamp<qint64>(cursor.line, 0, std::max<qint64>(0, count - 1));
+        const qint64 at = std::clamp<qint64>(c.getLineStartOffset(line) + cursor.character, 0, length);
+        draw(_getCaretInfoAtOffset(at));
+    }
+}

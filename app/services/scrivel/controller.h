@@ -1,0 +1,406 @@
+#pragma once
+// The document of one open file: its text in the native rope, the typing
+// buffer, the selection and secondary carets, the folded ranges, the undo
+// history it reports to and the mailbox the render box reads.
+//
+// Invariants:
+//  - every position is a scalar offset; UTF-16 appears only at the platform
+//    text input, language-server positions and laid-out text, converted there
+//    with the ScalarOffsets functions;
+//  - documentVersion rises with every change of the text, and the full text is
+//    assembled at most once per version;
+//  - while the typing buffer is dirty, the rope still holds the old line and
+//    every reader presents the buffered one in its place; the selection then
+//    lives in cachedSelection only;
+//  - sortedFoldStarts and sortedFoldEnds always describe exactly the folded
+//    ranges of foldings.
+//
+// The controller's operations are split by concern: document model and
+// selection here (controller.cpp), the typing buffer (controller_buffer.cpp),
+// edit commands (controller_edit.cpp), caret movement and secondary carets
+// (controller_caret.cpp), line commands (controller_lines.cpp), undo recording
+// and replay (controller_undo.cpp), folding (controller_folding.cpp), the
+// platform text input (controller_text_input.cpp), completion
+// (controller_completion.cpp) and the language-server session
+// (controller_lsp.cpp).
+
+#include "services/lsp/lsp_errors.h"
+#include "services/scrivel/fold_range.h"
+#include "services/scrivel/rope.h"
+#include "services/scrivel/text_selection.h"
+#include "services/scrivel/undo_redo.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QVariantMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppTimer;
+class LspConfig;
+namespace QCoro {
+template <typename T>
+class Task;
+}
+
+// Decorations the render box reads; nothing in this system creates them.
+struct LineDecoration {
+    qint64 line = 0;
+};
+struct GutterDecoration {
+    qint64 line = 0;
+};
+struct VirtualRemovedBlock {
+    qint64 afterLine = 0;
+    QStringList lines;
+};
+
+// A colour value the language server found in the document; the editor
+// shows a chip before its start column.
+struct DocumentColor {
+    qint64 line = 0;
+    qint64 startCharacter = 0;
+    qint64 endCharacter = 0;
+    quint32 argb = 0;
+    bool operator==(const DocumentColor&) const = default;
+};
+
+// One search match to paint (document offsets, end exclusive).
+struct SearchHighlight {
+    qint64 start = 0;
+    qint64 end = 0;
+    bool isCurrent = false;
+};
+
+// An input method's composition: the composing text is not in the document;
+// it is shown at offset, with the input method's caret inside it (UTF-16).
+struct ImeComposition {
+    qint64 offset = 0;
+    QString composingText;
+    int caretInComposition = 0;
+    QString displayText;
+    bool operator==(const ImeComposition&) const = default;
+};
+
+class ScrivelController : public QObject {
+    Q_OBJECT
+public:
+    ScrivelController();
+    ~ScrivelController() override;
+
+    // --- Text and lines (each includes a dirty typing buffer) ---
+    QString text() const;
+    void setText(const QString& text);
+    qint64 length() const;
+    qint64 lineCount() const;
+    QString getLineText(qint64 line) const;
+    qint64 getLineStartOffset(qint64 line) const;
+    qint64 getLineAtOffset(qint64 offset) const;
+    // The rope's line cache; the typing buffer is not consulted.
+    QStringList getLinesRange(qint64 firstLine, qint64 endLine) const;
+    std::optional<qint64> bufferedLine() const { return bufferLineIndex; }
+    // The version at which the text was last assembled (-1: never).
+    qint64 cachedTextVersion() const { return m_cachedTextVersion; }
+    qint64 bufferCursorColumn() const;
+
+    static qint64 scalarToUtf16Offset(QStringView text, qint64 scalarOffset);
+    static qint64 utf16ToScalarOffset(QStringView text, qint64 utf16Offset);
+    static qint64 scalarToStringIndex(QStringView text, qint64 count);
+
+    // --- Selection ---
+    TextSelection selection() const { return _selection(); }
+    TextSelection _selection() const;
+    void _setSelection(const TextSelection& selection);
+    void setSelection(const TextSelection& selection);
+    void setSelectionSilently(const TextSelection& selection);
+    void setSelectionImmediately(const TextSelection& selection);
+
+    // --- Listeners: the changed() signal, in connection order ---
+    void notifyListeners();
+
+    // --- File binding ---
+    // Reads the file as UTF-8 and assigns its text. A failed read throws
+    // FileSystemException and leaves both the text and the bound path as
+    // they were.
+    void setOpenedFile(const QString& path);
+    void bindOpenedFile(const QString& path);
+    bool isBoundToFile(const QString& path) const;
+
+    // --- Render box ---
+    QList<LineDecoration> lineDecorations() const { return m_lineDecorations; }
+    QList<GutterDecoration> gutterDecorations() const { return m_gutterDecorations; }
+    QList<VirtualRemovedBlock> virtualRemovedBlocks() const { return m_virtualRemovedBlocks; }
+    void clearDirtyRegion();
+    void setViewportScrollHandlers(
+        std::function<std::pair<double, double>()> capture, std::function<void(double, double)> restore);
+    // Throws std::logic_error without a render box and std::out_of_range for a
+    // line outside the document.
+    void scrollToLine(qint64 line, bool flashLine = true);
+
+    void dispose();
+
+    // --- Typing buffer (controller_buffer.cpp) ---
+    void _initBuffer(qint64 line);
+    void _scheduleFlush();
+    void _flushBuffer();
+    bool hasDirtyBuffer() const { return bufferLineIndex.has_value() && bufferDirty; }
+    void _markActiveEditing();
+
+    // --- Edit commands (controller_edit.cpp) ---
+    void replaceRange(qint64 start, qint64 end, const QString& text, bool preserveOldCursor = false);
+    void insertText(const QString& text, qint64 line, qint64 character);
+    void insertAtCurrentCursor(const QString& text, bool replaceTypedChar = false);
+    void _handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter);
+    void _handleDeletion(TextRange range, TextSelection selectionAfter);
+    void _handleReplacement(TextRange range, const QString& text, TextSelection selectionAfter);
+    void backspace();
+    // The forward delete key (the command's own name is a C++ keyword).
+    void deleteForward();
+    void insertAtAllCursors(const QString& text);
+    void backspaceAtAllCursors();
+    void deleteAtAllCursors();
+    void copy();
+    void cut();
+    // Reads the clipboard at once (Qt's clipboard answers synchronously).
+    void paste();
+    static QString tabSpace();
+    static bool _isAlpha(const QString& text);
+
+    // --- Caret movement and secondary carets (controller_caret.cpp) ---
+    void pressHomeKey(bool shift);
+    void pressEndKey(bool shift);
+    void pressLetfArrowKey(bool shift);
+    void pressUpArrowKey(bool shift);
+    void pressDownArrowKey(bool shift);
+    void pressDocumentHomeKey(bool shift);
+    void pressDocumentEndKey(bool shift);
+    void selectAll();
+    void addMultiCursor(qint64 line, qint64 character);
+    void clearMultiCursors();
+    bool hasMultiCursors() const { return !multiCursorList.isEmpty(); }
+    QList<MultiCursor> multiCursors() const { return multiCursorList; }
+    void moveMultiCursorsUp(bool shift);
+    void moveMultiCursorsDown(bool shift);
+    void moveMultiCursorsLeft(bool shift);
+    void moveMultiCursorsRight(bool shift);
+    void _updateMultiCursorsFromList(const QList<MultiCursor>& cursors);
+    // The Alt (Option) key state the vertical moves consult; the keyboard's
+    // when unset.
+    std::function<bool()> isAltPressed;
+
+    // --- Line and comment commands (controller_lines.cpp) ---
+    void indent();
+    void unindent();
+    void toggleLineComment();
+    QString lineCommentPrefix() const;
+    void duplicateLine();
+    TextSelection _duplicateLineRange(const TextSelection& selection) const;
+    QString _duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const;
+    void moveLineUp();
+    void moveLineDown();
+
+    // --- Completion (controller_completion.cpp) ---
+    void closeSuggestions();
+    // The identifier prefix that ends at the offset, read from its line.
+    QString getCurrentWordPrefixAt(qint64 offset) const;
+
+    // --- Undo (controller_undo.cpp) ---
+    void setUndoController(UndoRedoController* controller);
+    void _recordInsertion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
+    void _recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
+    void _recordReplacement(
+        qint64 offset, const QString& oldText, const QString& newText, TextSelection before, TextSelection after);
+    void _recordEdit(EditOperationPtr entry);
+    void _patchLastCompoundMultiCursors(const QList<MultiCursor>& after, const QList<MultiCursor>& before);
+    void _applyUndoRedoOperation(const EditOperation& entry);
+    void _restoreMultiCursorsFromOperation(const EditOperation& entry);
+    bool undoApplying() const;
+
+    // --- Folding (controller_folding.cpp) ---
+    const FoldingMap& foldings() const { return m_foldings; }
+    void setFoldings(FoldingMap foldings);
+    void _rebuildFoldSortedCache();
+    bool isLineInFoldedRegion(qint64 line) const;
+    std::optional<qint64> getFoldStartForLine(qint64 line) const;
+    FoldRangePtr getFoldRangeAtCurrentLine(qint64 line) const;
+    FoldRangePtr _foldedRangeForOffsets(qint64 start, qint64 end) const;
+    qint64 _exclusiveFoldEndOffset(const FoldRange& range) const;
+    TextSelection _selectionExpandedForFoldedHeader(const TextSelection& selection) const;
+    bool _tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore);
+    bool _tryDeleteFoldedRangeFromSelection(const TextSelection& selection, TextSelection selectionBefore);
+    void _deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore);
+    void _removeFoldFromBookkeeping(const FoldRangePtr& range);
+
+    // --- Platform text input (controller_text_input.cpp) ---
+    bool hasActiveComposition() const;
+    // The platform's composing text and its caret (UTF-16), shown at the
+    // caret; an empty text ends the composition.
+    void updateComposition(const QString& composingText, int caretInComposition);
+    // Ends the composition and inserts the committed text at the caret.
+    void commitComposition(const QString& committed);
+    void _commitCompositionAndRemapSelection(TextSelection& selection);
+    void _invalidateImeSnapshotAndScheduleSync();
+    void _syncToConnection();
+    void _scheduleSyncToConnection();
+
+    // --- Language-server session (controller_lsp.cpp) ---
+    void _scheduleLspFullSync();
+    void _scheduleLspSyncAfterMutation();
+    void _scheduleLspIncrementalSync(qint64 start, qint64 end, const QString& text);
+    // Whether edits go to the server as whole texts (a server without
+    // semantic tokens) rather than as ranged changes.
+    bool _usesFullTextSync() const;
+    void _openDocumentInLsp();
+    void requestSemanticHighlightingRefresh();
+    void _highlightListener();
+    // Stores the connection (none detaches); with one, finishes the server's
+    // handshake when needed and opens the document.
+    QCoro::Task<void> attachLanguageServer(std::shared_ptr<LspConfig> connection);
+    // Sends what the server has not seen yet and opens the document when the
+    // server does not have it; never fails (errors are logged).
+    QCoro::Task<void> syncDocumentToLanguageServer();
+    // Applies a list of text edits ({"range", "newText"}) as one step and
+    // gives the server the new text; false when nothing was applied.
+    QCoro::Task<bool> applyWorkspaceEdit(QList<QVariantMap> textEdits);
+    bool isSemanticHighlightingEnabled() const { return !semanticHighlightingGate || semanticHighlightingGate(); }
+    bool isLspAnalysisReady() const { return !semanticTokensGate || semanticTokensGate(); }
+    bool definitionLinksEnabled() const { return goToDefinitionHandler && (!goToDefinitionGate || goToDefinitionGate()); }
+    void setDiagnostics(QList<LspErrors> list);
+    const QList<LspErrors>& diagnostics() const { return m_diagnostics; }
+    // The control's completion request, else nothing (no server to ask).
+    void triggerSuggest();
+    // The control's code-action request, else nothing.
+    void getCodeAction();
+
+    // --- State ---
+    Rope rope;
+    qint64 documentVersion = 0;
+    bool isDisposed = false;
+    bool readOnly = false;
+    std::optional<QString> openedFilePath;
+
+    // Typing buffer.
+    std::optional<qint64> bufferLineIndex;
+    QString bufferText;
+    qint64 bufferStartOffset = 0;
+    qint64 bufferOriginalLength = 0;
+    bool bufferDirty = false;
+    // bufferText split at "\n", kept until the buffer changes (null = stale).
+    mutable std::optional<QStringList> bufferLines;
+    std::unique_ptr<AppTimer> bufferFlushTimer;
+    bool bufferedEditPending = false;
+
+    // Render-box mailbox: set by changes, read and cleared by the render box.
+    std::optional<TextRange> dirtyRange;
+    std::optional<qint64> dirtyLine;
+    bool lineStructureChanged = false;
+    bool selectionChanged = false;
+    bool compositionChanged = false;
+    bool multiCursorsChanged = false;
+    bool searchHighlightsChanged = false;
+    bool inlayHintsChanged = false;
+    bool documentColorsChanged = false;
+    bool documentHighlightsChanged = false;
+    bool semanticRefreshRequested = false;
+    bool virtualBlocksChanged = false;
+    bool revealCaretImmediately = false;
+    bool scrollWithoutFlash = false;
+    bool viewportHold = false;
+    QList<SearchHighlight> searchHighlights;
+    QList<DocumentColor> documentColors;
+    std::function<void(qint64)> renderScrollToLine;
+    std::function<std::pair<double, double>()> captureViewport;
+    std::function<void(double, double)> restoreViewport;
+
+    QList<MultiCursor> multiCursorList;
+    QList<qint64> sortedFoldStarts;
+    QList<qint64> sortedFoldEnds;
+
+    // Platform text input.
+    bool projectionDirty = true;
+    std::optional<TextSelection> lastSentSelection;
+    bool applyingPlatformUpdate = false;
+    TextRange documentComposing = TextRange::collapsed(-1);
+    std::optional<TextSelection> preCompositionSelection;
+    std::optional<ImeComposition> composition;
+    bool lastEditWasDeletion = false;
+    std::function<void()> resetImeConnection;
+
+    // Language-server session.
+    std::shared_ptr<LspConfig> lspConfig;
+    // Hooks of the editor host (unset: ready) and of the control.
+    std::function<bool()> semanticHighlightingGate;
+    std::function<bool()> semanticTokensGate;
+    std::function<bool()> goToDefinitionGate;
+    std::function<void(qint64 offset, QPointF globalPosition)> goToDefinitionHandler;
+    std::function<void()> suggestHandler;
+    std::function<void()> codeActionHandler;
+    bool lspDocumentOpen = false;
+    bool incrementalSyncInProgress = false;
+    std::unique_ptr<AppTimer> activeEditingTimer;
+    bool activelyEditing = false;
+    // The completion list shown, or none (closed).
+    std::optional<QStringList> suggestionsNotifier;
+    qint64 previousTextVersion = -1;
+    QString previousText;
+    TextSelection previousSelection;
+
+    QPointer<UndoRedoController> undoController;
+
+Q_SIGNALS:
+    // The listener list: every change of text, selection, carets, folds or
+    // decorations ends with it.
+    void changed();
+    void diagnosticsChanged();
+
+private:
+    enum class MultiCaretEdit { insert, backspace, forwardDelete };
+    struct LineBlock {
+        qint64 start = 0;
+        qint64 end = 0;
+        QString text;
+    };
+
+    const QStringList& bufferParts() const;
+    // The record helpers' common path: the entry is built only when a
+    // history keeps it.
+    void recordChange(const std::function<EditOperationPtr()>& makeEntry);
+    // Buffer-aware reads and cuts of one scalar.
+    QString characterAt(qint64 offset) const;
+    bool bufferHolds(qint64 offset) const;
+    QString cutFromBuffer(qint64 offset);
+    bool cutCharacterIntoBuffer(qint64 offset);
+    // The common end of a deletion that went into the typing buffer.
+    void finishBufferedDeletion(
+        qint64 at, const QString& removed, const TextSelection& before, const TextSelection& after);
+    QChar firstNonBlankFrom(qint64 offset) const;
+    bool removeSelection(const TextSelection& before);
+    void removeLineBreakAt(qint64 at, const TextSelection& before, const TextSelection& after);
+    void editAtAllCursors(MultiCaretEdit kind, const QString& text);
+    std::optional<TextRange> clipboardRange();
+    bool altHeld() const;
+    qint64 lineLength(qint64 line) const;
+    void moveCaret(qint64 target, bool shift);
+    qint64 visibleLineAbove(qint64 line) const;
+    qint64 visibleLineBelow(qint64 line) const;
+    MultiCursor primaryCaretPosition() const;
+    void moveMultiCursorsVertically(bool shift, bool up);
+    void moveMultiCursorsHorizontally(bool shift, qint64 step);
+    LineBlock blockOf(const TextSelection& selection) const;
+    void applySelection(TextSelection selection, bool clamp, bool immediately, bool publicSetter);
+
+    FoldingMap m_foldings;
+    QList<LspErrors> m_diagnostics;
+    mutable std::optional<QString> m_cachedText;
+    mutable qint64 m_cachedTextVersion = -1;
+    mutable TextSelection m_cachedSelection;
+    QList<LineDecoration> m_lineDecorations;
+    QList<GutterDecoration> m_gutterDecorations;
+    QList<VirtualRemovedBlock> m_virtualRemovedBlocks;
+};

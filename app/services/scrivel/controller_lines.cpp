@@ -1,0 +1,219 @@
+// Whole-line commands: indent, unindent, line comments, duplicate and move.
+// Each computes the replacement of a block of whole lines, applies it with one
+// replaceRange (so it is one undo entry) and then places the selection.
+
+#include "services/scrivel/controller.h"
+
+#include "services/scrivel/scalar_offsets.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// What one level of unindenting removes from the line: one leading tab, or
+// else its whole leading run of spaces.
+qsizetype unindentWidth(const QString& line)
+{
+    if (line.startsWith(u'\t'))
+        return 1;
+    qsizetype width = 0;
+    while (width < line.size() && line.at(width) == u' ')
+        ++width;
+    return width;
+}
+
+QString leadingSpace(const QString& line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && line.at(end).isSpace())
+        ++end;
+    return line.left(end);
+}
+
+} // namespace
+
+ScrivelController::LineBlock ScrivelController::blockOf(const TextSelection& selection) const
+{
+    const qint64 documentLength = length();
+    const qint64 start = std::clamp<qint64>(selection.start(), 0, documentLength);
+    const qint64 end = std::clamp<qint64>(selection.end(), start, documentLength);
+    LineBlock block;
+    block.start = getLineStartOffset(getLineAtOffset(start));
+    const qint64 endLine = getLineAtOffset(end);
+    block.end = getLineStartOffset(endLine) + ScalarOffsets::scalarLength(getLineText(endLine));
+    block.text = rope.substring(block.start, block.end);
+    return block;
+}
+
+void ScrivelController::indent()
+{
+    const TextSelection before = _selection();
+    if (before.baseOffset == before.extentOffset) {
+        insertAtCurrentCursor(tabSpace());
+        return;
+    }
+    _flushBuffer();
+    const LineBlock block = blockOf(before);
+    QStringList lines = block.text.split(u'\n');
+    for (QString& line : lines)
+        line.prepend(tabSpace());
+    replaceRange(block.start, block.end, lines.join(u'\n'));
+    setSelectionSilently({before.baseOffset + 1, before.extentOffset + lines.size()});
+}
+
+void ScrivelController::unindent()
+{
+    const TextSelection before = _selection();
+    _flushBuffer();
+    const LineBlock block = blockOf(before);
+    QStringList lines = block.text.split(u'\n');
+    if (before.isCollapsed()) {
+        const qsizetype removed = unindentWidth(lines.first());
+        replaceRange(block.start, block.end, lines.first().mid(removed));
+        setSelectionSilently(TextSelection::collapsed(std::max(before.extentOffset - removed, block.start)));
+        return;
+    }
+    qint64 first = 0;
+    qint64 total = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype removed = unindentWidth(lines.at(i));
+        lines[i].remove(0, removed);
+        if (i == 0)
+            first = removed;
+        total += removed;
+    }
+    replaceRange(block.start, block.end, lines.join(u'\n'));
+    setSelectionSilently({before.baseOffset - first, before.extentOffset - total});
+}
+
+QString ScrivelController::lineCommentPrefix() const
+{
+    if (!openedFilePath)
+        return QStringLiteral("//");
+    const QString path = QString(*openedFilePath).replace(u'\\', u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : path.mid(dot + 1).toLower();
+    static const QStringList hashed{
+        "py", "yaml", "yml", "sh", "bash", "zsh", "rb", "toml", "gitignore", "dockerignore"};
+    if (hashed.contains(extension))
+        return QStringLiteral("#");
+    if (extension == "sql")
+        return QStringLiteral("--");
+    return QStringLiteral("//");
+}
+
+void ScrivelController::toggleLineComment()
+{
+    if (readOnly)
+        return;
+    const TextSelection before = _selection();
+    if (before.start() < 0 || before.end() < 0)
+        return;
+    _flushBuffer();
+    const QString prefix = lineCommentPrefix();
+    const qint64 documentLength = length();
+    const qint64 selectionStart = std::min(before.start(), documentLength);
+    qint64 selectionEnd = std::min(before.end(), documentLength);
+    // A selection that ends right after a line break leaves the next line out.
+    if (selectionEnd > selectionStart && rope.charAt(selectionEnd - 1) == "\n")
+        --selectionEnd;
+    const LineBlock block = blockOf({selectionStart, selectionEnd});
+    QStringList lines = block.text.split(u'\n');
+
+    bool anyNonBlank = false;
+    bool allCommented = true;
+    for (const QString& line : std::as_const(lines)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        anyNonBlank = true;
+        if (!line.mid(leadingSpace(line).size()).startsWith(prefix))
+            allCommented = false;
+    }
+    const bool commented = anyNonBlank && allCommented;
+    const QRegularExpression marker("^(\\s*)" + QRegularExpression::escape(prefix) + " ?");
+    for (QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        if (commented) {
+            const QRegularExpressionMatch match = marker.match(line);
+            if (match.hasMatch())
+                line = match.captured(1) + line.mid(match.capturedLength());
+        } else {
+            const QString indentation = leadingSpace(line);
+            line = indentation + prefix + " " + line.mid(indentation.size());
+        }
+    }
+    const QString replaced = lines.join(u'\n');
+    replaceRange(block.start, block.end, replaced);
+    setSelectionSilently({block.start, block.start + ScalarOffsets::scalarLength(replaced)});
+}
+
+TextSelection ScrivelController::_duplicateLineRange(const TextSelection& selection) const
+{
+    if (selection.isCollapsed())
+        return selection;
+    return TextSelection{selection.start(), selection.end()};
+}
+
+QString ScrivelController::_duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const
+{
+    const bool oneLine = getLineAtOffset(range.start()) == getLineAtOffset(std::max<qint64>(range.end() - 1, 0));
+    return oneLine && !text.contains(u'\n') ? QString() : QStringLiteral("\n");
+}
+
+void ScrivelController::duplicateLine()
+{
+    if (readOnly)
+        return;
+    _flushBuffer();
+    const TextSelection before = _selection();
+    if (before.isCollapsed()) {
+        const LineBlock line = blockOf(before);
+        replaceRange(line.end, line.end, "\n" + line.text);
+        setSelectionSilently(TextSelection::collapsed(line.end + 1));
+        return;
+    }
+    const qint64 documentLength = length();
+    TextSelection range = _duplicateLineRange(before);
+    range = {std::clamp<qint64>(range.baseOffset, 0, documentLength),
+        std::clamp<qint64>(range.extentOffset, 0, documentLength)};
+    const QString selected = rope.substring(range.start(), range.end());
+    const QString inserted = _duplicateLineInsertPrefix(range, selected) + selected;
+    replaceRange(range.end(), range.end(), inserted);
+    setSelectionSilently(TextSelection::collapsed(range.end() + ScalarOffsets::scalarLength(inserted)));
+}
+
+void ScrivelController::moveLineUp()
+{
+    if (readOnly)
+        return;
+    _flushBuffer();
+    const TextSelection before = _selection();
+    const LineBlock block = blockOf(before);
+    if (block.start == 0)
+        return;
+    const qint64 aboveStart = getLineStartOffset(getLineAtOffset(block.start - 1));
+    const QString above = rope.substring(aboveStart, block.start - 1);
+    replaceRange(aboveStart, block.end, block.text + "\n" + above);
+    const qint64 shift = aboveStart - block.start;
+    setSelectionSilently({before.baseOffset + shift, before.extentOffset + shift});
+}
+
+void ScrivelController::moveLineDown()
+{
+    if (readOnly)
+        return;
+    _flushBuffer();
+    const TextSelection before = _selection();
+    const LineBlock block = blockOf(before);
+    if (block.end + 1 >= length())
+        return;
+    const qint64 belowLine = getLineAtOffset(block.end + 1);
+    const QString below = getLineText(belowLine);
+    const qint64 belowEnd = block.end + 1 + ScalarOffsets::scalarLength(below);
+    replaceRange(block.start, belowEnd, below + "\n" + block.text);
+    const qint64 shift = ScalarOffsets::scalarLength(below) + 1;
+    setSelectionSilently({before.baseOffset + shift, before.extentOffset + shift});
+}

@@ -1,0 +1,74 @@
+#include "services/scrivel/shortcut_label.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+
+EditorModifiers EditorModifiers::of(Qt::KeyboardModifiers modifiers)
+{
+    return EditorModifiers{modifiers.testFlag(Qt::MetaModifier), modifiers.testFlag(Qt::ShiftModifier),
+        modifiers.testFlag(Qt::AltModifier), modifiers.testFlag(Qt::ControlModifier)};
+}
+
+bool ShortcutActivator::accepts(const QKeyEvent& event) const
+{
+    if (event.type() != QEvent::KeyPress || event.key() != key)
+        return false;
+    const EditorModifiers held = EditorModifiers::of(event.modifiers());
+    return held.control == control && held.shift == shift && held.alt == alt && held.meta == meta;
+}
+
+QString shortcutKeyLabel(Qt::Key key, bool useSymbols)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return useSymbols ? QStringLiteral("↩") : QStringLiteral("Enter");
+    case Qt::Key_Escape:
+        return useSymbols ? QStringLiteral("esc") : QStringLiteral("Esc");
+    case Qt::Key_Backspace:
+        return useSymbols ? QStringLiteral("⌫") : QStringLiteral("Backspace");
+    case Qt::Key_Delete:
+        return useSymbols ? QStringLiteral("⌦") : QStringLiteral("Del");
+    case Qt::Key_Slash:
+        return QStringLiteral("/");
+    case Qt::Key_Period:
+        return QStringLiteral(".");
+    case Qt::Key_Up:
+        return QStringLiteral("↑");
+    case Qt::Key_Down:
+        return QStringLiteral("↓");
+    case Qt::Key_Left:
+        return QStringLiteral("←");
+    case Qt::Key_Right:
+        return QStringLiteral("→");
+    case Qt::Key_Home:
+        return QStringLiteral("Home");
+    case Qt::Key_End:
+        return QStringLiteral("End");
+    case Qt::Key_Space:
+        return QStringLiteral("Space");
+    default: {
+        const QString label = QKeySequence(key).toString(QKeySequence::PortableText);
+        return label.size() == 1 ? label.toUpper() : label;
+    }
+    }
+}
+
+QString formatShortcutActivator(const ShortcutActivator& activator)
+{
+    QString out;
+    if (activator.control)
+        out += QStringLiteral("⌃");
+    if (activator.alt)
+        out += QStringLiteral("⌥");
+    if (activator.shift)
+        out += QStringLiteral("⇧");
+    if (activator.meta)
+        out += QStringLiteral("⌘");
+    return out + shortcutKeyLabel(activator.key, true);
+}
+
+QString formatPrimaryModifierShortcut(Qt::Key key, bool shift, bool alt)
+{
+    return formatShortcutActivator(ShortcutActivator{key, false, shift, alt, true});
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The editor's line highlighter. Three layers colour a line, in order of
+// precedence: the grammar (each line alone, scopes coloured through the
+// theme); then semantic tokens of the language server and the Dart fallback,
+// both only on text the grammar left plain.
+//
+// Every result is cached per line and per line text. Entries carry the cache
+// generation they were made in; every change that can alter a line's look
+// bumps the generation, so stale entries are recognised by comparison, never
+// searched for. Lines of the visible range that are not cached yet are
+// highlighted ahead of painting, 50 or more of them on a background worker
+// whose result is applied only if the generation did not move meanwhile.
+
+#include "services/lsp/lsp_semantic_tokens.h"
+#include "services/scrivel/editor_text_style.h"
+#include "services/scrivel/grammar/highlight_grammar.h"
+#include "services/scrivel/highlight_span.h"
+#include "infra/async/shared_future.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTextOption>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+class QTextLayout;
+
+struct HighlightedLine {
+    QString text;
+    std::optional<HighlightSpan> span;
+    quint64 generation = 0;
+};
+
+struct SemanticWordSpan {
+    int start = 0; // scalar columns, end exclusive
+    int end = 0;
+    QString text;
+    EditorTextStyle style;
+    bool operator==(const SemanticWordSpan&) const = default;
+};
+
+// A span tree as it crosses to and from the background worker.
+struct HighlightSpanData {
+    QString text;
+    std::optional<EditorTextStyle> style;
+    QList<HighlightSpanData> children;
+};
+
+struct BackgroundHighlightData {
+    QString langId;
+    QHash<int, QString> lines;
+    HighlightGrammar language;
+    QList<HighlightGrammar> extraLanguages;
+    EditorTheme resolvedTheme;
+    std::optional<EditorTextStyle> textStyle;
+};
+
+using BackgroundHighlightResult = QHash<int, std::optional<HighlightSpanData>>;
+
+class SyntaxHighlighter {
+public:
+    using LineReader = std::function<QString(int line)>;
+    using BackgroundRunner = std::function<QFuture<BackgroundHighlightResult>(BackgroundHighlightData)>;
+
+    static constexpr int maxHighlightedLineLength = 2048; // UTF-16 units
+    static constexpr int backgroundLineThreshold = 50;
+    static constexpr int pruneKeepMargin = 500;
+    static constexpr int maxLineCacheEntries = 6000;
+    static constexpr int maxTextCacheEntries = 8000;
+
+    SyntaxHighlighter(std::optional<EditorTextStyle> textStyle, EditorTheme editorTheme,
+                      QList<HighlightGrammar> extraLanguages, HighlightGrammar language,
+                      std::optional<QString> languageId);
+    ~SyntaxHighlighter();
+    SyntaxHighlighter(const SyntaxHighlighter&) = delete;
+    SyntaxHighlighter& operator=(const SyntaxHighlighter&) = delete;
+
+    void dispose();
+
+    std::optional<HighlightSpan> getLineSpan(int line, const QString& text);
+    // A laid-out paragraph of the line at the width (unbounded when none).
+    std::unique_ptr<QTextLayout> buildHighlightedParagraph(int line, const QString& text,
+                                                           const QTextOption& paragraphStyle,
+                                                           const QString& fontFamily, std::optional<double> width,
+                                                           double fontSize);
+
+    void applyDocumentEdit(int line, int startColumn, int oldEndColumn, const QString& insertedText,
+                           const QString& removedText);
+    void invalidateLines(const std::set<int>& lines);
+    void invalidateAll();
+    void setAnalyzerRichHighlightingEnabled(bool enabled);
+    void clearSemanticHighlighting();
+    void updateSemanticTokens(const QList<LspSemanticToken>& tokens, const LineReader& lineText, int lineCount);
+    // Highlights the uncached lines of first..last (inclusive) ahead of
+    // painting. Callers need not wait; a call while a job of the same
+    // generation runs waits for that job.
+    QCoro::Task<void> preHighlightLines(int first, int last, LineReader lineText);
+
+    quint64 version() const { return m_version; }
+
+    // The worker that highlights many lines off the UI thread; tests install
+    // one they complete themselves.
+    void setBackgroundRunner(BackgroundRunner runner) { m_backgroundRunner = std::move(runner); }
+    static BackgroundHighlightResult highlightLinesInBackground(const BackgroundHighlightData& data);
+
+    // What the caches hold, for tests.
+    int grammarCacheSize() const { return int(m_grammarLineCache.size()); }
+    int lineCacheSize() const { return int(m_lineCache.size()); }
+    int textCacheSize() const { return int(m_spanCacheByText.size()); }
+    int semanticLineCount() const { return int(m_semanticSpans.size()); }
+    QList<SemanticWordSpan> semanticSpans(int line) const { return m_semanticSpans.value(line); }
+    bool hasGrammarEntry(int line, const QString& text) const;
+    // The highlight of one line by the grammar alone, with the length limit.
+    std::optional<HighlightSpan> highlightLine(const QString& text) const;
+
+private:
+    struct Segment {
+        std::optional<EditorTextStyle> style;
+        QString text;
+    };
+
+    bool isDart() const;
+    EditorTextStyle baseStyle() const;
+    std::optional<HighlightSpan> renderTokens(const QString& text, const QList<GrammarToken>& tokens) const;
+    std::optional<HighlightSpan> applyDartSyntaxFallback(const QString& text,
+                                                         const std::optional<HighlightSpan>& grammar) const;
+    std::optional<HighlightSpan> mergeGrammarAndSemantic(const QString& text,
+                                                         const std::optional<HighlightSpan>& grammar,
+                                                         const QList<SemanticWordSpan>& semantic) const;
+    void flattenGrammarSpan(const HighlightSpan& span, const std::optional<EditorTextStyle>& inherited,
+                            QList<Segment>& out) const;
+    std::optional<EditorTextStyle> styleAtPosition(const QList<Segment>& segments, int position) const;
+    void addGrammarSegments(QList<HighlightSpan>& out, const QList<Segment>& segments, int from, int to,
+                            const QString& text) const;
+    bool hasMeaningfulGrammarStyle(const std::optional<EditorTextStyle>& style) const;
+    bool isStringOrCommentStyle(const std::optional<EditorTextStyle>& style) const;
+    std::optional<EditorTextStyle> resolveSemanticStyle(const std::optional<QString>& typeName) const;
+    void pruneCachesForViewport(int first, int last);
+    QCoro::Task<void> runPreHighlight(int first, int last, LineReader lineText, quint64 generation);
+    HighlightSpan spanFromData(const HighlightSpanData& data) const;
+
+    std::optional<EditorTextStyle> m_textStyle;
+    EditorTheme m_editorTheme;
+    QList<HighlightGrammar> m_extraLanguages;
+    HighlightGrammar m_language;
+    std::optional<QString> m_languageId;
+
+    QString m_langId;
+    GrammarEngine m_highlight;
+    EditorTheme m_resolvedTheme;
+    // The resolved theme's style of each grammar scope, none when it has none.
+    std::optional<EditorTextStyle> m_scopeStyles[grammarScopeCount];
+    QHash<QString, QStringList> m_semanticMapping;
+
+    QHash<int, HighlightedLine> m_grammarLineCache;
+    QHash<int, HighlightedLine> m_lineCache;
+    QHash<int, QList<SemanticWordSpan>> m_semanticSpans;
+    QHash<QString, std::optional<HighlightSpan>> m_spanCacheByText;
+    quint64 m_cacheGeneration = 0;
+    quint64 m_version = 0;
+    std::optional<SharedFuture<QString>> m_preHighlightJob; // settles with the failure text, empty on success
+    qint64 m_preHighlightGeneration = -1;
+    bool m_semanticSpansIgnored = false;
+    bool m_analyzerRichHighlighting = false;
+
+    BackgroundRunner m_backgroundRunner;
+    // Jobs still running when the highlighter goes check this before touching it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

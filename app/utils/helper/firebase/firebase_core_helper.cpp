@@ -1,6 +1,0 @@
-#include "utils/helper/firebase/firebase_core_helper.h"
-
-QCoro::Task<void> FirebaseCoreHelper::initializeApp(FirebaseOptions)
-{
-    co_return;
-}

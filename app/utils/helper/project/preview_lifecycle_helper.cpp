@@ -1,6 +1,0 @@
-#include "utils/helper/project/preview_lifecycle_helper.h"
-
-QCoro::Task<void> PreviewLifecycleHelper::stopAllPreviewBuilds()
-{
-    co_return;
-}

@@ -1,0 +1,180 @@
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+#include <QStringList>
+
+namespace MaterialIcons {
+
+namespace {
+
+// Code points from the font's own name list (its scss variables file).
+const QHash<QString, char32_t>& codepoints()
+{
+    static const QHash<QString, char32_t> table = {
+        {QStringLiteral("account_balance_wallet"), 0xe850},
+        {QStringLiteral("account_circle"), 0xe853},
+        {QStringLiteral("account_tree"), 0xe97a},
+        {QStringLiteral("add"), 0xe145},
+        {QStringLiteral("auto_fix_high"), 0xe663},
+        {QStringLiteral("add_photo_alternate"), 0xe43e},
+        {QStringLiteral("android"), 0xe859},
+        {QStringLiteral("architecture"), 0xea3b},
+        {QStringLiteral("bolt"), 0xea0b},
+        {QStringLiteral("business_center"), 0xeb3f},
+        {QStringLiteral("shield"), 0xe9e0},
+        {QStringLiteral("visibility"), 0xe8f4},
+        {QStringLiteral("schedule_send"), 0xea0a},
+        {QStringLiteral("mail_outline"), 0xe0e1},
+        {QStringLiteral("person_outline"), 0xe7ff},
+        {QStringLiteral("group"), 0xe7ef},
+        {QStringLiteral("swap_horiz"), 0xe8d4},
+        {QStringLiteral("send"), 0xe163},
+        {QStringLiteral("palette"), 0xe40a},
+        {QStringLiteral("view_quilt"), 0xe8f1},
+        {QStringLiteral("keyboard"), 0xe312},
+        {QStringLiteral("build"), 0xe869},
+        {QStringLiteral("vpn_key"), 0xe0da},
+        {QStringLiteral("minimize"), 0xe931},
+        {QStringLiteral("crop_square"), 0xe3c6},
+        {QStringLiteral("filter_none"), 0xe3e0},
+        {QStringLiteral("chat_bubble_outline"), 0xe0cb},
+        {QStringLiteral("check"), 0xe5ca},
+        {QStringLiteral("check_circle"), 0xe86c},
+        {QStringLiteral("check_circle_outline"), 0xe92d},
+        {QStringLiteral("chevron_left"), 0xe5cb},
+        {QStringLiteral("close"), 0xe5cd},
+        {QStringLiteral("cloud"), 0xe2bd},
+        {QStringLiteral("cloud_off"), 0xe2c1},
+        {QStringLiteral("cloud_upload"), 0xe2c3},
+        {QStringLiteral("code"), 0xe86f},
+        {QStringLiteral("content_copy"), 0xe14d},
+        {QStringLiteral("delete"), 0xe872},
+        {QStringLiteral("delete_outline"), 0xe92e},
+        {QStringLiteral("description"), 0xe873},
+        {QStringLiteral("download"), 0xf090},
+        {QStringLiteral("expand_less"), 0xe5ce},
+        {QStringLiteral("expand_more"), 0xe5cf},
+        {QStringLiteral("drive_folder_upload"), 0xe9a3},
+        {QStringLiteral("edit"), 0xe3c9},
+        {QStringLiteral("edit_note"), 0xe745},
+        {QStringLiteral("error_outline"), 0xe001},
+        {QStringLiteral("lightbulb_outline"), 0xe90f},
+        {QStringLiteral("extension"), 0xe87b},
+        {QStringLiteral("folder_open"), 0xe2c8},
+        {QStringLiteral("health_and_safety"), 0xe1d5},
+        {QStringLiteral("help_outline"), 0xe8fd},
+        {QStringLiteral("info_outline"), 0xe88f},
+        {QStringLiteral("inventory"), 0xe179},
+        {QStringLiteral("inventory_2"), 0xe1a1},
+        {QStringLiteral("keyboard_arrow_down"), 0xe313},
+        {QStringLiteral("keyboard_arrow_up"), 0xe316},
+        {QStringLiteral("language"), 0xe894},
+        {QStringLiteral("layers"), 0xe53b},
+        {QStringLiteral("local_fire_department"), 0xef55},
+        {QStringLiteral("logout"), 0xe9ba},
+        {QStringLiteral("manage_search"), 0xf02f},
+        {QStringLiteral("more_horiz"), 0xe5d3},
+        {QStringLiteral("note_add"), 0xe89c},
+        {QStringLiteral("notifications_none"), 0xe7f5},
+        {QStringLiteral("people_outline"), 0xe7fc},
+        {QStringLiteral("phone_iphone"), 0xe325},
+        {QStringLiteral("psychology"), 0xea4a},
+        {QStringLiteral("refresh"), 0xe5d5},
+        {QStringLiteral("rocket_launch"), 0xeb9b},
+        {QStringLiteral("search"), 0xe8b6},
+        {QStringLiteral("search_off"), 0xea76},
+        {QStringLiteral("settings"), 0xe8b8},
+        {QStringLiteral("settings_suggest"), 0xf05e},
+        {QStringLiteral("shopping_cart"), 0xe8cc},
+        {QStringLiteral("smart_toy"), 0xf06c},
+        {QStringLiteral("speed"), 0xe9e4},
+        {QStringLiteral("sports_esports"), 0xea28},
+        {QStringLiteral("support_agent"), 0xf0e2},
+        {QStringLiteral("unfold_less"), 0xe5d6},
+        {QStringLiteral("unfold_more"), 0xe5d7},
+        {QStringLiteral("sync"), 0xe627},
+        {QStringLiteral("terminal"), 0xeb8e},
+        {QStringLiteral("view_in_ar"), 0xe9fe},
+        {QStringLiteral("warning_amber"), 0xf083},
+        {QStringLiteral("web"), 0xe051},
+    };
+    return table;
+}
+
+QString loadFamily()
+{
+    const QStringList candidates = {
+        QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+        QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
+    };
+    for (const QString& path : candidates) {
+        if (!QFile::exists(path))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty())
+            return families.first();
+    }
+    qWarning("MaterialIcons.family: the Material Icons font is not installed; icons are not drawn");
+    return {};
+}
+
+} // namespace
+
+QString family()
+{
+    static const QString loaded = loadFamily();
+    return loaded;
+}
+
+QFont font(double pixelSize)
+{
+    QFont result(family());
+    result.setPixelSize(qMax(1, qRound(pixelSize)));
+    result.setStyleStrategy(QFont::NoFontMerging);
+    result.setHintingPreference(QFont::PreferNoHinting);
+    return result;
+}
+
+QString glyph(const QString& name)
+{
+    const char32_t codepoint = codepoints().value(name, 0);
+    if (!codepoint)
+        return {};
+    return QString::fromUcs4(&codepoint, 1);
+}
+
+void paint(QPainter* painter, const QRectF& box, const QString& name, double size, const QColor& color)
+{
+    const QString text = glyph(name);
+    if (text.isEmpty() || family().isEmpty())
+        return;
+    painter->save();
+    painter->setFont(font(size));
+    painter->setPen(color);
+    const QRectF square(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
+    painter->drawText(square, Qt::AlignCenter, text);
+    painter->restore();
+}
+
+QIcon icon(const QString& name, double size, const QColor& color)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const int side = qMax(1, qRound(size));
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint(&painter, QRectF(0, 0, side, side), name, size, color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace MaterialIcons

@@ -1,0 +1,279 @@
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
+
+#include "infra/navigation_service/navigation_service.h"
+#include "widgets/common/ui_utils/crash/failed_part_view.h"
+
+#include <QDebug>
+#include <QGraphicsOpacityEffect>
+#include <QStackedLayout>
+#include <QVariantAnimation>
+
+namespace {
+constexpr const char* popScopeProperty = "orvanePopScopeCanPop";
+constexpr const char* popGuardName = "orvanePopGuard";
+
+class PopGuardHolder final : public QObject {
+public:
+    PopGuardHolder(std::function<bool()> guard, QObject* parent) : QObject(parent), guard(std::move(guard))
+    {
+        setObjectName(QLatin1String(popGuardName));
+    }
+    std::function<bool()> guard;
+};
+
+PopGuardHolder* popGuardOf(const QWidget* page)
+{
+    return page ? page->findChild<PopGuardHolder*>(QLatin1String(popGuardName), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+void fadeIn(QWidget* page, std::chrono::milliseconds duration)
+{
+    if (duration.count() <= 0) {
+        page->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.0);
+    page->setGraphicsEffect(effect);
+    auto* animation = new QVariantAnimation(page);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(int(duration.count()));
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QGraphicsOpacityEffect> guard = effect;
+    QObject::connect(animation, &QVariantAnimation::valueChanged, page, [guard](const QVariant& value) {
+        if (guard)
+            guard->setOpacity(value.toDouble());
+    });
+    QObject::connect(animation, &QVariantAnimation::finished, page, [page, guard] {
+        if (guard && page->graphicsEffect() == guard)
+            page->setGraphicsEffect(nullptr);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+} // namespace
+
+OrvaneNavigator::OrvaneNavigator(Options options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_stack(new QStackedLayout(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    if (m_options.key)
+        m_options.key->attach(this);
+    if (!m_options.initialRoute.isEmpty())
+        pushNamed(m_options.initialRoute);
+}
+
+OrvaneNavigator::~OrvaneNavigator()
+{
+    if (m_options.key)
+        m_options.key->detach(this);
+}
+
+void OrvaneNavigator::setPopScope(QWidget* page, bool canPop)
+{
+    page->setProperty(popScopeProperty, canPop);
+}
+
+void OrvaneNavigator::setPopGuard(QWidget* page, std::function<bool()> guard)
+{
+    delete popGuardOf(page);
+    if (guard)
+        new PopGuardHolder(std::move(guard), page);
+}
+
+std::optional<OrvaneNavigator::PageRoute> OrvaneNavigator::resolve(const QString& name,
+                                                                   const QVariant& arguments) const
+{
+    const auto it = m_options.routes.constFind(name);
+    if (it != m_options.routes.constEnd())
+        return PageRoute{it.value(), defaultTransitionDuration};
+    if (m_options.onGenerateRoute)
+        return m_options.onGenerateRoute(name, arguments);
+    return std::nullopt;
+}
+
+bool OrvaneNavigator::pushPage(const QString& name, const QVariant& arguments)
+{
+    const std::optional<PageRoute> route = resolve(name, arguments);
+    // A page whose construction fails shows the failed-part notice instead.
+    QWidget* widget = route && route->builder
+                          ? FailedPartView::guardedBuild([&] { return route->builder(arguments); }, nullptr,
+                                                         QStringLiteral("the page ") + name)
+                          : nullptr;
+    if (!widget) {
+        qWarning().noquote() << QStringLiteral("OrvaneNavigator: no route named \"%1\"").arg(name);
+        return false;
+    }
+    const std::optional<RouteInfo> previous = topRoute();
+    Page page{RouteInfo{++m_nextId, name, arguments, false}, widget, route->transitionDuration};
+    m_pages.push_back(page);
+    m_stack->addWidget(widget);
+    showTop(page.transition);
+    for (NavigatorObserver* observer : m_options.observers)
+        observer->didPush(page.info, previous);
+    return true;
+}
+
+bool OrvaneNavigator::hasRoute(const QString& name, const QVariant& arguments) const
+{
+    const std::optional<PageRoute> route = resolve(name, arguments);
+    return route && route->builder;
+}
+
+bool OrvaneNavigator::pushNamed(const QString& name, const QVariant& arguments)
+{
+    return pushPage(name, arguments);
+}
+
+bool OrvaneNavigator::pushNamedAndRemoveUntil(const QString& name, const RoutePredicate& keep,
+                                              const QVariant& arguments)
+{
+    if (!pushPage(name, arguments))
+        return false;
+    // Below the new page, nearest first.
+    while (m_pages.size() >= 2) {
+        const std::size_t index = m_pages.size() - 2;
+        if (keep && keep(m_pages[index].info))
+            break;
+        removePageAt(index);
+    }
+    return true;
+}
+
+void OrvaneNavigator::removePageAt(std::size_t index)
+{
+    Page page = m_pages[index];
+    m_pages.erase(m_pages.begin() + std::ptrdiff_t(index));
+    discard(page);
+    const std::optional<RouteInfo> below =
+        index > 0 ? std::optional<RouteInfo>(m_pages[index - 1].info) : std::nullopt;
+    for (NavigatorObserver* observer : m_options.observers)
+        observer->didRemove(page.info, below);
+}
+
+void OrvaneNavigator::discard(const Page& page)
+{
+    if (!page.widget)
+        return;
+    m_stack->removeWidget(page.widget);
+    page.widget->hide();
+    // Later: the page may be the caller of the move that removes it.
+    page.widget->deleteLater();
+}
+
+bool OrvaneNavigator::canPop() const
+{
+    return m_pages.size() > 1;
+}
+
+void OrvaneNavigator::pop()
+{
+    if (!canPop())
+        return;
+    Page page = m_pages.back();
+    m_pages.pop_back();
+    discard(page);
+    showTop(page.transition);
+    for (NavigatorObserver* observer : m_options.observers)
+        observer->didPop(page.info, topRoute());
+}
+
+void OrvaneNavigator::showTop(std::chrono::milliseconds transition)
+{
+    if (m_pages.empty() || !m_pages.back().widget)
+        return;
+    QWidget* top = m_pages.back().widget;
+    m_stack->setCurrentWidget(top);
+    fadeIn(top, transition);
+}
+
+const OrvaneNavigator::Page* OrvaneNavigator::findPage(quint64 routeId) const
+{
+    for (const Page& page : m_pages)
+        if (page.info.id == routeId)
+            return &page;
+    return nullptr;
+}
+
+std::optional<RouteInfo> OrvaneNavigator::routeOf(const QObject* context) const
+{
+    for (const QObject* object = context; object; object = object->parent()) {
+        for (const Page& page : m_pages)
+            if (page.widget == object)
+                return page.info;
+        if (object == this)
+            break;
+    }
+    return std::nullopt;
+}
+
+bool OrvaneNavigator::isFirst(quint64 routeId) const
+{
+    return !m_pages.empty() && m_pages.front().info.id == routeId;
+}
+
+bool OrvaneNavigator::allowsPop(quint64 routeId) const
+{
+    const Page* page = findPage(routeId);
+    if (!page || !page->widget)
+        return true;
+    if (PopGuardHolder* holder = popGuardOf(page->widget))
+        return holder->guard();
+    const QVariant scope = page->widget->property(popScopeProperty);
+    return !scope.isValid() || scope.toBool();
+}
+
+bool OrvaneNavigator::hasPopGuard(quint64 routeId) const
+{
+    const Page* page = findPage(routeId);
+    return page && popGuardOf(page->widget) != nullptr;
+}
+
+quint64 OrvaneNavigator::pushPopup(const QString& name)
+{
+    const RouteInfo popup{++m_nextId, name, {}, true};
+    const std::optional<RouteInfo> previous = m_popups.empty() ? topRoute() : std::optional(m_popups.back());
+    m_popups.push_back(popup);
+    for (NavigatorObserver* observer : m_options.observers)
+        observer->didPush(popup, previous);
+    return popup.id;
+}
+
+void OrvaneNavigator::removePopup(quint64 routeId)
+{
+    const auto it = std::find_if(m_popups.begin(), m_popups.end(), [routeId](const RouteInfo& r) { return r.id == routeId; });
+    if (it == m_popups.end())
+        return;
+    const RouteInfo popup = *it;
+    m_popups.erase(it);
+    const std::optional<RouteInfo> below = m_popups.empty() ? topRoute() : std::optional(m_popups.back());
+    for (NavigatorObserver* observer : m_options.observers)
+        observer->didPop(popup, below);
+}
+
+QStringList OrvaneNavigator::pageNames() const
+{
+    QStringList names;
+    for (const Page& page : m_pages)
+        names.append(page.info.name);
+    return names;
+}
+
+QWidget* OrvaneNavigator::topPage() const
+{
+    return m_pages.empty() ? nullptr : m_pages.back().widget.data();
+}
+
+std::optional<RouteInfo> OrvaneNavigator::topRoute() const
+{
+    if (m_pages.empty())
+        return std::nullopt;
+    return m_pages.back().info;
+}
+
+std::chrono::milliseconds OrvaneNavigator::transitionDurationOf(quint64 routeId) const
+{
+    const Page* page = findPage(routeId);
+    return page ? page->transition : std::chrono::milliseconds(0);
+}

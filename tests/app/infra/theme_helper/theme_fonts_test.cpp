@@ -1,0 +1,76 @@
+#include "infra/theme_helper/theme_fonts.h"
+#include "infra/theme_helper/theme_helper.h"
+
+#include "support/coro_test.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ThemeFonts, InterFileNamesByWeight)
+{
+    const QList<QPair<int, QString>> rows = {{100, QStringLiteral("Inter-Thin.otf")},
+                                             {400, QStringLiteral("Inter-Regular.otf")},
+                                             {500, QStringLiteral("Inter-Medium.otf")},
+                                             {600, QStringLiteral("Inter-SemiBold.otf")},
+                                             {700, QStringLiteral("Inter-Bold.otf")},
+                                             {900, QStringLiteral("Inter-Black.otf")}};
+    for (const auto& [weight, name] : rows)
+        EXPECT_EQ(ThemeFonts::interFileName(weight), name) << weight;
+}
+
+TEST(ThemeFonts, LoadsWhatItFindsAndReportsTheRest)
+{
+    const QString inter = ThemeFonts::locate(ThemeFonts::interFileName(600), ThemeFonts::defaultSearchDirs());
+    ASSERT_TRUE(QFileInfo(inter).isFile()) << "fonts-inter is installed by scripts/install-deps";
+
+    QTemporaryDir dir;
+    const QString notAFont = dir.filePath(QStringLiteral("Inter-Bold.otf"));
+    QFile file(notAFont);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a font");
+    file.close();
+    const QString missing = dir.filePath(QStringLiteral("Inter-Black.otf"));
+
+    const FontLoadResult result = runTask(ThemeFonts::load({inter, notAFont, missing}));
+    EXPECT_EQ(result.loadedFiles, QStringList{inter});
+    EXPECT_EQ(result.rejectedFiles, QStringList{notAFont});
+    EXPECT_EQ(result.missingFiles, QStringList{missing});
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Inter")));
+
+    // A second load of the same file counts it as loaded without adding it again.
+    const FontLoadResult again = runTask(ThemeFonts::load({inter}));
+    EXPECT_EQ(again.loadedFiles, QStringList{inter});
+    EXPECT_TRUE(again.families.isEmpty());
+}
+
+TEST(ThemeFonts, FilesForLocatesInterAndTheEmojiFontOrNamesTheFirstFolder)
+{
+    QTemporaryDir empty;
+    const QStringList files = ThemeFonts::filesFor({400, 600}, {empty.path()});
+    EXPECT_EQ(files, QStringList({empty.filePath(QStringLiteral("Inter-Regular.otf")),
+                                  empty.filePath(QStringLiteral("Inter-SemiBold.otf")),
+                                  empty.filePath(QStringLiteral("NotoColorEmoji.ttf"))}));
+}
+
+TEST(ThemeHelperFonts, PreloadCompletesForEveryCallerAndBuildsTheTheme)
+{
+    ThemeHelper& helper = ThemeHelper::instance();
+    auto first = helper.preloadFonts();
+    auto second = helper.preloadFonts();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    runTask(helper.preloadFonts()); // after the load, at once
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Inter")));
+    const QFont font = ThemeHelper::font(helper.darkTheme().textTheme.style(TextRole::LabelLarge));
+    EXPECT_EQ(font.families().value(0), QStringLiteral("Inter"));
+    EXPECT_EQ(font.pixelSize(), 14);
+    EXPECT_EQ(font.weight(), QFont::Medium);
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "support/ai/collapse_copy_definition.h"
+#include "services/ai/ai_chat_display_helper.h"
+
+#include "support/random_seed.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using Display = AiChatDisplayHelper;
+
+QList<AiActivityItem> exploreActivities(int count)
+{
+    QList<AiActivityItem> items;
+    for (int i = 0; i < count; ++i) {
+        AiExploreActivity explore;
+        explore.label = QStringLiteral("Read f%1").arg(i);
+        explore.target = QStringLiteral("lib/f%1.dart").arg(i);
+        items.append(AiActivityItem::fromExplore(explore));
+    }
+    return items;
+}
+
+QList<AiActivityItem> fileDiffActivities()
+{
+    AiFileDiffActivity diff;
+    diff.path = QStringLiteral("lib/a.dart");
+    diff.additions = 1;
+    return {AiActivityItem::fromFileDiff(std::make_shared<const AiFileDiffActivity>(diff))};
+}
+
+QString summary(const QString& text, bool streaming = false, const QList<AiActivityItem>& activities = {},
+                bool hasQuestions = false)
+{
+    return Display::buildSummaryText(activities, hasQuestions, true, streaming, text);
+}
+
+TEST(AiChatDisplaySummaryTest, HeadingWinsElseLastPlainParagraph)
+{
+    EXPECT_EQ(summary(QStringLiteral("I will look first.\n\nChecking files.\n\n### User-facing summary\n\nThe header "
+                                     "is dark now.\n\nReload to see it.")),
+              QStringLiteral("The header is dark now.\n\nReload to see it."));
+    EXPECT_EQ(summary(QStringLiteral("First paragraph here.\n\nSecond paragraph here.\n\nI will now run the tests.")),
+              QStringLiteral("Second paragraph here."));
+    // Hidden blocks never reach the summary.
+    EXPECT_EQ(summary(QStringLiteral("Answer text.\n```orvane-status\ndone: A\n```")), QStringLiteral("Answer text."));
+}
+
+TEST(AiChatDisplaySummaryTest, StreamingShowsOnlyPresentableSummaries)
+{
+    const QString heading = QStringLiteral("Work.\n\n## User-facing summary\n");
+    struct Row {
+        const char* name;
+        QString text;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"complete sentence", heading + "The header is dark now.", true},
+        {"no heading yet", "The header is dark now.", false},
+        {"open emphasis", heading + "The header is **dark**", false},
+        {"table row ending in a bar", heading + "| a | b |\n| c |", false},
+        {"cell without closing bar", heading + "Table:\n| a", false},
+        {"short one-liner", heading + "Done now.", false},
+        {"short with a line break", heading + "Done.\nYes.", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(!summary(row.text, true).isEmpty(), row.shown);
+    }
+    // Shown once the reply has ended.
+    EXPECT_EQ(summary(heading + "Done now."), QStringLiteral("Done now."));
+    // No summary while files are being edited.
+    EXPECT_TRUE(summary(heading + "The header is dark now.", true, fileDiffActivities()).isEmpty());
+    EXPECT_EQ(summary(heading + "The header is dark now.", false, fileDiffActivities()),
+              QStringLiteral("The header is dark now."));
+}
+
+TEST(AiChatDisplaySummaryTest, ClampOnlyWithActivities)
+{
+    const QString plain = QString(100, u'a') + u' ' + QString(399, u'b');
+    EXPECT_EQ(summary(plain), plain);
+    EXPECT_EQ(summary(plain, false, exploreActivities(1)), QString(100, u'a') + u' ' + QString(259, u'b') + QChar(0x2026));
+    const QString rich = QStringLiteral("## Result\n") + plain;
+    EXPECT_EQ(summary(QStringLiteral("### User-facing summary\n") + rich, false, exploreActivities(1)), rich);
+}
+
+TEST(AiChatDisplaySummaryTest, QuestionsAndDeliveryNotes)
+{
+    const QString questionJson =
+        QStringLiteral("```json\n{\"id\":\"q\",\"prompt\":\"Pick?\",\"options\":[\"A\",\"B\"]}\n```");
+    EXPECT_TRUE(summary(questionJson).isEmpty());
+    EXPECT_EQ(summary(QString(), false, exploreActivities(2)),
+              QStringLiteral("Explored 2 files, but the turn ended before a written summary or fix was delivered. "
+                             "Retry if the issue persists."));
+    EXPECT_TRUE(summary(QString(), false, exploreActivities(2), true).isEmpty());
+    EXPECT_TRUE(summary(QString(), true, exploreActivities(2)).isEmpty());
+    EXPECT_TRUE(Display::buildSummaryText(exploreActivities(1), false, false, false, QString()).isEmpty());
+    EXPECT_TRUE(summary(QString()).isEmpty());
+}
+
+TEST(AiChatDisplaySummaryTest, CollapseRepeats)
+{
+    EXPECT_EQ(Display::collapseRepeatedParagraphs(QStringLiteral("The header is dark. The header  is DARK.")),
+              QStringLiteral("The header is dark."));
+    EXPECT_EQ(Display::collapseRepeatedParagraphs(QStringLiteral("A one.\n\nA  one.\n\nB two.")),
+              QStringLiteral("A one.\n\nB two."));
+    EXPECT_EQ(Display::collapseRepeatedParagraphs(QStringLiteral("A one.\n\nB two.\n\nA one.")),
+              QStringLiteral("A one.\n\nB two.\n\nA one."));
+    EXPECT_EQ(Display::collapseRepeatedExactCopy(QStringLiteral("abab")), QStringLiteral("ab"));
+    EXPECT_EQ(Display::collapseRepeatedExactCopy(QStringLiteral("x")), QStringLiteral("x"));
+
+    const QString fenced = QStringLiteral("Same.\n\nSame.\n\n```dart\nx\n\nx\n```\n\n  Tail.  Tail.\n");
+    EXPECT_EQ(Display::collapseRepeatedHarnessProse(fenced), QStringLiteral("Same.\n\n```dart\nx\n\nx\n```\n\n  Tail.\n"));
+}
+
+// The heading search that reads from the first place a heading may start,
+// against the pattern over the whole text: headings in any case, behind hash
+// runs of every length, split by white space and line feeds, with the long s
+// that caseless matching folds onto "s".
+TEST(AiChatDisplaySummaryTest, HeadingSearchAgreesWithItsPattern)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.derived(0));
+    const QString pieces[] = {
+        "User-facing summary", "### user-FACING Summary", "Uſer-facing ſummary", "User-facing summar",
+        "#",                   "####",                    " ",                   "\n",
+        "\n\n",              "\u00a0",                 "\u2028",             "\t",
+        "The header is dark.", "I will look first.",     "User",                "-facing",
+    };
+    const int pieceCount = int(std::size(pieces));
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = std::uniform_int_distribution<int>(0, 10)(random);
+        for (int i = 0; i < length; ++i)
+            text += pieces[std::uniform_int_distribution<int>(0, pieceCount - 1)(random)];
+        ASSERT_EQ(Display::extractUserFacingSummary(text), Display::extractUserFacingSummaryByPattern(text))
+            << "round " << round << " text [" << text.toStdString() << "]";
+    }
+    const QString fixed[] = {
+        "Work.\n## User-facing summary\nDone.",
+        "  ### User-facing summary\n\nDone.  \n",
+        "Work.\n#### User-facing summary\nNot a heading.",
+        "Work.\n#\n\n User-facing summary \n Done.",
+        "Work.\nUser-facing summary   ",
+        "Work.\nUser-facing summary\nFirst.\n### User-facing summary\nSecond.",
+    };
+    for (const QString& text : fixed)
+        EXPECT_EQ(Display::extractUserFacingSummary(text), Display::extractUserFacingSummaryByPattern(text))
+            << text.toStdString();
+}
+
+// The one-pass collapse against the definition: every split position in
+// turn, both halves normalised and compared.
+TEST(AiChatDisplaySummaryTest, ExactCopyCollapseMatchesTheDefinition)
+{
+    const unsigned seed = 99;
+    std::mt19937 random(seed);
+    const char16_t alphabet[] = u"aA b\n";
+    for (int round = 0; round < 2000; ++round) {
+        QString half;
+        const int length = std::uniform_int_distribution<int>(0, 6)(random);
+        for (int i = 0; i < length; ++i)
+            half += QChar(alphabet[std::uniform_int_distribution<int>(0, 4)(random)]);
+        QString other = half;
+        if (std::uniform_int_distribution<int>(0, 2)(random) == 0 && !other.isEmpty())
+            other[0] = QChar(alphabet[std::uniform_int_distribution<int>(0, 4)(random)]);
+        const QString text = half + (round % 2 ? QStringLiteral(" ") : QString()) + other;
+        ASSERT_EQ(Display::collapseRepeatedExactCopy(text), CollapseCopyDefinition::collapse(text))
+            << "seed " << seed << " text [" << text.toStdString() << "]";
+    }
+    // 200,000 characters: the definition would compare 200,000 splits.
+    const QString block = QString(100000, u'a');
+    EXPECT_EQ(Display::collapseRepeatedExactCopy(block + block), block);
+}
+
+} // namespace

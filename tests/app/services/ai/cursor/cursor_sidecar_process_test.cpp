@@ -1,0 +1,371 @@
+// The sidecar's lifecycle: starting the real sidecar program with its
+// environment, reusing it, evicting a stale one of ours but never another
+// program's listener, the immediate-exit text, refusing to recycle a sidecar
+// at work, protected sessions and the lifecycle lock.
+
+#include "remote/cursor/cursor_grpc_channel.h"
+#include "remote/cursor/cursor_grpc_client.h"
+#include "remote/cursor/cursor_grpc_error.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "services/runtime/bundled_node_helper.h"
+#include "infra/process/safe_process_helper.h"
+#include "infra/settings/app_settings.h"
+
+#include "support/console_capture.h"
+#include "support/coro_test.h"
+#include "support/fake_agent_service.h"
+#include "support/fake_clock.h"
+#include "support/temp_tree.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString repo = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
+const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+CursorSidecarProcess& sidecar()
+{
+    return CursorSidecarProcess::instance();
+}
+
+// The text a lifecycle operation fails with.
+template <class Run>
+QString failureOf(Run run)
+{
+    try {
+        run();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("<no failure>");
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QMap<QString, QString> environmentOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    QMap<QString, QString> environment;
+    if (!file.open(QIODevice::ReadOnly))
+        return environment;
+    for (const QByteArray& entry : file.readAll().split('\0')) {
+        const int eq = entry.indexOf('=');
+        if (eq > 0)
+            environment.insert(QString::fromUtf8(entry.left(eq)), QString::fromUtf8(entry.mid(eq + 1)));
+    }
+    return environment;
+}
+
+// Installs from a source folder with a fake npm beside the machine's node;
+// the sidecar listens on a port of its own for each test.
+class SidecarLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        ASSERT_FALSE(node.isEmpty()) << "the machine's node is needed";
+        QFile::link(node, m_bin.filePath(QStringLiteral("node")));
+        QFile::copy(fixtureBin + QStringLiteral("/npm"), m_bin.filePath(QStringLiteral("npm")));
+        BundledNodeHelper::setFixedCandidatesForTesting(QStringList{m_bin.filePath(QStringLiteral("node"))});
+        BundledNodeHelper::clearProbeCacheForTesting();
+        AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), repo + QStringLiteral("/sidecar"));
+        qputenv("FAKE_NPM_MODULES", (repo + QStringLiteral("/sidecar/node_modules")).toUtf8());
+        runTask(BundledCursorSidecarHelper::clearManagedRuntime());
+        sidecar().resetForTesting();
+        m_port = freePort();
+        CursorGrpcChannel::setPort(m_port);
+    }
+
+    void TearDown() override
+    {
+        sidecar().resetForTesting();
+        for (const auto& stub : m_stubs)
+            stub->kill(SIGKILL);
+        CursorGrpcChannel::setPort(CursorGrpcChannel::defaultPort);
+        BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
+        for (const char* name : {"FAKE_NPM_MODULES", "CURSOR_API_KEY", "NODE_OPTIONS", "FAKE_NODE_VERSION", "FAKE_NODE_RUN_EXIT",
+                                 "FAKE_NODE_RUN_STDERR"})
+            qunsetenv(name);
+        AppSettings::reload();
+    }
+
+    template <class T>
+    T run(QCoro::Task<T> task)
+    {
+        return runTaskWaiting(std::move(task), [](const bool& done) { return processEventsWhile([&done] { return !done; }, 60000); });
+    }
+
+    // A listener on the test's port that answers Health with `version` to
+    // calls carrying `token`; not a child of the lifecycle.
+    std::shared_ptr<OrvaneProcess> startStub(const QString& token, const QString& version, int activeRuns = 0)
+    {
+        ProcessOptions options;
+        options.environment = QMap<QString, QString>{
+            {QStringLiteral("CURSOR_SIDECAR_GRPC_PORT"), QString::number(m_port)},
+            {QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN"), token},
+            {QStringLiteral("STUB_VERSION"), version},
+            {QStringLiteral("STUB_ACTIVE_RUNS"), QString::number(activeRuns)},
+        };
+        auto stub = run(SafeProcessHelper::start(m_bin.filePath(QStringLiteral("node")),
+                                                 {repo + QStringLiteral("/tests/support/stub_sidecar.mjs")}, options));
+        auto said = std::make_shared<QByteArray>();
+        stub->standardOutput().listen(nullptr, [said](const QByteArray& chunk) { said->append(chunk); });
+        EXPECT_TRUE(processEventsWhile([&] { return !said->contains("listening") && !stub->hasExited(); }));
+        m_stubs << stub;
+        return stub;
+    }
+
+    QTemporaryDir m_bin;
+    int m_port = 0;
+    QList<std::shared_ptr<OrvaneProcess>> m_stubs;
+};
+
+TEST(SidecarEnvironment, HeapRuleSecretAndSignalNotes)
+{
+    struct HeapRow {
+        QString given;
+        QString expected;
+    };
+    const QList<HeapRow> heap{
+        {QString(), QStringLiteral("--max-old-space-size=8192")},
+        {QStringLiteral("  --trace-warnings "), QStringLiteral("--trace-warnings --max-old-space-size=8192")},
+        {QStringLiteral("--max-old-space-size=2048"), QStringLiteral("--max-old-space-size=2048")},
+    };
+    for (const HeapRow& row : heap)
+        EXPECT_EQ(CursorSidecarProcess::withNodeHeapLimit(row.given), row.expected) << qPrintable(row.given);
+
+    const QList<std::pair<int, QString>> notes{
+        {6, QStringLiteral(" [SIGABRT \u2014 Node/native abort, not Orvane SIGTERM]")},
+        {9, QStringLiteral(" [SIGKILL]")},
+        {15, QStringLiteral(" [SIGTERM \u2014 likely Orvane recycle]")},
+        {134, QStringLiteral(" [128+SIGABRT]")},
+        {143, QStringLiteral(" [128+SIGTERM]")},
+        {1, QString()},
+    };
+    for (const auto& [code, note] : notes)
+        EXPECT_EQ(CursorSidecarProcess::signalNote(code), note) << code;
+
+    const QMap<QString, QString> base{{QStringLiteral("CURSOR_API_KEY"), QStringLiteral("host")},
+                                      {QStringLiteral("ORVANE_MODEL_NAME"), QStringLiteral("inherited")}};
+    AppSettings::instance().set(QStringLiteral("aiTurnRunSecret"), QStringLiteral("  "));
+    const auto withoutSecret = CursorSidecarProcess::sidecarEnvironment(base, 47821, QStringLiteral("tok"));
+    EXPECT_FALSE(withoutSecret.contains(QStringLiteral("AI_TURN_RUN_SECRET"))) << "a blank secret is not set";
+    EXPECT_FALSE(withoutSecret.contains(QStringLiteral("CURSOR_API_KEY")));
+    EXPECT_FALSE(withoutSecret.contains(QStringLiteral("ORVANE_MODEL_NAME"))) << "only the settings choose the model";
+    EXPECT_EQ(withoutSecret.value(QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN")), QStringLiteral("tok"));
+    AppSettings::instance().set(QStringLiteral("aiTurnRunSecret"), QStringLiteral(" s3 "));
+    EXPECT_EQ(CursorSidecarProcess::sidecarEnvironment(base, 47821, QStringLiteral("tok")).value(QStringLiteral("AI_TURN_RUN_SECRET")),
+              QStringLiteral("s3"));
+    AppSettings::reload();
+}
+
+TEST_F(SidecarLifecycle, StartsTheInstalledSidecarWithItsEnvironmentAndReusesIt)
+{
+    qputenv("CURSOR_API_KEY", "host-agent-key");
+    qputenv("NODE_OPTIONS", "--trace-warnings");
+    AppSettings::instance().set(QStringLiteral("aiTurnRunSecret"), QStringLiteral("run-secret-51"));
+    AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:9/v1"));
+    ConsoleCapture console;
+
+    run(sidecar().ensureRunning());
+    ASSERT_TRUE(sidecar().hasChild());
+    const qint64 pid = sidecar().childPid();
+    const QString token = sidecar().launchToken();
+    EXPECT_GE(token.size(), 32);
+
+    const QMap<QString, QString> environment = environmentOf(pid);
+    EXPECT_EQ(environment.value(QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN")), token);
+    EXPECT_EQ(environment.value(QStringLiteral("CURSOR_SIDECAR_GRPC_HOST")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(environment.value(QStringLiteral("CURSOR_SIDECAR_GRPC_PORT")), QString::number(m_port));
+    EXPECT_EQ(environment.value(QStringLiteral("NODE_OPTIONS")), QStringLiteral("--trace-warnings --max-old-space-size=8192"));
+    EXPECT_EQ(environment.value(QStringLiteral("AI_TURN_RUN_SECRET")), QStringLiteral("run-secret-51"));
+    EXPECT_EQ(environment.value(QStringLiteral("ORVANE_MODEL_ENDPOINT_BASE_URL")), QStringLiteral("http://127.0.0.1:9/v1"));
+    EXPECT_FALSE(environment.contains(QStringLiteral("CURSOR_API_KEY"))) << "the host's agent key is not inherited";
+    for (const QString& line : console.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("run-secret-51"))) << qPrintable(line);
+        EXPECT_FALSE(line.contains(token)) << qPrintable(line);
+    }
+
+    EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
+    run(sidecar().ensureRunning());
+    EXPECT_EQ(sidecar().childPid(), pid) << "a healthy sidecar is reused";
+}
+
+TEST_F(SidecarLifecycle, EvictsAStaleSidecarOfOursButNeverAnotherProgramsListener)
+{
+    ConsoleCapture console;
+    sidecar().setLaunchToken(QStringLiteral("earlier-run-token"));
+    auto stale = startStub(QStringLiteral("earlier-run-token"), QStringLiteral("2.0.16"));
+    run(sidecar().ensureRunning());
+    EXPECT_TRUE(processEventsWhile([&] { return !stale->hasExited(); })) << "our stale sidecar is stopped";
+    EXPECT_TRUE(sidecar().hasChild());
+    EXPECT_NE(sidecar().launchToken(), QStringLiteral("earlier-run-token")) << "each start has a fresh token";
+    EXPECT_TRUE(console.contains(QStringLiteral("AiCursorSidecar: recycle cause=version")));
+
+    sidecar().resetForTesting();
+    m_port = freePort();
+    CursorGrpcChannel::setPort(m_port);
+    auto foreign = startStub(QStringLiteral("another-programs-token"), QStringLiteral("2.0.17"));
+    EXPECT_EQ(failureOf([&] { run(sidecar().ensureRunning()); }),
+              QStringLiteral("Port %1 is in use by another program").arg(m_port));
+    EXPECT_FALSE(foreign->hasExited()) << "a listener that is not ours is never signalled";
+    EXPECT_FALSE(sidecar().hasChild());
+}
+
+TEST_F(SidecarLifecycle, AnImmediateExitNamesTheCodeTheSignalAndTheOutput)
+{
+    // A node that dies at once (a script starts in far less than the watch,
+    // also on a loaded machine).
+    const QString node = m_bin.filePath(QStringLiteral("node"));
+    QFile::remove(node);
+    QFile::copy(fixtureBin + QStringLiteral("/node"), node);
+    BundledNodeHelper::clearProbeCacheForTesting();
+    qputenv("FAKE_NODE_VERSION", "v22.13.1");
+    qputenv("FAKE_NODE_RUN_EXIT", "134");
+    qputenv("FAKE_NODE_RUN_STDERR", "boom");
+
+    EXPECT_EQ(failureOf([&] { run(sidecar().ensureRunning()); }),
+              QStringLiteral("Sidecar exited immediately (code 134) [128+SIGABRT]: boom"));
+    EXPECT_FALSE(sidecar().hasChild());
+}
+
+// Against the in-process fake service, on a clock that moves in 10 ms steps
+// while the code waits on it.
+class SidecarDecisions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sidecar().resetForTesting();
+    }
+    void TearDown() override
+    {
+        sidecar().resetForTesting();
+    }
+
+    template <class T>
+    T run(QCoro::Task<T> task)
+    {
+        return runTaskWaiting(std::move(task), [this](const bool& done) { return stepUntil([&done] { return done; }); });
+    }
+    bool stepUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done() && elapsed.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!done() && clock.activeTimers() > 0)
+                clock.advance(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+    void answerHealth(const QString& version, int activeRuns)
+    {
+        service.on(QStringLiteral("Health"), [version, activeRuns](const QVariantMap&) {
+            if (version.isEmpty())
+                throw std::runtime_error("down");
+            return QVariantMap{{QStringLiteral("version"), version}, {QStringLiteral("activeRuns"), activeRuns}};
+        });
+    }
+
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    FakeAgentService service;
+    ConsoleCapture console;
+};
+
+TEST_F(SidecarDecisions, ReusesAHealthySidecarAndNeverRecyclesOneAtWork)
+{
+    run(sidecar().ensureRunning());
+    EXPECT_FALSE(sidecar().hasChild()) << "a healthy sidecar already listening is used as it is";
+
+    answerHealth(QStringLiteral("2.0.16"), 1);
+    EXPECT_EQ(failureOf([&] { run(sidecar().ensureRunning()); }),
+              QStringLiteral("AI runtime is not responding. Open Runtime setup \u2192 reinstall AI assistant, then retry."));
+    EXPECT_TRUE(run(sidecar().appearsWedgedOrBusy()));
+    run(sidecar().forceRestart());
+    run(sidecar().resetForProjectOpen());
+    EXPECT_TRUE(console.contains(QStringLiteral("forceRestart: skipped")));
+    EXPECT_TRUE(console.contains(QStringLiteral("resetForProjectOpen: skipped \u2014 live work")));
+    EXPECT_FALSE(console.contains(QStringLiteral("recycle cause=")));
+    EXPECT_FALSE(sidecar().hasChild());
+}
+
+TEST_F(SidecarDecisions, ProtectedSessionsDeferOneReloadUntilTheLastEnds)
+{
+    answerHealth(QString(), 0);
+    sidecar().beginProtectedSession();
+    sidecar().beginProtectedSession();
+    run(sidecar().reloadIfUnhealthy(QStringLiteral("grpc_client")));
+    EXPECT_TRUE(console.contains(QStringLiteral("reloadIfUnhealthy: deferred (cause=grpc_client protected=2)")));
+
+    sidecar().endProtectedSession();
+    drainEvents();
+    EXPECT_EQ(console.count(QStringLiteral("recycling AI runtime")), 0);
+    sidecar().endProtectedSession();
+    // The reload runs now; without an installable sidecar it ends in a logged failure.
+    EXPECT_TRUE(stepUntil([this] { return console.contains(QStringLiteral("CursorSidecarProcess.reloadIfUnhealthy failed")); }));
+    sidecar().endProtectedSession();
+    drainEvents();
+    EXPECT_EQ(sidecar().protectedSessions(), 0);
+    EXPECT_EQ(console.count(QStringLiteral("reloadIfUnhealthy: recycling AI runtime (cause=grpc_client)")), 1);
+}
+
+TEST_F(SidecarDecisions, TheLockRunsOperationsInCallOrderAndSurvivesAFailure)
+{
+    answerHealth(QString(), 0);
+    sidecar().beginProtectedSession();
+    std::optional<QString> firstFailure;
+    bool secondDone = false;
+    // Named, so that the captures outlive the coroutine.
+    auto firstBody = [&]() -> QCoro::Task<void> {
+        try {
+            auto running = sidecar().ensureRunning(false);
+            co_await running;
+            firstFailure = QString();
+        } catch (const std::exception& error) {
+            firstFailure = QString::fromUtf8(error.what());
+        }
+    };
+    auto first = firstBody();
+    auto secondBody = [&]() -> QCoro::Task<void> {
+        auto resetting = sidecar().resetForProjectOpen();
+        co_await resetting;
+        secondDone = true;
+    };
+    auto second = secondBody();
+    ASSERT_TRUE(stepUntil([&] { return firstFailure && secondDone; }));
+
+    EXPECT_EQ(*firstFailure, QStringLiteral("AI runtime is not responding (turn in progress). Open Runtime setup \u2192 reinstall AI "
+                                            "assistant, then retry."));
+    const QStringList lines = console.lines();
+    const auto indexOf = [&lines](const QString& fragment) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(fragment))
+                return i;
+        return -1;
+    };
+    const int refused = indexOf(QStringLiteral("ensureRunning: unhealthy \u2014 refusing restart"));
+    const int skipped = indexOf(QStringLiteral("resetForProjectOpen: skipped \u2014 protected=1"));
+    ASSERT_GE(refused, 0);
+    EXPECT_GT(skipped, refused) << "the second operation waited for the first, which failed";
+    sidecar().endProtectedSession();
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "editor_save_content.h"
+
+#include "infra/file_system/atomic_file_writer.h"
+#include "infra/file_system/recursive_file_watcher.h"
+#include "services/project/project_workspace_helper.h"
+
+#include "support/coro_test.h"
+#include "support/file_size_limit.h"
+#include "support/message_capture.h"
+#include "support/process_wait.h"
+#include "support/random_seed.h"
+#include "support/temp_tree.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden);
+}
+
+// A folder "lib" under a temporary root, watched with everything below it.
+struct WatchedLib {
+    QTemporaryDir root;
+    RecursiveFileWatcher watcher;
+    QList<FileWatchEvent> events;
+    int overflows = 0;
+
+    WatchedLib()
+    {
+        QDir().mkpath(root.path() + "/lib");
+        EXPECT_TRUE(watcher.start(root.path() + "/lib", RecursiveFileWatcher::Mode::recursiveFolder));
+        QObject::connect(&watcher, &RecursiveFileWatcher::event, [this](const FileWatchEvent& e) { events.append(e); });
+        QObject::connect(&watcher, &RecursiveFileWatcher::overflowed, [this] { ++overflows; });
+    }
+};
+
+} // namespace
+
+TEST(ProjectFileSave, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewText)
+{
+    testsupport::RandomSeed seed;
+    QRandomGenerator random(seed.value());
+    QTemporaryDir root;
+    const QString file = root.path() + "/lib/main.dart";
+    writeTreeFile(file, editorSaveContent(0).toUtf8());
+    for (int round = 0; round < 12; ++round) {
+        QProcess writer;
+        writer.start(EDITOR_SAVE_HELPER, {root.path(), "lib/main.dart"});
+        ASSERT_TRUE(writer.waitForStarted());
+        const int seen = killAfterLines(writer, "written", random.bounded(1, 8));
+        ASSERT_GE(seen, 1) << "round " << round;
+
+        const QString text = readText(file);
+        EXPECT_TRUE(text == editorSaveContent(0) || editorSaveNumber(text) >= seen)
+            << "round " << round << ": a torn file of " << text.size() << " characters";
+    }
+    // Killed writes leave their temporary file at most; the file itself is whole.
+    EXPECT_LE(leftovers(root.path() + "/lib").size(), 12);
+}
+
+TEST(ProjectFileSave, ASaveKeepsPermissionsAndWritesThroughALink)
+{
+    QTemporaryDir root;
+    writeTreeFile(root.path() + "/scripts/run.sh", "old");
+    QFile::setPermissions(root.path() + "/scripts/run.sh",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    writeTreeFile(root.path() + "/lib/real.dart", "old");
+    ASSERT_TRUE(QFile::link(root.path() + "/lib/real.dart", root.path() + "/lib/alias.dart"));
+
+    ASSERT_TRUE(ProjectWorkspaceHelper::writeFileSync(root.path(), "scripts/run.sh", "new", false, false));
+    ASSERT_TRUE(ProjectWorkspaceHelper::writeFileSync(root.path(), "lib/alias.dart", "through", false, false));
+    ASSERT_TRUE(ProjectWorkspaceHelper::writeFileSync(root.path(), "lib/fresh.dart", "fresh", true, false));
+
+    EXPECT_EQ(QFileInfo(root.path() + "/scripts/run.sh").permissions() & 0x7077, // owner, group and others; not the "current user" copy
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    EXPECT_TRUE(QFileInfo(root.path() + "/lib/alias.dart").isSymLink());
+    EXPECT_EQ(readText(root.path() + "/lib/real.dart"), "through");
+    // A new source file is readable by others, as files made by other tools are.
+    EXPECT_TRUE(QFileInfo(root.path() + "/lib/fresh.dart").permissions() & QFile::ReadOther);
+    EXPECT_TRUE(leftovers(root.path() + "/lib").isEmpty());
+}
+
+TEST(ProjectFileSave, AFullDiskLeavesTheOldFileWholeAndReportsTheFailure)
+{
+    QTemporaryDir root;
+    const QString old = editorSaveContent(3);
+    writeTreeFile(root.path() + "/lib/main.dart", old.toUtf8());
+    MessageCapture capture;
+    bool written = true;
+    {
+        FileSizeLimitScope full(4096);
+        written = ProjectWorkspaceHelper::writeFileSync(root.path(), "lib/main.dart", editorSaveContent(4), false, false);
+    }
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readText(root.path() + "/lib/main.dart"), old);
+    EXPECT_TRUE(leftovers(root.path() + "/lib").isEmpty());
+    EXPECT_FALSE(capture.startingWith("ProjectWorkspaceHelper.writeFile").isEmpty());
+}
+
+TEST(RecursiveFileWatcher, ReportsNewFoldersMovesAndDeletes)
+{
+    WatchedLib lib;
+    const QString root = lib.root.path();
+    const auto has = [&](FileWatchEvent::Kind kind, const QString& path) {
+        return std::any_of(lib.events.cbegin(), lib.events.cend(),
+                           [&](const FileWatchEvent& e) { return e.kind == kind && e.path == root + path; });
+    };
+
+    writeTreeFile(root + "/lib/src/ui/a.dart");
+    ASSERT_TRUE(waitUntil([&] { return has(FileWatchEvent::Kind::created, "/lib/src/ui/a.dart"); }));
+    // A file in the new folder is watched from now on.
+    writeTreeFile(root + "/lib/src/ui/b.dart");
+    ASSERT_TRUE(waitUntil([&] { return has(FileWatchEvent::Kind::created, "/lib/src/ui/b.dart"); }));
+    ASSERT_TRUE(QFile::rename(root + "/lib/src/ui/a.dart", root + "/lib/c.dart"));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(lib.events.cbegin(), lib.events.cend(), [&](const FileWatchEvent& e) {
+            return e.kind == FileWatchEvent::Kind::moved && e.path == root + "/lib/src/ui/a.dart"
+                   && e.destination == root + "/lib/c.dart";
+        });
+    }));
+    ASSERT_TRUE(QFile::remove(root + "/lib/c.dart"));
+    ASSERT_TRUE(waitUntil([&] { return has(FileWatchEvent::Kind::deleted, "/lib/c.dart"); }));
+}
+
+TEST(RecursiveFileWatcher, KeepsUpWithABurstOfTenThousandFilesAndIdlesWithoutReading)
+{
+    WatchedLib lib;
+    const auto createdFiles = [&] {
+        QSet<QString> created;
+        for (const FileWatchEvent& e : std::as_const(lib.events))
+            if (e.kind == FileWatchEvent::Kind::created && !e.isDirectory)
+                created.insert(e.path);
+        return created.size();
+    };
+
+    // Like a checkout: 100 new folders of 100 files, written without a pause.
+    for (int folder = 0; folder < 100; ++folder)
+        for (int file = 0; file < 100; ++file)
+            writeTreeFile(QStringLiteral("%1/lib/f%2/file%3.dart").arg(lib.root.path()).arg(folder).arg(file), "x");
+    // Every file is reported, or the kernel's queue overflowed and the owner
+    // is told once to read the folder again.
+    ASSERT_TRUE(waitUntil([&] { return createdFiles() == 10000 || lib.overflows > 0; }, 30000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_LE(lib.overflows, 1);
+    if (lib.overflows == 0) {
+        EXPECT_EQ(createdFiles(), 10000);
+    }
+    EXPECT_EQ(lib.watcher.watchedFolderCount(), 101);
+
+    const quint64 reads = lib.watcher.readCount();
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(lib.watcher.readCount(), reads);
+}

@@ -1,0 +1,288 @@
+#include "services/orvane/orvane_verify_bridge_server.h"
+
+#include "support/coro_test.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+template <class Pred>
+bool pumpUntil(Pred done, int limitMs = 10000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// One raw HTTP/1.1 exchange with the server of this thread; the answer is
+// read until the server closes.
+class Call {
+public:
+    Call(int port, const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
+         const QList<std::pair<QByteArray, QByteArray>>& headers = {}, std::optional<qint64> declaredLength = {})
+    {
+        QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (const auto& [name, value] : headers)
+            request += name + ": " + value + "\r\n";
+        request += "Content-Length: " + QByteArray::number(declaredLength.value_or(body.size())) + "\r\n\r\n" + body;
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_answer += m_socket.readAll(); });
+        QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
+        m_socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        m_socket.write(request);
+    }
+    bool done() const { return m_closed; }
+    int status()
+    {
+        pumpUntil([this] { return m_closed; });
+        return m_answer.mid(9, 3).toInt();
+    }
+    QJsonObject json()
+    {
+        status();
+        return QJsonDocument::fromJson(m_answer.mid(m_answer.indexOf("\r\n\r\n") + 4)).object();
+    }
+    QByteArray raw()
+    {
+        status();
+        return m_answer;
+    }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_answer;
+    bool m_closed = false;
+};
+
+QCoro::Task<QVariantMap> answer(QVariantMap body)
+{
+    co_return body;
+}
+
+} // namespace
+
+class VerifyBridge : public ::testing::Test {
+protected:
+    QTemporaryDir project;
+    QString root = QDir(project.path()).canonicalPath();
+    OrvaneVerifyBridgeServer bridge;
+    QList<QString> verifiedRoots;
+
+    void SetUp() override
+    {
+        QDir().mkpath(root + "/lib");
+        bridge.setRootsSource([this] { return QStringList{root}; });
+        bridge.configure({}, {}, [this](OrvaneVerifyBridgeRequest request) {
+            verifiedRoots << request.projectRoot;
+            return answer({{"ok", true}, {"overrides", int(request.contentOverrides.size())}});
+        });
+        bridge.ensureRunning();
+    }
+    QByteArray token() const { return QUrlQuery(bridge.baseUri()).queryItemValue("token").toLatin1(); }
+    QByteArray body(const QVariantMap& map) const { return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(); }
+};
+
+TEST(VerifyBridgeStart, BindsTheFirstFreePortOfEight)
+{
+    OrvaneVerifyBridgeServer unconfigured;
+    EXPECT_EQ(unconfigured.port(), 47822);
+    try {
+        unconfigured.ensureRunning();
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "OrvaneVerifyBridgeServer handler not configured");
+    }
+
+    std::vector<std::unique_ptr<QTcpServer>> taken;
+    const auto take = [&](int port) {
+        auto server = std::make_unique<QTcpServer>();
+        if (server->listen(QHostAddress::LocalHost, quint16(port)))
+            taken.push_back(std::move(server));
+    };
+    take(47822);
+    OrvaneVerifyBridgeServer second;
+    second.configure({}, {}, [](OrvaneVerifyBridgeRequest) { return answer({}); });
+    second.ensureRunning();
+    // Other test processes may hold ports of the range too: the bridge takes
+    // the next free one after the taken first port.
+    const int bound = second.port();
+    EXPECT_GT(bound, 47822);
+    EXPECT_LE(bound, 47829);
+    const QUrl base = second.baseUri();
+    EXPECT_EQ(base.toString(QUrl::RemoveQuery), "http://127.0.0.1:" + QString::number(bound));
+    const QString token = QUrlQuery(base).queryItemValue("token");
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]{16}$").match(token).hasMatch()) << token.toStdString();
+    second.ensureRunning();
+    EXPECT_EQ(second.port(), bound) << "never re-bound";
+
+    for (int port = 47823; port <= 47829; ++port)
+        take(port);
+    OrvaneVerifyBridgeServer third;
+    third.configure({}, {}, [](OrvaneVerifyBridgeRequest) { return answer({}); });
+    try {
+        third.ensureRunning();
+        FAIL() << "all eight ports are taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "OrvaneVerifyBridgeServer could not bind a loopback port");
+    }
+}
+
+TEST_F(VerifyBridge, RoutesAndTokens)
+{
+    const int port = bridge.port();
+    const QByteArray good = body({{"projectRoot", root}});
+    struct Row {
+        const char* name;
+        QByteArray method, target, body;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        int status;
+        QString error;
+    };
+    const QByteArray t = token();
+    const QList<Row> rows = {
+        {"health needs no token", "GET", "/health", {}, {}, 200, {}},
+        {"options needs no token", "OPTIONS", "/verify", {}, {}, 204, {}},
+        {"token in the header", "POST", "/verify", good, {{"x-orvane-bridge-token", t}}, 200, {}},
+        {"the query beats the header", "POST", "/verify?token=wrong", good, {{"x-orvane-bridge-token", t}}, 401, "invalid_token"},
+        {"no token", "POST", "/verify", good, {}, 401, "invalid_token"},
+        {"ask without a handler, even without a token", "POST", "/ask", good, {}, 503, "ask_handler_not_configured"},
+        {"firebase without a handler", "POST", "/firebase-services", good, {}, 503,
+         "firebase_services_handler_not_configured"},
+        {"an unknown route", "GET", "/nope", {}, {}, 404, "not_found"},
+        {"GET of a POST route", "GET", "/verify?token=" + t, {}, {}, 404, "not_found"},
+        {"POST of the health route", "POST", "/health", {}, {}, 404, "not_found"},
+        {"a present projectRoot never falls back", "POST", "/verify?token=" + t,
+         body({{"projectRoot", ""}, {"projectPath", root}}), {}, 400, "missing_project_root"},
+        {"an array body is an empty object", "POST", "/verify?token=" + t, "[1,2]", {}, 400, "missing_project_root"},
+        {"invalid JSON", "POST", "/verify?token=" + t, "{\"projectRoot\": ", {}, 500, "internal_error"},
+        {"not UTF-8", "POST", "/verify?token=" + t, "{\"projectRoot\": \"\xff\xfe\"}", {}, 500, "internal_error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Call call(port, row.method, row.target, row.body, row.headers);
+        const QByteArray raw = call.raw();
+        EXPECT_EQ(call.status(), row.status) << raw.toStdString();
+        if (!row.error.isEmpty()) {
+            EXPECT_EQ(call.json().value("error").toString(), row.error);
+        }
+        EXPECT_FALSE(raw.toLower().contains("access-control-")) << "no cross-origin headers";
+    }
+    Call health(port, "GET", "/health");
+    EXPECT_EQ(health.json(), (QJsonObject{{"ok", true}, {"port", port}}));
+    EXPECT_EQ(verifiedRoots, (QList<QString>{root}));
+}
+
+TEST_F(VerifyBridge, OnlyTheOpenProjectAndPathsInsideIt)
+{
+    const QByteArray target = "/verify?token=" + token();
+    QTemporaryDir other;
+    const QString elsewhere = QDir(other.path()).canonicalPath();
+    struct Row {
+        const char* name;
+        QVariantMap body;
+        int status;
+        QString error;
+    };
+    const QList<Row> rows = {
+        {"the open project, with backslashes and relative overrides",
+         {{"projectRoot", QString(root).replace('/', '\\')}, {"contentOverrides", QVariantMap{{"lib/a.dart", "x"}}}}, 200, {}},
+        {"through projectPath", {{"projectPath", root + "/lib/.."}}, 200, {}},
+        {"another folder", {{"projectRoot", elsewhere}}, 400, "project_root_not_open"},
+        {"a folder that does not exist", {{"projectRoot", root + "/missing"}}, 400, "project_root_not_open"},
+        {"an override that climbs out", {{"projectRoot", root}, {"contentOverrides", QVariantMap{{"../x", "y"}}}}, 400,
+         "path_outside_project"},
+        {"an absolute override outside", {{"projectRoot", root}, {"contentOverrides", QVariantMap{{"/etc/passwd", "y"}}}},
+         400, "path_outside_project"},
+        {"an absolute override inside", {{"projectRoot", root}, {"contentOverrides", QVariantMap{{root + "/lib/b.dart", "y"}}}},
+         200, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Call call(bridge.port(), "POST", target, body(row.body));
+        EXPECT_EQ(call.status(), row.status) << call.raw().toStdString();
+        if (!row.error.isEmpty()) {
+            EXPECT_EQ(call.json().value("error").toString(), row.error);
+        }
+    }
+
+    QList<OrvaneFirebaseServicesBridgeRequest> provisioned;
+    bridge.configure({}, [&](OrvaneFirebaseServicesBridgeRequest request) {
+        provisioned << request;
+        return answer({{"ok", true}});
+    }, [](OrvaneVerifyBridgeRequest) { return answer({}); });
+    const QByteArray firebase = "/firebase-services?token=" + token();
+    EXPECT_EQ(Call(bridge.port(), "POST", firebase, body({{"projectRoot", root}, {"localPaths", QVariantList{"lib", " ", "/tmp"}}})).status(), 400);
+    EXPECT_EQ(Call(bridge.port(), "POST", firebase, body({{"projectRoot", root}, {"destFolder", "../up"}})).status(), 400);
+    EXPECT_EQ(Call(bridge.port(), "POST", firebase, body({{"projectRoot", root}, {"localPaths", QVariantList{"lib"}}})).status(), 200);
+    ASSERT_EQ(provisioned.size(), 1);
+    EXPECT_EQ(provisioned.first().localPaths, QStringList{"lib"});
+}
+
+TEST_F(VerifyBridge, BodiesAreBoundedBeforeTheyAreRead)
+{
+    Call huge(bridge.port(), "POST", "/verify?token=" + token(), {}, {}, OrvaneVerifyBridgeServer::maxBodyBytes + 1);
+    EXPECT_EQ(huge.status(), 413);
+    EXPECT_TRUE(verifiedRoots.isEmpty());
+}
+
+TEST_F(VerifyBridge, AWaitingAskDoesNotHoldUpOtherCalls)
+{
+    bool released = false;
+    QList<QString> questions;
+    bridge.configure(
+        [&](OrvaneAskBridgeRequest request) -> QCoro::Task<QVariantMap> {
+            questions << request.payload.value("question").toString();
+            while (!released) {
+                auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await pause;
+            }
+            co_return QVariantMap{{"answer", "blue"}};
+        },
+        {}, [](OrvaneVerifyBridgeRequest) { return answer({{"ok", true}}); });
+    Call ask(bridge.port(), "POST", "/ask?token=" + token(), body({{"projectRoot", root}, {"question", "Colour?"}}));
+    ASSERT_TRUE(pumpUntil([&] { return !questions.isEmpty(); }));
+    Call health(bridge.port(), "GET", "/health");
+    EXPECT_EQ(health.status(), 200);
+    Call verify(bridge.port(), "POST", "/verify?token=" + token(), body({{"projectRoot", root}}));
+    EXPECT_EQ(verify.status(), 200);
+    EXPECT_FALSE(ask.done()) << "the question is still open";
+    released = true;
+    EXPECT_EQ(ask.json(), (QJsonObject{{"answer", "blue"}}));
+    EXPECT_EQ(questions, QList<QString>{"Colour?"});
+}
+
+TEST(VerifyBridgeRequests, FirebaseServicesParsing)
+{
+    const auto request = OrvaneFirebaseServicesBridgeRequest::fromJson(
+        {{"projectPath", " /p "},
+         {"firebaseProjectId", " demo "},
+         {"rtdbLocation", QVariant()},
+         {"services", QVariantList{"storage", " firestore ", "storage", "hosting", ""}},
+         {"localPaths", QVariantList{" a ", "", "b"}}});
+    EXPECT_EQ(request.projectRoot, "/p");
+    EXPECT_EQ(request.firebaseProjectId, QStringLiteral("demo"));
+    EXPECT_FALSE(request.rtdbLocation);
+    EXPECT_EQ(request.services, (QList<FirebaseProvisionableService>{FirebaseProvisionableService::storage,
+                                                                     FirebaseProvisionableService::firestore}));
+    EXPECT_EQ(request.localPaths, (QStringList{"a", "b"}));
+    EXPECT_EQ(request.withLocation(" eur3 ", FirebaseProvisionableService::firestore).firestoreLocation, QStringLiteral("eur3"));
+    EXPECT_EQ(request.withLocation("x", FirebaseProvisionableService::cloudFunctions), request);
+    const auto verify = OrvaneVerifyBridgeRequest::fromJson({{"projectRoot", "/p"}, {"contentOverrides", QVariantMap{{"a", QVariant()}, {"b", 2}}}});
+    EXPECT_EQ(verify.contentOverrides.value("a"), "");
+    EXPECT_EQ(verify.contentOverrides.value("b"), "2");
+}

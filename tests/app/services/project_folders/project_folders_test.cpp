@@ -1,0 +1,207 @@
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
+#include "infra/locale/get_storage_helper.h"
+#include "support/console_capture.h"
+#include "support/coro_test.h"
+#include "support/managed_projects_root.h"
+#include "services/project/project_collaborator_workspace_helper.h"
+#include "services/project/project_disk_read_cache.h"
+#include "services/project/project_export_helper.h"
+#include "services/project/project_managed_path_migration_helper.h"
+#include "services/project/project_open_warmup_helper.h"
+#include "infra/settings/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/qt_printers.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString uuid1 = "3f1c2d4e-1111-4a2b-9c3d-000000000001";
+const QString uuid2 = "3f1c2d4e-2222-4a2b-9c3d-000000000002";
+
+class ProjectFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        managed = resetManagedProjectsRoot();
+    }
+
+    ProjectModel project(const QString& id, const QString& name, const QStringList& members = {"m1"}) const
+    {
+        ProjectModel model;
+        model.uid = id;
+        model.name = name;
+        model.ownerUid = members.value(0);
+        model.memberUids = members;
+        return model;
+    }
+
+    QString managed;
+};
+
+} // namespace
+
+TEST_F(ProjectFolders, NamesAndKeys)
+{
+    EXPECT_EQ(managed, AppPaths::dataDir() + "/projects");
+    EXPECT_EQ(ProjectExportHelper::normalizeDirectoryPath("C:\\a\\b\\\\"), "C:/a/b");
+    EXPECT_EQ(ProjectExportHelper::normalizeDirectoryPath("/"), "/");
+    EXPECT_EQ(ProjectExportHelper::managedProjectDirectoryName("  "), "project");
+    EXPECT_EQ(ProjectExportHelper::managedProjectDirectoryName("My App!"), "My_App");
+    EXPECT_EQ(ProjectExportHelper::managedProjectDirectoryName("__x__"), "_x_");
+    EXPECT_EQ(ProjectExportHelper::managedProjectDirectoryName(uuid1), uuid1);
+    EXPECT_EQ(ProjectExportHelper::managedProjectDirectoryName("../../etc"), "etc");
+    EXPECT_EQ(ProjectExportHelper::safeName(" My  Shop "), "my_shop");
+    EXPECT_EQ(ProjectExportHelper::safeName("!!!"), "");
+    EXPECT_THROW(ProjectExportHelper::folderNameForLocation(ProjectExportLocation::managed, QString(" "), "x"),
+                 std::invalid_argument);
+    EXPECT_EQ(ProjectExportHelper::managedFolderSegmentUnderRoot(managed + "/old/lib", managed), QString("old"));
+    EXPECT_EQ(ProjectExportHelper::managedFolderSegmentUnderRoot(managed + "x/old", managed), std::nullopt);
+
+    const QString key = ProjectCollaboratorWorkspaceHelper::storageKey("m1", "p1");
+    EXPECT_EQ(key, "project_member_disk_p1_m1");
+    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::projectIdFromStorageKey(key, "m1"), QString("p1"));
+    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::projectIdFromStorageKey(key, "m2"), std::nullopt);
+}
+
+TEST_F(ProjectFolders, DocumentsRootCandidatesAndOneSharedResolution)
+{
+    EXPECT_EQ(ProjectExportHelper::documentsExportCandidates(
+                  {{"HOME", "/home/u"}, {"USERPROFILE", "/home/u"}}, QString("/home/u")),
+              QStringList{"/home/u/Documents/OrvaneBuilder"});
+    EXPECT_EQ(ProjectExportHelper::documentsExportCandidates(
+                  {{"HOME", "/Users/u/Library/Containers/x/Data"}, {"USERPROFILE", "C:/Users/u"}}, std::nullopt),
+              QStringList{"C:/Users/u/Documents/OrvaneBuilder"});
+    EXPECT_TRUE(ProjectExportHelper::documentsExportCandidates({}, std::nullopt).isEmpty());
+
+    ConsoleCapture console;
+    auto first = ProjectExportHelper::instance().documentsExportRoot();
+    auto second = ProjectExportHelper::instance().documentsExportRoot();
+    const QString a = runTask(std::move(first));
+    const QString b = runTask(std::move(second));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(console.count("ProjectExportHelper: using documents export root"), 1);
+    EXPECT_EQ(QDir(a).entryList(QDir::Files | QDir::Hidden).size(), 0); // the probe is gone
+}
+
+TEST_F(ProjectFolders, ManagedPathsNeverLeaveTheRoot)
+{
+    QTemporaryDir elsewhere;
+    writeTreeFile(elsewhere.path() + "/pubspec.yaml", "name: shop\n");
+    // A document path outside the managed root never resolves.
+    EXPECT_EQ(runTask(ProjectExportHelper::instance().resolveManagedProjectPath(elsewhere.path(), uuid1)), std::nullopt);
+    // A link inside the root that leads out does not count as inside.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), managed + "/escape"));
+    EXPECT_EQ(runTask(ProjectExportHelper::instance().resolveManagedProjectPath(managed + "/escape", uuid1)),
+              std::nullopt);
+    QDir().mkpath(managed + "/" + uuid1);
+    EXPECT_EQ(runTask(ProjectExportHelper::instance().resolveManagedProjectPath(elsewhere.path(), uuid1)),
+              managed + "/" + uuid1);
+}
+
+TEST_F(ProjectFolders, MigrationMovesOnlyThisProjectsOldFolder)
+{
+    // Another project's id-named folder is never taken over.
+    writeTreeFile(managed + "/" + uuid2 + "/pubspec.yaml", "name: shop\n");
+    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/" + uuid2, uuid1,
+                                                                                      QString("Shop"))),
+              std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(managed + "/" + uuid2));
+    // An old folder whose content belongs to another package stays.
+    writeTreeFile(managed + "/other_app/pubspec.yaml", "name: other_app\n");
+    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/other_app/lib",
+                                                                                      uuid1, QString("Shop"))),
+              std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(managed + "/" + uuid1));
+    // A known project id is never moved either, even without the UUID form.
+    writeTreeFile(managed + "/legacyid/pubspec.yaml", "name: shop\n");
+    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(
+                  managed + "/legacyid", uuid1, QString("Shop"), QStringList{"legacyid"})),
+              std::nullopt);
+
+    // This project's old folder moves once.
+    writeTreeFile(managed + "/shop/pubspec.yaml", "name: shop\n");
+    QList<ProjectModel> migrated;
+    ProjectModel shop = project(uuid1, "Shop");
+    shop.localDiskPath = managed + "/shop/lib";
+    QStringList linked;
+    runTask(ProjectManagedPathMigrationHelper::migrateProjects(
+        {shop}, {[&](ProjectModel p, QString folder) -> QCoro::Task<void> {
+                     linked << p.uid + " " + folder;
+                     co_return;
+                 },
+                 [&](const ProjectModel& p) { migrated << p; }}));
+    EXPECT_EQ(linked, QStringList{uuid1 + " " + managed + "/" + uuid1});
+    ASSERT_EQ(migrated.size(), 1);
+    EXPECT_EQ(migrated.first().localDiskPath, managed + "/" + uuid1);
+    EXPECT_TRUE(QFileInfo::exists(managed + "/" + uuid1 + "/pubspec.yaml"));
+    EXPECT_FALSE(QFileInfo::exists(managed + "/shop"));
+}
+
+TEST_F(ProjectFolders, MemberWorkspaceTrustsOnlyThisMachinesFolders)
+{
+    QTemporaryDir elsewhere;
+    writeTreeFile(elsewhere.path() + "/pubspec.yaml", "name: shop\n");
+    ProjectModel shop = project(uuid1, "Shop", {"m1", "m2"});
+    // The shared document points at a folder of another machine (or anywhere).
+    shop.localDiskPath = elsewhere.path();
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("stranger", shop)), std::nullopt);
+    const std::optional<QString> made =
+        runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", shop, true, false));
+    EXPECT_EQ(made, managed + "/" + uuid1);
+    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath("m1", uuid1), made);
+
+    // A document folder inside the managed root that holds this project is used.
+    writeTreeFile(managed + "/linked_shop/pubspec.yaml", "name: shop\n");
+    ProjectModel linked = project(uuid2, "Shop");
+    linked.localDiskPath = managed + "/linked_shop";
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)),
+              managed + "/linked_shop");
+    // The remembered folder of this machine wins.
+    writeTreeFile(managed + "/mine/index.html");
+    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(managed + "\\mine", "m1", uuid2);
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)), managed + "/mine");
+}
+
+TEST_F(ProjectFolders, ReadinessAndWarmup)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeTreeFile(root + "/package.json", "{}");
+    QDir().mkpath(root + "/app");
+    EXPECT_FALSE(ProjectOpenReadinessHelper::ensureReadyForEditor(root, "web_basic"));
+    writeTreeFile(root + "/app/page.tsx");
+    EXPECT_TRUE(ProjectOpenReadinessHelper::ensureReadyForEditor(QString(root).replace('/', '\\'), "web_basic"));
+    EXPECT_FALSE(ProjectOpenReadinessHelper::ensureReadyForEditor(root, ""));
+    writeTreeFile(root + "/pubspec.yaml", "name: x\n");
+    writeTreeFile(root + "/lib/main.dart");
+    EXPECT_TRUE(ProjectOpenReadinessHelper::ensureReadyForEditor(root, ""));
+    EXPECT_FALSE(ProjectOpenReadinessHelper::ensureReadyForEditor(root + "/missing", ""));
+
+    auto& index = appContainer().read(cursorWorkspaceController);
+    auto& language = appContainer().read(editorLanguageController);
+    QList<double> fractions;
+    const auto progress = [&](double fraction, const QString&) { fractions << fraction; };
+    ProjectModel other = project("someone-else", "X");
+    runTask(ProjectOpenWarmupHelper::warmupForEditor(0, progress, other, "p1", root));
+    EXPECT_EQ(fractions, (QList<double>{0.05, 0.7, 1.0}));
+    EXPECT_EQ(index.projectRoot().value_or(QString()), root);
+    EXPECT_TRUE(language.analysisRoot().isEmpty());
+
+    fractions.clear();
+    ProjectModel same = project("p1", "X");
+    same.typeId = "web_basic";
+    runTask(ProjectOpenWarmupHelper::warmupForEditor(0, progress, same, "p1", root));
+    EXPECT_EQ(fractions, (QList<double>{0.05, 0.7, 0.85, 1.0}));
+    EXPECT_EQ(language.analysisRoot(), root);
+    EXPECT_EQ(language.typeId(), "web_basic");
+    // The caches are warm: the listing is on hand without a walk.
+    EXPECT_FALSE(ProjectDiskReadCache::cachedDiskPaths(0, root).isEmpty());
+}

@@ -1,0 +1,240 @@
+// The document controller's model: readers over the rope and a dirty typing
+// buffer, the offset conversions, the three selection setters, file binding,
+// scrolling requests, the text cache and disposal.
+
+#include "controller_fixture.h"
+
+#include "infra/file_system/file_system_exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using DocumentModelTest = ControllerFixture;
+
+TEST_F(DocumentModelTest, EmptyAndTwoLineDocuments)
+{
+    EXPECT_EQ(controller->length(), 0);
+    EXPECT_EQ(controller->lineCount(), 1);
+    EXPECT_EQ(controller->getLineText(0), "");
+    EXPECT_EQ(controller->text(), "");
+
+    controller->setText("ab\ncd");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+    EXPECT_EQ(controller->lineCount(), 2);
+    EXPECT_EQ(controller->getLineStartOffset(1), 3);
+    EXPECT_EQ(controller->getLineAtOffset(2), 0);
+    EXPECT_EQ(controller->dirtyRange, (TextRange{0, 5}));
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(DocumentModelTest, ReadersPresentADirtyTypingBuffer)
+{
+    controller->setText("l0\nl1\nl2\nline three\nl4\nl5");
+    const qint64 ropeLength = controller->length();
+    const qint64 ropeLineFour = controller->getLineStartOffset(4);
+
+    // Two characters typed into line 3, still in the buffer.
+    controller->_initBuffer(3);
+    controller->bufferText = "linXYe three";
+    controller->bufferDirty = true;
+    ++controller->documentVersion;
+    controller->_setSelection(TextSelection::collapsed(14));
+    controller->_scheduleFlush();
+
+    EXPECT_EQ(controller->rope.getText(), "l0\nl1\nl2\nline three\nl4\nl5");
+    EXPECT_EQ(controller->length(), ropeLength + 2);
+    EXPECT_EQ(controller->lineCount(), 6);
+    EXPECT_EQ(controller->getLineText(3), "linXYe three");
+    EXPECT_EQ(controller->getLineText(4), "l4");
+    EXPECT_EQ(controller->getLineStartOffset(3), 9);
+    EXPECT_EQ(controller->getLineStartOffset(4), ropeLineFour + 2);
+    EXPECT_EQ(controller->getLineAtOffset(21), 3); // end of the buffered line
+    EXPECT_EQ(controller->getLineAtOffset(22), 4);
+    EXPECT_EQ(controller->getLineAtOffset(2), 0);
+    EXPECT_EQ(controller->text(), "l0\nl1\nl2\nlinXYe three\nl4\nl5");
+    EXPECT_EQ(controller->bufferCursorColumn(), 5);
+
+    // A new text drops the buffer: the pending flush writes nothing into it.
+    controller->setText("fresh");
+    advance(200);
+    EXPECT_EQ(controller->text(), "fresh");
+    EXPECT_EQ(controller->rope.getText(), "fresh");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+}
+
+TEST_F(DocumentModelTest, TheFlushWritesTheBufferAndItsSelectionOnce)
+{
+    controller->setText("one\ntwo");
+    controller->_initBuffer(1);
+    controller->bufferText = "two!";
+    controller->bufferDirty = true;
+    ++controller->documentVersion;
+    controller->_setSelection(TextSelection::collapsed(8));
+    controller->_scheduleFlush();
+    advance(99);
+    EXPECT_EQ(controller->rope.getText(), "one\ntwo");
+    advance(1);
+    EXPECT_EQ(controller->rope.getText(), "one\ntwo!");
+    EXPECT_EQ(controller->rope.selection(), TextSelection::collapsed(8));
+    EXPECT_FALSE(controller->bufferLineIndex.has_value());
+    EXPECT_EQ(controller->dirtyLine, 1);
+}
+
+TEST(ScalarOffsetTest, ConvertsAroundASurrogatePair)
+{
+    const QString text = QString("a") + QString::fromUcs4(U"\U0001F600") + "b";
+    struct Case {
+        qint64 in;
+        qint64 toUtf16;
+        qint64 fromUtf16;
+        qint64 stringIndex;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, 0},
+        {0, 0, 0, 0},
+        {1, 1, 1, 1},
+        {2, 3, 2, 3}, // UTF-16 position 2 lies inside the pair: the scalar after it
+        {3, 4, 2, 4},
+        {4, 4, 3, 4},
+        {9, 4, 3, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScrivelController::scalarToUtf16Offset(text, c.in), c.toUtf16) << c.in;
+        EXPECT_EQ(ScrivelController::utf16ToScalarOffset(text, c.in), c.fromUtf16) << c.in;
+        EXPECT_EQ(ScrivelController::scalarToStringIndex(text, c.in), c.stringIndex) << c.in;
+    }
+}
+
+TEST_F(DocumentModelTest, SelectionSettersClampOrNotAndStayQuietWhenEqual)
+{
+    struct Case {
+        const char* name;
+        void (ScrivelController::*setter)(const TextSelection&);
+        TextSelection expected;
+        bool reveals;
+    };
+    const Case cases[] = {
+        {"selection=", &ScrivelController::setSelection, TextSelection{1, 10}, false},
+        {"setSelectionSilently", &ScrivelController::setSelectionSilently, TextSelection{1, 3}, false},
+        {"setSelectionImmediately", &ScrivelController::setSelectionImmediately, TextSelection{1, 3}, true},
+    };
+    for (const Case& c : cases) {
+        controller->setText("abc");
+        controller->revealCaretImmediately = false;
+        controller->selectionChanged = false;
+        controller->activelyEditing = true;
+        notifications = 0;
+
+        (controller.get()->*c.setter)(TextSelection{1, 10});
+        EXPECT_EQ(controller->selection(), c.expected) << c.name;
+        EXPECT_EQ(controller->revealCaretImmediately, c.reveals) << c.name;
+        EXPECT_TRUE(controller->selectionChanged) << c.name;
+        EXPECT_FALSE(controller->activelyEditing) << c.name;
+        EXPECT_EQ(notifications, 1) << c.name;
+
+        (controller.get()->*c.setter)(controller->selection());
+        EXPECT_EQ(notifications, 1) << c.name << ": an equal selection notifies nobody";
+    }
+}
+
+TEST_F(DocumentModelTest, ASelectionSetterWritesTheTypingBufferOut)
+{
+    controller->setText("abc");
+    controller->_initBuffer(0);
+    controller->bufferText = "abXc";
+    controller->bufferDirty = true;
+    ++controller->documentVersion;
+    controller->_setSelection(TextSelection::collapsed(3));
+    controller->setSelectionSilently(TextSelection::collapsed(0));
+    EXPECT_EQ(controller->rope.getText(), "abXc");
+    EXPECT_EQ(controller->rope.selection(), TextSelection::collapsed(0));
+}
+
+TEST_F(DocumentModelTest, ScrollToLineNeedsARenderBoxAndALineOfTheDocument)
+{
+    controller->setText("a\nb");
+    EXPECT_THROW(
+        {
+            try {
+                controller->scrollToLine(0);
+            } catch (const std::logic_error& error) {
+                EXPECT_STREQ(error.what(), "Bad state: Editor is not initialized");
+                throw;
+            }
+        },
+        std::logic_error);
+
+    QList<qint64> asked;
+    controller->renderScrollToLine = [&](qint64 line) { asked.append(line); };
+    EXPECT_THROW(controller->scrollToLine(2), std::out_of_range);
+    EXPECT_THROW(controller->scrollToLine(-1), std::out_of_range);
+    controller->scrollToLine(1, false);
+    EXPECT_EQ(asked, QList<qint64>{1});
+    EXPECT_TRUE(controller->scrollWithoutFlash);
+}
+
+TEST_F(DocumentModelTest, AFailedFileReadKeepsTheBoundPathAndTheText)
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("main.dart");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("void main() {}\n");
+    file.close();
+
+    controller->setOpenedFile(path);
+    EXPECT_EQ(controller->text(), "void main() {}\n");
+    EXPECT_EQ(controller->openedFilePath, path);
+
+    EXPECT_THROW(controller->setOpenedFile(QDir(folder.path()).filePath("missing.dart")), FileSystemException);
+    EXPECT_EQ(controller->openedFilePath, path);
+    EXPECT_EQ(controller->text(), "void main() {}\n");
+}
+
+TEST_F(DocumentModelTest, BindingComparesCanonicalPaths)
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("a.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString link = QDir(folder.path()).filePath("link.txt");
+    ASSERT_TRUE(QFile::link(path, link));
+
+    EXPECT_FALSE(controller->isBoundToFile(path));
+    controller->bindOpenedFile(path);
+    EXPECT_TRUE(controller->isBoundToFile(path));
+    EXPECT_TRUE(controller->isBoundToFile(link));
+    EXPECT_FALSE(controller->isBoundToFile(""));
+    EXPECT_FALSE(controller->isBoundToFile(QDir(folder.path()).filePath("b.txt")));
+}
+
+TEST_F(DocumentModelTest, TheTextIsAssembledOncePerVersionAndNotForEveryNotification)
+{
+    controller->setText("abc");
+    controller->setSelection(TextSelection::collapsed(1));
+    // The change watcher ran twice without an open document: nothing was
+    // assembled.
+    EXPECT_EQ(controller->cachedTextVersion(), -1);
+
+    controller->lspDocumentOpen = true;
+    insertAt(3, "d");
+    EXPECT_EQ(controller->cachedTextVersion(), controller->documentVersion);
+    const QString first = controller->text();
+    controller->setSelection(TextSelection::collapsed(0));
+    EXPECT_EQ(controller->text().constData(), first.constData());
+    EXPECT_EQ(controller->previousText, "abcd");
+}
+
+TEST_F(DocumentModelTest, DisposedControllersNotifyNobody)
+{
+    controller->dispose();
+    controller->setText("late");
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(history.hasApplyEditCallback());
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+#include "controller/first_view_controller/controller_first_view.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "services/startup/init_app_helper.h"
+#include "infra/navigation_service/app_routes.h"
+#include "infra/navigation_service/navigation_service.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
+
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/message_capture.h"
+#include "support/pending_result.h"
+#include "support/qt_printers.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The start-up's surroundings, all fakes: each answer is a flag or a pending
+// result the test completes when it chooses.
+class InitAppHelperTest : public ::testing::Test {
+protected:
+    InitAppHelperTest()
+    {
+        OrvaneNavigator::Options options;
+        for (const QString& name : {AppRoutes::firstView, AppRoutes::signInView, AppRoutes::dashboardView,
+                                    AppRoutes::oldAppVersionView, AppRoutes::accountBannedView,
+                                    AppRoutes::completeProfileView, AppRoutes::maintenanceView}) {
+            options.routes.insert(name, [this, name](const QVariant&) {
+                auto* page = new QWidget();
+                page->setObjectName(name);
+                if (onPageBuilt)
+                    onPageBuilt(name);
+                return page;
+            });
+        }
+        options.initialRoute = AppRoutes::firstView;
+        options.key = &NavigationService::navigatorKey();
+        screens = std::make_unique<OrvaneNavigator>(options);
+
+        QObject::connect(&firstView, &ControllerFirstView::changed, [this] {
+            const double value = firstView.loadingValue();
+            if ((progress.isEmpty() && value > 0.0) || (!progress.isEmpty() && progress.last() != value))
+                progress.append(firstView.loadingValue());
+        });
+    }
+
+    ControllerNavigator::Neighbours neighbours()
+    {
+        ControllerNavigator::Neighbours n;
+        n.isUserBanned = [this] { return banned; };
+        n.needsProfileSetup = [this] { return needsProfile; };
+        n.userRole = [] { return std::optional<UserRole>(); };
+        n.chooseSupportAccessMode = [](QObject*) -> QCoro::Task<std::optional<SupportAccessMode>> { co_return std::nullopt; };
+        n.setSupportAccessMode = [](SupportAccessMode) {};
+        n.selectedProjectTypeId = [] { return std::optional<QString>(); };
+        n.logProjectOpened = [](const QString&) {};
+        n.logBillingViewed = [] {};
+        n.logPublishOpened = [](const QString&) {};
+        return n;
+    }
+
+    InitAppHelper::Dependencies dependencies()
+    {
+        InitAppHelper::Dependencies d;
+        d.checkAppLifeCycle = [this] { ++lifecycleChecks; };
+        d.initConnectivity = [this] { return connectivity.get(); };
+        d.initSignIn = [this]() -> QCoro::Task<void> {
+            auto getTask = signIn.get();
+            co_await getTask;
+            if (signInFails)
+                throw std::runtime_error("auth exploded");
+        };
+        d.warmupEditor = [this] { return warmup.get(); };
+        d.checkInternetConnection = [this]() -> QCoro::Task<bool> {
+            ++internetChecks;
+            if (internetGate) {
+                auto internetGateTask = internetGate->get();
+                co_return co_await internetGateTask;
+            }
+            co_return online;
+        };
+        d.initConfig = [this]() -> QCoro::Task<void> {
+            ++configLoads;
+            co_return;
+        };
+        d.reconcileAiRuntime = [this] { ++reconciles; };
+        d.isUserSignedIn = [this] { return signedIn; };
+        d.isNetworkConnected = [this] { return online; };
+        d.initSession = [this]() -> QCoro::Task<void> {
+            steps << QStringLiteral("session");
+            co_return;
+        };
+        d.hydrateIdeSettings = [this]() -> QCoro::Task<void> {
+            steps << QStringLiteral("ide settings");
+            co_return;
+        };
+        d.loadProjects = [this] { steps << QStringLiteral("projects"); };
+        d.networkNowUtc = [this]() -> QCoro::Task<QDateTime> {
+            if (networkTimeError)
+                throw std::runtime_error("lookup failed");
+            co_return clock.nowUtc().addSecs(-skewSeconds);
+        };
+        d.shouldUpdate = [this]() -> QCoro::Task<bool> { co_return updateRequired; };
+        d.isMaintenance = [this] { return maintenance; };
+        d.syncUserModelFromAuth = [this]() -> QCoro::Task<void> {
+            steps << QStringLiteral("profile sync");
+            co_return;
+        };
+        d.routeSignedInHome = [this](QObject* context) { navigator.goToDashboardView(context); };
+        d.firstView = [this]() -> ControllerFirstView& { return firstView; };
+        d.navigator = [this]() -> ControllerNavigator& { return navigator; };
+        return d;
+    }
+
+    void completeStartedWork()
+    {
+        connectivity.complete();
+        signIn.complete();
+        warmup.complete();
+    }
+
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    ControllerFirstView firstView;
+    ControllerNavigator navigator{neighbours()};
+    std::unique_ptr<OrvaneNavigator> screens;
+    std::function<void(const QString&)> onPageBuilt;
+
+    PendingVoid connectivity, signIn, warmup;
+    PendingResult<bool>* internetGate = nullptr;
+    bool online = true, signedIn = false, maintenance = false, updateRequired = false;
+    bool banned = false, needsProfile = false, networkTimeError = false, signInFails = false;
+    qint64 skewSeconds = 0;
+    int lifecycleChecks = 0, internetChecks = 0, configLoads = 0, reconciles = 0;
+    QStringList steps;
+    QList<double> progress;
+};
+
+TEST_F(InitAppHelperTest, OfflineStartShowsThreeStepsAndStillRoutes)
+{
+    online = false;
+    firstView.onVideoFinished();
+    InitAppHelper helper(dependencies());
+    auto run = helper.initApp(true);
+    completeStartedWork();
+    runTask(std::move(run));
+
+    EXPECT_EQ(progress, (QList<double>{0.15, 0.55, 1.0}));
+    EXPECT_EQ(configLoads, 0);
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(internetChecks, 2);
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+    EXPECT_EQ(screens->pageNames(), QStringList{AppRoutes::signInView});
+    EXPECT_FALSE(helper.startViewRunActive());
+    EXPECT_FALSE(helper.navigationLocked());
+}
+
+TEST_F(InitAppHelperTest, OnlineSignedInStartRestoresTheSessionAndGoesHome)
+{
+    signedIn = true;
+    firstView.onVideoFinished();
+    InitAppHelper helper(dependencies());
+    auto run = helper.initApp(true);
+    EXPECT_EQ(progress, QList<double>{0.15}); // waits for connectivity, sign-in and warm-up together
+    connectivity.complete();
+    signIn.complete();
+    EXPECT_EQ(progress, QList<double>{0.15});
+    warmup.complete();
+    runTask(std::move(run));
+
+    EXPECT_EQ(progress, (QList<double>{0.15, 0.55, 0.85, 1.0}));
+    EXPECT_EQ(configLoads, 1);
+    EXPECT_EQ(reconciles, 1);
+    EXPECT_EQ(lifecycleChecks, 1);
+    EXPECT_EQ(steps, (QStringList{"session", "ide settings", "projects", "profile sync"}));
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::dashboardView});
+}
+
+TEST_F(InitAppHelperTest, RoutesByTheFirstMatchingStateAndReplacesTheWholeStack)
+{
+    struct Row {
+        bool update, maintenance, signedIn, banned, needsProfile;
+        QString route;
+    };
+    const Row rows[] = {
+        {true, true, true, true, true, AppRoutes::oldAppVersionView},
+        {false, true, true, true, true, AppRoutes::maintenanceView},
+        {false, false, true, true, true, AppRoutes::accountBannedView},
+        {false, false, true, false, true, AppRoutes::completeProfileView},
+        {false, false, true, false, false, AppRoutes::dashboardView},
+        {false, false, false, true, true, AppRoutes::signInView},
+    };
+    InitAppHelper helper(dependencies());
+    completeStartedWork();
+    for (const Row& row : rows) {
+        updateRequired = row.update;
+        maintenance = row.maintenance;
+        signedIn = row.signedIn;
+        banned = row.banned;
+        needsProfile = row.needsProfile;
+        navigator.goToFirstView(nullptr);
+        screens->pushNamed(AppRoutes::dashboardView); // a screen above, outside the mirror
+        runTask(helper.initApp(false));
+        EXPECT_EQ(navigator.routeStack(), QStringList{row.route}) << row.route.toStdString();
+        EXPECT_EQ(screens->pageNames(), QStringList{row.route}) << row.route.toStdString();
+    }
+    EXPECT_TRUE(progress.isEmpty()); // restarts report no progress
+}
+
+TEST_F(InitAppHelperTest, StartViewRunWaitsForTheIntroBeforeRouting)
+{
+    InitAppHelper helper(dependencies());
+    completeStartedWork();
+    auto run = helper.initApp(true);
+    drainEvents();
+    EXPECT_EQ(progress.last(), 1.0);
+    EXPECT_TRUE(helper.navigationLocked());
+    clock.advance(500ms);
+    EXPECT_EQ(navigator.currentRoute(), AppRoutes::firstView);
+
+    firstView.onVideoFinished();
+    clock.advance(100ms);
+    runTask(std::move(run));
+    EXPECT_EQ(navigator.currentRoute(), AppRoutes::signInView);
+    EXPECT_FALSE(helper.navigationLocked());
+}
+
+TEST_F(InitAppHelperTest, RestartDuringAStartViewRunIsDropped)
+{
+    firstView.onVideoFinished();
+    InitAppHelper helper(dependencies());
+    auto startView = helper.initApp(true);
+    const qint64 startViewRun = helper.currentRunId();
+
+    runTask(helper.initApp(false)); // returns at once
+    EXPECT_EQ(helper.currentRunId(), startViewRun);
+    EXPECT_TRUE(helper.startViewRunActive());
+    EXPECT_EQ(lifecycleChecks, 1);
+
+    completeStartedWork();
+    runTask(std::move(startView));
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+    EXPECT_EQ(internetChecks, 2); // the dropped restart checked nothing
+}
+
+TEST_F(InitAppHelperTest, OfTwoRestartsInTheSameMillisecondOnlyTheNewerRoutes)
+{
+    PendingResult<bool> firstCheck;
+    InitAppHelper helper(dependencies());
+    completeStartedWork();
+
+    internetGate = &firstCheck;
+    auto older = helper.initApp(false);
+    internetGate = nullptr;
+    const qint64 olderId = helper.currentRunId();
+    auto newer = helper.initApp(false); // the clock has not moved
+    EXPECT_GT(helper.currentRunId(), olderId);
+    runTask(std::move(newer));
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+
+    // The older run comes back after a change of state and must not route.
+    maintenance = true;
+    firstCheck.complete(true);
+    runTask(std::move(older));
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+    EXPECT_EQ(screens->pageNames(), QStringList{AppRoutes::signInView});
+}
+
+TEST_F(InitAppHelperTest, FailureIsPrintedAfterAllStartedWorkAndNothingRoutes)
+{
+    MessageCapture messages;
+    firstView.onVideoFinished();
+    InitAppHelper helper(dependencies());
+    signInFails = true;
+    auto run = helper.initApp(true);
+    signIn.complete();
+    connectivity.complete();
+    drainEvents();
+    EXPECT_TRUE(messages.startingWith("InitAppHelper.initApp: ").isEmpty()); // the warm-up still runs
+    warmup.complete();
+    runTask(std::move(run));
+
+    EXPECT_EQ(messages.startingWith("InitAppHelper.initApp: "), QStringList{"InitAppHelper.initApp: auth exploded"});
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::firstView});
+    EXPECT_EQ(progress, QList<double>{0.15});
+    EXPECT_FALSE(helper.startViewRunActive());
+    EXPECT_FALSE(helper.navigationLocked());
+
+    // A later run starts normally.
+    signInFails = false;
+    runTask(helper.initApp(false));
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+}
+
+TEST_F(InitAppHelperTest, ClockCheckPrintsOnlyASkewAbove120Seconds)
+{
+    struct Row {
+        qint64 skew;
+        bool fails;
+        QString line;
+    };
+    const Row rows[] = {
+        {121, false, "InitAppHelper: clock skew 121s"},
+        {-121, false, "InitAppHelper: clock skew 121s"},
+        {120, false, ""},
+        {-120, false, ""},
+        {0, true, "InitAppHelper: NTP check skipped — lookup failed"},
+    };
+    InitAppHelper helper(dependencies());
+    completeStartedWork();
+    for (const Row& row : rows) {
+        MessageCapture messages;
+        skewSeconds = row.skew;
+        networkTimeError = row.fails;
+        runTask(helper.initApp(false));
+        const QStringList lines = messages.startingWith("InitAppHelper: ");
+        EXPECT_EQ(lines, row.line.isEmpty() ? QStringList() : QStringList{row.line}) << row.skew;
+        EXPECT_EQ(navigator.currentRoute(), AppRoutes::signInView);
+    }
+}
+
+// The maintenance screen asks for a restart as soon as maintenance ends; when
+// that happens while the start view's run still holds the start-up, the request
+// is dropped. The run must not leave the user on the maintenance screen.
+TEST_F(InitAppHelperTest, MaintenanceEndingDuringTheStartViewRunStillLeadsOn)
+{
+    firstView.onVideoFinished();
+    InitAppHelper helper(dependencies());
+    completeStartedWork();
+    maintenance = true;
+    int droppedRestarts = 0;
+    onPageBuilt = [&](const QString& name) {
+        if (name != AppRoutes::maintenanceView || !maintenance)
+            return;
+        maintenance = false;                      // switched off as the screen comes up
+        auto restart = helper.initApp(false);     // what the screen does
+        droppedRestarts += helper.startViewRunActive() ? 1 : 0;
+    };
+
+    runTask(helper.initApp(true));
+    drainEvents();
+    EXPECT_EQ(droppedRestarts, 1);
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+    EXPECT_EQ(screens->pageNames(), QStringList{AppRoutes::signInView});
+}
+
+TEST_F(InitAppHelperTest, MaintenanceStillOnAtTheEndOfTheRunKeepsTheScreen)
+{
+    firstView.onVideoFinished();
+    maintenance = true;
+    InitAppHelper helper(dependencies());
+    completeStartedWork();
+    runTask(helper.initApp(true));
+    drainEvents();
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::maintenanceView});
+    EXPECT_EQ(internetChecks, 2);
+}
+
+} // namespace

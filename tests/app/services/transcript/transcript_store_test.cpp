@@ -1,0 +1,215 @@
+#include "transcript_fixture.h"
+
+#include "support/fake_clock.h"
+#include "services/message/ai_chat_local_transcript_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <nlohmann/json.hpp>
+
+using namespace transcript_test;
+
+namespace {
+
+using Store = AiChatLocalTranscriptStore;
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class TranscriptStore : public TemporaryHome {
+protected:
+    QString pathOf(const QString& chat = "c1") { return Store::transcriptPath(chat, "p1").value(); }
+
+    Store store;
+};
+
+} // namespace
+
+TEST_F(TranscriptStore, OnlySafeIdsBecomePathSegments)
+{
+    const std::pair<QString, std::optional<QString>> rows[] = {
+        {"chat-1_A", "chat-1_A"}, {"  padded  ", "padded"}, {"a/b", std::nullopt}, {"..", std::nullopt},
+        {".", std::nullopt},      {"", std::nullopt},       {"in side", std::nullopt}, {"é", std::nullopt},
+    };
+    for (const auto& [id, expected] : rows)
+        EXPECT_EQ(Store::safeSegment(id), expected) << id.toStdString();
+    EXPECT_EQ(Store::transcriptPath("c1", " p1 "), home.path() + "/.orvane/builder/transcripts/p1/c1.json");
+    EXPECT_FALSE(Store::transcriptPath("c/1", "p1"));
+
+    // Without a home folder there is no transcript at all (no temporary-folder fallback).
+    const QByteArray profile = qgetenv("USERPROFILE");
+    qputenv("HOME", "");
+    qunsetenv("USERPROFILE");
+    EXPECT_FALSE(Store::transcriptRoot());
+    runTask(store.saveNow("c1", {message("m1", MessageRole::user, "hi")}, "p1", {}));
+    qputenv("HOME", home.path().toLocal8Bit());
+    if (!profile.isNull())
+        qputenv("USERPROFILE", profile);
+    EXPECT_FALSE(QFile::exists(pathOf()));
+}
+
+TEST_F(TranscriptStore, DebouncedWritesCarryTheLastDataOnce)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    store.saveDebounced("c1", {message("m1", MessageRole::user, "first")}, "p1", {});
+    clock.advance(std::chrono::milliseconds(100));
+    store.saveDebounced("c1", {message("m1", MessageRole::user, "first"), message("m2", MessageRole::assistant, "second", 1)},
+                        "p1", {{"m2:q1", "Yes"}});
+    clock.advance(std::chrono::milliseconds(279));
+    EXPECT_FALSE(QFile::exists(pathOf()));
+    clock.advance(std::chrono::milliseconds(1));
+    drainEvents();
+    ASSERT_TRUE(QFile::exists(pathOf()));
+    EXPECT_FALSE(store.hasPendingWrite("c1"));
+
+    const auto document = nlohmann::ordered_json::parse(readFile(pathOf()).toStdString());
+    std::vector<std::string> keys;
+    for (const auto& item : document.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "chatId", "projectId", "updatedAt", "messages", "questionAnswers"}));
+    EXPECT_EQ(document["messages"].size(), 2u);
+    EXPECT_EQ(document["messages"][0].begin().key(), "uid");
+    EXPECT_EQ(document["questionAnswers"]["m2:q1"], "Yes");
+
+    // Owner-only file and folders.
+    EXPECT_EQ(QFileInfo(pathOf()).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(QFileInfo(pathOf()).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+
+    const auto snapshot = runTask(store.loadAsync("c1", "p1"));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->messages.size(), 2);
+    EXPECT_EQ(snapshot->messages[1].content, "second");
+    EXPECT_EQ(snapshot->questionAnswers.value("m2:q1"), "Yes");
+}
+
+TEST_F(TranscriptStore, PresenceMarksAnswerWithoutTheDisk)
+{
+    EXPECT_FALSE(store.exists("c1", "p1"));
+    runTask(store.saveNow("c1", {message("m1", MessageRole::user, "hi")}, "p1", {}));
+    EXPECT_TRUE(store.exists("c1", "p1"));
+    QFile::remove(pathOf());
+    EXPECT_TRUE(store.exists("c1", "p1")) << "the mark answers";
+    EXPECT_FALSE(runTask(store.loadAsync("c1", "p1")));
+    EXPECT_FALSE(store.exists("c1", "p1"));
+
+    writeFile(pathOf("c2"), "{}");
+    Store fresh;
+    EXPECT_FALSE(fresh.exists("c2", "p1"));
+    EXPECT_FALSE(runTask(fresh.loadAsync("c2", "p1")));
+
+    runTask(store.saveNow("c3", {message("m1", MessageRole::user, "hi", 0, "c3")}, "p1", {}));
+    store.remove("c3", "p1");
+    EXPECT_FALSE(QFile::exists(pathOf("c3")));
+    EXPECT_FALSE(store.exists("c3", "p1"));
+    runTask(store.saveNow("c4", {message("m1", MessageRole::user, "hi", 0, "c4")}, "p1", {}));
+    store.removeProject("p1");
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(pathOf("c4")).absolutePath()));
+    EXPECT_FALSE(store.exists("c4", "p1"));
+}
+
+TEST_F(TranscriptStore, ReadRulesOfAFile)
+{
+    struct Row {
+        const char* name;
+        QByteArray json;
+        int messages; // -1: no snapshot
+    };
+    const Row rows[] = {
+        {"another chat", R"({"chatId":"other","messages":[{"uid":"m1","createdAt":"2026-01-01T00:00:00.000Z"}]})", -1},
+        {"no chat id", R"({"messages":[{"uid":"m1","content":"x","createdAt":"2026-01-01T00:00:00.000Z"}]})", 1},
+        {"no uids", R"({"chatId":"c1","messages":[{"content":"x"},{"uid":""}]})", -1},
+        {"messages not a list", R"({"chatId":"c1","messages":{}})", -1},
+        {"not a map", R"([1,2,3])", -1},
+        {"overflow part dropped",
+         R"({"messages":[{"uid":"a","isOverflowPart":true},{"uid":"b","createdAt":"2026-01-01T00:00:00.000Z"}]})", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto snapshot = Store::decode(row.json, "c1", "p1");
+        EXPECT_EQ(snapshot ? int(snapshot->messages.size()) : -1, row.messages);
+        if (snapshot) {
+            EXPECT_EQ(snapshot->messages[0].chatId, "c1");
+            EXPECT_EQ(snapshot->messages[0].projectId, "p1");
+        }
+    }
+    const auto sorted = Store::decode(R"({"messages":[
+        {"uid":"late","createdAt":"2026-01-02T00:00:00.000Z"},{"uid":"early","createdAt":"2026-01-01T00:00:00.000Z"}],
+        "questionAnswers":{"m:q":"A","":"x","m:e":"","m:n":null}})",
+                                      "c1", "p1");
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(sorted->messages[0].uid, "early");
+    EXPECT_EQ(sorted->questionAnswers, (QuestionAnswers{{"m:q", "A"}}));
+}
+
+TEST_F(TranscriptStore, DamagedFileIsSetAsideAndNeverReplacedByNothing)
+{
+    runTask(store.saveNow("c1", {message("m1", MessageRole::user, "kept")}, "p1", {}));
+    QByteArray text = readFile(pathOf());
+    text.chop(10); // a truncated transcript
+    writeFile(pathOf(), text);
+
+    Store reader;
+    EXPECT_FALSE(runTask(reader.loadAsync("c1", "p1")));
+    EXPECT_FALSE(QFile::exists(pathOf()));
+    const QStringList aside =
+        QDir(QFileInfo(pathOf()).absolutePath()).entryList({"c1.json.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(QFileInfo(pathOf()).absolutePath() + "/" + aside.first()), text);
+
+    // An empty list writes nothing; the next real transcript takes the place.
+    runTask(reader.saveNow("c1", {}, "p1", {}));
+    EXPECT_FALSE(QFile::exists(pathOf()));
+    runTask(reader.saveNow("c1", {message("m2", MessageRole::user, "new")}, "p1", {}));
+    EXPECT_EQ(runTask(reader.loadAsync("c1", "p1"))->messages.first().uid, "m2");
+}
+
+TEST_F(TranscriptStore, AWriterKilledAtRandomPointsLeavesAWholeTranscript)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+    int lastSeen = 0;
+    for (int round = 0; round < 6; ++round) {
+        QProcess writer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        writer.setProcessEnvironment(environment);
+        writer.start(TRANSCRIPT_WRITER_HELPER, {"c1", "p1"});
+        ASSERT_TRUE(writer.waitForStarted());
+        // Let it finish a random number of writes, then kill it mid-way through the next.
+        const int writes = random.bounded(1, 12);
+        int seen = 0;
+        while (seen < writes && writer.waitForReadyRead(10000))
+            while (writer.canReadLine())
+                if (writer.readLine().startsWith("written"))
+                    ++seen;
+        writer.kill();
+        writer.waitForFinished();
+        ASSERT_GE(seen, 1);
+        lastSeen = seen;
+
+        Store reader;
+        const auto snapshot = runTask(reader.loadAsync("c1", "p1"));
+        ASSERT_TRUE(snapshot) << "round " << round;
+        EXPECT_GE(snapshot->messages.size(), writes);
+        for (int i = 0; i < snapshot->messages.size(); ++i)
+            EXPECT_EQ(snapshot->messages[i].uid, QStringLiteral("m%1").arg(i + 1));
+    }
+    EXPECT_GE(lastSeen, 1);
+}
