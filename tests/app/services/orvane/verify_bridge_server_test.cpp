@@ -111,8 +111,10 @@ TEST(VerifyBridgeStart, BindsTheFirstFreePortOfEight)
     std::vector<std::unique_ptr<QTcpServer>> taken;
     const auto take = [&](int port) {
         auto server = std::make_unique<QTcpServer>();
-        if (server->listen(QHostAddress::LocalHost, quint16(port)))
-            taken.push_back(std::move(server));
+        if (!server->listen(QHostAddress::LocalHost, quint16(port)))
+            return false;
+        taken.push_back(std::move(server));
+        return true;
     };
     take(47822);
     OrvaneVerifyBridgeServer second;
@@ -130,13 +132,17 @@ TEST(VerifyBridgeStart, BindsTheFirstFreePortOfEight)
     second.ensureRunning();
     EXPECT_EQ(second.port(), bound) << "never re-bound";
 
+    int heldHere = 0;
     for (int port = 47823; port <= 47829; ++port)
-        take(port);
+        heldHere += (port == bound || take(port)) ? 1 : 0;
     OrvaneVerifyBridgeServer third;
     third.configure({}, {}, [](OrvaneVerifyBridgeRequest) { return answer({}); });
     try {
         third.ensureRunning();
-        FAIL() << "all eight ports are taken";
+        // Only a port that another test process held, and let go of since,
+        // can have been free.
+        EXPECT_LT(heldHere, 7) << "all eight ports are taken";
+        EXPECT_NE(third.port(), bound);
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "OrvaneVerifyBridgeServer could not bind a loopback port");
     }
