@@ -5,6 +5,7 @@
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
+#include "controller/runtime_install_controller/controller_runtime_install.h"
 #include "infra/locale/get_storage_helper.h"
 #include "main/orvane_builder_app.h"
 #include "infra/custom_text_size/custom_text_size.h"
@@ -16,6 +17,7 @@
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_core_helper.h"
 #include "infra/pickers/native_chooser.h"
+#include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/runtime/scrivel_bootstrap_helper.h"
 #include "services/ide/scrivel_editor_warmup_helper.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -278,6 +280,7 @@ void run(QMainWindow* window)
     registerScreenshotView(QStringLiteral("kit-toolbar"), [](QMainWindow*) { return new KitToolbarView; });
     registerScreenshotView(QStringLiteral("editor-highlighting"),
                            [](QMainWindow*) { return new EditorHighlightGalleryView; });
+    RuntimeBootstrapCoordinator::setInstallBinding(&appContainer().read(runtimeInstallController));
     installRuntimeBootstrapPanelPresenter(window);
     installIdeTaskProgressPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(

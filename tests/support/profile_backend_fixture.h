@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // Runs a task that talks to the backend over loopback to its end, waiting in
 // real time (bounded) for the socket traffic; timers stay on the FakeClock.
 inline auto loopbackWait()
@@ -56,6 +58,36 @@ inline void runLoopbackTask(QCoro::Task<void> task)
 
 class ProfileBackendFixture : public ::testing::Test {
 protected:
+    // The profile helper's neighbours: the document in `held`, the account in
+    // `auth`; reloads and notifications are counted.
+    class FixtureProfile final : public ProfileUserHolder, public ProfileAuthentication {
+    public:
+        explicit FixtureProfile(ProfileBackendFixture& fixture) : m_fixture(fixture) {}
+
+        UserModel* mutableUserModel() override { return m_fixture.held ? &*m_fixture.held : nullptr; }
+        void notifyListeners() override
+        {
+            ++m_fixture.notifications;
+            if (m_fixture.onNotify)
+                m_fixture.onNotify();
+        }
+        std::optional<ProfileAuthAccount> account() override { return m_fixture.auth; }
+        QCoro::Task<void> reload() override
+        {
+            ++m_fixture.authReloads;
+            co_return;
+        }
+        QCoro::Task<void> updateDisplayName(QString name) override
+        {
+            if (m_fixture.auth)
+                m_fixture.auth->displayName = name;
+            co_return;
+        }
+
+    private:
+        ProfileBackendFixture& m_fixture;
+    };
+
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
@@ -74,24 +106,8 @@ protected:
         runTask(GetStorageHelper::instance().init());
         service = backend->documents()->storeActingAs(orvane::platform::firebase::ActingUser::service());
 
-        AccountProfileSetupHelper::Neighbours neighbours;
-        neighbours.userModel = [this]() -> UserModel* { return held ? &*held : nullptr; };
-        neighbours.authAccount = [this] { return auth; };
-        neighbours.reloadAuthAccount = [this]() -> QCoro::Task<void> {
-            ++authReloads;
-            co_return;
-        };
-        neighbours.updateAuthDisplayName = [this](QString name) -> QCoro::Task<void> {
-            if (auth)
-                auth->displayName = name;
-            co_return;
-        };
-        neighbours.notifyAccountListeners = [this] {
-            ++notifications;
-            if (onNotify)
-                onNotify();
-        };
-        AccountProfileSetupHelper::setNeighbours(neighbours);
+        auto profile = std::make_shared<FixtureProfile>(*this);
+        AccountProfileSetupHelper::setNeighbours(AccountProfileSetupHelper::Neighbours{profile, profile});
     }
 
     void TearDown() override

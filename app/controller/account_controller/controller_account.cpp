@@ -10,6 +10,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/navigation_service/app_routes.h"
+#include "services/account/account_profile_setup_helper.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -89,12 +90,18 @@ std::runtime_error unreadableUser(const FirestoreDocumentRead& read)
 
 } // namespace
 
-ControllerAccount::ControllerAccount() : ControllerAccount(applicationDependencies()) {}
+ControllerAccount::ControllerAccount() : ControllerAccount(applicationDependencies())
+{
+    AccountProfileSetupHelper::setApplicationUserHolder(this);
+    m_lendsProfileUser = true;
+}
 
 ControllerAccount::ControllerAccount(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
 
 ControllerAccount::~ControllerAccount()
 {
+    if (m_lendsProfileUser)
+        AccountProfileSetupHelper::setApplicationUserHolder(nullptr);
     dispose();
 }
 

@@ -25,6 +25,7 @@
 #include "controller/account_controller/account_dependencies.h"
 #include "model/account/user_model.h"
 #include "remote/firebase/crud_firestore/firestore_types.h"
+#include "services/account/account_profile_dependencies.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,7 +41,7 @@
 
 class AppTimer;
 
-class ControllerAccount : public QObject {
+class ControllerAccount : public QObject, public ProfileUserHolder {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds authReloadTimeout{10};
@@ -74,6 +75,8 @@ public:
     // only printed.
     static void setMessagePresenter(std::function<void(QObject* context, const QString& text)> presenter);
 
+    // The application's controller; it lends the profile helper the document it
+    // holds (AccountProfileSetupHelper) while it lives.
     ControllerAccount();
     explicit ControllerAccount(Dependencies dependencies);
     ~ControllerAccount() override;
@@ -82,8 +85,8 @@ public:
     const std::optional<UserModel>& userModel() const { return m_userModel; }
     // The held model for changes in place (the profile helpers); null without
     // one. Whoever changes it stores the local copy and calls notifyListeners().
-    UserModel* mutableUserModel() { return m_userModel ? &*m_userModel : nullptr; }
-    void notifyListeners() { Q_EMIT changed(); }
+    UserModel* mutableUserModel() override { return m_userModel ? &*m_userModel : nullptr; }
+    void notifyListeners() override { Q_EMIT changed(); }
     // Stores the local form of the held model now.
     void storeLocalCopy();
 
@@ -142,6 +145,7 @@ private:
     void show(const QPointer<QObject>& context, const QString& text) const;
 
     Dependencies m_deps;
+    bool m_lendsProfileUser = false;
     std::optional<UserModel> m_userModel;
     bool m_isSigningIn = false;
     Subscription m_userSubscription;

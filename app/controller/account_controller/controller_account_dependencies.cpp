@@ -4,6 +4,7 @@
 
 #include "controller/account_controller/controller_account_dependencies.h"
 
+#include "controller/account_controller/account_home_route.h"
 #include "controller/account_controller/controller_account.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
@@ -183,7 +184,7 @@ public:
     {
         appContainer().read(navigatorController).goToMultiAccountView(context);
     }
-    void routeSignedInHome(QObject* context) override { AccountProfileSetupHelper::routeSignedInHome(context); }
+    void routeSignedInHome(QObject* context) override { AccountHomeRoute::routeSignedInHome(context); }
     void showMessage(QObject* context, const QString& text) override
     {
         if (const MessagePresenter& presenter = messagePresenter())

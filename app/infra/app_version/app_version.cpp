@@ -1,8 +1,5 @@
 #include "infra/app_version/app_version.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/config_controller/controller_config.h"
-
 #include <QCoreApplication>
 
 AppVersion& AppVersion::instance()
@@ -16,16 +13,6 @@ QString AppVersion::currentVersion() const
     return QCoreApplication::applicationVersion();
 }
 
-QString AppVersion::requiredVersionFromRemote() const
-{
-    return appContainer().read(configController).remoteConfig().appVersionMacOS;
-}
-
-QString AppVersion::downloadUrlFromRemote() const
-{
-    return appContainer().read(configController).remoteConfig().appDownloadUrlMacOS;
-}
-
 bool AppVersion::isUpdateRequired(const QString& current, const QString& required)
 {
     const Numbers have = parseVersion(current);
@@ -36,9 +23,9 @@ bool AppVersion::isUpdateRequired(const QString& current, const QString& require
     return false;
 }
 
-QCoro::Task<bool> AppVersion::shouldUpdate()
+bool AppVersion::shouldUpdate(const QString& requiredVersion) const
 {
-    co_return isUpdateRequired(currentVersion(), requiredVersionFromRemote());
+    return isUpdateRequired(currentVersion(), requiredVersion);
 }
 
 AppVersion::Numbers AppVersion::parseVersion(const QString& version)

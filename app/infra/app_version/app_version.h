@@ -1,13 +1,11 @@
 #pragma once
 // The installed application's version against the lowest version remote
-// configuration allows. Versions are three whole numbers compared in order:
-// 1.4.2 is older than 1.4.10.
+// configuration allows (the caller reads it from the configuration). Versions
+// are three whole numbers compared in order: 1.4.2 is older than 1.4.10.
 
 #include <QString>
 
 #include <array>
-
-#include <QCoro/QCoroTask>
 
 class AppVersion {
 public:
@@ -17,14 +15,12 @@ public:
 
     // The installed version, from the application's package information.
     QString currentVersion() const;
-    // The version the current remote configuration requires on this desktop.
-    QString requiredVersionFromRemote() const;
-    // The installer address of the current remote configuration.
-    QString downloadUrlFromRemote() const;
 
     // Whether `current` is older than `required`.
     static bool isUpdateRequired(const QString& current, const QString& required);
-    QCoro::Task<bool> shouldUpdate();
+    // Whether the installed version is older than `requiredVersion` (what the
+    // remote configuration requires on this desktop).
+    bool shouldUpdate(const QString& requiredVersion) const;
 
     // Blank gives 1.0.0; missing parts are 0, parts past the third are
     // dropped; any part that is not a whole number gives 1.0.0 ("1.5.0-beta").

@@ -1,8 +1,5 @@
 #include "services/account/account_profile_setup_helper.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/navigator_controller/controller_navigator.h"
 #include "infra/locale/get_storage_helper.h"
 #include "model/account/user_map_readers.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
@@ -13,7 +10,6 @@
 #include "services/account/email_verification_code_store.h"
 #include "services/account/phone_number_validation_helper.h"
 #include "infra/network_time/network_time_helper.h"
-#include "infra/navigation_service/navigation_service.h"
 
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/plugin_registry.h"
@@ -31,34 +27,76 @@ std::shared_ptr<FirebaseAuth> firebaseAuth()
     return orvane::platform::PluginRegistry::instance().service<FirebaseAuth>();
 }
 
+// The platform's authentication account.
+class PlatformProfileAuthentication final : public ProfileAuthentication {
+public:
+    std::optional<ProfileAuthAccount> account() override
+    {
+        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
+        const std::optional<AuthUser> user = auth ? auth->currentUser() : std::nullopt;
+        if (!user)
+            return std::nullopt;
+        return ProfileAuthAccount{user->uid, user->displayName.value_or(QString()), user->email.value_or(QString())};
+    }
+    QCoro::Task<void> reload() override
+    {
+        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
+        if (auth) {
+            auto reloadCurrentUserTask = auth->reloadCurrentUser();
+            co_await reloadCurrentUserTask;
+        }
+    }
+    QCoro::Task<void> updateDisplayName(QString displayName) override
+    {
+        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
+        if (auth) {
+            auto updateDisplayNameTask = auth->updateDisplayName(displayName);
+            co_await updateDisplayNameTask;
+        }
+    }
+};
+
 std::optional<Neighbours>& installedNeighbours()
 {
     static std::optional<Neighbours> neighbours;
     return neighbours;
 }
 
-const Neighbours& neighbours()
+ProfileUserHolder*& applicationUserHolder()
 {
-    std::optional<Neighbours>& installed = installedNeighbours();
-    if (!installed)
-        installed = AccountProfileSetupHelper::applicationNeighbours();
-    return *installed;
+    static ProfileUserHolder* holder = nullptr;
+    return holder;
+}
+
+ProfileUserHolder* userHolder()
+{
+    const std::optional<Neighbours>& installed = installedNeighbours();
+    return installed ? installed->user.get() : applicationUserHolder();
+}
+
+ProfileAuthentication* authentication()
+{
+    static PlatformProfileAuthentication platform;
+    const std::optional<Neighbours>& installed = installedNeighbours();
+    return installed ? installed->authentication.get() : &platform;
 }
 
 UserModel* heldUser()
 {
-    return neighbours().userModel ? neighbours().userModel() : nullptr;
+    ProfileUserHolder* holder = userHolder();
+    return holder ? holder->mutableUserModel() : nullptr;
 }
 
 std::optional<ProfileAuthAccount> authAccount()
 {
-    return neighbours().authAccount ? neighbours().authAccount() : std::nullopt;
+    ProfileAuthentication* auth = authentication();
+    return auth ? auth->account() : std::nullopt;
 }
 
 void notifyListeners()
 {
-    if (neighbours().notifyAccountListeners)
-        neighbours().notifyAccountListeners();
+    if (ProfileUserHolder* holder = userHolder())
+        holder->notifyListeners();
 }
 
 bool isPresent(const std::optional<QString>& text)
@@ -138,38 +176,14 @@ AccountProfileSetupException::AccountProfileSetupException(QString message)
 {
 }
 
-AccountProfileSetupHelper::Neighbours AccountProfileSetupHelper::applicationNeighbours()
-{
-    Neighbours n;
-    n.userModel = [] { return appContainer().read(controllerAccount).mutableUserModel(); };
-    n.authAccount = []() -> std::optional<ProfileAuthAccount> {
-        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
-        const std::optional<AuthUser> user = auth ? auth->currentUser() : std::nullopt;
-        if (!user)
-            return std::nullopt;
-        return ProfileAuthAccount{user->uid, user->displayName.value_or(QString()), user->email.value_or(QString())};
-    };
-    n.reloadAuthAccount = []() -> QCoro::Task<void> {
-        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
-        if (auth) {
-            auto reloadCurrentUserTask = auth->reloadCurrentUser();
-            co_await reloadCurrentUserTask;
-        }
-    };
-    n.updateAuthDisplayName = [](QString displayName) -> QCoro::Task<void> {
-        const std::shared_ptr<FirebaseAuth> auth = firebaseAuth();
-        if (auth) {
-            auto updateDisplayNameTask = auth->updateDisplayName(displayName);
-            co_await updateDisplayNameTask;
-        }
-    };
-    n.notifyAccountListeners = [] { appContainer().read(controllerAccount).notifyListeners(); };
-    return n;
-}
-
 void AccountProfileSetupHelper::setNeighbours(std::optional<Neighbours> replacement)
 {
     installedNeighbours() = std::move(replacement);
+}
+
+void AccountProfileSetupHelper::setApplicationUserHolder(ProfileUserHolder* holder)
+{
+    applicationUserHolder() = holder;
 }
 
 const UserModel* AccountProfileSetupHelper::currentUser()
@@ -244,24 +258,6 @@ bool AccountProfileSetupHelper::isValidEmail(const QString& email)
     return shape.match(email).hasMatch();
 }
 
-// --- Routing ----------------------------------------------------------------
-
-void AccountProfileSetupHelper::routeSignedInHome(QObject* context)
-{
-    if (!context)
-        context = NavigationService::navigatorKey().currentContext();
-    if (!context)
-        return;
-    const UserModel* user = heldUser();
-    ControllerNavigator& navigator = appContainer().read(navigatorController);
-    if (user && user->isBanned)
-        navigator.goToAccountBannedView(context);
-    else if (needsProfileSetup(user))
-        navigator.goToCompleteProfileView(context);
-    else
-        navigator.goToDashboardView(context);
-}
-
 // --- Saving steps -------------------------------------------------------------
 
 QCoro::Task<void> AccountProfileSetupHelper::syncUserModelFromAuth()
@@ -282,9 +278,9 @@ QCoro::Task<void> AccountProfileSetupHelper::syncUserModelFromAuth()
 
 QCoro::Task<void> AccountProfileSetupHelper::refreshAuthUser()
 {
-    if (!authAccount() || !neighbours().reloadAuthAccount)
+    if (!authAccount())
         co_return;
-    auto reloadAuthAccountTask = neighbours().reloadAuthAccount();
+    auto reloadAuthAccountTask = authentication()->reload();
     co_await reloadAuthAccountTask;
 }
 
@@ -298,8 +294,8 @@ QCoro::Task<void> AccountProfileSetupHelper::savePersonalDetails(QString city, Q
     const QString countryName = country.trimmed();
     if (name.isEmpty() || countryName.isEmpty())
         refuse(messageNameAndCountryRequired);
-    if (name != account->displayName && neighbours().updateAuthDisplayName) {
-        auto updateAuthDisplayNameTask = neighbours().updateAuthDisplayName(name);
+    if (name != account->displayName) {
+        auto updateAuthDisplayNameTask = authentication()->updateDisplayName(name);
         co_await updateAuthDisplayNameTask;
     }
 

@@ -16,16 +16,16 @@
 // verified in the user document (the store refuses that mark from clients).
 
 #include "model/account/user_model.h"
+#include "services/account/account_profile_dependencies.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include <QCoro/QCoroTask>
-
-class QObject;
 
 class AccountProfileSetupException : public std::runtime_error {
 public:
@@ -34,13 +34,6 @@ public:
 
 private:
     QString m_message;
-};
-
-// The signed-in authentication account, as the profile reads it.
-struct ProfileAuthAccount {
-    QString uid;
-    QString displayName;
-    QString email;
 };
 
 // Dial code, ISO code, local number.
@@ -53,20 +46,20 @@ struct SplitPhoneNumber {
 
 class AccountProfileSetupHelper {
 public:
-    // What the helper reads from and tells to the account feature.
+    // What the helper works on (account_profile_dependencies.h).
     struct Neighbours {
-        // The held user document, changed in place; null when there is none.
-        std::function<UserModel*()> userModel;
-        // The signed-in authentication account; none when nobody is signed in.
-        std::function<std::optional<ProfileAuthAccount>()> authAccount;
-        std::function<QCoro::Task<void>()> reloadAuthAccount;
-        std::function<QCoro::Task<void>(QString displayName)> updateAuthDisplayName;
-        // Notifies the account controller's listeners.
-        std::function<void()> notifyAccountListeners;
+        // None: no document is held.
+        std::shared_ptr<ProfileUserHolder> user;
+        // None: nobody is signed in.
+        std::shared_ptr<ProfileAuthentication> authentication;
     };
-    static Neighbours applicationNeighbours();
-    // Replaces the neighbours (tests); none restores the application's.
+    // Replaces the neighbours (tests, screenshot views); none restores the
+    // application's: the document lent by the application's account controller
+    // and the platform's authentication.
     static void setNeighbours(std::optional<Neighbours> neighbours);
+    // The application's account controller lends the document it holds for as
+    // long as it lives; null takes it back.
+    static void setApplicationUserHolder(ProfileUserHolder* holder);
 
     static inline const QString messageNotSignedIn = QStringLiteral("You are not signed in.");
     static inline const QString messageNameAndCountryRequired = QStringLiteral("Name and country are required.");
@@ -97,10 +90,6 @@ public:
     static bool hasPhoneNumber(const UserModel& user);
     static bool isMissingPhone(const UserModel& user);
     static bool isApplePrivateRelayUser(const UserModel& user);
-
-    // The banned screen, the profile wizard or the dashboard. A null context
-    // (its screen went away) takes the navigator's current context instead.
-    static void routeSignedInHome(QObject* context);
 
     static QCoro::Task<void> syncUserModelFromAuth();
     static QCoro::Task<void> refreshAuthUser();

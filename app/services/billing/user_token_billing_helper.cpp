@@ -1,7 +1,5 @@
 #include "services/billing/user_token_billing_helper.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/network_controller/controller_network.h"
 #include "remote/services/callable_failure.h"
 #include "remote/services/services.h"
 #include "infra/async/shared_future.h"
@@ -188,11 +186,11 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::settleAiTurnSession(
     }
 }
 
-QCoro::Task<void> UserTokenBillingHelper::recoverAiTurnSessions()
+QCoro::Task<void> UserTokenBillingHelper::recoverAiTurnSessions(bool knownOffline)
 {
     std::optional<SharedFuture<bool>>& running = runningRecovery();
     if (!running || running->isSettled()) {
-        if (appContainer().read(networkController).blocksPointer())
+        if (knownOffline)
             co_return;
         running = startShared(recoverOnce());
     }

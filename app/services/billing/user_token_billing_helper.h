@@ -54,9 +54,11 @@ public:
                                                               QString idempotencyKey = {});
     static QCoro::Task<UserTokenBillingResult> settleAiTurnSession(QString turnId, qint64 targetBillable,
                                                                    bool hadBillableWork, qint64 contextTokens);
-    // Single-flight; skipped while the connectivity controller knows the
-    // computer is offline; never throws.
-    static QCoro::Task<void> recoverAiTurnSessions();
+    // Single-flight: a call during a recovery joins it. A new recovery is
+    // skipped when the caller knows the computer is offline (`knownOffline`:
+    // the connectivity controller knows a status and it is not connected).
+    // Never throws.
+    static QCoro::Task<void> recoverAiTurnSessions(bool knownOffline);
 
     // The wallet tokens of a usage: for input, output and cache reads,
     // ceil(rate × tokens / 100), a part counting only when both its rate and

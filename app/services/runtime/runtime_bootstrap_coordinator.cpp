@@ -1,7 +1,5 @@
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/runtime_install_controller/controller_runtime_install.h"
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/async/shared_future.h"
@@ -29,6 +27,7 @@ struct CoordinatorState {
     std::optional<SharedFuture<bool>> installWaiter;
     std::shared_ptr<RuntimeInstallCancelToken> activeToken;
     RuntimeBootstrapCoordinator::PanelPresenter presenter;
+    RuntimeInstallBinding* binding = nullptr;
 };
 
 CoordinatorState& s()
@@ -37,9 +36,19 @@ CoordinatorState& s()
     return state;
 }
 
-ControllerRuntimeInstall& controller()
+using Handler = RuntimeInstallBinding::Handler;
+
+bool isBindingActive()
 {
-    return appContainer().read(runtimeInstallController);
+    return s().binding && s().binding->isActive();
+}
+
+// Shows `state` as the run in progress, keeping the binding's pause.
+void bindRun(const OrvaneRuntimeBootstrapState& state, const Handler& onCancel, const Handler& onPause = {},
+             const Handler& onResume = {})
+{
+    if (RuntimeInstallBinding* binding = s().binding)
+        binding->bind(state, binding->isPaused(), onCancel, onPause, onResume);
 }
 
 QList<C> missingComponents(const QString& id)
@@ -100,7 +109,7 @@ void dismissBootstrapDialog()
 void onAppResumed()
 {
     if (s().installRunning && !RuntimeBootstrapCoordinator::completedForProfile(s().activeProfileId) && !s().dialogVisible
-        && controller().isActive())
+        && isBindingActive())
         showBootstrapDialog();
 }
 
@@ -134,7 +143,7 @@ bool isCancellation(std::exception_ptr error)
     }
 }
 
-ControllerRuntimeInstall::Handler cancelHandler(std::shared_ptr<RuntimeInstallCancelToken> token, bool closesPanel)
+Handler cancelHandler(std::shared_ptr<RuntimeInstallCancelToken> token, bool closesPanel)
 {
     return [token, closesPanel]() -> QCoro::Task<void> {
         token->cancel();
@@ -154,7 +163,8 @@ void startRun(const std::shared_ptr<RuntimeInstallCancelToken>& token)
 void finishRun(bool result)
 {
     dismissBootstrapDialog();
-    controller().clear();
+    if (s().binding)
+        s().binding->clear();
     s().activeToken.reset();
     s().installRunning = false;
     completeInstallWait(result);
@@ -175,6 +185,11 @@ QCoro::Task<void> waitForRunningRun()
 void RuntimeBootstrapCoordinator::setPanelPresenter(PanelPresenter presenter)
 {
     s().presenter = std::move(presenter);
+}
+
+void RuntimeBootstrapCoordinator::setInstallBinding(RuntimeInstallBinding* binding)
+{
+    s().binding = binding;
 }
 
 bool RuntimeBootstrapCoordinator::completedForProfile(const QString& projectTypeId)
@@ -211,8 +226,10 @@ bool RuntimeBootstrapCoordinator::isPanelVisible()
 void RuntimeBootstrapCoordinator::resetForTesting()
 {
     const PanelPresenter presenter = s().presenter;
+    RuntimeInstallBinding* const binding = s().binding;
     s() = CoordinatorState{};
     s().presenter = presenter;
+    s().binding = binding;
 }
 
 QCoro::Task<void> RuntimeBootstrapCoordinator::runExclusive(std::function<QCoro::Task<void>()> work)
@@ -254,7 +271,7 @@ QCoro::Task<bool> RuntimeBootstrapCoordinator::ensureReadyBlocking(QPointer<QObj
         // Another run is in progress: show its panel and wait for it, then
         // look again at what this project type still lacks.
         ensureResumeListener();
-        if (controller().isActive())
+        if (isBindingActive())
             showBootstrapDialog();
         auto waiting = waitForRunningRun();
         co_await waiting;
@@ -264,18 +281,16 @@ QCoro::Task<bool> RuntimeBootstrapCoordinator::ensureReadyBlocking(QPointer<QObj
     ensureResumeListener();
     auto token = std::make_shared<RuntimeInstallCancelToken>();
     startRun(token);
-    ControllerRuntimeInstall::Handler onCancel = cancelHandler(token, true);
-    ControllerRuntimeInstall::Handler onPause = [token]() -> QCoro::Task<void> {
+    Handler onCancel = cancelHandler(token, true);
+    Handler onPause = [token]() -> QCoro::Task<void> {
         token->pause();
         co_return;
     };
-    ControllerRuntimeInstall::Handler onResume = [token]() -> QCoro::Task<void> {
+    Handler onResume = [token]() -> QCoro::Task<void> {
         token->resume();
         co_return;
     };
-    auto bindInstall = [=](const OrvaneRuntimeBootstrapState& state) {
-        controller().bind(state, controller().isPaused(), onCancel, onPause, onResume);
-    };
+    auto bindInstall = [=](const OrvaneRuntimeBootstrapState& state) { bindRun(state, onCancel, onPause, onResume); };
     bindInstall(placeholderState(missing));
     showBootstrapDialog();
     // One turn of the event loop: what the current frame queued runs first.
@@ -352,10 +367,8 @@ QCoro::Task<bool> RuntimeBootstrapCoordinator::ensureReadyInline(QPointer<QObjec
     const QList<C> missing = missingComponents(projectTypeId);
     auto token = std::make_shared<RuntimeInstallCancelToken>();
     startRun(token);
-    ControllerRuntimeInstall::Handler onCancel = cancelHandler(token, false);
-    auto bindInstall = [=](const OrvaneRuntimeBootstrapState& state) {
-        controller().bind(state, controller().isPaused(), onCancel);
-    };
+    Handler onCancel = cancelHandler(token, false);
+    auto bindInstall = [=](const OrvaneRuntimeBootstrapState& state) { bindRun(state, onCancel); };
     const OrvaneRuntimeBootstrapState placeholder = placeholderState(missing);
     report(placeholder);
     bindInstall(placeholder);
@@ -418,10 +431,8 @@ QCoro::Task<bool> RuntimeBootstrapCoordinator::ensureAndroidSdkInBackground()
     }
     auto token = std::make_shared<RuntimeInstallCancelToken>();
     startRun(token);
-    ControllerRuntimeInstall::Handler onCancel = cancelHandler(token, false);
-    auto bindInstall = [=](const OrvaneRuntimeBootstrapState& state) {
-        controller().bind(state, controller().isPaused(), onCancel);
-    };
+    Handler onCancel = cancelHandler(token, false);
+    auto bindInstall = [=](const OrvaneRuntimeBootstrapState& state) { bindRun(state, onCancel); };
     bindInstall(placeholderState(android));
     bool result = false;
     std::exception_ptr failure;
@@ -452,6 +463,8 @@ QCoro::Task<void> RuntimeBootstrapCoordinator::cancelActiveInstall()
 {
     if (s().activeToken && !s().activeToken->isCancelled())
         s().activeToken->cancel();
-    auto cancelling = controller().cancel();
+    if (!s().binding)
+        co_return;
+    auto cancelling = s().binding->cancel();
     co_await cancelling;
 }

@@ -4,9 +4,11 @@
 // application, runs one setup run at a time, lets callers that arrive during a
 // run wait for it (each then gets the answer for its own project type, and
 // starts a run of its own when components of its type are still missing),
-// and binds the run to ControllerRuntimeInstall.
+// and binds the run to where it is shown and steered (a RuntimeInstallBinding:
+// the install controller, which the application installs).
 
 #include "services/runtime/orvane_runtime_bootstrap_helper.h"
+#include "services/runtime/runtime_install_binding.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +29,9 @@ public:
         std::function<void()> dismiss;
     };
     static void setPanelPresenter(PanelPresenter presenter);
+    // Where runs are shown and steered (it outlives its installation); without
+    // one, runs go unseen.
+    static void setInstallBinding(RuntimeInstallBinding* binding);
 
     static constexpr std::chrono::milliseconds doneHold{700};
     static constexpr std::chrono::milliseconds upToDateHold{400};

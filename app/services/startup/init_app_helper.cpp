@@ -1,23 +1,8 @@
 #include "services/startup/init_app_helper.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/config_controller/controller_config.h"
-#include "controller/dashboard_controller/controller_dashboard.h"
-#include "controller/first_view_controller/controller_first_view.h"
-#include "controller/ide_settings_controller/controller_ide_settings.h"
-#include "controller/navigator_controller/controller_navigator.h"
-#include "controller/network_controller/controller_network.h"
-#include "remote/services/services.h"
-#include "infra/app_version/app_version.h"
-#include "services/account/account_profile_setup_helper.h"
-#include "services/ai/ai_runtime_launch_helper.h"
-#include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
-#include "infra/network_time/network_time_helper.h"
-#include "services/ide/scrivel_editor_warmup_helper.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 
@@ -53,40 +38,6 @@ QObject* navigatorContext()
 }
 
 } // namespace
-
-InitAppHelper::Dependencies InitAppHelper::applicationDependencies()
-{
-    Dependencies d;
-    d.checkAppLifeCycle = [] { AppLifecycleHelper::instance().checkAppLifeCycle(); };
-    d.initConnectivity = [] { return appContainer().read(networkController).initConnectivity(); };
-    d.initSignIn = []() -> QCoro::Task<void> {
-        auto initSignInTask = appContainer().read(controllerAccount).initSignIn();
-        co_await initSignInTask;
-    };
-    d.warmupEditor = [] { return ScrivelEditorWarmupHelper::warmup(); };
-    d.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
-    d.initConfig = [] { return appContainer().read(configController).initConfig(); };
-    d.reconcileAiRuntime = [] { AiRuntimeLaunchHelper::reconcileAfterAppStart(); };
-    d.isUserSignedIn = [] { return appContainer().read(controllerAccount).isUserSignedIn(); };
-    d.isNetworkConnected = [] { return appContainer().read(networkController).isConnected(); };
-    d.initSession = [] { return appContainer().read(controllerAccount).initSession(); };
-    d.hydrateIdeSettings = [] { return appContainer().read(ideSettingsController).hydrateFromServer(); };
-    d.loadProjects = [] { appContainer().read(dashboardController).loadProjects(); };
-    d.networkNowUtc = [] { return NetworkTimeHelper::nowUtc(); };
-    d.shouldUpdate = [] { return AppVersion::instance().shouldUpdate(); };
-    d.isMaintenance = [] { return appContainer().read(configController).remoteConfig().isMaintenance; };
-    d.syncUserModelFromAuth = [] { return AccountProfileSetupHelper::syncUserModelFromAuth(); };
-    d.routeSignedInHome = [](QObject* context) { AccountProfileSetupHelper::routeSignedInHome(context); };
-    d.firstView = []() -> ControllerFirstView& { return appContainer().read(firstViewController); };
-    d.navigator = []() -> ControllerNavigator& { return appContainer().read(navigatorController); };
-    return d;
-}
-
-InitAppHelper& InitAppHelper::instance()
-{
-    static InitAppHelper* helper = new InitAppHelper(applicationDependencies());
-    return *helper;
-}
 
 InitAppHelper::InitAppHelper(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
 
@@ -133,7 +84,7 @@ QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView)
     if (!lockNavigationIfCurrent(runId))
         co_return;
     for (;;) {
-        if (!m_deps.firstView().isVideoFinished()) {
+        if (!m_deps.startView->isVideoFinished()) {
             auto delayTask = AppClock::instance().delay(videoPollInterval);
             co_await delayTask;
             if (isCurrent(runId))
@@ -153,40 +104,40 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
 {
     if (!isCurrent(runId))
         co_return;
-    m_deps.checkAppLifeCycle();
+    m_deps.features->checkAppLifeCycle();
     setProgress(fromStartView, 0.15);
 
     std::vector<QCoro::Task<void>> started;
-    started.push_back(m_deps.initConnectivity());
-    started.push_back(m_deps.initSignIn());
-    started.push_back(m_deps.warmupEditor());
-    auto checkInternetConnectionTask = m_deps.checkInternetConnection();
+    started.push_back(m_deps.network->initConnectivity());
+    started.push_back(m_deps.account->initSignIn());
+    started.push_back(m_deps.features->warmupEditor());
+    auto checkInternetConnectionTask = m_deps.network->checkInternetConnection();
     if (co_await checkInternetConnectionTask)
-        started.push_back(m_deps.initConfig());
+        started.push_back(m_deps.config->initConfig());
     auto awaitAllTask = awaitAll(started);
     co_await awaitAllTask;
 
     if (!isCurrent(runId))
         co_return;
-    m_deps.reconcileAiRuntime();
+    m_deps.features->reconcileAiRuntime();
     setProgress(fromStartView, 0.55);
 
-    if (m_deps.isUserSignedIn() && m_deps.isNetworkConnected()) {
-        auto initSessionTask = m_deps.initSession();
+    if (m_deps.account->isUserSignedIn() && m_deps.network->isConnected()) {
+        auto initSessionTask = m_deps.account->initSession();
         co_await initSessionTask;
         if (!isCurrent(runId))
             co_return;
-        auto hydrateIdeSettingsTask = m_deps.hydrateIdeSettings();
+        auto hydrateIdeSettingsTask = m_deps.features->hydrateIdeSettings();
         co_await hydrateIdeSettingsTask;
         if (!isCurrent(runId))
             co_return;
         setProgress(fromStartView, 0.85);
-        m_deps.loadProjects();
+        m_deps.features->loadProjects();
         if (!isCurrent(runId))
             co_return;
     }
 
-    auto checkInternetConnectionTask2 = m_deps.checkInternetConnection();
+    auto checkInternetConnectionTask2 = m_deps.network->checkInternetConnection();
     if (co_await checkInternetConnectionTask2) {
         auto checkClockTask = checkClock();
         co_await checkClockTask;
@@ -199,7 +150,7 @@ QCoro::Task<void> InitAppHelper::checkClock()
 {
     const QDateTime local = AppClock::instance().nowUtc();
     try {
-        auto networkNowUtcTask = m_deps.networkNowUtc();
+        auto networkNowUtcTask = m_deps.network->networkNowUtc();
         const QDateTime network = co_await networkNowUtcTask;
         const qint64 skewSeconds = (local.toMSecsSinceEpoch() - network.toMSecsSinceEpoch()) / 1000;
         if (std::llabs(skewSeconds) > maxClockSkewSeconds)
@@ -213,28 +164,28 @@ QCoro::Task<void> InitAppHelper::checkClock()
 QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId)
 {
     QPointer<QObject> mounted = context;
-    ControllerNavigator& navigator = m_deps.navigator();
-    auto shouldUpdateTask = m_deps.shouldUpdate();
+    StartUpNavigation& navigation = *m_deps.navigation;
+    auto shouldUpdateTask = m_deps.config->shouldUpdate();
     const bool updateRequired = co_await shouldUpdateTask;
     // A newer run routes instead of this one.
     if (!mounted || !isCurrent(runId))
         co_return;
     if (updateRequired) {
-        navigator.goToOldAppVersionView(mounted);
+        navigation.goToOldAppVersionView(mounted);
         co_return;
     }
-    if (m_deps.isMaintenance()) {
-        navigator.goToMaintenanceView(mounted);
+    if (m_deps.config->isMaintenance()) {
+        navigation.goToMaintenanceView(mounted);
         co_return;
     }
-    if (m_deps.isUserSignedIn()) {
-        auto syncUserModelFromAuthTask = m_deps.syncUserModelFromAuth();
+    if (m_deps.account->isUserSignedIn()) {
+        auto syncUserModelFromAuthTask = m_deps.account->syncUserModelFromAuth();
         co_await syncUserModelFromAuthTask;
         if (mounted && isCurrent(runId))
-            m_deps.routeSignedInHome(mounted);
+            m_deps.navigation->routeSignedInHome(mounted);
         co_return;
     }
-    navigator.goToSignInView(mounted);
+    navigation.goToSignInView(mounted);
 }
 
 bool InitAppHelper::lockNavigationIfCurrent(qint64 runId)
@@ -258,12 +209,12 @@ void InitAppHelper::unlockNavigation(qint64 runId)
 void InitAppHelper::setProgress(bool fromStartView, double value)
 {
     if (fromStartView)
-        m_deps.firstView().setLoadingValue(value);
+        m_deps.startView->setLoadingValue(value);
 }
 
 void InitAppHelper::restartIfLeftOnMaintenance()
 {
-    if (m_deps.navigator().currentRoute() != AppRoutes::maintenanceView || m_deps.isMaintenance())
+    if (m_deps.navigation->currentRoute() != AppRoutes::maintenanceView || m_deps.config->isMaintenance())
         return;
     if (!navigatorContext())
         return;

@@ -6,7 +6,8 @@
 // view; then it routes: forced update, maintenance, the signed-in home, or
 // sign-in, each replacing the whole stack.
 //
-// The start view runs it (fromStartView); RestartApp runs it again later. While
+// The start view runs the application's helper (made by the controller layer,
+// ApplicationStartUp) with fromStartView; RestartApp runs it again later. While
 // a start-view run is in progress every other call is dropped. A run carries an
 // id that grows with every run (the start time in milliseconds, or one more
 // than the last id when the clock has not moved on); a newer run makes the older
@@ -17,49 +18,29 @@
 // switched off, the restart that screen asked for may have been dropped during
 // the run: the run then restarts itself, so the user is not left there.
 
-#include <QDateTime>
+#include "services/startup/init_app_dependencies.h"
+
 #include <QObject>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <functional>
-
-class ControllerFirstView;
-class ControllerNavigator;
+#include <memory>
 
 class InitAppHelper {
 public:
     static constexpr std::chrono::milliseconds videoPollInterval{100};
     static constexpr qint64 maxClockSkewSeconds = 120;
 
-    // What a run calls of other features.
+    // What a run needs of other features (init_app_dependencies.h).
     struct Dependencies {
-        std::function<void()> checkAppLifeCycle;
-        std::function<QCoro::Task<void>()> initConnectivity;
-        std::function<QCoro::Task<void>()> initSignIn;
-        std::function<QCoro::Task<void>()> warmupEditor;
-        std::function<QCoro::Task<bool>()> checkInternetConnection;
-        std::function<QCoro::Task<void>()> initConfig;
-        std::function<void()> reconcileAiRuntime;
-        std::function<bool()> isUserSignedIn;
-        std::function<bool()> isNetworkConnected;
-        std::function<QCoro::Task<void>()> initSession;
-        std::function<QCoro::Task<void>()> hydrateIdeSettings;
-        std::function<void()> loadProjects;
-        std::function<QCoro::Task<QDateTime>()> networkNowUtc;
-        std::function<QCoro::Task<bool>()> shouldUpdate;
-        std::function<bool()> isMaintenance;
-        std::function<QCoro::Task<void>()> syncUserModelFromAuth;
-        std::function<void(QObject* context)> routeSignedInHome;
-        std::function<ControllerFirstView&()> firstView;
-        std::function<ControllerNavigator&()> navigator;
+        std::shared_ptr<StartUpNetwork> network;
+        std::shared_ptr<StartUpAccount> account;
+        std::shared_ptr<StartUpConfig> config;
+        std::shared_ptr<StartUpFeatures> features;
+        std::shared_ptr<StartUpView> startView;
+        std::shared_ptr<StartUpNavigation> navigation;
     };
-    // The running application's features (the provider container's controllers
-    // and the helpers).
-    static Dependencies applicationDependencies();
-
-    static InitAppHelper& instance();
 
     explicit InitAppHelper(Dependencies dependencies);
 

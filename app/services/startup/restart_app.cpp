@@ -3,12 +3,6 @@
 #include "services/startup/init_app_helper.h"
 #include "infra/navigation_service/navigation_service.h"
 
-QCoro::Task<void> RestartApp::restart()
-{
-    auto restartTask = restart(InitAppHelper::instance());
-    co_await restartTask;
-}
-
 QCoro::Task<void> RestartApp::restart(InitAppHelper& helper)
 {
     if (!NavigationService::navigatorKey().currentContext())

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the start-up work again, without the start view, and routes by the
-// application state (a gate screen that wants to start over calls it).
+// application state (a gate screen that wants to start over calls it with the
+// application's helper, ApplicationStartUp::helper()).
 
 #include <QCoro/QCoroTask>
 
@@ -9,7 +10,6 @@ class InitAppHelper;
 class RestartApp {
 public:
     // Nothing happens while no navigator is shown.
-    static QCoro::Task<void> restart();
     static QCoro::Task<void> restart(InitAppHelper& helper);
 
     RestartApp() = delete;

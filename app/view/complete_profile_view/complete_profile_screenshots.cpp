@@ -39,6 +39,25 @@ UserModel sampleUser(int completeSteps)
     return user;
 }
 
+// A sample user that nobody saves: the views only read it.
+class SampleProfile final : public ProfileUserHolder, public ProfileAuthentication {
+public:
+    explicit SampleProfile(int completeSteps) : m_user(sampleUser(completeSteps)) {}
+
+    UserModel* mutableUserModel() override { return &m_user; }
+    void notifyListeners() override {}
+    std::optional<ProfileAuthAccount> account() override
+    {
+        return ProfileAuthAccount{m_user.uid(), m_user.userProvider->displayName,
+                                  m_user.userProvider->email.value_or(QString())};
+    }
+    QCoro::Task<void> reload() override { co_return; }
+    QCoro::Task<void> updateDisplayName(QString) override { co_return; }
+
+private:
+    UserModel m_user;
+};
+
 } // namespace
 
 namespace CompleteProfileScreenshots {
@@ -73,15 +92,8 @@ bool installSampleUser(const QString& name)
     if (steps < 0)
         return false;
     // Lives for the rest of the screenshot run.
-    static std::unique_ptr<UserModel> held;
-    held = std::make_unique<UserModel>(sampleUser(steps));
-    AccountProfileSetupHelper::Neighbours neighbours;
-    neighbours.userModel = [] { return held.get(); };
-    neighbours.authAccount = [] {
-        return std::optional<ProfileAuthAccount>(
-            ProfileAuthAccount{held->uid(), held->userProvider->displayName, held->userProvider->email.value_or(QString())});
-    };
-    AccountProfileSetupHelper::setNeighbours(neighbours);
+    auto sample = std::make_shared<SampleProfile>(steps);
+    AccountProfileSetupHelper::setNeighbours(AccountProfileSetupHelper::Neighbours{sample, sample});
     return true;
 }
 

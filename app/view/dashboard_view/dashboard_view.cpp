@@ -5,6 +5,7 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 
+#include "controller/account_controller/account_home_route.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
@@ -171,7 +172,7 @@ DashboardView::Hooks DashboardView::applicationHooks()
         const auto& user = appContainer().read(controllerAccount).userModel();
         if (!AccountProfileSetupHelper::needsProfileSetup(user))
             return false;
-        AccountProfileSetupHelper::routeSignedInHome(&appContainer().read(navigatorController));
+        AccountHomeRoute::routeSignedInHome(&appContainer().read(navigatorController));
         return true;
     };
     h.openProject = [](QPointer<QObject> context, ProjectModel project) -> QCoro::Task<void> {

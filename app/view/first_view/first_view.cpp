@@ -2,8 +2,8 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/first_view_controller/controller_first_view.h"
+#include "controller/startup_controller/controller_startup_dependencies.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/startup/init_app_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
@@ -45,7 +45,7 @@ FirstView::FirstView(ControllerFirstView& controller, StartUp startUp, QWidget* 
 FirstView* FirstView::create()
 {
     return new FirstView(appContainer().read(firstViewController),
-                         [] { return InitAppHelper::instance().initApp(true); });
+                         [] { return ApplicationStartUp::helper().initApp(true); });
 }
 
 void FirstView::paintEvent(QPaintEvent*)

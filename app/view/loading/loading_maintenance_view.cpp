@@ -2,6 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/config_controller/controller_config.h"
+#include "controller/startup_controller/controller_startup_dependencies.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/startup/restart_app.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
@@ -25,7 +26,8 @@ LoadingMaintenanceView::LoadingMaintenanceView(ControllerConfig& config, Restart
 
 LoadingMaintenanceView* LoadingMaintenanceView::create()
 {
-    return new LoadingMaintenanceView(appContainer().read(configController), [] { return RestartApp::restart(); });
+    return new LoadingMaintenanceView(appContainer().read(configController),
+                                      [] { return RestartApp::restart(ApplicationStartUp::helper()); });
 }
 
 void LoadingMaintenanceView::onConfigChanged()

@@ -2,6 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
+#include "controller/startup_controller/controller_startup_dependencies.h"
 #include "remote/services/services.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -64,7 +65,7 @@ LoadingNoInternetView::Actions LoadingNoInternetView::applicationActions()
     Actions actions;
     actions.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
     actions.popNoInternetOverlay = [] { return appContainer().read(navigatorController).popNoInternetOverlay(); };
-    actions.restart = [] { return RestartApp::restart(); };
+    actions.restart = [] { return RestartApp::restart(ApplicationStartUp::helper()); };
     return actions;
 }
 

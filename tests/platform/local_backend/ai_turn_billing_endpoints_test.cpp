@@ -246,7 +246,7 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
     clock.advance(4min);
     const QString recent = *begin(1000).turnId;
     clock.advance(90s); // old: 5.5 min untouched; recent: 1.5 min
-    runTask(Billing::recoverAiTurnSessions());
+    runTask(Billing::recoverAiTurnSessions(false));
     EXPECT_EQ(document(turnsCollection + "/" + old).value("status"), "settled");
     EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
     EXPECT_EQ(balance(uid), developmentGrant - 200 - 1000) << "the abandoned turn pays what it reported";
@@ -293,7 +293,7 @@ TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
          [](FakeClock& clock, const QString& turnId) {
              ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10)).ok);
              clock.advance(6min);
-             runTask(Billing::recoverAiTurnSessions());
+             runTask(Billing::recoverAiTurnSessions(false));
              ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 1000, true, 10)).ok);
          },
          300},
@@ -301,7 +301,7 @@ TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
          [](FakeClock& clock, const QString& turnId) {
              ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10, "", "d1")).ok);
              clock.advance(6min);
-             runTask(Billing::recoverAiTurnSessions());
+             runTask(Billing::recoverAiTurnSessions(false));
              // The client's stored intent tops up to the estimate against the settled turn.
              ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 700, 10, "", "reconcile")).ok);
              ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 700, 10, "", "reconcile")).ok);

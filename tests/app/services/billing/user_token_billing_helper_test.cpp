@@ -2,8 +2,6 @@
 // recovery and the price arithmetic. The callable client is replaced by a
 // scripted one; the endpoints themselves are covered against the local backend.
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/network_controller/controller_network.h"
 #include "model/account/user_model.h"
 #include "orvane/platform/firebase/functions.h"
 #include "orvane/platform/json_value.h"
@@ -197,7 +195,7 @@ TEST_F(BillingClientTest, RecoveryIsSingleFlightQuietOnTransientFailuresAndSkipp
     bool secondDone = false;
     // Named: the coroutines read the flags through the closures, which must outlive them.
     const auto recover = [](bool& done) -> QCoro::Task<void> {
-        QCoro::Task<void> recovering = UserTokenBillingHelper::recoverAiTurnSessions();
+        QCoro::Task<void> recovering = UserTokenBillingHelper::recoverAiTurnSessions(false);
         co_await recovering;
         done = true;
     };
@@ -215,15 +213,14 @@ TEST_F(BillingClientTest, RecoveryIsSingleFlightQuietOnTransientFailuresAndSkipp
 
     ConsoleCapture console;
     functions->replies["recover-ai-turns"] = {{}, "unavailable", "try later"};
-    runTask(UserTokenBillingHelper::recoverAiTurnSessions());
+    runTask(UserTokenBillingHelper::recoverAiTurnSessions(false));
     EXPECT_EQ(functions->calls.size(), 2) << "a finished recovery does not hold later ones";
     EXPECT_FALSE(console.contains("UserTokenBillingHelper.recoverAiTurnSessions"));
     functions->replies["recover-ai-turns"] = {{}, "permission-denied", "no"};
-    runTask(UserTokenBillingHelper::recoverAiTurnSessions());
+    runTask(UserTokenBillingHelper::recoverAiTurnSessions(false));
     EXPECT_TRUE(console.contains("UserTokenBillingHelper.recoverAiTurnSessions: permission-denied no"));
 
-    appContainer().read(networkController).onStatusChanged(ConnectivityStatus::disconnected);
-    runTask(UserTokenBillingHelper::recoverAiTurnSessions());
+    runTask(UserTokenBillingHelper::recoverAiTurnSessions(/*knownOffline=*/true));
     EXPECT_EQ(functions->calls.size(), 3) << "offline: no call";
 }
 

@@ -97,6 +97,7 @@ protected:
             RuntimeComponentDrivers::setDriverForTesting(component, m_drivers[component].driver());
         }
         RuntimeBootstrapCoordinator::resetForTesting();
+        RuntimeBootstrapCoordinator::setInstallBinding(&appContainer().read(runtimeInstallController));
         RuntimeBootstrapCoordinator::setPanelPresenter({
             [this]() -> QCoro::Task<bool> {
                 ++m_panelsShown;
@@ -116,6 +117,7 @@ protected:
     {
         RuntimeComponentDrivers::resetForTesting();
         RuntimeBootstrapCoordinator::setPanelPresenter({});
+        RuntimeBootstrapCoordinator::setInstallBinding(nullptr);
         RuntimeBootstrapCoordinator::resetForTesting();
     }
     void needs(C component) { m_drivers[component].needsWork = true; }

@@ -10,20 +10,21 @@
 #include "support/message_capture.h"
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
+#include "support/startup_fakes.h"
 
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The start-up's surroundings, all fakes: each answer is a flag or a pending
-// result the test completes when it chooses.
+// The start-up's surroundings, all fakes (support/startup_fakes.h): each answer
+// is a flag or a pending result the test completes when it chooses; the start
+// view and the navigator are the test's own controllers.
 class InitAppHelperTest : public ::testing::Test {
 protected:
     InitAppHelperTest()
@@ -68,62 +69,16 @@ protected:
 
     InitAppHelper::Dependencies dependencies()
     {
-        InitAppHelper::Dependencies d;
-        d.checkAppLifeCycle = [this] { ++lifecycleChecks; };
-        d.initConnectivity = [this] { return connectivity.get(); };
-        d.initSignIn = [this]() -> QCoro::Task<void> {
-            auto getTask = signIn.get();
-            co_await getTask;
-            if (signInFails)
-                throw std::runtime_error("auth exploded");
-        };
-        d.warmupEditor = [this] { return warmup.get(); };
-        d.checkInternetConnection = [this]() -> QCoro::Task<bool> {
-            ++internetChecks;
-            if (internetGate) {
-                auto internetGateTask = internetGate->get();
-                co_return co_await internetGateTask;
-            }
-            co_return online;
-        };
-        d.initConfig = [this]() -> QCoro::Task<void> {
-            ++configLoads;
-            co_return;
-        };
-        d.reconcileAiRuntime = [this] { ++reconciles; };
-        d.isUserSignedIn = [this] { return signedIn; };
-        d.isNetworkConnected = [this] { return online; };
-        d.initSession = [this]() -> QCoro::Task<void> {
-            steps << QStringLiteral("session");
-            co_return;
-        };
-        d.hydrateIdeSettings = [this]() -> QCoro::Task<void> {
-            steps << QStringLiteral("ide settings");
-            co_return;
-        };
-        d.loadProjects = [this] { steps << QStringLiteral("projects"); };
-        d.networkNowUtc = [this]() -> QCoro::Task<QDateTime> {
-            if (networkTimeError)
-                throw std::runtime_error("lookup failed");
-            co_return clock.nowUtc().addSecs(-skewSeconds);
-        };
-        d.shouldUpdate = [this]() -> QCoro::Task<bool> { co_return updateRequired; };
-        d.isMaintenance = [this] { return maintenance; };
-        d.syncUserModelFromAuth = [this]() -> QCoro::Task<void> {
-            steps << QStringLiteral("profile sync");
-            co_return;
-        };
-        d.routeSignedInHome = [this](QObject* context) { navigator.goToDashboardView(context); };
-        d.firstView = [this]() -> ControllerFirstView& { return firstView; };
-        d.navigator = [this]() -> ControllerNavigator& { return navigator; };
-        return d;
+        return InitAppHelper::Dependencies{network, account, config, features,
+                                           std::make_shared<startup_test::ControllerStartUpView>(firstView),
+                                           std::make_shared<startup_test::NavigatorStartUpNavigation>(navigator)};
     }
 
     void completeStartedWork()
     {
-        connectivity.complete();
-        signIn.complete();
-        warmup.complete();
+        network->connectivity.complete();
+        account->signIn.complete();
+        features->warmup.complete();
     }
 
     FakeClock clock;
@@ -133,19 +88,19 @@ protected:
     std::unique_ptr<OrvaneNavigator> screens;
     std::function<void(const QString&)> onPageBuilt;
 
-    PendingVoid connectivity, signIn, warmup;
-    PendingResult<bool>* internetGate = nullptr;
-    bool online = true, signedIn = false, maintenance = false, updateRequired = false;
-    bool banned = false, needsProfile = false, networkTimeError = false, signInFails = false;
-    qint64 skewSeconds = 0;
-    int lifecycleChecks = 0, internetChecks = 0, configLoads = 0, reconciles = 0;
     QStringList steps;
+    std::shared_ptr<startup_test::FakeStartUpNetwork> network = std::make_shared<startup_test::FakeStartUpNetwork>();
+    std::shared_ptr<startup_test::FakeStartUpAccount> account = std::make_shared<startup_test::FakeStartUpAccount>(steps);
+    std::shared_ptr<startup_test::FakeStartUpConfig> config = std::make_shared<startup_test::FakeStartUpConfig>();
+    std::shared_ptr<startup_test::FakeStartUpFeatures> features =
+        std::make_shared<startup_test::FakeStartUpFeatures>(steps);
+    bool banned = false, needsProfile = false;
     QList<double> progress;
 };
 
 TEST_F(InitAppHelperTest, OfflineStartShowsThreeStepsAndStillRoutes)
 {
-    online = false;
+    network->online = false;
     firstView.onVideoFinished();
     InitAppHelper helper(dependencies());
     auto run = helper.initApp(true);
@@ -153,9 +108,9 @@ TEST_F(InitAppHelperTest, OfflineStartShowsThreeStepsAndStillRoutes)
     runTask(std::move(run));
 
     EXPECT_EQ(progress, (QList<double>{0.15, 0.55, 1.0}));
-    EXPECT_EQ(configLoads, 0);
+    EXPECT_EQ(config->configLoads, 0);
     EXPECT_TRUE(steps.isEmpty());
-    EXPECT_EQ(internetChecks, 2);
+    EXPECT_EQ(network->internetChecks, 2);
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
     EXPECT_EQ(screens->pageNames(), QStringList{AppRoutes::signInView});
     EXPECT_FALSE(helper.startViewRunActive());
@@ -164,21 +119,21 @@ TEST_F(InitAppHelperTest, OfflineStartShowsThreeStepsAndStillRoutes)
 
 TEST_F(InitAppHelperTest, OnlineSignedInStartRestoresTheSessionAndGoesHome)
 {
-    signedIn = true;
+    account->signedIn = true;
     firstView.onVideoFinished();
     InitAppHelper helper(dependencies());
     auto run = helper.initApp(true);
     EXPECT_EQ(progress, QList<double>{0.15}); // waits for connectivity, sign-in and warm-up together
-    connectivity.complete();
-    signIn.complete();
+    network->connectivity.complete();
+    account->signIn.complete();
     EXPECT_EQ(progress, QList<double>{0.15});
-    warmup.complete();
+    features->warmup.complete();
     runTask(std::move(run));
 
     EXPECT_EQ(progress, (QList<double>{0.15, 0.55, 0.85, 1.0}));
-    EXPECT_EQ(configLoads, 1);
-    EXPECT_EQ(reconciles, 1);
-    EXPECT_EQ(lifecycleChecks, 1);
+    EXPECT_EQ(config->configLoads, 1);
+    EXPECT_EQ(features->reconciles, 1);
+    EXPECT_EQ(features->lifecycleChecks, 1);
     EXPECT_EQ(steps, (QStringList{"session", "ide settings", "projects", "profile sync"}));
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::dashboardView});
 }
@@ -200,9 +155,9 @@ TEST_F(InitAppHelperTest, RoutesByTheFirstMatchingStateAndReplacesTheWholeStack)
     InitAppHelper helper(dependencies());
     completeStartedWork();
     for (const Row& row : rows) {
-        updateRequired = row.update;
-        maintenance = row.maintenance;
-        signedIn = row.signedIn;
+        config->updateRequired = row.update;
+        config->maintenance = row.maintenance;
+        account->signedIn = row.signedIn;
         banned = row.banned;
         needsProfile = row.needsProfile;
         navigator.goToFirstView(nullptr);
@@ -242,12 +197,12 @@ TEST_F(InitAppHelperTest, RestartDuringAStartViewRunIsDropped)
     runTask(helper.initApp(false)); // returns at once
     EXPECT_EQ(helper.currentRunId(), startViewRun);
     EXPECT_TRUE(helper.startViewRunActive());
-    EXPECT_EQ(lifecycleChecks, 1);
+    EXPECT_EQ(features->lifecycleChecks, 1);
 
     completeStartedWork();
     runTask(std::move(startView));
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
-    EXPECT_EQ(internetChecks, 2); // the dropped restart checked nothing
+    EXPECT_EQ(network->internetChecks, 2); // the dropped restart checked nothing
 }
 
 TEST_F(InitAppHelperTest, OfTwoRestartsInTheSameMillisecondOnlyTheNewerRoutes)
@@ -256,9 +211,9 @@ TEST_F(InitAppHelperTest, OfTwoRestartsInTheSameMillisecondOnlyTheNewerRoutes)
     InitAppHelper helper(dependencies());
     completeStartedWork();
 
-    internetGate = &firstCheck;
+    network->internetGate = &firstCheck;
     auto older = helper.initApp(false);
-    internetGate = nullptr;
+    network->internetGate = nullptr;
     const qint64 olderId = helper.currentRunId();
     auto newer = helper.initApp(false); // the clock has not moved
     EXPECT_GT(helper.currentRunId(), olderId);
@@ -266,7 +221,7 @@ TEST_F(InitAppHelperTest, OfTwoRestartsInTheSameMillisecondOnlyTheNewerRoutes)
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
 
     // The older run comes back after a change of state and must not route.
-    maintenance = true;
+    config->maintenance = true;
     firstCheck.complete(true);
     runTask(std::move(older));
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
@@ -278,13 +233,13 @@ TEST_F(InitAppHelperTest, FailureIsPrintedAfterAllStartedWorkAndNothingRoutes)
     MessageCapture messages;
     firstView.onVideoFinished();
     InitAppHelper helper(dependencies());
-    signInFails = true;
+    account->signInFails = true;
     auto run = helper.initApp(true);
-    signIn.complete();
-    connectivity.complete();
+    account->signIn.complete();
+    network->connectivity.complete();
     drainEvents();
     EXPECT_TRUE(messages.startingWith("InitAppHelper.initApp: ").isEmpty()); // the warm-up still runs
-    warmup.complete();
+    features->warmup.complete();
     runTask(std::move(run));
 
     EXPECT_EQ(messages.startingWith("InitAppHelper.initApp: "), QStringList{"InitAppHelper.initApp: auth exploded"});
@@ -294,7 +249,7 @@ TEST_F(InitAppHelperTest, FailureIsPrintedAfterAllStartedWorkAndNothingRoutes)
     EXPECT_FALSE(helper.navigationLocked());
 
     // A later run starts normally.
-    signInFails = false;
+    account->signInFails = false;
     runTask(helper.initApp(false));
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
 }
@@ -317,8 +272,8 @@ TEST_F(InitAppHelperTest, ClockCheckPrintsOnlyASkewAbove120Seconds)
     completeStartedWork();
     for (const Row& row : rows) {
         MessageCapture messages;
-        skewSeconds = row.skew;
-        networkTimeError = row.fails;
+        network->skewSeconds = row.skew;
+        network->clockFails = row.fails;
         runTask(helper.initApp(false));
         const QStringList lines = messages.startingWith("InitAppHelper: ");
         EXPECT_EQ(lines, row.line.isEmpty() ? QStringList() : QStringList{row.line}) << row.skew;
@@ -334,13 +289,13 @@ TEST_F(InitAppHelperTest, MaintenanceEndingDuringTheStartViewRunStillLeadsOn)
     firstView.onVideoFinished();
     InitAppHelper helper(dependencies());
     completeStartedWork();
-    maintenance = true;
+    config->maintenance = true;
     int droppedRestarts = 0;
     onPageBuilt = [&](const QString& name) {
-        if (name != AppRoutes::maintenanceView || !maintenance)
+        if (name != AppRoutes::maintenanceView || !config->maintenance)
             return;
-        maintenance = false;                      // switched off as the screen comes up
-        auto restart = helper.initApp(false);     // what the screen does
+        config->maintenance = false;          // switched off as the screen comes up
+        auto restart = helper.initApp(false); // what the screen does
         droppedRestarts += helper.startViewRunActive() ? 1 : 0;
     };
 
@@ -354,13 +309,13 @@ TEST_F(InitAppHelperTest, MaintenanceEndingDuringTheStartViewRunStillLeadsOn)
 TEST_F(InitAppHelperTest, MaintenanceStillOnAtTheEndOfTheRunKeepsTheScreen)
 {
     firstView.onVideoFinished();
-    maintenance = true;
+    config->maintenance = true;
     InitAppHelper helper(dependencies());
     completeStartedWork();
     runTask(helper.initApp(true));
     drainEvents();
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::maintenanceView});
-    EXPECT_EQ(internetChecks, 2);
+    EXPECT_EQ(network->internetChecks, 2);
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+#include "controller/startup_controller/controller_startup_dependencies.h"
+
+#include "controller/account_controller/account_home_route.h"
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/config_controller/controller_config.h"
+#include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/first_view_controller/controller_first_view.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "controller/network_controller/controller_network.h"
+#include "infra/app_lifecycle/app_lifecycle_helper.h"
+#include "infra/app_version/app_version.h"
+#include "infra/network_time/network_time_helper.h"
+#include "remote/services/services.h"
+#include "services/account/account_profile_setup_helper.h"
+#include "services/ai/ai_runtime_launch_helper.h"
+#include "services/ide/scrivel_editor_warmup_helper.h"
+
+namespace {
+
+class ApplicationNetwork final : public StartUpNetwork {
+public:
+    QCoro::Task<void> initConnectivity() override { return appContainer().read(networkController).initConnectivity(); }
+    QCoro::Task<bool> checkInternetConnection() override { return Services::instance().checkInternetConnection(); }
+    bool isConnected() override { return appContainer().read(networkController).isConnected(); }
+    QCoro::Task<QDateTime> networkNowUtc() override { return NetworkTimeHelper::nowUtc(); }
+};
+
+class ApplicationAccount final : public StartUpAccount {
+public:
+    QCoro::Task<void> initSignIn() override
+    {
+        auto initSignInTask = appContainer().read(controllerAccount).initSignIn();
+        co_await initSignInTask;
+    }
+    bool isUserSignedIn() override { return appContainer().read(controllerAccount).isUserSignedIn(); }
+    QCoro::Task<void> initSession() override { return appContainer().read(controllerAccount).initSession(); }
+    QCoro::Task<void> syncUserModelFromAuth() override { return AccountProfileSetupHelper::syncUserModelFromAuth(); }
+};
+
+class ApplicationConfig final : public StartUpConfig {
+public:
+    QCoro::Task<void> initConfig() override { return appContainer().read(configController).initConfig(); }
+    bool isMaintenance() override { return appContainer().read(configController).remoteConfig().isMaintenance; }
+    QCoro::Task<bool> shouldUpdate() override
+    {
+        co_return AppVersion::instance().shouldUpdate(appContainer().read(configController).remoteConfig().appVersionMacOS);
+    }
+};
+
+class ApplicationFeatures final : public StartUpFeatures {
+public:
+    void checkAppLifeCycle() override { AppLifecycleHelper::instance().checkAppLifeCycle(); }
+    QCoro::Task<void> warmupEditor() override { return ScrivelEditorWarmupHelper::warmup(); }
+    void reconcileAiRuntime() override { AiRuntimeLaunchHelper::reconcileAfterAppStart(); }
+    QCoro::Task<void> hydrateIdeSettings() override
+    {
+        return appContainer().read(ideSettingsController).hydrateFromServer();
+    }
+    void loadProjects() override { appContainer().read(dashboardController).loadProjects(); }
+};
+
+class ApplicationStartView final : public StartUpView {
+public:
+    bool isVideoFinished() override { return appContainer().read(firstViewController).isVideoFinished(); }
+    void setLoadingValue(double value) override { appContainer().read(firstViewController).setLoadingValue(value); }
+};
+
+class ApplicationNavigation final : public StartUpNavigation {
+public:
+    QString currentRoute() override { return navigator().currentRoute(); }
+    void goToOldAppVersionView(QObject* context) override { navigator().goToOldAppVersionView(context); }
+    void goToMaintenanceView(QObject* context) override { navigator().goToMaintenanceView(context); }
+    void goToSignInView(QObject* context) override { navigator().goToSignInView(context); }
+    void routeSignedInHome(QObject* context) override { AccountHomeRoute::routeSignedInHome(context); }
+
+private:
+    static ControllerNavigator& navigator() { return appContainer().read(navigatorController); }
+};
+
+} // namespace
+
+InitAppHelper::Dependencies ApplicationStartUp::dependencies()
+{
+    return InitAppHelper::Dependencies{std::make_shared<ApplicationNetwork>(),  std::make_shared<ApplicationAccount>(),
+                                       std::make_shared<ApplicationConfig>(),   std::make_shared<ApplicationFeatures>(),
+                                       std::make_shared<ApplicationStartView>(), std::make_shared<ApplicationNavigation>()};
+}
+
+InitAppHelper& ApplicationStartUp::helper()
+{
+    static InitAppHelper* helper = new InitAppHelper(dependencies());
+    return *helper;
+}

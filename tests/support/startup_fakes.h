@@ -1,0 +1,149 @@
+#pragma once
+// Fakes of the start-up's interfaces (init_app_dependencies.h). The work a run
+// starts together (connectivity, sign-in, editor warm-up) waits for the test
+// to complete it; the rest answers at once from flags and records into counts
+// or into a shared list of steps. The start view and the navigation forward to
+// the test's own controllers.
+
+#include "controller/first_view_controller/controller_first_view.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "infra/clock/app_clock.h"
+#include "services/startup/init_app_dependencies.h"
+#include "support/pending_result.h"
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace startup_test {
+
+class FakeStartUpNetwork final : public StartUpNetwork {
+public:
+    PendingVoid connectivity;
+    // Answers both the internet check and isConnected().
+    bool online = true;
+    // When set, the internet check waits for it instead of answering `online`.
+    PendingResult<bool>* internetGate = nullptr;
+    int internetChecks = 0;
+    // The network clock runs this far behind the application clock.
+    qint64 skewSeconds = 0;
+    bool clockFails = false;
+
+    QCoro::Task<void> initConnectivity() override { return connectivity.get(); }
+    QCoro::Task<bool> checkInternetConnection() override
+    {
+        ++internetChecks;
+        if (internetGate) {
+            auto internetGateTask = internetGate->get();
+            co_return co_await internetGateTask;
+        }
+        co_return online;
+    }
+    bool isConnected() override { return online; }
+    QCoro::Task<QDateTime> networkNowUtc() override
+    {
+        if (clockFails)
+            throw std::runtime_error("lookup failed");
+        co_return AppClock::instance().nowUtc().addSecs(-skewSeconds);
+    }
+};
+
+// Records "session" and "profile sync" into the steps.
+class FakeStartUpAccount final : public StartUpAccount {
+public:
+    explicit FakeStartUpAccount(QStringList& steps) : m_steps(steps) {}
+
+    PendingVoid signIn;
+    // The sign-in throws "auth exploded" once completed.
+    bool signInFails = false;
+    bool signedIn = false;
+
+    QCoro::Task<void> initSignIn() override
+    {
+        auto getTask = signIn.get();
+        co_await getTask;
+        if (signInFails)
+            throw std::runtime_error("auth exploded");
+    }
+    bool isUserSignedIn() override { return signedIn; }
+    QCoro::Task<void> initSession() override
+    {
+        m_steps << QStringLiteral("session");
+        co_return;
+    }
+    QCoro::Task<void> syncUserModelFromAuth() override
+    {
+        m_steps << QStringLiteral("profile sync");
+        co_return;
+    }
+
+private:
+    QStringList& m_steps;
+};
+
+class FakeStartUpConfig final : public StartUpConfig {
+public:
+    bool maintenance = false;
+    bool updateRequired = false;
+    int configLoads = 0;
+
+    QCoro::Task<void> initConfig() override
+    {
+        ++configLoads;
+        co_return;
+    }
+    bool isMaintenance() override { return maintenance; }
+    QCoro::Task<bool> shouldUpdate() override { co_return updateRequired; }
+};
+
+// Records "ide settings" and "projects" into the steps.
+class FakeStartUpFeatures final : public StartUpFeatures {
+public:
+    explicit FakeStartUpFeatures(QStringList& steps) : m_steps(steps) {}
+
+    PendingVoid warmup;
+    int lifecycleChecks = 0;
+    int reconciles = 0;
+
+    void checkAppLifeCycle() override { ++lifecycleChecks; }
+    QCoro::Task<void> warmupEditor() override { return warmup.get(); }
+    void reconcileAiRuntime() override { ++reconciles; }
+    QCoro::Task<void> hydrateIdeSettings() override
+    {
+        m_steps << QStringLiteral("ide settings");
+        co_return;
+    }
+    void loadProjects() override { m_steps << QStringLiteral("projects"); }
+
+private:
+    QStringList& m_steps;
+};
+
+class ControllerStartUpView final : public StartUpView {
+public:
+    explicit ControllerStartUpView(ControllerFirstView& firstView) : m_firstView(firstView) {}
+
+    bool isVideoFinished() override { return m_firstView.isVideoFinished(); }
+    void setLoadingValue(double value) override { m_firstView.setLoadingValue(value); }
+
+private:
+    ControllerFirstView& m_firstView;
+};
+
+// The signed-in home is the navigator's dashboard, which itself turns banned
+// users and unfinished profiles away.
+class NavigatorStartUpNavigation final : public StartUpNavigation {
+public:
+    explicit NavigatorStartUpNavigation(ControllerNavigator& navigator) : m_navigator(navigator) {}
+
+    QString currentRoute() override { return m_navigator.currentRoute(); }
+    void goToOldAppVersionView(QObject* context) override { m_navigator.goToOldAppVersionView(context); }
+    void goToMaintenanceView(QObject* context) override { m_navigator.goToMaintenanceView(context); }
+    void goToSignInView(QObject* context) override { m_navigator.goToSignInView(context); }
+    void routeSignedInHome(QObject* context) override { m_navigator.goToDashboardView(context); }
+
+private:
+    ControllerNavigator& m_navigator;
+};
+
+} // namespace startup_test
