@@ -16,7 +16,7 @@
 // aborting for a workspace leave completes at once; skills and the personal
 // agent key have nothing to update.
 
-#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "services/ai/ai_active_turn_session.h"
 #include "controller/ai_assistant_controller/ai_surface_notifier.h"
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
 #include "model/account/user_role.h"
