@@ -1,9 +1,9 @@
 // Delivery bookkeeping of user messages: the status their documents carry
-// while the reply is awaited, the remembered delivery errors, the answers to
-// question cards, reconciliation after a transcript load, display prefetch and
-// durable-resume eligibility.
+// while the reply is awaited, the remembered delivery errors, reconciliation
+// after a transcript load, display prefetch, durable-resume eligibility and
+// the order of billing settlements.
 
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
 
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/ai/cursor/cursor_agent_service.h"
@@ -16,7 +16,6 @@
 #include "infra/app_constant/app_constant.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -47,36 +46,45 @@ bool isValidAssistantResponse(const MessageModel& message)
 
 } // namespace
 
-int ControllerAiAssistant::_indexOfUserMessage(const QString& messageId) const
+AiAssistantDelivery::AiAssistantDelivery(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns)
+    : m_host(host),
+      m_chats(chats),
+      m_turns(turns),
+      m_runTurnBillingSettlement([](QString, QVariantMap) -> QCoro::Task<void> { co_return; })
 {
-    for (int i = 0; i < m_messages.size(); ++i)
-        if (m_messages.at(i).uid == messageId)
+    m_billingSettlementTail.settle(true);
+}
+
+int AiAssistantDelivery::indexOfUserMessage(const QString& messageId) const
+{
+    for (int i = 0; i < m_chats.messages().size(); ++i)
+        if (m_chats.messages().at(i).uid == messageId)
             return i;
     return -1;
 }
 
-bool ControllerAiAssistant::_hasValidAssistantResponseAfter(int index) const
+bool AiAssistantDelivery::hasValidAssistantResponseAfter(int index) const
 {
-    for (int i = index + 1; i < m_messages.size(); ++i)
-        if (isValidAssistantResponse(m_messages.at(i)))
+    for (int i = index + 1; i < m_chats.messages().size(); ++i)
+        if (isValidAssistantResponse(m_chats.messages().at(i)))
             return true;
     return false;
 }
 
-QCoro::Task<void> ControllerAiAssistant::_setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus status,
-                                                                                QString userMessageId, bool notify)
+QCoro::Task<void> AiAssistantDelivery::setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus status,
+                                                                             QString userMessageId, bool notify)
 {
-    const int index = _indexOfUserMessage(userMessageId);
+    const int index = indexOfUserMessage(userMessageId);
     if (index >= 0) {
-        if (m_messages.at(index).assistantDeliveryStatus == status)
+        if (m_chats.messages().at(index).assistantDeliveryStatus == status)
             co_return;
-        QList<MessageModel> updated = m_messages;
+        QList<MessageModel> updated = m_chats.messages();
         updated[index] = updated.at(index).copyWith({.assistantDeliveryStatus = status});
-        m_messages = updated;
+        m_chats.setMessages(updated);
         if (notify)
-            _notifyUi();
+            m_host.notifyUi();
     }
-    const std::optional<QString> path = _turnMessagesPath();
+    const std::optional<QString> path = m_turns.turnMessagesPath();
     if (!path || path->isEmpty())
         co_return;
     const QVariantMap change = {{AppConstant::fieldAssistantDeliveryStatus, deliveryStatusName(status)}};
@@ -94,57 +102,57 @@ QCoro::Task<void> ControllerAiAssistant::_setUserMessageAssistantDeliveryStatus(
                                     .arg(userMessageId);
 }
 
-QCoro::Task<void> ControllerAiAssistant::_markPendingUserTurnComplete(bool clearDeliveryError)
+QCoro::Task<void> AiAssistantDelivery::markPendingUserTurnComplete(bool clearDeliveryError)
 {
-    const QString id = _turn().pendingTurnUserMessageId.value_or(QString());
+    const QString id = m_turns.turn().pendingTurnUserMessageId.value_or(QString());
     if (id.isEmpty())
         co_return;
     if (clearDeliveryError)
-        _clearDeliveryErrorForUserMessage(id);
-    auto status = _setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::none, id);
+        clearDeliveryErrorForUserMessage(id);
+    auto status = setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::none, id);
     co_await status;
 }
 
-QCoro::Task<void> ControllerAiAssistant::_markPendingUserTurnFailed(std::optional<QString> errorText,
-                                                                    std::optional<QString> userMessageId)
+QCoro::Task<void> AiAssistantDelivery::markPendingUserTurnFailed(std::optional<QString> errorText,
+                                                                 std::optional<QString> userMessageId)
 {
-    const QString id = userMessageId.value_or(_turn().pendingTurnUserMessageId.value_or(QString()));
+    const QString id = userMessageId.value_or(m_turns.turn().pendingTurnUserMessageId.value_or(QString()));
     if (id.isEmpty())
         co_return;
-    _rememberDeliveryErrorForUserMessage(errorText, id);
-    auto status = _setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::failed, id);
+    rememberDeliveryErrorForUserMessage(errorText, id);
+    auto status = setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::failed, id);
     co_await status;
-    const QString selected = m_selectedChatId.value_or(QString());
+    const QString selected = m_chats.selectedChatId().value_or(QString());
     if (!selected.isEmpty()) {
-        _setDurableResumeEligible(selected, false);
-        auto refresh = _refreshDurableResumeEligibility(selected);
+        setDurableResumeEligible(selected, false);
+        auto refresh = refreshDurableResumeEligibility(selected);
         Q_UNUSED(refresh);
     }
 }
 
-void ControllerAiAssistant::_rememberDeliveryErrorForUserMessage(const std::optional<QString>& errorText,
-                                                                 const QString& userMessageId)
+void AiAssistantDelivery::rememberDeliveryErrorForUserMessage(const std::optional<QString>& errorText,
+                                                              const QString& userMessageId)
 {
-    const QString text = collapseWhitespace(errorText.value_or(_turn().composerError.value_or(QString())));
+    const QString text = collapseWhitespace(errorText.value_or(m_turns.turn().composerError.value_or(QString())));
     if (!text.isEmpty()) {
-        m_deliveryErrors.insert(userMessageId, _sanitizeStoredDeliveryError(text));
+        m_deliveryErrors.insert(userMessageId, sanitizeStoredDeliveryError(text));
     } else {
         // Remembered texts are single-line, also when they come from the reply.
-        const QString fromChat = collapseWhitespace(_deliveryErrorTextFromChat(userMessageId).value_or(QString()));
+        const QString fromChat = collapseWhitespace(deliveryErrorTextFromChat(userMessageId).value_or(QString()));
         if (fromChat.isEmpty())
             return;
-        m_deliveryErrors.insert(userMessageId, _sanitizeStoredDeliveryError(fromChat));
+        m_deliveryErrors.insert(userMessageId, sanitizeStoredDeliveryError(fromChat));
     }
-    _suppressResponseFeedbackAfterUserMessage(userMessageId);
+    suppressResponseFeedbackAfterUserMessage(userMessageId);
 }
 
-std::optional<QString> ControllerAiAssistant::_deliveryErrorTextFromChat(const QString& userMessageId) const
+std::optional<QString> AiAssistantDelivery::deliveryErrorTextFromChat(const QString& userMessageId) const
 {
-    const int index = _indexOfUserMessage(userMessageId);
+    const int index = indexOfUserMessage(userMessageId);
     if (index < 0)
         return std::nullopt;
-    for (int i = index + 1; i < m_messages.size(); ++i) {
-        const MessageModel& message = m_messages.at(i);
+    for (int i = index + 1; i < m_chats.messages().size(); ++i) {
+        const MessageModel& message = m_chats.messages().at(i);
         if (message.role == MessageRole::user)
             break;
         if (message.role != MessageRole::assistant)
@@ -156,7 +164,7 @@ std::optional<QString> ControllerAiAssistant::_deliveryErrorTextFromChat(const Q
     return std::nullopt;
 }
 
-QString ControllerAiAssistant::_sanitizeStoredDeliveryError(const QString& text)
+QString AiAssistantDelivery::sanitizeStoredDeliveryError(const QString& text)
 {
     static const QRegularExpression internalCode(QStringLiteral("\\b4565\\d\\b"));
     if (text.toLower().contains(QLatin1String("contact orvane support")) || internalCode.match(text).hasMatch())
@@ -164,13 +172,13 @@ QString ControllerAiAssistant::_sanitizeStoredDeliveryError(const QString& text)
     return text;
 }
 
-void ControllerAiAssistant::_suppressResponseFeedbackAfterUserMessage(const QString& userMessageId)
+void AiAssistantDelivery::suppressResponseFeedbackAfterUserMessage(const QString& userMessageId)
 {
-    const int index = _indexOfUserMessage(userMessageId);
+    const int index = indexOfUserMessage(userMessageId);
     if (index < 0)
         return;
-    for (int i = index + 1; i < m_messages.size(); ++i) {
-        const MessageModel& message = m_messages.at(i);
+    for (int i = index + 1; i < m_chats.messages().size(); ++i) {
+        const MessageModel& message = m_chats.messages().at(i);
         if (message.role == MessageRole::user)
             break;
         if (isValidAssistantResponse(message))
@@ -178,7 +186,7 @@ void ControllerAiAssistant::_suppressResponseFeedbackAfterUserMessage(const QStr
     }
 }
 
-void ControllerAiAssistant::_setDurableResumeEligible(const QString& chatId, bool eligible)
+void AiAssistantDelivery::setDurableResumeEligible(const QString& chatId, bool eligible)
 {
     if (chatId.isEmpty())
         return;
@@ -186,22 +194,22 @@ void ControllerAiAssistant::_setDurableResumeEligible(const QString& chatId, boo
     if (it != m_durableResumeEligible.cend() && *it == eligible)
         return;
     m_durableResumeEligible.insert(chatId, eligible);
-    _notifyUi();
+    m_host.notifyUi();
 }
 
-QCoro::Task<void> ControllerAiAssistant::_refreshDurableResumeEligibility(QString chatId)
+QCoro::Task<void> AiAssistantDelivery::refreshDurableResumeEligibility(QString chatId)
 {
     if (chatId.isEmpty())
         co_return;
     const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpointHelper::load(chatId);
     if (!checkpoint) {
-        _setDurableResumeEligible(chatId, false);
+        setDurableResumeEligible(chatId, false);
         co_return;
     }
-    QPointer<ControllerAiAssistant> self(this);
+    const std::weak_ptr<bool> alive = m_alive;
     auto probe = CursorAgentService::instance().probeRunLifecycle(checkpoint->runId);
     const AiCursorRunLifecycle lifecycle = (co_await probe).lifecycle;
-    if (!self)
+    if (alive.expired())
         co_return;
     bool eligible = false;
     switch (lifecycle) {
@@ -215,91 +223,59 @@ QCoro::Task<void> ControllerAiAssistant::_refreshDurableResumeEligibility(QStrin
     case AiCursorRunLifecycle::unknown:
         break;
     }
-    _setDurableResumeEligible(chatId, eligible);
+    setDurableResumeEligible(chatId, eligible);
 }
 
-void ControllerAiAssistant::_mergeQuestionAnswers(const QHash<QString, QString>& answers)
+bool AiAssistantDelivery::hasDeliveryErrorAssistantAfter(int index) const
 {
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-        if (it.key().isEmpty() || it.value().isEmpty())
-            continue;
-        if (!m_questionAnswers.contains(it.key()))
-            m_questionAnswers.insert(it.key(), it.value());
-        const qsizetype colon = it.key().indexOf(QLatin1Char(':'));
-        if (colon >= 1) {
-            const QString questionId = it.key().mid(colon + 1);
-            if (!m_questionAnswersById.contains(questionId))
-                m_questionAnswersById.insert(questionId, it.value());
-        }
-    }
-}
-
-void ControllerAiAssistant::_rehydrateQuestionAnswersFromMessages()
-{
-    if (m_messages.isEmpty() || m_localHydrateInProgress)
-        return;
-    QHash<QString, QString> found = AiChatDisplayHelper::questionAnswersFromHistory(m_messages);
-    for (auto it = m_questionAnswers.cbegin(); it != m_questionAnswers.cend(); ++it)
-        if (!found.contains(it.key()))
-            found.insert(it.key(), it.value());
-    m_questionAnswers = found;
-    for (auto it = found.cbegin(); it != found.cend(); ++it) {
-        const qsizetype colon = it.key().indexOf(QLatin1Char(':'));
-        if (colon >= 1 && !m_questionAnswersById.contains(it.key().mid(colon + 1)))
-            m_questionAnswersById.insert(it.key().mid(colon + 1), it.value());
-    }
-}
-
-bool ControllerAiAssistant::_hasDeliveryErrorAssistantAfter(int index) const
-{
-    for (int i = index + 1; i < m_messages.size(); ++i)
-        if (m_messages.at(i).role == MessageRole::assistant)
-            return AiDeliveryErrorHelper::isDeliveryErrorText(m_messages.at(i).content);
+    for (int i = index + 1; i < m_chats.messages().size(); ++i)
+        if (m_chats.messages().at(i).role == MessageRole::assistant)
+            return AiDeliveryErrorHelper::isDeliveryErrorText(m_chats.messages().at(i).content);
     return false;
 }
 
-bool ControllerAiAssistant::_isOrphanUserTurn(int index)
+bool AiAssistantDelivery::isOrphanUserTurn(int index)
 {
-    if (index < 0 || index >= m_messages.size())
+    if (index < 0 || index >= m_chats.messages().size())
         return false;
-    const MessageModel& message = m_messages.at(index);
+    const MessageModel& message = m_chats.messages().at(index);
     const bool activePending = AiAssistantDeliveryHelper::isActivePendingTurn(
-        isSelectedChatTurnBusy(), message, _uiTurn().pendingTurnUserMessageId.value_or(QString()));
-    return AiAssistantDeliveryHelper::isOrphanUserTurn(_hasValidAssistantResponseAfter(index), index, activePending,
-                                                       message, int(m_messages.size()));
+        m_turns.isSelectedChatTurnBusy(), message, m_turns.uiTurn().pendingTurnUserMessageId.value_or(QString()));
+    return AiAssistantDeliveryHelper::isOrphanUserTurn(hasValidAssistantResponseAfter(index), index, activePending,
+                                                       message, int(m_chats.messages().size()));
 }
 
-void ControllerAiAssistant::_reconcileAssistantDeliveryStatuses()
+void AiAssistantDelivery::reconcileAssistantDeliveryStatuses()
 {
-    if (isSelectedChatTurnBusy())
+    if (m_turns.isSelectedChatTurnBusy())
         return;
-    // The setter replaces `m_messages`; read it afresh at every step.
-    for (int i = 0; i < m_messages.size(); ++i) {
-        const MessageModel message = m_messages.at(i);
+    // The setter replaces `m_chats.messages()`; read it afresh at every step.
+    for (int i = 0; i < m_chats.messages().size(); ++i) {
+        const MessageModel message = m_chats.messages().at(i);
         if (message.role != MessageRole::user)
             continue;
         const auto status = message.assistantDeliveryStatus;
-        if (_hasValidAssistantResponseAfter(i)) {
+        if (hasValidAssistantResponseAfter(i)) {
             const bool stale = status == MessageAssistantDeliveryStatus::pending ||
                                (status == MessageAssistantDeliveryStatus::failed && !m_deliveryErrors.contains(message.uid));
             if (stale) {
-                auto reset = _setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::none, message.uid,
+                auto reset = setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::none, message.uid,
                                                                     false);
                 Q_UNUSED(reset);
             }
-        } else if ((_hasDeliveryErrorAssistantAfter(i) || _isOrphanUserTurn(i)) &&
+        } else if ((hasDeliveryErrorAssistantAfter(i) || isOrphanUserTurn(i)) &&
                    status != MessageAssistantDeliveryStatus::failed) {
-            auto fail = _setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::failed, message.uid);
+            auto fail = setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::failed, message.uid);
             Q_UNUSED(fail);
         }
     }
 }
 
-FileBaselines ControllerAiAssistant::_mergeTurnUserBaselines(const QString& assistantMessageId,
-                                                             const FileBaselines& own) const
+FileBaselines AiAssistantDelivery::mergeTurnUserBaselines(const QString& assistantMessageId,
+                                                          const FileBaselines& own) const
 {
     FileBaselines merged;
-    for (const MessageModel& message : m_messages) {
+    for (const MessageModel& message : m_chats.messages()) {
         if (message.uid == assistantMessageId)
             break;
         if (message.role == MessageRole::user)
@@ -312,19 +288,35 @@ FileBaselines ControllerAiAssistant::_mergeTurnUserBaselines(const QString& assi
     return merged;
 }
 
-void ControllerAiAssistant::_prefetchRecentAssistantDisplayParses(const std::optional<QList<MessageModel>>& messages)
+void AiAssistantDelivery::prefetchRecentAssistantDisplayParses(const std::optional<QList<MessageModel>>& messages)
 {
-    const QList<MessageModel> list = messages.value_or(m_messages);
+    const QList<MessageModel> list = messages.value_or(m_chats.messages());
     if (list.isEmpty())
         return;
-    const QString typeId = _selectedProjectTypeId().value_or(QString());
+    const QString typeId = m_chats.selectedProjectTypeId().value_or(QString());
     int taken = 0;
     for (auto it = list.crbegin(); it != list.crend() && taken < 2; ++it) {
         if (it->role != MessageRole::assistant || it->content.trimmed().isEmpty())
             continue;
         ++taken;
         const FileBaselines baselines =
-            AiProtectedPathsHelper::filterFileMap(_mergeTurnUserBaselines(it->uid, it->fileBaselines));
+            AiProtectedPathsHelper::filterFileMap(mergeTurnUserBaselines(it->uid, it->fileBaselines));
         AiMessageDisplayCache::instance().prefetch(baselines, it->uid, typeId, it->content);
     }
+}
+
+QCoro::Task<void> AiAssistantDelivery::scheduleTurnBillingSettlement(QString chatId, QVariantMap billingWorkSnapshot)
+{
+    const SharedFuture<bool> previous = m_billingSettlementTail;
+    SharedFuture<bool> mine;
+    m_billingSettlementTail = mine;
+    auto before = previous.wait();
+    co_await before;
+    // Whatever this settlement does, the next one may start after it.
+    struct Release {
+        SharedFuture<bool> done;
+        ~Release() { done.settle(true); }
+    } release{mine};
+    auto settlement = m_runTurnBillingSettlement(chatId, billingWorkSnapshot);
+    co_await settlement;
 }

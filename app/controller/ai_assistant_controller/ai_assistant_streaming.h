@@ -1,7 +1,7 @@
 #pragma once
 // The assistant's in-memory copies of the project's files. Stand-in until the
-// turn-execution issue lands: the assistant keeps no copies yet, so an update
-// has nothing to change.
+// turn engine lands: the assistant keeps no copies yet, so an update has
+// nothing to change.
 
 #include <QString>
 

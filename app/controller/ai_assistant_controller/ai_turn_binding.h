@@ -2,8 +2,9 @@
 // Binding turn work to one chat. There is no ambient "current chat": work for
 // a chat receives an AiTurnContext and reads its session through it, so it
 // keeps addressing that chat's session across any number of awaits, whatever
-// the user selects meanwhile. `m_boundTurnId` of the controller only serves the
-// synchronous path inside a binding.
+// the user selects meanwhile. The turn registry's bound chat
+// (AiAssistantTurns::boundTurnId) only serves the synchronous path inside a
+// binding.
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "services/ai/ai_stream_handler.h"
 
-#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "services/ai/ai_active_turn_session.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_cursor_edit_paths_helper.h"
 #include "services/ai/ai_cursor_explore_helper.h"

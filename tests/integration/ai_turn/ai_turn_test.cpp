@@ -13,7 +13,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "platform/local_backend/local_backend_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "services/ai/ai_active_turn_session.h"
 #include "controller/ai_assistant_controller/ai_assistant_paths.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "remote/cursor/cursor_grpc_channel.h"

@@ -19,7 +19,10 @@ protected:
         controller.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
         controller.setUserRoleSource([] { return std::optional(UserRole::dev); });
     }
+    void select(const QString& chatId) { AiAssistantChats::Testing(controller.chats()).selectedChatId() = chatId; }
+
     ControllerAiAssistant controller;
+    AiAssistantTurns& turns = controller.turns();
 };
 
 } // namespace
@@ -28,62 +31,62 @@ TEST_F(AssistantCore, BoundWorkKeepsItsChatAcrossAwaitsAndSelectionChanges)
 {
     SharedFuture<bool> gate;
     QStringList seen;
-    auto workA = controller._runWithTurn("A", [&](AiTurnContext context) -> QCoro::Task<void> {
-        seen << controller._turn().chatId; // synchronous path: the binding names A
-        controller._turnFor(context).isStreaming = true;
+    auto workA = turns.runWithTurn("A", [&](AiTurnContext context) -> QCoro::Task<void> {
+        seen << turns.turn().chatId; // synchronous path: the binding names A
+        turns.turnFor(context).isStreaming = true;
         auto waiting = gate.wait();
         co_await waiting;
-        controller._turnFor(context).currentStreamText = "from A";
-        seen << controller._turnFor(context).chatId;
+        turns.turnFor(context).currentStreamText = "from A";
+        seen << turns.turnFor(context).chatId;
     });
     // Meanwhile the user selects B and B's own work runs.
-    controller.m_selectedChatId = "B";
-    controller._runWithTurnSync("B", [&](AiTurnContext context) {
-        controller._turnFor(context).currentStreamText = "from B";
-        seen << controller._turn().chatId;
+    select("B");
+    turns.runWithTurnSync("B", [&](AiTurnContext context) {
+        turns.turnFor(context).currentStreamText = "from B";
+        seen << turns.turn().chatId;
     });
-    EXPECT_EQ(controller.m_boundTurnId, "A") << "B's exit restores the still-running binding";
+    EXPECT_EQ(turns.boundTurnId(), "A") << "B's exit restores the still-running binding";
     gate.settle(true);
     runTask(std::move(workA));
     EXPECT_EQ(seen, (QStringList{"A", "B", "A"}));
-    EXPECT_EQ(controller._turnOrNull(QString("A"))->currentStreamText, "from A");
-    EXPECT_EQ(controller._turnOrNull(QString("B"))->currentStreamText, "from B");
-    EXPECT_EQ(controller._streamingChatId(), "A");
-    EXPECT_FALSE(controller.m_boundTurnId);
+    EXPECT_EQ(turns.turnOrNull(QString("A"))->currentStreamText, "from A");
+    EXPECT_EQ(turns.turnOrNull(QString("B"))->currentStreamText, "from B");
+    EXPECT_EQ(turns.streamingChatId(), "A");
+    EXPECT_FALSE(turns.boundTurnId());
 }
 
 TEST_F(AssistantCore, NestedBindingsRestoreOnlyLiveSessions)
 {
-    controller._runWithTurnSync("A", [&](AiTurnContext) {
-        controller._runWithTurnSync("B", [&](AiTurnContext) { EXPECT_EQ(controller._turn().chatId, "B"); });
-        EXPECT_EQ(controller.m_boundTurnId, "A");
-        controller._runWithTurnSync("B", [&](AiTurnContext) { controller._completeAgentTurn("A"); });
-        EXPECT_FALSE(controller.m_boundTurnId) << "A's session is gone";
+    turns.runWithTurnSync("A", [&](AiTurnContext) {
+        turns.runWithTurnSync("B", [&](AiTurnContext) { EXPECT_EQ(turns.turn().chatId, "B"); });
+        EXPECT_EQ(turns.boundTurnId(), "A");
+        turns.runWithTurnSync("B", [&](AiTurnContext) { turns.completeAgentTurn("A"); });
+        EXPECT_FALSE(turns.boundTurnId()) << "A's session is gone";
     });
     // A failure passes through unchanged and still restores the binding.
-    EXPECT_THROW(controller._runWithTurnSync("C", [](AiTurnContext) { throw std::runtime_error("boom"); }),
+    EXPECT_THROW(turns.runWithTurnSync("C", [](AiTurnContext) { throw std::runtime_error("boom"); }),
                  std::runtime_error);
-    EXPECT_FALSE(controller.m_boundTurnId);
+    EXPECT_FALSE(turns.boundTurnId());
 
     // Nothing bound, nothing selected: the idle session, which streaming cannot touch.
-    controller._completeAgentTurn("B");
-    controller._completeAgentTurn("C");
-    EXPECT_TRUE(controller._turn().chatId.isEmpty());
-    EXPECT_TRUE(controller._uiTurn().chatId.isEmpty());
-    controller._setIsStreaming(true);
-    EXPECT_FALSE(controller._turn().isStreaming);
+    turns.completeAgentTurn("B");
+    turns.completeAgentTurn("C");
+    EXPECT_TRUE(turns.turn().chatId.isEmpty());
+    EXPECT_TRUE(turns.uiTurn().chatId.isEmpty());
+    turns.setIsStreaming(true);
+    EXPECT_FALSE(turns.turn().isStreaming);
 
-    controller._ensureTurn("X").isActiveTurn = true;
-    controller._setActiveTurnChatId(QString("Y"));
-    EXPECT_FALSE(controller._turnOrNull(QString("Y"))) << "no session is created";
-    EXPECT_FALSE(controller._turnOrNull(QString("X"))->isActiveTurn);
+    turns.ensureTurn("X").isActiveTurn = true;
+    turns.setActiveTurnChatId(QString("Y"));
+    EXPECT_FALSE(turns.turnOrNull(QString("Y"))) << "no session is created";
+    EXPECT_FALSE(turns.turnOrNull(QString("X"))->isActiveTurn);
 }
 
 TEST_F(AssistantCore, BusyNotifyAndSurfaces)
 {
-    AiActiveTurnSession& session = controller._ensureTurn("c");
+    AiActiveTurnSession& session = turns.ensureTurn("c");
     session.billingSettlementPending = true;
-    controller.m_selectedChatId = "c";
+    select("c");
     EXPECT_TRUE(session.isBusy());
     EXPECT_TRUE(controller.anyTurnBusy());
     EXPECT_TRUE(controller.hasPendingChatTurnWork());
@@ -92,18 +95,18 @@ TEST_F(AssistantCore, BusyNotifyAndSurfaces)
     QSignalSpy changed(&controller, &ControllerAiAssistant::changed);
     QSignalSpy stream(&controller.streamSurface(), &AiSurfaceNotifier::changed);
     QSignalSpy chip(&controller.usageChipSurface(), &AiSurfaceNotifier::changed);
-    controller._notifyUi();
-    controller._notifyUi();
-    controller._notifyUi();
+    controller.notifyUi();
+    controller.notifyUi();
+    controller.notifyUi();
     EXPECT_EQ(changed.size(), 0);
     drainEvents();
     EXPECT_EQ(changed.size(), 1);
-    controller._notifyUi();
-    controller._notifyUiImmediate();
+    controller.notifyUi();
+    controller.notifyUiImmediate();
     EXPECT_EQ(changed.size(), 2);
     drainEvents();
     EXPECT_EQ(changed.size(), 3) << "the queued notification still runs";
-    controller._notifyUsageChip();
+    controller.notifyUsageChip();
     controller.streamSurface().notify();
     EXPECT_EQ(chip.size(), 1);
     EXPECT_EQ(stream.size(), 1);
@@ -115,12 +118,12 @@ TEST_F(AssistantCore, DiskEditsReachOnlyABusySelectedChat)
     QStringList cards;
     controller.setLiveFileDiffCardHandler(
         [&](const AiTurnContext& context, const QString& path) { cards << context.chatId + ":" + path; });
-    controller.m_selectedChatId = " c ";
+    select(" c ");
     controller.noteDiskEditDuringActiveTurn("lib/a.dart");
-    controller._ensureTurn("c").isStreaming = true;
+    turns.ensureTurn("c").isStreaming = true;
     controller.noteDiskEditDuringActiveTurn("lib/b.dart");
     EXPECT_EQ(cards, QStringList{"c:lib/b.dart"});
-    EXPECT_FALSE(controller.m_boundTurnId);
+    EXPECT_FALSE(turns.boundTurnId());
 }
 
 TEST_F(AssistantCore, SettlementsRunInOrderAndIsolateFailures)
@@ -137,8 +140,8 @@ TEST_F(AssistantCore, SettlementsRunInOrderAndIsolateFailures)
         }
         order << chatId + " end";
     });
-    auto first = controller._scheduleTurnBillingSettlement("first", {});
-    auto second = controller._scheduleTurnBillingSettlement("second", {});
+    auto first = controller.delivery().scheduleTurnBillingSettlement("first", {});
+    auto second = controller.delivery().scheduleTurnBillingSettlement("second", {});
     EXPECT_EQ(order, QStringList{"first start"});
     firstGate.settle(true);
     EXPECT_THROW(runTask(std::move(first)), std::runtime_error);
@@ -148,18 +151,18 @@ TEST_F(AssistantCore, SettlementsRunInOrderAndIsolateFailures)
 
 TEST_F(AssistantCore, TurnEndKeepsASessionWhoseBillIsStillOpen)
 {
-    AiActiveTurnSession& session = controller._ensureTurn("c");
+    AiActiveTurnSession& session = turns.ensureTurn("c");
     session.isStreaming = true;
     session.agentTurnCompleter = SharedFuture<bool>();
     SharedFuture<bool> completer = *session.agentTurnCompleter;
     session.billingSettlementPending = true;
-    controller._completeAgentTurn("c");
+    turns.completeAgentTurn("c");
     EXPECT_TRUE(completer.isSettled());
-    ASSERT_TRUE(controller._turnOrNull(QString("c")));
-    EXPECT_FALSE(controller._turnOrNull(QString("c"))->isStreaming);
-    controller._turnOrNull(QString("c"))->billingSettlementPending = false;
-    controller._completeAgentTurn("c");
-    EXPECT_FALSE(controller._turnOrNull(QString("c")));
+    ASSERT_TRUE(turns.turnOrNull(QString("c")));
+    EXPECT_FALSE(turns.turnOrNull(QString("c"))->isStreaming);
+    turns.turnOrNull(QString("c"))->billingSettlementPending = false;
+    turns.completeAgentTurn("c");
+    EXPECT_FALSE(turns.turnOrNull(QString("c")));
 }
 
 TEST(AiChatTimestamp, LastMessageTimeReplaceRule)
@@ -193,17 +196,17 @@ TEST_F(AssistantCore, TranscriptMovesTheChatTimeBackTurnsDoNot)
     ChatSessionModel chat;
     chat.uid = "c";
     chat.lastMessageAt = later;
-    controller.m_chats = {chat};
+    AiAssistantChats::Testing(controller.chats()).chatList() = {chat};
     MessageModel older;
     older.uid = "m";
     older.createdAt = later.addDays(-1);
-    controller.m_selectedChatId = "c";
-    controller.m_messages = {older};
-    controller._ensureTurn("c");
-    controller._completeAgentTurn("c");
-    EXPECT_EQ(controller.m_chats.first().lastMessageAt, later);
-    controller._syncLastMessageAtFromMessages("c", {older});
-    EXPECT_EQ(controller.m_chats.first().lastMessageAt, older.createdAt);
+    select("c");
+    controller.chats().setMessages({older});
+    turns.ensureTurn("c");
+    turns.completeAgentTurn("c");
+    EXPECT_EQ(controller.chats().chatList().first().lastMessageAt, later);
+    controller.chats().syncLastMessageAtFromMessages("c", {older});
+    EXPECT_EQ(controller.chats().chatList().first().lastMessageAt, older.createdAt);
 }
 
 TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
@@ -222,18 +225,18 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
         auto controller = std::make_unique<ControllerAiAssistant>();
         controller->setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
         controller->setUserRoleSource([role] { return role; });
-        controller->_loadComposerSettings();
+        controller->composer().loadSettings();
         return controller;
     };
 
     // The legacy "agent" default becomes auto once; afterwards "agent" stays.
     reset();
     storage.setByKey("ai_agent_mode", "agent");
-    EXPECT_EQ(load(UserRole::dev)->m_defaultAgentMode, AiAgentMode::autoMode);
+    EXPECT_EQ(load(UserRole::dev)->composer().defaultAgentMode(), AiAgentMode::autoMode);
     EXPECT_EQ(storage.getByKey("ai_agent_mode").toString(), "auto");
     EXPECT_EQ(storage.getByKey("ai_agent_mode_legacy_agent_default_v1"), QVariant(true));
     storage.setByKey("ai_agent_mode", "agent");
-    EXPECT_EQ(load(UserRole::dev)->m_defaultAgentMode, AiAgentMode::agent);
+    EXPECT_EQ(load(UserRole::dev)->composer().defaultAgentMode(), AiAgentMode::agent);
 
     // An unknown model falls back to the default and is written back; "xhigh" is extraHigh.
     reset();
@@ -241,12 +244,12 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     storage.setByKey("ai_model_effort", "xhigh");
     storage.setByKey("ai_auto_model", false);
     auto dev = load(UserRole::admin);
-    EXPECT_EQ(dev->m_selectedModelId, AiModelCatalog::defaultModel().id);
+    EXPECT_EQ(dev->composer().selectedModelId(), AiModelCatalog::defaultModel().id);
     EXPECT_EQ(storage.getByKey("ai_selected_model_id").toString(), AiModelCatalog::defaultModel().id);
-    EXPECT_EQ(dev->m_modelEffort, AiModelEffort::extraHigh);
+    EXPECT_EQ(AiAssistantComposer::Testing(dev->composer()).modelEffort(), AiModelEffort::extraHigh);
     // No stored recent list, automatic model and MAX off: the selected model starts it.
-    EXPECT_EQ(dev->m_recentModelIds, QStringList{AiModelCatalog::defaultModel().id});
-    EXPECT_TRUE(dev->m_recentModelsCustomized);
+    EXPECT_EQ(dev->composer().recentModelIds(), QStringList{AiModelCatalog::defaultModel().id});
+    EXPECT_TRUE(dev->composer().recentModelsCustomized());
 
     // A model of the catalog that offers both the thinking switch and efforts,
     // and another known one.
@@ -268,7 +271,7 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     reset();
     storage.setByKey("ai_recent_model_ids", QVariantList{standard, "gone", standard, reasoning, 7,
                                                          AiModelCatalog::defaultModel().id});
-    EXPECT_EQ(load(UserRole::dev)->m_recentModelIds, (QStringList{standard, reasoning, AiModelCatalog::defaultModel().id}));
+    EXPECT_EQ(load(UserRole::dev)->composer().recentModelIds(), (QStringList{standard, reasoning, AiModelCatalog::defaultModel().id}));
 
     // A member loses MAX and the automatic model for the tier's model; the store keeps its values.
     reset();
@@ -276,21 +279,22 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     storage.setByKey("ai_auto_model", true);
     storage.setByKey("ai_selected_model_id", reasoning);
     auto member = load(std::nullopt);
-    EXPECT_FALSE(member->m_maxMode);
-    EXPECT_FALSE(member->m_autoModel);
-    EXPECT_EQ(member->m_selectedModelId, AiModelCatalog::defaultModel().id);
+    EXPECT_FALSE(member->composer().maxMode());
+    EXPECT_FALSE(member->composer().autoModel());
+    EXPECT_EQ(member->composer().selectedModelId(), AiModelCatalog::defaultModel().id);
     EXPECT_EQ(storage.getByKey("ai_max_mode"), QVariant(true));
 
     // MAX forces thinking and effort from the model, not the user's switches.
     auto staff = load(UserRole::superAdmin);
-    staff->m_maxMode = true;
-    staff->m_autoModel = false;
-    staff->m_selectedModelId = reasoning;
-    staff->m_thinkingEnabled = false;
+    AiAssistantComposer::Testing staffChoices(staff->composer());
+    staffChoices.maxMode() = true;
+    staffChoices.autoModel() = false;
+    staffChoices.selectedModelId() = reasoning;
+    staffChoices.thinkingEnabled() = false;
     EXPECT_TRUE(staff->thinkingEnabled());
     EXPECT_EQ(staff->modelEffort(), AiModelEffort::max);
-    staff->m_autoModel = true;
-    staff->m_modelEffort = AiModelEffort::low;
+    staffChoices.autoModel() = true;
+    staffChoices.modelEffort() = AiModelEffort::low;
     EXPECT_EQ(staff->modelEffort(), AiModelEffort::low);
     reset();
 }
@@ -328,6 +332,6 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     EXPECT_TRUE(session.activeToolCallIds.isEmpty());
 
     ControllerAiAssistant controller;
-    controller.m_userAbortedChatIds.insert(QString());
-    EXPECT_FALSE(controller._isUserAbortedTurn(QString()));
+    AiAssistantTurns::Testing(controller.turns()).userAbortedChatIds().insert(QString());
+    EXPECT_FALSE(controller.turns().isUserAbortedTurn(QString()));
 }

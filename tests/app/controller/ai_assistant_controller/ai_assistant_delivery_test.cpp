@@ -37,7 +37,7 @@ protected:
     {
         CrudFixture::SetUp();
         controller.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-        controller.m_selectedChatId = "c";
+        AiAssistantChats::Testing(controller.chats()).selectedChatId() = "c";
     }
 
     QString storedStatus(const QString& id)
@@ -46,6 +46,8 @@ protected:
     }
 
     ControllerAiAssistant controller;
+    AiAssistantChats& chats = controller.chats();
+    AiAssistantDelivery& delivery = controller.delivery();
 };
 
 } // namespace
@@ -54,27 +56,27 @@ TEST_F(AssistantDelivery, StatusSetterSkipsEqualValuesAndReachesTheCloudWithoutT
 {
     put(messagesPath + "/u1", {{"assistantDeliveryStatus", "pending"}});
     put(messagesPath + "/u2", {{"content", "not loaded"}});
-    controller.m_messages = {msg("u1", MessageRole::user, "q")};
+    chats.setMessages({msg("u1", MessageRole::user, "q")});
     QSignalSpy changed(&controller, &ControllerAiAssistant::changed);
 
     // Equal in memory: nothing is written, even though the cloud differs.
-    runTask(controller._setUserMessageAssistantDeliveryStatus(Status::none, "u1"));
+    runTask(delivery.setUserMessageAssistantDeliveryStatus(Status::none, "u1"));
     EXPECT_EQ(storedStatus("u1"), "pending");
 
-    runTask(controller._setUserMessageAssistantDeliveryStatus(Status::failed, "u1"));
-    runTask(controller._setUserMessageAssistantDeliveryStatus(Status::pending, "u1"));
-    EXPECT_EQ(controller.m_messages.first().assistantDeliveryStatus, Status::pending);
+    runTask(delivery.setUserMessageAssistantDeliveryStatus(Status::failed, "u1"));
+    runTask(delivery.setUserMessageAssistantDeliveryStatus(Status::pending, "u1"));
+    EXPECT_EQ(chats.messages().first().assistantDeliveryStatus, Status::pending);
     EXPECT_EQ(storedStatus("u1"), "pending");
     drainEvents();
     EXPECT_EQ(changed.size(), 1) << "notifications coalesce";
 
-    runTask(controller._setUserMessageAssistantDeliveryStatus(Status::failed, "u2"));
+    runTask(delivery.setUserMessageAssistantDeliveryStatus(Status::failed, "u2"));
     EXPECT_EQ(storedStatus("u2"), "failed");
 
     // A failed write is logged, never thrown; memory keeps the new status.
-    controller.m_messages.append(msg("gone", MessageRole::user, "q"));
-    EXPECT_NO_THROW(runTask(controller._setUserMessageAssistantDeliveryStatus(Status::failed, "gone")));
-    EXPECT_EQ(controller.m_messages.last().assistantDeliveryStatus, Status::failed);
+    chats.setMessages(chats.messages() + QList<MessageModel>{msg("gone", MessageRole::user, "q")});
+    EXPECT_NO_THROW(runTask(delivery.setUserMessageAssistantDeliveryStatus(Status::failed, "gone")));
+    EXPECT_EQ(chats.messages().last().assistantDeliveryStatus, Status::failed);
     EXPECT_FALSE(linesStartingWith("AiAssistantChat._setUserMessageAssistantDeliveryStatus: ").isEmpty());
 }
 
@@ -89,34 +91,34 @@ TEST_F(AssistantDelivery, StoredErrorsAreSanitised)
         {"Network timed out", "Network timed out"},
     };
     for (const auto& [text, expected] : rows)
-        EXPECT_EQ(ControllerAiAssistant::_sanitizeStoredDeliveryError(text), expected) << text.toStdString();
+        EXPECT_EQ(AiAssistantDelivery::Testing::sanitizeStoredDeliveryError(text), expected) << text.toStdString();
 }
 
 TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 {
-    controller.m_messages = {msg("u1", MessageRole::user, "q"), msg("a1", MessageRole::assistant, "Error:   quota\n exceeded"),
-                            msg("u2", MessageRole::user, "again")};
-    runTask(controller._markPendingUserTurnFailed(QString(), QString("u1")));
-    EXPECT_EQ(controller.m_deliveryErrors.value("u1"), "Error: quota exceeded");
-    EXPECT_EQ(controller.m_messages.first().assistantDeliveryStatus, Status::failed);
+    chats.setMessages({msg("u1", MessageRole::user, "q"), msg("a1", MessageRole::assistant, "Error:   quota\n exceeded"),
+                       msg("u2", MessageRole::user, "again")});
+    runTask(delivery.markPendingUserTurnFailed(QString(), QString("u1")));
+    EXPECT_EQ(delivery.deliveryErrors().value("u1"), "Error: quota exceeded");
+    EXPECT_EQ(chats.messages().first().assistantDeliveryStatus, Status::failed);
 
     // No error text anywhere: nothing remembered, feedback untouched, status failed.
-    runTask(controller._markPendingUserTurnFailed(std::nullopt, QString("u2")));
-    EXPECT_FALSE(controller.m_deliveryErrors.contains("u2"));
-    EXPECT_EQ(controller.m_messages.last().assistantDeliveryStatus, Status::failed);
+    runTask(delivery.markPendingUserTurnFailed(std::nullopt, QString("u2")));
+    EXPECT_FALSE(delivery.deliveryErrors().contains("u2"));
+    EXPECT_EQ(chats.messages().last().assistantDeliveryStatus, Status::failed);
 
     // The bound turn's own error wins, and valid replies lose their feedback control.
-    controller.m_messages = {msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")};
-    AiActiveTurnSession& turn = controller._ensureTurn("c");
+    chats.setMessages({msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")});
+    AiActiveTurnSession& turn = controller.turns().ensureTurn("c");
     turn.pendingTurnUserMessageId = "u3";
     turn.composerError = "Agent crashed";
-    runTask(controller._markPendingUserTurnFailed(std::nullopt));
-    EXPECT_EQ(controller.m_deliveryErrors.value("u3"), "Agent crashed");
-    EXPECT_TRUE(controller.m_feedbackSuppressedMessageIds.contains("a3"));
+    runTask(delivery.markPendingUserTurnFailed(std::nullopt));
+    EXPECT_EQ(delivery.deliveryErrors().value("u3"), "Agent crashed");
+    EXPECT_TRUE(delivery.feedbackSuppressedMessageIds().contains("a3"));
 
-    runTask(controller._markPendingUserTurnComplete());
-    EXPECT_FALSE(controller.m_deliveryErrors.contains("u3"));
-    EXPECT_EQ(controller.m_messages.first().assistantDeliveryStatus, Status::none);
+    runTask(delivery.markPendingUserTurnComplete());
+    EXPECT_FALSE(delivery.deliveryErrors().contains("u3"));
+    EXPECT_EQ(chats.messages().first().assistantDeliveryStatus, Status::none);
 }
 
 TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
@@ -128,17 +130,17 @@ TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
         EXPECT_EQ(request.value("runId").toString(), "run-1");
         return QVariantMap{{"status", finished ? "done" : "running"}};
     });
-    runTask(controller._refreshDurableResumeEligibility("c"));
-    EXPECT_TRUE(controller.m_durableResumeEligible.value("c"));
+    runTask(delivery.refreshDurableResumeEligibility("c"));
+    EXPECT_TRUE(delivery.durableResumeEligible().value("c"));
 
     finished = true;
-    runTask(controller._refreshDurableResumeEligibility("c"));
-    EXPECT_FALSE(controller.m_durableResumeEligible.value("c", true));
+    runTask(delivery.refreshDurableResumeEligibility("c"));
+    EXPECT_FALSE(delivery.durableResumeEligible().value("c", true));
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("c")) << "a finished run's checkpoint is cleared";
 
-    controller.m_durableResumeEligible.insert("c", true);
-    runTask(controller._refreshDurableResumeEligibility("c"));
-    EXPECT_FALSE(controller.m_durableResumeEligible.value("c", true)) << "no checkpoint";
+    delivery.setDurableResumeEligible("c", true);
+    runTask(delivery.refreshDurableResumeEligibility("c"));
+    EXPECT_FALSE(delivery.durableResumeEligible().value("c", true)) << "no checkpoint";
 }
 
 TEST_F(AssistantDelivery, ReconciliationTable)
@@ -169,28 +171,28 @@ TEST_F(AssistantDelivery, ReconciliationTable)
         SCOPED_TRACE(row.name);
         ControllerAiAssistant fresh;
         fresh.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-        fresh.m_selectedChatId = "c";
-        fresh.m_messages = row.messages;
+        AiAssistantChats::Testing(fresh.chats()).selectedChatId() = "c";
+        fresh.chats().setMessages(row.messages);
         if (!row.rememberedErrorFor.isEmpty())
-            fresh.m_deliveryErrors.insert(row.rememberedErrorFor, "kept");
+            AiAssistantDelivery::Testing(fresh.delivery()).deliveryErrors().insert(row.rememberedErrorFor, "kept");
         if (row.turnBusy) {
-            AiActiveTurnSession& turn = fresh._ensureTurn("c");
+            AiActiveTurnSession& turn = fresh.turns().ensureTurn("c");
             turn.isStreaming = true;
             turn.pendingTurnUserMessageId = "u";
         }
-        fresh._reconcileAssistantDeliveryStatuses();
+        fresh.delivery().reconcileAssistantDeliveryStatuses();
         drainEvents();
-        EXPECT_EQ(fresh.m_messages.first().assistantDeliveryStatus, row.expected);
+        EXPECT_EQ(fresh.chats().messages().first().assistantDeliveryStatus, row.expected);
     }
 }
 
 TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
 {
     AiMessageDisplayCache::instance().clear();
-    controller.m_messages = {msg("a1", MessageRole::assistant, "first"), msg("u1", MessageRole::user, "q"),
-                            msg("a2", MessageRole::assistant, "second"), msg("a3", MessageRole::assistant, "  "),
-                            msg("a4", MessageRole::assistant, "fourth")};
-    controller._prefetchRecentAssistantDisplayParses();
+    chats.setMessages({msg("a1", MessageRole::assistant, "first"), msg("u1", MessageRole::user, "q"),
+                       msg("a2", MessageRole::assistant, "second"), msg("a3", MessageRole::assistant, "  "),
+                       msg("a4", MessageRole::assistant, "fourth")});
+    delivery.prefetchRecentAssistantDisplayParses();
     EXPECT_FALSE(AiMessageDisplayCache::instance().wasRequested("a1"));
     EXPECT_TRUE(AiMessageDisplayCache::instance().wasRequested("a2"));
     EXPECT_FALSE(AiMessageDisplayCache::instance().wasRequested("a3"));
@@ -199,19 +201,19 @@ TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
 
 TEST_F(AssistantDelivery, QuestionAnswersMergeWithoutOverwriting)
 {
-    controller.m_questionAnswers.insert("m0:q0", "held");
-    controller._mergeQuestionAnswers({{"m1:q", "first"}, {"m0:q0", "newer"}, {"plain", "kept"}, {":lead", "x"}, {"m3:e", ""}});
-    controller._mergeQuestionAnswers({{"m2:q", "second"}});
-    EXPECT_EQ(controller.m_questionAnswers.value("m0:q0"), "held");
-    EXPECT_EQ(controller.m_questionAnswers.value("m2:q"), "second");
-    EXPECT_EQ(controller.m_questionAnswersById.value("q"), "first");
-    EXPECT_TRUE(controller.m_questionAnswers.contains("plain"));
-    EXPECT_FALSE(controller.m_questionAnswersById.contains("plain"));
-    EXPECT_FALSE(controller.m_questionAnswersById.contains("lead"));
-    EXPECT_FALSE(controller.m_questionAnswers.contains("m3:e"));
+    AiAssistantChats::Testing(chats).questionAnswers().insert("m0:q0", "held");
+    chats.mergeQuestionAnswers({{"m1:q", "first"}, {"m0:q0", "newer"}, {"plain", "kept"}, {":lead", "x"}, {"m3:e", ""}});
+    chats.mergeQuestionAnswers({{"m2:q", "second"}});
+    EXPECT_EQ(chats.questionAnswers().value("m0:q0"), "held");
+    EXPECT_EQ(chats.questionAnswers().value("m2:q"), "second");
+    EXPECT_EQ(chats.questionAnswersById().value("q"), "first");
+    EXPECT_TRUE(chats.questionAnswers().contains("plain"));
+    EXPECT_FALSE(chats.questionAnswersById().contains("plain"));
+    EXPECT_FALSE(chats.questionAnswersById().contains("lead"));
+    EXPECT_FALSE(chats.questionAnswers().contains("m3:e"));
 
     // Only the answers of the given messages travel with their transcript.
-    const auto answers = controller._questionAnswersForMessages({msg("m1", MessageRole::assistant, "x")});
+    const auto answers = chats.questionAnswersForMessages({msg("m1", MessageRole::assistant, "x")});
     EXPECT_EQ(answers, (QHash<QString, QString>{{"m1:q", "first"}}));
 }
 
@@ -220,11 +222,11 @@ TEST_F(AssistantDelivery, PersistingAnotherChatsListStoresNothing)
     AiChatMessageSnapshotCache::instance().clear();
     MessageModel foreign = msg("x", MessageRole::user, "other chat");
     foreign.chatId = "other";
-    controller._persistLocalTranscript("c", false, {msg("u", MessageRole::user, "q"), foreign});
+    chats.persistLocalTranscript("c", false, {msg("u", MessageRole::user, "q"), foreign});
     EXPECT_FALSE(AiChatMessageSnapshotCache::instance().contains("c"));
-    controller._persistLocalTranscript("c", false, {msg("u", MessageRole::user, "q")});
+    chats.persistLocalTranscript("c", false, {msg("u", MessageRole::user, "q")});
     EXPECT_TRUE(AiChatMessageSnapshotCache::instance().contains("c"));
     // A shorter list does not replace what the cache holds.
-    controller._persistLocalTranscript("c", false, {msg("u", MessageRole::user, "")});
+    chats.persistLocalTranscript("c", false, {msg("u", MessageRole::user, "")});
     EXPECT_EQ(AiChatMessageSnapshotCache::instance().view("c")->first().content, "q");
 }

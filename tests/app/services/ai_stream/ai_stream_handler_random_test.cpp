@@ -3,7 +3,7 @@
 // throws, never writes a work block twice, and a final event always leaves the
 // turn closed.
 
-#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "services/ai/ai_active_turn_session.h"
 #include "services/ai/ai_stream_handler.h"
 
 #include "support/fake_clock.h"

@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "services/ai/ai_active_turn_session.h"
 #include "services/ai/ai_stream_handler.h"
 
 #include "support/fake_clock.h"

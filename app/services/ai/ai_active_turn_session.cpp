@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "services/ai/ai_active_turn_session.h"
 
 namespace {
 

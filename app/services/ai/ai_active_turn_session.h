@@ -1,11 +1,12 @@
 #pragma once
 // The turn state of one chat: whether it runs, the text streamed so far, the
 // display refresh, the file baselines of its edits, the agent run it follows,
-// its tool bookkeeping, the captured context and its billing figures. The
-// controller keeps one session per chat that has or had turn work, plus an
-// idle session (empty chat id) that readers get when no chat applies, so a
-// reader always has a session.
-//
+// its tool bookkeeping, the captured context and its billing figures. Plain
+// data with a few operations on itself: the assistant's turn registry keeps
+// one session per chat that has or had turn work, plus an idle session (empty
+// chat id) that readers get when no chat applies, so a reader always has a
+// session; the stream handler writes into the session it is given.
+
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_agent_mode.h"
 #include "model/ai/ai_context_last_touch.h"

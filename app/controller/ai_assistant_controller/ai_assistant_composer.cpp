@@ -2,12 +2,11 @@
 // recent models), the defaults forced on members, the model-specific reset,
 // the derived values the turn engine reads, and the effective skills.
 
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/ai_assistant_composer.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "model/account/user_role.h"
 #include "services/ai/ai_custom_skill_helper.h"
-#include "services/ai/ai_model_catalog.h"
 #include "services/ai/skills/ai_skill_catalog.h"
 
 namespace {
@@ -45,7 +44,12 @@ void appendKnownModels(QStringList& into, const QVariant& stored, int limit)
 
 } // namespace
 
-void ControllerAiAssistant::_loadComposerSettings()
+AiAssistantComposer::AiAssistantComposer(AiAssistantHost& host)
+    : m_host(host), m_selectedModelId(AiModelCatalog::defaultModel().id)
+{
+}
+
+void AiAssistantComposer::loadSettings()
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
     const QString storedMode = storage.getByKey(modeKey).toString();
@@ -77,7 +81,7 @@ void ControllerAiAssistant::_loadComposerSettings()
     m_thinkingEnabled = flagOr(storage.getByKey(thinkingKey), true);
     m_modelEffort = AiModelEffortX::fromId(storage.getByKey(effortKey).toString());
     m_selectedModelId = AiModelCatalog::normalizeSelectedModelId(m_selectedModelId);
-    _applyMemberComposerDefaultsIfNeeded();
+    applyMemberComposerDefaultsIfNeeded();
 
     m_recentModelIds.clear();
     const QVariant recent = storage.getByKey(recentModelsKey);
@@ -93,7 +97,7 @@ void ControllerAiAssistant::_loadComposerSettings()
     refreshEffectiveSkill(false);
 }
 
-void ControllerAiAssistant::_persistComposerSettings()
+void AiAssistantComposer::persistSettings()
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
     storage.setByKey(modeKey, AiAgentModeX::id(m_defaultAgentMode));
@@ -107,28 +111,28 @@ void ControllerAiAssistant::_persistComposerSettings()
     storage.setByKey(recentCustomized, m_recentModelsCustomized);
 }
 
-bool ControllerAiAssistant::usesFullAiModelCatalog() const
+bool AiAssistantComposer::usesFullAiModelCatalog() const
 {
-    const std::optional<UserRole> role = m_userRole ? m_userRole() : std::nullopt;
+    const std::optional<UserRole> role = m_host.userRole();
     return role && (*role == UserRole::dev || *role == UserRole::admin || *role == UserRole::superAdmin);
 }
 
-void ControllerAiAssistant::_applyMemberComposerDefaultsIfNeeded()
+void AiAssistantComposer::applyMemberComposerDefaultsIfNeeded()
 {
     if (usesFullAiModelCatalog())
         return;
     m_autoModel = false;
     m_maxMode = false;
     m_selectedModelId = AiMemberModelTierCatalog::normalizeModelId(m_selectedModelId);
-    _resetModelSpecificSettingsForActiveModel();
+    resetModelSpecificSettingsForActiveModel();
 }
 
-AiModelSettingsCapabilities ControllerAiAssistant::modelSettingsCapabilities() const
+AiModelSettingsCapabilities AiAssistantComposer::modelSettingsCapabilities() const
 {
     return AiModelCatalog::settingsCapabilitiesFor(m_maxMode, m_selectedModelId);
 }
 
-void ControllerAiAssistant::_resetModelSpecificSettingsForActiveModel()
+void AiAssistantComposer::resetModelSpecificSettingsForActiveModel()
 {
     const AiModelSettingsCapabilities capabilities = modelSettingsCapabilities();
     m_thinkingEnabled = capabilities.supportsThinkingToggle;
@@ -143,7 +147,7 @@ void ControllerAiAssistant::_resetModelSpecificSettingsForActiveModel()
         m_fastMode = false;
 }
 
-bool ControllerAiAssistant::thinkingEnabled() const
+bool AiAssistantComposer::thinkingEnabled() const
 {
     if (!m_maxMode)
         return m_thinkingEnabled;
@@ -152,29 +156,18 @@ bool ControllerAiAssistant::thinkingEnabled() const
     return AiModelCatalog::supportsThinkingToggleFor(false, m_selectedModelId);
 }
 
-AiModelEffort ControllerAiAssistant::modelEffort() const
+AiModelEffort AiAssistantComposer::modelEffort() const
 {
     const bool forced = m_maxMode && !m_autoModel && AiModelCatalog::supportsEffortFor(false, m_selectedModelId);
     return forced ? AiModelEffort::max : m_modelEffort;
 }
 
-QString ControllerAiAssistant::_resolvedFirebaseModelId() const
+QString AiAssistantComposer::resolvedFirebaseModelId() const
 {
     return AiModelCatalog::resolveFirebaseModelId(m_autoModel, m_selectedModelId);
 }
 
-AiAgentMode ControllerAiAssistant::_effectiveAgentModeForTurn()
-{
-    return _turn().effectiveAgentModeForTurn.value_or(m_effectiveAgentMode);
-}
-
-bool ControllerAiAssistant::_appliesProjectArtifacts()
-{
-    const AiAgentMode mode = _effectiveAgentModeForTurn();
-    return mode == AiAgentMode::agent || mode == AiAgentMode::debug || mode == AiAgentMode::multitask;
-}
-
-QStringList ControllerAiAssistant::effectiveSkillIds() const
+QStringList AiAssistantComposer::effectiveSkillIds() const
 {
     QStringList ids;
     if (!m_primarySkillId.isEmpty())
@@ -182,9 +175,9 @@ QStringList ControllerAiAssistant::effectiveSkillIds() const
     return ids + m_addonSkillIds;
 }
 
-void ControllerAiAssistant::refreshEffectiveSkill(bool notify)
+void AiAssistantComposer::refreshEffectiveSkill(bool notify)
 {
-    const std::optional<QString> typeId = _selectedProjectTypeId();
+    const std::optional<QString> typeId = selectedProjectTypeId();
     QString primary;
     QStringList addons;
     if (m_orvaneSkillEnabled && typeId) {
@@ -202,5 +195,13 @@ void ControllerAiAssistant::refreshEffectiveSkill(bool notify)
     m_addonSkillIds = addons;
     ++m_contextRevision; // stands for the context caches being invalidated
     if (notify)
-        _notifyUi();
+        m_host.notifyUi();
+}
+
+std::optional<QString> AiAssistantComposer::selectedProjectTypeId() const
+{
+    const std::optional<ProjectModel> project = m_host.selectedProject();
+    if (!project)
+        return std::nullopt;
+    return project->typeId;
 }

@@ -1,0 +1,105 @@
+#pragma once
+// Applying what a turn left behind: the delivery status each user message's
+// document carries while its reply is awaited, the delivery errors
+// remembered per user message, the replies whose feedback control is
+// withheld, reconciliation after a transcript load, display prefetch, durable
+// resume eligibility, and the billing settlements of finished turns.
+
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "infra/async/shared_future.h"
+#include "model/message/message_model.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AiAssistantDelivery {
+public:
+    AiAssistantDelivery(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns);
+    AiAssistantDelivery(const AiAssistantDelivery&) = delete;
+    AiAssistantDelivery& operator=(const AiAssistantDelivery&) = delete;
+
+    // --- Delivery status and errors -------------------------------------------
+    // In the visible transcript (when the message is there) and in its document.
+    QCoro::Task<void> setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus status, QString userMessageId,
+                                                            bool notify = true);
+    QCoro::Task<void> markPendingUserTurnComplete(bool clearDeliveryError = true);
+    // `userMessageId` defaults to the turn's pending user message.
+    QCoro::Task<void> markPendingUserTurnFailed(std::optional<QString> errorText,
+                                                std::optional<QString> userMessageId = std::nullopt);
+    // Remembers the turn's error (else the error reply's) for the user message,
+    // single-line and sanitised, and withholds feedback on the replies after it.
+    void rememberDeliveryErrorForUserMessage(const std::optional<QString>& errorText, const QString& userMessageId);
+    void clearDeliveryErrorForUserMessage(const QString& userMessageId) { m_deliveryErrors.remove(userMessageId); }
+    // By user message id.
+    const QHash<QString, QString>& deliveryErrors() const { return m_deliveryErrors; }
+    const QSet<QString>& feedbackSuppressedMessageIds() const { return m_feedbackSuppressedMessageIds; }
+    // After a transcript load: statuses a reply contradicts are reset; a user
+    // message left without a valid reply is failed.
+    void reconcileAssistantDeliveryStatuses();
+
+    // --- Durable resume -------------------------------------------------------
+    QCoro::Task<void> refreshDurableResumeEligibility(QString chatId);
+    void setDurableResumeEligible(const QString& chatId, bool eligible);
+    // By chat id.
+    const QHash<QString, bool>& durableResumeEligible() const { return m_durableResumeEligible; }
+
+    // --- Display ---------------------------------------------------------------
+    // Starts parsing the two newest replies (of `messages`, else the transcript).
+    void prefetchRecentAssistantDisplayParses(const std::optional<QList<MessageModel>>& messages = std::nullopt);
+    // The baselines of the user messages before the reply, overlaid with the reply's own.
+    FileBaselines mergeTurnUserBaselines(const QString& assistantMessageId, const FileBaselines& own) const;
+
+    // --- Billing settlement ---------------------------------------------------
+    // Settlements of finished turns run strictly one after another, in the
+    // order scheduled; a failed one never blocks those behind it. The returned
+    // task is the settlement's own outcome.
+    QCoro::Task<void> scheduleTurnBillingSettlement(QString chatId, QVariantMap billingWorkSnapshot);
+    // The settlement of one turn (the turn engine's; least form completes at once).
+    void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner)
+    {
+        m_runTurnBillingSettlement = std::move(runner);
+    }
+
+    // State a test sets up directly, and the sanitising rule of stored errors.
+    class Testing;
+
+private:
+    static QString sanitizeStoredDeliveryError(const QString& text);
+    int indexOfUserMessage(const QString& messageId) const;
+    bool hasValidAssistantResponseAfter(int index) const;
+    bool hasDeliveryErrorAssistantAfter(int index) const;
+    bool isOrphanUserTurn(int index);
+    std::optional<QString> deliveryErrorTextFromChat(const QString& userMessageId) const;
+    void suppressResponseFeedbackAfterUserMessage(const QString& userMessageId);
+
+    AiAssistantHost& m_host;
+    AiAssistantChats& m_chats;
+    AiAssistantTurns& m_turns;
+    QHash<QString, QString> m_deliveryErrors;
+    QHash<QString, bool> m_durableResumeEligible;
+    QSet<QString> m_feedbackSuppressedMessageIds;
+    std::function<QCoro::Task<void>(QString, QVariantMap)> m_runTurnBillingSettlement;
+    SharedFuture<bool> m_billingSettlementTail;
+    // Tells a resumed probe whether this object still exists.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+class AiAssistantDelivery::Testing {
+public:
+    explicit Testing(AiAssistantDelivery& delivery) : m_delivery(delivery) {}
+    QHash<QString, QString>& deliveryErrors() { return m_delivery.m_deliveryErrors; }
+    static QString sanitizeStoredDeliveryError(const QString& text) { return AiAssistantDelivery::sanitizeStoredDeliveryError(text); }
+
+private:
+    AiAssistantDelivery& m_delivery;
+};

@@ -1,0 +1,177 @@
+#pragma once
+// Running turns: one AiActiveTurnSession per chat that has or had turn work,
+// the binding of work to its chat, the streaming and active-turn flags, the
+// prompt queue's bookkeeping, user aborts, and releasing a chat's session when
+// its turn ends.
+//
+// Not built yet (least behaviour here): sendPrompt asks for a new
+// conversation; aborting for a workspace leave completes at once.
+
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "services/ai/ai_active_turn_session.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class AiAssistantTurns {
+public:
+    explicit AiAssistantTurns(AiAssistantChats& chats);
+    AiAssistantTurns(const AiAssistantTurns&) = delete;
+    AiAssistantTurns& operator=(const AiAssistantTurns&) = delete;
+
+    // --- Starting and stopping ------------------------------------------------
+    // Sends `prompt` as a user message in the selected chat; answers none on
+    // success, else a text for the user.
+    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt);
+    QCoro::Task<void> abortActiveTurnForWorkspaceLeave();
+    // Releases the chat's session (unless a settlement still holds it) and
+    // keeps the chat's last-message time.
+    void completeAgentTurn(const QString& chatId);
+    void markUserAbortedTurn(const QString& chatId);
+    bool isUserAbortedTurn(const QString& chatId) const { return !chatId.isEmpty() && m_userAbortedChatIds.contains(chatId); }
+    void clearUserAbortedTurn(const QString& chatId)
+    {
+        if (!chatId.isEmpty())
+            m_userAbortedChatIds.remove(chatId);
+    }
+    void blockPromptQueueDrain(const QString& chatId);
+    // Cancels every session's timers and stream and forgets them.
+    void dispose();
+    // Lets a state change made just before be painted before slow work starts.
+    static QCoro::Task<void> yieldUiFrame();
+
+    // --- Registry -------------------------------------------------------------
+    AiActiveTurnSession* turnOrNull(const std::optional<QString>& chatId);
+    AiActiveTurnSession& ensureTurn(const QString& chatId);
+    AiActiveTurnSession* selectedTurn();
+    AiActiveTurnSession* boundTurn();
+    // Bound turn, else selected chat's, else the idle session.
+    AiActiveTurnSession& turn();
+    // What the panel shows: the selected chat's session, else the idle one.
+    AiActiveTurnSession& uiTurn();
+    // The session of the chat the work is bound to.
+    AiActiveTurnSession& turnFor(const AiTurnContext& context) { return ensureTurn(context.chatId); }
+    QStringList turnKeys() const { return m_turnOrder; }
+    // The chat the synchronous path is bound to, if any.
+    const std::optional<QString>& boundTurnId() const { return m_boundTurnId; }
+    std::optional<QString> resolvedBoundChatId() const;
+    std::optional<QString> contextUsageChatId() const;
+
+    // --- Busy and streaming state ---------------------------------------------
+    void clearIdleTurnBusyFlags();
+    std::optional<QString> streamingChatId();
+    void setStreamingChatId(const std::optional<QString>& chatId);
+    std::optional<QString> activeTurnChatId();
+    void setActiveTurnChatId(const std::optional<QString>& chatId);
+    // The turn() session streams.
+    bool isTurnStreaming() { return turn().isStreaming; }
+    void setIsStreaming(bool streaming);
+    // The panel's session streams.
+    bool isStreaming() { return uiTurn().isStreaming; }
+    bool isStreamingInSelectedChat();
+    bool isAgentTurnActive() { return turn().agentTurnCompleter.has_value() || turn().isActiveTurn; }
+    bool anyTurnBusy() const;
+    bool isSelectedChatTurnBusy();
+    bool isProcessingAnyPromptQueue() const { return !m_processingQueueChatIds.isEmpty(); }
+    bool hasQueuedPromptsAnywhere() const;
+    bool hasPendingChatTurnWork() const
+    {
+        return anyTurnBusy() || isProcessingAnyPromptQueue() || hasQueuedPromptsAnywhere();
+    }
+
+    // --- What the running turn shows and uses ---------------------------------
+    // The selected chat shows its orchestration phases, or its status line is
+    // an internal phase by the turn-phase or the delivery rules.
+    bool isInternalTurnPhase();
+    // The plan of the selected chat's turn, for the streaming message view.
+    std::optional<AiTurnPlan> activeTurnPlan() { return uiTurn().activeTurnPlan; }
+    const std::optional<AiCursorTurnModelParams>& cursorTurnModelParams() { return turn().cursorTurnModelParams; }
+    void setCursorTurnModelParams(std::optional<AiCursorTurnModelParams> params)
+    {
+        turn().cursorTurnModelParams = std::move(params);
+    }
+    // Where the turn's messages go: the streaming chat's, else the selected chat's.
+    std::optional<QString> turnMessagesPath();
+
+    // --- Live diff cards ------------------------------------------------------
+    // The streaming part's live diff card for a path (least form: none is kept).
+    void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler)
+    {
+        m_ensureLiveFileDiffCardForPath = std::move(handler);
+    }
+    // A file changed on disk while the selected chat's turn is busy: its live
+    // diff card is refreshed, bound to that chat.
+    void noteDiskEditDuringActiveTurn(const QString& path);
+
+    // --- Binding work to its chat ---------------------------------------------
+    // Runs `action` bound to the chat: the chat's session exists for the whole
+    // run, `boundTurnId()` names it on the synchronous path, and the action gets
+    // the context it must use to reach its session after any await. On exit
+    // (also by an exception, which passes on unchanged) the previous binding
+    // comes back when its session still exists.
+    template <class Action>
+    auto runWithTurn(QString chatId, Action action) -> decltype(action(AiTurnContext{}))
+    {
+        const std::optional<QString> previous = m_boundTurnId;
+        ensureTurn(chatId);
+        m_boundTurnId = chatId;
+        const AiTurnContext context{chatId};
+        struct Restore {
+            AiAssistantTurns* self;
+            std::optional<QString> previous;
+            ~Restore() { self->m_boundTurnId = AiTurnBinding::restoreBoundTurnId(self->turnKeys(), previous); }
+        } restore{this, previous};
+        auto running = action(context);
+        co_return co_await running;
+    }
+    template <class Action>
+    void runWithTurnSync(const QString& chatId, Action action)
+    {
+        const std::optional<QString> previous = m_boundTurnId;
+        ensureTurn(chatId);
+        m_boundTurnId = chatId;
+        try {
+            action(AiTurnContext{chatId});
+        } catch (...) {
+            m_boundTurnId = AiTurnBinding::restoreBoundTurnId(turnKeys(), previous);
+            throw;
+        }
+        m_boundTurnId = AiTurnBinding::restoreBoundTurnId(turnKeys(), previous);
+    }
+
+    // State a test sets up directly.
+    class Testing;
+
+private:
+    void removeTurn(const QString& chatId);
+
+    AiAssistantChats& m_chats;
+    std::map<QString, std::unique_ptr<AiActiveTurnSession>> m_turns;
+    QStringList m_turnOrder; // insertion order of m_turns
+    AiActiveTurnSession m_idleTurn;
+    std::optional<QString> m_boundTurnId;
+    QSet<QString> m_processingQueueChatIds;
+    QSet<QString> m_userAbortedChatIds;
+    QSet<QString> m_promptQueueDrainBlockedChatIds;
+    QHash<QString, int> m_queuedPromptCounts; // per chat; the prompt queue fills it
+    std::function<void(const AiTurnContext&, const QString&)> m_ensureLiveFileDiffCardForPath;
+};
+
+class AiAssistantTurns::Testing {
+public:
+    explicit Testing(AiAssistantTurns& turns) : m_turns(turns) {}
+    QSet<QString>& userAbortedChatIds() { return m_turns.m_userAbortedChatIds; }
+
+private:
+    AiAssistantTurns& m_turns;
+};
