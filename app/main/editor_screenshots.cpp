@@ -170,8 +170,8 @@ ScreenshotViews editorScreenshotViews()
             renderer->setGutterStyle(gutter);
             renderer->setSelectionStyle(CodeSelectionStyle{0xFFAEAFADu, 0xFF264F78u, 0});
             for (auto [start, end] : {std::pair{2, 4}, std::pair{7, 18}, std::pair{20, 27}})
-                renderer->m_foldRanges[start] = std::make_shared<FoldRange>(start, end);
-            renderer->_toggleFold(20);
+                renderer->addFoldRange(std::make_shared<FoldRange>(start, end));
+            renderer->toggleFold(20);
             renderer->setHasFocus(true);
             controller->setSelection(TextSelection{controller->getLineStartOffset(12) + 4, controller->getLineStartOffset(14) + 17});
             controller->addMultiCursor(3, 10);

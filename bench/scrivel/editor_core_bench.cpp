@@ -435,11 +435,12 @@ int runHistoryOne(int argc, char** argv)
             }
             ++model->documentVersion;
             const TextSelection after = TextSelection::collapsed(insert ? at + 1 : at);
-            model->_setSelection(after);
+            ScrivelController::Testing internals(*model);
+            internals.storeSelection(after);
             if (insert)
-                model->_recordInsertion(at, x, before, after);
+                internals.recordInsertion(at, x, before, after);
             else
-                model->_recordDeletion(at, removed, before, after);
+                internals.recordDeletion(at, removed, before, after);
             model->notifyListeners();
         };
         store.undo = [&] { return history->undo(); };

@@ -202,7 +202,7 @@ KeyFigures keyToRepaintControl(const QString& text)
     CodeFieldRenderer* box = control.renderer();
     CustomViewport* viewport = control.viewport();
     return typeKeys(&control, [box, viewport] {
-        const double top = box->_getCaretInfo().offset.y() - viewport->verticalPosition()->pixels();
+        const double top = CodeFieldRenderer::Testing(*box).getCaretInfo().offset.y() - viewport->verticalPosition()->pixels();
         viewport->repaint(QRect(0, int(top) - 1, viewport->width(), int(box->lineHeight()) + 3));
     });
 }

@@ -75,15 +75,15 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
         if (range)
             m_foldRanges[start] = range;
     }
-    _rebuildLayoutMap();
+    rebuildLayoutMap();
     m_lineCount = controller->lineCount();
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
     connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
-    connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::_onControllerChange);
+    connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
     connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
-    controller->renderScrollToLine = [this](qint64 line) { _scrollToLine(line); };
+    controller->renderScrollToLine = [this](qint64 line) { scrollToLine(line); };
     controller->setViewportScrollHandlers(
         [this]() -> std::pair<double, double> {
             return {m_hscroll ? scrivPixels(*m_hscroll) : 0, m_vscroll ? scrivPixels(*m_vscroll) : 0};
@@ -156,7 +156,7 @@ void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
         return;
     }
     ++m_paintRequests;
-    const double top = _getLineYOffset(line, _hasActiveFolds()) - scrollY();
+    const double top = getLineYOffset(line, hasActiveFolds()) - scrollY();
     onNeedsPaintRect(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), m_lineHeight));
 }
 
@@ -176,7 +176,7 @@ void CodeFieldRenderer::setTextStyle(const ScrivelTextStyle& style)
     m_textStyle = style;
     m_maxLineWidth = 0;
     clearLineCaches();
-    _rebuildLayoutMap();
+    rebuildLayoutMap();
     scheduleAppearanceUpdate();
     markNeedsLayout();
 }
@@ -203,7 +203,7 @@ void CodeFieldRenderer::setLineWrap(bool wrap)
     m_hasCachedContentHeight = false;
     m_wrapWidthTimer->stop();
     if (!wrap)
-        _rebuildLayoutMap();
+        rebuildLayoutMap();
     markNeedsLayout();
 }
 
@@ -358,7 +358,7 @@ QColor CodeFieldRenderer::backgroundColor() const
 
 // --- Layout map ---
 
-void CodeFieldRenderer::_rebuildLayoutMap()
+void CodeFieldRenderer::rebuildLayoutMap()
 {
     ++m_layoutMapStats.rebuilds;
     m_layoutMap.clear();
@@ -386,7 +386,7 @@ void CodeFieldRenderer::_rebuildLayoutMap()
     }
 }
 
-void CodeFieldRenderer::_updateLayoutMapLine(qint64 line)
+void CodeFieldRenderer::updateLayoutMapLine(qint64 line)
 {
     if (line < 0 || line >= m_controller->lineCount())
         return;
@@ -398,7 +398,7 @@ void CodeFieldRenderer::_updateLayoutMapLine(qint64 line)
 
 // --- Controller changes ---
 
-void CodeFieldRenderer::_onControllerChange()
+void CodeFieldRenderer::onControllerChange()
 {
     ScrivelController& c = *m_controller;
     if (c.documentVersion != m_lastDocumentVersionForLinks)
@@ -511,15 +511,15 @@ void CodeFieldRenderer::textChangePath()
             markNeedsPaint();
         } else {
             m_foldRanges.erase(*dirtyLine);
-            _markFoldedLinesDirty();
-            const double width = _getLineWidth(*dirtyLine);
+            markFoldedLinesDirty();
+            const double width = getLineWidth(*dirtyLine);
             if (width > textAreaWidth() || width > m_maxLineWidth) {
                 m_maxLineWidth = std::max(m_maxLineWidth, width);
                 markNeedsLayout();
             } else {
                 markNeedsPaint();
             }
-            _updateLayoutMapLine(*dirtyLine);
+            updateLayoutMapLine(*dirtyLine);
         }
     } else {
         const qint64 changeLine = dirtyLine ? *dirtyLine : c.getLineAtOffset(c.selection().extentOffset);
@@ -536,16 +536,16 @@ void CodeFieldRenderer::textChangePath()
                 else
                     ++it;
             }
-            _markFoldedLinesDirty();
+            markFoldedLinesDirty();
         }
-        _deferLayout(delta);
+        deferLayout(delta);
         // The extent can sit below the new lines (a whole-text replacement
         // leaves the caret at the end); the patch must stay inside the map.
         const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
         if (std::abs(delta) >= layoutMapRebuildDelta) {
-            _rebuildLayoutMap();
+            rebuildLayoutMap();
         } else if (delta > 0) {
-            _updateLayoutMapLine(mapLine);
+            updateLayoutMapLine(mapLine);
             for (qint64 i = 1; i <= delta; ++i) {
                 const qint64 line = mapLine + i;
                 m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.getLineText(line).size()),
@@ -557,7 +557,7 @@ void CodeFieldRenderer::textChangePath()
                 m_layoutMap.removeLine(std::uint64_t(mapLine + 1));
                 ++m_layoutMapStats.lineRemovals;
             }
-            _updateLayoutMapLine(mapLine);
+            updateLayoutMapLine(mapLine);
         }
     }
 
@@ -601,13 +601,13 @@ void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
             folded[kept->startLine] = kept;
     }
     m_foldRanges = std::move(shifted);
-    _markFoldedLinesDirty();
+    markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
     m_controller->setFoldings(std::move(folded));
-    m_controller->_rebuildFoldSortedCache();
+    m_controller->rebuildFoldSortedCache();
 }
 
-void CodeFieldRenderer::_deferLayout(qint64 delta)
+void CodeFieldRenderer::deferLayout(qint64 delta)
 {
     m_deferredLayoutTimer->stop();
     if (std::abs(delta) <= 4) {
@@ -651,7 +651,7 @@ void CodeFieldRenderer::scheduleCaretSyncAfterLayout()
 
 void CodeFieldRenderer::revealCaret()
 {
-    _ensureCaretVisible();
+    ensureCaretVisible();
 }
 
 void CodeFieldRenderer::clearLineCaches()
@@ -717,7 +717,7 @@ void CodeFieldRenderer::applySemanticHighlightingGate(bool force)
     markNeedsPaint();
 }
 
-void CodeFieldRenderer::_scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine)
+void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine)
 {
     if (!semanticTokensRequester || !m_controller || !m_controller->openedFilePath)
         return;
@@ -769,13 +769,13 @@ void CodeFieldRenderer::_scheduleVisibleSemanticTokens(qint64 firstLine, qint64 
 
 // --- Folded lines ---
 
-void CodeFieldRenderer::_markFoldedLinesDirty()
+void CodeFieldRenderer::markFoldedLinesDirty()
 {
     m_foldedLineCacheDirty = true;
     m_lineYOffsetCache.clear();
 }
 
-void CodeFieldRenderer::_rebuildFoldedLineCache()
+void CodeFieldRenderer::rebuildFoldedLineCache()
 {
     m_hasActiveFoldsCached = false;
     const qint64 count = m_controller->lineCount();
@@ -794,27 +794,27 @@ void CodeFieldRenderer::_rebuildFoldedLineCache()
     m_foldedLineCacheDirty = false;
 }
 
-void CodeFieldRenderer::_ensureFoldedLineCacheValid()
+void CodeFieldRenderer::ensureFoldedLineCacheValid()
 {
     if (m_foldedLineCacheDirty)
-        _rebuildFoldedLineCache();
+        rebuildFoldedLineCache();
 }
 
-bool CodeFieldRenderer::_hasActiveFolds()
+bool CodeFieldRenderer::hasActiveFolds()
 {
-    _ensureFoldedLineCacheValid();
+    ensureFoldedLineCacheValid();
     return m_hasActiveFoldsCached;
 }
 
-bool CodeFieldRenderer::_isLineFolded(qint64 line)
+bool CodeFieldRenderer::isLineFolded(qint64 line)
 {
-    _ensureFoldedLineCacheValid();
+    ensureFoldedLineCacheValid();
     return m_foldedLines.count(line) > 0;
 }
 
 qint64 CodeFieldRenderer::hiddenLinesBelow(qint64 line)
 {
-    _ensureFoldedLineCacheValid();
+    ensureFoldedLineCacheValid();
     return std::lower_bound(m_foldedLinesSorted.begin(), m_foldedLinesSorted.end(), line) - m_foldedLinesSorted.begin();
 }
 
@@ -840,20 +840,20 @@ double CodeFieldRenderer::hScroll() const
     return m_lineWrap || !m_hscroll ? 0 : scrivPixels(*m_hscroll);
 }
 
-double CodeFieldRenderer::_getLineYOffset(qint64 line, bool hasActiveFolds)
+double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
 {
-    const QString key = yOffsetKey(line, hasActiveFolds);
+    const QString key = yOffsetKey(line, foldsActive);
     const auto cached = m_lineYOffsetCache.constFind(key);
     if (cached != m_lineYOffsetCache.constEnd())
         return *cached;
     double top = 0;
-    if (!m_lineWrap && !hasActiveFolds) {
+    if (!m_lineWrap && !foldsActive) {
         top = double(line) * m_lineHeight;
     } else if (m_lineWrap) {
         for (qint64 i = 0; i < line; ++i) {
-            if (hasActiveFolds && _isLineFolded(i))
+            if (foldsActive && isLineFolded(i))
                 continue;
-            top += _getWrappedLineHeight(i);
+            top += getWrappedLineHeight(i);
         }
     } else {
         top = double(line - hiddenLinesBelow(line)) * m_lineHeight;
@@ -862,13 +862,13 @@ double CodeFieldRenderer::_getLineYOffset(qint64 line, bool hasActiveFolds)
     return top;
 }
 
-double CodeFieldRenderer::_getWrappedLineHeight(qint64 line)
+double CodeFieldRenderer::getWrappedLineHeight(qint64 line)
 {
     const auto cached = m_lineHeightCache.constFind(line);
     if (cached != m_lineHeightCache.constEnd())
         return *cached;
     const QString text = m_controller->getLineText(line);
-    auto paragraph = _buildHighlightedParagraph(line, text, m_wrapWidth);
+    auto paragraph = buildHighlightedParagraph(line, text, m_wrapWidth);
     const double height = paragraph->height();
     m_lineHeightCache.insert(line, height);
     m_paragraphCache.insert(line, paragraph);
@@ -876,20 +876,20 @@ double CodeFieldRenderer::_getWrappedLineHeight(qint64 line)
     return height;
 }
 
-double CodeFieldRenderer::_estimateWrappedHeight(qint64 count)
+double CodeFieldRenderer::estimateWrappedHeight(qint64 count)
 {
     if (count < 1)
         return 0;
     const qint64 lines = m_controller->lineCount();
     const qint64 samples = std::min(count, estimateSamples);
     const qint64 step = std::clamp<qint64>((count + samples - 1) / samples, 1, count);
-    const bool folds = _hasActiveFolds();
+    const bool folds = hasActiveFolds();
     double sum = 0;
     qint64 taken = 0;
     for (qint64 line = 0; line < lines && taken < samples; line += step) {
-        if (folds && _isLineFolded(line))
+        if (folds && isLineFolded(line))
             continue;
-        sum += _getWrappedLineHeight(line);
+        sum += getWrappedLineHeight(line);
         ++taken;
     }
     if (taken == 0)
@@ -897,7 +897,7 @@ double CodeFieldRenderer::_estimateWrappedHeight(qint64 count)
     return sum / double(taken) * double(count);
 }
 
-qint64 CodeFieldRenderer::_firstVisibleLineAtY(bool hasActiveFolds, double y)
+qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
 {
     const qint64 count = m_controller->lineCount();
     if (count == 0)
@@ -906,36 +906,36 @@ qint64 CodeFieldRenderer::_firstVisibleLineAtY(bool hasActiveFolds, double y)
     qint64 high = count - 1;
     while (low < high) {
         qint64 middle = (low + high) / 2;
-        while (middle < high && hasActiveFolds && _isLineFolded(middle))
+        while (middle < high && foldsActive && isLineFolded(middle))
             ++middle;
-        if (hasActiveFolds && _isLineFolded(middle)) {
+        if (foldsActive && isLineFolded(middle)) {
             high = (low + high) / 2;
             continue;
         }
-        if (y < _getLineYOffset(middle, hasActiveFolds) + m_lineHeight)
+        if (y < getLineYOffset(middle, foldsActive) + m_lineHeight)
             high = middle;
         else
             low = middle + 1;
     }
-    while (low < count - 1 && hasActiveFolds && _isLineFolded(low))
+    while (low < count - 1 && foldsActive && isLineFolded(low))
         ++low;
     return std::clamp<qint64>(low, 0, count - 1);
 }
 
-qint64 CodeFieldRenderer::_findVisibleLineByYPosition(double y)
+qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
 {
     const qint64 count = m_controller->lineCount();
     if (count == 0)
         return 0;
-    const bool folds = _hasActiveFolds();
+    const bool folds = hasActiveFolds();
     if (!m_lineWrap && !folds)
         return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
     if (m_lineWrap) {
         double bottom = 0;
         for (qint64 line = 0; line < count; ++line) {
-            if (folds && _isLineFolded(line))
+            if (folds && isLineFolded(line))
                 continue;
-            bottom += _getWrappedLineHeight(line);
+            bottom += getWrappedLineHeight(line);
             if (bottom > y)
                 return line;
         }
@@ -951,7 +951,7 @@ qint64 CodeFieldRenderer::_findVisibleLineByYPosition(double y)
         else
             low = middle + 1;
     }
-    while (low < count - 1 && _isLineFolded(low))
+    while (low < count - 1 && isLineFolded(low))
         ++low;
     return std::clamp<qint64>(low, 0, count - 1);
 }
@@ -960,27 +960,27 @@ qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
 {
     if (!m_vscroll || !m_vscroll->firstPosition() || m_controller->lineCount() == 0)
         return 1;
-    return std::min(_findVisibleLineByYPosition(y), m_controller->lineCount() - 1) + 1;
+    return std::min(findVisibleLineByYPosition(y), m_controller->lineCount() - 1) + 1;
 }
 
-ScrivelParagraphPtr CodeFieldRenderer::_buildParagraph(const QString& text, double width) const
+ScrivelParagraphPtr CodeFieldRenderer::buildParagraph(const QString& text, double width) const
 {
     return std::make_shared<const ScrivelParagraph>(text, paragraphStyle(), width);
 }
 
-ScrivelParagraphPtr CodeFieldRenderer::_buildHighlightedParagraph(qint64 line, const QString& text, double width) const
+ScrivelParagraphPtr CodeFieldRenderer::buildHighlightedParagraph(qint64 line, const QString& text, double width) const
 {
     return m_highlighter->buildHighlightedParagraph(line, text, paragraphStyle(), width);
 }
 
-double CodeFieldRenderer::_getLineWidth(qint64 line)
+double CodeFieldRenderer::getLineWidth(qint64 line)
 {
     const QString text = m_controller->getLineText(line);
     const auto cachedText = m_lineTextCache.constFind(line);
     const auto cachedWidth = m_lineWidthCache.constFind(line);
     if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
         return *cachedWidth;
-    const double width = _buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+    const double width = buildParagraph(text, ScrivelParagraph::unbounded)->maxIntrinsicWidth();
     m_lineWidthCache.insert(line, width);
     m_lineTextCache.insert(line, text);
     return width;
@@ -1007,7 +1007,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 
     double contentHeight = 0;
     double widthNeeded = m_maxLineWidth;
-    const bool folds = _hasActiveFolds();
+    const bool folds = hasActiveFolds();
     if (m_layoutDeferred && m_hasCachedContentHeight) {
         contentHeight = m_cachedContentHeight;
     } else if (m_lineWrap) {
@@ -1034,19 +1034,19 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
         auto exactSum = [this, folds](qint64 lines) {
             double sum = 0;
             for (qint64 line = 0; line < lines; ++line) {
-                if (!(folds && _isLineFolded(line)))
-                    sum += _getWrappedLineHeight(line);
+                if (!(folds && isLineFolded(line)))
+                    sum += getWrappedLineHeight(line);
             }
             return sum;
         };
         if (folds) {
             const qint64 visible = std::clamp<qint64>(count - hiddenLinesBelow(count), 0, count);
-            contentHeight = visible <= exactWrapLimit ? exactSum(count) : _estimateWrappedHeight(visible);
+            contentHeight = visible <= exactWrapLimit ? exactSum(count) : estimateWrappedHeight(visible);
         } else if (m_hasCachedContentHeight && m_cachedContentHeightExact && m_cachedContentHeightLineCount == count
             && m_lineHeightCache.size() >= count) {
             contentHeight = m_cachedContentHeight;
         } else {
-            contentHeight = count <= exactWrapLimit ? exactSum(count) : _estimateWrappedHeight(count);
+            contentHeight = count <= exactWrapLimit ? exactSum(count) : estimateWrappedHeight(count);
         }
         // Kept for the next layout: exact only when every line was measured.
         m_cachedContentHeight = contentHeight;
@@ -1067,7 +1067,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
             const qint64 from = std::max<qint64>(0, first - 50);
             const qint64 to = std::min(count - 1, last + 50);
             for (qint64 line = from; line <= to; ++line)
-                widthNeeded = std::max(widthNeeded, _getLineWidth(line));
+                widthNeeded = std::max(widthNeeded, getLineWidth(line));
         }
         m_maxLineWidth = widthNeeded;
         m_cachedContentHeight = contentHeight;
@@ -1091,7 +1091,7 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
     if (count == 0)
         return range;
     const double b = s + viewport;
-    const bool folds = _hasActiveFolds();
+    const bool folds = hasActiveFolds();
     if (m_lineWrap) {
         double top = 0;
         qint64 line = 0;
@@ -1099,9 +1099,9 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         qint64 lastVisible = 0;
         double lastVisibleTop = 0;
         for (; line < count; ++line) {
-            if (folds && _isLineFolded(line))
+            if (folds && isLineFolded(line))
                 continue;
-            const double bottom = top + _getWrappedLineHeight(line);
+            const double bottom = top + getWrappedLineHeight(line);
             lastVisible = line;
             lastVisibleTop = top;
             if (!found && bottom > s) {
@@ -1125,18 +1125,18 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         return range;
     }
     if (folds) {
-        range.firstLine = _findVisibleLineByYPosition(s);
-        range.firstY = _getLineYOffset(range.firstLine, true);
+        range.firstLine = findVisibleLineByYPosition(s);
+        range.firstY = getLineYOffset(range.firstLine, true);
         qint64 low = range.firstLine;
         qint64 high = count - 1;
         while (low < high) {
             const qint64 middle = (low + high + 1) / 2;
-            if (_getLineYOffset(middle, true) < b)
+            if (getLineYOffset(middle, true) < b)
                 low = middle;
             else
                 high = middle - 1;
         }
-        while (low > range.firstLine && _isLineFolded(low))
+        while (low > range.firstLine && isLineFolded(low))
             --low;
         range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
         return range;
@@ -1150,7 +1150,7 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
     return range;
 }
 
-void CodeFieldRenderer::_pruneViewportCaches(qint64 firstLine, qint64 lastLine)
+void CodeFieldRenderer::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 {
     const qint64 keepFirst = std::max<qint64>(0, firstLine - cachePruneMargin);
     const qint64 keepLast = std::min(m_controller->lineCount() - 1, lastLine + cachePruneMargin);
@@ -1194,11 +1194,11 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         m_paintClipTop = clip.top();
         m_paintClipBottom = clip.bottom();
     }
-    const bool folds = _hasActiveFolds();
+    const bool folds = hasActiveFolds();
     const VisibleLineRange range = visibleLineRange(s, viewport);
     if (range.lastLine >= range.firstLine) {
-        _pruneViewportCaches(range.firstLine, range.lastLine);
-        _scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
+        pruneViewportCaches(range.firstLine, range.lastLine);
+        scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
         QPointer<ScrivelController> controller = m_controller;
         m_highlighter->preHighlight(range.firstLine, range.lastLine,
             [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); });
@@ -1211,17 +1211,17 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     m_lastCaretRects.clear();
     if (!c.searchHighlights.isEmpty()) {
         paintLayer(1);
-        _drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+        drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (m_flashLine && *m_flashLine >= range.firstLine && *m_flashLine <= range.lastLine) {
         paintLayer(2);
-        _drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
+        drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (folds)
         paintLayer(3);
     if (!c.selection().isCollapsed()) {
         paintLayer(5);
-        _drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
+        drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
     }
     if (m_enableGuideLines && range.lastLine - range.firstLine < 200)
         paintLayer(6);
@@ -1233,19 +1233,19 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     paintLayer(10);
     paintLayer(11);
     paintLayer(14);
-    _drawGutter(painter, offset, c.lineCount(), s, s + viewport);
+    drawGutter(painter, offset, c.lineCount(), s, s + viewport);
     if (m_hasFocus)
         paintLayer(15);
     const bool composing = c.hasActiveComposition();
     if (composing)
         paintLayer(16);
-    _drawImeComposition(painter, offset, folds);
+    drawImeComposition(painter, offset, folds);
     if (m_hasFocus && m_caretBlink->value() > 0.5 && !composing) {
         paintLayer(17);
         paintCarets(painter, offset);
     }
     painter.restore();
-    _updateImeGeometry();
+    updateImeGeometry();
 }
 
 ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layoutWidth, bool* built)
@@ -1256,7 +1256,7 @@ ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layo
     auto text = m_lineTextCache.constFind(line);
     if (text == m_lineTextCache.constEnd())
         text = m_lineTextCache.insert(line, m_controller->getLineText(line));
-    auto paragraph = _buildHighlightedParagraph(line, *text, layoutWidth);
+    auto paragraph = buildHighlightedParagraph(line, *text, layoutWidth);
     m_paragraphCache.insert(line, paragraph);
     *built = true;
     return paragraph;
@@ -1283,7 +1283,7 @@ void CodeFieldRenderer::paintSourceLines(
         ScrivelParagraphPtr paragraph;
         if (bufferCounts && line == *c.bufferedLine()) {
             // The line being typed: shown from the buffer, never cached.
-            paragraph = _buildHighlightedParagraph(line, c.getLineText(line), layoutWidth);
+            paragraph = buildHighlightedParagraph(line, c.getLineText(line), layoutWidth);
         } else {
             bool built = false;
             paragraph = paragraphForLine(line, layoutWidth, &built);
@@ -1295,7 +1295,7 @@ void CodeFieldRenderer::paintSourceLines(
     }
 }
 
-void CodeFieldRenderer::_paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)
+void CodeFieldRenderer::paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)
 {
     bool built = false;
     const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;

@@ -9,8 +9,8 @@
 // both scroll offsets itself (the viewport never moves the box).
 //
 // The class is the render box that the editor's layout and painting share;
-// later layers (gutter, selection, decorations, pointer input, fold motion)
-// read its fields directly.
+// its parts (gutter, selection, decorations, pointer input, fold motion) live
+// in code_area_*.cpp and share its private fields.
 
 #include "kernels/text_store/editor_core_bridge.h"
 #include "services/scrivel/fold_range.h"
@@ -190,30 +190,25 @@ public:
     QSizeF performLayout(const LayoutConstraints& constraints);
     QSizeF size() const { return m_size; }
     void paint(QPainter& painter, QPointF offset);
-    void _paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
     VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
     // The layers the last paint drew, in order (by table row number).
     const QList<int>& lastPaintedLayers() const { return m_paintedLayers; }
 
     // --- Geometry ---
     double lineHeight() const { return m_lineHeight; }
-    double _getLineYOffset(qint64 line, bool hasActiveFolds);
-    double _getWrappedLineHeight(qint64 line);
-    double _estimateWrappedHeight(qint64 count);
-    qint64 _findVisibleLineByYPosition(double y);
-    qint64 _firstVisibleLineAtY(bool hasActiveFolds, double y);
+    // The width lines wrap at (infinite without wrapping).
+    double wrapWidth() const { return m_wrapWidth; }
+    double getLineYOffset(qint64 line, bool foldsActive);
     qint64 getScrollbarLineNumberAtScrollOffset(double y);
-    double _getLineWidth(qint64 line);
-    ScrivelParagraphPtr _buildParagraph(const QString& text, double width) const;
-    ScrivelParagraphPtr _buildHighlightedParagraph(qint64 line, const QString& text, double width) const;
+    ScrivelParagraphPtr buildParagraph(const QString& text, double width) const;
 
     // --- Folds ---
-    void _ensureFoldedLineCacheValid();
-    bool _hasActiveFolds();
-    bool _isLineFolded(qint64 line);
-    void _markFoldedLinesDirty();
+    bool hasActiveFolds();
 
     // --- Semantic tokens ---
+    // The highlighter the lines are laid out with (grammar and semantic
+    // tokens).
+    RenderLineHighlighter& highlighter() const { return *m_highlighter; }
     void updateSemanticTokens(const QList<SemanticToken>& tokens, qint64 version);
     void applySemanticHighlightingGate(bool force = false);
     // The answer of the host's highlighting gate; unset answers ready.
@@ -233,32 +228,30 @@ public:
         int lineRemovals = 0;
     };
     const LayoutMapStats& layoutMapStats() const { return m_layoutMapStats; }
-    void _rebuildLayoutMap();
-    void _updateLayoutMapLine(qint64 line);
 
     void detach();
 
     // --- Caret geometry, reveal and IME geometry ---
-    CaretInfo _getCaretInfo();
-    CaretInfo _getCaretInfoAtOffset(qint64 offset);
-    QPointF getCaretOffset() { return _getCaretInfo().offset; }
-    void _ensureCaretVisible();
-    double _effectiveHScroll() const { return hScroll(); }
-    void _updateImeGeometry();
-    void _scrollToLine(qint64 line);
-    double _lineFlashAlpha() const;
+    QPointF getCaretOffset() { return getCaretInfo().offset; }
+    // The caret rectangle last sent to the platform text input (box
+    // coordinates), if any.
+    const std::optional<QRectF>& lastImeCaretRect() const { return m_lastImeCaretRect; }
+    // Forgets the rectangles last sent, so the next update sends them again.
+    void forgetImeGeometry();
     // The mouse cursor for the last pointer position.
     Qt::CursorShape cursor();
     bool hitTest(QPointF position) const;
 
     // --- Gutter ---
-    static int _measureLeadingIndentColumns(const QString& text);
     // The line-number colour each line got in the last paint, for checks.
     const QMap<qint64, QColor>& lastLineNumberColors() const { return m_lastLineNumberColors; }
     // The fold icon each line got in the last paint (true: folded chevron).
     const QMap<qint64, bool>& lastFoldIcons() const { return m_lastFoldIcons; }
     double lastLineNumberLeft(qint64 line) const { return m_lastLineNumberLeft.value(line, -1); }
-    void _toggleFold(qint64 line);
+    void toggleFold(qint64 line);
+    // Offers a foldable range to the gutter (a chevron at its start line); a
+    // range at the same start line is replaced.
+    void addFoldRange(FoldRangePtr range);
 
     // --- Selection, caret and highlight painting (rects in box coordinates
     // as the last paint filled them, for checks) ---
@@ -269,14 +262,97 @@ public:
     // --- Pointer input ---
     void handleEvent(const QMouseEvent& event);
     void onExit();
-    qint64 _getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
-    qint64 _textOffsetAtCurrentPointer();
-    void _selectWordAtOffset(qint64 offset);
-    bool _isOffsetOverWord(qint64 offset);
-    std::pair<qint64, qint64> _offsetToLineChar(qint64 offset);
+
+    // The test seam: the internals the render checks read and drive.
+    class Testing;
+
+private:
+    void paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
+    double getWrappedLineHeight(qint64 line);
+    double estimateWrappedHeight(qint64 count);
+    qint64 findVisibleLineByYPosition(double y);
+    qint64 firstVisibleLineAtY(bool foldsActive, double y);
+    double getLineWidth(qint64 line);
+    ScrivelParagraphPtr buildHighlightedParagraph(qint64 line, const QString& text, double width) const;
+    void ensureFoldedLineCacheValid();
+    bool isLineFolded(qint64 line);
+    void markFoldedLinesDirty();
+    void rebuildLayoutMap();
+    void updateLayoutMapLine(qint64 line);
+    CaretInfo getCaretInfo();
+    CaretInfo getCaretInfoAtOffset(qint64 offset);
+    void ensureCaretVisible();
+    double effectiveHScroll() const { return hScroll(); }
+    void updateImeGeometry();
+    void scrollToLine(qint64 line);
+    double lineFlashAlpha() const;
+    static int measureLeadingIndentColumns(const QString& text);
+    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
+    qint64 textOffsetAtCurrentPointer();
+    void selectWordAtOffset(qint64 offset);
+    bool isOffsetOverWord(qint64 offset);
+    std::pair<qint64, qint64> offsetToLineChar(qint64 offset);
     QPointF contentPointFor(QPointF local) const;
 
-    // --- Fields shared with the painting and input layers ---
+    void onControllerChange();
+    void textChangePath();
+    void deferLayout(qint64 delta);
+    void scheduleCaretSyncAfterLayout();
+    void scheduleAppearanceUpdate();
+    void revealCaret();
+    void shiftFoldRanges(qint64 changeLine, qint64 delta);
+    void rebuildFoldedLineCache();
+    qint64 hiddenLinesBelow(qint64 line);
+    void pruneViewportCaches(qint64 firstLine, qint64 lastLine);
+    void scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine);
+    void clearLineCaches();
+    void clearFromLine(qint64 line);
+    void markNeedsLayout();
+    void markNeedsPaint();
+    void markNeedsPaintLine(qint64 line);
+    void onCaretBlinkTick();
+    double textAreaWidth() const;
+    double scrollY() const;
+    double viewportHeight() const;
+    double hScroll() const;
+    QColor backgroundColor() const;
+    QColor textColor() const;
+    // The text style's colour, else the theme's "root" one, else fallback.
+    QColor textColorOr(QColor fallback) const;
+    ScrivelParagraph::Style paragraphStyle() const;
+    ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
+    void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
+    void paintLayer(int row);
+    void paintCarets(QPainter& painter, QPointF offset);
+    void drawGutter(QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom);
+    void drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
+    void drawSearchHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void updateSelectionHandleRects(QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine,
+        bool foldsActive);
+    void drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
+    double lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive);
+    double textLeftOnScreen(QPointF offset) const;
+    ScrivelParagraphPtr cachedParagraph(qint64 line);
+    ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
+    double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
+    void applyScrollToLine(qint64 line);
+    void startLineFlash(qint64 line);
+    void syncPopupAnchorsOnScroll(bool vertical);
+    void scheduleHoverPopupPositionSync();
+    void syncHoverPopupPositionFromScroll();
+    void setHoverNotifierDeferred(std::optional<HoverAnchor> value);
+    void deferAfterPointerDispatch(std::function<void()> action);
+    void handleHover(QPointF local, qint64 offset);
+    void handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset);
+    void handleContextPress(QPointF local, qint64 offset);
+    void handleRelease(QPointF local);
+    void closePressPopups();
+    qint64 lineAtContentY(double y);
+    QString documentTextForWords();
+
+    // Shared by the layout, painting and input parts (code_area_*.cpp).
     double m_lineHeight = ScrivelParagraph::defaultLineHeight;
     double m_wrapWidth = std::numeric_limits<double>::infinity();
     double m_maxLineWidth = 0;
@@ -348,65 +424,6 @@ public:
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
     LayoutMap m_layoutMap;
 
-private:
-    void _onControllerChange();
-    void textChangePath();
-    void _deferLayout(qint64 delta);
-    void scheduleCaretSyncAfterLayout();
-    void scheduleAppearanceUpdate();
-    void revealCaret();
-    void shiftFoldRanges(qint64 changeLine, qint64 delta);
-    void _rebuildFoldedLineCache();
-    qint64 hiddenLinesBelow(qint64 line);
-    void _pruneViewportCaches(qint64 firstLine, qint64 lastLine);
-    void _scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine);
-    void clearLineCaches();
-    void clearFromLine(qint64 line);
-    void markNeedsLayout();
-    void markNeedsPaint();
-    void markNeedsPaintLine(qint64 line);
-    void onCaretBlinkTick();
-    double textAreaWidth() const;
-    double scrollY() const;
-    double viewportHeight() const;
-    double hScroll() const;
-    QColor backgroundColor() const;
-    QColor textColor() const;
-    // The text style's colour, else the theme's "root" one, else fallback.
-    QColor textColorOr(QColor fallback) const;
-    ScrivelParagraph::Style paragraphStyle() const;
-    ScrivelParagraphPtr paragraphForLine(qint64 line, double layoutWidth, bool* built);
-    void paintSourceLines(QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive);
-    void paintLayer(int row);
-    void paintCarets(QPainter& painter, QPointF offset);
-    void _drawGutter(QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom);
-    void _drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
-    void _drawSearchHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void _drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void _drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void _updateSelectionHandleRects(QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine,
-        bool foldsActive);
-    void _drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
-    double lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive);
-    double textLeftOnScreen(QPointF offset) const;
-    ScrivelParagraphPtr cachedParagraph(qint64 line);
-    ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
-    double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
-    void applyScrollToLine(qint64 line);
-    void startLineFlash(qint64 line);
-    void syncPopupAnchorsOnScroll(bool vertical);
-    void _scheduleHoverPopupPositionSync();
-    void _syncHoverPopupPositionFromScroll();
-    void _setHoverNotifierDeferred(std::optional<HoverAnchor> value);
-    void _deferAfterPointerDispatch(std::function<void()> action);
-    void handleHover(QPointF local, qint64 offset);
-    void handlePrimaryPress(const QMouseEvent& event, QPointF local, qint64 offset);
-    void handleContextPress(QPointF local, qint64 offset);
-    void handleRelease(QPointF local);
-    void closePressPopups();
-    qint64 lineAtContentY(double y);
-    QString documentTextForWords();
-
     QPointer<ScrivelController> m_controller;
     QPointer<ScrivelScrollController> m_vscroll;
     QPointer<ScrivelScrollController> m_hscroll;
@@ -456,4 +473,33 @@ private:
     QList<QRectF> m_lastSelectionRects;
     QList<QRectF> m_lastSearchRects;
     QList<QRectF> m_lastCaretRects;
+};
+
+// Reaches the render box's internals for the render checks and the render
+// benchmark; production code goes through the public interface.
+class CodeFieldRenderer::Testing {
+public:
+    explicit Testing(CodeFieldRenderer& renderer) : m_renderer(renderer) {}
+
+    FoldingMap& foldRanges() { return m_renderer.m_foldRanges; }
+    void markFoldedLinesDirty() { m_renderer.markFoldedLinesDirty(); }
+    bool isLineFolded(qint64 line) { return m_renderer.isLineFolded(line); }
+    qint64 findVisibleLineByYPosition(double y) { return m_renderer.findVisibleLineByYPosition(y); }
+    double getWrappedLineHeight(qint64 line) { return m_renderer.getWrappedLineHeight(line); }
+    CaretInfo getCaretInfo() { return m_renderer.getCaretInfo(); }
+    CaretInfo getCaretInfoAtOffset(qint64 offset) { return m_renderer.getCaretInfoAtOffset(offset); }
+    qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false)
+    {
+        return m_renderer.getTextOffsetFromPosition(contentPoint, snapToGlyphUnderX);
+    }
+    double lineFlashAlpha() const { return m_renderer.lineFlashAlpha(); }
+    bool layoutDeferred() const { return m_renderer.m_layoutDeferred; }
+    bool cachedContentHeightExact() const { return m_renderer.m_cachedContentHeightExact; }
+    const std::optional<qint64>& flashLine() const { return m_renderer.m_flashLine; }
+    const QMap<qint64, QRectF>& codeActionIconRects() const { return m_renderer.m_codeActionIconRects; }
+    const QHash<qint64, double>& lineHeightCache() const { return m_renderer.m_lineHeightCache; }
+    const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
+
+private:
+    CodeFieldRenderer& m_renderer;
 };

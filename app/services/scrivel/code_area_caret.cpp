@@ -32,7 +32,7 @@ ScrivelParagraphPtr CodeFieldRenderer::paragraphForCaret(qint64 line, const QStr
         if (auto cached = m_paragraphCache.value(line))
             return cached;
     }
-    return _buildHighlightedParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
+    return buildHighlightedParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
 }
 
 // The right edge of the last box before the column (on the row that holds
@@ -51,7 +51,7 @@ double CodeFieldRenderer::caretXForColumn(const ScrivelParagraph& paragraph, int
     return box.right();
 }
 
-CaretInfo CodeFieldRenderer::_getCaretInfo()
+CaretInfo CodeFieldRenderer::getCaretInfo()
 {
     ScrivelController& c = *m_controller;
     const qint64 extent = c.selection().extentOffset;
@@ -60,7 +60,7 @@ CaretInfo CodeFieldRenderer::_getCaretInfo()
         m_caretInfoCache.insert(extent, empty);
         return empty;
     }
-    _ensureFoldedLineCacheValid();
+    ensureFoldedLineCacheValid();
     if (extent != m_caretLineCacheOffset) {
         m_caretLineCacheLine = c.getLineAtOffset(extent);
         m_caretLineCacheLineStart = c.getLineStartOffset(m_caretLineCacheLine);
@@ -71,7 +71,7 @@ CaretInfo CodeFieldRenderer::_getCaretInfo()
         return *cached;
     const qint64 line = m_caretLineCacheLine;
     const qint64 lineStart = m_caretLineCacheLineStart;
-    const double y = _getLineYOffset(line, _hasActiveFolds());
+    const double y = getLineYOffset(line, hasActiveFolds());
     const QString text = c.getLineText(line);
     const auto paragraph = paragraphForCaret(line, text);
     const int length = int(text.size());
@@ -93,7 +93,7 @@ CaretInfo CodeFieldRenderer::_getCaretInfo()
     return info;
 }
 
-CaretInfo CodeFieldRenderer::_getCaretInfoAtOffset(qint64 offset)
+CaretInfo CodeFieldRenderer::getCaretInfoAtOffset(qint64 offset)
 {
     const auto cached = m_caretInfoCache.constFind(offset);
     if (cached != m_caretInfoCache.constEnd())
@@ -103,7 +103,7 @@ CaretInfo CodeFieldRenderer::_getCaretInfoAtOffset(qint64 offset)
         return CaretInfo{0, m_lineHeight, 0, QPointF()};
     const qint64 line = c.getLineAtOffset(offset);
     const qint64 lineStart = c.getLineStartOffset(line);
-    const double y = _getLineYOffset(line, _hasActiveFolds());
+    const double y = getLineYOffset(line, hasActiveFolds());
     const QString text = c.getLineText(line);
     const int column = int(
         std::clamp<qint64>(ScrivelController::scalarToUtf16Offset(text, offset - lineStart), 0, text.size()));
@@ -116,7 +116,7 @@ CaretInfo CodeFieldRenderer::_getCaretInfoAtOffset(qint64 offset)
     return info;
 }
 
-void CodeFieldRenderer::_ensureCaretVisible()
+void CodeFieldRenderer::ensureCaretVisible()
 {
     ScrivelController& c = *m_controller;
     const bool suppressed = c.revealCaretImmediately;
@@ -129,7 +129,7 @@ void CodeFieldRenderer::_ensureCaretVisible()
     ScrivelScrollPosition* horizontal = m_hscroll->firstPosition();
     if (!vertical || !horizontal)
         return;
-    const CaretInfo caret = _getCaretInfo();
+    const CaretInfo caret = getCaretInfo();
     const double cx = caret.offset.x() + gutterColumnWidth + paddingLeft;
     const double cy = caret.offset.y();
     const double v = vertical->pixels();
@@ -150,13 +150,19 @@ void CodeFieldRenderer::_ensureCaretVisible()
         horizontal->jumpTo(std::clamp(cx + caretWidth - viewH, 0.0, horizontal->maxScrollExtent()));
 }
 
-void CodeFieldRenderer::_updateImeGeometry()
+void CodeFieldRenderer::forgetImeGeometry()
+{
+    m_lastImeCaretRect.reset();
+    m_lastImeComposingRect.reset();
+}
+
+void CodeFieldRenderer::updateImeGeometry()
 {
     if (!m_controller || !imeConnectionActive || !imeConnectionActive() || !sendImeGeometry)
         return;
     if (!m_vscroll || !m_hscroll || !m_vscroll->firstPosition() || !m_hscroll->firstPosition())
         return;
-    const CaretInfo caret = _getCaretInfo();
+    const CaretInfo caret = getCaretInfo();
     const bool composing = m_controller->hasActiveComposition();
     const double top = caret.offset.y() - scrivPixels(*m_vscroll);
     const double h = m_lineWrap ? 0 : scrivPixels(*m_hscroll);
@@ -173,13 +179,13 @@ void CodeFieldRenderer::_updateImeGeometry()
     sendImeGeometry(m_size, caretRect, composingRect);
 }
 
-double CodeFieldRenderer::_lineFlashAlpha() const
+double CodeFieldRenderer::lineFlashAlpha() const
 {
     const double t = m_lineHighlight->value();
     return 0.55 * (1.0 - ScrivelAnimation::easeOut().valueForProgress(t));
 }
 
-void CodeFieldRenderer::_scrollToLine(qint64 line)
+void CodeFieldRenderer::scrollToLine(qint64 line)
 {
     ScrivelController& c = *m_controller;
     if (line < 0 || line >= c.lineCount())
@@ -208,9 +214,9 @@ void CodeFieldRenderer::_scrollToLine(qint64 line)
             all[start] = range;
     }
     c.setFoldings(std::move(all));
-    c._rebuildFoldSortedCache();
-    _rebuildLayoutMap();
-    _markFoldedLinesDirty();
+    c.rebuildFoldSortedCache();
+    rebuildLayoutMap();
+    markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
     m_hasCachedContentHeight = false;
     markNeedsLayout();
@@ -228,8 +234,8 @@ void CodeFieldRenderer::applyScrollToLine(qint64 line)
     if ((c.viewportHold && !skip) || !m_vscroll || !m_vscroll->firstPosition())
         return;
     ScrivelScrollPosition* position = m_vscroll->firstPosition();
-    const double y = _getLineYOffset(line, _hasActiveFolds());
-    const double h = m_lineWrap ? _getWrappedLineHeight(line) : m_lineHeight;
+    const double y = getLineYOffset(line, hasActiveFolds());
+    const double h = m_lineWrap ? getWrappedLineHeight(line) : m_lineHeight;
     double usable = std::max(0.0, position->viewportDimension());
     if (usable <= 0)
         usable = position->viewportDimension();
@@ -275,13 +281,13 @@ void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
     // caret's line top can take every line above it).
     if (completionOpen || actionAnchor) {
         if (vertical) {
-            const double y = _getCaretInfo().offset.y() - scrollY();
+            const double y = getCaretInfo().offset.y() - scrollY();
             if (completionOpen && caretAnchor.y() >= 0)
                 n.caretOffsetNotifier.setValue(QPointF(caretAnchor.x(), y));
             if (actionAnchor)
                 n.codeActionPopupOffsetNotifier.setValue(QPointF(actionAnchor->x(), y));
         } else {
-            const double x = _getCaretInfo().offset.x() + gutterColumnWidth + paddingLeft - hScroll();
+            const double x = getCaretInfo().offset.x() + gutterColumnWidth + paddingLeft - hScroll();
             if (completionOpen && caretAnchor.x() >= 0)
                 n.caretOffsetNotifier.setValue(QPointF(x, caretAnchor.y()));
             if (actionAnchor)
@@ -290,11 +296,11 @@ void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
     }
     // Without a hover popup the sync would find nothing to move.
     if (n.hoverNotifier.value())
-        _scheduleHoverPopupPositionSync();
+        scheduleHoverPopupPositionSync();
     markNeedsPaint();
 }
 
-void CodeFieldRenderer::_scheduleHoverPopupPositionSync()
+void CodeFieldRenderer::scheduleHoverPopupPositionSync()
 {
     if (m_hoverPopupSyncScheduled)
         return;
@@ -305,17 +311,17 @@ void CodeFieldRenderer::_scheduleHoverPopupPositionSync()
             return;
         self->m_hoverPopupSyncScheduled = false;
         if (self->m_attached && self->notifiers->hoverNotifier.value())
-            self->_syncHoverPopupPositionFromScroll();
+            self->syncHoverPopupPositionFromScroll();
     });
 }
 
-void CodeFieldRenderer::_syncHoverPopupPositionFromScroll()
+void CodeFieldRenderer::syncHoverPopupPositionFromScroll()
 {
     const auto hover = notifiers->hoverNotifier.value();
     if (!hover || !m_controller)
         return;
     const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_controller->lineCount() - 1));
-    const double y = _getLineYOffset(line, _hasActiveFolds());
+    const double y = getLineYOffset(line, hasActiveFolds());
     const QString text = m_controller->getLineText(line);
     double x = 0;
     if (hover->character >= 1 && hover->character <= text.size()) {
@@ -364,8 +370,8 @@ qint64 CodeFieldRenderer::lineAtContentY(double y)
     const qint64 count = m_controller->lineCount();
     if (count == 0)
         return 0;
-    if (_hasActiveFolds() || m_lineWrap)
-        return _findVisibleLineByYPosition(y);
+    if (hasActiveFolds() || m_lineWrap)
+        return findVisibleLineByYPosition(y);
     return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
 }
 

@@ -35,7 +35,7 @@ QString glyphText(char32_t codePoint)
 
 } // namespace
 
-int CodeFieldRenderer::_measureLeadingIndentColumns(const QString& text)
+int CodeFieldRenderer::measureLeadingIndentColumns(const QString& text)
 {
     int columns = 0;
     for (QChar c : text) {
@@ -46,7 +46,7 @@ int CodeFieldRenderer::_measureLeadingIndentColumns(const QString& text)
     return columns;
 }
 
-void CodeFieldRenderer::_drawGutter(
+void CodeFieldRenderer::drawGutter(
     QPainter& painter, QPointF offset, qint64 lineCount, double scrollY, double viewportBottom)
 {
     ScrivelController& c = *m_controller;
@@ -111,14 +111,14 @@ void CodeFieldRenderer::_drawGutter(
     const QFont foldFont = iconFont(fontSize);
     const QFontMetricsF foldMetrics(foldFont);
 
-    const bool folds = _hasActiveFolds();
-    const qint64 first = std::clamp<qint64>(_findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
-    double y = _getLineYOffset(first, folds);
+    const bool folds = hasActiveFolds();
+    const qint64 first = std::clamp<qint64>(findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
+    double y = getLineYOffset(first, folds);
     painter.save();
     for (qint64 line = first; line < lineCount; ++line) {
-        if (folds && _isLineFolded(line))
+        if (folds && isLineFolded(line))
             continue;
-        const double height = m_lineWrap ? _getWrappedLineHeight(line) : m_lineHeight;
+        const double height = m_lineWrap ? getWrappedLineHeight(line) : m_lineHeight;
         if (y > viewportBottom)
             break;
         const double screenTop = offset.y() + y - scrollY;
@@ -163,7 +163,7 @@ void CodeFieldRenderer::_drawGutter(
                     const QString bulb = glyphText(lightBulb);
                     const double glyphWidth = bulbMetrics.horizontalAdvance(bulb);
                     const double glyphHeight = bulbMetrics.height();
-                    const bool indented = _measureLeadingIndentColumns(c.getLineText(line)) > 0;
+                    const bool indented = measureLeadingIndentColumns(c.getLineText(line)) > 0;
                     const double iconLeft = indented ? textLeftOnScreen(offset) + 4 : offset.x() + 4;
                     const QRectF rect(iconLeft, lineTop + (m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
                     m_codeActionIconRects.insert(line, rect);
@@ -176,7 +176,7 @@ void CodeFieldRenderer::_drawGutter(
             if (m_enableFolding) {
                 const auto range = m_foldRanges.find(line);
                 if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
-                    _drawFoldIcon(painter, offset, range->second->isFolded, color, fontSize, y - scrollY);
+                    drawFoldIcon(painter, offset, range->second->isFolded, color, fontSize, y - scrollY);
             }
         }
         y += height;
@@ -195,7 +195,7 @@ void CodeFieldRenderer::_drawGutter(
     Q_UNUSED(numberMetrics);
 }
 
-void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y)
+void CodeFieldRenderer::drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y)
 {
     const QFont font = iconFont(fontSize);
     const QFontMetricsF metrics(font);
@@ -211,7 +211,15 @@ void CodeFieldRenderer::_drawFoldIcon(QPainter& painter, QPointF offset, bool fo
     m_lastFoldIcons.insert(line, folded);
 }
 
-void CodeFieldRenderer::_toggleFold(qint64 line)
+void CodeFieldRenderer::addFoldRange(FoldRangePtr range)
+{
+    if (!range)
+        return;
+    m_foldRanges[range->startLine] = std::move(range);
+    markFoldedLinesDirty();
+}
+
+void CodeFieldRenderer::toggleFold(qint64 line)
 {
     const auto found = m_foldRanges.find(line);
     if (found == m_foldRanges.end() || !found->second || found->second->startLine >= found->second->endLine)
@@ -224,9 +232,9 @@ void CodeFieldRenderer::_toggleFold(qint64 line)
             folded[start] = candidate;
     }
     m_controller->setFoldings(std::move(folded));
-    m_controller->_rebuildFoldSortedCache();
-    _rebuildLayoutMap();
-    _markFoldedLinesDirty();
+    m_controller->rebuildFoldSortedCache();
+    rebuildLayoutMap();
+    markFoldedLinesDirty();
     m_caretInfoCache.clear();
     m_hasCachedContentHeight = false;
     markNeedsLayout();

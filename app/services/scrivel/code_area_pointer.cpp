@@ -28,13 +28,13 @@ QPointF CodeFieldRenderer::contentPointFor(QPointF local) const
     return QPointF(local.x() - gutterColumnWidth - paddingLeft + hScroll(), local.y() + scrollY());
 }
 
-qint64 CodeFieldRenderer::_getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
+qint64 CodeFieldRenderer::getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
 {
     ScrivelController& c = *m_controller;
     const qint64 count = c.lineCount();
     if (count == 0)
         return 0;
-    const qint64 line = _findVisibleLineByYPosition(point.y());
+    const qint64 line = findVisibleLineByYPosition(point.y());
     auto cachedText = m_lineTextCache.constFind(line);
     if (cachedText == m_lineTextCache.constEnd()) {
         cachedText = m_lineTextCache.insert(line, c.getLineText(line));
@@ -43,7 +43,7 @@ qint64 CodeFieldRenderer::_getTextOffsetFromPosition(QPointF point, bool snapToG
     const QString text = *cachedText;
     const auto paragraph = cachedParagraph(line);
     const double x = point.x();
-    const double y = std::clamp(point.y() - _getLineYOffset(line, _hasActiveFolds()), 0.0, paragraph->height());
+    const double y = std::clamp(point.y() - getLineYOffset(line, hasActiveFolds()), 0.0, paragraph->height());
     int p = std::clamp(paragraph->getPositionForOffset(QPointF(x, y)), 0, int(text.size()));
     if (snapToGlyphUnderX && p > 0) {
         const int glyphStart = ScrivelCaretHitHelper::lastUtf16Start(QStringView(text).first(p));
@@ -60,9 +60,9 @@ qint64 CodeFieldRenderer::_getTextOffsetFromPosition(QPointF point, bool snapToG
     return std::clamp<qint64>(c.getLineStartOffset(line) + column, 0, c.length());
 }
 
-qint64 CodeFieldRenderer::_textOffsetAtCurrentPointer()
+qint64 CodeFieldRenderer::textOffsetAtCurrentPointer()
 {
-    return _getTextOffsetFromPosition(contentPointFor(m_lastPointerPosition));
+    return getTextOffsetFromPosition(contentPointFor(m_lastPointerPosition));
 }
 
 QString CodeFieldRenderer::documentTextForWords()
@@ -70,7 +70,7 @@ QString CodeFieldRenderer::documentTextForWords()
     return m_controller->text();
 }
 
-void CodeFieldRenderer::_selectWordAtOffset(qint64 offset)
+void CodeFieldRenderer::selectWordAtOffset(qint64 offset)
 {
     ScrivelController& c = *m_controller;
     const auto range = ScrivelPointerSelectHelper::wordSelectionRange(
@@ -82,7 +82,7 @@ void CodeFieldRenderer::_selectWordAtOffset(qint64 offset)
     markNeedsPaint();
 }
 
-bool CodeFieldRenderer::_isOffsetOverWord(qint64 offset)
+bool CodeFieldRenderer::isOffsetOverWord(qint64 offset)
 {
     ScrivelController& c = *m_controller;
     if (offset < 0 || offset >= c.length())
@@ -97,7 +97,7 @@ bool CodeFieldRenderer::_isOffsetOverWord(qint64 offset)
     return ScrivelPointerSelectHelper::isEditorWordCharacter(ch);
 }
 
-std::pair<qint64, qint64> CodeFieldRenderer::_offsetToLineChar(qint64 offset)
+std::pair<qint64, qint64> CodeFieldRenderer::offsetToLineChar(qint64 offset)
 {
     ScrivelController& c = *m_controller;
     if (offset < 0)
@@ -110,7 +110,7 @@ std::pair<qint64, qint64> CodeFieldRenderer::_offsetToLineChar(qint64 offset)
     return {line, offset - c.getLineStartOffset(line)};
 }
 
-void CodeFieldRenderer::_deferAfterPointerDispatch(std::function<void()> action)
+void CodeFieldRenderer::deferAfterPointerDispatch(std::function<void()> action)
 {
     QPointer<CodeFieldRenderer> self(this);
     FrameScheduler::instance().addPostFrameCallback([self, action = std::move(action)] {
@@ -119,12 +119,12 @@ void CodeFieldRenderer::_deferAfterPointerDispatch(std::function<void()> action)
     });
 }
 
-void CodeFieldRenderer::_setHoverNotifierDeferred(std::optional<HoverAnchor> value)
+void CodeFieldRenderer::setHoverNotifierDeferred(std::optional<HoverAnchor> value)
 {
     if (notifiers->hoverNotifier.value() == value)
         return;
     auto shared = notifiers;
-    _deferAfterPointerDispatch([shared, value] {
+    deferAfterPointerDispatch([shared, value] {
         if (shared->hoverNotifier.value() != value)
             shared->hoverNotifier.setValue(value);
     });
@@ -141,7 +141,7 @@ void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
         return;
     const QPointF local = event.position();
     m_lastPointerPosition = local;
-    const qint64 offset = _getTextOffsetFromPosition(contentPointFor(local));
+    const qint64 offset = getTextOffsetFromPosition(contentPointFor(local));
     switch (event.type()) {
     case QEvent::MouseMove:
         if (event.buttons() == Qt::NoButton) {
@@ -181,29 +181,29 @@ void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
     ScrivelEditorNotifiers& n = *notifiers;
     if (n.isHoveringPopup.value())
         return;
-    const auto [line, character] = _offsetToLineChar(offset);
-    const bool overWord = _isOffsetOverWord(offset);
+    const auto [line, character] = offsetToLineChar(offset);
+    const bool overWord = isOffsetOverWord(offset);
     if (const auto shown = n.hoverNotifier.value()) {
         if (shown->line == line && shown->character == character && overWord) {
-            _setHoverNotifierDeferred(HoverAnchor{local, line, character});
+            setHoverNotifierDeferred(HoverAnchor{local, line, character});
             return;
         }
         if (!overWord) {
             m_hoverTimer->stop();
-            _setHoverNotifierDeferred(std::nullopt);
+            setHoverNotifierDeferred(std::nullopt);
             return;
         }
     }
     if (!overWord) {
         m_hoverTimer->stop();
-        _setHoverNotifierDeferred(std::nullopt);
+        setHoverNotifierDeferred(std::nullopt);
         return;
     }
     QPointer<CodeFieldRenderer> self(this);
     const HoverAnchor anchor{local, line, character};
     m_hoverTimer->start(std::chrono::milliseconds(hoverDelayMs), false, [self, anchor] {
         if (self)
-            self->_setHoverNotifierDeferred(anchor);
+            self->setHoverNotifierDeferred(anchor);
     });
 }
 
@@ -244,10 +244,10 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
     if (local.x() < gutterColumnWidth && m_enableFolding) {
         const double contentY = local.y() + scrollY();
         if (contentY >= 0) {
-            const qint64 line = _findVisibleLineByYPosition(contentY);
+            const qint64 line = findVisibleLineByYPosition(contentY);
             const auto range = m_foldRanges.find(line);
             if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
-                _toggleFold(line);
+                toggleFold(line);
         }
         return;
     }
@@ -255,7 +255,7 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
     if (requestFocus)
         requestFocus();
     m_pointerDownPosition = local;
-    const qint64 snapped = _getTextOffsetFromPosition(contentPointFor(local), true);
+    const qint64 snapped = getTextOffsetFromPosition(contentPointFor(local), true);
     const qint64 nowUs = AppClock::instance().monotonicMs() * 1000;
     // Only a press at least 32 px from the previous one needs the word test,
     // which reads the document text.
@@ -268,7 +268,7 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
     m_lastClickOffset = snapped;
     m_lastDownWasDoubleClick = doubleClick;
     if (doubleClick) {
-        _selectWordAtOffset(snapped);
+        selectWordAtOffset(snapped);
         m_dragAnchorOffset.reset();
         return;
     }

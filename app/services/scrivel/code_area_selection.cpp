@@ -29,7 +29,7 @@ double CodeFieldRenderer::textLeftOnScreen(QPointF offset) const
 
 double CodeFieldRenderer::lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive)
 {
-    return offset.y() + _getLineYOffset(line, foldsActive) - scrollY();
+    return offset.y() + getLineYOffset(line, foldsActive) - scrollY();
 }
 
 ScrivelParagraphPtr CodeFieldRenderer::cachedParagraph(qint64 line)
@@ -38,7 +38,7 @@ ScrivelParagraphPtr CodeFieldRenderer::cachedParagraph(qint64 line)
     return paragraphForLine(line, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded, &built);
 }
 
-void CodeFieldRenderer::_drawSearchHighlights(
+void CodeFieldRenderer::drawSearchHighlights(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     ScrivelController& c = *m_controller;
@@ -50,7 +50,7 @@ void CodeFieldRenderer::_drawSearchHighlights(
             continue;
         const QColor fill = QColor::fromRgba(highlight.isCurrent ? 0xFF01A2FFu : 0xA348D7FFu);
         for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
-            if (foldsActive && _isLineFolded(line))
+            if (foldsActive && isLineFolded(line))
                 continue;
             const QString text = c.getLineText(line);
             const qint64 length = ScalarOffsets::scalarLength(text);
@@ -70,27 +70,27 @@ void CodeFieldRenderer::_drawSearchHighlights(
     }
 }
 
-void CodeFieldRenderer::_drawLineHighlight(
+void CodeFieldRenderer::drawLineHighlight(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     if (!m_flashLine || *m_flashLine < firstLine || *m_flashLine > lastLine)
         return;
-    if (foldsActive && _isLineFolded(*m_flashLine))
+    if (foldsActive && isLineFolded(*m_flashLine))
         return;
-    const double alpha = _lineFlashAlpha();
+    const double alpha = lineFlashAlpha();
     if (alpha <= 0) {
         m_flashLine.reset();
         return;
     }
     QColor color = textColorOr(QColor::fromRgba(0xFFFFEB3Bu));
     color.setAlphaF(float(alpha));
-    const double height = m_lineWrap ? _getWrappedLineHeight(*m_flashLine) : m_lineHeight;
+    const double height = m_lineWrap ? getWrappedLineHeight(*m_flashLine) : m_lineHeight;
     painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *m_flashLine, foldsActive),
                          textAreaWidth(), height),
         color);
 }
 
-void CodeFieldRenderer::_drawSelection(
+void CodeFieldRenderer::drawSelection(
     QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
 {
     ScrivelController& c = *m_controller;
@@ -106,7 +106,7 @@ void CodeFieldRenderer::_drawSelection(
         return;
     const double textLeft = textLeftOnScreen(offset);
     for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
-        if (foldsActive && _isLineFolded(line))
+        if (foldsActive && isLineFolded(line))
             continue;
         const QString text = c.getLineText(line);
         const qint64 length = ScalarOffsets::scalarLength(text);
@@ -130,10 +130,10 @@ void CodeFieldRenderer::_drawSelection(
             m_lastSelectionRects.append(rect);
         }
     }
-    _updateSelectionHandleRects(offset, start, end, startLine, endLine, foldsActive);
+    updateSelectionHandleRects(offset, start, end, startLine, endLine, foldsActive);
 }
 
-void CodeFieldRenderer::_updateSelectionHandleRects(
+void CodeFieldRenderer::updateSelectionHandleRects(
     QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine, bool foldsActive)
 {
     ScrivelController& c = *m_controller;
@@ -163,7 +163,7 @@ void CodeFieldRenderer::_updateSelectionHandleRects(
     m_endHandleRect = square(end, endLine, 1);
 }
 
-void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive)
+void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive)
 {
     m_imeCompositionCaretDx = 0;
     m_imeCompositionWidth = 0;
@@ -172,7 +172,7 @@ void CodeFieldRenderer::_drawImeComposition(QPainter& painter, QPointF offset, b
         return;
     const ImeComposition& composition = *c.composition;
     const qint64 line = c.getLineAtOffset(composition.offset);
-    if (foldsActive && _isLineFolded(line))
+    if (foldsActive && isLineFolded(line))
         return;
     const double lineTop = lineTopOnScreen(offset, line, foldsActive);
     if (lineTop + m_lineHeight < offset.y() || lineTop > offset.y() + viewportHeight())
@@ -246,12 +246,12 @@ void CodeFieldRenderer::paintCarets(QPainter& painter, QPointF offset)
         painter.fillRect(rect, color);
         m_lastCaretRects.append(rect);
     };
-    draw(_getCaretInfo());
+    draw(getCaretInfo());
     const qint64 count = c.lineCount();
     const qint64 length = c.length();
     for (const MultiCursor& cursor : c.multiCursors()) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, std::max<qint64>(0, count - 1));
         const qint64 at = std::clamp<qint64>(c.getLineStartOffset(line) + cursor.character, 0, length);
-        draw(_getCaretInfoAtOffset(at));
+        draw(getCaretInfoAtOffset(at));
     }
 }

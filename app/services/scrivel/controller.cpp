@@ -12,7 +12,7 @@
 ScrivelController::ScrivelController() : rope(QString())
 {
     // The change watcher is the first listener, ahead of every other one.
-    connect(this, &ScrivelController::changed, this, &ScrivelController::_highlightListener);
+    connect(this, &ScrivelController::changed, this, &ScrivelController::highlightListener);
 }
 
 ScrivelController::~ScrivelController()
@@ -63,12 +63,12 @@ void ScrivelController::setText(const QString& text)
     ++documentVersion;
     const qint64 length = rope.length();
     const TextSelection caret = TextSelection::collapsed(length);
-    _setSelection(caret);
+    storeSelection(caret);
     lastSentSelection = caret;
     projectionDirty = true;
     dirtyRange = TextRange{0, length};
     activelyEditing = false;
-    _scheduleLspFullSync();
+    scheduleLspFullSync();
     notifyListeners();
 }
 
@@ -142,7 +142,7 @@ qint64 ScrivelController::bufferCursorColumn() const
 {
     if (!hasDirtyBuffer())
         return 0;
-    return _selection().extentOffset - bufferStartOffset;
+    return selection().extentOffset - bufferStartOffset;
 }
 
 qint64 ScrivelController::scalarToUtf16Offset(QStringView text, qint64 scalarOffset)
@@ -162,7 +162,7 @@ qint64 ScrivelController::scalarToStringIndex(QStringView text, qint64 count)
 
 // --- Selection ---
 
-TextSelection ScrivelController::_selection() const
+TextSelection ScrivelController::selection() const
 {
     if (hasDirtyBuffer())
         return m_cachedSelection;
@@ -174,7 +174,7 @@ TextSelection ScrivelController::_selection() const
     return m_cachedSelection;
 }
 
-void ScrivelController::_setSelection(const TextSelection& selection)
+void ScrivelController::storeSelection(const TextSelection& selection)
 {
     // The rope cannot hold a negative offset; such a value is taken as 0.
     TextSelection stored = selection;
@@ -187,20 +187,20 @@ void ScrivelController::_setSelection(const TextSelection& selection)
 
 void ScrivelController::applySelection(TextSelection selection, bool clamp, bool immediately, bool publicSetter)
 {
-    if (selection == _selection())
+    if (selection == this->selection())
         return;
     const bool composing = hasActiveComposition();
     if (composing)
-        _commitCompositionAndRemapSelection(selection);
+        commitCompositionAndRemapSelection(selection);
     preCompositionSelection.reset();
     if (!(composing && publicSetter))
-        _flushBuffer();
+        flushBuffer();
     if (clamp) {
         const qint64 end = length();
         selection.baseOffset = std::clamp<qint64>(selection.baseOffset, 0, end);
         selection.extentOffset = std::clamp<qint64>(selection.extentOffset, 0, end);
     }
-    _setSelection(selection);
+    storeSelection(selection);
     selectionChanged = true;
     activelyEditing = false;
     projectionDirty = true;
@@ -209,7 +209,7 @@ void ScrivelController::applySelection(TextSelection selection, bool clamp, bool
     if (immediately)
         revealCaretImmediately = true;
     if (!(composing && publicSetter))
-        _syncToConnection();
+        syncToConnection();
     notifyListeners();
 }
 
@@ -250,7 +250,7 @@ void ScrivelController::setOpenedFile(const QString& path)
     openedFilePath = path;
     setText(QString::fromUtf8(bytes));
     if (newPath)
-        _openDocumentInLsp();
+        openDocumentInLsp();
 }
 
 void ScrivelController::bindOpenedFile(const QString& path)

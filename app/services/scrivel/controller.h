@@ -114,9 +114,7 @@ public:
     static qint64 scalarToStringIndex(QStringView text, qint64 count);
 
     // --- Selection ---
-    TextSelection selection() const { return _selection(); }
-    TextSelection _selection() const;
-    void _setSelection(const TextSelection& selection);
+    TextSelection selection() const;
     void setSelection(const TextSelection& selection);
     void setSelectionSilently(const TextSelection& selection);
     void setSelectionImmediately(const TextSelection& selection);
@@ -146,19 +144,14 @@ public:
     void dispose();
 
     // --- Typing buffer (controller_buffer.cpp) ---
-    void _initBuffer(qint64 line);
-    void _scheduleFlush();
-    void _flushBuffer();
     bool hasDirtyBuffer() const { return bufferLineIndex.has_value() && bufferDirty; }
-    void _markActiveEditing();
 
     // --- Edit commands (controller_edit.cpp) ---
     void replaceRange(qint64 start, qint64 end, const QString& text, bool preserveOldCursor = false);
     void insertText(const QString& text, qint64 line, qint64 character);
     void insertAtCurrentCursor(const QString& text, bool replaceTypedChar = false);
-    void _handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter);
-    void _handleDeletion(TextRange range, TextSelection selectionAfter);
-    void _handleReplacement(TextRange range, const QString& text, TextSelection selectionAfter);
+    void handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter);
+    void handleReplacement(TextRange range, const QString& text, TextSelection selectionAfter);
     void backspace();
     // The forward delete key (the command's own name is a C++ keyword).
     void deleteForward();
@@ -170,7 +163,6 @@ public:
     // Reads the clipboard at once (Qt's clipboard answers synchronously).
     void paste();
     static QString tabSpace();
-    static bool _isAlpha(const QString& text);
 
     // --- Caret movement and secondary carets (controller_caret.cpp) ---
     void pressHomeKey(bool shift);
@@ -189,7 +181,6 @@ public:
     void moveMultiCursorsDown(bool shift);
     void moveMultiCursorsLeft(bool shift);
     void moveMultiCursorsRight(bool shift);
-    void _updateMultiCursorsFromList(const QList<MultiCursor>& cursors);
     // The Alt (Option) key state the vertical moves consult; the keyboard's
     // when unset.
     std::function<bool()> isAltPressed;
@@ -198,44 +189,23 @@ public:
     void indent();
     void unindent();
     void toggleLineComment();
-    QString lineCommentPrefix() const;
     void duplicateLine();
-    TextSelection _duplicateLineRange(const TextSelection& selection) const;
-    QString _duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const;
     void moveLineUp();
     void moveLineDown();
 
     // --- Completion (controller_completion.cpp) ---
     void closeSuggestions();
-    // The identifier prefix that ends at the offset, read from its line.
-    QString getCurrentWordPrefixAt(qint64 offset) const;
 
     // --- Undo (controller_undo.cpp) ---
     void setUndoController(UndoRedoController* controller);
-    void _recordInsertion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
-    void _recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
-    void _recordReplacement(
-        qint64 offset, const QString& oldText, const QString& newText, TextSelection before, TextSelection after);
-    void _recordEdit(EditOperationPtr entry);
-    void _patchLastCompoundMultiCursors(const QList<MultiCursor>& after, const QList<MultiCursor>& before);
-    void _applyUndoRedoOperation(const EditOperation& entry);
-    void _restoreMultiCursorsFromOperation(const EditOperation& entry);
-    bool undoApplying() const;
 
     // --- Folding (controller_folding.cpp) ---
     const FoldingMap& foldings() const { return m_foldings; }
     void setFoldings(FoldingMap foldings);
-    void _rebuildFoldSortedCache();
+    void rebuildFoldSortedCache();
     bool isLineInFoldedRegion(qint64 line) const;
     std::optional<qint64> getFoldStartForLine(qint64 line) const;
     FoldRangePtr getFoldRangeAtCurrentLine(qint64 line) const;
-    FoldRangePtr _foldedRangeForOffsets(qint64 start, qint64 end) const;
-    qint64 _exclusiveFoldEndOffset(const FoldRange& range) const;
-    TextSelection _selectionExpandedForFoldedHeader(const TextSelection& selection) const;
-    bool _tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore);
-    bool _tryDeleteFoldedRangeFromSelection(const TextSelection& selection, TextSelection selectionBefore);
-    void _deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore);
-    void _removeFoldFromBookkeeping(const FoldRangePtr& range);
 
     // --- Platform text input (controller_text_input.cpp) ---
     bool hasActiveComposition() const;
@@ -244,21 +214,9 @@ public:
     void updateComposition(const QString& composingText, int caretInComposition);
     // Ends the composition and inserts the committed text at the caret.
     void commitComposition(const QString& committed);
-    void _commitCompositionAndRemapSelection(TextSelection& selection);
-    void _invalidateImeSnapshotAndScheduleSync();
-    void _syncToConnection();
-    void _scheduleSyncToConnection();
 
     // --- Language-server session (controller_lsp.cpp) ---
-    void _scheduleLspFullSync();
-    void _scheduleLspSyncAfterMutation();
-    void _scheduleLspIncrementalSync(qint64 start, qint64 end, const QString& text);
-    // Whether edits go to the server as whole texts (a server without
-    // semantic tokens) rather than as ranged changes.
-    bool _usesFullTextSync() const;
-    void _openDocumentInLsp();
     void requestSemanticHighlightingRefresh();
-    void _highlightListener();
     // Stores the connection (none detaches); with one, finishes the server's
     // handshake when needed and opens the document.
     QCoro::Task<void> attachLanguageServer(std::shared_ptr<LspConfig> connection);
@@ -359,7 +317,61 @@ Q_SIGNALS:
     void changed();
     void diagnosticsChanged();
 
+public:
+    // The test seam: the internals the document checks drive directly.
+    class Testing;
+
 private:
+    // Stores the selection without notifying or clamping to the text.
+    void storeSelection(const TextSelection& selection);
+    // Typing buffer.
+    void initBuffer(qint64 line);
+    void scheduleFlush();
+    void flushBuffer();
+    void markActiveEditing();
+    // Edit commands.
+    void handleDeletion(TextRange range, TextSelection selectionAfter);
+    static bool isAlpha(const QString& text);
+    void updateMultiCursorsFromList(const QList<MultiCursor>& cursors);
+    // Line commands and completion.
+    QString lineCommentPrefix() const;
+    TextSelection duplicateLineRange(const TextSelection& selection) const;
+    QString duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const;
+    // The identifier prefix that ends at the offset, read from its line.
+    QString getCurrentWordPrefixAt(qint64 offset) const;
+    // Undo recording and replay.
+    void recordInsertion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
+    void recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
+    void recordReplacement(
+        qint64 offset, const QString& oldText, const QString& newText, TextSelection before, TextSelection after);
+    void recordEdit(EditOperationPtr entry);
+    void patchLastCompoundMultiCursors(const QList<MultiCursor>& after, const QList<MultiCursor>& before);
+    void applyUndoRedoOperation(const EditOperation& entry);
+    void restoreMultiCursorsFromOperation(const EditOperation& entry);
+    bool undoApplying() const;
+    // Folding.
+    FoldRangePtr foldedRangeForOffsets(qint64 start, qint64 end) const;
+    qint64 exclusiveFoldEndOffset(const FoldRange& range) const;
+    TextSelection selectionExpandedForFoldedHeader(const TextSelection& selection) const;
+    bool tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore);
+    bool tryDeleteFoldedRangeFromSelection(const TextSelection& selection, TextSelection selectionBefore);
+    void deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore);
+    void removeFoldFromBookkeeping(const FoldRangePtr& range);
+    // Platform text input.
+    void commitCompositionAndRemapSelection(TextSelection& selection);
+    void invalidateImeSnapshotAndScheduleSync();
+    void syncToConnection();
+    void scheduleSyncToConnection();
+    // Language-server session.
+    void scheduleLspFullSync();
+    void scheduleLspSyncAfterMutation();
+    void scheduleLspIncrementalSync(qint64 start, qint64 end, const QString& text);
+    // Whether edits go to the server as whole texts (a server without
+    // semantic tokens) rather than as ranged changes.
+    bool usesFullTextSync() const;
+    void openDocumentInLsp();
+    void highlightListener();
+
     enum class MultiCaretEdit { insert, backspace, forwardDelete };
     struct LineBlock {
         qint64 start = 0;
@@ -403,4 +415,52 @@ private:
     QList<LineDecoration> m_lineDecorations;
     QList<GutterDecoration> m_gutterDecorations;
     QList<VirtualRemovedBlock> m_virtualRemovedBlocks;
+};
+
+// Reaches the controller's internals for the document checks and the editor
+// benchmark; production code goes through the public interface.
+class ScrivelController::Testing {
+public:
+    explicit Testing(ScrivelController& controller) : m_controller(controller) {}
+
+    void storeSelection(const TextSelection& selection) { m_controller.storeSelection(selection); }
+    void initBuffer(qint64 line) { m_controller.initBuffer(line); }
+    void scheduleFlush() { m_controller.scheduleFlush(); }
+    static bool isAlpha(const QString& text) { return ScrivelController::isAlpha(text); }
+    void recordInsertion(qint64 offset, const QString& text, TextSelection before, TextSelection after)
+    {
+        m_controller.recordInsertion(offset, text, before, after);
+    }
+    void recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after)
+    {
+        m_controller.recordDeletion(offset, text, before, after);
+    }
+    void patchLastCompoundMultiCursors(const QList<MultiCursor>& after, const QList<MultiCursor>& before)
+    {
+        m_controller.patchLastCompoundMultiCursors(after, before);
+    }
+    FoldRangePtr foldedRangeForOffsets(qint64 start, qint64 end) const
+    {
+        return m_controller.foldedRangeForOffsets(start, end);
+    }
+    qint64 exclusiveFoldEndOffset(const FoldRange& range) const { return m_controller.exclusiveFoldEndOffset(range); }
+    TextSelection selectionExpandedForFoldedHeader(const TextSelection& selection) const
+    {
+        return m_controller.selectionExpandedForFoldedHeader(selection);
+    }
+    bool tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore)
+    {
+        return m_controller.tryDeleteFoldedRangeAtCaretLine(offset, selectionBefore);
+    }
+    bool tryDeleteFoldedRangeFromSelection(const TextSelection& selection, TextSelection selectionBefore)
+    {
+        return m_controller.tryDeleteFoldedRangeFromSelection(selection, selectionBefore);
+    }
+    void deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore)
+    {
+        m_controller.deleteEntireFold(range, selectionBefore);
+    }
+
+private:
+    ScrivelController& m_controller;
 };

@@ -14,10 +14,10 @@ constexpr std::chrono::milliseconds activeEditingWindow{450};
 
 } // namespace
 
-void ScrivelController::_initBuffer(qint64 line)
+void ScrivelController::initBuffer(qint64 line)
 {
     // The selection is about to live in the cache only: bring it up to date.
-    m_cachedSelection = _selection();
+    m_cachedSelection = selection();
     bufferLineIndex = line;
     bufferText = rope.getLineText(line);
     bufferStartOffset = rope.getLineStartOffset(line);
@@ -26,14 +26,14 @@ void ScrivelController::_initBuffer(qint64 line)
     bufferLines.reset();
 }
 
-void ScrivelController::_scheduleFlush()
+void ScrivelController::scheduleFlush()
 {
     if (!bufferFlushTimer)
         bufferFlushTimer = AppClock::instance().createTimer();
-    bufferFlushTimer->start(bufferFlushDelay, false, [this] { _flushBuffer(); });
+    bufferFlushTimer->start(bufferFlushDelay, false, [this] { flushBuffer(); });
 }
 
-void ScrivelController::_flushBuffer()
+void ScrivelController::flushBuffer()
 {
     if (bufferFlushTimer)
         bufferFlushTimer->stop();
@@ -50,13 +50,13 @@ void ScrivelController::_flushBuffer()
     bufferLines.reset();
     bufferDirty = false;
     rope.setSelection(selection);
-    _invalidateImeSnapshotAndScheduleSync();
+    invalidateImeSnapshotAndScheduleSync();
     dirtyLine = line;
-    _scheduleLspSyncAfterMutation();
+    scheduleLspSyncAfterMutation();
     notifyListeners();
 }
 
-void ScrivelController::_markActiveEditing()
+void ScrivelController::markActiveEditing()
 {
     activelyEditing = true;
     if (!activeEditingTimer)

@@ -24,7 +24,7 @@ qint64 ScrivelController::lineLength(qint64 line) const
 
 void ScrivelController::moveCaret(qint64 target, bool shift)
 {
-    const TextSelection current = _selection();
+    const TextSelection current = selection();
     setSelectionSilently(shift ? TextSelection{current.baseOffset, target} : TextSelection::collapsed(target));
 }
 
@@ -54,20 +54,20 @@ qint64 ScrivelController::visibleLineBelow(qint64 line) const
 void ScrivelController::pressHomeKey(bool shift)
 {
     closeSuggestions();
-    moveCaret(getLineStartOffset(getLineAtOffset(_selection().extentOffset)), shift);
+    moveCaret(getLineStartOffset(getLineAtOffset(selection().extentOffset)), shift);
 }
 
 void ScrivelController::pressEndKey(bool shift)
 {
     closeSuggestions();
-    const qint64 line = getLineAtOffset(_selection().extentOffset);
+    const qint64 line = getLineAtOffset(selection().extentOffset);
     moveCaret(getLineStartOffset(line) + lineLength(line), shift);
 }
 
 void ScrivelController::pressLetfArrowKey(bool shift)
 {
     closeSuggestions();
-    const TextSelection current = _selection();
+    const TextSelection current = selection();
     const qint64 target =
         shift || current.isCollapsed() ? std::max<qint64>(current.extentOffset - 1, 0) : current.start();
     moveCaret(target, shift);
@@ -77,7 +77,7 @@ void ScrivelController::pressUpArrowKey(bool shift)
 {
     if (altHeld())
         return;
-    const TextSelection current = _selection();
+    const TextSelection current = selection();
     const qint64 line = getLineAtOffset(std::clamp<qint64>(current.extentOffset, 0, length()));
     if (line == 0) {
         moveCaret(0, shift);
@@ -92,7 +92,7 @@ void ScrivelController::pressDownArrowKey(bool shift)
 {
     if (altHeld())
         return;
-    const TextSelection current = _selection();
+    const TextSelection current = selection();
     const qint64 line = getLineAtOffset(std::clamp<qint64>(current.extentOffset, 0, length()));
     const qint64 target = line < lineCount() - 1 ? visibleLineBelow(line) : lineCount();
     if (target >= lineCount()) {
@@ -120,7 +120,7 @@ void ScrivelController::selectAll()
 
 MultiCursor ScrivelController::primaryCaretPosition() const
 {
-    const qint64 extent = std::clamp<qint64>(_selection().extentOffset, 0, length());
+    const qint64 extent = std::clamp<qint64>(selection().extentOffset, 0, length());
     const qint64 line = getLineAtOffset(extent);
     return {extent - getLineStartOffset(line), line};
 }
@@ -173,7 +173,7 @@ void ScrivelController::moveMultiCursorsVertically(bool shift, bool up)
         else
             moved.append({lineLength(lines - 1), lines - 1});
     }
-    _updateMultiCursorsFromList(moved);
+    updateMultiCursorsFromList(moved);
 }
 
 void ScrivelController::moveMultiCursorsHorizontally(bool shift, qint64 step)
@@ -194,7 +194,7 @@ void ScrivelController::moveMultiCursorsHorizontally(bool shift, qint64 step)
         const qint64 target = getLineAtOffset(offset);
         moved.append({offset - getLineStartOffset(target), target});
     }
-    _updateMultiCursorsFromList(moved);
+    updateMultiCursorsFromList(moved);
 }
 
 void ScrivelController::moveMultiCursorsUp(bool shift)
@@ -217,7 +217,7 @@ void ScrivelController::moveMultiCursorsRight(bool shift)
     moveMultiCursorsHorizontally(shift, 1);
 }
 
-void ScrivelController::_updateMultiCursorsFromList(const QList<MultiCursor>& cursors)
+void ScrivelController::updateMultiCursorsFromList(const QList<MultiCursor>& cursors)
 {
     multiCursorList.clear();
     const MultiCursor primary = primaryCaretPosition();

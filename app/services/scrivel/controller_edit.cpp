@@ -80,7 +80,7 @@ QString ScrivelController::tabSpace()
     return QStringLiteral("\t");
 }
 
-bool ScrivelController::_isAlpha(const QString& text)
+bool ScrivelController::isAlpha(const QString& text)
 {
     if (text.isEmpty())
         return false;
@@ -128,15 +128,15 @@ void ScrivelController::replaceRange(qint64 start, qint64 end, const QString& te
         return;
     if (!applyingPlatformUpdate)
         documentComposing = TextRange::collapsed(-1);
-    const TextSelection before = _selection();
-    _flushBuffer();
+    const TextSelection before = selection();
+    flushBuffer();
     const qint64 documentLength = length();
     start = std::clamp<qint64>(start, 0, documentLength);
     end = std::clamp<qint64>(end, start, documentLength);
-    if (const FoldRangePtr fold = _foldedRangeForOffsets(start, end)) {
+    if (const FoldRangePtr fold = foldedRangeForOffsets(start, end)) {
         start = getLineStartOffset(fold->startLine);
-        end = std::clamp<qint64>(_exclusiveFoldEndOffset(*fold), start, documentLength);
-        _removeFoldFromBookkeeping(fold);
+        end = std::clamp<qint64>(exclusiveFoldEndOffset(*fold), start, documentLength);
+        removeFoldFromBookkeeping(fold);
         lineStructureChanged = true;
     }
     const QString removed = start < end ? rope.substring(start, end) : QString();
@@ -144,27 +144,27 @@ void ScrivelController::replaceRange(qint64 start, qint64 end, const QString& te
         lineStructureChanged = true;
 
     IncrementalSyncScope syncScope(incrementalSyncInProgress);
-    const bool fullTextSync = _usesFullTextSync();
+    const bool fullTextSync = usesFullTextSync();
     if (!fullTextSync)
-        _scheduleLspIncrementalSync(start, end, text);
+        scheduleLspIncrementalSync(start, end, text);
     const SelectionState state = rope.bridge().replaceRangeAndUpdateSelection(std::uint64_t(start),
         std::uint64_t(end), text, preserveOldCursor, std::uint64_t(before.baseOffset),
         std::uint64_t(before.extentOffset));
     ++documentVersion;
     const TextSelection after{qint64(state.base), qint64(state.extent)};
-    _setSelection(after);
+    storeSelection(after);
     dirtyLine = getLineAtOffset(start);
     dirtyRange = TextRange{start, start + ScalarOffsets::scalarLength(text)};
     if (!removed.isEmpty() && !text.isEmpty())
-        _recordReplacement(start, removed, text, before, after);
+        recordReplacement(start, removed, text, before, after);
     else if (!removed.isEmpty())
-        _recordDeletion(start, removed, before, after);
+        recordDeletion(start, removed, before, after);
     else if (!text.isEmpty())
-        _recordInsertion(start, text, before, after);
+        recordInsertion(start, text, before, after);
     if (fullTextSync)
-        _scheduleLspFullSync();
-    _markActiveEditing();
-    _invalidateImeSnapshotAndScheduleSync();
+        scheduleLspFullSync();
+    markActiveEditing();
+    invalidateImeSnapshotAndScheduleSync();
     notifyListeners();
 }
 
@@ -172,7 +172,7 @@ void ScrivelController::insertText(const QString& text, qint64 line, qint64 char
 {
     if (readOnly)
         return;
-    _flushBuffer();
+    flushBuffer();
     line = std::clamp<qint64>(line, 0, lineCount() - 1);
     character = std::clamp<qint64>(character, 0, ScalarOffsets::scalarLength(getLineText(line)));
     const qint64 offset = getLineStartOffset(line) + character;
@@ -183,9 +183,9 @@ void ScrivelController::insertAtCurrentCursor(const QString& text, bool replaceT
 {
     if (readOnly)
         return;
-    _flushBuffer();
+    flushBuffer();
     const qint64 documentLength = length();
-    const qint64 caret = std::clamp<qint64>(_selection().extentOffset, 0, documentLength);
+    const qint64 caret = std::clamp<qint64>(selection().extentOffset, 0, documentLength);
     const qint64 line = getLineAtOffset(caret);
     for (const auto& [key, range] : foldings()) {
         if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
@@ -204,7 +204,7 @@ void ScrivelController::insertAtCurrentCursor(const QString& text, bool replaceT
 
 // --- Typed text from the platform ---
 
-void ScrivelController::_handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter)
+void ScrivelController::handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter)
 {
     if (undoApplying())
         return;
@@ -212,7 +212,7 @@ void ScrivelController::_handleInsertion(qint64 offset, const QString& text, Tex
         insertAtAllCursors(text);
         return;
     }
-    const TextSelection before = _selection();
+    const TextSelection before = selection();
     if (offset < 0 || offset > length())
         return;
 
@@ -224,7 +224,7 @@ void ScrivelController::_handleInsertion(qint64 offset, const QString& text, Tex
             inserted = QString(typed) + closer;
             after = TextSelection::collapsed(offset + 1);
         } else if (isTypedOverCloser(typed) && offset < length() && characterAt(offset) == text) {
-            _setSelection(TextSelection::collapsed(offset + 1));
+            storeSelection(TextSelection::collapsed(offset + 1));
             notifyListeners();
             return;
         }
@@ -248,16 +248,16 @@ void ScrivelController::_handleInsertion(qint64 offset, const QString& text, Tex
             caret = offset + 1 + ScalarOffsets::scalarLength(continued);
         }
         after = TextSelection::collapsed(caret);
-        _flushBuffer();
+        flushBuffer();
         rope.insert(offset, inserted);
         ++documentVersion;
-        _setSelection(after);
+        storeSelection(after);
         dirtyLine = getLineAtOffset(offset);
         lineStructureChanged = true;
         dirtyRange = TextRange{offset, offset + ScalarOffsets::scalarLength(inserted)};
-        _recordInsertion(offset, inserted, before, after);
-        _invalidateImeSnapshotAndScheduleSync();
-        _scheduleLspSyncAfterMutation();
+        recordInsertion(offset, inserted, before, after);
+        invalidateImeSnapshotAndScheduleSync();
+        scheduleLspSyncAfterMutation();
         notifyListeners();
         return;
     }
@@ -266,24 +266,24 @@ void ScrivelController::_handleInsertion(qint64 offset, const QString& text, Tex
     if (hasDirtyBuffer() && offset >= bufferStartOffset && offset <= bufferStartOffset + bufferLength) {
         bufferText.insert(ScalarOffsets::scalarToStringIndex(bufferText, offset - bufferStartOffset), inserted);
         bufferLines.reset();
-        _setSelection(after);
+        storeSelection(after);
         ++documentVersion;
         bufferedEditPending = true;
     } else {
-        _flushBuffer();
+        flushBuffer();
         const qint64 line = getLineAtOffset(offset);
-        _initBuffer(line);
+        initBuffer(line);
         bufferText.insert(ScalarOffsets::scalarToStringIndex(bufferText, offset - bufferStartOffset), inserted);
         bufferDirty = true;
         bufferLines.reset();
-        _setSelection(after);
+        storeSelection(after);
         ++documentVersion;
         dirtyLine = line;
         bufferedEditPending = true;
     }
-    _recordInsertion(offset, inserted, before, after);
-    _invalidateImeSnapshotAndScheduleSync();
-    _scheduleFlush();
+    recordInsertion(offset, inserted, before, after);
+    invalidateImeSnapshotAndScheduleSync();
+    scheduleFlush();
     // An auto-closed pair shows at once; other typing is announced by the
     // bridge after the platform's whole report.
     if (inserted.size() == 2 && inserted.at(0) != inserted.at(1))
@@ -308,15 +308,15 @@ QChar ScrivelController::firstNonBlankFrom(qint64 offset) const
     }
 }
 
-void ScrivelController::_handleDeletion(TextRange range, TextSelection selectionAfter)
+void ScrivelController::handleDeletion(TextRange range, TextSelection selectionAfter)
 {
     if (undoApplying())
         return;
-    if (!multiCursorList.isEmpty() && range.end - range.start == 1 && range.end == _selection().extentOffset) {
+    if (!multiCursorList.isEmpty() && range.end - range.start == 1 && range.end == selection().extentOffset) {
         backspaceAtAllCursors();
         return;
     }
-    const TextSelection before = _selection();
+    const TextSelection before = selection();
     if (!(0 <= range.start && range.start <= range.end && range.end <= length()))
         return;
 
@@ -330,7 +330,7 @@ void ScrivelController::_handleDeletion(TextRange range, TextSelection selection
             removed = bufferText.mid(from, to - from);
             removedKnown = true;
             if (removed.contains(u'\n')) {
-                _flushBuffer();
+                flushBuffer();
             } else {
                 bufferText.remove(from, to - from);
                 bufferLines.reset();
@@ -338,13 +338,13 @@ void ScrivelController::_handleDeletion(TextRange range, TextSelection selection
                 return;
             }
         } else {
-            _flushBuffer();
+            flushBuffer();
         }
     }
 
     if (!removedKnown && range.end - range.start == 1 && characterAt(range.start) != "\n") {
         const qint64 line = getLineAtOffset(range.start);
-        _initBuffer(line);
+        initBuffer(line);
         removed = cutFromBuffer(range.start);
         bufferDirty = true;
         finishBufferedDeletion(range.start, removed, before, selectionAfter);
@@ -355,21 +355,21 @@ void ScrivelController::_handleDeletion(TextRange range, TextSelection selection
         removed = rope.substring(range.start, range.end);
     rope.deleteRange(range.start, range.end);
     ++documentVersion;
-    _setSelection(selectionAfter);
+    storeSelection(selectionAfter);
     dirtyLine = rope.getLineAtOffset(range.start);
     lineStructureChanged = true;
     dirtyRange = TextRange::collapsed(range.start);
-    _recordDeletion(range.start, removed, before, selectionAfter);
+    recordDeletion(range.start, removed, before, selectionAfter);
     lastEditWasDeletion = true;
-    _invalidateImeSnapshotAndScheduleSync();
+    invalidateImeSnapshotAndScheduleSync();
 }
 
-void ScrivelController::_handleReplacement(TextRange range, const QString& text, TextSelection selectionAfter)
+void ScrivelController::handleReplacement(TextRange range, const QString& text, TextSelection selectionAfter)
 {
     if (undoApplying())
         return;
-    const TextSelection before = _selection();
-    _flushBuffer();
+    const TextSelection before = selection();
+    flushBuffer();
     if (!(0 <= range.start && range.start <= range.end && range.end <= length()))
         return;
     const QString removed = range.isEmpty() ? QString() : rope.substring(range.start, range.end);
@@ -377,16 +377,16 @@ void ScrivelController::_handleReplacement(TextRange range, const QString& text,
         rope.deleteRange(range.start, range.end);
     rope.insert(range.start, text);
     ++documentVersion;
-    _setSelection(selectionAfter);
+    storeSelection(selectionAfter);
     dirtyLine = rope.getLineAtOffset(range.start);
     dirtyRange = TextRange{range.start, range.start + ScalarOffsets::scalarLength(text)};
     // A line break removed or inserted changes the line structure, as on
     // every other edit path; the render box relies on it.
     if (removed.contains(u'\n') || text.contains(u'\n'))
         lineStructureChanged = true;
-    _recordReplacement(range.start, removed, text, before, selectionAfter);
+    recordReplacement(range.start, removed, text, before, selectionAfter);
     lastEditWasDeletion = true;
-    _invalidateImeSnapshotAndScheduleSync();
+    invalidateImeSnapshotAndScheduleSync();
 }
 
 // --- Delete keys ---
@@ -394,19 +394,19 @@ void ScrivelController::_handleReplacement(TextRange range, const QString& text,
 void ScrivelController::finishBufferedDeletion(
     qint64 at, const QString& removed, const TextSelection& before, const TextSelection& after)
 {
-    _setSelection(after);
+    storeSelection(after);
     ++documentVersion;
     bufferedEditPending = true;
-    _recordDeletion(at, removed, before, after);
+    recordDeletion(at, removed, before, after);
     lastEditWasDeletion = true;
-    _invalidateImeSnapshotAndScheduleSync();
-    _scheduleFlush();
+    invalidateImeSnapshotAndScheduleSync();
+    scheduleFlush();
 }
 
 bool ScrivelController::removeSelection(const TextSelection& before)
 {
-    _flushBuffer();
-    if (_tryDeleteFoldedRangeFromSelection(before, before))
+    flushBuffer();
+    if (tryDeleteFoldedRangeFromSelection(before, before))
         return false;
     const qint64 documentLength = length();
     const qint64 start = std::clamp<qint64>(before.start(), 0, documentLength);
@@ -415,9 +415,9 @@ bool ScrivelController::removeSelection(const TextSelection& before)
     rope.deleteRange(start, end);
     ++documentVersion;
     const TextSelection after = TextSelection::collapsed(start);
-    _setSelection(after);
+    storeSelection(after);
     dirtyLine = rope.getLineAtOffset(start);
-    _recordDeletion(start, removed, before, after);
+    recordDeletion(start, removed, before, after);
     dirtyRange = TextRange::collapsed(start);
     if (removed.contains(u'\n'))
         lineStructureChanged = true;
@@ -426,14 +426,14 @@ bool ScrivelController::removeSelection(const TextSelection& before)
 
 void ScrivelController::removeLineBreakAt(qint64 at, const TextSelection& before, const TextSelection& after)
 {
-    _flushBuffer();
+    flushBuffer();
     rope.deleteRange(at, at + 1);
     ++documentVersion;
-    _setSelection(after);
+    storeSelection(after);
     dirtyLine = rope.getLineAtOffset(at);
     lineStructureChanged = true;
     dirtyRange = TextRange::collapsed(at);
-    _recordDeletion(at, QStringLiteral("\n"), before, after);
+    recordDeletion(at, QStringLiteral("\n"), before, after);
 }
 
 bool ScrivelController::cutCharacterIntoBuffer(qint64 at)
@@ -441,9 +441,9 @@ bool ScrivelController::cutCharacterIntoBuffer(qint64 at)
     if (bufferHolds(at))
         return true;
     if (hasDirtyBuffer())
-        _flushBuffer();
+        flushBuffer();
     const qint64 line = getLineAtOffset(at);
-    _initBuffer(line);
+    initBuffer(line);
     if (!(at >= bufferStartOffset && at < bufferStartOffset + bufferOriginalLength)) {
         bufferLineIndex.reset();
         return false;
@@ -457,7 +457,7 @@ void ScrivelController::backspace()
 {
     if (readOnly || undoApplying())
         return;
-    const TextSelection before = _selection();
+    const TextSelection before = selection();
     if (!before.isCollapsed()) {
         if (!removeSelection(before))
             return;
@@ -477,13 +477,13 @@ void ScrivelController::backspace()
             const QString removed = cutFromBuffer(at);
             dirtyRange = TextRange::collapsed(at);
             finishBufferedDeletion(at, removed, before, after);
-            _scheduleLspSyncAfterMutation();
+            scheduleLspSyncAfterMutation();
             notifyListeners();
             return;
         }
     }
-    _invalidateImeSnapshotAndScheduleSync();
-    _scheduleLspSyncAfterMutation();
+    invalidateImeSnapshotAndScheduleSync();
+    scheduleLspSyncAfterMutation();
     notifyListeners();
 }
 
@@ -491,20 +491,20 @@ void ScrivelController::deleteForward()
 {
     if (readOnly || undoApplying())
         return;
-    const TextSelection before = _selection();
+    const TextSelection before = selection();
     if (!before.isCollapsed()) {
         if (!removeSelection(before))
             return;
-        _invalidateImeSnapshotAndScheduleSync();
+        invalidateImeSnapshotAndScheduleSync();
     } else {
         const qint64 caret = before.extentOffset;
-        if (_tryDeleteFoldedRangeAtCaretLine(std::min(caret, length()), before))
+        if (tryDeleteFoldedRangeAtCaretLine(std::min(caret, length()), before))
             return;
         if (caret >= length())
             return;
         if (characterAt(caret) == "\n") {
             removeLineBreakAt(caret, before, before);
-            _invalidateImeSnapshotAndScheduleSync();
+            invalidateImeSnapshotAndScheduleSync();
         } else {
             const bool alreadyBuffered = bufferHolds(caret);
             if (!cutCharacterIntoBuffer(caret))
@@ -515,7 +515,7 @@ void ScrivelController::deleteForward()
             finishBufferedDeletion(caret, removed, before, before);
         }
     }
-    _scheduleLspSyncAfterMutation();
+    scheduleLspSyncAfterMutation();
     notifyListeners();
 }
 
@@ -525,8 +525,8 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
 {
     if (readOnly || multiCursorList.isEmpty())
         return;
-    _flushBuffer();
-    const TextSelection before = _selection();
+    flushBuffer();
+    const TextSelection before = selection();
     const QList<MultiCursor> caretsBefore = multiCursorList;
 
     const qint64 documentLength = length();
@@ -554,7 +554,7 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
             ++documentVersion;
             if (text.contains(u'\n'))
                 lineStructureChanged = true;
-            _recordInsertion(at, text, before, TextSelection::collapsed(at + textLength));
+            recordInsertion(at, text, before, TextSelection::collapsed(at + textLength));
             break;
         case MultiCaretEdit::backspace:
             if (at >= 1) {
@@ -563,7 +563,7 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
                 ++documentVersion;
                 if (removed == "\n")
                     lineStructureChanged = true;
-                _recordDeletion(at - 1, removed, before, TextSelection::collapsed(at - 1));
+                recordDeletion(at - 1, removed, before, TextSelection::collapsed(at - 1));
             }
             break;
         case MultiCaretEdit::forwardDelete:
@@ -573,7 +573,7 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
                 ++documentVersion;
                 if (removed == "\n")
                     lineStructureChanged = true;
-                _recordDeletion(at, removed, before, TextSelection::collapsed(at));
+                recordDeletion(at, removed, before, TextSelection::collapsed(at));
             }
             break;
         }
@@ -595,7 +595,7 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
     };
     const qint64 newLength = rope.length();
     const qint64 newPrimary = std::clamp<qint64>(moved(offsets.indexOf(primary)), 0, newLength);
-    _setSelection(TextSelection::collapsed(newPrimary));
+    storeSelection(TextSelection::collapsed(newPrimary));
     QList<MultiCursor> caretsAfter;
     for (qsizetype i = 0; i < offsets.size(); ++i) {
         if (kind == MultiCaretEdit::backspace && offsets.at(i) == 0 && offsets.at(i) != primary)
@@ -610,14 +610,14 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
     }
     multiCursorList = caretsAfter;
     multiCursorsChanged = true;
-    _patchLastCompoundMultiCursors(caretsAfter, caretsBefore);
+    patchLastCompoundMultiCursors(caretsAfter, caretsBefore);
     if (kind == MultiCaretEdit::forwardDelete) {
         projectionDirty = true;
         lastEditWasDeletion = true;
     }
     dirtyRange = TextRange{0, newLength};
-    _scheduleSyncToConnection();
-    _scheduleLspSyncAfterMutation();
+    scheduleSyncToConnection();
+    scheduleLspSyncAfterMutation();
     notifyListeners();
 }
 
@@ -640,8 +640,8 @@ void ScrivelController::deleteAtAllCursors()
 
 std::optional<TextRange> ScrivelController::clipboardRange()
 {
-    _flushBuffer();
-    const TextSelection widened = _selectionExpandedForFoldedHeader(_selection());
+    flushBuffer();
+    const TextSelection widened = selectionExpandedForFoldedHeader(selection());
     const qint64 documentLength = length();
     const qint64 start = std::clamp<qint64>(widened.start(), 0, documentLength);
     const qint64 end = std::clamp<qint64>(widened.end(), start, documentLength);
@@ -667,9 +667,9 @@ void ScrivelController::cut()
     // The widened range is the whole fold, which replaceRange no longer sees as
     // a header line: the fold leaves the bookkeeping here, or it would go on
     // hiding the lines that move up into its place.
-    const TextSelection selection = _selection();
-    if (const FoldRangePtr fold = _foldedRangeForOffsets(selection.start(), selection.end()))
-        _removeFoldFromBookkeeping(fold);
+    const TextSelection selection = this->selection();
+    if (const FoldRangePtr fold = foldedRangeForOffsets(selection.start(), selection.end()))
+        removeFoldFromBookkeeping(fold);
     replaceRange(range->start, range->end, QString());
 }
 
@@ -680,6 +680,6 @@ void ScrivelController::paste()
     const QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty())
         return;
-    const TextSelection selection = _selection();
+    const TextSelection selection = this->selection();
     replaceRange(selection.start(), selection.end(), text);
 }

@@ -20,10 +20,10 @@ constexpr qint64 foldWalkDistance = 100000;
 void ScrivelController::setFoldings(FoldingMap foldings)
 {
     m_foldings = std::move(foldings);
-    _rebuildFoldSortedCache();
+    rebuildFoldSortedCache();
 }
 
-void ScrivelController::_rebuildFoldSortedCache()
+void ScrivelController::rebuildFoldSortedCache()
 {
     QList<std::pair<qint64, qint64>> pairs;
     for (const auto& [key, range] : m_foldings) {
@@ -66,7 +66,7 @@ FoldRangePtr ScrivelController::getFoldRangeAtCurrentLine(qint64 line) const
     return it == m_foldings.end() ? nullptr : it->second;
 }
 
-qint64 ScrivelController::_exclusiveFoldEndOffset(const FoldRange& range) const
+qint64 ScrivelController::exclusiveFoldEndOffset(const FoldRange& range) const
 {
     // A range left over from a longer text ends on the last line.
     const qint64 endLine = std::clamp<qint64>(range.endLine, 0, lineCount() - 1);
@@ -75,7 +75,7 @@ qint64 ScrivelController::_exclusiveFoldEndOffset(const FoldRange& range) const
         [this](qint64 line) { return getLineText(line); });
 }
 
-FoldRangePtr ScrivelController::_foldedRangeForOffsets(qint64 start, qint64 end) const
+FoldRangePtr ScrivelController::foldedRangeForOffsets(qint64 start, qint64 end) const
 {
     // Without folds there is nothing to find, and every edit asks.
     if (m_foldings.empty())
@@ -95,58 +95,58 @@ FoldRangePtr ScrivelController::_foldedRangeForOffsets(qint64 start, qint64 end)
     return ScrivelFoldEditHelper::foldedRangeForWholeLineDeletion(endLine, m_foldings, coversHeader, headerLine);
 }
 
-TextSelection ScrivelController::_selectionExpandedForFoldedHeader(const TextSelection& selection) const
+TextSelection ScrivelController::selectionExpandedForFoldedHeader(const TextSelection& selection) const
 {
-    const FoldRangePtr range = _foldedRangeForOffsets(selection.start(), selection.end());
+    const FoldRangePtr range = foldedRangeForOffsets(selection.start(), selection.end());
     if (!range)
         return selection;
-    return TextSelection{getLineStartOffset(range->startLine), _exclusiveFoldEndOffset(*range)};
+    return TextSelection{getLineStartOffset(range->startLine), exclusiveFoldEndOffset(*range)};
 }
 
-bool ScrivelController::_tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore)
+bool ScrivelController::tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore)
 {
     const FoldRangePtr range = ScrivelFoldEditHelper::foldedRangeStartingAt(m_foldings, getLineAtOffset(offset));
     if (!range)
         return false;
-    _flushBuffer();
-    _deleteEntireFold(range, selectionBefore);
+    flushBuffer();
+    deleteEntireFold(range, selectionBefore);
     return true;
 }
 
-bool ScrivelController::_tryDeleteFoldedRangeFromSelection(
+bool ScrivelController::tryDeleteFoldedRangeFromSelection(
     const TextSelection& selection, TextSelection selectionBefore)
 {
-    const FoldRangePtr range = _foldedRangeForOffsets(selection.start(), selection.end());
+    const FoldRangePtr range = foldedRangeForOffsets(selection.start(), selection.end());
     if (!range)
         return false;
-    _deleteEntireFold(range, selectionBefore);
+    deleteEntireFold(range, selectionBefore);
     return true;
 }
 
-void ScrivelController::_deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore)
+void ScrivelController::deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore)
 {
     const qint64 start = rope.getLineStartOffset(std::clamp<qint64>(range->startLine, 0, rope.lineCount() - 1));
-    const qint64 end = _exclusiveFoldEndOffset(*range);
+    const qint64 end = exclusiveFoldEndOffset(*range);
     const QString removed = rope.substring(start, end);
     rope.deleteRange(start, end);
     ++documentVersion;
     const TextSelection after = TextSelection::collapsed(start);
-    _setSelection(after);
+    storeSelection(after);
     dirtyLine = rope.getLineAtOffset(std::min(start, rope.length()));
     lineStructureChanged = true;
-    _removeFoldFromBookkeeping(range);
-    _recordDeletion(start, removed, selectionBefore, after);
+    removeFoldFromBookkeeping(range);
+    recordDeletion(start, removed, selectionBefore, after);
     dirtyRange = TextRange::collapsed(start);
     lastEditWasDeletion = true;
-    _invalidateImeSnapshotAndScheduleSync();
-    _scheduleLspSyncAfterMutation();
+    invalidateImeSnapshotAndScheduleSync();
+    scheduleLspSyncAfterMutation();
     notifyListeners();
 }
 
-void ScrivelController::_removeFoldFromBookkeeping(const FoldRangePtr& range)
+void ScrivelController::removeFoldFromBookkeeping(const FoldRangePtr& range)
 {
     m_foldings.erase(range->startLine);
-    _rebuildFoldSortedCache();
+    rebuildFoldSortedCache();
     for (auto& [key, other] : m_foldings) {
         if (!other)
             continue;

@@ -49,12 +49,12 @@ ScrivelController::LineBlock ScrivelController::blockOf(const TextSelection& sel
 
 void ScrivelController::indent()
 {
-    const TextSelection before = _selection();
+    const TextSelection before = selection();
     if (before.baseOffset == before.extentOffset) {
         insertAtCurrentCursor(tabSpace());
         return;
     }
-    _flushBuffer();
+    flushBuffer();
     const LineBlock block = blockOf(before);
     QStringList lines = block.text.split(u'\n');
     for (QString& line : lines)
@@ -65,8 +65,8 @@ void ScrivelController::indent()
 
 void ScrivelController::unindent()
 {
-    const TextSelection before = _selection();
-    _flushBuffer();
+    const TextSelection before = selection();
+    flushBuffer();
     const LineBlock block = blockOf(before);
     QStringList lines = block.text.split(u'\n');
     if (before.isCollapsed()) {
@@ -108,10 +108,10 @@ void ScrivelController::toggleLineComment()
 {
     if (readOnly)
         return;
-    const TextSelection before = _selection();
+    const TextSelection before = selection();
     if (before.start() < 0 || before.end() < 0)
         return;
-    _flushBuffer();
+    flushBuffer();
     const QString prefix = lineCommentPrefix();
     const qint64 documentLength = length();
     const qint64 selectionStart = std::min(before.start(), documentLength);
@@ -150,14 +150,14 @@ void ScrivelController::toggleLineComment()
     setSelectionSilently({block.start, block.start + ScalarOffsets::scalarLength(replaced)});
 }
 
-TextSelection ScrivelController::_duplicateLineRange(const TextSelection& selection) const
+TextSelection ScrivelController::duplicateLineRange(const TextSelection& selection) const
 {
     if (selection.isCollapsed())
         return selection;
     return TextSelection{selection.start(), selection.end()};
 }
 
-QString ScrivelController::_duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const
+QString ScrivelController::duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const
 {
     const bool oneLine = getLineAtOffset(range.start()) == getLineAtOffset(std::max<qint64>(range.end() - 1, 0));
     return oneLine && !text.contains(u'\n') ? QString() : QStringLiteral("\n");
@@ -167,8 +167,8 @@ void ScrivelController::duplicateLine()
 {
     if (readOnly)
         return;
-    _flushBuffer();
-    const TextSelection before = _selection();
+    flushBuffer();
+    const TextSelection before = selection();
     if (before.isCollapsed()) {
         const LineBlock line = blockOf(before);
         replaceRange(line.end, line.end, "\n" + line.text);
@@ -176,11 +176,11 @@ void ScrivelController::duplicateLine()
         return;
     }
     const qint64 documentLength = length();
-    TextSelection range = _duplicateLineRange(before);
+    TextSelection range = duplicateLineRange(before);
     range = {std::clamp<qint64>(range.baseOffset, 0, documentLength),
         std::clamp<qint64>(range.extentOffset, 0, documentLength)};
     const QString selected = rope.substring(range.start(), range.end());
-    const QString inserted = _duplicateLineInsertPrefix(range, selected) + selected;
+    const QString inserted = duplicateLineInsertPrefix(range, selected) + selected;
     replaceRange(range.end(), range.end(), inserted);
     setSelectionSilently(TextSelection::collapsed(range.end() + ScalarOffsets::scalarLength(inserted)));
 }
@@ -189,8 +189,8 @@ void ScrivelController::moveLineUp()
 {
     if (readOnly)
         return;
-    _flushBuffer();
-    const TextSelection before = _selection();
+    flushBuffer();
+    const TextSelection before = selection();
     const LineBlock block = blockOf(before);
     if (block.start == 0)
         return;
@@ -205,8 +205,8 @@ void ScrivelController::moveLineDown()
 {
     if (readOnly)
         return;
-    _flushBuffer();
-    const TextSelection before = _selection();
+    flushBuffer();
+    const TextSelection before = selection();
     const LineBlock block = blockOf(before);
     if (block.end + 1 >= length())
         return;

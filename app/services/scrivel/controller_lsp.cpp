@@ -14,29 +14,29 @@
 
 #include <algorithm>
 
-void ScrivelController::_scheduleLspFullSync()
+void ScrivelController::scheduleLspFullSync()
 {
     // The text is read when the sync is sent, not when it is scheduled, so
     // scheduling costs nothing per keystroke.
 }
 
-void ScrivelController::_scheduleLspSyncAfterMutation()
+void ScrivelController::scheduleLspSyncAfterMutation()
 {
     if (incrementalSyncInProgress)
         return;
-    _scheduleLspFullSync();
-    _markActiveEditing();
+    scheduleLspFullSync();
+    markActiveEditing();
 }
 
-void ScrivelController::_scheduleLspIncrementalSync(qint64, qint64, const QString&) {}
+void ScrivelController::scheduleLspIncrementalSync(qint64, qint64, const QString&) {}
 
-bool ScrivelController::_usesFullTextSync() const
+bool ScrivelController::usesFullTextSync() const
 {
     // No server attached: edits take the ranged path, which queues nothing.
     return false;
 }
 
-void ScrivelController::_openDocumentInLsp()
+void ScrivelController::openDocumentInLsp()
 {
     if (!lspConfig || !openedFilePath || openedFilePath->isEmpty() || !lspConfig->isInitialized())
         return;
@@ -64,7 +64,7 @@ QCoro::Task<void> ScrivelController::attachLanguageServer(std::shared_ptr<LspCon
         }
     }
     if (lspConfig == attached)
-        _openDocumentInLsp();
+        openDocumentInLsp();
 }
 
 QCoro::Task<void> ScrivelController::syncDocumentToLanguageServer()
@@ -73,7 +73,7 @@ QCoro::Task<void> ScrivelController::syncDocumentToLanguageServer()
         co_return;
     try {
         if (hasDirtyBuffer())
-            _flushBuffer();
+            flushBuffer();
         if (lspConfig->isDocumentOpen(*openedFilePath)) {
             const QString current = text();
             if (lspConfig->documentText(*openedFilePath) != current)
@@ -130,8 +130,8 @@ QCoro::Task<bool> ScrivelController::applyWorkspaceEdit(QList<QVariantMap> textE
     // One replacement over the span the edits touch: one step of the history.
     const qsizetype tail = before.size() - last;
     const QString replacement = after.mid(first, after.size() - tail - first);
-    const qint64 caretLine = getLineAtOffset(_selection().extentOffset);
-    const qint64 caretColumn = _selection().extentOffset - getLineStartOffset(caretLine);
+    const qint64 caretLine = getLineAtOffset(selection().extentOffset);
+    const qint64 caretColumn = selection().extentOffset - getLineStartOffset(caretLine);
     const bool wasHolding = viewportHold;
     viewportHold = true;
     replaceRange(ScalarOffsets::utf16ToScalarOffset(before, first), ScalarOffsets::utf16ToScalarOffset(before, last),
@@ -166,7 +166,7 @@ void ScrivelController::getCodeAction()
 
 void ScrivelController::requestSemanticHighlightingRefresh() {}
 
-void ScrivelController::_highlightListener()
+void ScrivelController::highlightListener()
 {
     // Versions are compared before texts: the whole text is assembled and
     // compared only when a change happened and an open document needs it,
@@ -174,5 +174,5 @@ void ScrivelController::_highlightListener()
     if (documentVersion != previousTextVersion && lspDocumentOpen)
         previousText = text();
     previousTextVersion = documentVersion;
-    previousSelection = _selection();
+    previousSelection = selection();
 }

@@ -40,7 +40,7 @@ void ScrivelController::commitComposition(const QString& committed)
         insertAtCurrentCursor(committed);
 }
 
-void ScrivelController::_commitCompositionAndRemapSelection(TextSelection& selection)
+void ScrivelController::commitCompositionAndRemapSelection(TextSelection& selection)
 {
     // The committed text goes in at the composition's place, and the new
     // selection moves past it when it lies at or after that place.
@@ -60,17 +60,17 @@ void ScrivelController::_commitCompositionAndRemapSelection(TextSelection& selec
     preCompositionSelection.reset();
 }
 
-void ScrivelController::_invalidateImeSnapshotAndScheduleSync()
+void ScrivelController::invalidateImeSnapshotAndScheduleSync()
 {
     projectionDirty = true;
 }
 
-void ScrivelController::_syncToConnection()
+void ScrivelController::syncToConnection()
 {
     // No connection: nothing is sent, and the projection stays marked stale.
 }
 
-void ScrivelController::_scheduleSyncToConnection()
+void ScrivelController::scheduleSyncToConnection()
 {
     projectionDirty = true;
 }

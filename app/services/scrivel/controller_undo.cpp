@@ -13,7 +13,7 @@ void ScrivelController::setUndoController(UndoRedoController* controller)
         undoController->setApplyEditCallback(nullptr);
     undoController = controller;
     if (controller && !controller->isDisposed())
-        controller->setApplyEditCallback([this](const EditOperation& entry) { _applyUndoRedoOperation(entry); });
+        controller->setApplyEditCallback([this](const EditOperation& entry) { applyUndoRedoOperation(entry); });
 }
 
 bool ScrivelController::undoApplying() const
@@ -21,7 +21,7 @@ bool ScrivelController::undoApplying() const
     return undoController && !undoController->isDisposed() && undoController->isApplying();
 }
 
-void ScrivelController::_recordEdit(EditOperationPtr entry)
+void ScrivelController::recordEdit(EditOperationPtr entry)
 {
     if (undoController && !undoController->isDisposed())
         undoController->recordEdit(std::move(entry));
@@ -33,29 +33,29 @@ void ScrivelController::recordChange(const std::function<EditOperationPtr()>& ma
         return;
     // An entry nobody keeps is not built.
     if (undoController && !undoController->isDisposed())
-        _recordEdit(makeEntry());
+        recordEdit(makeEntry());
     if (!incrementalSyncInProgress)
-        _scheduleLspFullSync();
+        scheduleLspFullSync();
 }
 
-void ScrivelController::_recordInsertion(
+void ScrivelController::recordInsertion(
     qint64 offset, const QString& text, TextSelection before, TextSelection after)
 {
     recordChange([&] { return std::make_shared<InsertOperation>(offset, text, before, after); });
 }
 
-void ScrivelController::_recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after)
+void ScrivelController::recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after)
 {
     recordChange([&] { return std::make_shared<DeleteOperation>(offset, text, before, after); });
 }
 
-void ScrivelController::_recordReplacement(
+void ScrivelController::recordReplacement(
     qint64 offset, const QString& oldText, const QString& newText, TextSelection before, TextSelection after)
 {
     recordChange([&] { return std::make_shared<ReplaceOperation>(offset, oldText, newText, before, after); });
 }
 
-void ScrivelController::_patchLastCompoundMultiCursors(
+void ScrivelController::patchLastCompoundMultiCursors(
     const QList<MultiCursor>& after, const QList<MultiCursor>& before)
 {
     if (!undoController || undoController->isDisposed() || undoController->undoStack().empty())
@@ -68,9 +68,9 @@ void ScrivelController::_patchLastCompoundMultiCursors(
         group.operations, group.selectionBefore, group.selectionAfter, before, after));
 }
 
-void ScrivelController::_applyUndoRedoOperation(const EditOperation& entry)
+void ScrivelController::applyUndoRedoOperation(const EditOperation& entry)
 {
-    _flushBuffer();
+    flushBuffer();
     const qint64 length = rope.length();
     switch (entry.kind()) {
     case EditOperation::Kind::insert: {
@@ -78,7 +78,7 @@ void ScrivelController::_applyUndoRedoOperation(const EditOperation& entry)
         const qint64 at = std::clamp<qint64>(insert.offset, 0, length);
         rope.insert(at, insert.text);
         ++documentVersion;
-        _setSelection(insert.selectionAfter);
+        storeSelection(insert.selectionAfter);
         dirtyLine = rope.getLineAtOffset(at);
         if (insert.text.contains(u'\n'))
             lineStructureChanged = true;
@@ -92,7 +92,7 @@ void ScrivelController::_applyUndoRedoOperation(const EditOperation& entry)
         if (start < end)
             rope.deleteRange(start, end);
         ++documentVersion;
-        _setSelection(remove.selectionAfter);
+        storeSelection(remove.selectionAfter);
         dirtyLine = rope.getLineAtOffset(start);
         if (remove.text.contains(u'\n'))
             lineStructureChanged = true;
@@ -111,7 +111,7 @@ void ScrivelController::_applyUndoRedoOperation(const EditOperation& entry)
         if (!replace.newText.isEmpty())
             rope.insert(start, replace.newText);
         ++documentVersion;
-        _setSelection(replace.selectionAfter);
+        storeSelection(replace.selectionAfter);
         dirtyLine = rope.getLineAtOffset(start);
         if (replace.oldText.contains(u'\n') || replace.newText.contains(u'\n'))
             lineStructureChanged = true;
@@ -121,18 +121,18 @@ void ScrivelController::_applyUndoRedoOperation(const EditOperation& entry)
     case EditOperation::Kind::compound: {
         const auto& group = static_cast<const CompoundOperation&>(entry);
         for (const EditOperationPtr& part : group.operations)
-            _applyUndoRedoOperation(*part);
-        _restoreMultiCursorsFromOperation(group);
+            applyUndoRedoOperation(*part);
+        restoreMultiCursorsFromOperation(group);
         return;
     }
     }
-    _restoreMultiCursorsFromOperation(entry);
-    _scheduleLspFullSync();
-    _invalidateImeSnapshotAndScheduleSync();
+    restoreMultiCursorsFromOperation(entry);
+    scheduleLspFullSync();
+    invalidateImeSnapshotAndScheduleSync();
     notifyListeners();
 }
 
-void ScrivelController::_restoreMultiCursorsFromOperation(const EditOperation& entry)
+void ScrivelController::restoreMultiCursorsFromOperation(const EditOperation& entry)
 {
     if (entry.multiCursorsAfter.isEmpty() && multiCursorList.isEmpty())
         return;

@@ -32,7 +32,7 @@ bool ScrivelPointerSelectHelper::isEditorWordCharacter(char32_t c)
     return false;
 }
 
-bool ScrivelPointerSelectHelper::_isWhitespace(char32_t c)
+bool ScrivelPointerSelectHelper::isWhitespace(char32_t c)
 {
     switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
@@ -51,15 +51,15 @@ std::optional<WordRange> ScrivelPointerSelectHelper::wordSelectionRange(
     if (length == 0 || offset < 0 || offset > length)
         return std::nullopt;
     qint64 at = offset;
-    if (at == length || _isWhitespace(chars[at])) {
+    if (at == length || isWhitespace(chars[at])) {
         if (at == 0)
             return std::nullopt;
         --at;
     }
-    if (_isWhitespace(chars[at]))
+    if (isWhitespace(chars[at]))
         return std::nullopt;
     const bool word = isWordChar(chars[at]);
-    auto same = [&](qint64 i) { return !_isWhitespace(chars[i]) && isWordChar(chars[i]) == word; };
+    auto same = [&](qint64 i) { return !isWhitespace(chars[i]) && isWordChar(chars[i]) == word; };
     qint64 start = at;
     while (start > 0 && same(start - 1))
         --start;

@@ -29,7 +29,7 @@ public:
     // The editor's word character: ASCII letters, digits, underscore and the
     // letters of the listed scripts.
     static bool isEditorWordCharacter(char32_t c);
-    static bool _isWhitespace(char32_t c);
+    static bool isWhitespace(char32_t c);
 
     static std::optional<WordRange> wordSelectionRange(
         const WordCharTest& isWordChar, qint64 offset, const QString& text);

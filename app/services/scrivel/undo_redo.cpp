@@ -246,7 +246,7 @@ void UndoRedoController::endGroup(CompoundOperationHandle& handle)
     const EditOperation& last = *entries.back();
     m_undoStack.push_back(std::make_shared<CompoundOperation>(entries, first.selectionBefore, last.selectionAfter,
         first.multiCursorsBefore, last.multiCursorsAfter));
-    _notifyListenersPublic();
+    notifyChanged();
 }
 
 bool UndoRedoController::undo()
@@ -327,7 +327,7 @@ void UndoRedoController::setApplyEditCallback(ApplyEditCallback callback)
         m_applyEditCallback = std::move(callback);
 }
 
-void UndoRedoController::_notifyListenersPublic()
+void UndoRedoController::notifyChanged()
 {
     if (!m_isDisposed)
         Q_EMIT changed();

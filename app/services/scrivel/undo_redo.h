@@ -152,7 +152,6 @@ public:
     void clear();
     void setApplyEditCallback(ApplyEditCallback callback);
     bool hasApplyEditCallback() const { return bool(m_applyEditCallback); }
-    void _notifyListenersPublic();
     void dispose();
     // Puts `entry` in place of the top of the undo stack (no notification).
     void replaceTopEntry(EditOperationPtr entry);
@@ -167,6 +166,8 @@ Q_SIGNALS:
 
 private:
     friend class CompoundOperationHandle;
+    // Emits changed() unless disposed.
+    void notifyChanged();
     void endGroup(CompoundOperationHandle& handle);
 
     std::deque<EditOperationPtr> m_undoStack;

@@ -93,13 +93,13 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
     m_verticalScroll->setParent(this);
     m_horizontalScroll = new ScrivelScrollController;
     m_horizontalScroll->setParent(this);
-    connect(m_controller, &ScrivelController::changed, this, [this] { _onTextChanged(); });
+    connect(m_controller, &ScrivelController::changed, this, [this] { onTextChanged(); });
     connect(m_controller, &ScrivelController::diagnosticsChanged, this, [this] {
         if (m_control)
             m_control->renderer()->updateDiagnostics(m_controller->diagnostics());
     });
-    connect(m_verticalScroll, &ScrivelScrollController::scrolled, this, [this] { _onEditorScroll(); });
-    connect(m_horizontalScroll, &ScrivelScrollController::scrolled, this, [this] { _onEditorScroll(); });
+    connect(m_verticalScroll, &ScrivelScrollController::scrolled, this, [this] { onEditorScroll(); });
+    connect(m_horizontalScroll, &ScrivelScrollController::scrolled, this, [this] { onEditorScroll(); });
 
     ControllerEditorLanguage& lang = language();
     m_seenStatusReady = lang.status() == EditorLanguageStatus::ready;
@@ -112,8 +112,8 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
     connect(&analyzer(), &ControllerAnalyzer::changed, this, [this] { onAnalyzerChanged(); });
     if (ControllerIdeSession* session = sessionIfCreated()) {
         connect(session, &ControllerIdeSession::changed, this, [this] {
-            if (_hasPendingRevealForThisFile())
-                _schedulePendingEditorReveal(0);
+            if (hasPendingRevealForThisFile())
+                schedulePendingEditorReveal(0);
         });
     }
 
@@ -139,7 +139,7 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
         IdeEditorViewportHelper::setMountedCapture(nullptr);
     }
     if (m_boundPath && !m_fileMissing)
-        _captureViewport(*m_boundPath, false);
+        captureViewport(*m_boundPath, false);
     appContainer().read(findInFileController).unbindScriv(m_findController.get());
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
@@ -204,7 +204,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
     if (newPath && m_boundPath && !m_fileMissing) {
         // The old file's place is saved under the old name before anything
         // of the new file goes in.
-        _captureViewport(*m_boundPath, true);
+        captureViewport(*m_boundPath, true);
         m_viewportRestorePending = true;
         m_autoScrollHeld = false;
         ++m_viewportGeneration; // stops the old file's re-apply loop
@@ -221,7 +221,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         return;
     }
     if (!m_fileMissing && m_controller && content != oldContent && content != m_controller->text())
-        _setControllerTextFromSession(content, true);
+        setControllerTextFromSession(content, true);
     applyParameters();
 }
 
@@ -260,16 +260,16 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
                     co_await attach;
                     if (*alive && m_path == path) {
                         m_controller->goToDefinitionHandler = [this](qint64 offset, QPointF globalPosition) {
-                            _onGoToDefinitionAtOffset(offset, globalPosition);
+                            onGoToDefinitionAtOffset(offset, globalPosition);
                         };
-                        _syncScrivEditorLspAttached(connection != nullptr);
-                        _applyEditorLspGates();
+                        syncScrivEditorLspAttached(connection != nullptr);
+                        applyEditorLspGates();
                         if (editorWorkspaceHighlightingReady())
-                            _requestSemanticHighlightingRefresh();
+                            requestSemanticHighlightingRefresh();
                         startPriming();
                     }
                 } else {
-                    _syncScrivEditorLspAttached(false);
+                    syncScrivEditorLspAttached(false);
                 }
             }
         }
@@ -285,7 +285,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
         bindEditor();
         co_return;
     }
-    runAfterCurrentWork(this, [this] { _scheduleRevealOrViewportRestore(0); });
+    runAfterCurrentWork(this, [this] { scheduleRevealOrViewportRestore(0); });
 }
 
 void OrvaneScrivEditorWidget::bindNow(const QString& path)
@@ -297,7 +297,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         // The previous file's text must not stay on screen under this name;
         // a missing file gets no language server.
         m_boundPath = path;
-        _syncScrivEditorLspAttached(false);
+        syncScrivEditorLspAttached(false);
         m_stack->setCurrentWidget(m_notFound);
         if (m_ruler)
             m_ruler->hide();
@@ -305,7 +305,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
     }
     if (m_canonicalPath)
         m_controller->bindOpenedFile(*m_canonicalPath);
-    _bindUndoControllerForPath(path);
+    bindUndoControllerForPath(path);
     m_boundPath = path;
     m_applyingExternalContent = true;
     try {
@@ -341,9 +341,9 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
     applyParameters();
     m_stack->setCurrentWidget(m_control);
     language().setActiveScrivEditorCanonicalPath(m_canonicalPath);
-    _syncDiagnosticsFromLanguageHost();
-    if (_hasPendingRevealForThisFile())
-        runAfterCurrentWork(this, [this] { _schedulePendingEditorReveal(0); });
+    syncDiagnosticsFromLanguageHost();
+    if (hasPendingRevealForThisFile())
+        runAfterCurrentWork(this, [this] { schedulePendingEditorReveal(0); });
 }
 
 UndoRedoController* OrvaneScrivEditorWidget::undoController() const
@@ -351,7 +351,7 @@ UndoRedoController* OrvaneScrivEditorWidget::undoController() const
     return m_undoController ? m_undoControllerRaw : nullptr;
 }
 
-void OrvaneScrivEditorWidget::_bindUndoControllerForPath(const QString& path)
+void OrvaneScrivEditorWidget::bindUndoControllerForPath(const QString& path)
 {
     UndoRedoController* next = &IdeEditorUndoStackHelper::controllerForPath(path);
     if (next == undoController() && !next->isDisposed())
@@ -424,7 +424,7 @@ ScrivIdeSelectionOverlaySettings OrvaneScrivEditorWidget::overlaySettings() cons
     return settings;
 }
 
-void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text, bool preserveCurrentViewport)
+void OrvaneScrivEditorWidget::setControllerTextFromSession(const QString& text, bool preserveCurrentViewport)
 {
     if (!m_controller || m_controller->text() == text)
         return;
@@ -461,7 +461,7 @@ void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text,
     // the reader had, clamped to the new extents.
     runAfterCurrentWork(this, [this, keep, vertical, horizontal] {
         if (m_viewportRestorePending) {
-            if (_tryRestoreSavedViewport())
+            if (tryRestoreSavedViewport())
                 m_viewportRestorePending = false;
             return;
         }
@@ -478,7 +478,7 @@ void OrvaneScrivEditorWidget::_setControllerTextFromSession(const QString& text,
     });
 }
 
-void OrvaneScrivEditorWidget::_onTextChanged()
+void OrvaneScrivEditorWidget::onTextChanged()
 {
     if (m_applyingExternalContent || m_fileMissing || !m_controller || !m_boundPath)
         return;
@@ -496,14 +496,14 @@ bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
         s_activeEditorHost = this;
     if (watched == m_control
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
-        _releaseAutoScrollHold();
+        releaseAutoScrollHold();
     if (watched == m_control && event->type() == QEvent::Wheel) {
-        _onUserMovedViewport();
+        onUserMovedViewport();
         // A mouse wheel step is a whole gesture; a trackpad's ends with its
         // end phase. Written once the control has scrolled.
         const Qt::ScrollPhase phase = static_cast<QWheelEvent*>(event)->phase();
         if (phase == Qt::NoScrollPhase || phase == Qt::ScrollEnd)
-            runAfterCurrentWork(this, [this] { _persistLiveViewportNow(); });
+            runAfterCurrentWork(this, [this] { persistLiveViewportNow(); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -602,18 +602,18 @@ void OrvaneScrivEditorWidget::goToDefinition()
 
 // --- Symbol navigation ---
 
-void OrvaneScrivEditorWidget::_onGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition)
+void OrvaneScrivEditorWidget::onGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition)
 {
     startNavigation(offset, globalPosition.toPoint(), false);
 }
 
 void OrvaneScrivEditorWidget::startNavigation(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup)
 {
-    auto navigation = _navigateSymbolAtOffset(offset, anchor, forceUsagesPopup);
+    auto navigation = navigateSymbolAtOffset(offset, anchor, forceUsagesPopup);
     GuardedScope::start(std::move(navigation));
 }
 
-QCoro::Task<void> OrvaneScrivEditorWidget::_navigateSymbolAtOffset(qint64 offset, std::optional<QPoint> anchor,
+QCoro::Task<void> OrvaneScrivEditorWidget::navigateSymbolAtOffset(qint64 offset, std::optional<QPoint> anchor,
                                                                    bool forceUsagesPopup)
 {
     const std::shared_ptr<bool> alive = m_alive;
@@ -625,14 +625,14 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_navigateSymbolAtOffset(qint64 offset
         co_await steps;
     } catch (...) {
         if (*alive) {
-            _releaseNavigationViewportSuppress();
+            releaseNavigationViewportSuppress();
             ++m_navigationsFinished;
         }
         throw;
     }
     if (!*alive)
         co_return;
-    _releaseNavigationViewportSuppress();
+    releaseNavigationViewportSuppress();
     ++m_navigationsFinished;
 }
 
@@ -645,18 +645,18 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSteps(qint64 offset, std::opt
         co_return;
     // The render box must not chase the caret while the target opens.
     m_controller->viewportHold = true;
-    auto readiness = _ensureLspInteractiveForNavigation();
+    auto readiness = ensureLspInteractiveForNavigation();
     co_await readiness;
     if (!newest() || !navigationLspReady() || offset < 0 || offset > m_controller->length())
         co_return;
-    const IdeLspPosition position = _lspPositionForOffset(*m_controller, offset);
+    const IdeLspPosition position = lspPositionForOffset(*m_controller, offset);
     auto sync = m_controller->syncDocumentToLanguageServer();
     co_await sync;
     if (!newest() || !m_controller->lspConfig || !m_canonicalPath)
         co_return;
     const std::shared_ptr<LspConfig> connection = m_controller->lspConfig;
     const QString path = lspCanonicalFilePath(*m_canonicalPath);
-    const std::optional<QString> root = _projectRootCanonical();
+    const std::optional<QString> root = projectRootCanonical();
 
     auto definitions = connection->getDefinitionLocations(path, position.line, position.character);
     QList<QVariantMap> locations = co_await definitions;
@@ -686,44 +686,44 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSteps(qint64 offset, std::opt
         // A usage chosen is opened even when a newer request started meanwhile.
         auto open = [self](const IdeSymbolUsageEntry& entry) {
             if (self)
-                self->_openUsageLocation(entry);
+                self->openUsageLocation(entry);
         };
-        auto popup = showIdeSymbolUsagesPopup(this, anchor.value_or(_fallbackPopupAnchor()), open, entries);
+        auto popup = showIdeSymbolUsagesPopup(this, anchor.value_or(fallbackPopupAnchor()), open, entries);
         co_await popup;
         co_return;
     }
     if (locations.size() < 2) {
         if (locations.size() == 1 && newest())
-            _openDefinitionLocation(locations.first());
+            openDefinitionLocation(locations.first());
         co_return;
     }
     const QList<IdeSymbolDefinitionEntry> entries =
         IdeSymbolNavigationHelper::definitionEntriesFromLocations(locations, root);
     if (entries.isEmpty())
         co_return;
-    auto popup = showIdeSymbolDefinitionsPopup(this, entries, anchor.value_or(_fallbackPopupAnchor()));
+    auto popup = showIdeSymbolDefinitionsPopup(this, entries, anchor.value_or(fallbackPopupAnchor()));
     const std::optional<IdeSymbolDefinitionEntry> chosen = co_await popup;
     if (chosen && newest())
-        _openDefinitionLocation(chosen->location);
+        openDefinitionLocation(chosen->location);
 }
 
-QCoro::Task<void> OrvaneScrivEditorWidget::_ensureLspInteractiveForNavigation()
+QCoro::Task<void> OrvaneScrivEditorWidget::ensureLspInteractiveForNavigation()
 {
     const std::shared_ptr<bool> alive = m_alive;
     AppClock& clock = AppClock::instance();
     const qint64 deadline = clock.monotonicMs() + navigationReadyWaitMs;
     while (*alive && clock.monotonicMs() < deadline) {
         if (navigationLspReady()) {
-            auto sync = _ensureNavigationLspSynced();
+            auto sync = ensureNavigationLspSynced();
             co_await sync;
             co_return;
         }
-        auto prime = _primeEditorLspForNavigationFast();
+        auto prime = primeEditorLspForNavigationFast();
         co_await prime;
         if (!*alive)
             co_return;
         if (navigationLspReady()) {
-            auto sync = _ensureNavigationLspSynced();
+            auto sync = ensureNavigationLspSynced();
             co_await sync;
             co_return;
         }
@@ -733,7 +733,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_ensureLspInteractiveForNavigation()
     // Past the deadline the navigation stops at its readiness test.
 }
 
-QCoro::Task<void> OrvaneScrivEditorWidget::_ensureNavigationLspSynced()
+QCoro::Task<void> OrvaneScrivEditorWidget::ensureNavigationLspSynced()
 {
     if (!m_controller)
         co_return;
@@ -741,7 +741,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_ensureNavigationLspSynced()
     co_await sync;
 }
 
-QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigationFast()
+QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigationFast()
 {
     const std::shared_ptr<bool> alive = m_alive;
     ControllerEditorLanguage& lang = language();
@@ -756,10 +756,10 @@ QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigationFast()
     if (!*alive || !m_controller->lspConfig || !m_controller->lspConfig->isDocumentOpen(canonical))
         co_return;
     lang.markScrivEditorLspPrimed(canonical);
-    _applyEditorLspGates();
+    applyEditorLspGates();
 }
 
-IdeLspPosition OrvaneScrivEditorWidget::_lspPositionForOffset(const ScrivelController& controller, qint64 offset)
+IdeLspPosition OrvaneScrivEditorWidget::lspPositionForOffset(const ScrivelController& controller, qint64 offset)
 {
     const qint64 clamped = std::clamp<qint64>(offset, 0, controller.length());
     const qint64 line = controller.getLineAtOffset(clamped);
@@ -770,7 +770,7 @@ IdeLspPosition OrvaneScrivEditorWidget::_lspPositionForOffset(const ScrivelContr
     return IdeLspPosition{int(line), int(ScalarOffsets::scalarToUtf16Offset(text, column))};
 }
 
-std::optional<QString> OrvaneScrivEditorWidget::_projectRootCanonical() const
+std::optional<QString> OrvaneScrivEditorWidget::projectRootCanonical() const
 {
     std::optional<QString> root = language().projectRoot();
     if (!root || root->isEmpty()) {
@@ -782,7 +782,7 @@ std::optional<QString> OrvaneScrivEditorWidget::_projectRootCanonical() const
     return lspCanonicalFilePath(*root);
 }
 
-QPoint OrvaneScrivEditorWidget::_fallbackPopupAnchor() const
+QPoint OrvaneScrivEditorWidget::fallbackPopupAnchor() const
 {
     if (!isVisible() || width() <= 0 || height() <= 0) {
         const QWidget* top = window();
@@ -791,21 +791,21 @@ QPoint OrvaneScrivEditorWidget::_fallbackPopupAnchor() const
     return mapToGlobal(QPoint(int(width() * 0.35), int(height() * 0.2)));
 }
 
-void OrvaneScrivEditorWidget::_openDefinitionLocation(const QVariantMap& location)
+void OrvaneScrivEditorWidget::openDefinitionLocation(const QVariantMap& location)
 {
     const std::optional<QString> absolute =
         IdeSymbolNavigationHelper::absolutePathFromLspUri(IdeSymbolNavigationHelper::uriOfLocation(location));
     const std::optional<IdeLspPosition> start = IdeSymbolNavigationHelper::startFromLocation(location);
     if (absolute && start)
-        _openLocationAt(*absolute, start->line, start->character);
+        openLocationAt(*absolute, start->line, start->character);
 }
 
-void OrvaneScrivEditorWidget::_openUsageLocation(const IdeSymbolUsageEntry& entry)
+void OrvaneScrivEditorWidget::openUsageLocation(const IdeSymbolUsageEntry& entry)
 {
-    _openLocationAt(entry.absolutePath, entry.line, entry.character);
+    openLocationAt(entry.absolutePath, entry.line, entry.character);
 }
 
-void OrvaneScrivEditorWidget::_openLocationAt(const QString& absolutePath, int line, int character)
+void OrvaneScrivEditorWidget::openLocationAt(const QString& absolutePath, int line, int character)
 {
     ControllerIdeSession* session = sessionIfCreated();
     if (!session)
@@ -813,7 +813,7 @@ void OrvaneScrivEditorWidget::_openLocationAt(const QString& absolutePath, int l
     const QString path = lspCanonicalFilePath(absolutePath);
     if (!QFileInfo(path).isFile())
         return;
-    const std::optional<QString> root = _projectRootCanonical();
+    const std::optional<QString> root = projectRootCanonical();
     if (!root)
         return;
     QString editorPath;
@@ -833,7 +833,7 @@ void OrvaneScrivEditorWidget::_openLocationAt(const QString& absolutePath, int l
     const std::optional<QString>& selected = session->selectedFilePath();
     const bool sameFile = editorPath == session->resolveEditorRelativePath(m_boundPath.value_or(m_path)) && selected
         && editorPath == session->resolveEditorRelativePath(*selected);
-    if (sameFile && _revealLineInEditor(line)) {
+    if (sameFile && revealLineInEditor(line)) {
         // An older reveal of this file is spent as well.
         session->consumePendingReveal(editorPath);
         return;
@@ -841,11 +841,11 @@ void OrvaneScrivEditorWidget::_openLocationAt(const QString& absolutePath, int l
     // Otherwise the session's reveal moves this editor once it shows the
     // file (the session tells this host of it).
     session->openFileAtLine(editorPath, line + 1, character + 1);
-    if (sameFile && !_tryConsumePendingEditorReveal())
-        _schedulePendingEditorReveal(0);
+    if (sameFile && !tryConsumePendingEditorReveal())
+        schedulePendingEditorReveal(0);
 }
 
-void OrvaneScrivEditorWidget::_releaseNavigationViewportSuppress()
+void OrvaneScrivEditorWidget::releaseNavigationViewportSuppress()
 {
     runAfterCurrentWork(this, [this] {
         // A held restore or a pending one keeps its own hold.
@@ -868,13 +868,13 @@ bool OrvaneScrivEditorWidget::navigationLspReady() const
         && m_controller->lspConfig && m_controller->lspConfig->isDocumentOpen(lspCanonicalFilePath(*m_canonicalPath));
 }
 
-void OrvaneScrivEditorWidget::_syncDiagnosticsFromLanguageHost()
+void OrvaneScrivEditorWidget::syncDiagnosticsFromLanguageHost()
 {
     if (m_controller && m_boundPath)
         m_controller->setDiagnostics(language().lspDiagnosticsForRelative(*m_boundPath));
 }
 
-void OrvaneScrivEditorWidget::_syncScrivEditorLspAttached(bool attached)
+void OrvaneScrivEditorWidget::syncScrivEditorLspAttached(bool attached)
 {
     if (attached == m_scrivEditorLspAttached)
         return;
@@ -885,7 +885,7 @@ void OrvaneScrivEditorWidget::_syncScrivEditorLspAttached(bool attached)
         language().releaseScrivEditorLspAttachment();
 }
 
-void OrvaneScrivEditorWidget::_applyEditorLspGates()
+void OrvaneScrivEditorWidget::applyEditorLspGates()
 {
     if (!m_controller)
         return;
@@ -900,7 +900,7 @@ void OrvaneScrivEditorWidget::_applyEditorLspGates()
     }
 }
 
-void OrvaneScrivEditorWidget::_requestSemanticHighlightingRefresh()
+void OrvaneScrivEditorWidget::requestSemanticHighlightingRefresh()
 {
     if (!m_controller)
         return;
@@ -928,14 +928,14 @@ void OrvaneScrivEditorWidget::onLanguageChanged()
     m_seenInteractive = interactive;
     m_seenDiagnosticsRevision = revision;
     if (diagnosticsMoved)
-        _syncDiagnosticsFromLanguageHost();
+        syncDiagnosticsFromLanguageHost();
     if (becameReady)
         bindEditor(); // the server can be attached now
     if (becameAnalyzed)
         startPriming();
     if ((becameAnalyzed || gatesOpened) && m_controller) {
-        _applyEditorLspGates();
-        _requestSemanticHighlightingRefresh();
+        applyEditorLspGates();
+        requestSemanticHighlightingRefresh();
     }
 }
 
@@ -948,12 +948,12 @@ void OrvaneScrivEditorWidget::onAnalyzerChanged()
         return;
     startPriming();
     if (language().isLspInteractiveReady())
-        _requestSemanticHighlightingRefresh();
+        requestSemanticHighlightingRefresh();
 }
 
 void OrvaneScrivEditorWidget::startPriming()
 {
-    auto prime = _primeEditorLspForNavigation();
+    auto prime = primeEditorLspForNavigation();
     GuardedScope::start(std::move(prime));
 }
 
@@ -961,11 +961,11 @@ void OrvaneScrivEditorWidget::primed(const QString& canonical)
 {
     language().markScrivEditorLspPrimed(canonical);
     ++m_primingsCompleted;
-    _applyEditorLspGates();
-    _requestSemanticHighlightingRefresh();
+    applyEditorLspGates();
+    requestSemanticHighlightingRefresh();
 }
 
-QCoro::Task<void> OrvaneScrivEditorWidget::_primeEditorLspForNavigation()
+QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigation()
 {
     const std::shared_ptr<bool> alive = m_alive;
     ControllerEditorLanguage& lang = language();
@@ -1033,7 +1033,7 @@ IdeEditorViewport OrvaneScrivEditorWidget::currentViewport() const
                              selection.extentOffset};
 }
 
-void OrvaneScrivEditorWidget::_captureViewport(const QString& path, bool persist)
+void OrvaneScrivEditorWidget::captureViewport(const QString& path, bool persist)
 {
     if (!m_verticalScroll->firstPosition() || !m_horizontalScroll->firstPosition())
         return;
@@ -1044,7 +1044,7 @@ void OrvaneScrivEditorWidget::_captureViewport(const QString& path, bool persist
     }
 }
 
-bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
+bool OrvaneScrivEditorWidget::tryRestoreSavedViewport()
 {
     if (!m_boundPath || m_fileMissing || !m_viewportRestorePending)
         return true;
@@ -1052,7 +1052,7 @@ bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
     if (!saved) {
         // A file seen for the first time opens at its top.
         for (ScrivelScrollController* scroll : {m_verticalScroll, m_horizontalScroll})
-            _jumpScrollController(scroll, 0);
+            jumpScrollController(scroll, 0);
         return true;
     }
     if (!m_controller || (!m_verticalScroll->firstPosition() && !m_horizontalScroll->firstPosition()))
@@ -1063,43 +1063,43 @@ bool OrvaneScrivEditorWidget::_tryRestoreSavedViewport()
     m_autoScrollHeld = true;
     m_controller->setSelectionSilently(TextSelection{std::clamp<qint64>(saved->selectionBase, 0, length),
                                                     std::clamp<qint64>(saved->selectionExtent, 0, length)});
-    _applySavedScroll(*saved);
-    if (_scrollExtentReadyFor(*saved) && _scrollPixelsMatch(*saved))
+    applySavedScroll(*saved);
+    if (scrollExtentReadyFor(*saved) && scrollPixelsMatch(*saved))
         return true;
-    _ensureReapplySavedScroll(*saved);
+    ensureReapplySavedScroll(*saved);
     return false;
 }
 
-void OrvaneScrivEditorWidget::_onEditorScroll()
+void OrvaneScrivEditorWidget::onEditorScroll()
 {
     if (m_applyingSavedScroll || m_viewportRestorePending || !m_boundPath || m_fileMissing)
         return;
     if (m_autoScrollHeld) {
         const std::optional<IdeEditorViewport> saved = IdeEditorViewportHelper::viewportForPath(*m_boundPath);
-        if (saved && _scrollPixelsMatch(*saved))
+        if (saved && scrollPixelsMatch(*saved))
             return; // the restore itself
-        _onUserMovedViewport();
+        onUserMovedViewport();
     }
-    _captureViewport(*m_boundPath, true);
+    captureViewport(*m_boundPath, true);
 }
 
-void OrvaneScrivEditorWidget::_persistLiveViewportNow()
+void OrvaneScrivEditorWidget::persistLiveViewportNow()
 {
     if (m_applyingSavedScroll || m_viewportRestorePending || !m_boundPath || m_fileMissing)
         return;
-    _captureViewport(*m_boundPath, false);
+    captureViewport(*m_boundPath, false);
     if (ControllerIdeSession* session = sessionIfCreated())
         session->persistOpenEditorFilesNow();
 }
 
-void OrvaneScrivEditorWidget::_applySavedScroll(const IdeEditorViewport& viewport)
+void OrvaneScrivEditorWidget::applySavedScroll(const IdeEditorViewport& viewport)
 {
     if (m_applyingSavedScroll)
         return;
     m_applyingSavedScroll = true;
     try {
-        _jumpScrollController(m_verticalScroll, viewport.verticalOffset);
-        _jumpScrollController(m_horizontalScroll, viewport.horizontalOffset);
+        jumpScrollController(m_verticalScroll, viewport.verticalOffset);
+        jumpScrollController(m_horizontalScroll, viewport.horizontalOffset);
     } catch (...) {
         m_applyingSavedScroll = false;
         throw;
@@ -1107,7 +1107,7 @@ void OrvaneScrivEditorWidget::_applySavedScroll(const IdeEditorViewport& viewpor
     m_applyingSavedScroll = false;
 }
 
-void OrvaneScrivEditorWidget::_jumpScrollController(ScrivelScrollController* scroll, double target)
+void OrvaneScrivEditorWidget::jumpScrollController(ScrivelScrollController* scroll, double target)
 {
     if (!scroll || scroll->positions().size() != 1)
         return;
@@ -1120,7 +1120,7 @@ void OrvaneScrivEditorWidget::_jumpScrollController(ScrivelScrollController* scr
     position->jumpTo(value);
 }
 
-bool OrvaneScrivEditorWidget::_scrollExtentReadyFor(const IdeEditorViewport& viewport) const
+bool OrvaneScrivEditorWidget::scrollExtentReadyFor(const IdeEditorViewport& viewport) const
 {
     const auto ready = [](const ScrivelScrollController* scroll, double saved) {
         if (saved <= 1)
@@ -1132,7 +1132,7 @@ bool OrvaneScrivEditorWidget::_scrollExtentReadyFor(const IdeEditorViewport& vie
     return ready(m_verticalScroll, viewport.verticalOffset) && ready(m_horizontalScroll, viewport.horizontalOffset);
 }
 
-bool OrvaneScrivEditorWidget::_scrollPixelsMatch(const IdeEditorViewport& viewport) const
+bool OrvaneScrivEditorWidget::scrollPixelsMatch(const IdeEditorViewport& viewport) const
 {
     const auto live = [](const ScrivelScrollController* scroll) -> std::optional<double> {
         if (const ScrivelScrollPosition* position = scroll->firstPosition())
@@ -1142,31 +1142,31 @@ bool OrvaneScrivEditorWidget::_scrollPixelsMatch(const IdeEditorViewport& viewpo
     return viewport.matchesLiveOffsets(live(m_verticalScroll), live(m_horizontalScroll));
 }
 
-void OrvaneScrivEditorWidget::_ensureReapplySavedScroll(const IdeEditorViewport& viewport)
+void OrvaneScrivEditorWidget::ensureReapplySavedScroll(const IdeEditorViewport& viewport)
 {
     const int generation = m_viewportGeneration;
     if (m_reapplyGeneration == generation)
         return; // one loop per generation
     m_reapplyGeneration = generation;
     AppClock::instance().singleShot(std::chrono::milliseconds(16), this,
-                                    [this, viewport, generation] { _reapplyStep(viewport, generation, 0, 0); });
+                                    [this, viewport, generation] { reapplyStep(viewport, generation, 0, 0); });
 }
 
-void OrvaneScrivEditorWidget::_reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable)
+void OrvaneScrivEditorWidget::reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable)
 {
     if (m_viewportGeneration != generation)
         return;
-    const bool done = _scrollExtentReadyFor(viewport) && _scrollPixelsMatch(viewport) && stable > 1;
+    const bool done = scrollExtentReadyFor(viewport) && scrollPixelsMatch(viewport) && stable > 1;
     if (!m_autoScrollHeld || done || step >= restoreAttempts)
         return;
-    _applySavedScroll(viewport);
-    stable = _scrollExtentReadyFor(viewport) && _scrollPixelsMatch(viewport) ? stable + 1 : 0;
+    applySavedScroll(viewport);
+    stable = scrollExtentReadyFor(viewport) && scrollPixelsMatch(viewport) ? stable + 1 : 0;
     AppClock::instance().singleShot(std::chrono::milliseconds(16), this, [this, viewport, generation, step, stable] {
-        _reapplyStep(viewport, generation, step + 1, stable);
+        reapplyStep(viewport, generation, step + 1, stable);
     });
 }
 
-bool OrvaneScrivEditorWidget::_hasPendingRevealForThisFile() const
+bool OrvaneScrivEditorWidget::hasPendingRevealForThisFile() const
 {
     const ControllerIdeSession* session = sessionIfCreated();
     if (!session || !session->pendingRevealPath() || !session->pendingRevealLine())
@@ -1175,20 +1175,20 @@ bool OrvaneScrivEditorWidget::_hasPendingRevealForThisFile() const
     return session->resolveEditorRelativePath(bound) == *session->pendingRevealPath();
 }
 
-bool OrvaneScrivEditorWidget::_tryConsumePendingEditorReveal()
+bool OrvaneScrivEditorWidget::tryConsumePendingEditorReveal()
 {
     ControllerIdeSession* session = sessionIfCreated();
-    if (!session || !m_controller || m_fileMissing || !m_boundPath || !m_control || !_hasPendingRevealForThisFile())
+    if (!session || !m_controller || m_fileMissing || !m_boundPath || !m_control || !hasPendingRevealForThisFile())
         return false;
     // Taken from the session only once the editor shows the line, so a
     // reveal before layout is tried again on the next frame.
-    if (!_revealLineInEditor(qint64(*session->pendingRevealLine()) - 1))
+    if (!revealLineInEditor(qint64(*session->pendingRevealLine()) - 1))
         return false;
     session->consumePendingReveal(*m_boundPath);
     return true;
 }
 
-bool OrvaneScrivEditorWidget::_revealLineInEditor(qint64 line)
+bool OrvaneScrivEditorWidget::revealLineInEditor(qint64 line)
 {
     if (!m_controller || !m_control || m_fileMissing)
         return false;
@@ -1205,17 +1205,17 @@ bool OrvaneScrivEditorWidget::_revealLineInEditor(qint64 line)
     } catch (const std::logic_error&) {
         return false; // not attached to its render box yet, or no such line
     }
-    if (line < 0 || line >= m_controller->lineCount() || !_viewportShowsRevealedLine(line))
+    if (line < 0 || line >= m_controller->lineCount() || !viewportShowsRevealedLine(line))
         return false;
     m_controller->viewportHold = true;
     const qint64 start = m_controller->getLineStartOffset(line);
     m_controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(m_controller->getLineText(line))});
     m_controller->notifyListeners();
-    _releaseNavigationViewportSuppress();
+    releaseNavigationViewportSuppress();
     return true;
 }
 
-bool OrvaneScrivEditorWidget::_viewportShowsRevealedLine(qint64 line) const
+bool OrvaneScrivEditorWidget::viewportShowsRevealedLine(qint64 line) const
 {
     // A plausibility test: every line is taken as 12 to 28 px high.
     const ScrivelScrollPosition* best = nullptr;
@@ -1238,39 +1238,39 @@ bool OrvaneScrivEditorWidget::_viewportShowsRevealedLine(qint64 line) const
     return pixels - viewport <= 28 * l && 12 * l <= pixels + 2 * viewport;
 }
 
-void OrvaneScrivEditorWidget::_schedulePendingEditorReveal(int attempt)
+void OrvaneScrivEditorWidget::schedulePendingEditorReveal(int attempt)
 {
-    if (_tryConsumePendingEditorReveal()) {
+    if (tryConsumePendingEditorReveal()) {
         m_viewportRestorePending = false;
-        _releaseAutoScrollHold();
+        releaseAutoScrollHold();
         return;
     }
-    if (_hasPendingRevealForThisFile() && attempt < revealAttempts)
-        runAfterCurrentWork(this, [this, attempt] { _schedulePendingEditorReveal(attempt + 1); });
+    if (hasPendingRevealForThisFile() && attempt < revealAttempts)
+        runAfterCurrentWork(this, [this, attempt] { schedulePendingEditorReveal(attempt + 1); });
 }
 
-void OrvaneScrivEditorWidget::_scheduleRevealOrViewportRestore(int attempt)
+void OrvaneScrivEditorWidget::scheduleRevealOrViewportRestore(int attempt)
 {
-    if (_tryConsumePendingEditorReveal()) {
+    if (tryConsumePendingEditorReveal()) {
         m_viewportRestorePending = false;
-        _releaseAutoScrollHold();
+        releaseAutoScrollHold();
         return;
     }
-    if (_hasPendingRevealForThisFile())
+    if (hasPendingRevealForThisFile())
         return;
     if (!m_viewportRestorePending)
         return;
-    if (_tryRestoreSavedViewport() || attempt >= restoreAttempts) {
+    if (tryRestoreSavedViewport() || attempt >= restoreAttempts) {
         m_viewportRestorePending = false;
         if (!m_autoScrollHeld)
             m_controller->viewportHold = false;
         return;
     }
     AppClock::instance().singleShot(std::chrono::milliseconds(16), this,
-                                    [this, attempt] { _scheduleRevealOrViewportRestore(attempt + 1); });
+                                    [this, attempt] { scheduleRevealOrViewportRestore(attempt + 1); });
 }
 
-void OrvaneScrivEditorWidget::_releaseAutoScrollHold()
+void OrvaneScrivEditorWidget::releaseAutoScrollHold()
 {
     if (!m_autoScrollHeld)
         return;
@@ -1279,7 +1279,7 @@ void OrvaneScrivEditorWidget::_releaseAutoScrollHold()
         m_controller->viewportHold = false;
 }
 
-void OrvaneScrivEditorWidget::_onUserMovedViewport()
+void OrvaneScrivEditorWidget::onUserMovedViewport()
 {
     m_viewportRestorePending = false;
     if (m_autoScrollHeld)

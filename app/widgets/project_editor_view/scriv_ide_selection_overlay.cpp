@@ -111,7 +111,7 @@ const ScrivelParagraph& ScrivIdeSelectionPainter::layoutLine(qint64 line, const 
     // Wrapped lines are laid out at the render box's wrap width so that their
     // rows break where the editor's do.
     ScrivelParagraphPtr layout = wraps()
-        ? m_settings.renderer->_buildParagraph(text, m_settings.renderer->m_wrapWidth)
+        ? m_settings.renderer->buildParagraph(text, m_settings.renderer->wrapWidth())
         : std::make_shared<const ScrivelParagraph>(text, measureStyle());
     if (found != m_lineLayouts.end()) {
         *found = {text, layout};
@@ -173,14 +173,14 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
     const double chipWidth = m_settings.textStyle.fontSize.value_or(defaultFontSize) * 0.85 + 4;
     const double minBandWidth = bandSpaces * spaceAdvance();
     CodeFieldRenderer* renderer = wraps() ? m_settings.renderer.data() : nullptr;
-    const bool rendererFolds = renderer && renderer->_hasActiveFolds();
+    const bool rendererFolds = renderer && renderer->hasActiveFolds();
     qint64 row = lines.first() - hiddenLinesAbove(*controller, lines.first());
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const qint64 line = lines[i];
         if (i > 0)
             row += 1;
-        const double top = (renderer ? renderer->_getLineYOffset(line, rendererFolds) : double(row) * lineHeight)
+        const double top = (renderer ? renderer->getLineYOffset(line, rendererFolds) : double(row) * lineHeight)
             + m_settings.padding.top() - vScroll;
         const QString text = controller->getLineText(line);
         const qint64 scalarCount = ScalarOffsets::scalarLength(text);
@@ -298,7 +298,7 @@ ScrivIdeSelectionOverlay::~ScrivIdeSelectionOverlay()
 
 void ScrivIdeSelectionOverlay::subscribe()
 {
-    auto repaint = [this] { _repaintOnly(); };
+    auto repaint = [this] { repaintOnly(); };
     if (m_settings.controller)
         m_subscriptions.append(connect(m_settings.controller, &ScrivelController::changed, this, repaint));
     if (m_settings.verticalScrollController)
@@ -332,10 +332,10 @@ void ScrivIdeSelectionOverlay::setSettings(ScrivIdeSelectionOverlaySettings sett
     if (sameLook)
         return;
     m_painter = std::make_unique<ScrivIdeSelectionPainter>(m_settings);
-    _repaintOnly();
+    repaintOnly();
 }
 
-void ScrivIdeSelectionOverlay::_repaintOnly()
+void ScrivIdeSelectionOverlay::repaintOnly()
 {
     ++m_repaintRequests;
     update();

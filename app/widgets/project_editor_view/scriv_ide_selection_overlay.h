@@ -121,7 +121,7 @@ protected:
 private:
     void subscribe();
     void unsubscribe();
-    void _repaintOnly();
+    void repaintOnly();
 
     ScrivIdeSelectionOverlaySettings m_settings;
     std::unique_ptr<ScrivIdeSelectionPainter> m_painter;

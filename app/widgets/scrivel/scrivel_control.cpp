@@ -107,7 +107,7 @@ void Scrivel::initState(const ScrivelParameters& p)
 
     // The control listens before the render box: it must see the
     // render-only marks before the box clears them.
-    m_controllerConnection = connect(m_controller, &ScrivelController::changed, this, [this] { _controllerListener(); });
+    m_controllerConnection = connect(m_controller, &ScrivelController::changed, this, [this] { controllerListener(); });
     m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
     m_renderer = new CodeFieldRenderer(m_controller, p.verticalScrollController, p.horizontalScrollController);
     m_renderer->notifiers = m_notifiers;
@@ -119,7 +119,7 @@ void Scrivel::initState(const ScrivelParameters& p)
         if (hasFocus())
             QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
     };
-    m_controller->resetImeConnection = [this] { _resetImeConnection(); };
+    m_controller->resetImeConnection = [this] { resetImeConnection(); };
     applyToRenderer(true);
 
     m_viewport = new CustomViewport(m_renderer, p.verticalScrollController, p.horizontalScrollController, this);
@@ -147,8 +147,8 @@ void Scrivel::initState(const ScrivelParameters& p)
         [this] { m_viewport->verticalScrollbar()->setLineNumber(m_scrollbarLineNumberNotifier.value()); });
     for (ScrivelScrollController* scroll : {p.verticalScrollController, p.horizontalScrollController}) {
         connect(scroll, &ScrivelScrollController::scrolled, this, [this] {
-            _updateScrollbarLineNumberIndicator();
-            _pulseScrollbarThumbFromScroll();
+            updateScrollbarLineNumberIndicator();
+            pulseScrollbarThumbFromScroll();
         });
     }
 
@@ -164,7 +164,7 @@ void Scrivel::initState(const ScrivelParameters& p)
     QPointer<Scrivel> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
         if (self)
-            self->_updateScrollbarLineNumberIndicator();
+            self->updateScrollbarLineNumberIndicator();
     });
 }
 
@@ -173,7 +173,7 @@ void Scrivel::bindGrammarHighlighter()
     std::optional<EditorTextStyle> textStyle = m_parameters.textStyle;
     m_syntaxHighlighter = std::make_shared<SyntaxHighlighter>(
         textStyle, m_editorTheme, QList<HighlightGrammar>{}, m_language, m_parameters.languageId);
-    m_renderer->m_highlighter->setGrammarHighlighter(m_syntaxHighlighter);
+    m_renderer->highlighter().setGrammarHighlighter(m_syntaxHighlighter);
 }
 
 void Scrivel::applyToRenderer(bool creation)
@@ -221,14 +221,14 @@ void Scrivel::updateParameters(const ScrivelParameters& p)
 
 // --- Controller listener ---
 
-void Scrivel::_controllerListener()
+void Scrivel::controllerListener()
 {
     ScrivelController& c = *m_controller;
     if (c.documentHighlightsChanged || c.searchHighlightsChanged || c.multiCursorsChanged || c.inlayHintsChanged
         || c.documentColorsChanged || c.selectionChanged || c.bufferedEditPending)
         return;
-    _resetCursorBlink();
-    _updateScrollbarLineNumberIndicator();
+    resetCursorBlink();
+    updateScrollbarLineNumberIndicator();
     if (m_readOnly != c.readOnly)
         setReadOnlyState(c.readOnly);
     if (!m_signatureHelpActive && m_notifiers->lspSignatureNotifier.value())
@@ -248,7 +248,7 @@ void Scrivel::setReadOnlyState(bool readOnly)
         attachImeConnection();
 }
 
-void Scrivel::_resetCursorBlink()
+void Scrivel::resetCursorBlink()
 {
     ++m_blinkResets;
     ScrivelAnimation* blink = m_renderer->caretBlinkController();
@@ -259,7 +259,7 @@ void Scrivel::_resetCursorBlink()
 
 // --- Scrollbars ---
 
-void Scrivel::_updateScrollbarLineNumberIndicator()
+void Scrivel::updateScrollbarLineNumberIndicator()
 {
     ScrivelScrollController* vertical = m_parameters.verticalScrollController;
     if (!m_renderer || !vertical || vertical->positions().size() > 1)
@@ -269,20 +269,20 @@ void Scrivel::_updateScrollbarLineNumberIndicator()
         int(m_renderer->getScrollbarLineNumberAtScrollOffset(scrivPixels(*vertical))));
 }
 
-void Scrivel::_pulseScrollbarThumbFromScroll()
+void Scrivel::pulseScrollbarThumbFromScroll()
 {
     m_scrollPulseActive = true;
-    _syncScrollbarThumbVisibility();
+    syncScrollbarThumbVisibility();
     QPointer<Scrivel> self(this);
     m_scrollbarPulseTimer->start(std::chrono::milliseconds(scrollPulseMs), false, [self] {
         if (!self)
             return;
         self->m_scrollPulseActive = false;
-        self->_syncScrollbarThumbVisibility();
+        self->syncScrollbarThumbVisibility();
     });
 }
 
-void Scrivel::_syncScrollbarThumbVisibility()
+void Scrivel::syncScrollbarThumbVisibility()
 {
     if (m_thumbSyncScheduled)
         return;
@@ -301,7 +301,7 @@ void Scrivel::onPointerInside(bool inside)
     if (inside)
         m_scrollbarPulseTimer->stop();
     m_pointerInsideEditor = inside;
-    _syncScrollbarThumbVisibility();
+    syncScrollbarThumbVisibility();
 }
 
 // --- Focus and the platform text input ---
@@ -343,13 +343,11 @@ void Scrivel::closeImeConnection()
     setAttribute(Qt::WA_InputMethodEnabled, false);
     if (m_controller && m_controller->hasActiveComposition())
         m_controller->updateComposition(QString(), 0);
-    if (m_renderer) {
-        m_renderer->m_lastImeCaretRect.reset();
-        m_renderer->m_lastImeComposingRect.reset();
-    }
+    if (m_renderer)
+        m_renderer->forgetImeGeometry();
 }
 
-void Scrivel::_resetImeConnection()
+void Scrivel::resetImeConnection()
 {
     if (m_readOnly || !m_focused)
         return;
@@ -394,8 +392,8 @@ QVariant Scrivel::inputMethodQuery(Qt::InputMethodQuery query) const
         return m_imeConnection != nullptr;
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle:
-        if (m_renderer && m_renderer->m_lastImeCaretRect)
-            return m_renderer->m_lastImeCaretRect->translated(m_viewport->pos());
+        if (m_renderer && m_renderer->lastImeCaretRect())
+            return m_renderer->lastImeCaretRect()->translated(m_viewport->pos());
         return QRectF();
     case Qt::ImHints:
         return int(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);

@@ -93,23 +93,20 @@ public:
 
     // --- Values the popups and scrollbars watch ---
     ScrivelEditorNotifiers& notifiers() const { return *m_notifiers; }
-    ValueNotifier<bool> m_editorHoverNotifier{false};
-    ValueNotifier<int> m_scrollbarLineNumberNotifier{1};
-    ValueNotifier<std::optional<QVariantList>> m_codeActionsNotifier;
-    int m_selectedSuggestionIndex = 0;
-    int m_selectedCodeActionIndex = 0;
-    bool m_signatureHelpActive = false;
+    // Whether the pointer is over the editor or a scroll pulse shows the
+    // thumbs.
+    ValueNotifier<bool>& editorHoverNotifier() { return m_editorHoverNotifier; }
+    // The line number the vertical scrollbar's indicator shows.
+    ValueNotifier<int>& scrollbarLineNumberNotifier() { return m_scrollbarLineNumberNotifier; }
+    // The code actions the popup offers, or none (closed).
+    ValueNotifier<std::optional<QVariantList>>& codeActionsNotifier() { return m_codeActionsNotifier; }
+    // The entry of the completion list the keys have moved to.
+    int selectedSuggestionIndex() const { return m_selectedSuggestionIndex; }
 
     // --- Handler pieces ---
     // Handles one key event as the editor's key handler; false leaves it
     // to the text input and the enclosing views.
     bool handleKeyEvent(QKeyEvent* event);
-    void _resetCursorBlink();
-    void _moveWordLeft(bool extend);
-    void _moveWordRight(bool extend);
-    void _deleteWordBackward();
-    void _deleteWordForward();
-    void addCursor(bool below);
     // Counters for the editor's checks.
     int caretBlinkResets() const { return m_blinkResets; }
     int lineNumberIndicatorUpdates() const { return m_lineNumberUpdates; }
@@ -126,30 +123,43 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void resetCursorBlink();
+    void moveWordLeft(bool extend);
+    void moveWordRight(bool extend);
+    void deleteWordBackward();
+    void deleteWordForward();
+    void addCursor(bool below);
+
     void initState(const ScrivelParameters& parameters);
     void applyToRenderer(bool creation);
     void bindGrammarHighlighter();
-    void _controllerListener();
-    void _updateScrollbarLineNumberIndicator();
-    void _pulseScrollbarThumbFromScroll();
-    void _syncScrollbarThumbVisibility();
+    void controllerListener();
+    void updateScrollbarLineNumberIndicator();
+    void pulseScrollbarThumbFromScroll();
+    void syncScrollbarThumbVisibility();
     void onPointerInside(bool inside);
     void attachImeConnection();
     void closeImeConnection();
-    void _resetImeConnection();
+    void resetImeConnection();
     void sendEditingValue();
     void setReadOnlyState(bool readOnly);
-    void _commonKeyFunctions();
+    void commonKeyFunctions();
     void closeCompletionList();
-    void _handleArrowLeft(bool extend);
-    void _handleArrowRight(bool extend);
-    void _moveSelectionRight(bool extend);
+    void handleArrowLeft(bool extend);
+    void handleArrowRight(bool extend);
+    void moveSelectionRight(bool extend);
     void pageScroll(double delta);
     void typeText(const QString& text);
     void acceptSuggestion();
     void closeCodeActionPopup();
     bool handleShortcuts(QKeyEvent* event, bool down);
 
+    ValueNotifier<bool> m_editorHoverNotifier{false};
+    ValueNotifier<int> m_scrollbarLineNumberNotifier{1};
+    ValueNotifier<std::optional<QVariantList>> m_codeActionsNotifier;
+    int m_selectedSuggestionIndex = 0;
+    int m_selectedCodeActionIndex = 0;
+    bool m_signatureHelpActive = false;
     ScrivelParameters m_parameters;
     ScrivelController* m_controller = nullptr;
     FindController* m_findController = nullptr;

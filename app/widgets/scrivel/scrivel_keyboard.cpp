@@ -22,7 +22,7 @@ enum class CharClass { word, other, space };
 
 bool isSpace(char32_t c)
 {
-    return ScrivelPointerSelectHelper::_isWhitespace(c);
+    return ScrivelPointerSelectHelper::isWhitespace(c);
 }
 
 bool isDeletionWordChar(char32_t c)
@@ -100,7 +100,7 @@ bool deleteSelection(ScrivelController& c)
 
 // --- Word motion and deletion ---
 
-void Scrivel::_moveWordRight(bool extend)
+void Scrivel::moveWordRight(bool extend)
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
@@ -118,7 +118,7 @@ void Scrivel::_moveWordRight(bool extend)
     c.setSelectionSilently(TextSelection{extend ? selection.baseOffset : target, target});
 }
 
-void Scrivel::_moveWordLeft(bool extend)
+void Scrivel::moveWordLeft(bool extend)
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
@@ -143,7 +143,7 @@ void Scrivel::_moveWordLeft(bool extend)
     c.setSelectionSilently(TextSelection{extend ? selection.baseOffset : target, target});
 }
 
-void Scrivel::_deleteWordBackward()
+void Scrivel::deleteWordBackward()
 {
     ScrivelController& c = *m_controller;
     if (m_readOnly || deleteSelection(c))
@@ -172,7 +172,7 @@ void Scrivel::_deleteWordBackward()
     c.replaceRange(s + i, p, QString());
 }
 
-void Scrivel::_deleteWordForward()
+void Scrivel::deleteWordForward()
 {
     ScrivelController& c = *m_controller;
     if (m_readOnly || deleteSelection(c))
@@ -249,11 +249,11 @@ void Scrivel::addCursor(bool below)
 
 // --- Helpers of the handler ---
 
-void Scrivel::_commonKeyFunctions()
+void Scrivel::commonKeyFunctions()
 {
     // The snippet entries of the completion list go with the completion
     // popup; the caret blink restarts.
-    _resetCursorBlink();
+    resetCursorBlink();
 }
 
 void Scrivel::closeCompletionList()
@@ -262,15 +262,15 @@ void Scrivel::closeCompletionList()
         m_controller->closeSuggestions();
 }
 
-void Scrivel::_handleArrowRight(bool extend)
+void Scrivel::handleArrowRight(bool extend)
 {
     closeCompletionList();
-    _moveSelectionRight(extend);
+    moveSelectionRight(extend);
     if (m_controller->hasMultiCursors())
         m_controller->moveMultiCursorsRight(extend);
 }
 
-void Scrivel::_handleArrowLeft(bool extend)
+void Scrivel::handleArrowLeft(bool extend)
 {
     closeCompletionList();
     m_controller->pressLetfArrowKey(extend);
@@ -278,7 +278,7 @@ void Scrivel::_handleArrowLeft(bool extend)
         m_controller->moveMultiCursorsLeft(extend);
 }
 
-void Scrivel::_moveSelectionRight(bool extend)
+void Scrivel::moveSelectionRight(bool extend)
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
@@ -329,17 +329,17 @@ void Scrivel::typeText(const QString& text)
         const TextSelection selection = c.selection();
         const qint64 length = ScalarOffsets::scalarLength(text);
         if (selection.isCollapsed()) {
-            c._handleInsertion(selection.extentOffset, text, TextSelection::collapsed(selection.extentOffset + length));
+            c.handleInsertion(selection.extentOffset, text, TextSelection::collapsed(selection.extentOffset + length));
             // Typing into the buffer is announced by whoever delivered it,
             // after the whole of its input.
             if (c.bufferedEditPending)
                 c.notifyListeners();
         } else {
-            c._handleReplacement(TextRange{selection.start(), selection.end()}, text,
+            c.handleReplacement(TextRange{selection.start(), selection.end()}, text,
                 TextSelection::collapsed(selection.start() + length));
         }
     }
-    _commonKeyFunctions();
+    commonKeyFunctions();
 }
 
 // --- The handler ---
@@ -353,7 +353,7 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
     auto editing = [this](auto&& action) {
         if (!m_readOnly) {
             action();
-            _commonKeyFunctions();
+            commonKeyFunctions();
         }
         return true;
     };
@@ -364,12 +364,12 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
     if (s.toggleComment.accepts(*event) || (slash && !mods.shift && !mods.alt && (mods.meta || mods.control)))
         return editing([&] { c.toggleLineComment(); });
     if (s.deleteWordBackward.accepts(*event))
-        return editing([&] { _deleteWordBackward(); });
+        return editing([&] { deleteWordBackward(); });
     if (s.deleteWordForward.accepts(*event))
-        return editing([&] { _deleteWordForward(); });
+        return editing([&] { deleteWordForward(); });
     if (s.moveWordLeft.accepts(*event) || s.moveWordRight.accepts(*event)) {
-        s.moveWordLeft.accepts(*event) ? _moveWordLeft(false) : _moveWordRight(false);
-        _commonKeyFunctions();
+        s.moveWordLeft.accepts(*event) ? moveWordLeft(false) : moveWordRight(false);
+        commonKeyFunctions();
         return true;
     }
     if (s.quickFix.accepts(*event)) {
@@ -379,12 +379,12 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
     }
     if (s.goToDocumentStart.accepts(*event) || s.selectToDocumentStart.accepts(*event)) {
         c.pressDocumentHomeKey(s.selectToDocumentStart.accepts(*event));
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     }
     if (s.goToDocumentEnd.accepts(*event) || s.selectToDocumentEnd.accepts(*event)) {
         c.pressDocumentEndKey(s.selectToDocumentEnd.accepts(*event));
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     }
     if (s.find.accepts(*event) || s.findAndReplace.accepts(*event)) {
@@ -401,27 +401,27 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
     }
     if (s.moveLineUp.accepts(*event) || s.moveLineDown.accepts(*event)) {
         s.moveLineUp.accepts(*event) ? c.moveLineUp() : c.moveLineDown();
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     }
     if (s.selectWordLeft.accepts(*event) || s.selectWordRight.accepts(*event)) {
-        s.selectWordLeft.accepts(*event) ? _moveWordLeft(true) : _moveWordRight(true);
-        _commonKeyFunctions();
+        s.selectWordLeft.accepts(*event) ? moveWordLeft(true) : moveWordRight(true);
+        commonKeyFunctions();
         return true;
     }
     if (s.selectRight.accepts(*event) || s.selectLeft.accepts(*event)) {
-        s.selectRight.accepts(*event) ? _handleArrowRight(true) : _handleArrowLeft(true);
-        _commonKeyFunctions();
+        s.selectRight.accepts(*event) ? handleArrowRight(true) : handleArrowLeft(true);
+        commonKeyFunctions();
         return true;
     }
     if (s.selectUp.accepts(*event) || s.selectDown.accepts(*event)) {
         s.selectUp.accepts(*event) ? c.pressUpArrowKey(true) : c.pressDownArrowKey(true);
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     }
     if (s.selectToLineStart.accepts(*event) || s.selectToLineEnd.accepts(*event)) {
         s.selectToLineStart.accepts(*event) ? c.pressHomeKey(true) : c.pressEndKey(true);
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     }
     if (s.addCursorBelow.accepts(*event) || s.addCursorAbove.accepts(*event)) {
@@ -527,18 +527,18 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
                 if (mods.shift) {
                     if (!history->isDisposed() && history->canRedo()) {
                         history->redo();
-                        _commonKeyFunctions();
+                        commonKeyFunctions();
                     }
                 } else if (history->canUndo()) {
                     history->undo();
-                    _commonKeyFunctions();
+                    commonKeyFunctions();
                 }
             }
             return true;
         case Qt::Key_Y:
             if (!m_readOnly && history && history->canRedo()) {
                 history->redo();
-                _commonKeyFunctions();
+                commonKeyFunctions();
             }
             return true;
         default:
@@ -549,14 +549,14 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         switch (key) {
         case Qt::Key_Left:
         case Qt::Key_Right:
-            key == Qt::Key_Left ? _moveWordLeft(mods.shift) : _moveWordRight(mods.shift);
-            _commonKeyFunctions();
+            key == Qt::Key_Left ? moveWordLeft(mods.shift) : moveWordRight(mods.shift);
+            commonKeyFunctions();
             return true;
         case Qt::Key_Backspace:
         case Qt::Key_Delete:
             if (!m_readOnly) {
-                key == Qt::Key_Backspace ? _deleteWordBackward() : _deleteWordForward();
-                _commonKeyFunctions();
+                key == Qt::Key_Backspace ? deleteWordBackward() : deleteWordForward();
+                commonKeyFunctions();
             }
             return true;
         default:
@@ -566,7 +566,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     if (mods.shift && !mods.control && !mods.meta && key == Qt::Key_Tab) {
         if (!m_readOnly) {
             c.unindent();
-            _commonKeyFunctions();
+            commonKeyFunctions();
         }
         return true;
     }
@@ -580,7 +580,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         else
             c.hasMultiCursors() ? c.deleteAtAllCursors() : c.deleteForward();
         closeCompletionList();
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up: {
@@ -595,26 +595,26 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
             if (multi)
                 c.moveMultiCursorsUp(extend);
         }
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     }
     case Qt::Key_Right:
-        _handleArrowRight(mods.shift);
-        _commonKeyFunctions();
+        handleArrowRight(mods.shift);
+        commonKeyFunctions();
         return true;
     case Qt::Key_Left:
-        _handleArrowLeft(mods.shift);
-        _commonKeyFunctions();
+        handleArrowLeft(mods.shift);
+        commonKeyFunctions();
         return true;
     case Qt::Key_Home:
         closeCompletionList();
         c.pressHomeKey(mods.shift);
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     case Qt::Key_End:
         closeCompletionList();
         c.pressEndKey(mods.shift);
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     case Qt::Key_Escape:
         m_notifiers->lspSignatureNotifier.setValue(std::nullopt);
@@ -629,7 +629,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         if (m_readOnly || c.suggestionsNotifier)
             return true;
         c.indent();
-        _commonKeyFunctions();
+        commonKeyFunctions();
         return true;
     case Qt::Key_PageUp:
         pageScroll(-pageScrollDistance);

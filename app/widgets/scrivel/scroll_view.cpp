@@ -58,10 +58,10 @@ void CustomScrollbar::setLineNumber(int line)
     if (line == m_lineNumber)
         return;
     m_lineNumber = line;
-    _onLineNumberChanged();
+    onLineNumberChanged();
 }
 
-void CustomScrollbar::_onLineNumberChanged()
+void CustomScrollbar::onLineNumberChanged()
 {
     if (m_lineNumberRebuildScheduled)
         return;

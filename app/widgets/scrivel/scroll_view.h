@@ -57,7 +57,7 @@ protected:
 
 private:
     void onScrolled();
-    void _onLineNumberChanged();
+    void onLineNumberChanged();
     void handleThumbPressStart(QPointF at);
     void handleThumbPressEnd();
     void placeOnParent();

@@ -43,10 +43,10 @@ protected:
     // The box point over a document offset (the middle of its line).
     QPointF pointAt(qint64 offset)
     {
-        const CaretInfo caret = renderer->_getCaretInfoAtOffset(offset);
+        const CaretInfo caret = internals().getCaretInfoAtOffset(offset);
         return QPointF(textLeft + caret.offset.x(), caret.offset.y() - verticalPosition.pixels() + rowHeight / 2);
     }
-    double charWidth() { return renderer->_getCaretInfoAtOffset(1).offset.x(); }
+    double charWidth() { return internals().getCaretInfoAtOffset(1).offset.x(); }
 };
 
 TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
@@ -75,7 +75,7 @@ TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * rowHeight);
     controller->scrollToLine(280, false);
     EXPECT_NE(verticalPosition.pixels(), 10 * rowHeight);
-    EXPECT_FALSE(renderer->m_flashLine.has_value());
+    EXPECT_FALSE(internals().flashLine().has_value());
     EXPECT_FALSE(controller->scrollWithoutFlash);
 }
 
@@ -86,8 +86,8 @@ TEST_F(CaretFixture, ScrollToLineJumpsAndFlashesWhenFarElseAnimates300Ms)
 
     controller->scrollToLine(500);
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 500 * rowHeight - centre) << "more than a viewport away: a jump";
-    ASSERT_EQ(renderer->m_flashLine, 500);
-    EXPECT_NEAR(renderer->_lineFlashAlpha(), 0.55, 1e-9);
+    ASSERT_EQ(internals().flashLine(), 500);
+    EXPECT_NEAR(internals().lineFlashAlpha(), 0.55, 1e-9);
 
     const double start = verticalPosition.pixels();
     controller->scrollToLine(520);
@@ -96,22 +96,22 @@ TEST_F(CaretFixture, ScrollToLineJumpsAndFlashesWhenFarElseAnimates300Ms)
     advance(150);
     EXPECT_GT(verticalPosition.pixels(), start);
     EXPECT_LT(verticalPosition.pixels(), target);
-    EXPECT_EQ(renderer->m_flashLine, 500) << "the flash moves only when the animation ends";
+    EXPECT_EQ(internals().flashLine(), 500) << "the flash moves only when the animation ends";
     advance(170);
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), target);
-    EXPECT_EQ(renderer->m_flashLine, 520);
+    EXPECT_EQ(internals().flashLine(), 520);
 
     // The flash fades out over 800 ms and the paint that finds it at 0 ends it.
     advance(820);
-    EXPECT_NEAR(renderer->_lineFlashAlpha(), 0, 1e-9);
+    EXPECT_NEAR(internals().lineFlashAlpha(), 0, 1e-9);
     paint();
-    EXPECT_FALSE(renderer->m_flashLine.has_value());
+    EXPECT_FALSE(internals().flashLine().has_value());
 
     // A line inside a fold: the fold opens and the scroll waits one frame.
     auto fold = std::make_shared<FoldRange>(600, 700);
     fold->isFolded = true;
-    renderer->m_foldRanges[600] = fold;
-    renderer->_markFoldedLinesDirty();
+    internals().foldRanges()[600] = fold;
+    internals().markFoldedLinesDirty();
     controller->scrollToLine(650);
     EXPECT_FALSE(fold->isFolded);
     layout();
@@ -184,15 +184,15 @@ TEST_F(CaretFixture, TheLightBulbSitsInTheGutterOrInTheIndentation)
                 {QStringLiteral("end"), QVariantMap{{QStringLiteral("line"), 2}, {QStringLiteral("character"), 0}}}}}}};
     renderer->notifiers->lspActionNotifier.setValue(actions);
     paint();
-    EXPECT_TRUE(renderer->m_codeActionIconRects.isEmpty()) << "no language server, no light bulb";
+    EXPECT_TRUE(internals().codeActionIconRects().isEmpty()) << "no language server, no light bulb";
 
     renderer->setHasLanguageServer(true);
     horizontalPosition.applyDimensions(viewportWidth, 500);
     horizontalPosition.jumpTo(30);
     paint();
-    ASSERT_EQ(renderer->m_codeActionIconRects.size(), 2) << "a range ending at character 0 spares its end line";
-    EXPECT_DOUBLE_EQ(renderer->m_codeActionIconRects[0].left(), 4);
-    EXPECT_DOUBLE_EQ(renderer->m_codeActionIconRects[1].left(), textLeft - 30 + 4) << "moves with horizontal scroll";
+    ASSERT_EQ(internals().codeActionIconRects().size(), 2) << "a range ending at character 0 spares its end line";
+    EXPECT_DOUBLE_EQ(internals().codeActionIconRects()[0].left(), 4);
+    EXPECT_DOUBLE_EQ(internals().codeActionIconRects()[1].left(), textLeft - 30 + 4) << "moves with horizontal scroll";
 }
 
 TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
@@ -220,8 +220,8 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     layout();
     controller->setSelection(TextSelection{0, ScalarOffsets::scalarLength(longLine)});
     paint();
-    ASSERT_TRUE(renderer->m_paragraphCache.value(0));
-    const int rows = renderer->m_paragraphCache.value(0)->rowCount();
+    ASSERT_TRUE(internals().paragraphCache().value(0));
+    const int rows = internals().paragraphCache().value(0)->rowCount();
     ASSERT_GT(rows, 1);
     ASSERT_EQ(renderer->lastSelectionRects().size(), rows);
     for (int row = 0; row < rows; ++row) {
@@ -235,8 +235,8 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     paint();
     ASSERT_EQ(renderer->lastSelectionRects().size(), 1);
     const QRectF selected = renderer->lastSelectionRects()[0];
-    EXPECT_NEAR(selected.left(), textLeft + renderer->_getCaretInfoAtOffset(2).offset.x(), 1e-6);
-    EXPECT_NEAR(selected.right(), textLeft + renderer->_getCaretInfoAtOffset(4).offset.x(), 1e-6);
+    EXPECT_NEAR(selected.left(), textLeft + internals().getCaretInfoAtOffset(2).offset.x(), 1e-6);
+    EXPECT_NEAR(selected.right(), textLeft + internals().getCaretInfoAtOffset(4).offset.x(), 1e-6);
     EXPECT_NEAR(selected.width(), 2 * charWidth(), 0.5);
 }
 
@@ -266,17 +266,17 @@ TEST_F(CaretFixture, DoubleClickNeedsBetween40And600MsAndAtMost10PxVertically)
 TEST_F(CaretFixture, GlyphSnappingNeverSplitsASurrogatePair)
 {
     open(QStringLiteral("ab😀cd"));
-    const double left = renderer->_getCaretInfoAtOffset(2).offset.x();
-    const double right = renderer->_getCaretInfoAtOffset(3).offset.x();
+    const double left = internals().getCaretInfoAtOffset(2).offset.x();
+    const double right = internals().getCaretInfoAtOffset(3).offset.x();
     ASSERT_GT(right, left);
     for (double fraction : {0.2, 0.5, 0.8}) {
         const QPointF content(left + (right - left) * fraction, rowHeight / 2);
-        EXPECT_EQ(renderer->_getTextOffsetFromPosition(content, true), 2) << fraction;
-        const qint64 plain = renderer->_getTextOffsetFromPosition(content, false);
+        EXPECT_EQ(internals().getTextOffsetFromPosition(content, true), 2) << fraction;
+        const qint64 plain = internals().getTextOffsetFromPosition(content, false);
         EXPECT_TRUE(plain == 2 || plain == 3) << fraction;
     }
     // Right of the line's end: the end of that line.
-    EXPECT_EQ(renderer->_getTextOffsetFromPosition(QPointF(900, rowHeight / 2)), 5);
+    EXPECT_EQ(internals().getTextOffsetFromPosition(QPointF(900, rowHeight / 2)), 5);
     // Double-clicking the right half of a word's last letter selects that word.
     open(QStringLiteral("word+next"));
     const QPointF lastLetter = pointAt(3) + QPointF(charWidth() * 0.75, 0);
@@ -290,7 +290,7 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
 {
     open(numberedLines(40));
     auto fold = std::make_shared<FoldRange>(5, 9);
-    renderer->m_foldRanges[5] = fold;
+    internals().foldRanges()[5] = fold;
     const TextSelection before{3, 20};
     controller->setSelection(before);
     const QPointF gutterAt(30, 5 * rowHeight + rowHeight / 2);
@@ -376,7 +376,7 @@ TEST_F(CaretFixture, AKeystrokeInTheTypingBufferAndTheBlinkRepaintOneLine)
     const qint64 at = controller->getLineStartOffset(7) + 2;
     controller->setSelection(TextSelection::collapsed(at));
     whole = 0;
-    controller->_handleInsertion(at, QStringLiteral("x"), TextSelection::collapsed(at + 1));
+    controller->handleInsertion(at, QStringLiteral("x"), TextSelection::collapsed(at + 1));
     // The text input announces the typing after its whole report.
     controller->notifyListeners();
     ASSERT_TRUE(controller->hasDirtyBuffer());

@@ -26,6 +26,9 @@ protected:
 
     void advance(int ms) { clock.advance(std::chrono::milliseconds(ms)); }
 
+    // The controller's test seam.
+    ScrivelController::Testing internals() { return ScrivelController::Testing(*controller); }
+
     void placeCaret(qint64 offset) { controller->setSelectionSilently(TextSelection::collapsed(offset)); }
 
     // One edit as the controller's edit paths make it: the rope changes, the
@@ -37,8 +40,8 @@ protected:
         controller->rope.insert(offset, text);
         ++controller->documentVersion;
         const TextSelection after = TextSelection::collapsed(offset + text.size());
-        controller->_setSelection(after);
-        controller->_recordInsertion(offset, text, before, after);
+        internals().storeSelection(after);
+        internals().recordInsertion(offset, text, before, after);
         controller->notifyListeners();
     }
 
@@ -47,7 +50,7 @@ protected:
     void type(const QString& text)
     {
         const qint64 caret = controller->selection().extentOffset;
-        controller->_handleInsertion(caret, text, TextSelection::collapsed(caret + text.size()));
+        controller->handleInsertion(caret, text, TextSelection::collapsed(caret + text.size()));
         controller->notifyListeners();
     }
 

@@ -37,12 +37,12 @@ TEST_F(DocumentModelTest, ReadersPresentADirtyTypingBuffer)
     const qint64 ropeLineFour = controller->getLineStartOffset(4);
 
     // Two characters typed into line 3, still in the buffer.
-    controller->_initBuffer(3);
+    internals().initBuffer(3);
     controller->bufferText = "linXYe three";
     controller->bufferDirty = true;
     ++controller->documentVersion;
-    controller->_setSelection(TextSelection::collapsed(14));
-    controller->_scheduleFlush();
+    internals().storeSelection(TextSelection::collapsed(14));
+    internals().scheduleFlush();
 
     EXPECT_EQ(controller->rope.getText(), "l0\nl1\nl2\nline three\nl4\nl5");
     EXPECT_EQ(controller->length(), ropeLength + 2);
@@ -68,12 +68,12 @@ TEST_F(DocumentModelTest, ReadersPresentADirtyTypingBuffer)
 TEST_F(DocumentModelTest, TheFlushWritesTheBufferAndItsSelectionOnce)
 {
     controller->setText("one\ntwo");
-    controller->_initBuffer(1);
+    internals().initBuffer(1);
     controller->bufferText = "two!";
     controller->bufferDirty = true;
     ++controller->documentVersion;
-    controller->_setSelection(TextSelection::collapsed(8));
-    controller->_scheduleFlush();
+    internals().storeSelection(TextSelection::collapsed(8));
+    internals().scheduleFlush();
     advance(99);
     EXPECT_EQ(controller->rope.getText(), "one\ntwo");
     advance(1);
@@ -143,11 +143,11 @@ TEST_F(DocumentModelTest, SelectionSettersClampOrNotAndStayQuietWhenEqual)
 TEST_F(DocumentModelTest, ASelectionSetterWritesTheTypingBufferOut)
 {
     controller->setText("abc");
-    controller->_initBuffer(0);
+    internals().initBuffer(0);
     controller->bufferText = "abXc";
     controller->bufferDirty = true;
     ++controller->documentVersion;
-    controller->_setSelection(TextSelection::collapsed(3));
+    internals().storeSelection(TextSelection::collapsed(3));
     controller->setSelectionSilently(TextSelection::collapsed(0));
     EXPECT_EQ(controller->rope.getText(), "abXc");
     EXPECT_EQ(controller->rope.selection(), TextSelection::collapsed(0));

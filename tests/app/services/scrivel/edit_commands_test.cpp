@@ -203,7 +203,7 @@ TEST_F(EditCommandsTest, APlatformReplacementReportsLineBreaks)
     for (const Case& c : cases) {
         controller->setText(c.text);
         controller->lineStructureChanged = false;
-        controller->_handleReplacement(c.range, c.replacement, TextSelection::collapsed(c.range.start + 1));
+        controller->handleReplacement(c.range, c.replacement, TextSelection::collapsed(c.range.start + 1));
         EXPECT_EQ(controller->lineStructureChanged, c.structureChanged) << c.name;
     }
 }
@@ -280,13 +280,13 @@ TEST_F(EditCommandsTest, AFoldedHeaderIsDeletedOrCutWhole)
 
 TEST(EditLetterTest, IsAlphaCoversLatinHebrewAndArabicLetters)
 {
-    EXPECT_TRUE(ScrivelController::_isAlpha("a"));
-    EXPECT_TRUE(ScrivelController::_isAlpha("Z"));
-    EXPECT_TRUE(ScrivelController::_isAlpha(QString(QChar(0x05D0))));
-    EXPECT_TRUE(ScrivelController::_isAlpha(QString(QChar(0x08A0))));
-    EXPECT_FALSE(ScrivelController::_isAlpha("_"));
-    EXPECT_FALSE(ScrivelController::_isAlpha("7"));
-    EXPECT_FALSE(ScrivelController::_isAlpha(""));
+    EXPECT_TRUE(ScrivelController::Testing::isAlpha("a"));
+    EXPECT_TRUE(ScrivelController::Testing::isAlpha("Z"));
+    EXPECT_TRUE(ScrivelController::Testing::isAlpha(QString(QChar(0x05D0))));
+    EXPECT_TRUE(ScrivelController::Testing::isAlpha(QString(QChar(0x08A0))));
+    EXPECT_FALSE(ScrivelController::Testing::isAlpha("_"));
+    EXPECT_FALSE(ScrivelController::Testing::isAlpha("7"));
+    EXPECT_FALSE(ScrivelController::Testing::isAlpha(""));
 }
 
 } // namespace

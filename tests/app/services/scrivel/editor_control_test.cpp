@@ -181,24 +181,24 @@ TEST_F(EditorControlTest, ScrollingShowsTheThumbsFor900Ms)
     // Laying the viewport out moved the positions too; let that pulse end.
     advance(900);
     frames.pumpFrames(1);
-    EXPECT_FALSE(control->m_editorHoverNotifier.value());
+    EXPECT_FALSE(control->editorHoverNotifier().value());
     control->viewport()->verticalPosition()->jumpTo(400);
     frames.pumpFrames(1);
-    EXPECT_TRUE(control->m_editorHoverNotifier.value());
-    EXPECT_EQ(control->m_scrollbarLineNumberNotifier.value(), int(400 / ScrivelParagraph::defaultLineHeight) + 1);
+    EXPECT_TRUE(control->editorHoverNotifier().value());
+    EXPECT_EQ(control->scrollbarLineNumberNotifier().value(), int(400 / ScrivelParagraph::defaultLineHeight) + 1);
     advance(899);
     frames.pumpFrames(1);
-    EXPECT_TRUE(control->m_editorHoverNotifier.value());
+    EXPECT_TRUE(control->editorHoverNotifier().value());
     advance(1);
     frames.pumpFrames(1);
-    EXPECT_FALSE(control->m_editorHoverNotifier.value());
+    EXPECT_FALSE(control->editorHoverNotifier().value());
 
     // While the pointer is over the editor the thumbs stay.
     control->viewport()->onPointerInside(true);
     control->viewport()->verticalPosition()->jumpTo(800);
     advance(2000);
     frames.pumpFrames(1);
-    EXPECT_TRUE(control->m_editorHoverNotifier.value());
+    EXPECT_TRUE(control->editorHoverNotifier().value());
 }
 
 TEST_F(EditorControlTest, ACompositionTakesEveryKey)
@@ -222,10 +222,10 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
     caretAt(3);
     controller->suggestionsNotifier = QStringList{QStringLiteral("print"), QStringLiteral("private")};
     EXPECT_TRUE(press(Qt::Key_Down));
-    EXPECT_EQ(control->m_selectedSuggestionIndex, 1);
+    EXPECT_EQ(control->selectedSuggestionIndex(), 1);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(3)) << "the caret did not move";
     EXPECT_TRUE(press(Qt::Key_Down));
-    EXPECT_EQ(control->m_selectedSuggestionIndex, 0) << "wraps around";
+    EXPECT_EQ(control->selectedSuggestionIndex(), 0) << "wraps around";
     press(Qt::Key_Up);
     EXPECT_TRUE(press(Qt::Key_Tab));
     EXPECT_EQ(controller->text(), QStringLiteral("private")) << "Tab accepts the selected entry";
@@ -239,7 +239,7 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
     EXPECT_EQ(controller->text(), QStringLiteral("private") + ScrivelController::tabSpace()) << "no list: Tab indents";
 
     // The code-action popup takes Escape alone.
-    control->m_codeActionsNotifier.setValue(QVariantList{QVariantMap{{QStringLiteral("title"), QStringLiteral("Fix")}}});
+    control->codeActionsNotifier().setValue(QVariantList{QVariantMap{{QStringLiteral("title"), QStringLiteral("Fix")}}});
     control->notifiers().codeActionPopupOffsetNotifier.setValue(QPointF(10, 10));
     control->findController()->setActive(true);
     controller->addMultiCursor(0, 1);
@@ -305,7 +305,7 @@ TEST_F(EditorControlTest, AddingCursorsSkipsFoldsAndStopsAtTheEdges)
     auto fold = std::make_shared<FoldRange>(2, 5);
     fold->isFolded = true;
     controller->setFoldings(FoldingMap{{2, fold}});
-    controller->_rebuildFoldSortedCache();
+    controller->rebuildFoldSortedCache();
     caretAt(controller->getLineStartOffset(2) + 3);
     EXPECT_TRUE(press(Qt::Key_Down, shiftKey | optionKey));
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{MultiCursor{3, 6}})) << "below the fold";
@@ -381,7 +381,7 @@ TEST_F(EditorControlTest, AnUpdateResendsPathAndLanguageToTheRenderBox)
     p.language = HighlightGrammar::dart();
     open(QStringLiteral("void main() {}"), p);
     SyntaxHighlighter* first = control->syntaxHighlighter();
-    EXPECT_EQ(control->renderer()->m_highlighter->grammarHighlighter(), first);
+    EXPECT_EQ(control->renderer()->highlighter().grammarHighlighter(), first);
 
     controller->setText(QStringLiteral("{\"a\": 1}"));
     p.filePath = QStringLiteral("/tmp/other.json");
@@ -391,7 +391,7 @@ TEST_F(EditorControlTest, AnUpdateResendsPathAndLanguageToTheRenderBox)
     EXPECT_EQ(control->filePath(), p.filePath);
     EXPECT_EQ(control->language(), HighlightGrammar::json());
     EXPECT_NE(control->syntaxHighlighter(), first) << "the new file's grammar is bound";
-    EXPECT_EQ(control->renderer()->m_highlighter->grammarHighlighter(), control->syntaxHighlighter());
+    EXPECT_EQ(control->renderer()->highlighter().grammarHighlighter(), control->syntaxHighlighter());
     EXPECT_EQ(control->renderer()->filePath(), p.filePath);
     EXPECT_TRUE(control->renderer()->hasLanguageServer());
 }

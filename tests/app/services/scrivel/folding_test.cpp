@@ -58,7 +58,7 @@ TEST_F(FoldingTest, ForwardDeleteOnAFoldedHeaderTakesTheWholeBlock)
     placeCaret(headerStart + 1);
     notifications = 0;
 
-    ASSERT_TRUE(controller->_tryDeleteFoldedRangeAtCaretLine(headerStart + 1, controller->selection()));
+    ASSERT_TRUE(internals().tryDeleteFoldedRangeAtCaretLine(headerStart + 1, controller->selection()));
     EXPECT_EQ(controller->text(), "l0\nl1\nl2\nl3\nl10\nl11");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(headerStart));
     EXPECT_TRUE(controller->foldings().empty());
@@ -71,7 +71,7 @@ TEST_F(FoldingTest, ForwardDeleteOnAFoldedHeaderTakesTheWholeBlock)
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(headerStart + 1));
 
     // Not a header: nothing happens.
-    EXPECT_FALSE(controller->_tryDeleteFoldedRangeAtCaretLine(0, controller->selection()));
+    EXPECT_FALSE(internals().tryDeleteFoldedRangeAtCaretLine(0, controller->selection()));
 }
 
 TEST_F(FoldingTest, ASelectionCoveringTheHeaderLineWholeTakesTheFold)
@@ -94,13 +94,13 @@ TEST_F(FoldingTest, ASelectionCoveringTheHeaderLineWholeTakesTheFold)
         controller->setFoldings({{4, folded(4, 9)}});
         const TextSelection selection{controller->getLineStartOffset(4) + c.startColumn,
             controller->getLineStartOffset(c.endLine) + c.endColumn};
-        const TextSelection expanded = controller->_selectionExpandedForFoldedHeader(selection);
+        const TextSelection expanded = internals().selectionExpandedForFoldedHeader(selection);
         if (c.takesFold)
             EXPECT_EQ(expanded, (TextSelection{controller->getLineStartOffset(4), controller->getLineStartOffset(10)}))
                 << c.name;
         else
             EXPECT_EQ(expanded, selection) << c.name;
-        EXPECT_EQ(controller->_tryDeleteFoldedRangeFromSelection(selection, selection), c.takesFold) << c.name;
+        EXPECT_EQ(internals().tryDeleteFoldedRangeFromSelection(selection, selection), c.takesFold) << c.name;
     }
 }
 
@@ -115,8 +115,8 @@ TEST_F(FoldingTest, AHeaderInsideAFoldedParentIsFoundThroughTheParent)
     controller->setFoldings({{10, parent}});
 
     const qint64 start = controller->getLineStartOffset(12);
-    EXPECT_EQ(controller->_foldedRangeForOffsets(start, start + 3), child);
-    controller->_deleteEntireFold(child, controller->selection());
+    EXPECT_EQ(internals().foldedRangeForOffsets(start, start + 3), child);
+    internals().deleteEntireFold(child, controller->selection());
     EXPECT_TRUE(parent->originallyFoldedChildren.isEmpty());
     EXPECT_EQ(controller->getLineText(12), "l16");
 }
@@ -124,8 +124,8 @@ TEST_F(FoldingTest, AHeaderInsideAFoldedParentIsFoundThroughTheParent)
 TEST_F(FoldingTest, TheFoldEndIncludesTheLineBreakUnlessTheDocumentEnds)
 {
     controller->setText(numberedLines(6));
-    EXPECT_EQ(controller->_exclusiveFoldEndOffset(FoldRange(1, 3)), controller->getLineStartOffset(4));
-    EXPECT_EQ(controller->_exclusiveFoldEndOffset(FoldRange(1, 5)), controller->length());
+    EXPECT_EQ(internals().exclusiveFoldEndOffset(FoldRange(1, 3)), controller->getLineStartOffset(4));
+    EXPECT_EQ(internals().exclusiveFoldEndOffset(FoldRange(1, 5)), controller->length());
     EXPECT_EQ(FoldRange(3, 8), *folded(3, 8));
     EXPECT_FALSE(FoldRange(3, 8) == FoldRange(3, 9));
 }

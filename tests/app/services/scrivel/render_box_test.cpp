@@ -78,17 +78,17 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
         const qint64 at = controller->getLineStartOffset(10);
         controller->replaceRange(at, at, paste);
 
-        EXPECT_EQ(renderer->m_layoutDeferred, c.deferred);
+        EXPECT_EQ(internals().layoutDeferred(), c.deferred);
         EXPECT_EQ(renderer->layoutRequests(), c.deferred ? layouts : layouts + 1);
         if (c.deferred) {
             // Meanwhile the size is the cached height moved by the new lines.
             layout();
             EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(viewportHeight, (50 + 5) * rowHeight));
-            EXPECT_FALSE(renderer->m_cachedContentHeightExact);
+            EXPECT_FALSE(internals().cachedContentHeightExact());
             advance(23);
-            EXPECT_TRUE(renderer->m_layoutDeferred);
+            EXPECT_TRUE(internals().layoutDeferred());
             advance(1);
-            EXPECT_FALSE(renderer->m_layoutDeferred);
+            EXPECT_FALSE(internals().layoutDeferred());
             EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
         }
         EXPECT_EQ(controller->lineCount(), 50 + c.pastedLines);
@@ -123,20 +123,20 @@ TEST_F(RenderFixture, InsertingLinesMovesOrStretchesFoldedBlocks)
     open(numberedLines(40));
     auto fold = std::make_shared<FoldRange>(10, 20);
     fold->isFolded = true;
-    renderer->m_foldRanges[10] = fold;
-    renderer->_markFoldedLinesDirty();
+    internals().foldRanges()[10] = fold;
+    internals().markFoldedLinesDirty();
 
     // Two lines inside the block stretch it.
     const qint64 inside = controller->getLineStartOffset(15);
     controller->replaceRange(inside, inside, QStringLiteral("a\nb\n"));
-    ASSERT_TRUE(renderer->m_foldRanges.count(10));
-    EXPECT_EQ(renderer->m_foldRanges[10]->endLine, 22);
-    EXPECT_TRUE(renderer->m_foldRanges[10]->isFolded);
+    ASSERT_TRUE(internals().foldRanges().count(10));
+    EXPECT_EQ(internals().foldRanges()[10]->endLine, 22);
+    EXPECT_TRUE(internals().foldRanges()[10]->isFolded);
 
     // Lines above the header move the block.
     controller->replaceRange(0, 0, QStringLiteral("c\nd\ne\n"));
-    ASSERT_TRUE(renderer->m_foldRanges.count(13));
-    EXPECT_EQ(renderer->m_foldRanges[13]->endLine, 25);
+    ASSERT_TRUE(internals().foldRanges().count(13));
+    EXPECT_EQ(internals().foldRanges()[13]->endLine, 25);
     EXPECT_TRUE(controller->isLineInFoldedRegion(20));
 }
 
@@ -149,11 +149,11 @@ TEST_F(RenderFixture, WrappedDocumentsAreMeasuredExactlyUpTo512Lines)
     for (const Case& c : {Case{512, true}, Case{513, false}}) {
         SCOPED_TRACE(c.lines);
         open(numberedLines(c.lines), true);
-        EXPECT_EQ(renderer->m_cachedContentHeightExact, c.exact);
+        EXPECT_EQ(internals().cachedContentHeightExact(), c.exact);
         if (c.exact)
-            EXPECT_EQ(renderer->m_lineHeightCache.size(), c.lines);
+            EXPECT_EQ(internals().lineHeightCache().size(), c.lines);
         else
-            EXPECT_LE(renderer->m_lineHeightCache.size(), 64);
+            EXPECT_LE(internals().lineHeightCache().size(), 64);
         // Every line is one row here, so even the estimate is exact.
         EXPECT_NEAR(renderer->size().height(), c.lines * rowHeight, 1e-6);
     }
@@ -162,10 +162,10 @@ TEST_F(RenderFixture, WrappedDocumentsAreMeasuredExactlyUpTo512Lines)
 TEST_F(RenderFixture, WrappedLongLinesTakeWholeRows)
 {
     open(QStringLiteral("short\n") + QString(400, QLatin1Char('w')) + QStringLiteral("\nafter"), true);
-    const double second = renderer->_getWrappedLineHeight(1);
+    const double second = internals().getWrappedLineHeight(1);
     EXPECT_GT(second, rowHeight);
     EXPECT_NEAR(std::remainder(second, rowHeight), 0, 1e-9);
-    EXPECT_DOUBLE_EQ(renderer->_getLineYOffset(2, false), rowHeight + second);
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(2, false), rowHeight + second);
 }
 
 TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
@@ -173,18 +173,18 @@ TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
     open(numberedLines(40));
     auto fold = std::make_shared<FoldRange>(10, 20);
     fold->isFolded = true;
-    renderer->m_foldRanges[10] = fold;
-    renderer->_markFoldedLinesDirty();
+    internals().foldRanges()[10] = fold;
+    internals().markFoldedLinesDirty();
 
-    EXPECT_TRUE(renderer->_hasActiveFolds());
-    EXPECT_FALSE(renderer->_isLineFolded(10));
+    EXPECT_TRUE(renderer->hasActiveFolds());
+    EXPECT_FALSE(internals().isLineFolded(10));
     for (int line = 11; line <= 20; ++line)
-        EXPECT_TRUE(renderer->_isLineFolded(line)) << line;
-    EXPECT_FALSE(renderer->_isLineFolded(21));
-    EXPECT_DOUBLE_EQ(renderer->_getLineYOffset(21, true), 11 * rowHeight);
-    EXPECT_EQ(renderer->_findVisibleLineByYPosition(11 * rowHeight + 1), 21);
-    EXPECT_EQ(renderer->_findVisibleLineByYPosition(-5), 0);
-    EXPECT_EQ(renderer->_findVisibleLineByYPosition(1e9), 39);
+        EXPECT_TRUE(internals().isLineFolded(line)) << line;
+    EXPECT_FALSE(internals().isLineFolded(21));
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(21, true), 11 * rowHeight);
+    EXPECT_EQ(internals().findVisibleLineByYPosition(11 * rowHeight + 1), 21);
+    EXPECT_EQ(internals().findVisibleLineByYPosition(-5), 0);
+    EXPECT_EQ(internals().findVisibleLineByYPosition(1e9), 39);
     layout();
     EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(viewportHeight, 30 * rowHeight));
 }
@@ -225,8 +225,8 @@ TEST_F(RenderFixture, LayersArePaintedInTheirOrder)
     controller->setSelection(TextSelection{0, 5});
     auto fold = std::make_shared<FoldRange>(1, 3);
     fold->isFolded = true;
-    renderer->m_foldRanges[1] = fold;
-    renderer->_markFoldedLinesDirty();
+    internals().foldRanges()[1] = fold;
+    internals().markFoldedLinesDirty();
     renderer->setColumnRulerColumns({80});
     renderer->setHasFocus(true);
     {
@@ -266,12 +266,12 @@ TEST_F(RenderFixture, SemanticTokensForAnOlderVersionAreDropped)
     open(numberedLines(20));
     const SemanticToken token{1, 0, 4, QStringLiteral("keyword")};
     renderer->updateSemanticTokens({token}, 5);
-    const int applied = renderer->m_highlighter->version();
+    const int applied = renderer->highlighter().version();
     renderer->updateSemanticTokens({}, 4);
-    EXPECT_EQ(renderer->m_highlighter->version(), applied);
-    EXPECT_EQ(renderer->m_highlighter->semanticTokens(), QList<SemanticToken>{token});
+    EXPECT_EQ(renderer->highlighter().version(), applied);
+    EXPECT_EQ(renderer->highlighter().semanticTokens(), QList<SemanticToken>{token});
     renderer->updateSemanticTokens({}, 5);
-    EXPECT_EQ(renderer->m_highlighter->version(), applied + 1);
+    EXPECT_EQ(renderer->highlighter().version(), applied + 1);
 }
 
 TEST_F(RenderFixture, AVisibleRangeAnswerForAnOlderDocumentVersionIsDropped)
@@ -297,16 +297,16 @@ TEST_F(RenderFixture, AVisibleRangeAnswerForAnOlderDocumentVersionIsDropped)
     advance(1);
     ASSERT_EQ(requests, 1);
     controller->replaceRange(0, 0, QStringLiteral("x"));
-    const int beforeAnswer = renderer->m_highlighter->version();
+    const int beforeAnswer = renderer->highlighter().version();
     pending({token}, QString());
-    EXPECT_EQ(renderer->m_highlighter->version(), beforeAnswer);
+    EXPECT_EQ(renderer->highlighter().version(), beforeAnswer);
 
     // The next paint asks again for the new version, and that answer counts.
     paintOnce();
     advance(450);
     ASSERT_EQ(requests, 2);
     pending({token}, QString());
-    EXPECT_EQ(renderer->m_highlighter->version(), beforeAnswer + 1);
+    EXPECT_EQ(renderer->highlighter().version(), beforeAnswer + 1);
 }
 
 TEST_F(RenderFixture, ScrollbarLineNumberFollowsTheOffset)
@@ -322,7 +322,7 @@ TEST_F(RenderFixture, ScrollbarLineNumberFollowsTheOffset)
 TEST_F(RenderFixture, ANewWrapWidthIsAdoptedAfter150MsOfQuiet)
 {
     open(numberedLines(20), true);
-    EXPECT_DOUBLE_EQ(renderer->m_wrapWidth, viewportWidth - 84);
+    EXPECT_DOUBLE_EQ(renderer->wrapWidth(), viewportWidth - 84);
     LayoutConstraints narrower;
     narrower.maxWidth = 1000;
     narrower.maxHeight = viewportHeight;
@@ -330,10 +330,10 @@ TEST_F(RenderFixture, ANewWrapWidthIsAdoptedAfter150MsOfQuiet)
     advance(100);
     renderer->performLayout(narrower);
     advance(149);
-    EXPECT_DOUBLE_EQ(renderer->m_wrapWidth, viewportWidth - 84);
+    EXPECT_DOUBLE_EQ(renderer->wrapWidth(), viewportWidth - 84);
     const int layouts = renderer->layoutRequests();
     advance(1);
-    EXPECT_DOUBLE_EQ(renderer->m_wrapWidth, 1000 - 84);
+    EXPECT_DOUBLE_EQ(renderer->wrapWidth(), 1000 - 84);
     EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
-    EXPECT_TRUE(renderer->m_lineHeightCache.isEmpty());
+    EXPECT_TRUE(internals().lineHeightCache().isEmpty());
 }

@@ -63,6 +63,9 @@ protected:
 
     void advance(int ms) { clock.advance(std::chrono::milliseconds(ms)); }
 
+    // The render box's test seam.
+    CodeFieldRenderer::Testing internals() { return CodeFieldRenderer::Testing(*renderer); }
+
     FakeClock clock;
     FakeClockScope scope;
     ManualFrameScheduler frames;

@@ -165,7 +165,7 @@ TEST_F(UndoRedoTest, UndoAndRedoRestoreTextCaretAndSecondaryCarets)
     group.end();
     const QList<MultiCursor> caretsAfter{{1, 0}};
     controller->multiCursorList = caretsAfter;
-    controller->_patchLastCompoundMultiCursors(caretsAfter, caretsBefore);
+    internals().patchLastCompoundMultiCursors(caretsAfter, caretsBefore);
     EXPECT_EQ(controller->text(), "?abcdef!");
 
     ASSERT_TRUE(history.undo());
