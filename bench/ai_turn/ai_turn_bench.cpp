@@ -13,7 +13,7 @@
 // Needs the machine's node and the sidecar's installed packages (./dev
 // install); npm is not run (the test fixtures' npm links those packages).
 
-#include "controller/ai_assistant_controller/ai_active_turn_session.h"
+#include "services/ai/ai_active_turn_session.h"
 #include "remote/cursor/cursor_grpc_channel.h"
 #include "services/ai/cursor/cursor_agent_client.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
