@@ -13,6 +13,9 @@
 #include "infra/analytics/analytics_helper.h"
 #include "infra/crash/app_crash_report_helper.h"
 #include "infra/crash/guarded_scope.h"
+#include "remote/cursor/cursor_grpc_client.h"
+#include "remote/firebase/crud_firestore/firestore_crash_report_sink.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_core_helper.h"
@@ -269,8 +272,15 @@ void quitOrderly(QMainWindow* window)
     root->closeGate()->quitWithoutQuestion();
 }
 
+void installProviders()
+{
+    AppCrashReportHelper::setSink(&FirestoreCrashReportSink::instance());
+    CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
+}
+
 void run(QMainWindow* window)
 {
+    installProviders();
     OrvaneApplicationTheme::install();
     QApplication::setWindowIcon(OrvaneLogoImage::icon());
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });

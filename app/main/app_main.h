@@ -16,6 +16,13 @@ class QWidget;
 
 namespace AppMain {
 
+// Hands the lower layers what they are given from above instead of including
+// it: the crash reports' sink (the remote error log) and the agent client's
+// sidecar. run() does it first; a program that uses the library without run()
+// (a test or benchmark program) calls it itself. Calling it again changes
+// nothing.
+void installProviders();
+
 // Sets the library up inside the host's main window: runs the entry sequence
 // (without waiting for it) that prepares the services, shows the root view and
 // starts the editor's warm-up. With --screenshot among the program's arguments

@@ -23,6 +23,7 @@
 #include "services/runtime/bundled_node_helper.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
+#include "main/app_main.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -236,6 +237,7 @@ int main(int argc, char** argv)
     QDir().mkpath(home.filePath("home"));
     QCoreApplication app(argc, argv);
     AppSettings::reload();
+    AppMain::installProviders();
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty() || !QFileInfo(root + "/sidecar/node_modules").isDir()) {

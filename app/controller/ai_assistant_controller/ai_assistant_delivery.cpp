@@ -10,7 +10,7 @@
 #include "services/ai/ai_assistant_delivery_helper.h"
 #include "services/ai/ai_chat_display_helpers.h"
 #include "services/ai/ai_cursor_delivery_helper.h"
-#include "services/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "services/ai/ai_delivery_error_helper.h"
 #include "services/ai/ai_protected_paths_helper.h"
 #include "infra/app_constant/app_constant.h"

@@ -5,7 +5,7 @@
 #include "remote/cursor/cursor_grpc_error.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
 #include "services/ai/cursor/cursor_workspace_client.h"
-#include "services/ai/ai_path_display_helper.h"
+#include "model/ai/ai_path_display_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"

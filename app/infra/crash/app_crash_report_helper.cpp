@@ -1,6 +1,5 @@
 #include "infra/crash/app_crash_report_helper.h"
 
-#include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "infra/app_constant/app_constant.h"
 #include "infra/crash/stack_trace_text.h"
 #include "infra/disk_space/disk_space_exception_helper.h"
@@ -65,6 +64,7 @@ struct HookState {
     AppCrashReportHelper::FrameworkErrorHandler frameworkHandler = &AppCrashReportHelper::presentError;
     std::terminate_handler keptTerminate = nullptr;
     QtMessageHandler keptMessageHandler = nullptr;
+    CrashReportSink* sink = nullptr;
 };
 
 HookState& hooks()
@@ -151,6 +151,12 @@ bool AppCrashReportHelper::isInstalled()
     return hooks().installed;
 }
 
+void AppCrashReportHelper::setSink(CrashReportSink* sink)
+{
+    QMutexLocker lock(&hooks().mutex);
+    hooks().sink = sink;
+}
+
 QCoro::Task<void> AppCrashReportHelper::report(QString code, QString place, QString errorText,
                                                std::optional<QString> stackText)
 {
@@ -176,9 +182,18 @@ QCoro::Task<void> AppCrashReportHelper::writeReport(QString code, QString place,
                                                     std::optional<QString> stackText)
 {
     PendingReport pending;
+    CrashReportSink* sink = nullptr;
+    {
+        QMutexLocker lock(&hooks().mutex);
+        sink = hooks().sink;
+    }
+    if (!sink) {
+        qInfo().noquote() << QLatin1Char('[') + code + QStringLiteral("] ") + place + QStringLiteral(": ") + errorText;
+        co_return;
+    }
     try {
-        auto exceptionTask = CRUDFirestore::instance().exception(code, place, errorText, stackText);
-        co_await exceptionTask;
+        auto writeTask = sink->writeCrashReport(code, place, errorText, stackText);
+        co_await writeTask;
     } catch (...) {
         qWarning().noquote() << QStringLiteral("AppCrashReportHelper.report: ")
                                     + ErrorText::of(std::current_exception());

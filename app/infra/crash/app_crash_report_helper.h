@@ -15,7 +15,10 @@
 //          The process cannot go on from there: the report is given a short
 //          time to be written, then the kept handler ends the process.
 // Other parts of the program report their own failures through report() with
-// codes of their own.
+// codes of their own. The reports go to the sink given at start-up
+// (setSink); without one they are only printed.
+
+#include "infra/crash/crash_report_sink.h"
 
 #include <QString>
 
@@ -49,6 +52,10 @@ public:
     // Installs the hooks; later calls do nothing.
     static void install();
     static bool isInstalled();
+
+    // The remote error log every report is written to; it must outlive the
+    // reports. Null leaves the reports printed only.
+    static void setSink(CrashReportSink* sink);
 
     // Reports one error unless its text is ignorable; the returned task
     // completes when the error log is done with it. Any thread.

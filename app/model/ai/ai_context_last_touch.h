@@ -3,10 +3,7 @@
 // the tool that edited it and a short description of the change.
 
 #include <QString>
-#include <QVariant>
 #include <QVariantMap>
-
-#include <optional>
 
 struct AiContextLastTouch {
     QString path;
@@ -21,15 +18,4 @@ struct AiContextLastTouch {
     QString formatLine() const;
 
     bool operator==(const AiContextLastTouch&) const = default;
-};
-
-class AiContextLastTouchHelper {
-public:
-    // The last path a file-edit call touched, or none when it touched none.
-    static std::optional<AiContextLastTouch> fromToolCall(const QVariant& args, const QVariant& result,
-                                                          const std::optional<QString>& detailText,
-                                                          const QString& toolName);
-    // The event's own detail text when it has one, else up to two "key: value"
-    // entries read from the arguments.
-    static QString extractDetail(const QVariant& args, const std::optional<QString>& detailText);
 };

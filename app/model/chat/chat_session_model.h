@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "remote/cursor/ai_cursor_usage.h"
-#include "services/ai/ai_harness_checkpoint.h"
+#include "model/ai/ai_cursor_usage.h"
+#include "model/ai/ai_harness_checkpoint.h"
 
 struct ChatSessionModel {
     static inline const QString defaultTitle = QStringLiteral("New conversation");

@@ -66,7 +66,7 @@ APISModel& APISModel::instance()
     return *singleton;
 }
 
-std::optional<QByteArray> APISModel::_manipulateResponse(const HttpResponse& response)
+std::optional<QByteArray> APISModel::manipulateResponse(const HttpResponse& response)
 {
     print(QStringLiteral("statusCode: ") + QString::number(response.statusCode));
     print(QStringLiteral("body: ") + QString::number(response.body.size()) + QStringLiteral(" bytes"));
@@ -115,9 +115,9 @@ QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
         const std::optional<HttpResponse> response = co_await downloadFileTask;
         if (!response)
             co_return std::nullopt;
-        co_return _manipulateResponse(*response);
+        co_return manipulateResponse(*response);
     } catch (const std::exception& error) {
-        _exception(description, QString::fromUtf8(error.what()));
+        exception(description, QString::fromUtf8(error.what()));
     }
     co_return std::nullopt;
 }
@@ -133,7 +133,7 @@ QString APISModel::errorCodeFor(const QString& errorText)
     return QStringLiteral("44982");
 }
 
-void APISModel::_exception(const QString& description, const QString& errorText)
+void APISModel::exception(const QString& description, const QString& errorText)
 {
     const QString code = errorCodeFor(errorText);
     try {

@@ -23,12 +23,6 @@ public:
 
     QCoro::Task<std::optional<QByteArray>> downloadFile(QString address);
 
-    // Accepts statuses 200 and 201 (the body's bytes); prints why any other is refused.
-    // A refusal whose body should be JSON and is not throws std::runtime_error.
-    std::optional<QByteArray> _manipulateResponse(const HttpResponse& response);
-    // Records a failure in the remote error log ("44982", or "44982-W" for the
-    // callable-service codes that mean the service was unreachable or refused).
-    void _exception(const QString& description, const QString& errorText);
     static QString errorCodeFor(const QString& errorText);
 
     Services* services() const { return m_services; }
@@ -40,6 +34,14 @@ public:
 
 private:
     APISModel();
+
+    // Accepts statuses 200 and 201 (the body's bytes); prints why any other is refused.
+    // A refusal whose body should be JSON and is not throws std::runtime_error.
+    std::optional<QByteArray> manipulateResponse(const HttpResponse& response);
+    // Records a failure in the remote error log ("44982", or "44982-W" for the
+    // callable-service codes that mean the service was unreachable or refused).
+    void exception(const QString& description, const QString& errorText);
+
     Services* m_services = nullptr;
     ErrorLog m_errorLog;
 };

@@ -1,6 +1,6 @@
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 
-#include "remote/cursor/cursor_json.h"
+#include "infra/json/cursor_json.h"
 #include "infra/file_system/file_system_exception.h"
 
 #include <QDir>

@@ -22,10 +22,12 @@ namespace CursorGrpcCall {
 
 // `start(stub, context, request, response, done)` starts the call, for
 // example `stub.async()->Health(context, request, response, std::move(done))`.
-// A deadline is set only when given; gRPC failures throw CursorGrpcError.
+// The call carries the launch token (none when empty). A deadline is set only
+// when given; gRPC failures throw CursorGrpcError.
 template <class Response, class Request, class Start>
 QCoro::Task<Response> unary(std::shared_ptr<orvane::cursor::v1::CursorAgentService::Stub> stub, Request request,
-                            Start start, std::optional<std::chrono::milliseconds> deadline = std::nullopt)
+                            Start start, QString launchToken,
+                            std::optional<std::chrono::milliseconds> deadline = std::nullopt)
 {
     struct State {
         grpc::ClientContext context;
@@ -37,7 +39,7 @@ QCoro::Task<Response> unary(std::shared_ptr<orvane::cursor::v1::CursorAgentServi
     auto state = std::make_shared<State>();
     state->request = std::move(request);
     state->stub = std::move(stub);
-    CursorGrpcChannel::authorize(state->context);
+    CursorGrpcChannel::authorize(state->context, launchToken);
     if (deadline)
         state->context.set_deadline(std::chrono::system_clock::now() + *deadline);
     state->promise.start();

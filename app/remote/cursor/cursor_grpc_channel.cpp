@@ -1,7 +1,5 @@
 #include "remote/cursor/cursor_grpc_channel.h"
 
-#include "services/ai/cursor/cursor_sidecar_process.h"
-
 #include <grpcpp/create_channel.h>
 #include <grpcpp/support/channel_arguments.h>
 #include <grpcpp/security/credentials.h>
@@ -57,11 +55,10 @@ std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint(
     return orvane::cursor::v1::CursorAgentService::NewStub(sharedChannel());
 }
 
-void authorize(grpc::ClientContext& context)
+void authorize(grpc::ClientContext& context, const QString& launchToken)
 {
-    const QString token = CursorSidecarProcess::instance().launchToken();
-    if (!token.isEmpty())
-        context.AddMetadata(launchTokenMetadataKey, token.toStdString());
+    if (!launchToken.isEmpty())
+        context.AddMetadata(launchTokenMetadataKey, launchToken.toStdString());
 }
 
 } // namespace CursorGrpcChannel

@@ -30,6 +30,6 @@ std::shared_ptr<grpc::Channel> channelForEndpoint();
 // The one channel the client reuses for every call (made again after setPort).
 std::shared_ptr<grpc::Channel> sharedChannel();
 std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint();
-// Adds the current launch token, when there is one, to a call's metadata.
-void authorize(grpc::ClientContext& context);
+// Adds the sidecar's launch token, unless it is empty, to a call's metadata.
+void authorize(grpc::ClientContext& context, const QString& launchToken);
 } // namespace CursorGrpcChannel

@@ -1,10 +1,8 @@
 #include "remote/cursor/cursor_grpc_client.h"
 
 #include "remote/cursor/cursor_grpc_call.h"
-#include "remote/cursor/cursor_json.h"
+#include "infra/json/cursor_json.h"
 #include "remote/cursor/cursor_stream_parser.h"
-#include "services/ai/cursor/cursor_model_catalog_helper.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
 #include "infra/clock/app_clock.h"
 
 #include <QCoreApplication>
@@ -20,19 +18,21 @@ namespace {
 const QString notRespondingText =
     QStringLiteral("AI runtime is not responding. Open Runtime setup \u2192 reinstall AI assistant, then retry.");
 
+// The token of the sidecar behind the endpoint; empty without one.
+QString launchToken()
+{
+    const CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
+    return sidecar ? sidecar->launchToken() : QString();
+}
+
 // The health gate in front of every call, then the shared stub.
 QCoro::Task<std::shared_ptr<Stub>> obtainClient()
 {
-    CursorSidecarProcess& sidecar = CursorSidecarProcess::instance();
-    auto running = sidecar.ensureRunning(true);
-    co_await running;
-    auto healthy = sidecar.isHealthy();
-    bool isHealthy = co_await healthy;
-    if (!isHealthy) {
-        auto reload = sidecar.reloadIfUnhealthy(QStringLiteral("grpc_client"));
-        co_await reload;
-        auto again = sidecar.isHealthy();
-        isHealthy = co_await again;
+    CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
+    bool isHealthy = false;
+    if (sidecar) {
+        auto ensuring = sidecar->ensureHealthy();
+        isHealthy = co_await ensuring;
     }
     if (!isHealthy)
         throw CursorClientStateError(notRespondingText);
@@ -45,7 +45,7 @@ QCoro::Task<Response> callSidecar(Request request, Start start)
 {
     auto obtaining = obtainClient();
     auto stub = co_await obtaining;
-    auto call = CursorGrpcCall::unary<Response>(stub, std::move(request), start);
+    auto call = CursorGrpcCall::unary<Response>(stub, std::move(request), start, launchToken());
     Response response = co_await call;
     co_return response;
 }
@@ -146,7 +146,7 @@ public:
         , m_shared(std::move(shared))
         , m_request(std::move(request))
     {
-        CursorGrpcChannel::authorize(m_context);
+        CursorGrpcChannel::authorize(m_context, launchToken());
     }
 
     void start()
@@ -314,7 +314,8 @@ QCoro::Task<std::optional<CursorHealth>> CursorGrpcClient::probeHealth(std::chro
 {
     try {
         std::shared_ptr<Stub> stub(CursorGrpcChannel::clientForEndpoint());
-        auto call = CursorGrpcCall::unary<v1::HealthResponse>(stub, v1::HealthRequest(), ORVANE_CURSOR_CALL(Health), limit);
+        auto call = CursorGrpcCall::unary<v1::HealthResponse>(stub, v1::HealthRequest(), ORVANE_CURSOR_CALL(Health),
+                                                              launchToken(), limit);
         const v1::HealthResponse response = co_await call;
         co_return healthOf(response);
     } catch (const std::exception&) {

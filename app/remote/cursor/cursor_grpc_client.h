@@ -1,17 +1,20 @@
 #pragma once
 // The typed client of the agent sidecar's service. Before each call it makes
-// sure a healthy sidecar answers; every call runs on one shared channel and
-// carries the sidecar's launch token. gRPC stays out of this header.
+// sure a healthy sidecar answers (through the sidecar gate it is given at
+// start-up); every call runs on one shared channel and carries the sidecar's
+// launch token. gRPC stays out of this header.
 // Failures of the calls throw CursorGrpcError (cursor_grpc_error.h); a sidecar
 // that cannot be made healthy throws CursorClientStateError.
 
+#include "remote/cursor/cursor_sidecar_gate.h"
 #include "remote/cursor/cursor_stream_event.h"
-#include "services/ai/cursor/cursor_model_definition.h"
-#include "services/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "remote/cursor/cursor_model_definition.h"
+#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 
 #include <QObject>
 #include <QVariantMap>
 
+#include <atomic>
 #include <chrono>
 #include <coroutine>
 #include <deque>
@@ -82,6 +85,11 @@ class CursorGrpcClient {
 public:
     static CursorGrpcClient& instance();
 
+    // The sidecar behind the endpoint; it must outlive the client. Without
+    // one, every call but probeHealth fails as with an unhealthy sidecar.
+    void setSidecar(CursorSidecarGate* sidecar) { m_sidecar = sidecar; }
+    CursorSidecarGate* sidecar() const { return m_sidecar; }
+
     static constexpr std::chrono::milliseconds lookupBudget{60000};
     static constexpr int lookupFirstDelayMs = 150;
     static constexpr int lookupMaxDelayMs = 2000;
@@ -107,4 +115,6 @@ public:
 
 private:
     CursorGrpcClient() = default;
+
+    std::atomic<CursorSidecarGate*> m_sidecar{nullptr};
 };

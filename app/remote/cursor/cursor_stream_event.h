@@ -2,7 +2,7 @@
 // One event of an agent run, from the live stream, a run log or a probe's done
 // payload. Immutable once built; every field but kind and tools may be none.
 
-#include "remote/cursor/ai_cursor_usage.h"
+#include "model/ai/ai_cursor_usage.h"
 
 #include <QString>
 #include <QStringList>

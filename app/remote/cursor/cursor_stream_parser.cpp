@@ -1,8 +1,8 @@
 #include "remote/cursor/cursor_stream_parser.h"
 
-#include "remote/cursor/cursor_json.h"
-#include "services/ai/ai_cursor_tool_payload_helper.h"
-#include "services/ai/ai_path_display_helper.h"
+#include "infra/json/cursor_json.h"
+#include "model/ai/ai_cursor_tool_payload_helper.h"
+#include "model/ai/ai_path_display_helper.h"
 
 #include <QVariantList>
 

@@ -6,7 +6,7 @@
 #include "remote/services/internet_probe.h"
 #include "remote/services/orvane_callable_exception.h"
 #include "infra/app_constant/app_constant.h"
-#include "services/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
+#include "remote/services/windows_firebase_callable_helper.h"
 
 #include "orvane/platform/firebase/functions.h"
 #include "orvane/platform/plugin_registry.h"
@@ -63,7 +63,7 @@ void Services::printFailure(const QString& name, const std::exception& error)
         print(name + QStringLiteral(" failed: ") + failure->code + QLatin1Char(' ') + failure->message);
 }
 
-QCoro::Task<std::optional<OrvaneCallableResult>> Services::_callFirebaseCallableUrl(nlohmann::ordered_json data,
+QCoro::Task<std::optional<OrvaneCallableResult>> Services::callFirebaseCallableUrl(nlohmann::ordered_json data,
                                                                                      QString name, QString url,
                                                                                      std::chrono::milliseconds timeout)
 {
@@ -94,12 +94,12 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::_callFirebaseCallable
     co_return co_await invokeUrlTask;
 }
 
-QCoro::Task<Services::Map> Services::_callMapCallable(nlohmann::ordered_json data, QString name, QString url,
+QCoro::Task<Services::Map> Services::callMapCallable(nlohmann::ordered_json data, QString name, QString url,
                                                       std::chrono::milliseconds timeout, FailureLine line)
 {
     std::optional<OrvaneCallableResult> result;
     try {
-        auto urlCallTask = _callFirebaseCallableUrl(std::move(data), name, url, timeout);
+        auto urlCallTask = callFirebaseCallableUrl(std::move(data), name, url, timeout);
         result = co_await urlCallTask;
     } catch (const std::exception& error) {
         if (line == FailureLine::always || (line == FailureLine::unlessTransient && !CallableFailure::isTransient(error)))
@@ -116,7 +116,7 @@ QCoro::Task<Services::Map> Services::callMap(QString name, const CallableRequest
 {
     nlohmann::ordered_json data = request.data(); // copied before the first suspension
     const QString url = AppConstant::callableEndpointUrl(endpointNameOf(name));
-    auto mapCallTask = _callMapCallable(std::move(data), name, url, timeout, line);
+    auto mapCallTask = callMapCallable(std::move(data), name, url, timeout, line);
     co_return co_await mapCallTask;
 }
 
@@ -133,7 +133,7 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::callResult(QString na
 {
     nlohmann::ordered_json data = request.data();
     const QString url = AppConstant::callableEndpointUrl(endpointNameOf(name));
-    auto plainCallTask = _callFirebaseCallableUrl(std::move(data), name, url);
+    auto plainCallTask = callFirebaseCallableUrl(std::move(data), name, url);
     co_return co_await plainCallTask;
 }
 

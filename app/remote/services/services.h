@@ -132,11 +132,11 @@ private:
 
     // The transport: none when offline; throws on failure (TLS failures of the
     // functions client are retried once as a plain POST).
-    QCoro::Task<std::optional<OrvaneCallableResult>> _callFirebaseCallableUrl(
+    QCoro::Task<std::optional<OrvaneCallableResult>> callFirebaseCallableUrl(
         nlohmann::ordered_json data, QString name, QString url,
         std::chrono::milliseconds timeout = defaultCallableTimeout);
     // The reply as a map (none when it is no map or offline).
-    QCoro::Task<Map> _callMapCallable(nlohmann::ordered_json data, QString name, QString url,
+    QCoro::Task<Map> callMapCallable(nlohmann::ordered_json data, QString name, QString url,
                                       std::chrono::milliseconds timeout = defaultCallableTimeout,
                                       FailureLine line = FailureLine::always);
 

@@ -16,7 +16,7 @@
 #include "services/ai/ai_cursor_turn_model_params.h"
 #include "services/ai/ai_reference_lookup_helper.h"
 #include "services/ai/ai_turn_plan.h"
-#include "services/ai/ai_vertex_usage.h"
+#include "model/ai/ai_vertex_usage.h"
 #include "services/ai/billing/ai_turn_billing_accumulator.h"
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"

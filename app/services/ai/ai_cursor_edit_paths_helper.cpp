@@ -1,6 +1,6 @@
 #include "services/ai/ai_cursor_edit_paths_helper.h"
 
-#include "services/ai/ai_cursor_tool_payload_helper.h"
+#include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "kernels/js/js_text.h"
 #include "services/project/project_workspace_helper.h"
 

@@ -4,8 +4,8 @@
 
 #include "services/ai/ai_chat_history_slim_helper.h"
 #include "services/ai/ai_cursor_edit_paths_helper.h"
-#include "services/ai/ai_cursor_tool_payload_helper.h"
-#include "services/ai/ai_path_display_helper.h"
+#include "model/ai/ai_cursor_tool_payload_helper.h"
+#include "model/ai/ai_path_display_helper.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -1,6 +1,6 @@
 #include "services/ai/ai_cursor_mode_contract.h"
 
-#include "services/ai/ai_cursor_tool_payload_helper.h"
+#include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

@@ -4,7 +4,7 @@
 // answer-only and post-turn switches, and the subagent definitions. Also reads
 // a plan body or a requested mode switch back out of tool calls and answers.
 
-#include "services/ai/ai_agent_mode.h"
+#include "model/ai/ai_agent_mode.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -4,7 +4,7 @@
 // tier view for ordinary users. Static data and pure functions only; the
 // selection itself lives with the assistant controller.
 
-#include "services/ai/ai_model_effort.h"
+#include "model/ai/ai_model_effort.h"
 
 #include <QList>
 #include <QString>

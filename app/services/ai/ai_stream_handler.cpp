@@ -9,7 +9,7 @@
 #include "services/ai/ai_cursor_shell_helper.h"
 #include "services/ai/ai_cursor_task_helper.h"
 #include "services/ai/ai_cursor_todo_status_helper.h"
-#include "services/ai/ai_cursor_tool_payload_helper.h"
+#include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "infra/clock/app_clock.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -2,7 +2,7 @@
 // Picks the mode each turn runs in when the composer is on auto. Only lengths
 // and regular expressions: routing never waits and never calls a model.
 
-#include "services/ai/ai_agent_mode.h"
+#include "model/ai/ai_agent_mode.h"
 
 #include <QString>
 

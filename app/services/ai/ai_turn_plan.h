@@ -2,7 +2,7 @@
 // The small plan every agent turn carries: goal line, guessed intent, todos,
 // acceptance hints and the design-brief flag. Made locally from the message.
 
-#include "services/ai/ai_agent_mode.h"
+#include "model/ai/ai_agent_mode.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 // how the agent's context is spent (the usage report), the budget rules for
 // skills and messages, and the number formatters the token figures use.
 
-#include "remote/cursor/ai_cursor_usage.h"
+#include "model/ai/ai_cursor_usage.h"
 
 #include <QList>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "remote/request/http_client.h"
 #include "remote/services/callable_failure.h"
 #include "remote/services/orvane_callable_exception.h"
-#include "services/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
+#include "remote/services/windows_firebase_callable_helper.h"
 
 #include "orvane/platform/firebase/functions.h"
 
@@ -88,7 +88,7 @@ TEST(WindowsFirebaseCallableHelper, NormalizesCodes)
         {"INVALID_ARGUMENT", "invalid-argument"}, {" Resource_Exhausted ", "resource-exhausted"},
         {"", "internal"}, {"   ", "internal"}, {"not-found", "not-found"}};
     for (const auto& [raw, expected] : cases)
-        EXPECT_EQ(WindowsFirebaseCallableHelper::_normalizeErrorCode(raw), expected) << raw.toStdString();
+        EXPECT_EQ(WindowsFirebaseCallableHelper::normalizeErrorCode(raw), expected) << raw.toStdString();
 }
 
 TEST(CallableFailure, ClassifiesTransientTransportAndTlsFailures)

@@ -7,7 +7,7 @@
 #include "remote/services/orvane_callable_exception.h"
 #include "support/console_capture.h"
 #include "support/recording_http_server.h"
-#include "services/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
+#include "remote/services/windows_firebase_callable_helper.h"
 
 #include "firebase/functions/callable_error.h"
 

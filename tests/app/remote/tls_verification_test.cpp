@@ -6,7 +6,7 @@
 
 #include "remote/services/callable_failure.h"
 #include "support/console_capture.h"
-#include "services/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
+#include "remote/services/windows_firebase_callable_helper.h"
 
 #include <QFile>
 #include <QProcess>

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "main/app_main.h"
 #include "infra/settings/app_settings.h"
 
 int main(int argc, char** argv)
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
     const TestHome home;
     QApplication app(argc, argv);
     AppSettings::reload();
+    // What the program's start hands the lower layers: the crash reports' sink
+    // and the agent client's sidecar.
+    AppMain::installProviders();
     // The agent sidecar is installed only from a source folder a test names,
     // never from this checkout (which would run the real npm).
     BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>());

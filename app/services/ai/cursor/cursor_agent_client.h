@@ -9,8 +9,8 @@
 // check before a turn (cursor_agent_client.cpp).
 
 #include "remote/cursor/cursor_stream_event.h"
-#include "services/ai/cursor/cursor_model_definition.h"
-#include "services/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "remote/cursor/cursor_model_definition.h"
+#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "services/ai/ai_cursor_turn_model_params.h"
 #include "services/ai/integration/integration_mcp_attach_helper.h"
 

@@ -1,6 +1,6 @@
 #include "services/ai/cursor/cursor_meta_generate_service.h"
 
-#include "remote/cursor/ai_cursor_usage.h"
+#include "model/ai/ai_cursor_usage.h"
 #include "services/ai/cursor/cursor_agent_client.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/async/shared_future.h"

@@ -7,7 +7,7 @@
 
 #include "services/ai/cursor/cursor_api_key_resolver.h"
 #include "services/ai/ai_cursor_turn_model_params.h"
-#include "services/ai/ai_vertex_usage.h"
+#include "model/ai/ai_vertex_usage.h"
 
 #include <QString>
 

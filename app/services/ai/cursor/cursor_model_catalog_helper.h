@@ -1,8 +1,10 @@
 #pragma once
 // The agent models' parameter definitions: what the sidecar's ListModels last
 // returned (kept in memory, refreshed after six hours), else a built-in table.
+// Reading a ListModels answer (parseModelsResponse) is declared with the
+// definitions, in remote/cursor/cursor_model_definition.h.
 
-#include "services/ai/cursor/cursor_model_definition.h"
+#include "remote/cursor/cursor_model_definition.h"
 
 #include <QVariant>
 
@@ -14,9 +16,6 @@ inline constexpr std::chrono::seconds refreshInterval{6 * 60 * 60};
 
 // Cached, else built-in, else none; the id is trimmed.
 std::optional<CursorModelDefinition> definitionFor(const QString& modelId);
-// Reads an array, or an object's "models" or "items" array; skips what does
-// not fit. Never fails.
-QList<CursorModelDefinition> parseModelsResponse(const QVariant& decoded);
 void replaceCache(const QList<CursorModelDefinition>& definitions);
 // No fetch yet, an empty cache, or the last fetch six hours ago or more.
 bool shouldRefresh();

@@ -3,7 +3,7 @@
 // and the model parameters of one run from the composer's settings.
 
 #include "services/ai/ai_cursor_turn_model_params.h"
-#include "services/ai/ai_model_effort.h"
+#include "model/ai/ai_model_effort.h"
 
 #include <QList>
 #include <QString>

@@ -89,6 +89,17 @@ CursorSidecarProcess& CursorSidecarProcess::instance()
     return *process;
 }
 
+CursorSidecarGate& CursorSidecarProcess::gate()
+{
+    class Gate final : public CursorSidecarGate {
+    public:
+        QCoro::Task<bool> ensureHealthy() override { return CursorSidecarProcess::instance().ensureHealthy(); }
+        QString launchToken() const override { return CursorSidecarProcess::instance().launchToken(); }
+    };
+    static Gate* gate = new Gate();
+    return *gate;
+}
+
 void CursorSidecarProcess::rememberLaunchToken(const QString& token)
 {
     m_launchToken = token;
@@ -188,6 +199,21 @@ QCoro::Task<SidecarHealthSnapshot> CursorSidecarProcess::probeHealth()
     snapshot.activeRuns = answer->activeRuns;
     snapshot.pendingSends = answer->pendingSends;
     co_return snapshot;
+}
+
+QCoro::Task<bool> CursorSidecarProcess::ensureHealthy()
+{
+    auto running = ensureRunning(true);
+    co_await running;
+    auto healthy = isHealthy();
+    bool isHealthyNow = co_await healthy;
+    if (!isHealthyNow) {
+        auto reload = reloadIfUnhealthy(QStringLiteral("grpc_client"));
+        co_await reload;
+        auto again = isHealthy();
+        isHealthyNow = co_await again;
+    }
+    co_return isHealthyNow;
 }
 
 QCoro::Task<bool> CursorSidecarProcess::isHealthy()

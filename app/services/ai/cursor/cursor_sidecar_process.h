@@ -15,6 +15,7 @@
 // signalled.
 
 #include "infra/async/serial_queue.h"
+#include "remote/cursor/cursor_sidecar_gate.h"
 
 #include <QMap>
 #include <QSet>
@@ -43,6 +44,9 @@ struct SidecarHealthSnapshot {
 class CursorSidecarProcess {
 public:
     static CursorSidecarProcess& instance();
+    // The process as the agent client's gate (ensureHealthy, launchToken);
+    // the process itself is made on the gate's first use.
+    static CursorSidecarGate& gate();
 
     // The version the installed sidecar declares and a healthy one reports.
     static inline const QString expectedVersion = QStringLiteral("2.0.17");
@@ -78,6 +82,9 @@ public:
     QCoro::Task<bool> appearsWedgedOrBusy();
     // Up to three Health probes; healthy as soon as one reports expectedVersion.
     QCoro::Task<bool> isHealthy();
+    // The agent client's health gate: ensureRunning, then, when the sidecar is
+    // not healthy, one reload and a second look.
+    QCoro::Task<bool> ensureHealthy();
     QCoro::Task<std::optional<QString>> probeLiveVersion();
     QCoro::Task<SidecarHealthSnapshot> probeHealth();
 

@@ -2,7 +2,7 @@
 // Which sections of a skill one turn gets: the turn's signals, the tags they
 // ask for, and the fit of the chosen sections into the turn's skill budget.
 
-#include "services/ai/ai_agent_mode.h"
+#include "model/ai/ai_agent_mode.h"
 #include "services/ai/skills/orvane_skill_section_index.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 
-#include "services/ai/ai_path_display_helper.h"
+#include "model/ai/ai_path_display_helper.h"
 #include "services/ai/chat_mermaid_preview_helper.h"
 #include "services/ide/ide_external_editor_path_helper.h"
 #include "services/preview/preview_performance_tab_helper.h"

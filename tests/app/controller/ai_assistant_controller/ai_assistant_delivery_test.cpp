@@ -4,7 +4,7 @@
 #include "support/fake_agent_service.h"
 #include "services/ai/ai_chat_display_helpers.h"
 #include "services/ai/ai_cursor_delivery_helper.h"
-#include "services/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 
 #include <QSignalSpy>

@@ -4,6 +4,7 @@
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
+#include "support/fake_sidecar_gate.h"
 
 namespace {
 QVariantMap answer(std::initializer_list<std::pair<QString, QVariant>> fields)
@@ -226,6 +227,35 @@ TEST_F(CursorClientTest, UnaryCallsAndTheirFailureForms)
     service.on(QStringLiteral("Health"), [](const QVariantMap&) { return answer({{QStringLiteral("version"), QStringLiteral("2.0.16")}}); });
     EXPECT_THROW(run(CursorGrpcClient::instance().indexWorkspace(QStringLiteral("/p"), false)), CursorClientStateError);
     EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r")))) << "an unhealthy sidecar gives false";
+}
+
+// Every call but the health probe passes the sidecar gate first, and every
+// call carries the gate's launch token.
+TEST_F(CursorClientTest, TheSidecarGateGuardsEveryCallButTheProbe)
+{
+    FakeSidecarGate gate;
+    gate.token = QStringLiteral("gate-token");
+    const FakeSidecarGate::Use use(&gate);
+    service.onFollowRun([](const QVariantMap&) { return FakeFollowScript(); });
+
+    EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
+    EXPECT_EQ(gate.checks, 1);
+    drain(*run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r"))));
+    EXPECT_EQ(gate.checks, 2);
+    EXPECT_TRUE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
+    EXPECT_EQ(gate.checks, 2) << "the probe does not pass the gate";
+    EXPECT_EQ(service.launchTokens(), (QList<QByteArray>{"gate-token", "gate-token", "gate-token"}));
+
+    // A sidecar the gate cannot make healthy, or no gate at all: the call
+    // fails before it reaches the service.
+    gate.healthy = false;
+    EXPECT_THROW(run(CursorGrpcClient::instance().health()), CursorClientStateError);
+    EXPECT_EQ(gate.checks, 3);
+    {
+        const FakeSidecarGate::Use none(nullptr);
+        EXPECT_THROW(run(CursorGrpcClient::instance().health()), CursorClientStateError);
+    }
+    EXPECT_EQ(service.calls(QStringLiteral("Health")), 2);
 }
 
 TEST_F(CursorClientTest, RefusedConnectionGivesFalseAndTheEmptyProbe)

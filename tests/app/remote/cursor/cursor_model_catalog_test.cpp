@@ -1,6 +1,6 @@
 #include "cursor_client_fixture.h"
 
-#include "remote/cursor/cursor_json.h"
+#include "infra/json/cursor_json.h"
 #include "services/ai/cursor/cursor_agent_client.h"
 #include "services/ai/cursor/cursor_model_catalog_helper.h"
 

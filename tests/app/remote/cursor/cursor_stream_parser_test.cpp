@@ -1,4 +1,4 @@
-#include "remote/cursor/cursor_json.h"
+#include "infra/json/cursor_json.h"
 #include "remote/cursor/cursor_stream_parser.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tool_payload_fixtures.h"
 
 #include "services/ai/ai_cursor_shell_helper.h"
-#include "services/ai/ai_cursor_tool_payload_helper.h"
+#include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

@@ -7,7 +7,7 @@
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
-#include "services/ai/ai_path_display_helper.h"
+#include "model/ai/ai_path_display_helper.h"
 #include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
 
 #include <QPropertyAnimation>

@@ -7,6 +7,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/plugin_registry.h"
 #include "infra/crash/app_crash_report_helper.h"
+#include "main/app_main.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     }
     orvane::platform::PluginRegistry::instance().registerService<DocumentStore>(
         opened.value()->storeActingAs(ActingUser::service()));
+    AppMain::installProviders();
     AppCrashReportHelper::install();
 
     const QString mode = args.at(1);

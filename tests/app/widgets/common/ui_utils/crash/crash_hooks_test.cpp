@@ -5,6 +5,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/plugin_registry.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "remote/firebase/crud_firestore/firestore_crash_report_sink.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
@@ -233,6 +234,36 @@ TEST_F(CrashHooksTest, ASecondInstallDoesNotChainTheHandlersTwice)
     EXPECT_EQ(console.startingWith("once only\n").size(), 1);
     EXPECT_EQ(console.startingWith("[44990] " + framework + ": once only").size(), 1);
     EXPECT_EQ(records().size(), 1);
+}
+
+TEST_F(CrashHooksTest, ReportsGoToTheSinkGivenAtStartUpAndArePrintedWithoutOne)
+{
+    struct RecordingSink final : CrashReportSink {
+        QStringList written;
+        QCoro::Task<void> writeCrashReport(QString code, QString place, QString errorText,
+                                           std::optional<QString> stackText) override
+        {
+            written << QStringList{code, place, errorText, stackText.value_or("(none)")}.join(QStringLiteral("|"));
+            co_return;
+        }
+    } sink;
+    struct SinkScope {
+        explicit SinkScope(CrashReportSink* sink) { AppCrashReportHelper::setSink(sink); }
+        ~SinkScope() { AppCrashReportHelper::setSink(&FirestoreCrashReportSink::instance()); }
+    };
+    {
+        const SinkScope scope(&sink);
+        runTask(AppCrashReportHelper::report("41", "Sync.save", "disk error", QString("at save()")));
+        runTask(AppCrashReportHelper::report("42", "Sync.save", "write failed: Broken pipe"));
+        EXPECT_EQ(sink.written, QStringList{"41|Sync.save|disk error|at save()"});
+    }
+    {
+        const SinkScope scope(nullptr);
+        MessageCapture console;
+        runTask(AppCrashReportHelper::report("43", "Sync.load", "nowhere to go"));
+        EXPECT_EQ(console.startingWith("[43] Sync.load: nowhere to go").size(), 1);
+    }
+    EXPECT_TRUE(records().isEmpty());
 }
 
 TEST_F(CrashHooksTest, AFailedPartIsReplacedByTheNoticeAndReportedTwice)

@@ -3,6 +3,7 @@
 
 #include "support/main/test_home.h"
 #include "infra/settings/app_settings.h"
+#include "main/app_main.h"
 #include "widgets/common/ui_utils/crash/orvane_application.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     const TestHome home;
     OrvaneApplication app(argc, argv);
     AppSettings::reload();
+    AppMain::installProviders();
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-#include "remote/cursor/cursor_json.h"
+#include "infra/json/cursor_json.h"
 
 #include "orvane/platform/json_value.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_model_effort.h"
+#include "model/ai/ai_model_effort.h"
 
 namespace AiModelEffortX {
 QString id(AiModelEffort effort)

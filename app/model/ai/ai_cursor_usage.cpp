@@ -1,6 +1,6 @@
-#include "remote/cursor/ai_cursor_usage.h"
+#include "model/ai/ai_cursor_usage.h"
 
-#include "remote/cursor/cursor_json.h"
+#include "infra/json/cursor_json.h"
 
 AiCursorUsage AiCursorUsage::fromJson(const QVariantMap& json)
 {

@@ -1,4 +1,4 @@
-#include "services/ai/ai_harness_checkpoint.h"
+#include "model/ai/ai_harness_checkpoint.h"
 
 #include "model/account/user_map_readers.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_vertex_usage.h"
+#include "model/ai/ai_vertex_usage.h"
 
 QVariantMap AiVertexUsage::toJson() const
 {

@@ -25,9 +25,11 @@ public:
     // The reply value of a response; throws OrvaneCallableException.
     static QVariant parseSuccessData(const HttpResponse& response);
     // "INVALID_ARGUMENT" -> "invalid-argument"; blank -> "internal".
-    static QString _normalizeErrorCode(const QString& code);
-    // The signed-in user's ID token (refreshed when possible), or none.
-    static QCoro::Task<std::optional<QString>> _freshIdToken();
+    static QString normalizeErrorCode(const QString& code);
 
     WindowsFirebaseCallableHelper() = delete;
+
+private:
+    // The signed-in user's ID token (refreshed when possible), or none.
+    static QCoro::Task<std::optional<QString>> freshIdToken();
 };

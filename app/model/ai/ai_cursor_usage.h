@@ -1,7 +1,7 @@
 #pragma once
 // Token usage of an agent run, as its events report it.
 
-#include "services/ai/ai_vertex_usage.h"
+#include "model/ai/ai_vertex_usage.h"
 
 #include <QVariantMap>
 

@@ -1,4 +1,8 @@
-#include "services/ai/cursor/cursor_model_definition.h"
+#include "remote/cursor/cursor_model_definition.h"
+
+#include "infra/json/cursor_json.h"
+
+#include <QVariantList>
 
 namespace {
 const QStringList levelLadder = {
@@ -87,3 +91,75 @@ bool CursorModelDefinition::supportsFast() const
     // panel offers is also sent with the run.
     return parameter(QStringLiteral("fast")).has_value();
 }
+
+namespace CursorModelCatalogHelper {
+namespace {
+QString trimmedText(const QVariant& value)
+{
+    return CursorJson::textOf(value).value_or(QString()).trimmed();
+}
+
+std::optional<CursorModelParameter> parseParameter(const QVariant& item)
+{
+    if (item.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = item.toMap();
+    CursorModelParameter parameter;
+    parameter.id = trimmedText(map.value(QStringLiteral("id")));
+    if (parameter.id.isEmpty())
+        return std::nullopt;
+    const QVariant values = map.value(QStringLiteral("values"));
+    if (values.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& element : values.toList()) {
+            QString text;
+            if (element.typeId() == QMetaType::QString)
+                text = element.toString().trimmed();
+            else if (element.typeId() == QMetaType::QVariantMap)
+                text = trimmedText(element.toMap().value(QStringLiteral("value")));
+            if (!text.isEmpty())
+                parameter.values.append(text);
+        }
+    }
+    return parameter;
+}
+
+std::optional<CursorModelDefinition> parseModel(const QVariant& item)
+{
+    if (item.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = item.toMap();
+    CursorModelDefinition definition;
+    definition.id = trimmedText(map.value(QStringLiteral("id")));
+    if (definition.id.isEmpty())
+        return std::nullopt;
+    const QVariant parameters = map.value(QStringLiteral("parameters"));
+    if (parameters.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& parameter : parameters.toList()) {
+            if (auto parsed = parseParameter(parameter))
+                definition.parameters.append(*parsed);
+        }
+    }
+    return definition;
+}
+} // namespace
+
+QList<CursorModelDefinition> parseModelsResponse(const QVariant& decoded)
+{
+    QVariant items;
+    if (decoded.typeId() == QMetaType::QVariantList) {
+        items = decoded;
+    } else if (decoded.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = decoded.toMap();
+        if (map.value(QStringLiteral("models")).typeId() == QMetaType::QVariantList)
+            items = map.value(QStringLiteral("models"));
+        else if (map.value(QStringLiteral("items")).typeId() == QMetaType::QVariantList)
+            items = map.value(QStringLiteral("items"));
+    }
+    QList<CursorModelDefinition> definitions;
+    for (const QVariant& item : items.toList()) {
+        if (auto parsed = parseModel(item))
+            definitions.append(*parsed);
+    }
+    return definitions;
+}
+} // namespace CursorModelCatalogHelper

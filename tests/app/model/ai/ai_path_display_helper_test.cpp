@@ -1,4 +1,4 @@
-#include "services/ai/ai_path_display_helper.h"
+#include "model/ai/ai_path_display_helper.h"
 
 #include <gtest/gtest.h>
 

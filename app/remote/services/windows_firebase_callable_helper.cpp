@@ -1,4 +1,4 @@
-#include "services/firebase/windows_firebase_callable_helper/windows_firebase_callable_helper.h"
+#include "remote/services/windows_firebase_callable_helper.h"
 
 #include "remote/services/orvane_callable_exception.h"
 
@@ -41,7 +41,7 @@ QString asText(const Json& value)
 
 } // namespace
 
-QString WindowsFirebaseCallableHelper::_normalizeErrorCode(const QString& code)
+QString WindowsFirebaseCallableHelper::normalizeErrorCode(const QString& code)
 {
     return orvane::platform::firebase::normalizedCallableCode(code);
 }
@@ -66,7 +66,7 @@ QVariant WindowsFirebaseCallableHelper::parseSuccessData(const HttpResponse& res
             QString message = QStringLiteral("Callable failed");
             if (const auto m = error->find("message"); m != error->end() && !m->is_null())
                 message = asText(*m);
-            throw OrvaneCallableException(_normalizeErrorCode(code), message);
+            throw OrvaneCallableException(normalizeErrorCode(code), message);
         }
     }
 
@@ -92,7 +92,7 @@ QVariant WindowsFirebaseCallableHelper::parseSuccessData(const HttpResponse& res
     throw OrvaneCallableException(codeForStatus(status), message);
 }
 
-QCoro::Task<std::optional<QString>> WindowsFirebaseCallableHelper::_freshIdToken()
+QCoro::Task<std::optional<QString>> WindowsFirebaseCallableHelper::freshIdToken()
 {
     const std::shared_ptr<FirebaseIdTokenSource> tokens =
         orvane::platform::PluginRegistry::instance().service<FirebaseIdTokenSource>();
@@ -121,7 +121,7 @@ QCoro::Task<OrvaneCallableResult> WindowsFirebaseCallableHelper::invokeUrl(Json 
     if (address.isEmpty())
         throw OrvaneCallableException(QStringLiteral("invalid-argument"), QStringLiteral("Callable URL is empty"));
 
-    auto freshIdTokenTask = _freshIdToken();
+    auto freshIdTokenTask = freshIdToken();
     const std::optional<QString> token = co_await freshIdTokenTask;
     HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")}};
     if (token && !token->isEmpty())

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -32,3 +33,9 @@ struct CursorModelDefinition {
 
     bool operator==(const CursorModelDefinition&) const = default;
 };
+
+namespace CursorModelCatalogHelper {
+// The definitions in a ListModels answer: an array, or an object's "models" or
+// "items" array; skips what does not fit. Never fails.
+QList<CursorModelDefinition> parseModelsResponse(const QVariant& decoded);
+} // namespace CursorModelCatalogHelper

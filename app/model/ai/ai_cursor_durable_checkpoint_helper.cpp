@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 
 #include <QStringList>
 

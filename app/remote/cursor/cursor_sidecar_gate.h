@@ -1,0 +1,20 @@
+#pragma once
+// What the agent's client needs of the sidecar behind its endpoint: a healthy
+// sidecar before a call, and the launch token each call carries. The owner of
+// the sidecar process implements it and hands it to the client at start-up
+// (CursorGrpcClient::setSidecar).
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+class CursorSidecarGate {
+public:
+    virtual ~CursorSidecarGate() = default;
+
+    // Starts the sidecar when needed and recycles an unhealthy one; whether a
+    // healthy sidecar answers afterwards. May throw with a text for the user.
+    virtual QCoro::Task<bool> ensureHealthy() = 0;
+    // The token the running sidecar was started with; empty when none.
+    virtual QString launchToken() const = 0;
+};
