@@ -482,8 +482,8 @@ void ControllerIdeSession::closePreviewPerformanceTab()
     const QString tab = IdeSpecialTabs::performanceTabPath();
     m_tabs.removeIf([&](const QString& path) { return normalize(path) == tab; });
     schedulePersistOpenEditorFiles();
-    if (m_tabs.selected() && normalize(*m_tabs.selected()) == tab)
-        m_tabs.selectLastIf(*m_tabs.selected());
+    if (const std::optional<QString> selected = m_tabs.selected(); selected && normalize(*selected) == tab)
+        m_tabs.selectLastIf(*selected);
     notifyListeners();
 }
 

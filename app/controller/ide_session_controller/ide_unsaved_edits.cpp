@@ -149,7 +149,7 @@ bool IdeUnsavedEdits::markChangedOnDisk(const QString& path)
     return true;
 }
 
-void IdeUnsavedEdits::rekey(const Resolve& resolve, bool publishDirty)
+void IdeUnsavedEdits::rekey(const Resolve& resolve, bool republishDirty)
 {
     rekeyResolved(m_texts, resolve);
     rekeyResolved(m_cleanTexts, resolve);
@@ -174,8 +174,8 @@ void IdeUnsavedEdits::rekey(const Resolve& resolve, bool publishDirty)
         if (!m_saves.contains(resolved))
             m_saves.insert(resolved, std::move(save));
     }
-    if (dirtyChanged || publishDirty)
-        this->publishDirty();
+    if (dirtyChanged || republishDirty)
+        publishDirty();
 }
 
 void IdeUnsavedEdits::remap(const Resolve& map)

@@ -94,8 +94,8 @@ public:
     // --- paths that moved --------------------------------------------------------------
     // Moves every key onto what `resolve` makes of it; a value already under
     // that key wins, and a moved save loses its timer. Publishes the dirty
-    // paths when they changed or when `publishDirty`.
-    void rekey(const Resolve& resolve, bool publishDirty);
+    // paths when they changed or when `republishDirty`.
+    void rekey(const Resolve& resolve, bool republishDirty);
     // After a rename: every key through `map`; a moved text overwrites one
     // already there. Publishes the dirty paths.
     void remap(const Resolve& map);
