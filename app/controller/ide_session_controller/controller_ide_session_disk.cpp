@@ -1,15 +1,16 @@
-// The disk side of the session: debounced saves and the dirty state they
-// imply, the clean text last synced with the cloud copy, own-write
-// suppression and the disk revision whose change makes every view re-read.
+// The session's saves: debounced writes of the unsaved text and the dirty
+// state they imply, what cloud sync, source control and the assistant hear of
+// them, own-write suppression and the disk revision whose change makes every
+// view re-read. The state lives in IdeUnsavedEdits and IdeProjectFolder; the
+// runs that span parts are here.
 
 #include "controller/ide_session_controller/controller_ide_session.h"
 
+#include "infra/async/event_loop_yield.h"
 #include "infra/async/serial_queue.h"
 #include "infra/async/shared_future.h"
-#include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/crash/stack_trace_text.h"
-#include "infra/async/event_loop_yield.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 
@@ -44,70 +45,40 @@ void ignoringErrors(const Call& call)
 
 QString ControllerIdeSession::openProjectId() const
 {
-    return m_deps.openProjectId ? m_deps.openProjectId().trimmed() : QString();
+    return m_deps.projectFiles->openProjectId().trimmed();
 }
 
 // --- dirty state ---------------------------------------------------------------------
 
 bool ControllerIdeSession::markPathDirty(const QString& path)
 {
-    const bool added = !m_dirtyPaths.contains(path);
-    if (added) {
-        m_dirtyPaths.append(path);
-        publishDirtyPaths();
-    }
+    const bool added = m_edits.markDirty(path);
     if (ProjectDiskSyncHelper::shouldIncludeInCloudSync(path)) {
         ignoringErrors([&] {
-            const bool applying = m_deps.isApplyingGitWrite && m_deps.isApplyingGitWrite();
-            if (!applying && m_deps.gitNoteLocalEdits)
-                m_deps.gitNoteLocalEdits();
+            IdeSourceControlNotes& git = *m_deps.sourceControl;
+            if (!git.isApplyingGitWrite())
+                git.noteLocalEdits();
         });
     }
     return added;
 }
 
-void ControllerIdeSession::unmarkPathDirty(const QString& path)
-{
-    if (m_dirtyPaths.removeAll(path) > 0)
-        publishDirtyPaths();
-}
-
 bool ControllerIdeSession::isPathDirty(const QString& path) const
 {
-    return m_dirtyPaths.contains(normalize(path));
+    return m_edits.isDirty(normalize(path));
 }
 
 std::optional<QString> ControllerIdeSession::editedContentForPath(const QString& path) const
 {
-    const QString key = normalize(path);
-    if (!m_dirtyPaths.contains(key))
-        return std::nullopt;
-    return m_editedContents.value(key);
-}
-
-bool ControllerIdeSession::hasPendingDiskSaves() const
-{
-    return !m_diskSaveTimers.isEmpty() || !m_pendingDiskSaves.isEmpty();
-}
-
-bool ControllerIdeSession::hasVisibleUnsavedEdits() const
-{
-    return std::any_of(m_dirtyPaths.cbegin(), m_dirtyPaths.cend(),
-                       [](const QString& path) { return ProjectDiskSyncHelper::shouldIncludeInCloudSync(path); });
+    return m_edits.editedText(normalize(path));
 }
 
 // --- saves ---------------------------------------------------------------------------
 
-void ControllerIdeSession::cancelSaveTimer(const QString& path)
-{
-    if (auto timer = m_diskSaveTimers.take(path))
-        (*timer)->stop();
-}
-
 void ControllerIdeSession::updateEditedFile(const QString& content, const QString& path)
 {
     const QString key = normalize(path);
-    m_editedContents.insert(key, content);
+    m_edits.setText(key, content);
     if (markPathDirty(key))
         notifyListeners();
 }
@@ -115,14 +86,11 @@ void ControllerIdeSession::updateEditedFile(const QString& content, const QStrin
 void ControllerIdeSession::scheduleDiskSave(const QString& path, DiskSaveOperation save, const QString& content)
 {
     const QString key = normalize(path);
-    m_editedContents.insert(key, content);
+    m_edits.setText(key, content);
     const bool becameDirty = markPathDirty(key);
-    m_pendingDiskSaves.insert(key, std::move(save));
-    cancelSaveTimer(key);
-    std::shared_ptr<AppTimer> timer = AppClock::instance().createTimer();
-    m_diskSaveTimers.insert(key, timer);
+    m_edits.storeSave(key, std::move(save));
     std::weak_ptr<bool> alive = m_alive;
-    timer->start(diskSaveDebounce, false, [this, alive, key] {
+    m_edits.startTimer(key, diskSaveDebounce, [this, alive, key] {
         if (alive.expired())
             return;
         auto run = runTimedDiskSave(key);
@@ -136,10 +104,7 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
 {
     // Writes of one path run one after another, so an older text can never
     // land after a newer one.
-    std::shared_ptr<SerialQueue>& slot = m_writeQueues[path];
-    if (!slot)
-        slot = std::make_shared<SerialQueue>();
-    std::shared_ptr<SerialQueue> queue = slot;
+    std::shared_ptr<SerialQueue> queue = m_edits.writeQueue(path);
     auto write = queue->run<void>([save, content]() { return save(content); });
     std::weak_ptr<bool> alive = m_alive;
     std::exception_ptr failure;
@@ -150,25 +115,24 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     }
     if (alive.expired())
         co_return;
-    if (queue->isIdle() && m_writeQueues.value(path) == queue)
-        m_writeQueues.remove(path);
+    m_edits.releaseWriteQueue(path, queue);
     if (failure) {
         // The text stays unsaved and its save waits for the next flush; the
         // tab can show why.
-        m_diskSaveErrors.insert(path, describe(failure));
-        if (m_editedContents.contains(path) && !m_pendingDiskSaves.contains(path))
-            m_pendingDiskSaves.insert(path, save);
+        m_edits.setError(path, describe(failure));
+        if (m_edits.hasText(path) && !m_edits.hasSave(path))
+            m_edits.storeSave(path, save);
         notifyListeners();
         std::rethrow_exception(failure);
     }
-    m_diskSaveErrors.remove(path);
-    if (m_editedContents.value(path) == content) {
+    m_edits.clearError(path);
+    if (m_edits.text(path) == content) {
         markPathWrittenToDisk(path, content);
         co_return;
     }
     // The user typed on while the write ran: the newer text stays dirty and
     // has its own timer.
-    suppressWatchFor(path, ownWriteSuppression);
+    m_watch.suppress(path, ownWriteSuppression);
     notifyLocalContentWrite(path);
     notifyCloudSyncLocalPathChanged(path);
 }
@@ -188,15 +152,15 @@ QCoro::Task<void> ControllerIdeSession::runTimedDiskSave(QString path)
 
 QCoro::Task<void> ControllerIdeSession::runPendingDiskSave(QString path)
 {
-    if (m_changedOnDiskPaths.contains(path)) {
+    if (m_edits.isChangedOnDisk(path)) {
         // The file changed on disk under an unsaved edit: nothing overwrites
         // it until the user chose (resolveChangedOnDisk).
-        m_diskSaveTimers.remove(path);
+        m_edits.forgetTimer(path);
         co_return;
     }
-    const std::optional<QString> content = m_editedContents.value(path);
-    const std::optional<DiskSaveOperation> save = m_pendingDiskSaves.take(path);
-    m_diskSaveTimers.remove(path);
+    const std::optional<QString> content = m_edits.text(path);
+    const std::optional<DiskSaveOperation> save = m_edits.takeSave(path);
+    m_edits.forgetTimer(path);
     // A closed, deleted, reloaded or discarded file has no text to write.
     if (!content || !save || !*save)
         co_return;
@@ -221,27 +185,24 @@ QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, QString con
                                 + StackTraceText::current();
     // The text was not written: the tab comes back dirty with the error, and
     // the save waits for the next flush.
-    m_diskSaveErrors.insert(path, error);
-    if (!m_editedContents.contains(path))
+    m_edits.setError(path, error);
+    if (!m_edits.hasText(path))
         co_return;
     markPathDirty(path);
-    if (!m_pendingDiskSaves.contains(path))
-        m_pendingDiskSaves.insert(path, save);
+    if (!m_edits.hasSave(path))
+        m_edits.storeSave(path, save);
     openFileInEditor(path);
     notifyListeners();
 }
 
 QCoro::Task<void> ControllerIdeSession::flushPendingDiskSaves()
 {
-    QStringList paths = m_diskSaveTimers.keys();
-    for (const QString& path : m_pendingDiskSaves.keys())
-        if (!paths.contains(path))
-            paths.append(path);
+    const QStringList paths = m_edits.pendingSavePaths();
     std::weak_ptr<bool> alive = m_alive;
-    for (const QString& path : std::as_const(paths)) {
+    for (const QString& path : paths) {
         if (alive.expired())
             co_return;
-        cancelSaveTimer(path);
+        m_edits.cancelTimer(path);
         auto run = runPendingDiskSave(path);
         co_await run;
     }
@@ -252,7 +213,7 @@ QCoro::Task<void> ControllerIdeSession::flushPendingDiskSaves()
 QCoro::Task<void> ControllerIdeSession::flushPendingDiskSaveForPath(QString path)
 {
     const QString key = normalize(path);
-    cancelSaveTimer(key);
+    m_edits.cancelTimer(key);
     auto run = runPendingDiskSave(key);
     co_await run;
 }
@@ -267,14 +228,11 @@ QCoro::Task<void> ControllerIdeSession::flushBounded()
     // others from being written.
     auto flushAll = [](ControllerIdeSession* self, std::weak_ptr<bool> alive,
                        SharedFuture<bool> done) -> QCoro::Task<void> {
-        QStringList paths = self->m_diskSaveTimers.keys();
-        for (const QString& path : self->m_pendingDiskSaves.keys())
-            if (!paths.contains(path))
-                paths.append(path);
-        for (const QString& path : std::as_const(paths)) {
+        const QStringList paths = self->m_edits.pendingSavePaths();
+        for (const QString& path : paths) {
             if (alive.expired())
                 break;
-            self->cancelSaveTimer(path);
+            self->m_edits.cancelTimer(path);
             try {
                 auto run = self->runPendingDiskSave(path);
                 co_await run;
@@ -297,19 +255,16 @@ QCoro::Task<void> ControllerIdeSession::flushBounded()
 void ControllerIdeSession::markPathWrittenToDisk(const QString& path, const std::optional<QString>& writtenContent)
 {
     const QString key = normalize(path);
-    suppressWatchFor(key, ownWriteSuppression);
-    unmarkPathDirty(key);
-    m_editedContents.remove(key);
-    m_diskSaveErrors.remove(key);
+    m_watch.suppress(key, ownWriteSuppression);
+    m_edits.unmarkDirty(key);
+    m_edits.dropText(key);
+    m_edits.clearError(key);
     notifyLocalContentWrite(key);
     if (writtenContent)
         syncAiCatalogAfterEditorSave(*writtenContent, key);
     if (writtenContent && matchesSyncedCleanContent(*writtenContent, key)) {
         clearCloudPendingIfMatchesClean(*writtenContent, key);
-        ignoringErrors([&] {
-            if (m_deps.gitNoteRestoredClean)
-                m_deps.gitNoteRestoredClean(key);
-        });
+        ignoringErrors([&] { m_deps.sourceControl->noteRestoredClean(key); });
     } else {
         notifyCloudSyncLocalPathChanged(key, true);
     }
@@ -321,12 +276,12 @@ void ControllerIdeSession::markPathWrittenToDisk(const QString& path, const std:
 void ControllerIdeSession::clearPendingDiskSave(const QString& path, const std::optional<QString>& restoredContent)
 {
     const QString key = normalize(path);
-    cancelSaveTimer(key);
-    m_pendingDiskSaves.remove(key);
-    const bool wasDirty = m_dirtyPaths.contains(key);
-    unmarkPathDirty(key);
-    const bool hadContent = m_editedContents.remove(key);
-    const std::optional<QString> clean = m_syncedCleanContents.value(key);
+    m_edits.cancelTimer(key);
+    m_edits.dropSave(key);
+    const bool wasDirty = m_edits.isDirty(key);
+    m_edits.unmarkDirty(key);
+    const bool hadContent = m_edits.dropText(key);
+    const std::optional<QString> clean = m_edits.cleanText(key);
     if (!restoredContent)
         notifyCloudSyncLocalPathCleared(key);
     else if (clean && *clean == *restoredContent)
@@ -343,28 +298,25 @@ void ControllerIdeSession::clearPendingDiskSave(const QString& path, const std::
 
 void ControllerIdeSession::ensureSyncedCleanContent(const QString& content, const QString& path)
 {
-    const QString key = normalize(path);
-    if (m_dirtyPaths.contains(key) || m_syncedCleanContents.contains(key))
-        return;
-    m_syncedCleanContents.insert(key, content);
+    m_edits.rememberCleanText(normalize(path), content);
 }
 
 std::optional<QString> ControllerIdeSession::syncedCleanContentForPath(const QString& path) const
 {
-    return m_syncedCleanContents.value(normalize(path));
+    return m_edits.cleanText(normalize(path));
 }
 
 bool ControllerIdeSession::matchesSyncedCleanContent(const QString& content, const QString& path) const
 {
-    const auto clean = m_syncedCleanContents.value(normalize(path));
-    return clean && *clean == content;
+    return m_edits.matchesCleanText(normalize(path), content);
 }
 
 bool ControllerIdeSession::contentMatchesOnDisk(const QString& content, const QString& path) const
 {
-    if (!m_lastExportPath || m_lastExportPath->isEmpty() || !m_deps.readProjectFile)
+    const std::optional<QString>& root = m_folder.root();
+    if (!root || root->isEmpty())
         return false;
-    const auto onDisk = m_deps.readProjectFile(*m_lastExportPath, normalize(path));
+    const auto onDisk = m_deps.projectFiles->readProjectFile(*root, normalize(path));
     return onDisk && *onDisk == content;
 }
 
@@ -375,15 +327,13 @@ void ControllerIdeSession::notifyCloudSyncLocalPathChanged(const QString& path, 
     const QString projectId = openProjectId();
     if (projectId.isEmpty())
         return;
-    if (m_deps.noteLocalPathChanged)
-        m_deps.noteLocalPathChanged(path, projectId, assumePendingChanges);
+    m_deps.cloudSync->noteLocalPathChanged(path, projectId, assumePendingChanges);
     ignoringErrors([&] {
-        if (m_deps.isApplyingGitWrite && m_deps.isApplyingGitWrite())
+        IdeSourceControlNotes& git = *m_deps.sourceControl;
+        if (git.isApplyingGitWrite())
             return;
-        if (m_deps.gitExpectDirtyCatchUp)
-            m_deps.gitExpectDirtyCatchUp();
-        if (m_deps.gitScheduleRefresh)
-            m_deps.gitScheduleRefresh();
+        git.expectDirtyCatchUp();
+        git.scheduleRefresh();
     });
 }
 
@@ -392,19 +342,15 @@ void ControllerIdeSession::notifyCloudSyncLocalPathCleared(const QString& path)
     const QString projectId = openProjectId();
     if (projectId.isEmpty())
         return;
-    if (m_deps.clearLocalPathChanged)
-        m_deps.clearLocalPathChanged(path, projectId, false);
-    ignoringErrors([&] {
-        if (m_deps.gitScheduleRefresh)
-            m_deps.gitScheduleRefresh();
-    });
+    m_deps.cloudSync->clearLocalPathChanged(path, projectId, false);
+    ignoringErrors([&] { m_deps.sourceControl->scheduleRefresh(); });
 }
 
 void ControllerIdeSession::clearCloudPendingOptimisticAfterUndo(const QString& path)
 {
     const QString projectId = openProjectId();
-    if (!projectId.isEmpty() && m_deps.clearLocalPathChanged)
-        m_deps.clearLocalPathChanged(path, projectId, true);
+    if (!projectId.isEmpty())
+        m_deps.cloudSync->clearLocalPathChanged(path, projectId, true);
 }
 
 void ControllerIdeSession::clearCloudPendingIfMatchesClean(const QString& content, const QString& path)
@@ -412,62 +358,48 @@ void ControllerIdeSession::clearCloudPendingIfMatchesClean(const QString& conten
     if (!matchesSyncedCleanContent(content, path))
         return;
     const QString projectId = openProjectId();
-    if (!projectId.isEmpty() && m_deps.clearLocalPathChanged)
-        m_deps.clearLocalPathChanged(normalize(path), projectId, true);
+    if (!projectId.isEmpty())
+        m_deps.cloudSync->clearLocalPathChanged(normalize(path), projectId, true);
 }
 
 void ControllerIdeSession::syncAiCatalogAfterEditorSave(const QString& content, const QString& path)
 {
-    if (!m_deps.updateAssistantFileContent || !ProjectWorkspaceHelper::shouldTrackInAiSession(path))
+    if (!ProjectWorkspaceHelper::shouldTrackInAiSession(path))
         return;
-    ignoringErrors([&] { m_deps.updateAssistantFileContent(content, path); });
+    ignoringErrors([&] { m_deps.assistant->updateFileContent(content, path); });
 }
 
 // --- local writes and the disk revision ------------------------------------------------------
 
-void ControllerIdeSession::suppressWatchFor(const QString& path, std::chrono::milliseconds window)
-{
-    m_watchSuppressedUntil.insert(path, AppClock::instance().monotonicMs() + window.count());
-}
-
 void ControllerIdeSession::notifyLocalContentWrite(const QString& path)
 {
     const QString key = normalize(path);
-    suppressWatchFor(key, ownWriteSuppression);
-    ensureWatchCoversRelativePath(key);
-    ++m_localWriteRevision;
-    ++m_contentWriteRevision;
-    ++m_editorContentEpoch;
+    m_watch.suppress(key, ownWriteSuppression);
+    m_watch.coverRelativePath(key);
+    m_folder.noteContentWrite();
 }
 
 void ControllerIdeSession::notifyLocalDiskWrite(const std::optional<QString>& relativePath)
 {
     if (relativePath) {
         const QString key = normalize(*relativePath);
-        suppressWatchFor(key, ownWriteSuppression);
-        ensureWatchCoversRelativePath(key);
+        m_watch.suppress(key, ownWriteSuppression);
+        m_watch.coverRelativePath(key);
     }
-    ++m_localWriteRevision;
-    m_diskRevisionBumpPending = true;
+    m_folder.noteDiskWrite();
     scheduleDiskRevisionNotify();
 }
 
 void ControllerIdeSession::suppressDiskWatchForPath(const QString& path)
 {
     const QString key = normalize(path);
-    suppressWatchFor(key, explicitSuppression);
-    m_pendingWatchPaths.removeAll(key);
+    m_watch.suppress(key, explicitSuppression);
+    m_watch.dropPending(key);
 }
 
 void ControllerIdeSession::scheduleDiskRevisionNotify()
 {
-    m_diskRevisionNotifyPending = true;
-    if (!m_diskRevisionNotifyTimer)
-        m_diskRevisionNotifyTimer = AppClock::instance().createTimer();
-    m_diskRevisionNotifyTimer->start(diskRevisionNotifyDelay, false, [this] {
-        if (!m_diskRevisionNotifyPending)
-            return;
-        m_diskRevisionNotifyPending = false;
+    m_folder.scheduleAnnouncement([this] {
         applyPendingDiskRevisionBump();
         notifyListeners();
     });
@@ -475,25 +407,20 @@ void ControllerIdeSession::scheduleDiskRevisionNotify()
 
 void ControllerIdeSession::applyPendingDiskRevisionBump()
 {
-    if (!m_diskRevisionBumpPending)
+    if (!m_folder.applyPendingBump())
         return;
-    m_diskRevisionBumpPending = false;
-    ++m_diskRevision;
-    const std::optional<QString> root = m_watchedRoot ? m_watchedRoot : m_lastExportPath;
-    if (root && m_deps.invalidateDiskReadCache)
-        m_deps.invalidateDiskReadCache(*root);
-    rememberDiskFingerprint();
+    const std::optional<QString> root = m_watch.root() ? m_watch.root() : m_folder.root();
+    if (root)
+        m_deps.projectFiles->invalidateDiskReadCache(*root);
+    m_folder.rememberFingerprint();
     canonicalizeOpenFilePaths();
 }
 
 void ControllerIdeSession::flushPendingDiskRevisionNotify()
 {
-    if (m_diskRevisionNotifyTimer)
-        m_diskRevisionNotifyTimer->stop();
-    if (!m_diskRevisionBumpPending && !m_diskRevisionNotifyPending)
+    if (!m_folder.stopAnnouncement())
         return;
     applyPendingDiskRevisionBump();
-    m_diskRevisionNotifyPending = false;
     notifyListeners();
 }
 
@@ -518,7 +445,7 @@ void ControllerIdeSession::setLastExportPath(const QString& path, bool watchDisk
 {
     const QString normalized = normalize(path);
     const QString root = ProjectDiskSyncHelper::resolveSupportedProjectRoot(normalized).value_or(normalized);
-    m_lastExportPath = root;
+    m_folder.setRoot(root);
     if (watchDisk && ProjectDiskSyncHelper::isSupportedProjectRoot(root)) {
         enableDiskSourceOfTruth(root);
     } else {
@@ -533,18 +460,17 @@ void ControllerIdeSession::enableDiskSourceOfTruth(const QString& path)
     const QString root = ProjectDiskSyncHelper::resolveSupportedProjectRoot(normalized).value_or(normalized);
     if (!ProjectDiskSyncHelper::isSupportedProjectRoot(root))
         return;
-    if (m_diskSourceOfTruth && m_lastExportPath == root && m_watchedRoot == root)
+    if (m_folder.sourceOfTruth() && m_folder.root() == root && m_watch.root() == root)
         return;
-    m_diskSourceOfTruth = true;
-    m_lastExportPath = root;
-    ++m_diskRevision;
-    if (m_deps.invalidateDiskReadCache)
-        m_deps.invalidateDiskReadCache(root);
-    startDiskWatch(root);
+    m_folder.setSourceOfTruth();
+    m_folder.setRoot(root);
+    m_folder.bumpDiskRevision();
+    m_deps.projectFiles->invalidateDiskReadCache(root);
+    m_watch.start(root);
     notifyListeners();
     std::weak_ptr<bool> alive = m_alive;
     runAfterCurrentWork(this, [this, alive] {
         if (!alive.expired())
-            rememberDiskFingerprint();
+            m_folder.rememberFingerprint();
     });
 }

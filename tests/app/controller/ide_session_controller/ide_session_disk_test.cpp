@@ -201,10 +201,10 @@ TEST_F(IdeSessionDiskTest, MovesReportBothPathsAndNewFoldersAreWatched)
               (QStringList{"ai.diskEdit lib/a.dart", "ai.diskEdit lib/c.dart", "ai.diskEdit lib/deep/new/d.dart"}));
 
     // A watched folder created after the watch began is covered on the first write into it.
-    EXPECT_FALSE(session->watchedPaths().contains(root + "/test"));
+    EXPECT_FALSE(session->diskWatch().watchedPaths().contains(root + "/test"));
     writeTreeFile(root + "/test/a_test.dart", "t");
     session->notifyLocalDiskWrite(QString("test/a_test.dart"));
-    EXPECT_TRUE(session->watchedPaths().contains(root + "/test"));
+    EXPECT_TRUE(session->diskWatch().watchedPaths().contains(root + "/test"));
 }
 
 TEST_F(IdeSessionDiskTest, TreeChangesWithOnlyEmptyPathsStillBumpAtOnce)
@@ -220,8 +220,8 @@ TEST_F(IdeSessionDiskTest, RefreshComparesFingerprintsAndAForcedRefreshAlwaysBum
 {
     // The first refresh (or the fingerprint taken when watching began) only stores.
     runTask(session->refreshFromDisk());
-    ASSERT_TRUE(session->diskFingerprint());
-    EXPECT_TRUE(session->diskFingerprint()->contains("lib/a.dart:"));
+    ASSERT_TRUE(session->projectFolder().fingerprint());
+    EXPECT_TRUE(session->projectFolder().fingerprint()->contains("lib/a.dart:"));
     const int revision = session->diskRevision();
     notifications = 0;
     runTask(session->refreshFromDisk());
@@ -247,8 +247,8 @@ TEST(IdeSessionFingerprint, ListsRootFilesThenEachFoldersFilesSortedAndSkipsGene
     writeTreeFile(folder.path() + "/lib/a.dart", "a");
     writeTreeFile(folder.path() + "/lib/build/x.dart", "x");
     writeTreeFile(folder.path() + "/other/c.dart", "c");
-    const QString fingerprint = ControllerIdeSession::diskContentFingerprint(
-        folder.path(), ControllerIdeSession::watchedRootFiles(), ControllerIdeSession::watchedFolders());
+    const QString fingerprint = IdeProjectFolder::contentFingerprint(folder.path(), IdeDiskWatch::watchedRootFiles(),
+                                                                    IdeDiskWatch::watchedFolders());
     QStringList names;
     for (const QString& line : fingerprint.split('\n', Qt::SkipEmptyParts))
         names.append(line.section(':', 0, 0) + ":" + line.section(':', 2));
@@ -282,17 +282,17 @@ TEST_F(IdeSessionDiskTest, TheSameRootTwiceOrAFolderWithoutAProjectChangesNothin
     writeTreeFile(plain.path() + "/notes.txt", "x");
     session->enableDiskSourceOfTruth(plain.path());
     EXPECT_EQ(session->lastExportPath(), root);
-    EXPECT_EQ(session->watchedRoot(), root);
+    EXPECT_EQ(session->diskWatch().root(), root);
     EXPECT_EQ(notifications, 0);
 }
 
 TEST_F(IdeSessionDiskTest, ARemovedWatchedFolderIsForgottenAndWatchedAgainOnTheNextWrite)
 {
     MessageCapture capture;
-    ASSERT_TRUE(session->watchedPaths().contains(root + "/lib"));
+    ASSERT_TRUE(session->diskWatch().watchedPaths().contains(root + "/lib"));
     ASSERT_TRUE(QDir(root + "/lib").removeRecursively());
     pumpWatchEvents();
-    EXPECT_FALSE(session->watchedPaths().contains(root + "/lib"));
+    EXPECT_FALSE(session->diskWatch().watchedPaths().contains(root + "/lib"));
     EXPECT_EQ(capture.startingWith("ControllerIdeSession._watchDirectory(" + root + "/lib): ").size(), 1);
 
     clock.advance(1s); // the deletions are reported as outside changes
@@ -300,7 +300,7 @@ TEST_F(IdeSessionDiskTest, ARemovedWatchedFolderIsForgottenAndWatchedAgainOnTheN
 
     writeTreeFile(root + "/lib/new.dart", "n");
     session->notifyLocalDiskWrite(QString("lib/new.dart"));
-    EXPECT_TRUE(session->watchedPaths().contains(root + "/lib"));
+    EXPECT_TRUE(session->diskWatch().watchedPaths().contains(root + "/lib"));
     clock.advance(1s);
     writeOutside("lib/later.dart", "l");
     clock.advance(500ms);

@@ -1,13 +1,14 @@
 #pragma once
-// A session wired to fakes: a project resolver that maps known aliases onto
-// project paths, a set of existing project files, recording hooks for cloud
-// sync, source control and the assistant, and a saver whose writes the test
-// completes or fails.
+// A session wired to the fakes of its neighbours (support/ide_session_fakes.h):
+// a project resolver that maps known aliases onto project paths, a set of
+// existing project files, recording cloud sync, source control and the
+// assistant, and a saver whose writes the test completes or fails.
 
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/ide_session_fakes.h"
 #include "support/pending_result.h"
 
 #include <QHash>
@@ -54,11 +55,21 @@ class IdeSessionTest : public ::testing::Test {
 protected:
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    // Alias spellings the fake resolver maps onto project paths.
-    QHash<QString, QString> aliases;
-    QSet<QString> projectFiles;
-    QString projectId = QStringLiteral("p1");
     QStringList events; // what the neighbours were told, in order
+    std::shared_ptr<ide_session_test::FakeIdeProjectFiles> files =
+        std::make_shared<ide_session_test::FakeIdeProjectFiles>(events);
+    std::shared_ptr<ide_session_test::FakeIdeDebugPreview> debugPreview =
+        std::make_shared<ide_session_test::FakeIdeDebugPreview>(events);
+    std::shared_ptr<ide_session_test::FakeIdeCloudSyncNotes> cloudSync =
+        std::make_shared<ide_session_test::FakeIdeCloudSyncNotes>(events);
+    std::shared_ptr<ide_session_test::FakeIdeSourceControlNotes> sourceControl =
+        std::make_shared<ide_session_test::FakeIdeSourceControlNotes>(events);
+    std::shared_ptr<ide_session_test::FakeIdeAssistantNotes> assistant =
+        std::make_shared<ide_session_test::FakeIdeAssistantNotes>(events);
+    // Alias spellings the fake resolver maps onto project paths.
+    QHash<QString, QString>& aliases = files->aliases;
+    QSet<QString>& projectFiles = files->existing;
+    QString& projectId = files->projectId;
     std::unique_ptr<ControllerIdeSession> session;
     int notifications = 0;
 
@@ -72,42 +83,10 @@ protected:
 
     void TearDown() override { session.reset(); }
 
-    virtual ControllerIdeSession::Dependencies dependencies()
+    // Every session of a test shares the fakes above.
+    ControllerIdeSession::Dependencies dependencies()
     {
-        ControllerIdeSession::Dependencies d;
-        d.openProjectId = [this] { return projectId; };
-        d.resolveProjectRelativePath = [this](const QString& path, const QStringList&, const QString&) {
-            return std::optional<QString>(aliases.value(path, path));
-        };
-        d.cachedDiskPaths = [](int, const QString&) { return QStringList(); };
-        d.invalidateDiskReadCache = [this](const QString&) { events.append("invalidate"); };
-        d.projectFileExists = [this](const QString&, const QString& path) { return projectFiles.contains(path); };
-        d.externalFileExists = [](const QString& path) { return QFileInfo(path).isFile(); };
-        d.isDebugSessionActive = [] { return false; };
-        d.stopDebugSession = [this] { events.append("stopDebug"); };
-        d.resetPreviewPerformance = [this] { events.append("resetPerformance"); };
-        d.noteLocalPathChanged = [this](const QString& path, const QString&, bool assume) {
-            events.append(QStringLiteral("sync.changed %1 %2").arg(path, assume ? "assume" : "-"));
-        };
-        d.clearLocalPathChanged = [this](const QString& path, const QString&, bool baseline) {
-            events.append(QStringLiteral("sync.cleared %1 %2").arg(path, baseline ? "baseline" : "-"));
-        };
-        d.isApplyingGitWrite = [] { return false; };
-        d.gitNoteLocalEdits = [this] { events.append("git.localEdits"); };
-        d.gitExpectDirtyCatchUp = [] {};
-        d.gitScheduleRefresh = [] {};
-        d.gitNoteRestoredClean = [this](const QString& path) { events.append("git.restoredClean " + path); };
-        d.noteDiskEditDuringActiveTurn = [this](const QString& path) { events.append("ai.diskEdit " + path); };
-        d.updateAssistantFileContent = [this](const QString&, const QString& path) {
-            events.append("ai.update " + path);
-        };
-        d.readProjectFile = [](const QString& root, const QString& path) -> std::optional<QString> {
-            QFile file(root + "/" + path);
-            if (!file.open(QIODevice::ReadOnly))
-                return std::nullopt;
-            return QString::fromUtf8(file.readAll());
-        };
-        return d;
+        return {files, debugPreview, cloudSync, sourceControl, assistant};
     }
 
     QStringList eventsStartingWith(const QString& prefix) const

@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -99,6 +101,45 @@ TEST_F(IdeSessionTest, RenamingAFolderRemapsTrackedPathsBelowItOnly)
     EXPECT_FALSE(session->expandedFolderPaths().contains("lib/a"));
 }
 
+TEST_F(IdeSessionTest, PublishedListsAreNewCopiesOnlyWhenTheyChangeAndViewsHearOfWhatTheyShow)
+{
+    openAll(*session, {"lib/a.dart", "lib/b.dart"});
+    session->updateEditedFile("x", "lib/a.dart");
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool newTabs;
+        bool newFolders;
+        bool newDirty;
+        bool notified;
+    };
+    const std::vector<Case> cases{
+        {"select another tab", [&] { session->selectOpenFile("lib/a.dart"); }, false, false, false, true},
+        {"reveal a shown path", [&] { session->revealPathInExplorer("lib/a.dart"); }, false, false, false, false},
+        {"expand an expanded folder", [&] { session->setFolderExpanded("lib"); }, false, false, false, true},
+        {"edit a dirty file", [&] { session->updateEditedFile("y", "lib/a.dart"); }, false, false, false, false},
+        {"move a tab", [&] { session->reorderOpenFileTabs(0, 1); }, true, false, false, true},
+        {"move a tab onto itself", [&] { session->reorderOpenFileTabs(1, 1); }, false, false, false, false},
+        {"toggle a folder", [&] { session->toggleFolder("assets"); }, false, true, false, false},
+        {"edit a clean file", [&] { session->updateEditedFile("z", "lib/b.dart"); }, false, false, true, true},
+        {"drop an edit", [&] { session->clearPendingDiskSave("lib/b.dart"); }, false, false, true, true},
+        {"close a tab", [&] { session->closeFile("lib/b.dart"); }, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Held copies keep the published lists alive, so a new copy has a new address.
+        const QStringList tabs = session->openFilePaths();
+        const QStringList folders = session->expandedFolderPaths();
+        const QStringList dirty = session->dirtyPaths();
+        notifications = 0;
+        c.act();
+        EXPECT_EQ(session->openFilePaths().constData() != tabs.constData(), c.newTabs);
+        EXPECT_EQ(session->expandedFolderPaths().constData() != folders.constData(), c.newFolders);
+        EXPECT_EQ(session->dirtyPaths().constData() != dirty.constData(), c.newDirty);
+        EXPECT_EQ(notifications > 0, c.notified);
+    }
+}
+
 TEST_F(IdeSessionTest, FoldersCollapseWithTheirDescendantsAndRevealAddsAncestors)
 {
     session->revealPathInExplorer("lib/src/ui/a.dart");
@@ -149,7 +190,9 @@ TEST_F(IdeSessionTest, SpecialTabsAndDiagramPreviews)
 TEST_F(IdeSessionTest, ClosingTheBuildPerformanceTabDuringDebuggingOnlyStopsTheSession)
 {
     auto d = dependencies();
-    d.isDebugSessionActive = [] { return true; };
+    auto running = std::make_shared<ide_session_test::FakeIdeDebugPreview>(events);
+    running->active = true;
+    d.debugPreview = running;
     ControllerIdeSession debugging(d);
     debugging.openPreviewPerformanceTab();
     debugging.closeFile("__orvane_preview_performance__");

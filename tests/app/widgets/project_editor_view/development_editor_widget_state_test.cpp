@@ -8,6 +8,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/file_size_limit.h"
+#include "support/ide_session_fakes.h"
 #include "support/message_capture.h"
 #include "support/process_wait.h"
 #include "support/qt_printers.h"
@@ -44,6 +45,7 @@ protected:
     QHash<QString, QString> assistantFiles;
     QStringList writes; // "path=text", in order
     QStringList restoredClean;
+    QStringList neighbourEvents; // what the session told its neighbours
 
     void SetUp() override
     {
@@ -51,11 +53,12 @@ protected:
         writeTreeFile(root + "/pubspec.yaml", "name: demo\n");
         writeTreeFile(root + "/lib/a.dart", "disk a");
         writeTreeFile(root + "/lib/empty.dart", "");
+        // Paths resolve to themselves, files are read from the folder, no
+        // project is open; the other neighbours are left out.
+        auto files = std::make_shared<ide_session_test::FakeIdeProjectFiles>(neighbourEvents);
+        files->projectId.clear();
         ControllerIdeSession::Dependencies d;
-        d.resolveProjectRelativePath = [](const QString& path, const QStringList&, const QString&) {
-            return std::optional<QString>(path);
-        };
-        d.readProjectFile = [](const QString& r, const QString& path) { return ProjectWorkspaceHelper::readFileSync(r, path); };
+        d.projectFiles = files;
         session = std::make_unique<ControllerIdeSession>(d);
         DevelopmentEditorWidgetState::Dependencies deps = DevelopmentEditorWidgetState::defaultDependencies();
         deps.canEditCurrentProject = [this] { return canEdit; };
