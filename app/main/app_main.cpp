@@ -1,7 +1,9 @@
 #include "main/app_main.h"
 
+#include "controller/account_controller/account_personal_key_source.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/cursor_workspace_controller/cursor_workspace_links.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
@@ -19,6 +21,7 @@
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_core_helper.h"
+#include "services/orvane/orvane_verify_bridge_server.h"
 #include "infra/pickers/native_chooser.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/runtime/scrivel_bootstrap_helper.h"
@@ -100,6 +103,14 @@ QCoro::Task<void> startWarmup(AppMain::EntrySteps steps)
         if (steps.reportZoneError)
             steps.reportZoneError(ErrorText::of(std::current_exception()), QString());
     }
+}
+
+// The process-wide services reach the application's controllers through these.
+void linkServicesToControllers()
+{
+    CursorApiKeyResolver::setPersonalKeySource(std::make_shared<AccountPersonalKeySource>());
+    CursorAgentService::instance().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
+    OrvaneVerifyBridgeServer::instance().setRootsSource(&codebaseIndexRoots);
 }
 
 QWidget* rootViewAt(const QString& route, QMainWindow* window)
@@ -281,6 +292,7 @@ void installProviders()
 void run(QMainWindow* window)
 {
     installProviders();
+    linkServicesToControllers();
     OrvaneApplicationTheme::install();
     QApplication::setWindowIcon(OrvaneLogoImage::icon());
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });

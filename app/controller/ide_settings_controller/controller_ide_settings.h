@@ -3,13 +3,13 @@
 // the server completes at once, and the zone order and the bottom panel
 // height are kept in memory only (nothing is written to the user document).
 
+#include "model/ide/ide_layout_zone_id.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
-
-enum class IdeLayoutZoneId { explorer, editor, ai };
 
 class ControllerIdeSettings : public QObject {
     Q_OBJECT

@@ -2,24 +2,13 @@
 // What the task progress panel shows: the snapshot last bound by
 // IdeTaskProgressHelper, and whether a task is active.
 
+#include "services/ide/ide_task_progress_display.h"
+
 #include <QObject>
-#include <QString>
 
 #include <optional>
 
-struct IdeTaskProgressSnapshot {
-    QString title;
-    QString detail;  // hidden when empty
-    QString icon;    // a kit icon name
-    std::optional<double> fraction; // none: an indeterminate bar
-    std::optional<QString> percentLabel;
-
-    // The label when set; empty without a fraction; else the rounded percentage.
-    QString resolvedPercentLabel() const;
-    bool operator==(const IdeTaskProgressSnapshot&) const = default;
-};
-
-class ControllerIdeTask : public QObject {
+class ControllerIdeTask : public QObject, public IdeTaskProgressDisplay {
     Q_OBJECT
 public:
     ControllerIdeTask() = default;
@@ -27,13 +16,13 @@ public:
     bool active() const { return m_active; }
     const std::optional<IdeTaskProgressSnapshot>& snapshot() const { return m_snapshot; }
 
-    void bind(const IdeTaskProgressSnapshot& snapshot)
+    void bind(const IdeTaskProgressSnapshot& snapshot) override
     {
         m_active = true;
         m_snapshot = snapshot;
         Q_EMIT changed();
     }
-    void clear()
+    void clear() override
     {
         m_active = false;
         m_snapshot.reset();

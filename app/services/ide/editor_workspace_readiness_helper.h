@@ -17,7 +17,11 @@ inline std::optional<QString> ensureReadyForAnalysisRoot(const QString& folder)
     return folder;
 }
 
-// The workbench session's project folder (its disk root), when it exists.
-std::optional<QString> ensureReadyForAnalysis();
+// The workbench session's project folder (its disk root, none before the
+// project was written out), when it exists.
+inline std::optional<QString> ensureReadyForAnalysis(const std::optional<QString>& sessionRoot)
+{
+    return sessionRoot ? ensureReadyForAnalysisRoot(*sessionRoot) : std::nullopt;
+}
 
 } // namespace EditorWorkspaceReadinessHelper

@@ -1,6 +1,5 @@
 #include "services/ide/ide_task_progress_helper.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
@@ -18,6 +17,7 @@ namespace {
 
 struct State {
     std::optional<IdeTaskProgressHelper::DialogPresenter> presenter;
+    IdeTaskProgressDisplay* display = nullptr;
     bool dialogVisible = false;
     // Settled when the shown panel reports its closing.
     std::optional<SharedFuture<bool>> dialogClosed;
@@ -40,14 +40,16 @@ void bindProgress(const IdeTaskProgressSnapshot& snapshot)
     if (!state().runs.empty() && snapshot.percentLabel != QLatin1String("Done") &&
         snapshot.percentLabel != QLatin1String("Failed"))
         state().runs.back().second = snapshot;
-    appContainer().read(ideTaskController).bind(snapshot);
+    if (state().display)
+        state().display->bind(snapshot);
 }
 
 void resetTaskState()
 {
     MonotonicProgressFraction::reset();
     state().current.reset();
-    appContainer().read(ideTaskController).clear();
+    if (state().display)
+        state().display->clear();
 }
 
 QCoro::Task<void> ensureDialog()
@@ -99,6 +101,11 @@ QCoro::Task<void> dismissDialog()
 void IdeTaskProgressHelper::setDialogPresenter(std::optional<DialogPresenter> presenter)
 {
     state().presenter = std::move(presenter);
+}
+
+void IdeTaskProgressHelper::setProgressDisplay(IdeTaskProgressDisplay* display)
+{
+    state().display = display;
 }
 
 void IdeTaskProgressHelper::dialogClosed()
@@ -268,6 +275,7 @@ void IdeTaskProgressHelper::resetForTesting()
 {
     State& s = state();
     s.presenter.reset();
+    s.display = nullptr;
     s.dialogVisible = false;
     s.dialogClosed.reset();
     s.current.reset();

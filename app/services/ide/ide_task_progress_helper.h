@@ -9,9 +9,11 @@
 // last run ends, never under a task that is still running.
 //
 // Process-wide state; UI thread only. The panel itself is installed by the
-// view layer (setDialogPresenter); without one, tasks run without a panel.
+// view layer (setDialogPresenter), and what it shows goes to the display
+// installed with setProgressDisplay (the task controller); without them,
+// tasks run without a panel and nothing is shown.
 
-#include "controller/ide_task_controller/controller_ide_task.h"
+#include "services/ide/ide_task_progress_display.h"
 
 #include <QCoro/QCoroTask>
 
@@ -40,6 +42,8 @@ public:
     };
     static void setDialogPresenter(std::optional<DialogPresenter> presenter);
     static void dialogClosed();
+    // `display` outlives its use here; null: nothing is shown.
+    static void setProgressDisplay(IdeTaskProgressDisplay* display);
 
     template <class T>
     struct Options {

@@ -2,7 +2,7 @@
 // The six orders of the editor screen's zones and how each is built from two
 // nested splits. Pure data: the shell builds its splits from arrangementFor.
 
-#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "model/ide/ide_layout_zone_id.h"
 #include "model/ide/ide_session_split_layout.h"
 
 #include <QList>

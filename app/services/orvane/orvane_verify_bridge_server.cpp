@@ -1,7 +1,5 @@
 #include "services/orvane/orvane_verify_bridge_server.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/app_constant/app_constant.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
@@ -104,14 +102,7 @@ OrvaneVerifyBridgeServer& OrvaneVerifyBridgeServer::instance()
     return *server;
 }
 
-OrvaneVerifyBridgeServer::OrvaneVerifyBridgeServer()
-    : m_token(generateToken())
-    , m_roots([] {
-        const auto& root = appContainer().read(cursorWorkspaceController).projectRoot();
-        return root ? QStringList{*root} : QStringList();
-    })
-{
-}
+OrvaneVerifyBridgeServer::OrvaneVerifyBridgeServer() : m_token(generateToken()) {}
 
 OrvaneVerifyBridgeServer::~OrvaneVerifyBridgeServer() = default;
 

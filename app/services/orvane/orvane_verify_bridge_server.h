@@ -46,7 +46,9 @@ public:
     ~OrvaneVerifyBridgeServer() override;
 
     void configure(AskHandler ask, FirebaseServicesHandler firebaseServices, VerifyHandler verify);
-    // Default: the project attached to the codebase index.
+    // Until set, no folder is open and every call naming a project is
+    // refused; the application sets the project attached to the codebase
+    // index (codebaseIndexRoots).
     void setRootsSource(RootsSource source);
     // Binds and starts serving when not yet running. Throws std::runtime_error
     // without a verify handler or when none of the ports is free.

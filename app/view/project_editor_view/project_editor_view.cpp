@@ -225,8 +225,8 @@ ProjectEditorBootstrap::Hooks applicationBootstrapHooks(ProjectEditorView* view)
         appContainer().read(cursorWorkspaceController).attachProject(root);
     };
     h.refreshCursorStatus = [] { return appContainer().read(cursorWorkspaceController).refreshStatus(true); };
-    h.ensureReadyForAnalysis = []() -> QCoro::Task<std::optional<QString>> {
-        co_return EditorWorkspaceReadinessHelper::ensureReadyForAnalysis();
+    h.ensureReadyForAnalysis = [session]() -> QCoro::Task<std::optional<QString>> {
+        co_return EditorWorkspaceReadinessHelper::ensureReadyForAnalysis(session().lastExportPath());
     };
     h.attachEditorLanguage = [](QString root, QString typeId) -> QCoro::Task<void> {
         appContainer().read(editorLanguageController).attachProject(root, typeId);

@@ -181,6 +181,7 @@ void installIdeTaskProgressPanelPresenter(QMainWindow* window)
             (*route)->pop();
     };
     IdeTaskProgressHelper::setDialogPresenter(presenter);
+    IdeTaskProgressHelper::setProgressDisplay(&appContainer().read(ideTaskController));
 }
 
 QWidget* createIdeTaskProgressScreenshot(bool done)

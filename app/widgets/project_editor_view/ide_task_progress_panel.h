@@ -2,7 +2,8 @@
 // The modal task progress panel: a card with the icon in a round badge, the
 // title, the detail, a bar and the percentage. GenericIdeTaskPanel follows
 // ControllerIdeTask; installIdeTaskProgressPanelPresenter lets
-// IdeTaskProgressHelper open and close it over the main window.
+// IdeTaskProgressHelper open and close it over the main window and feed the
+// application's ControllerIdeTask.
 
 #include "controller/ide_task_controller/controller_ide_task.h"
 

@@ -1,7 +1,5 @@
 #include "services/ai/cursor/cursor_agent_service.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 #include "remote/cursor/cursor_grpc_error.h"
 #include "remote/cursor/cursor_stream_parser.h"
@@ -27,6 +25,11 @@ CursorAgentService& CursorAgentService::instance()
 {
     static CursorAgentService* service = new CursorAgentService();
     return *service;
+}
+
+void CursorAgentService::setWorkspaceIndex(std::shared_ptr<CursorWorkspaceIndex> index)
+{
+    m_workspaceIndex = std::move(index);
 }
 
 QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, CursorEventSink sink)
@@ -134,12 +137,17 @@ QCoro::Task<void> CursorAgentService::scrubProjectArtifacts(QString projectFolde
 
 void CursorAgentService::attachWorkspaceToUi(const QString& projectFolder)
 {
-    appContainer().read(cursorWorkspaceController).attachProject(projectFolder);
+    if (m_workspaceIndex)
+        m_workspaceIndex->attachProject(projectFolder);
 }
 
 QCoro::Task<void> CursorAgentService::refreshWorkspaceUi(QString projectFolder)
 {
-    attachWorkspaceToUi(projectFolder);
-    auto refreshing = appContainer().read(cursorWorkspaceController).refreshStatus(false);
+    // Held for the whole run, whatever is installed meanwhile.
+    const std::shared_ptr<CursorWorkspaceIndex> index = m_workspaceIndex;
+    if (!index)
+        co_return;
+    index->attachProject(projectFolder);
+    auto refreshing = index->refreshStatus(false);
     co_await refreshing;
 }

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QCoro/QCoroTask>
@@ -42,9 +43,25 @@ struct CursorAgentTurnRequest {
     std::optional<AiCursorTurnModelParams> turnModelParams;
 };
 
+// The open project's codebase index, which the facade keeps attached. The
+// application's is the cursor workspace controller
+// (ApplicationCursorWorkspaceIndex).
+class CursorWorkspaceIndex {
+public:
+    virtual ~CursorWorkspaceIndex() = default;
+    // Attaching the folder already attached does nothing.
+    virtual void attachProject(const QString& projectFolder) = 0;
+    // One index run; never throws.
+    virtual QCoro::Task<void> refreshStatus(bool force) = 0;
+};
+
 class CursorAgentService {
 public:
     static CursorAgentService& instance();
+
+    // The application installs its index at start; without one the workspace
+    // calls do nothing.
+    void setWorkspaceIndex(std::shared_ptr<CursorWorkspaceIndex> index);
 
     // Delivers every event of the turn to `sink`; ends when the run ends.
     QCoro::Task<void> sendTurn(CursorAgentTurnRequest request, CursorEventSink sink);
@@ -70,4 +87,6 @@ public:
 
 private:
     CursorAgentService() = default;
+
+    std::shared_ptr<CursorWorkspaceIndex> m_workspaceIndex;
 };

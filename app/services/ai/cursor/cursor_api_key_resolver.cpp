@@ -1,9 +1,23 @@
 #include "services/ai/cursor/cursor_api_key_resolver.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
+#include "model/account/user_model.h"
+
+namespace {
+
+std::shared_ptr<CursorPersonalKeySource>& personalKeySource()
+{
+    static std::shared_ptr<CursorPersonalKeySource> source;
+    return source;
+}
+
+} // namespace
 
 namespace CursorApiKeyResolver {
+
+void setPersonalKeySource(std::shared_ptr<CursorPersonalKeySource> source)
+{
+    personalKeySource() = std::move(source);
+}
 
 CursorApiKeyResolution resolveFrom(bool personalKeySet, const QString& hostKey, const std::optional<QString>& personalKey)
 {
@@ -18,10 +32,8 @@ CursorApiKeyResolution resolveFrom(bool personalKeySet, const QString& hostKey, 
 
 CursorApiKeyResolution resolve()
 {
-    std::optional<QString> personal;
-    const auto& user = appContainer().read(controllerAccount).userModel();
-    if (user)
-        personal = user->personalCursorApiKey;
+    const std::shared_ptr<CursorPersonalKeySource> source = personalKeySource();
+    const std::optional<QString> personal = source ? source->personalKey() : std::nullopt;
     return resolveFrom(personalCursorApiKeyIsSet(personal), qEnvironmentVariable(hostKeyVariable), personal);
 }
 

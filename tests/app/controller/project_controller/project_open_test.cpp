@@ -377,6 +377,8 @@ protected:
 
     int shows = 0;
     int dismisses = 0;
+    // What the panel would show, when a test installs it.
+    ControllerIdeTask display;
 };
 
 } // namespace
@@ -506,6 +508,43 @@ TEST_F(TaskProgress, OverlappingTasksShareThePanelUntilTheLastEnds)
     EXPECT_EQ(dismisses, 1);
     EXPECT_EQ(shows, 1);
     EXPECT_FALSE(IdeTaskProgressHelper::isDialogVisible());
+}
+
+TEST_F(TaskProgress, TheDisplayFollowsTheNewestRunAndClearsAfterTheLast)
+{
+    IdeTaskProgressHelper::setProgressDisplay(&display);
+    PendingResult<int> first, second;
+    const auto a = startTask(IdeTaskProgressHelper::run<int>(
+        [&]() -> QCoro::Task<int> {
+            auto waiting = first.get();
+            co_return co_await waiting;
+        },
+        "First"));
+    drainEvents();
+    const auto b = startTask(IdeTaskProgressHelper::run<int>(
+        [&]() -> QCoro::Task<int> {
+            auto waiting = second.get();
+            co_return co_await waiting;
+        },
+        "Second"));
+    drainEvents();
+    IdeTaskProgressHelper::updateProgress("Copying", 0.4);
+    ASSERT_TRUE(display.snapshot());
+    EXPECT_EQ(display.snapshot()->title, "Second");
+    EXPECT_EQ(display.snapshot()->detail, "Copying");
+    EXPECT_EQ(display.snapshot()->resolvedPercentLabel(), "40%");
+
+    first.complete(1);
+    drainEvents();
+    EXPECT_TRUE(*a);
+    EXPECT_TRUE(display.active()) << "cleared while a run still goes on";
+    EXPECT_EQ(display.snapshot()->title, "Second");
+
+    second.complete(2);
+    drainEvents();
+    EXPECT_TRUE(*b);
+    EXPECT_FALSE(display.active());
+    EXPECT_FALSE(display.snapshot());
 }
 
 TEST(TaskPanel, ShowsTheSnapshot)

@@ -239,6 +239,21 @@ TEST_F(VerifyBridge, OnlyTheOpenProjectAndPathsInsideIt)
     EXPECT_EQ(provisioned.first().localPaths, QStringList{"lib"});
 }
 
+TEST_F(VerifyBridge, WithoutARootsSourceNoProjectIsOpen)
+{
+    OrvaneVerifyBridgeServer unlinked;
+    unlinked.configure({}, {}, [this](OrvaneVerifyBridgeRequest request) {
+        verifiedRoots << request.projectRoot;
+        return answer({});
+    });
+    unlinked.ensureRunning();
+    const QByteArray target = "/verify?token=" + QUrlQuery(unlinked.baseUri()).queryItemValue("token").toLatin1();
+    Call call(unlinked.port(), "POST", target, body({{"projectRoot", root}}));
+    EXPECT_EQ(call.status(), 400);
+    EXPECT_EQ(call.json().value("error").toString(), "project_root_not_open");
+    EXPECT_TRUE(verifiedRoots.isEmpty());
+}
+
 TEST_F(VerifyBridge, BodiesAreBoundedBeforeTheyAreRead)
 {
     Call huge(bridge.port(), "POST", "/verify?token=" + token(), {}, {}, OrvaneVerifyBridgeServer::maxBodyBytes + 1);

@@ -3,6 +3,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
+#include "controller/cursor_workspace_controller/cursor_workspace_links.h"
 #include "services/ai/cursor/cursor_agent_service.h"
 
 #include <QRegularExpression>
@@ -126,6 +127,7 @@ TEST_F(CursorAgentFacade, WorkspaceCallsReachTheProvidersIndex)
     service.on("IndexWorkspace", [](const QVariantMap&) { return QVariantMap{{"fileCount", 4}}; });
     auto& index = appContainer().read(cursorWorkspaceController);
     index.setAutoIndexEnabled(false);
+    CursorAgentService::instance().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
     run(CursorAgentService::instance().refreshWorkspaceUi("/work/shop"));
     EXPECT_EQ(index.projectRoot(), QStringLiteral("/work/shop"));
     EXPECT_EQ(index.phase(), CodebaseIndexPhase::ready);

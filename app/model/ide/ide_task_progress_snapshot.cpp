@@ -1,4 +1,4 @@
-#include "controller/ide_task_controller/controller_ide_task.h"
+#include "model/ide/ide_task_progress_snapshot.h"
 
 #include <cmath>
 
