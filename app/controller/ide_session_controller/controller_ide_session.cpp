@@ -13,7 +13,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
 #include "services/ide/ide_editor_viewport_helper.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "infra/list_reorder/list_reorder_helper.h"
 #include "services/preview/preview_performance_tab_helper.h"
 #include "services/project/project_disk_read_cache.h"
