@@ -167,7 +167,7 @@ TEST(CreateProjectFlow, CancelCleansUpOnceAndKeepsTheFields)
 
 TEST(CreateProjectFlow, ResumedScreens)
 {
-    Fakes fakes;
+    Fakes fakes{}; // value-initialised: g++ 12 at -O2 takes a member for uninitialised otherwise
     fakes.runtimesDone = true;
     fakes.provisionResult.root = QStringLiteral("/managed/p1");
     ProjectModel project = sampleProject("web_basic");
