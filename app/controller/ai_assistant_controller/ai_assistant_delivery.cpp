@@ -12,7 +12,7 @@
 #include "services/ai/ai_cursor_delivery_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "services/ai/ai_delivery_error_helper.h"
-#include "services/ai/ai_protected_paths_helper.h"
+#include "services/project/ai_protected_paths_helper.h"
 #include "infra/app_constant/app_constant.h"
 
 #include <QDebug>

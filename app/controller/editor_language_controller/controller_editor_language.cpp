@@ -5,7 +5,7 @@
 #include "services/lsp/lsp_server_registry.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/file_system/safe_join.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
 #include "services/ide/ide_editor_viewport_helper.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/project_controller/controller_project.h"
+#include "controller/project_controller/project_application_neighbours.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/field_value.h"
@@ -121,7 +122,8 @@ ControllerProjectCollaboration::Dependencies ControllerProjectCollaboration::def
     d.inviteSent = &ProductAnalyticsHelper::inviteSent;
     d.inviteJoined = &ProductAnalyticsHelper::inviteJoined;
     d.openJoinedWorkspace = [](QString uid, ProjectModel project) -> QCoro::Task<void> {
-        auto ensuring = ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(uid, project);
+        auto ensuring = ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(
+            uid, project, true, ProjectApplicationNeighbours::taskProgress());
         const std::optional<QString> folder = co_await ensuring;
         if (!folder || folder->isEmpty())
             co_return;

@@ -1,6 +1,6 @@
 #include "services/ai/ai_agent_work_block_helper.h"
 
-#include "services/ai/ai_line_start.h"
+#include "services/project/ai_line_start.h"
 #include "services/ai/ai_message_blocks.h"
 #include "kernels/js/js_text.h"
 

@@ -4,7 +4,7 @@
 #include "services/ai/ai_agent_work_block_helper.h"
 #include "services/ai/ai_block_parse_cache.h"
 #include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_line_start.h"
+#include "services/project/ai_line_start.h"
 #include "services/ai/ai_message_blocks.h"
 #include "services/ai/ai_todo_verify_label_helper.h"
 #include "kernels/js/js_regex.h"

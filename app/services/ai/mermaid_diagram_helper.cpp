@@ -1,6 +1,6 @@
 #include "services/ai/mermaid_diagram_helper.h"
 
-#include "services/ai/ai_line_start.h"
+#include "services/project/ai_line_start.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

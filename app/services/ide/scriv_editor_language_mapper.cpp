@@ -1,7 +1,7 @@
 #include "services/ide/scriv_editor_language_mapper.h"
 
 #include "services/lsp/lsp_server_registry.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 
 namespace {
 

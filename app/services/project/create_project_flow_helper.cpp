@@ -1,17 +1,11 @@
 #include "services/project/create_project_flow_helper.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/dashboard_controller/controller_dashboard.h"
-#include "controller/ide_session_controller/controller_ide_session.h"
-#include "controller/project_controller/controller_project.h"
 #include "model/project/project_type.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/project/project_brand_identity_helper.h"
 #include "services/project/project_cloud_template_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
-#include "services/project/project_deletion_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_export_helper.h"
 #include "services/project/project_local_template_helper.h"
@@ -28,17 +22,6 @@ namespace {
 void print(const QString& line)
 {
     qInfo().noquote() << line;
-}
-
-std::optional<CreateProjectFlowHelper::Neighbours>& overridden()
-{
-    static std::optional<CreateProjectFlowHelper::Neighbours> neighbours;
-    return neighbours;
-}
-
-CreateProjectFlowHelper::Neighbours neighbours()
-{
-    return overridden() ? *overridden() : CreateProjectFlowHelper::applicationNeighbours();
 }
 
 // Marks the token's run for as long as the pipeline's frame lives.
@@ -81,47 +64,6 @@ QCoro::Task<void> CreateProjectFlowCancelToken::waitUntilStopped()
     }
 }
 
-CreateProjectFlowHelper::Neighbours CreateProjectFlowHelper::applicationNeighbours()
-{
-    Neighbours n;
-    n.memberUid = [] {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return user ? user->uid() : QString();
-    };
-    n.scaffoldNewProject = [](QString description, QString packageName, QString projectId, QString projectName,
-                              QString typeId) -> QCoro::Task<std::pair<std::optional<QString>, QString>> {
-        auto scaffolding = appContainer().read(projectController).scaffoldNewProject(description, packageName,
-                                                                                     projectId, projectName, typeId);
-        const ControllerProject::ScaffoldOutcome outcome = co_await scaffolding;
-        co_return std::pair{outcome.root, outcome.failure};
-    };
-    n.linkProjectFromDisk = [](QString description, QString root, QString name, QString projectId, QString typeId,
-                               bool watchDisk) {
-        return appContainer().read(projectController).linkProjectFromDisk(description, root, name, projectId, typeId,
-                                                                          QString(), watchDisk);
-    };
-    n.upsertProjectLocally = [](const ProjectModel& project) {
-        appContainer().read(dashboardController).upsertProjectLocally(project);
-    };
-    n.removeProjectLocally = [](const QString& id) { appContainer().read(dashboardController).removeProjectLocally(id); };
-    n.clearProjectIfCurrent = [](const QString& id) {
-        auto& controller = appContainer().read(projectController);
-        if (controller.selectedProject() && controller.selectedProject()->uid == id)
-            controller.clearProject();
-    };
-    n.setLastExportPath = [](const QString& folder, bool watchDisk) {
-        appContainer().read(ideSessionController).setLastExportPath(folder, watchDisk);
-    };
-    n.deleteRemoteProject = &ProjectDeletionHelper::deleteRemoteProject;
-    n.ensureReadyForEditor = &ProjectOpenReadinessHelper::ensureReadyForEditor;
-    return n;
-}
-
-void CreateProjectFlowHelper::setNeighbours(std::optional<Neighbours> neighbours)
-{
-    overridden() = std::move(neighbours);
-}
-
 bool CreateProjectFlowHelper::hasRequiredMarkers(const QString& root, const QString& typeId)
 {
     for (const QString& marker : ProjectCloudTemplateHelper::requiredMarkerPathsForType(typeId))
@@ -131,11 +73,10 @@ bool CreateProjectFlowHelper::hasRequiredMarkers(const QString& root, const QStr
 }
 
 QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewProject(
-    ProjectModel project, std::shared_ptr<CreateProjectFlowCancelToken> token, Progress onProgress,
+    Neighbours n, ProjectModel project, std::shared_ptr<CreateProjectFlowCancelToken> token, Progress onProgress,
     std::optional<QString> iconPath, CreateProjectProvisionOptions options)
 {
-    const Neighbours n = neighbours();
-    const QString uid = n.memberUid ? n.memberUid() : QString();
+    const QString uid = n.member ? n.member->memberUid() : QString();
     if (uid.isEmpty())
         co_return CreateProjectProvisionResult{std::nullopt, QString(), QStringLiteral("No signed-in user")};
     if (!token)
@@ -187,8 +128,8 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
             const QString packageName = !bundleId.isEmpty()
                                             ? ProjectNativeIdentityHelper::packageNameFromBundleId(bundleId)
                                             : DartPackageNameHelper::fromProjectName(project.name);
-            auto scaffolding =
-                n.scaffoldNewProject(project.description, packageName, project.uid, project.name, project.typeId);
+            auto scaffolding = n.currentProject->scaffoldNewProject(project.description, packageName, project.uid,
+                                                                    project.name, project.typeId);
             const auto [scaffolded, failure] = co_await scaffolding;
             checkpoint();
             if (!scaffolded)
@@ -225,15 +166,16 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
 
         report(0.85, QStringLiteral("Preparing first version…"));
         GitWorkflowHelper::deleteProjectGitDir(*root);
-        auto linking = n.linkProjectFromDisk(project.description, *root, project.name, project.uid, project.typeId, false);
+        auto linking = n.currentProject->linkProjectFromDisk(project.description, *root, project.name, project.uid,
+                                                             project.typeId, false);
         co_await linking;
-        n.upsertProjectLocally(project.copyWith({.localDiskPath = *root}));
+        n.projects->upsertProjectLocally(project.copyWith({.localDiskPath = *root}));
         ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(*root, uid, project.uid);
-        n.setLastExportPath(*root, false);
+        n.currentProject->setLastExportPath(*root, false);
         checkpoint();
 
         report(0.86, QStringLiteral("Verifying project files…"));
-        const bool ready = n.ensureReadyForEditor(*root, project.typeId);
+        const bool ready = ProjectOpenReadinessHelper::ensureReadyForEditor(*root, project.typeId);
         checkpoint();
         if (!ready) {
             print(QStringLiteral("CreateProjectFlowHelper: project not ready after provision (") + *root +
@@ -252,11 +194,10 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
     }
 }
 
-QCoro::Task<void> CreateProjectFlowHelper::abortProvisioning(ProjectModel project,
+QCoro::Task<void> CreateProjectFlowHelper::abortProvisioning(Neighbours n, ProjectModel project,
                                                              std::function<void(const QString&)> onProgress,
                                                              std::shared_ptr<CreateProjectFlowCancelToken> token)
 {
-    const Neighbours n = neighbours();
     const auto tell = [&](const QString& text) {
         if (onProgress)
             onProgress(text);
@@ -275,13 +216,13 @@ QCoro::Task<void> CreateProjectFlowHelper::abortProvisioning(ProjectModel projec
     }
     tell(QStringLiteral("Removing cloud project data…"));
     try {
-        auto deleting = n.deleteRemoteProject(project.uid);
+        auto deleting = n.projects->deleteRemoteProject(project.uid);
         co_await deleting;
     } catch (const std::exception& error) {
         print(QStringLiteral("CreateProjectFlowHelper.abortProvisioning: remote cleanup failed — ") +
               QString::fromUtf8(error.what()));
     }
     tell(QStringLiteral("Finishing cleanup…"));
-    n.clearProjectIfCurrent(project.uid);
-    n.removeProjectLocally(project.uid);
+    n.currentProject->clearProjectIfCurrent(project.uid);
+    n.projects->removeProjectLocally(project.uid);
 }

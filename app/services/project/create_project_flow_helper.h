@@ -13,6 +13,7 @@
 
 #include "model/project/create_project_provision_options.h"
 #include "model/project/project_model.h"
+#include "services/project/project_member.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CreateProjectFlowCancelledException : public std::exception {
 public:
@@ -59,35 +61,49 @@ struct CreateProjectProvisionResult {
     QString error;
 };
 
+// The current project and its folder in the editor session.
+class CreateProjectFlowCurrentProject {
+public:
+    virtual ~CreateProjectFlowCurrentProject() = default;
+    // The scaffolded root, or none and the failure's text.
+    virtual QCoro::Task<std::pair<std::optional<QString>, QString>> scaffoldNewProject(QString description,
+                                                                                      QString packageName,
+                                                                                      QString projectId,
+                                                                                      QString projectName,
+                                                                                      QString typeId) = 0;
+    virtual QCoro::Task<void> linkProjectFromDisk(QString description, QString root, QString name, QString projectId,
+                                                  QString typeId, bool watchDisk) = 0;
+    virtual void clearProjectIfCurrent(const QString& projectId) = 0;
+    virtual void setLastExportPath(const QString& folder, bool watchDisk) = 0;
+};
+
+// The member's list of projects and the projects' cloud documents.
+class CreateProjectFlowProjectList {
+public:
+    virtual ~CreateProjectFlowProjectList() = default;
+    virtual void upsertProjectLocally(const ProjectModel& project) = 0;
+    virtual void removeProjectLocally(const QString& projectId) = 0;
+    virtual QCoro::Task<bool> deleteRemoteProject(QString projectId) = 0;
+};
+
 class CreateProjectFlowHelper {
 public:
     using Progress = std::function<void(double fraction, const QString& detail)>;
 
-    // What the pipeline reads from and tells to other features.
+    // What the pipeline reads from and tells to other features. The real
+    // ones read the application's controllers
+    // (controller/project_controller/project_application_neighbours.h).
     struct Neighbours {
-        std::function<QString()> memberUid;
-        std::function<QCoro::Task<std::pair<std::optional<QString>, QString>>(
-            QString description, QString packageName, QString projectId, QString projectName, QString typeId)>
-            scaffoldNewProject; // (root, failure text)
-        std::function<QCoro::Task<void>(QString description, QString root, QString name, QString projectId,
-                                        QString typeId, bool watchDisk)>
-            linkProjectFromDisk;
-        std::function<void(const ProjectModel&)> upsertProjectLocally;
-        std::function<void(const QString& projectId)> removeProjectLocally;
-        std::function<void(const QString& projectId)> clearProjectIfCurrent;
-        std::function<void(const QString& folder, bool watchDisk)> setLastExportPath;
-        std::function<QCoro::Task<bool>(QString projectId)> deleteRemoteProject;
-        std::function<bool(const QString& root, const QString& typeId)> ensureReadyForEditor;
+        std::shared_ptr<ProjectMember> member;
+        std::shared_ptr<CreateProjectFlowCurrentProject> currentProject;
+        std::shared_ptr<CreateProjectFlowProjectList> projects;
     };
-    static Neighbours applicationNeighbours();
-    // Tests replace the neighbours; none restores the application's.
-    static void setNeighbours(std::optional<Neighbours> neighbours);
 
     static QCoro::Task<CreateProjectProvisionResult> provisionNewProject(
-        ProjectModel project, std::shared_ptr<CreateProjectFlowCancelToken> token, Progress onProgress,
-        std::optional<QString> iconPath, CreateProjectProvisionOptions options);
+        Neighbours neighbours, ProjectModel project, std::shared_ptr<CreateProjectFlowCancelToken> token,
+        Progress onProgress, std::optional<QString> iconPath, CreateProjectProvisionOptions options);
 
-    static QCoro::Task<void> abortProvisioning(ProjectModel project,
+    static QCoro::Task<void> abortProvisioning(Neighbours neighbours, ProjectModel project,
                                                std::function<void(const QString&)> onProgress = {},
                                                std::shared_ptr<CreateProjectFlowCancelToken> token = {});
 

@@ -2,7 +2,6 @@
 
 #include "infra/locale/get_storage_helper.h"
 #include "infra/file_system/safe_join.h"
-#include "services/ide/ide_task_progress_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_export_helper.h"
 #include "services/project/project_workspace_helper.h"
@@ -104,10 +103,8 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::resolveM
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(QString memberUid,
-                                                                                              ProjectModel project,
-                                                                                              bool requireMembership,
-                                                                                              bool showProgress)
+QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(
+    QString memberUid, ProjectModel project, bool requireMembership, std::shared_ptr<ProjectTaskProgress> progress)
 {
     if (requireMembership && !project.memberUids.contains(memberUid))
         co_return std::nullopt;
@@ -119,9 +116,10 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLo
     try {
         auto make = ProjectExportHelper::instance().ensureEmptyProjectDirectory(project.uid);
         QString folder;
-        if (showProgress) {
-            auto shown = IdeTaskProgressHelper::run(std::move(make), QString::fromUtf8("Setting up project\u2026"));
-            folder = co_await shown;
+        if (progress) {
+            auto shown = progress->run(QString::fromUtf8("Setting up project\u2026"), std::nullopt,
+                                       [&make, &folder]() -> QCoro::Task<void> { folder = co_await make; });
+            co_await shown;
         } else {
             folder = co_await make;
         }

@@ -7,11 +7,13 @@
 // root and holds this project.
 
 #include "model/project/project_model.h"
+#include "services/project/project_task_progress.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class ProjectCollaboratorWorkspaceHelper {
@@ -24,9 +26,10 @@ public:
     static std::optional<QString> projectIdFromStorageKey(const QString& key, const QString& memberUid);
 
     static QCoro::Task<std::optional<QString>> resolveMemberProjectRoot(QString memberUid, ProjectModel project);
-    static QCoro::Task<std::optional<QString>> ensureLocalWorkspace(QString memberUid, ProjectModel project,
-                                                                    bool requireMembership = true,
-                                                                    bool showProgress = true);
+    // A new empty folder is made under `progress`'s panel when one is given.
+    static QCoro::Task<std::optional<QString>> ensureLocalWorkspace(
+        QString memberUid, ProjectModel project, bool requireMembership = true,
+        std::shared_ptr<ProjectTaskProgress> progress = nullptr);
     // Whether a folder named by the shared document may be used here.
     static QCoro::Task<bool> isTrustedDocumentFolder(QString folder, ProjectModel project);
 };

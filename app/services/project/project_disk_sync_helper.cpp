@@ -1,7 +1,7 @@
 #include "services/project/project_disk_sync_helper.h"
 
-#include "services/ai/orvane_cursor_skill_sync_helper.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/orvane_cursor_skill_sync_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/project/project_disk_walk_helper.h"
 #include "services/project/project_workspace_helper.h"
 

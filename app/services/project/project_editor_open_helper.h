@@ -8,15 +8,14 @@
 // The client's support decision only chooses what to ask for: every read and
 // write goes through the backend, whose staff rule decides.
 
-#include "model/account/user_role.h"
 #include "model/project/create_project_resume_args.h"
-#include "services/project/create_project_resume_helper.h"
+#include "services/project/project_editor_open_neighbours.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <chrono>
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QCoro/QCoroTask>
@@ -38,38 +37,23 @@ public:
     static constexpr std::chrono::seconds warmupLimit{30};
     static inline const QString refusedMessage = QStringLiteral("You do not have permission to open this project.");
 
+    // Everything the open needs of the rest of the application
+    // (project_editor_open_neighbours.h).
     struct Neighbours {
-        std::function<QString()> memberUid; // empty: nobody signed in
-        std::function<std::optional<UserRole>()> userRole;
-        std::function<QCoro::Task<bool>(QPointer<QObject> context, QString typeId)> ensureToolchain;
-        std::function<QCoro::Task<CreateProjectResumeDecision>(QString uid, ProjectModel project)> resolveResume;
-        std::function<QCoro::Task<void>(ProjectModel project, bool openedAsSupport)> selectProject;
-        std::function<void(const QString& projectId)> markUncleanEditorSession;
-        std::function<QCoro::Task<std::optional<QString>>(QString uid, ProjectModel project, bool requireMembership)>
-            ensureLocalWorkspace;
-        std::function<void(const QString& folder)> enableDiskSourceOfTruth;
-        std::function<QCoro::Task<void>(QString projectId, std::optional<QString> folder)> attachGit;
-        std::function<void()> fetchRemotesInBackground;
-        std::function<bool(const QString& projectId)> skillsEnabled;
-        std::function<QCoro::Task<bool>(QString projectId, QString typeId)> waitForSkills;
-        std::function<std::optional<QString>()> sessionFolder;
-        std::function<int()> diskRevision;
-        std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> localDiskPath, QString projectId)>
-            resolveManagedProjectPath;
-        std::function<QCoro::Task<void>(std::optional<QString> localDiskPath, QString projectId)>
-            restoreProjectPathIfExists;
-        std::function<QCoro::Task<void>(int revision, std::function<void(double, const QString&)> onProgress,
-                                        ProjectModel project, QString folder)>
-            warmupForEditor;
+        std::shared_ptr<ProjectMember> member;
+        std::shared_ptr<ProjectOpenSelection> selection;
+        std::shared_ptr<ProjectOpenWorkspace> workspace;
+        std::shared_ptr<ProjectOpenSourceControl> sourceControl;
+        std::shared_ptr<ProjectOpenPreparation> preparation;
+        std::shared_ptr<ProjectTaskProgress> progress;
     };
-    static Neighbours applicationNeighbours();
-    static void setNeighbours(std::optional<Neighbours> neighbours);
 
     // Both entries; the dashboard turns the outcome into its snack bar or
     // navigation, the support desk gets it as is.
-    static QCoro::Task<ProjectEditorOpenOutcome> open(QPointer<QObject> context, ProjectModel project,
-                                                      ProjectEditorOpenEntry entry);
-    static QCoro::Task<ProjectEditorOpenOutcome> openExistingProject(QPointer<QObject> context, ProjectModel project);
+    static QCoro::Task<ProjectEditorOpenOutcome> open(Neighbours neighbours, QPointer<QObject> context,
+                                                      ProjectModel project, ProjectEditorOpenEntry entry);
+    static QCoro::Task<ProjectEditorOpenOutcome> openExistingProject(Neighbours neighbours, QPointer<QObject> context,
+                                                                     ProjectModel project);
 
     static QString warmupTimeoutLine(ProjectEditorOpenEntry entry);
 

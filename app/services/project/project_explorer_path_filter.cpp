@@ -1,7 +1,7 @@
 #include "services/project/project_explorer_path_filter.h"
 
-#include "services/ai/ai_confidential_asset_catalog.h"
-#include "services/ai/orvane_cursor_skill_sync_helper.h"
+#include "services/project/ai_confidential_asset_catalog.h"
+#include "services/project/orvane_cursor_skill_sync_helper.h"
 #include "services/project/project_disk_walk_helper.h"
 
 namespace {

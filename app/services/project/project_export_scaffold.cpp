@@ -4,8 +4,8 @@
 #include "services/project/project_export_helper.h"
 
 #include "model/project/project_type.h"
-#include "services/ai/ai_project_readme_helper.h"
-#include "services/ai/skills/orvane_stack_meta_helper.h"
+#include "services/project/ai_project_readme_helper.h"
+#include "services/project/orvane_stack_meta_helper.h"
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/file_system/safe_join.h"
 #include "services/project/scaffold/web_scaffold_helper.h"

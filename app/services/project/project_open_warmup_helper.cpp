@@ -1,9 +1,5 @@
 #include "services/project/project_open_warmup_helper.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
-#include "controller/editor_language_controller/controller_editor_language.h"
-#include "services/ide/editor_workspace_readiness_helper.h"
 #include "services/project/project_cloud_template_helper.h"
 #include "services/project/project_disk_read_cache.h"
 #include "services/project/project_disk_sync_helper.h"
@@ -32,8 +28,8 @@ bool ensureReadyForEditor(const QString& folder, const QString& typeId)
 
 namespace ProjectOpenWarmupHelper {
 
-QCoro::Task<void> warmupForEditor(int diskRevision, Progress onProgress, ProjectModel project, QString projectId,
-                                  QString folder)
+QCoro::Task<void> warmupForEditor(std::shared_ptr<ProjectWarmupTargets> targets, int diskRevision,
+                                  Progress onProgress, ProjectModel project, QString projectId, QString folder)
 {
     const QString root = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (root.isEmpty() || projectId.isEmpty())
@@ -52,15 +48,13 @@ QCoro::Task<void> warmupForEditor(int diskRevision, Progress onProgress, Project
     co_await explorer;
 
     report(0.7, QString::fromUtf8("Preparing workspace\u2026"));
-    ControllerCursorWorkspace& index = appContainer().read(cursorWorkspaceController);
-    index.attachProject(root);
-    auto refresh = index.refreshStatus();
+    targets->attachCodebaseIndex(root);
+    auto refresh = targets->refreshCodebaseIndex();
     co_await refresh;
 
     if (project.uid == projectId) {
         report(0.85, QString::fromUtf8("Analysing project\u2026"));
-        if (const auto analysisRoot = EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(root))
-            appContainer().read(editorLanguageController).attachProject(*analysisRoot, project.typeId);
+        targets->attachLanguageServices(root, project.typeId);
     }
     report(1.0, QStringLiteral("Ready"));
 }

@@ -3,8 +3,8 @@
 
 #include "services/project/project_workspace_helper.h"
 
-#include "services/ai/ai_protected_paths_helper.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ai_protected_paths_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_new_file_types_helper.h"
 

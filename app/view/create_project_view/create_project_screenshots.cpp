@@ -20,55 +20,87 @@ ProjectModel sampleProject(const QString& typeId)
 
 // Neighbours that answer at once, except provisioning, which reports part of
 // its way and then waits for good.
-CreateProjectViewState::Neighbours scripted(QObject* owner)
-{
-    CreateProjectViewState::Neighbours n;
-    n.completedForProfile = [](const QString&) { return true; };
-    n.ensureRuntimesInline = [](std::function<void(const OrvaneRuntimeBootstrapState&)>, QString) -> QCoro::Task<bool> {
+class ScriptedNeighbours final : public CreateProjectRuntimes,
+                                 public CreateProjectProjects,
+                                 public CreateProjectCloudSync,
+                                 public CreateProjectSourceControl,
+                                 public CreateProjectEditor,
+                                 public CreateProjectFirebase,
+                                 public CreateProjectAccount,
+                                 public CreateProjectScreen {
+public:
+    explicit ScriptedNeighbours(QObject* owner) : m_never(new QTimer(owner)) {}
+
+    bool completedForProfile(const QString&) override { return true; }
+    QCoro::Task<bool> ensureRuntimesInline(std::function<void(const OrvaneRuntimeBootstrapState&)>, QString) override
+    {
         co_return true;
-    };
-    n.cancelActiveInstall = [] {};
-    n.createProject = [](QString, QString, QString typeId) -> QCoro::Task<std::optional<ProjectModel>> {
+    }
+    void cancelActiveInstall() override {}
+
+    QCoro::Task<std::optional<ProjectModel>> createProject(QString, QString, QString typeId) override
+    {
         co_return sampleProject(typeId);
-    };
-    n.beginProvisioningCloudInit = [](const QString&) {};
-    n.endProvisioningCloudInit = [](const QString&) {};
-    n.wasEverSynced = [](const QString&) { return false; };
-    n.markUncleanEditorSession = [](const QString&) {};
-    auto* never = new QTimer(owner);
-    n.provision = [never](ProjectModel, std::shared_ptr<CreateProjectFlowCancelToken>,
-                          CreateProjectFlowHelper::Progress onProgress, std::optional<QString>,
-                          CreateProjectProvisionOptions) -> QCoro::Task<CreateProjectProvisionResult> {
+    }
+    QCoro::Task<CreateProjectProvisionResult> provision(ProjectModel, std::shared_ptr<CreateProjectFlowCancelToken>,
+                                                        CreateProjectFlowHelper::Progress onProgress,
+                                                        std::optional<QString>, CreateProjectProvisionOptions) override
+    {
         onProgress(0.4, QStringLiteral("Setting up web project…"));
-        auto waiting = qCoro(never, &QTimer::timeout);
+        auto waiting = qCoro(m_never, &QTimer::timeout);
         co_await waiting;
         co_return CreateProjectProvisionResult{};
-    };
-    n.abortProvisioning = [](ProjectModel, std::function<void(const QString&)>,
-                             std::shared_ptr<CreateProjectFlowCancelToken>) -> QCoro::Task<void> { co_return; };
-    n.deleteProjectGitDir = [](const QString&) {};
-    n.shareFirstVersion = [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    n.ensureReadyForEditor = [](const QString&, const QString&) { return true; };
-    n.selectProject = [](ProjectModel, bool) -> QCoro::Task<void> { co_return; };
-    n.warmupForEditor = [](ProjectModel, QString, std::function<void(double, const QString&)>) -> QCoro::Task<void> {
+    }
+    QCoro::Task<void> abortProvisioning(ProjectModel, std::function<void(const QString&)>,
+                                        std::shared_ptr<CreateProjectFlowCancelToken>) override
+    {
         co_return;
-    };
-    n.isSignedIn = [] { return true; };
-    n.enableDiskSourceOfTruth = [](const QString&) {};
-    n.attachGit = [](const QString&, const QString&) {};
-    n.upsertProjectLocally = [](const ProjectModel&) {};
-    n.goToEditor = [] {};
-    n.leaveScreen = [] {};
-    n.showSnackBar = [](const QString&, std::optional<std::chrono::milliseconds>) {};
-    n.showNotice = [](const QString&, std::function<void()>) {};
-    n.isFirebaseConnected = [](QString) -> QCoro::Task<bool> { co_return false; };
-    n.cancelFirebaseLogin = []() -> QCoro::Task<void> { co_return; };
-    n.canLoadExistingProject = [] { return true; };
-    n.pickProjectDirectory = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    n.importProjectFromDisk = [](QString, QString, std::optional<QString>, QString)
-        -> QCoro::Task<std::optional<ProjectModel>> { co_return std::nullopt; };
-    n.pickImageFile = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    return n;
+    }
+    QCoro::Task<std::optional<ProjectModel>> importProjectFromDisk(QString, QString, std::optional<QString>,
+                                                                   QString) override
+    {
+        co_return std::nullopt;
+    }
+    void upsertProjectLocally(const ProjectModel&) override {}
+
+    void beginProvisioningCloudInit(const QString&) override {}
+    void endProvisioningCloudInit(const QString&) override {}
+    bool wasEverSynced(const QString&) override { return false; }
+    void markUncleanEditorSession(const QString&) override {}
+
+    void deleteProjectGitDir(const QString&) override {}
+    QCoro::Task<std::optional<QString>> shareFirstVersion(QString, QString) override { co_return std::nullopt; }
+    void attachGit(const QString&, const QString&) override {}
+
+    bool ensureReadyForEditor(const QString&, const QString&) override { return true; }
+    QCoro::Task<void> selectProject(ProjectModel, bool) override { co_return; }
+    QCoro::Task<void> warmupForEditor(ProjectModel, QString, std::function<void(double, const QString&)>) override
+    {
+        co_return;
+    }
+    void enableDiskSourceOfTruth(const QString&) override {}
+
+    QCoro::Task<bool> isFirebaseConnected(QString) override { co_return false; }
+    QCoro::Task<void> cancelFirebaseLogin() override { co_return; }
+
+    bool isSignedIn() override { return true; }
+    bool canLoadExistingProject() override { return true; }
+
+    void goToEditor() override {}
+    void leaveScreen() override {}
+    void showSnackBar(const QString&, std::optional<std::chrono::milliseconds>) override {}
+    void showNotice(const QString&, std::function<void()>) override {}
+    QCoro::Task<std::optional<QString>> pickProjectDirectory() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickImageFile() override { co_return std::nullopt; }
+
+private:
+    QTimer* m_never; // owned by the screen's holder
+};
+
+CreateProjectViewState::Neighbours scripted(QObject* owner)
+{
+    const auto n = std::make_shared<ScriptedNeighbours>(owner);
+    return {n, n, n, n, n, n, n, n};
 }
 
 } // namespace

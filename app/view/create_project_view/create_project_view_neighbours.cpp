@@ -1,6 +1,7 @@
 // The create screen's neighbours in the running application.
 
 #include "view/create_project_view/create_project_view_state.h"
+#include "view/create_project_view/create_project_view_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -8,6 +9,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_controller/controller_project.h"
+#include "controller/project_controller/project_application_neighbours.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/crash/guarded_scope.h"
@@ -33,77 +35,161 @@ OrvaneScaffoldMessenger* messengerFor(const QPointer<QWidget>& screen)
     return OrvaneScaffoldMessenger::ofOrAnyWindow(screen.data());
 }
 
-} // namespace
+class ApplicationRuntimes final : public CreateProjectRuntimes {
+public:
+    explicit ApplicationRuntimes(QPointer<QWidget> screen) : m_screen(std::move(screen)) {}
 
-CreateProjectViewState::Neighbours CreateProjectViewState::applicationNeighbours(QObject* screenObject)
-{
-    const QPointer<QWidget> screen(qobject_cast<QWidget*>(screenObject));
-    Neighbours n;
-    n.completedForProfile = &RuntimeBootstrapCoordinator::completedForProfile;
-    n.ensureRuntimesInline = [screen](std::function<void(const OrvaneRuntimeBootstrapState&)> onState, QString typeId) {
-        return RuntimeBootstrapCoordinator::ensureReadyInline(QPointer<QObject>(screen.data()), std::move(onState),
+    bool completedForProfile(const QString& typeId) override
+    {
+        return RuntimeBootstrapCoordinator::completedForProfile(typeId);
+    }
+    QCoro::Task<bool> ensureRuntimesInline(std::function<void(const OrvaneRuntimeBootstrapState&)> onState,
+                                           QString typeId) override
+    {
+        return RuntimeBootstrapCoordinator::ensureReadyInline(QPointer<QObject>(m_screen.data()), std::move(onState),
                                                               typeId);
-    };
-    n.cancelActiveInstall = [] { GuardedScope::start(RuntimeBootstrapCoordinator::cancelActiveInstall()); };
-    n.createProject = [](QString name, QString description, QString typeId) {
+    }
+    void cancelActiveInstall() override { GuardedScope::start(RuntimeBootstrapCoordinator::cancelActiveInstall()); }
+
+private:
+    QPointer<QWidget> m_screen;
+};
+
+class ApplicationProjects final : public CreateProjectProjects {
+public:
+    QCoro::Task<std::optional<ProjectModel>> createProject(QString name, QString description, QString typeId) override
+    {
         return appContainer().read(dashboardController).createProject(name, description, typeId);
-    };
-    n.beginProvisioningCloudInit = [](const QString& id) {
-        appContainer().read(projectSyncController).beginProvisioningCloudInit(id);
-    };
-    n.endProvisioningCloudInit = [](const QString& id) {
-        appContainer().read(projectSyncController).endProvisioningCloudInit(id);
-    };
-    n.wasEverSynced = [](const QString& id) {
-        return appContainer().read(projectSyncController).loadPersistedLastSyncedAt(id).has_value();
-    };
-    n.markUncleanEditorSession = [](const QString& id) {
-        appContainer().read(projectSyncController).markUncleanEditorSession(id);
-    };
-    n.provision = &CreateProjectFlowHelper::provisionNewProject;
-    n.abortProvisioning = [](ProjectModel project, std::function<void(const QString&)> onProgress,
-                             std::shared_ptr<CreateProjectFlowCancelToken> token) {
-        return CreateProjectFlowHelper::abortProvisioning(std::move(project), std::move(onProgress), std::move(token));
-    };
-    n.deleteProjectGitDir = &GitWorkflowHelper::deleteProjectGitDir;
-    n.shareFirstVersion = [](QString id, QString folder) {
-        return appContainer().read(projectGitController).shareFirstVersion(id, folder);
-    };
-    n.ensureReadyForEditor = &ProjectOpenReadinessHelper::ensureReadyForEditor;
-    n.selectProject = [](ProjectModel project, bool watchDisk) {
-        return appContainer().read(projectController).selectProject(std::move(project), false, watchDisk);
-    };
-    n.warmupForEditor = [](ProjectModel project, QString folder, std::function<void(double, const QString&)> onProgress) {
-        return ProjectOpenWarmupHelper::warmupForEditor(0, std::move(onProgress), project, project.uid, folder);
-    };
-    n.isSignedIn = [] { return appContainer().read(controllerAccount).userModel().has_value(); };
-    n.enableDiskSourceOfTruth = [](const QString& folder) {
-        appContainer().read(ideSessionController).enableDiskSourceOfTruth(folder);
-    };
-    n.attachGit = [](const QString& id, const QString& folder) {
-        GuardedScope::start(appContainer().read(projectGitController).attachProject(id, folder));
-    };
-    n.upsertProjectLocally = [](const ProjectModel& project) {
+    }
+    QCoro::Task<CreateProjectProvisionResult> provision(ProjectModel project,
+                                                        std::shared_ptr<CreateProjectFlowCancelToken> token,
+                                                        CreateProjectFlowHelper::Progress onProgress,
+                                                        std::optional<QString> iconPath,
+                                                        CreateProjectProvisionOptions options) override
+    {
+        return CreateProjectFlowHelper::provisionNewProject(ProjectApplicationNeighbours::createFlow(),
+                                                            std::move(project), std::move(token),
+                                                            std::move(onProgress), std::move(iconPath),
+                                                            std::move(options));
+    }
+    QCoro::Task<void> abortProvisioning(ProjectModel project, std::function<void(const QString&)> onProgress,
+                                        std::shared_ptr<CreateProjectFlowCancelToken> token) override
+    {
+        return CreateProjectFlowHelper::abortProvisioning(ProjectApplicationNeighbours::createFlow(), std::move(project),
+                                                          std::move(onProgress), std::move(token));
+    }
+    QCoro::Task<std::optional<ProjectModel>> importProjectFromDisk(QString description, QString folder,
+                                                                   std::optional<QString> name,
+                                                                   QString typeId) override
+    {
+        return appContainer().read(dashboardController).importProjectFromDisk(description, folder, name, typeId);
+    }
+    void upsertProjectLocally(const ProjectModel& project) override
+    {
         appContainer().read(dashboardController).upsertProjectLocally(project);
-    };
-    n.goToEditor = [screen] {
+    }
+};
+
+class ApplicationCloudSync final : public CreateProjectCloudSync {
+public:
+    void beginProvisioningCloudInit(const QString& projectId) override
+    {
+        appContainer().read(projectSyncController).beginProvisioningCloudInit(projectId);
+    }
+    void endProvisioningCloudInit(const QString& projectId) override
+    {
+        appContainer().read(projectSyncController).endProvisioningCloudInit(projectId);
+    }
+    bool wasEverSynced(const QString& projectId) override
+    {
+        return appContainer().read(projectSyncController).loadPersistedLastSyncedAt(projectId).has_value();
+    }
+    void markUncleanEditorSession(const QString& projectId) override
+    {
+        appContainer().read(projectSyncController).markUncleanEditorSession(projectId);
+    }
+};
+
+class ApplicationSourceControl final : public CreateProjectSourceControl {
+public:
+    void deleteProjectGitDir(const QString& folder) override { GitWorkflowHelper::deleteProjectGitDir(folder); }
+    QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder) override
+    {
+        return appContainer().read(projectGitController).shareFirstVersion(projectId, folder);
+    }
+    void attachGit(const QString& projectId, const QString& folder) override
+    {
+        GuardedScope::start(appContainer().read(projectGitController).attachProject(projectId, folder));
+    }
+};
+
+class ApplicationEditor final : public CreateProjectEditor {
+public:
+    bool ensureReadyForEditor(const QString& folder, const QString& typeId) override
+    {
+        return ProjectOpenReadinessHelper::ensureReadyForEditor(folder, typeId);
+    }
+    QCoro::Task<void> selectProject(ProjectModel project, bool watchDisk) override
+    {
+        return appContainer().read(projectController).selectProject(std::move(project), false, watchDisk);
+    }
+    QCoro::Task<void> warmupForEditor(ProjectModel project, QString folder,
+                                      std::function<void(double, const QString&)> onProgress) override
+    {
+        return ProjectOpenWarmupHelper::warmupForEditor(ProjectApplicationNeighbours::warmupTargets(), 0,
+                                                        std::move(onProgress), project, project.uid, folder);
+    }
+    void enableDiskSourceOfTruth(const QString& folder) override
+    {
+        appContainer().read(ideSessionController).enableDiskSourceOfTruth(folder);
+    }
+};
+
+class ApplicationFirebase final : public CreateProjectFirebase {
+public:
+    QCoro::Task<bool> isFirebaseConnected(QString projectId) override
+    {
+        return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId));
+    }
+    QCoro::Task<void> cancelFirebaseLogin() override { return FirebaseCliHelper::cancelActiveLogin(); }
+};
+
+class ApplicationAccount final : public CreateProjectAccount {
+public:
+    bool isSignedIn() override { return appContainer().read(controllerAccount).userModel().has_value(); }
+    bool canLoadExistingProject() override
+    {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user && DashboardView::canLoadExistingProject(user->userRole);
+    }
+};
+
+class ApplicationScreen final : public CreateProjectScreen {
+public:
+    explicit ApplicationScreen(QPointer<QWidget> screen) : m_screen(std::move(screen)) {}
+
+    void goToEditor() override
+    {
         auto& navigator = appContainer().read(navigatorController);
-        navigator.goToProjectEditorView(screen ? static_cast<QObject*>(screen.data()) : &navigator);
-    };
-    n.leaveScreen = [screen] {
-        if (screen)
-            appContainer().read(navigatorController).popView(screen);
-    };
-    n.showSnackBar = [screen](const QString& text, std::optional<std::chrono::milliseconds> duration) {
-        if (OrvaneScaffoldMessenger* messenger = messengerFor(screen)) {
+        navigator.goToProjectEditorView(m_screen ? static_cast<QObject*>(m_screen.data()) : &navigator);
+    }
+    void leaveScreen() override
+    {
+        if (m_screen)
+            appContainer().read(navigatorController).popView(m_screen);
+    }
+    void showSnackBar(const QString& text, std::optional<std::chrono::milliseconds> duration) override
+    {
+        if (OrvaneScaffoldMessenger* messenger = messengerFor(m_screen)) {
             OrvaneSnackBar snackBar;
             snackBar.content = text;
             snackBar.duration = duration;
             messenger->showSnackBar(snackBar);
         }
-    };
-    n.showNotice = [screen](const QString& text, std::function<void()> retry) {
-        if (OrvaneScaffoldMessenger* messenger = messengerFor(screen)) {
+    }
+    void showNotice(const QString& text, std::function<void()> retry) override
+    {
+        if (OrvaneScaffoldMessenger* messenger = messengerFor(m_screen)) {
             OrvaneSnackBar snackBar;
             snackBar.content = text;
             snackBar.persist = true;
@@ -112,17 +198,24 @@ CreateProjectViewState::Neighbours CreateProjectViewState::applicationNeighbours
                 snackBar.action = SnackBarAction{QStringLiteral("Retry"), std::move(retry)};
             messenger->showSnackBar(snackBar);
         }
-    };
-    n.isFirebaseConnected = &FirebaseProjectSetupHelper::isFirebaseConnected;
-    n.cancelFirebaseLogin = &FirebaseCliHelper::cancelActiveLogin;
-    n.canLoadExistingProject = [] {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return user && DashboardView::canLoadExistingProject(user->userRole);
-    };
-    n.pickProjectDirectory = &ProjectImportHelper::pickProjectDirectory;
-    n.importProjectFromDisk = [](QString description, QString folder, std::optional<QString> name, QString typeId) {
-        return appContainer().read(dashboardController).importProjectFromDisk(description, folder, name, typeId);
-    };
-    n.pickImageFile = &NativeFilePickerHelper::pickImageFile;
-    return n;
+    }
+    QCoro::Task<std::optional<QString>> pickProjectDirectory() override
+    {
+        return ProjectImportHelper::pickProjectDirectory();
+    }
+    QCoro::Task<std::optional<QString>> pickImageFile() override { return NativeFilePickerHelper::pickImageFile(); }
+
+private:
+    QPointer<QWidget> m_screen;
+};
+
+} // namespace
+
+CreateProjectViewState::Neighbours CreateProjectViewState::applicationNeighbours(QObject* screenObject)
+{
+    const QPointer<QWidget> screen(qobject_cast<QWidget*>(screenObject));
+    return {std::make_shared<ApplicationRuntimes>(screen),  std::make_shared<ApplicationProjects>(),
+            std::make_shared<ApplicationCloudSync>(),       std::make_shared<ApplicationSourceControl>(),
+            std::make_shared<ApplicationEditor>(),          std::make_shared<ApplicationFirebase>(),
+            std::make_shared<ApplicationAccount>(),         std::make_shared<ApplicationScreen>(screen)};
 }

@@ -59,7 +59,7 @@ void CreateProjectViewState::leave()
     if (!isShown())
         return;
     m_disposed = true;
-    m_n.leaveScreen();
+    m_n.screen->leaveScreen();
 }
 
 void CreateProjectViewState::notify()
@@ -70,8 +70,8 @@ void CreateProjectViewState::notify()
 
 void CreateProjectViewState::snack(const QString& text)
 {
-    if (isShown() && m_n.showSnackBar)
-        m_n.showSnackBar(text, snackBarTime);
+    if (isShown() && m_n.screen)
+        m_n.screen->showSnackBar(text, snackBarTime);
 }
 
 void CreateProjectViewState::setName(const QString& name)
@@ -152,7 +152,7 @@ void CreateProjectViewState::setProgress(double value)
 void CreateProjectViewState::enterSetup(const QString& typeId, const QString& projectText)
 {
     m_step = CreateProjectStep::provisioning;
-    const bool runtimesDone = m_n.completedForProfile(typeId);
+    const bool runtimesDone = m_n.runtimes->completedForProfile(typeId);
     m_phase = runtimesDone ? CreateProjectPhase::project : CreateProjectPhase::runtime;
     resetAndAdvance(runtimesDone ? 0.2 : 0.02);
     m_statusDetail = runtimesDone ? projectText : QStringLiteral("Checking preview runtimes…");
@@ -201,7 +201,7 @@ void CreateProjectViewState::attach()
 QCoro::Task<bool> CreateProjectViewState::runtimeCheck(QString typeId)
 {
     const auto alive = m_alive;
-    auto checking = m_n.ensureRuntimesInline(
+    auto checking = m_n.runtimes->ensureRuntimesInline(
         [this, alive](const OrvaneRuntimeBootstrapState& state) {
             if (!*alive || !isShown())
                 return;
@@ -248,7 +248,7 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
         if (flowStopping())
             co_return;
         enterProjectPhase(QStringLiteral("Creating project…"));
-        auto creating = m_n.createProject(DartPackageNameHelper::fromProjectName(m_name), m_description.trimmed(), typeId);
+        auto creating = m_n.projects->createProject(DartPackageNameHelper::fromProjectName(m_name), m_description.trimmed(), typeId);
         document = co_await creating;
         if (!*alive)
             co_return;
@@ -263,8 +263,8 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
             co_return;
         }
         m_pendingProject = document;
-        m_n.beginProvisioningCloudInit(document->uid);
-        auto provisioning = m_n.provision(
+        m_n.cloudSync->beginProvisioningCloudInit(document->uid);
+        auto provisioning = m_n.projects->provision(
             *document, token,
             provisionProgress(),
             m_iconPath, provisionOptions());
@@ -275,7 +275,7 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
         if (flowStopping())
             co_return;
         if (!result.root) {
-            auto aborting = m_n.abortProvisioning(*document, {}, token);
+            auto aborting = m_n.projects->abortProvisioning(*document, {}, token);
             co_await aborting;
             if (!*alive || !isShown())
                 co_return;
@@ -340,8 +340,8 @@ QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
     const auto alive = m_alive;
     auto token = std::make_shared<CreateProjectFlowCancelToken>();
     m_cancelToken = token;
-    if (!m_n.wasEverSynced(project.uid))
-        m_n.beginProvisioningCloudInit(project.uid);
+    if (!m_n.cloudSync->wasEverSynced(project.uid))
+        m_n.cloudSync->beginProvisioningCloudInit(project.uid);
     m_pendingProject = project;
     m_createdProject = project;
     m_cancelling = false;
@@ -366,7 +366,7 @@ QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
         if (flowStopping())
             co_return;
         enterProjectPhase(QStringLiteral("Finishing project setup…"));
-        auto provisioning = m_n.provision(
+        auto provisioning = m_n.projects->provision(
             project, token,
             provisionProgress(),
             m_iconPath, provisionOptions());
@@ -405,7 +405,7 @@ void CreateProjectViewState::cancelProvisioning()
     if (m_resume) {
         if (m_cancelToken)
             m_cancelToken->cancel();
-        m_n.cancelActiveInstall();
+        m_n.runtimes->cancelActiveInstall();
         if (isShown())
             leave();
         return;
@@ -417,7 +417,7 @@ void CreateProjectViewState::cancelProvisioning()
     notify();
     if (m_cancelToken)
         m_cancelToken->cancel();
-    m_n.cancelActiveInstall();
+    m_n.runtimes->cancelActiveInstall();
     auto cleaning = ensureCancelCleanup(m_pendingProject ? m_pendingProject : m_createdProject);
     (void)cleaning;
 }
@@ -463,8 +463,8 @@ QCoro::Task<void> CreateProjectViewState::runCancelCleanup(std::optional<Project
     m_statusDetail = QStringLiteral("Stopping setup…");
     notify();
     if (project) {
-        m_n.endProvisioningCloudInit(project->uid);
-        auto aborting = m_n.abortProvisioning(
+        m_n.cloudSync->endProvisioningCloudInit(project->uid);
+        auto aborting = m_n.projects->abortProvisioning(
             *project,
             [this, alive](const QString& text) {
                 if (!*alive || !isShown())
@@ -504,7 +504,7 @@ void CreateProjectViewState::continueToFirebase()
 QCoro::Task<void> CreateProjectViewState::stopFirebaseAndGoBack()
 {
     const auto alive = m_alive;
-    auto cancelling = m_n.cancelFirebaseLogin();
+    auto cancelling = m_n.firebase->cancelFirebaseLogin();
     co_await cancelling;
     if (!*alive || !isShown())
         co_return;
@@ -535,7 +535,7 @@ QCoro::Task<void> CreateProjectViewState::onFirebasePanelDone()
     if (!m_createdProject)
         co_return;
     const auto alive = m_alive;
-    auto asking = m_n.isFirebaseConnected(m_createdProject->uid);
+    auto asking = m_n.firebase->isFirebaseConnected(m_createdProject->uid);
     const bool connected = co_await asking;
     if (!*alive || !isShown())
         co_return;
@@ -565,8 +565,8 @@ QCoro::Task<void> CreateProjectViewState::pushInitToCloud()
     }
     // The share outlives the screen; only copies of the neighbours are used.
     const Neighbours n = m_n;
-    n.deleteProjectGitDir(folder);
-    auto sharing = n.shareFirstVersion(projectId, folder);
+    n.sourceControl->deleteProjectGitDir(folder);
+    auto sharing = n.sourceControl->shareFirstVersion(projectId, folder);
     const std::optional<QString> failure = co_await sharing;
     if (failure) {
         print(QStringLiteral("CreateProjectView: first share failed — ") + *failure);
@@ -574,16 +574,16 @@ QCoro::Task<void> CreateProjectViewState::pushInitToCloud()
         std::function<void()> retry;
         retry = [n, projectId, folder] {
             auto again = [](Neighbours neighbours, QString id, QString path) -> QCoro::Task<void> {
-                auto sharingAgain = neighbours.shareFirstVersion(id, path);
+                auto sharingAgain = neighbours.sourceControl->shareFirstVersion(id, path);
                 const std::optional<QString> failed = co_await sharingAgain;
                 if (failed)
-                    neighbours.showNotice(QStringLiteral("The first version was not saved: ") + *failed, {});
+                    neighbours.screen->showNotice(QStringLiteral("The first version was not saved: ") + *failed, {});
             }(n, projectId, folder);
             (void)again;
         };
-        n.showNotice(QStringLiteral("The first version was not saved: ") + *failure, retry);
+        n.screen->showNotice(QStringLiteral("The first version was not saved: ") + *failure, retry);
     }
-    n.endProvisioningCloudInit(projectId);
+    n.cloudSync->endProvisioningCloudInit(projectId);
 }
 
 QCoro::Task<void> CreateProjectViewState::openEditor()
@@ -599,21 +599,21 @@ QCoro::Task<void> CreateProjectViewState::openEditor()
     m_progress = 0.12;
     m_statusDetail = QStringLiteral("Verifying project files…");
     notify();
-    const bool ready = m_n.ensureReadyForEditor(folder, project.typeId);
+    const bool ready = m_n.editor->ensureReadyForEditor(folder, project.typeId);
     if (!isShown())
         co_return;
     if (!ready) {
         snack(QStringLiteral("Project files are not ready yet. Try opening the project from the dashboard."));
         co_return;
     }
-    auto selecting = m_n.selectProject(project, false);
+    auto selecting = m_n.editor->selectProject(project, false);
     co_await selecting;
     if (!*alive || !isShown())
         co_return;
-    m_n.markUncleanEditorSession(project.uid);
+    m_n.cloudSync->markUncleanEditorSession(project.uid);
     m_statusDetail = QStringLiteral("Preparing editor…");
     notify();
-    auto warming = m_n.warmupForEditor(project, folder, [this, alive](double fraction, const QString& detail) {
+    auto warming = m_n.editor->warmupForEditor(project, folder, [this, alive](double fraction, const QString& detail) {
         if (!*alive || !isShown())
             return;
         setProgress(0.12 + 0.88 * fraction);
@@ -623,22 +623,22 @@ QCoro::Task<void> CreateProjectViewState::openEditor()
     co_await warming;
     if (!*alive || !isShown())
         co_return;
-    if (m_n.isSignedIn())
-        m_n.enableDiskSourceOfTruth(folder);
-    m_n.attachGit(project.uid, folder);
-    m_n.upsertProjectLocally(project);
-    m_n.endProvisioningCloudInit(project.uid);
-    m_n.goToEditor();
+    if (m_n.account->isSignedIn())
+        m_n.editor->enableDiskSourceOfTruth(folder);
+    m_n.sourceControl->attachGit(project.uid, folder);
+    m_n.projects->upsertProjectLocally(project);
+    m_n.cloudSync->endProvisioningCloudInit(project.uid);
+    m_n.screen->goToEditor();
 }
 
 QCoro::Task<void> CreateProjectViewState::importExisting()
 {
-    if (!m_n.canLoadExistingProject()) {
+    if (!m_n.account->canLoadExistingProject()) {
         snack(QStringLiteral("Only admin and super admin accounts can open existing projects."));
         co_return;
     }
     const auto alive = m_alive;
-    auto picking = m_n.pickProjectDirectory();
+    auto picking = m_n.screen->pickProjectDirectory();
     const std::optional<QString> folder = co_await picking;
     if (!folder || !*alive || !isShown())
         co_return;
@@ -653,7 +653,7 @@ QCoro::Task<void> CreateProjectViewState::importExisting()
     }
     const std::optional<QString> name =
         m_name.trimmed().isEmpty() ? std::nullopt : std::optional(DartPackageNameHelper::fromProjectName(m_name));
-    auto importing = m_n.importProjectFromDisk(m_description.trimmed(), *folder, name, typeId);
+    auto importing = m_n.projects->importProjectFromDisk(m_description.trimmed(), *folder, name, typeId);
     const std::optional<ProjectModel> project = co_await importing;
     if (!*alive || !isShown())
         co_return;
@@ -662,13 +662,13 @@ QCoro::Task<void> CreateProjectViewState::importExisting()
         co_return;
     }
     leave();
-    m_n.showSnackBar(QStringLiteral("Imported \"%1\"").arg(project->name), std::nullopt);
+    m_n.screen->showSnackBar(QStringLiteral("Imported \"%1\"").arg(project->name), std::nullopt);
 }
 
 QCoro::Task<void> CreateProjectViewState::pickIcon()
 {
     const auto alive = m_alive;
-    auto picking = m_n.pickImageFile();
+    auto picking = m_n.screen->pickImageFile();
     const std::optional<QString> path = co_await picking;
     if (path && *alive && isShown())
         setIconPath(path);

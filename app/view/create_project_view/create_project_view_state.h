@@ -16,6 +16,7 @@
 #include "infra/async_action_guard/async_action_guard.h"
 #include "services/project/create_project_flow_helper.h"
 #include "services/runtime/orvane_runtime_bootstrap_state.h"
+#include "view/create_project_view/create_project_view_neighbours.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,50 +34,17 @@ class CreateProjectViewState : public QObject {
 public:
     static constexpr std::chrono::milliseconds snackBarTime{4000};
 
+    // Everything the screen needs of the application
+    // (create_project_view_neighbours.h).
     struct Neighbours {
-        std::function<bool(const QString& typeId)> completedForProfile;
-        std::function<QCoro::Task<bool>(std::function<void(const OrvaneRuntimeBootstrapState&)> onState,
-                                        QString typeId)>
-            ensureRuntimesInline;
-        std::function<void()> cancelActiveInstall;
-        std::function<QCoro::Task<std::optional<ProjectModel>>(QString name, QString description, QString typeId)>
-            createProject;
-        std::function<void(const QString& projectId)> beginProvisioningCloudInit;
-        std::function<void(const QString& projectId)> endProvisioningCloudInit;
-        std::function<bool(const QString& projectId)> wasEverSynced;
-        std::function<void(const QString& projectId)> markUncleanEditorSession;
-        std::function<QCoro::Task<CreateProjectProvisionResult>(
-            ProjectModel project, std::shared_ptr<CreateProjectFlowCancelToken> token,
-            CreateProjectFlowHelper::Progress onProgress, std::optional<QString> iconPath,
-            CreateProjectProvisionOptions options)>
-            provision;
-        std::function<QCoro::Task<void>(ProjectModel project, std::function<void(const QString&)> onProgress,
-                                        std::shared_ptr<CreateProjectFlowCancelToken> token)>
-            abortProvisioning;
-        std::function<void(const QString& folder)> deleteProjectGitDir;
-        std::function<QCoro::Task<std::optional<QString>>(QString projectId, QString folder)> shareFirstVersion;
-        std::function<bool(const QString& folder, const QString& typeId)> ensureReadyForEditor;
-        std::function<QCoro::Task<void>(ProjectModel project, bool watchDisk)> selectProject;
-        std::function<QCoro::Task<void>(ProjectModel project, QString folder,
-                                        std::function<void(double, const QString&)> onProgress)>
-            warmupForEditor;
-        std::function<bool()> isSignedIn;
-        std::function<void(const QString& folder)> enableDiskSourceOfTruth;
-        std::function<void(const QString& projectId, const QString& folder)> attachGit;
-        std::function<void(const ProjectModel& project)> upsertProjectLocally;
-        std::function<void()> goToEditor;
-        std::function<void()> leaveScreen;
-        std::function<void(const QString& text, std::optional<std::chrono::milliseconds> duration)> showSnackBar;
-        // A notice that stays with a "Retry" action; outlives the screen.
-        std::function<void(const QString& text, std::function<void()> retry)> showNotice;
-        std::function<QCoro::Task<bool>(QString projectId)> isFirebaseConnected;
-        std::function<QCoro::Task<void>()> cancelFirebaseLogin;
-        std::function<bool()> canLoadExistingProject;
-        std::function<QCoro::Task<std::optional<QString>>()> pickProjectDirectory;
-        std::function<QCoro::Task<std::optional<ProjectModel>>(QString description, QString folder,
-                                                                std::optional<QString> name, QString typeId)>
-            importProjectFromDisk;
-        std::function<QCoro::Task<std::optional<QString>>()> pickImageFile;
+        std::shared_ptr<CreateProjectRuntimes> runtimes;
+        std::shared_ptr<CreateProjectProjects> projects;
+        std::shared_ptr<CreateProjectCloudSync> cloudSync;
+        std::shared_ptr<CreateProjectSourceControl> sourceControl;
+        std::shared_ptr<CreateProjectEditor> editor;
+        std::shared_ptr<CreateProjectFirebase> firebase;
+        std::shared_ptr<CreateProjectAccount> account;
+        std::shared_ptr<CreateProjectScreen> screen;
     };
     static Neighbours applicationNeighbours(QObject* screen);
 
@@ -116,7 +84,7 @@ public:
     bool cancelCleanupDone() const { return m_cancelCleanupDone; }
     bool isResume() const { return m_resume.has_value(); }
     bool isBusy() const { return m_actionGuard.isBusy(); }
-    bool canImportExisting() const { return m_n.canLoadExistingProject && m_n.canLoadExistingProject(); }
+    bool canImportExisting() const { return m_n.account && m_n.account->canLoadExistingProject(); }
 
     // Derived values.
     const ProjectType& selectedType() const { return ProjectType::fromId(m_selectedTypeId); }

@@ -11,6 +11,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "controller/project_controller/project_application_neighbours.h"
 #include "controller/support_controller/controller_support.h"
 #include "services/account/account_profile_setup_helper.h"
 #include "services/project/project_last_opened_helper.h"
@@ -176,7 +177,8 @@ DashboardView::Hooks DashboardView::applicationHooks()
         return true;
     };
     h.openProject = [](QPointer<QObject> context, ProjectModel project) -> QCoro::Task<void> {
-        auto opening = ProjectEditorOpenHelper::open(context, project, ProjectEditorOpenEntry::dashboard);
+        auto opening = ProjectEditorOpenHelper::open(ProjectApplicationNeighbours::editorOpen(), context, project,
+                                                     ProjectEditorOpenEntry::dashboard);
         const ProjectEditorOpenOutcome outcome = co_await opening;
         if (!context)
             co_return;

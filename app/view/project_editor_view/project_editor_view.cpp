@@ -213,7 +213,7 @@ ProjectEditorBootstrap::Hooks applicationBootstrapHooks(ProjectEditorView* view)
         ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(folder, uid, id);
     };
     h.ensureLocalWorkspace = [](QString uid, ProjectModel project) {
-        return ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(uid, project, true, false);
+        return ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(uid, project, true);
     };
     h.enableDiskSourceOfTruth = [session](QString folder) { session().enableDiskSourceOfTruth(folder); };
     h.sessionRoot = [session] { return session().lastExportPath(); };

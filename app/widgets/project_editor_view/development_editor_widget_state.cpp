@@ -6,7 +6,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/background/background_isolate_helper.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 

@@ -20,7 +20,7 @@
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
 #include "services/ide/ide_editor_viewport_helper.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/ide/ide_keymap.h"
 #include "services/ide/scriv_editor_language_mapper.h"
 #include "services/ide/ide_symbol_navigation_helper.h"

@@ -25,7 +25,7 @@
 #include "services/ai/ai_ask_bridge_helper.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_stream_handler.h"
-#include "services/ai/skills/orvane_stack_meta_helper.h"
+#include "services/project/orvane_stack_meta_helper.h"
 #include "services/billing/user_token_billing_helper.h"
 #include "infra/json/json_variant.h"
 #include "services/message/ai_chat_local_transcript_store.h"

@@ -13,7 +13,7 @@
 #include "services/ai/chat_mermaid_preview_helper.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ide/code_editor_theme_palette.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/preview/docs_preview_helper.h"
 #include "services/preview/preview_performance_tab_helper.h"
 #include "services/project/project_disk_sync_helper.h"

@@ -2,7 +2,7 @@
 
 #include "model/ai/ai_path_display_helper.h"
 #include "services/ai/chat_mermaid_preview_helper.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/preview/preview_performance_tab_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "infra/theme_helper/theme_helper.h"

@@ -5,6 +5,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/pending_result.h"
+#include "support/project_open_fakes.h"
 #include "support/start_task.h"
 #include "support/temp_tree.h"
 #include "services/ide/ide_task_progress_helper.h"
@@ -32,78 +33,12 @@ ProjectModel project(const QString& owner = "owner", const QStringList& members 
 
 // --- Opening --------------------------------------------------------------------------
 
-struct OpenFakes {
-    QString uid = "member";
-    std::optional<UserRole> role = UserRole::member;
-    bool toolchainReady = true;
-    CreateProjectResumeDecision decision;
-    bool holdWarmup = false;
-    PendingResult<int> warmupGate;
-    QObject* closeAfterWorkspace = nullptr;
-
-    std::optional<bool> selectedAsSupport;
-    std::optional<bool> workspaceRequiredMembership;
-    QStringList events;
-
-    ProjectEditorOpenHelper::Neighbours neighbours()
-    {
-        ProjectEditorOpenHelper::Neighbours n;
-        n.memberUid = [this] { return uid; };
-        n.userRole = [this] { return role; };
-        n.ensureToolchain = [this](QPointer<QObject>, QString) -> QCoro::Task<bool> { co_return toolchainReady; };
-        n.resolveResume = [this](QString, ProjectModel) -> QCoro::Task<CreateProjectResumeDecision> { co_return decision; };
-        n.selectProject = [this](ProjectModel, bool support) -> QCoro::Task<void> {
-            selectedAsSupport = support;
-            co_return;
-        };
-        n.markUncleanEditorSession = [this](const QString&) { events << "unclean"; };
-        n.ensureLocalWorkspace = [this](QString, ProjectModel, bool required) -> QCoro::Task<std::optional<QString>> {
-            workspaceRequiredMembership = required;
-            if (closeAfterWorkspace)
-                delete closeAfterWorkspace;
-            co_return QString("/managed/p1");
-        };
-        n.enableDiskSourceOfTruth = [this](const QString&) { events << "sourceOfTruth"; };
-        n.attachGit = [this](QString, std::optional<QString>) -> QCoro::Task<void> {
-            events << "git";
-            co_return;
-        };
-        n.fetchRemotesInBackground = [this] { events << "fetch"; };
-        n.skillsEnabled = [](const QString&) { return true; };
-        n.waitForSkills = [this](QString, QString) -> QCoro::Task<bool> {
-            events << "skills";
-            co_return true;
-        };
-        n.sessionFolder = [] { return std::optional<QString>("/managed/p1"); };
-        n.diskRevision = [] { return 3; };
-        n.resolveManagedProjectPath = [](std::optional<QString>, QString) -> QCoro::Task<std::optional<QString>> {
-            co_return std::nullopt;
-        };
-        n.restoreProjectPathIfExists = [this](std::optional<QString>, QString) -> QCoro::Task<void> {
-            events << "restore";
-            co_return;
-        };
-        n.warmupForEditor = [this](int, std::function<void(double, const QString&)> progress, ProjectModel,
-                                   QString) -> QCoro::Task<void> {
-            events << "warmup";
-            progress(0.5, "Indexing…");
-            if (holdWarmup) {
-                auto holding = warmupGate.get();
-                co_await holding;
-            }
-        };
-        return n;
-    }
-};
+using OpenFakes = FakeProjectOpenNeighbours;
 
 class ProjectOpen : public ::testing::Test {
 protected:
     void SetUp() override { IdeTaskProgressHelper::resetForTesting(); }
-    void TearDown() override
-    {
-        ProjectEditorOpenHelper::setNeighbours(std::nullopt);
-        IdeTaskProgressHelper::resetForTesting();
-    }
+    void TearDown() override { IdeTaskProgressHelper::resetForTesting(); }
 };
 
 } // namespace
@@ -115,13 +50,13 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
     OpenFakes fakes;
     fakes.uid = "staff";
     fakes.role = UserRole::dev;
-    ProjectEditorOpenHelper::setNeighbours(fakes.neighbours());
-    const auto refused = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    const auto refused = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
+        &screen, project(), ProjectEditorOpenEntry::dashboard));
     EXPECT_FALSE(refused.opened);
     EXPECT_EQ(refused.message, ProjectEditorOpenHelper::refusedMessage);
     EXPECT_FALSE(fakes.selectedAsSupport);
 
-    const auto support = runTask(ProjectEditorOpenHelper::openExistingProject(&screen, project()));
+    const auto support = runTask(ProjectEditorOpenHelper::openExistingProject(fakes.neighbours(), &screen, project()));
     EXPECT_TRUE(support.opened);
     EXPECT_EQ(fakes.selectedAsSupport, true);
     EXPECT_EQ(fakes.workspaceRequiredMembership, false);
@@ -131,8 +66,8 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
     // A member on the dashboard: not as support, membership required.
     OpenFakes member;
     member.uid = "owner";
-    ProjectEditorOpenHelper::setNeighbours(member.neighbours());
-    const auto opened = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    const auto opened = runTask(ProjectEditorOpenHelper::open(member.neighbours(),
+        &screen, project(), ProjectEditorOpenEntry::dashboard));
     EXPECT_TRUE(opened.opened);
     EXPECT_EQ(member.selectedAsSupport, false);
     EXPECT_EQ(member.workspaceRequiredMembership, true);
@@ -143,8 +78,7 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
         closing.uid = "owner";
         auto* gone = new QObject();
         closing.closeAfterWorkspace = gone;
-        ProjectEditorOpenHelper::setNeighbours(closing.neighbours());
-        const auto outcome = runTask(ProjectEditorOpenHelper::open(gone, project(), entry));
+        const auto outcome = runTask(ProjectEditorOpenHelper::open(closing.neighbours(), gone, project(), entry));
         EXPECT_FALSE(outcome.opened);
         EXPECT_EQ(closing.events.contains("warmup"), entry == ProjectEditorOpenEntry::dashboard);
     }
@@ -152,8 +86,8 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
     OpenFakes nobody;
     nobody.uid.clear();
     nobody.role.reset();
-    ProjectEditorOpenHelper::setNeighbours(nobody.neighbours());
-    EXPECT_EQ(runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard)).message,
+    EXPECT_EQ(runTask(ProjectEditorOpenHelper::open(nobody.neighbours(),
+        &screen, project(), ProjectEditorOpenEntry::dashboard)).message,
               ProjectEditorOpenHelper::refusedMessage);
 }
 
@@ -163,15 +97,16 @@ TEST_F(ProjectOpen, ToolchainCancelResumeAndForeignFolder)
     OpenFakes fakes;
     fakes.uid = "owner";
     fakes.toolchainReady = false;
-    ProjectEditorOpenHelper::setNeighbours(fakes.neighbours());
-    const auto cancelled = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    const auto cancelled = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
+        &screen, project(), ProjectEditorOpenEntry::dashboard));
     EXPECT_FALSE(cancelled.opened);
     EXPECT_FALSE(cancelled.resumeArgs);
     EXPECT_FALSE(fakes.selectedAsSupport); // nothing selected
 
     fakes.toolchainReady = true;
     fakes.decision.resume = CreateProjectResumeArgs{project(), CreateProjectResumeStep::setup, std::nullopt};
-    const auto resume = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    const auto resume = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
+        &screen, project(), ProjectEditorOpenEntry::dashboard));
     EXPECT_FALSE(resume.opened);
     ASSERT_TRUE(resume.resumeArgs);
     EXPECT_EQ(resume.resumeArgs->step, CreateProjectResumeStep::setup);
@@ -179,7 +114,8 @@ TEST_F(ProjectOpen, ToolchainCancelResumeAndForeignFolder)
     EXPECT_FALSE(fakes.events.contains("warmup"));
 
     fakes.decision = {std::nullopt, QString("The project folder /x holds files …")};
-    const auto foreign = runTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    const auto foreign = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
+        &screen, project(), ProjectEditorOpenEntry::dashboard));
     EXPECT_FALSE(foreign.opened);
     EXPECT_EQ(foreign.message, QString("The project folder /x holds files …"));
 }
@@ -192,9 +128,9 @@ TEST_F(ProjectOpen, WarmupBoundStillOpens)
     OpenFakes fakes;
     fakes.uid = "owner";
     fakes.holdWarmup = true;
-    ProjectEditorOpenHelper::setNeighbours(fakes.neighbours());
     ConsoleCapture console;
-    const auto outcome = startTask(ProjectEditorOpenHelper::open(&screen, project(), ProjectEditorOpenEntry::dashboard));
+    const auto outcome = startTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
+        &screen, project(), ProjectEditorOpenEntry::dashboard));
     drainEvents();
     EXPECT_FALSE(*outcome);
     clock.advance(std::chrono::seconds(29));

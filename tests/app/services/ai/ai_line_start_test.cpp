@@ -3,7 +3,7 @@
 // the readers written by hand for ASCII lines.
 
 #include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_line_start.h"
+#include "services/project/ai_line_start.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

@@ -2,7 +2,7 @@
 // plain ASCII paths against the patterns it stands for, on random paths built
 // from the names and endings where the two could part.
 
-#include "services/ai/ai_protected_paths_helper.h"
+#include "services/project/ai_protected_paths_helper.h"
 
 #include "support/random_seed.h"
 

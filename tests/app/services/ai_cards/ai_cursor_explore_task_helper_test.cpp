@@ -4,7 +4,7 @@
 #include "services/ai/ai_cursor_explore_helper.h"
 #include "services/ai/ai_cursor_task_helper.h"
 #include "services/ai/ai_cursor_todo_status_helper.h"
-#include "services/ai/ai_protected_paths_helper.h"
+#include "services/project/ai_protected_paths_helper.h"
 #include "kernels/js/js_text.h"
 
 #include "support/random_seed.h"

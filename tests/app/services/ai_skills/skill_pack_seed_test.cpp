@@ -7,7 +7,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/firebase/file_store.h"
 #include "support/coro_test.h"
-#include "services/ai/orvane_cursor_skill_sync_helper.h"
+#include "services/project/orvane_cursor_skill_sync_helper.h"
 #include "services/ai/skills/orvane_skill_content_loader.h"
 #include "services/ai/skills/orvane_skill_pack_seeder.h"
 #include "services/ai/skills/orvane_skill_project_loader.h"

@@ -1,6 +1,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/project_controller/project_application_neighbours.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
@@ -154,7 +155,7 @@ TEST_F(ProjectFolders, MemberWorkspaceTrustsOnlyThisMachinesFolders)
     shop.localDiskPath = elsewhere.path();
     EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("stranger", shop)), std::nullopt);
     const std::optional<QString> made =
-        runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", shop, true, false));
+        runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", shop, true));
     EXPECT_EQ(made, managed + "/" + uuid1);
     EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath("m1", uuid1), made);
 
@@ -190,7 +191,8 @@ TEST_F(ProjectFolders, ReadinessAndWarmup)
     QList<double> fractions;
     const auto progress = [&](double fraction, const QString&) { fractions << fraction; };
     ProjectModel other = project("someone-else", "X");
-    runTask(ProjectOpenWarmupHelper::warmupForEditor(0, progress, other, "p1", root));
+    const auto targets = ProjectApplicationNeighbours::warmupTargets();
+    runTask(ProjectOpenWarmupHelper::warmupForEditor(targets, 0, progress, other, "p1", root));
     EXPECT_EQ(fractions, (QList<double>{0.05, 0.7, 1.0}));
     EXPECT_EQ(index.projectRoot().value_or(QString()), root);
     EXPECT_TRUE(language.analysisRoot().isEmpty());
@@ -198,7 +200,7 @@ TEST_F(ProjectFolders, ReadinessAndWarmup)
     fractions.clear();
     ProjectModel same = project("p1", "X");
     same.typeId = "web_basic";
-    runTask(ProjectOpenWarmupHelper::warmupForEditor(0, progress, same, "p1", root));
+    runTask(ProjectOpenWarmupHelper::warmupForEditor(targets, 0, progress, same, "p1", root));
     EXPECT_EQ(fractions, (QList<double>{0.05, 0.7, 0.85, 1.0}));
     EXPECT_EQ(language.analysisRoot(), root);
     EXPECT_EQ(language.typeId(), "web_basic");

@@ -1,5 +1,6 @@
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
+#include "support/create_project_flow_fakes.h"
 #include "support/managed_projects_root.h"
 #include "support/pending_result.h"
 #include "support/start_task.h"
@@ -231,57 +232,15 @@ protected:
     void SetUp() override
     {
         ManagedRoot::SetUp();
-        CreateProjectFlowHelper::Neighbours n;
-        n.memberUid = [this] { return uid; };
-        n.scaffoldNewProject = [this](QString, QString, QString id, QString name,
-                                      QString typeId) -> QCoro::Task<std::pair<std::optional<QString>, QString>> {
-            if (holdScaffold) {
-                auto holding = scaffoldGate.get();
-                co_await holding;
-            }
-            if (!scaffoldFailure.isEmpty())
-                co_return std::pair{std::optional<QString>(), scaffoldFailure};
-            auto creating = ProjectExportHelper::instance().createWebProject(name, std::nullopt,
-                                                                             ProjectExportLocation::managed, id, typeId);
-            const ProjectExportResult result = co_await creating;
-            co_return std::pair{std::optional(result.path), QString()};
-        };
-        n.linkProjectFromDisk = [this](QString, QString root, QString, QString, QString, bool watch) -> QCoro::Task<void> {
-            linked << root;
-            linkWatched = watch;
-            co_return;
-        };
-        n.upsertProjectLocally = [this](const ProjectModel& p) { upserted << p; };
-        n.removeProjectLocally = [this](const QString& id) { removed << id; };
-        n.clearProjectIfCurrent = [this](const QString& id) { cleared << id; };
-        n.setLastExportPath = [this](const QString& folder, bool) { sessionFolder = folder; };
-        n.deleteRemoteProject = [this](QString id) -> QCoro::Task<bool> {
-            remoteDeleted << id;
-            co_return true;
-        };
-        n.ensureReadyForEditor = &ProjectOpenReadinessHelper::ensureReadyForEditor;
-        CreateProjectFlowHelper::setNeighbours(n);
         project.uid = projectId;
         project.name = "Shop";
         project.typeId = "web_basic";
-        project.ownerUid = uid;
-        project.memberUids = {uid};
-    }
-    void TearDown() override
-    {
-        CreateProjectFlowHelper::setNeighbours(std::nullopt);
-        ManagedRoot::TearDown();
+        project.ownerUid = fakes.uid;
+        project.memberUids = {fakes.uid};
     }
 
-    QString uid = "u1";
+    FakeCreateProjectFlowNeighbours fakes;
     ProjectModel project;
-    QString scaffoldFailure;
-    bool holdScaffold = false;
-    PendingResult<int> scaffoldGate;
-    QStringList linked, removed, cleared, remoteDeleted;
-    QList<ProjectModel> upserted;
-    bool linkWatched = true;
-    QString sessionFolder;
 };
 
 } // namespace
@@ -296,7 +255,7 @@ TEST_F(Provisioning, WebProjectFromDocumentToReadyFolder)
     QList<double> fractions;
     QStringList details;
     auto token = std::make_shared<CreateProjectFlowCancelToken>();
-    const CreateProjectProvisionResult result = runTask(CreateProjectFlowHelper::provisionNewProject(
+    const CreateProjectProvisionResult result = runTask(CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(),
         project, token,
         [&](double f, const QString& d) {
             fractions << f;
@@ -315,12 +274,12 @@ TEST_F(Provisioning, WebProjectFromDocumentToReadyFolder)
     EXPECT_EQ(brand["websiteUrl"].toString(), "https://shop.example");
     EXPECT_EQ(brand["palette"].toObject()["primary"].toString(), "#FFCC1111");
     // The first-version preparation: linked without watching, upserted with the folder, member key saved.
-    EXPECT_EQ(linked, QStringList{root});
-    EXPECT_FALSE(linkWatched);
-    ASSERT_EQ(upserted.size(), 1);
-    EXPECT_EQ(upserted[0].localDiskPath, root);
-    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(uid, projectId), root);
-    EXPECT_EQ(sessionFolder, root);
+    EXPECT_EQ(fakes.linked, QStringList{root});
+    EXPECT_FALSE(fakes.linkWatched);
+    ASSERT_EQ(fakes.upserted.size(), 1);
+    EXPECT_EQ(fakes.upserted[0].localDiskPath, root);
+    EXPECT_EQ(ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(fakes.uid, projectId), root);
+    EXPECT_EQ(fakes.sessionFolder, root);
 }
 
 TEST_F(Provisioning, CancelAtEveryCheckpointThenOneCleanUpLeavesNothing)
@@ -331,12 +290,12 @@ TEST_F(Provisioning, CancelAtEveryCheckpointThenOneCleanUpLeavesNothing)
     for (int cancelAt = 1; cancelAt <= 6; ++cancelAt) {
         SCOPED_TRACE(cancelAt);
         QDir(managed).removeRecursively();
-        remoteDeleted.clear();
-        removed.clear();
+        fakes.remoteDeleted.clear();
+        fakes.removed.clear();
         auto token = std::make_shared<CreateProjectFlowCancelToken>();
         int reports = 0;
         QString lastDetail;
-        EXPECT_THROW(runTask(CreateProjectFlowHelper::provisionNewProject(
+        EXPECT_THROW(runTask(CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(),
                          project, token,
                          [&](double, const QString& d) {
                              lastDetail = d;
@@ -347,51 +306,53 @@ TEST_F(Provisioning, CancelAtEveryCheckpointThenOneCleanUpLeavesNothing)
                      CreateProjectFlowCancelledException);
         EXPECT_EQ(reports, cancelAt) << qPrintable(lastDetail);
         QStringList texts;
-        runTask(CreateProjectFlowHelper::abortProvisioning(
+        runTask(CreateProjectFlowHelper::abortProvisioning(fakes.neighbours(),
             project, [&](const QString& t) { texts << t; }, token));
         EXPECT_EQ(texts, (QStringList{"Removing local project files…", "Removing cloud project data…", "Finishing cleanup…"}));
         EXPECT_FALSE(QFileInfo::exists(managed + "/" + projectId));
         EXPECT_TRUE(QFileInfo(managed).isDir());
-        EXPECT_EQ(remoteDeleted, QStringList{projectId});
-        EXPECT_EQ(removed, QStringList{projectId});
+        EXPECT_EQ(fakes.remoteDeleted, QStringList{projectId});
+        EXPECT_EQ(fakes.removed, QStringList{projectId});
     }
 }
 
 TEST_F(Provisioning, CleanUpWaitsForTheRunningStep)
 {
-    holdScaffold = true;
+    fakes.holdScaffold = true;
     auto token = std::make_shared<CreateProjectFlowCancelToken>();
     bool cancelled = false;
     const auto body = [&]() -> QCoro::Task<void> {
         try {
-            auto provisioning = CreateProjectFlowHelper::provisionNewProject(project, token, {}, std::nullopt, {});
+            auto provisioning =
+                CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(), project, token, {}, std::nullopt, {});
             co_await provisioning;
         } catch (const CreateProjectFlowCancelledException&) {
             cancelled = true;
         }
     };
     auto running = body();
-    ASSERT_EQ(scaffoldGate.waiting(), 1);
+    ASSERT_EQ(fakes.scaffoldGate.waiting(), 1);
     token->cancel();
-    const auto cleaned = startTask(CreateProjectFlowHelper::abortProvisioning(project, {}, token));
+    const auto cleaned = startTask(CreateProjectFlowHelper::abortProvisioning(fakes.neighbours(), project, {}, token));
     QCoreApplication::processEvents();
     EXPECT_FALSE(*cleaned);
-    EXPECT_TRUE(remoteDeleted.isEmpty());
+    EXPECT_TRUE(fakes.remoteDeleted.isEmpty());
     // The scaffold finishes its write; the pipeline stops at its checkpoint,
     // then the clean-up removes what the scaffold wrote.
-    scaffoldGate.complete(1);
+    fakes.scaffoldGate.complete(1);
     EXPECT_TRUE(processEventsUntil(*cleaned));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(QFileInfo::exists(managed + "/" + projectId));
-    EXPECT_EQ(remoteDeleted, QStringList{projectId});
+    EXPECT_EQ(fakes.remoteDeleted, QStringList{projectId});
 }
 
 TEST_F(Provisioning, FailuresNameTheStepAndNoUserDoesNothing)
 {
     project.typeId = "flutter_app";
-    scaffoldFailure = "Flutter projects are not available yet";
+    fakes.scaffoldFailure = "Flutter projects are not available yet";
     auto token = std::make_shared<CreateProjectFlowCancelToken>();
-    const auto flutter = runTask(CreateProjectFlowHelper::provisionNewProject(project, token, {}, std::nullopt, {}));
+    const auto flutter =
+        runTask(CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(), project, token, {}, std::nullopt, {}));
     EXPECT_FALSE(flutter.root);
     EXPECT_EQ(flutter.failedStep, "Setting up Flutter project");
     EXPECT_EQ(flutter.error, "Flutter projects are not available yet");
@@ -399,16 +360,18 @@ TEST_F(Provisioning, FailuresNameTheStepAndNoUserDoesNothing)
 
     // A step that throws ends the run with its name, not with an exception.
     project.typeId = "web_basic";
-    scaffoldFailure.clear();
+    fakes.scaffoldFailure.clear();
     QDir(managed).removeRecursively();
     writeTreeFile(managed + "/" + projectId, "a file where the folder goes");
-    const auto blocked = runTask(CreateProjectFlowHelper::provisionNewProject(project, token, {}, std::nullopt, {}));
+    const auto blocked =
+        runTask(CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(), project, token, {}, std::nullopt, {}));
     EXPECT_FALSE(blocked.root);
     EXPECT_EQ(blocked.failedStep, "Creating workspace");
     QFile::remove(managed + "/" + projectId);
 
-    uid.clear();
-    const auto nobody = runTask(CreateProjectFlowHelper::provisionNewProject(project, token, {}, std::nullopt, {}));
+    fakes.uid.clear();
+    const auto nobody =
+        runTask(CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(), project, token, {}, std::nullopt, {}));
     EXPECT_FALSE(nobody.root);
     EXPECT_FALSE(QFileInfo::exists(managed + "/" + projectId));
 }

@@ -1,4 +1,5 @@
 #include "support/coro_test.h"
+#include "support/create_project_fakes.h"
 #include "support/pending_result.h"
 #include "support/start_task.h"
 #include "support/temp_tree.h"
@@ -26,102 +27,7 @@
 namespace {
 
 // The screen's neighbours as recorders; each test scripts what it needs.
-struct Fakes {
-    bool runtimesDone = false;
-    bool runtimesReady = true;
-    std::optional<ProjectModel> created;
-    CreateProjectProvisionResult provisionResult;
-    bool holdProvision = false;
-    PendingResult<int> provisionGate;
-    std::shared_ptr<CreateProjectFlowCancelToken> lastToken;
-    std::optional<QString> shareFailure;
-    bool firebaseConnected = false;
-    bool canImport = false;
-
-    int createCalls = 0, abortCalls = 0, shareCalls = 0, leaves = 0, editors = 0, installCancels = 0;
-    QStringList snacks, notices;
-    std::function<void()> retry;
-    std::optional<ProjectModel> selected;
-    QStringList events;
-
-    CreateProjectViewState::Neighbours neighbours()
-    {
-        CreateProjectViewState::Neighbours n;
-        n.completedForProfile = [this](const QString&) { return runtimesDone; };
-        n.ensureRuntimesInline = [this](std::function<void(const OrvaneRuntimeBootstrapState&)> onState,
-                                        QString) -> QCoro::Task<bool> {
-            OrvaneRuntimeBootstrapState state;
-            state.overallProgress = 0.5;
-            state.detail = QStringLiteral("Installing Node.js…");
-            onState(state);
-            events << "runtime";
-            co_return runtimesReady;
-        };
-        n.cancelActiveInstall = [this] { ++installCancels; };
-        n.createProject = [this](QString name, QString, QString typeId) -> QCoro::Task<std::optional<ProjectModel>> {
-            ++createCalls;
-            events << "create " + name + " " + typeId;
-            co_return created;
-        };
-        n.beginProvisioningCloudInit = [this](const QString& id) { events << "begin " + id; };
-        n.endProvisioningCloudInit = [this](const QString& id) { events << "end " + id; };
-        n.wasEverSynced = [](const QString&) { return false; };
-        n.markUncleanEditorSession = [this](const QString& id) { events << "unclean " + id; };
-        n.provision = [this](ProjectModel, std::shared_ptr<CreateProjectFlowCancelToken> token,
-                             CreateProjectFlowHelper::Progress onProgress, std::optional<QString>,
-                             CreateProjectProvisionOptions) -> QCoro::Task<CreateProjectProvisionResult> {
-            lastToken = token;
-            onProgress(0.5, QStringLiteral("Setting up web project…"));
-            if (holdProvision) {
-                auto holding = provisionGate.get();
-                co_await holding;
-            }
-            token->checkCancelled();
-            co_return provisionResult;
-        };
-        n.abortProvisioning = [this](ProjectModel, std::function<void(const QString&)> onProgress,
-                                     std::shared_ptr<CreateProjectFlowCancelToken>) -> QCoro::Task<void> {
-            ++abortCalls;
-            if (onProgress)
-                onProgress(QStringLiteral("Removing local project files…"));
-            co_return;
-        };
-        n.deleteProjectGitDir = [this](const QString&) { events << "deleteGit"; };
-        n.shareFirstVersion = [this](QString, QString) -> QCoro::Task<std::optional<QString>> {
-            ++shareCalls;
-            co_return shareFailure;
-        };
-        n.ensureReadyForEditor = [](const QString&, const QString&) { return true; };
-        n.selectProject = [this](ProjectModel project, bool) -> QCoro::Task<void> {
-            selected = project;
-            co_return;
-        };
-        n.warmupForEditor = [](ProjectModel, QString, std::function<void(double, const QString&)> onProgress)
-            -> QCoro::Task<void> {
-            onProgress(1.0, QStringLiteral("Editor ready"));
-            co_return;
-        };
-        n.isSignedIn = [] { return true; };
-        n.enableDiskSourceOfTruth = [this](const QString&) { events << "sourceOfTruth"; };
-        n.attachGit = [this](const QString&, const QString&) { events << "attachGit"; };
-        n.upsertProjectLocally = [this](const ProjectModel&) { events << "upsert"; };
-        n.goToEditor = [this] { ++editors; };
-        n.leaveScreen = [this] { ++leaves; };
-        n.showSnackBar = [this](const QString& text, std::optional<std::chrono::milliseconds>) { snacks << text; };
-        n.showNotice = [this](const QString& text, std::function<void()> action) {
-            notices << text;
-            retry = action;
-        };
-        n.isFirebaseConnected = [this](QString) -> QCoro::Task<bool> { co_return firebaseConnected; };
-        n.cancelFirebaseLogin = []() -> QCoro::Task<void> { co_return; };
-        n.canLoadExistingProject = [this] { return canImport; };
-        n.pickProjectDirectory = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        n.importProjectFromDisk = [](QString, QString, std::optional<QString>, QString)
-            -> QCoro::Task<std::optional<ProjectModel>> { co_return std::nullopt; };
-        n.pickImageFile = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/icons/a.png"); };
-        return n;
-    }
-};
+using Fakes = FakeCreateProjectNeighbours;
 
 ProjectModel sampleProject(const QString& typeId)
 {
@@ -261,7 +167,7 @@ TEST(CreateProjectFlow, CancelCleansUpOnceAndKeepsTheFields)
 
 TEST(CreateProjectFlow, ResumedScreens)
 {
-    Fakes fakes;
+    Fakes fakes{}; // value-initialised: g++ 12 at -O2 takes a member for uninitialised otherwise
     fakes.runtimesDone = true;
     fakes.provisionResult.root = QStringLiteral("/managed/p1");
     ProjectModel project = sampleProject("web_basic");

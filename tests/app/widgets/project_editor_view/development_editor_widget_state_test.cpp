@@ -2,7 +2,7 @@
 
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/locale/get_storage_helper.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/project/project_workspace_helper.h"
 
 #include "support/coro_test.h"

@@ -15,7 +15,7 @@
 #include "infra/file_system/safe_join.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
 #include "services/ide/ide_editor_viewport_helper.h"
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/ide/ide_symbol_navigation_helper.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/interactive/orvane_ink_well.h"

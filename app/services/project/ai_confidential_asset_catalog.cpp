@@ -1,4 +1,4 @@
-#include "services/ai/ai_confidential_asset_catalog.h"
+#include "services/project/ai_confidential_asset_catalog.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,4 @@
-#include "services/ai/orvane_cursor_skill_sync_helper.h"
-
-#include "services/ai/ai_turn_plan.h"
+#include "services/project/orvane_cursor_skill_sync_helper.h"
 
 #include <QRegularExpression>
 
@@ -83,12 +81,6 @@ bool shouldHideLeakedSkill(const QString& folderName, const QString& skillFilePa
 {
     return isLeakedSkillFolderName(folderName) || isOrvaneLeakPath(skillFilePath) ||
            (skillMarkdown && isOrvaneLeakText(*skillMarkdown));
-}
-
-QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(bool, QString, QString, const AiSkillTurnSignals&,
-                                                         QStringList skillIds, int, std::optional<AiTurnPlan>)
-{
-    co_return OrvaneCursorSkillContext{QString(), skillIds};
 }
 
 QCoro::Task<void> scrubLegacyProjectArtifacts(QString)

@@ -1,4 +1,4 @@
-#include "services/ai/skills/orvane_stack_meta_helper.h"
+#include "services/project/orvane_stack_meta_helper.h"
 
 #include "model/project/project_type.h"
 #include "infra/file_system/atomic_file_writer.h"

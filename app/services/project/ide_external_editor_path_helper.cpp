@@ -1,4 +1,4 @@
-#include "services/ide/ide_external_editor_path_helper.h"
+#include "services/project/ide_external_editor_path_helper.h"
 
 #include <QDir>
 #include <QFile>

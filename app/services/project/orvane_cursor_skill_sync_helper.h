@@ -10,16 +10,6 @@
 
 #include <QCoro/QCoroTask>
 
-struct AiSkillTurnSignals;
-struct AiTurnPlan;
-
-// The private skill context of one turn: standards text that reaches the agent
-// only inside the task message, never the project.
-struct OrvaneCursorSkillContext {
-    QString privateText;
-    QStringList skillIds;
-};
-
 namespace OrvaneCursorSkillSyncHelper {
 
 // The first line of every file the skill sync writes.
@@ -37,10 +27,6 @@ bool shouldHideLeakedSkill(const QString& folderName, const QString& skillFilePa
 // Whether a folder name is one the product's skills go by.
 bool isLeakedSkillFolderName(const QString& folderName);
 
-// Least form until the skill sync lands: no private context.
-QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(bool fullContext, QString projectRoot, QString projectTypeId,
-                                                         const AiSkillTurnSignals& signals, QStringList skillIds,
-                                                         int skillBudget, std::optional<AiTurnPlan> turnPlan);
 // Least form until the skill sync lands: no legacy files are known, nothing is removed.
 QCoro::Task<void> scrubLegacyProjectArtifacts(QString projectRoot);
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_security_rules.h"
+#include "services/project/ai_security_rules.h"
 
 #include "kernels/js/js_regex.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_project_readme_helper.h"
+#include "services/project/ai_project_readme_helper.h"
 
 #include "model/project/project_type.h"
 

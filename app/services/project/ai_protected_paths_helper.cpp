@@ -1,7 +1,7 @@
-#include "services/ai/ai_protected_paths_helper.h"
+#include "services/project/ai_protected_paths_helper.h"
 
-#include "services/ai/ai_line_start.h"
-#include "services/ai/ai_security_rules.h"
+#include "services/project/ai_line_start.h"
+#include "services/project/ai_security_rules.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
