@@ -126,7 +126,6 @@ public:
     int railIndex() const;
     // "Continue" beside the stop button: setup complete for a Firebase type.
     bool showsContinueToFirebase() const;
-    static QString percentLabel(double progress);
 
     // Operations.
     QCoro::Task<void> startCreateFlow();
