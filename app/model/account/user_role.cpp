@@ -35,3 +35,8 @@ UserRole userRoleFromString(const std::optional<QString>& text)
             return value;
     return UserRole::member;
 }
+
+bool userRoleCanDeleteProject(UserRole role)
+{
+    return role == UserRole::member || role == UserRole::admin || role == UserRole::superAdmin;
+}

@@ -14,3 +14,5 @@ QString userRoleText(UserRole role);
 // The role whose stored text equals `text` without regard to case; no text and
 // every other text give `member`.
 UserRole userRoleFromString(const std::optional<QString>& text);
+// Whether a user of this role may delete (and export) the projects they own.
+bool userRoleCanDeleteProject(UserRole role);

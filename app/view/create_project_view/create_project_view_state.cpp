@@ -131,13 +131,6 @@ bool CreateProjectViewState::showsContinueToFirebase() const
            ProjectType::fromId(m_createdProject->typeId).requiresFirebase;
 }
 
-QString CreateProjectViewState::percentLabel(double progress)
-{
-    const double clamped = std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0);
-    const long percent = std::clamp(std::lround(clamped * 100), 0L, 100L);
-    return QString::number(percent) + QLatin1Char('%');
-}
-
 void CreateProjectViewState::resetAndAdvance(double value)
 {
     MonotonicProgressFraction::reset();

@@ -94,7 +94,6 @@ public:
     int railIndex() const;
     // "Continue" beside the stop button: setup complete for a Firebase type.
     bool showsContinueToFirebase() const;
-    static QString percentLabel(double progress);
 
     // Operations.
     QCoro::Task<void> startCreateFlow();

@@ -9,7 +9,7 @@
 #include "widgets/dashboard_view/project_invitations_dialog_widget.h"
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
-#include "widgets/popup/transfer_project_ownership_popup_widget.h"
+#include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
 
 #include "infra/crash/guarded_scope.h"
 

@@ -126,11 +126,6 @@ bool DashboardView::canLoadExistingProject(UserRole role)
     return role == UserRole::admin || role == UserRole::superAdmin;
 }
 
-bool DashboardView::canDeleteProject(UserRole role)
-{
-    return role == UserRole::member || role == UserRole::admin || role == UserRole::superAdmin;
-}
-
 bool DashboardView::canChooseLocalProjectDelete(UserRole role)
 {
     return role == UserRole::dev || role == UserRole::admin || role == UserRole::superAdmin;
@@ -607,7 +602,7 @@ QWidget* DashboardView::buildTile(int index)
             co_return co_await renaming;
         };
     }
-    if (role == ProjectRole::owner && canDeleteProject(viewer.role) && m_hooks.deleteProject) {
+    if (role == ProjectRole::owner && userRoleCanDeleteProject(viewer.role) && m_hooks.deleteProject) {
         const QString id = project.uid;
         auto remove = m_hooks.deleteProject;
         inputs.onDelete = [remove, id](bool deleteFirebase, bool deleteLocal) {

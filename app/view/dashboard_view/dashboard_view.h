@@ -65,7 +65,6 @@ public:
     static bool showsUsersButton(UserRole role);
     static bool showsSalesButton(UserRole role);
     static bool canLoadExistingProject(UserRole role);
-    static bool canDeleteProject(UserRole role);
     static bool canChooseLocalProjectDelete(UserRole role);
     static QString heroSubtitle(int projectCount);
     static bool shouldLoadMore(int maximumScroll, int position, bool isLoading, bool isLoadingMore, bool hasMore);

@@ -10,12 +10,6 @@
 
 namespace {
 
-void call(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
-
 std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
 {
     if (!text)
@@ -26,8 +20,8 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
 
 } // namespace
 
-ProjectEditorBootstrap::ProjectEditorBootstrap(Hooks hooks, ProjectEditorWorkspaceExit& exit)
-    : m_hooks(std::move(hooks)), m_exit(exit), m_alive(std::make_shared<bool>(true))
+ProjectEditorBootstrap::ProjectEditorBootstrap(Neighbours neighbours, ProjectEditorWorkspaceExit& exit)
+    : m_n(std::move(neighbours)), m_exit(exit), m_alive(std::make_shared<bool>(true))
 {
 }
 
@@ -40,7 +34,7 @@ ProjectEditorBootstrap::~ProjectEditorBootstrap()
 
 bool ProjectEditorBootstrap::mounted() const
 {
-    return *m_alive && (!m_hooks.mounted || m_hooks.mounted());
+    return *m_alive && m_n.screen->mounted();
 }
 
 bool ProjectEditorBootstrap::leaving() const
@@ -62,26 +56,22 @@ void ProjectEditorBootstrap::queuePostFrame(std::function<void()> action)
         if (mounted())
             action();
     };
-    if (m_hooks.afterFrame)
-        m_hooks.afterFrame(std::move(run));
-    else
-        run();
+    m_n.screen->afterFrame(std::move(run));
 }
 
 void ProjectEditorBootstrap::afterFirstFrame()
 {
     if (!mounted() || m_exit.leavingWorkspace())
         return;
-    const std::optional<ProjectModel> project = m_hooks.selectedProject ? m_hooks.selectedProject() : std::nullopt;
+    const std::optional<ProjectModel> project = m_n.selection->selectedProject();
     if (!project) {
-        call(m_hooks.popView);
+        m_n.screen->popView();
         return;
     }
-    const EditorSignedInUser user = m_hooks.signedInUser ? m_hooks.signedInUser() : EditorSignedInUser{};
-    if (const auto uid = trimmedOrNone(user.id); uid && m_hooks.refreshIntegration)
-        m_hooks.refreshIntegration(*uid, *project);
-    if (m_hooks.prefetchOtherProjectsForComposer)
-        m_hooks.prefetchOtherProjectsForComposer(project->uid);
+    const EditorSignedInUser user = m_n.selection->signedInUser();
+    if (const auto uid = trimmedOrNone(user.id))
+        m_n.workbench->refreshIntegration(*uid, *project);
+    m_n.assistantContext->prefetchOtherProjectsForComposer(project->uid);
 }
 
 void ProjectEditorBootstrap::noProjectSelected()
@@ -91,14 +81,11 @@ void ProjectEditorBootstrap::noProjectSelected()
         const auto live = alive.lock();
         if (!live || !*live || !mounted())
             return;
-        if (m_hooks.selectedProject && m_hooks.selectedProject())
+        if (m_n.selection->selectedProject())
             return;
-        call(m_hooks.goToDashboard);
+        m_n.screen->goToDashboard();
     };
-    if (m_hooks.afterFrame)
-        m_hooks.afterFrame(std::move(check));
-    else
-        check();
+    m_n.screen->afterFrame(std::move(check));
 }
 
 void ProjectEditorBootstrap::bootstrapWorkspace(const ProjectModel& project, const std::optional<QString>& userId)
@@ -106,9 +93,9 @@ void ProjectEditorBootstrap::bootstrapWorkspace(const ProjectModel& project, con
     if (leaving())
         return;
     if (m_bootstrappedProjectId == project.uid) {
-        call(m_hooks.ensureChatSessionForOpenProject);
+        m_n.assistant->ensureChatSessionForOpenProject();
         GuardedScope::start(preloadProjectSkills(project));
-        call(m_hooks.ensureStackInfrastructureForOpenProject);
+        m_n.assistantContext->ensureStackInfrastructureForOpenProject();
         return;
     }
     m_bootstrappedProjectId = project.uid;
@@ -121,64 +108,52 @@ QCoro::Task<void> ProjectEditorBootstrap::runBootstrap(ProjectModel project, std
     if (!mounted() || leaving())
         co_return;
     // 1. The project type's toolchain.
-    if (m_hooks.ensureRuntimeReady) {
-        auto ensuring = m_hooks.ensureRuntimeReady(project.typeId);
-        const bool ready = co_await ensuring;
-        if (!*alive || !mounted() || leaving())
-            co_return;
-        if (!ready) {
-            auto leavingTask = m_exit.performLeaveWorkspace();
-            co_await leavingTask;
-            co_return;
-        }
+    auto ensuring = m_n.toolchain->ensureRuntimeReady(project.typeId);
+    const bool ready = co_await ensuring;
+    if (!*alive || !mounted() || leaving())
+        co_return;
+    if (!ready) {
+        auto leavingTask = m_exit.performLeaveWorkspace();
+        co_await leavingTask;
+        co_return;
     }
     // 2. The signed-in user.
-    const EditorSignedInUser user = m_hooks.signedInUser ? m_hooks.signedInUser() : EditorSignedInUser{};
+    const EditorSignedInUser user = m_n.selection->signedInUser();
     // 3. Edit lock and presence, once per project.
     if (m_exit.editorSessionProjectId() != project.uid) {
         m_exit.setEditorSessionProjectId(project.uid);
-        if (m_hooks.startLockSession) {
-            auto locking = m_hooks.startLockSession(user.id, project);
-            co_await locking;
-            if (!*alive)
-                co_return;
-        }
-        if (m_hooks.startPresenceSession) {
-            const QString displayName = user.displayName.value_or(QStringLiteral("User"));
-            const bool canEdit = m_hooks.canEditProject && m_hooks.canEditProject();
-            const bool support = m_hooks.openedAsSupport && m_hooks.openedAsSupport();
-            auto announcing = m_hooks.startPresenceSession(displayName, canEdit, support, user.id, project);
-            co_await announcing;
-        }
+        auto locking = m_n.sessions->startLockSession(user.id, project);
+        co_await locking;
+        if (!*alive)
+            co_return;
+        const QString displayName = user.displayName.value_or(QStringLiteral("User"));
+        const bool canEdit = m_n.sessions->canEditProject();
+        const bool support = m_n.selection->openedAsSupport();
+        auto announcing = m_n.sessions->startPresenceSession(displayName, canEdit, support, user.id, project);
+        co_await announcing;
         if (!*alive || !mounted() || leaving())
             co_return;
     }
     // 4. The agent runtime.
-    if (m_hooks.resetRuntimeForProjectOpen) {
-        auto resetting = m_hooks.resetRuntimeForProjectOpen(project.uid);
-        co_await resetting;
-        if (!*alive || !mounted())
-            co_return;
-    }
+    auto resetting = m_n.toolchain->resetRuntimeForProjectOpen(project.uid);
+    co_await resetting;
+    if (!*alive || !mounted())
+        co_return;
     // 5. The folder on disk becomes the session's source of truth.
     auto choosing = chooseDiskSourceOfTruth(project, userId);
     co_await choosing;
     if (!*alive || !mounted())
         co_return;
     // 6. Source control.
-    const std::optional<QString> root = m_hooks.sessionRoot ? m_hooks.sessionRoot() : std::nullopt;
-    if (m_hooks.attachGit) {
-        auto attaching = m_hooks.attachGit(project.uid, root);
-        co_await attaching;
-        if (!*alive || !mounted())
-            co_return;
-    }
-    call(m_hooks.fetchRemotesInBackground);
+    const std::optional<QString> root = m_n.folder->sessionRoot();
+    auto attaching = m_n.sourceControl->attachGit(project.uid, root);
+    co_await attaching;
+    if (!*alive || !mounted())
+        co_return;
+    m_n.sourceControl->fetchRemotesInBackground();
     // 7. The agent's workspace.
-    if (m_hooks.attachCursorWorkspace)
-        m_hooks.attachCursorWorkspace(root);
-    if (m_hooks.refreshCursorStatus)
-        GuardedScope::start(m_hooks.refreshCursorStatus());
+    m_n.workspace->attachCursorWorkspace(root);
+    GuardedScope::start(m_n.workspace->refreshCursorStatus());
     // 8. The language services, once the folder is ready for analysis.
     SharedFuture<bool> readiness = startShared(readinessChain(project.typeId));
     // 9. Skills, then the assistant and the workbench.
@@ -191,11 +166,10 @@ QCoro::Task<void> ProjectEditorBootstrap::runBootstrap(ProjectModel project, std
         co_await leavingTask;
         co_return;
     }
-    call(m_hooks.loadChatForProject);
-    call(m_hooks.ensureStackInfrastructureForOpenProject);
-    call(m_hooks.ensureCommandsRegistered);
-    if (m_hooks.reloadExtensionHost)
-        m_hooks.reloadExtensionHost(root);
+    m_n.assistant->loadChatForProject();
+    m_n.assistantContext->ensureStackInfrastructureForOpenProject();
+    m_n.workbench->ensureCommandsRegistered();
+    m_n.workbench->reloadExtensionHost(root);
     auto waiting = readiness.wait();
     co_await waiting;
 }
@@ -203,13 +177,11 @@ QCoro::Task<void> ProjectEditorBootstrap::runBootstrap(ProjectModel project, std
 QCoro::Task<bool> ProjectEditorBootstrap::readinessChain(QString projectTypeId)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    if (!m_hooks.ensureReadyForAnalysis)
-        co_return false;
-    auto readying = m_hooks.ensureReadyForAnalysis();
+    auto readying = m_n.workspace->ensureReadyForAnalysis();
     const std::optional<QString> analysisRoot = co_await readying;
-    if (!analysisRoot || !*alive || !mounted() || !m_hooks.attachEditorLanguage)
+    if (!analysisRoot || !*alive || !mounted())
         co_return false;
-    auto attaching = m_hooks.attachEditorLanguage(*analysisRoot, projectTypeId);
+    auto attaching = m_n.workspace->attachEditorLanguage(*analysisRoot, projectTypeId);
     co_await attaching;
     co_return true;
 }
@@ -217,62 +189,49 @@ QCoro::Task<bool> ProjectEditorBootstrap::readinessChain(QString projectTypeId)
 QCoro::Task<void> ProjectEditorBootstrap::chooseDiskSourceOfTruth(ProjectModel project, std::optional<QString> userId)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    auto matches = [this, &project](const QString& folder) {
-        return !folder.isEmpty() && m_hooks.folderMatchesProject && m_hooks.folderMatchesProject(folder, project);
-    };
-    auto enable = [this](const QString& folder) {
-        if (m_hooks.enableDiskSourceOfTruth)
-            m_hooks.enableDiskSourceOfTruth(folder);
+    const std::shared_ptr<EditorProjectFolder> disk = m_n.folder;
+    auto matches = [&disk, &project](const QString& folder) {
+        return !folder.isEmpty() && disk->folderMatchesProject(folder, project);
     };
     const QString localPath = project.localDiskPath.value_or(QString()).trimmed();
     if (!userId || userId->isEmpty()) {
-        if (m_hooks.restoreProjectPathIfExists) {
-            auto restoring = m_hooks.restoreProjectPathIfExists(project.localDiskPath, project.uid);
-            co_await restoring;
-            if (!*alive)
-                co_return;
-        }
+        auto restoring = disk->restoreProjectPathIfExists(project.localDiskPath, project.uid);
+        co_await restoring;
+        if (!*alive)
+            co_return;
         if (project.localDiskPath && matches(*project.localDiskPath))
-            enable(*project.localDiskPath);
+            disk->enableDiskSourceOfTruth(*project.localDiskPath);
         co_return;
     }
     QString candidate;
-    if (!localPath.isEmpty()) {
-        const std::optional<QString> resolved =
-            m_hooks.resolveSupportedProjectRoot ? m_hooks.resolveSupportedProjectRoot(localPath) : std::nullopt;
-        candidate = resolved.value_or(localPath);
-    }
+    if (!localPath.isEmpty())
+        candidate = disk->resolveSupportedProjectRoot(localPath).value_or(localPath);
     if (matches(candidate)) {
-        if (m_hooks.saveMemberDiskPath)
-            m_hooks.saveMemberDiskPath(candidate, *userId, project.uid);
-        enable(candidate);
+        disk->saveMemberDiskPath(candidate, *userId, project.uid);
+        disk->enableDiskSourceOfTruth(candidate);
         co_return;
     }
-    if (!m_hooks.ensureLocalWorkspace)
-        co_return;
-    auto ensuring = m_hooks.ensureLocalWorkspace(*userId, project);
+    auto ensuring = disk->ensureLocalWorkspace(*userId, project);
     const std::optional<QString> folder = co_await ensuring;
     if (!*alive)
         co_return;
     if (folder)
-        enable(*folder);
+        disk->enableDiskSourceOfTruth(*folder);
 }
 
 QCoro::Task<bool> ProjectEditorBootstrap::preloadProjectSkills(ProjectModel project)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    if (!m_hooks.preloadSkills)
-        co_return true;
     try {
-        auto preloading = m_hooks.preloadSkills(project.uid, project.typeId);
+        auto preloading = m_n.assistantContext->preloadSkills(project.uid, project.typeId);
         co_await preloading;
     } catch (const OrvaneSkillLoadException& error) {
         qDebug().noquote() << QStringLiteral("ProjectEditorView: skill preload failed — ") + error.toString();
-        if (*alive && mounted() && m_hooks.showSnackBar)
-            m_hooks.showSnackBar(QStringLiteral("Could not load Orvane skills (%1 missing). Check your connection "
-                                                "and try again.")
-                                     .arg(error.assets().size()),
-                                 skillFailureSnackBarDuration);
+        if (*alive && mounted())
+            m_n.prompts->showSnackBar(QStringLiteral("Could not load Orvane skills (%1 missing). Check your "
+                                                     "connection and try again.")
+                                          .arg(error.assets().size()),
+                                      skillFailureSnackBarDuration);
         co_return false;
     }
     co_return true;
@@ -284,14 +243,13 @@ void ProjectEditorBootstrap::onIdeSessionChanged(const std::optional<IdeSessionD
     if (!mounted())
         return;
     const std::optional<QString> previousPath = previous ? previous->lastExportPath : std::nullopt;
-    if (next.lastExportPath != previousPath && m_hooks.attachCursorWorkspace)
-        m_hooks.attachCursorWorkspace(next.lastExportPath);
+    if (next.lastExportPath != previousPath)
+        m_n.workspace->attachCursorWorkspace(next.lastExportPath);
     if (!next.diskSourceOfTruth)
         return;
     if (previous && previous->lastExportPath == next.lastExportPath && previous->diskRevision == next.diskRevision)
         return;
-    const bool busy = (m_hooks.hasPendingChatTurnWork && m_hooks.hasPendingChatTurnWork())
-        || (m_hooks.optimizingPrompt && m_hooks.optimizingPrompt());
+    const bool busy = m_n.assistant->hasPendingChatTurnWork() || m_n.assistant->optimizingPrompt();
     if (busy) {
         scheduleDeferredDiskFileReload();
         return;
@@ -299,7 +257,7 @@ void ProjectEditorBootstrap::onIdeSessionChanged(const std::optional<IdeSessionD
     if (m_deferredDiskReloadTimer)
         m_deferredDiskReloadTimer->stop();
     m_deferredDiskReloadTimer.reset();
-    call(m_hooks.reloadDiskFileModels);
+    m_n.assistantContext->reloadDiskFileModels();
 }
 
 void ProjectEditorBootstrap::scheduleDeferredDiskFileReload()
@@ -316,11 +274,11 @@ void ProjectEditorBootstrap::scheduleDeferredDiskFileReload()
         GuardedScope::post(nullptr, [timer = std::shared_ptr<AppTimer>(std::move(m_deferredDiskReloadTimer))] {});
         if (!mounted() || m_exit.leavingWorkspace())
             return;
-        if (m_hooks.hasPendingChatTurnWork && m_hooks.hasPendingChatTurnWork()) {
+        if (m_n.assistant->hasPendingChatTurnWork()) {
             scheduleDeferredDiskFileReload();
             return;
         }
-        call(m_hooks.reloadDiskFileModels);
+        m_n.assistantContext->reloadDiskFileModels();
     });
 }
 
@@ -332,7 +290,7 @@ bool ProjectEditorBootstrap::deferredDiskReloadPending() const
 void ProjectEditorBootstrap::onSelectedProjectChanged(bool hadProject, bool hasProject)
 {
     if (hadProject && !hasProject && mounted() && !m_exit.leavingWorkspace())
-        call(m_hooks.popView);
+        m_n.screen->popView();
 }
 
 void ProjectEditorBootstrap::didChangeAppLifecycleState(AppLifecycleState state)
@@ -346,24 +304,19 @@ void ProjectEditorBootstrap::didChangeAppLifecycleState(AppLifecycleState state)
             const auto live = alive.lock();
             if (!live || !*live || !mounted() || m_exit.leavingWorkspace())
                 return;
-            if (m_hooks.refreshFromDisk)
-                GuardedScope::start(m_hooks.refreshFromDisk());
-            if (m_hooks.presenceResumed)
-                GuardedScope::start(m_hooks.presenceResumed());
-            call(m_hooks.toolsResumed);
-            call(m_hooks.ensureChatSessionForOpenProject);
+            GuardedScope::start(m_n.files->refreshFromDisk());
+            GuardedScope::start(m_n.sessions->presenceResumed());
+            m_n.lifecycle->toolsResumed();
+            m_n.assistant->ensureChatSessionForOpenProject();
         };
-        if (m_hooks.afterFrame)
-            m_hooks.afterFrame(std::move(resume));
-        else
-            resume();
+        m_n.screen->afterFrame(std::move(resume));
         break;
     }
     case AppLifecycleState::paused:
     case AppLifecycleState::hidden:
-        call(m_hooks.persistOpenEditorFilesNow);
-        call(m_hooks.presencePaused);
-        call(m_hooks.toolsPaused);
+        m_n.files->persistOpenEditorFilesNow();
+        m_n.sessions->presencePaused();
+        m_n.lifecycle->toolsPaused();
         break;
     case AppLifecycleState::inactive:
     case AppLifecycleState::detached:
@@ -374,5 +327,5 @@ void ProjectEditorBootstrap::didChangeAppLifecycleState(AppLifecycleState state)
 void ProjectEditorBootstrap::onWindowFocus()
 {
     if (mounted() && !m_exit.leavingWorkspace())
-        call(m_hooks.windowFocusGained);
+        m_n.lifecycle->windowFocusGained();
 }

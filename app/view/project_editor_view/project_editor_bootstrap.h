@@ -12,10 +12,12 @@
 // a refused toolchain or failed skill load leaves to the dashboard without the
 // later steps.
 //
-// All outside calls go through `Hooks`, so it runs without the app.
+// All outside calls go through the small interfaces of `Neighbours`
+// (project_editor_dependencies.h), so it runs without the app.
 
-#include "model/project/project_model.h"
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
+#include "model/project/project_model.h"
+#include "view/project_editor_view/project_editor_dependencies.h"
 
 #include <QString>
 
@@ -28,11 +30,6 @@
 
 class AppTimer;
 class ProjectEditorWorkspaceExit;
-
-struct EditorSignedInUser {
-    std::optional<QString> id;
-    std::optional<QString> displayName;
-};
 
 // The part of the workbench session the screen watches.
 struct IdeSessionDiskRecord {
@@ -47,69 +44,25 @@ public:
     static constexpr std::chrono::milliseconds deferredDiskReloadDelay{700};
     static constexpr std::chrono::seconds skillFailureSnackBarDuration{6};
 
-    struct Hooks {
-        std::function<bool()> mounted;
-        // Runs the action once after the next frame is drawn.
-        std::function<void(std::function<void()> action)> afterFrame;
-
-        // Repeated on every rebuild for the bootstrapped project; each call must
-        // tolerate repetition.
-        std::function<void()> ensureChatSessionForOpenProject;
-        std::function<void()> ensureStackInfrastructureForOpenProject;
-
-        // The bootstrap, in order.
-        std::function<QCoro::Task<bool>(QString projectTypeId)> ensureRuntimeReady;
-        std::function<EditorSignedInUser()> signedInUser;
-        std::function<QCoro::Task<void>(std::optional<QString> userId, ProjectModel project)> startLockSession;
-        std::function<bool()> canEditProject;
-        std::function<bool()> openedAsSupport;
-        std::function<QCoro::Task<void>(QString displayName, bool canEdit, bool openedAsSupport,
-                                        std::optional<QString> userId, ProjectModel project)>
-            startPresenceSession;
-        std::function<QCoro::Task<void>(QString projectId)> resetRuntimeForProjectOpen;
-        // The folder exists as a directory and holds this project's sources.
-        std::function<bool(QString folder, ProjectModel project)> folderMatchesProject;
-        std::function<QCoro::Task<void>(std::optional<QString> localDiskPath, QString projectId)>
-            restoreProjectPathIfExists;
-        std::function<std::optional<QString>(QString folder)> resolveSupportedProjectRoot;
-        std::function<void(QString folder, QString userId, QString projectId)> saveMemberDiskPath;
-        std::function<QCoro::Task<std::optional<QString>>(QString userId, ProjectModel project)> ensureLocalWorkspace;
-        std::function<void(QString folder)> enableDiskSourceOfTruth;
-        std::function<std::optional<QString>()> sessionRoot;
-        std::function<QCoro::Task<void>(QString projectId, std::optional<QString> root)> attachGit;
-        std::function<void()> fetchRemotesInBackground;
-        std::function<void(std::optional<QString> root)> attachCursorWorkspace;
-        std::function<QCoro::Task<void>()> refreshCursorStatus;
-        std::function<QCoro::Task<std::optional<QString>>()> ensureReadyForAnalysis;
-        std::function<QCoro::Task<void>(QString root, QString projectTypeId)> attachEditorLanguage;
-        // Throws OrvaneSkillLoadException when skill assets stay missing.
-        std::function<QCoro::Task<void>(QString projectId, QString projectTypeId)> preloadSkills;
-        std::function<void(QString text, std::chrono::milliseconds duration)> showSnackBar;
-        std::function<void()> loadChatForProject;
-        std::function<void()> ensureCommandsRegistered;
-        std::function<void(std::optional<QString> root)> reloadExtensionHost;
-
-        // Disk changes and the assistant.
-        std::function<bool()> hasPendingChatTurnWork;
-        std::function<bool()> optimizingPrompt;
-        std::function<void()> reloadDiskFileModels;
-
-        // Lifecycle, focus and the first frame.
-        std::function<QCoro::Task<void>()> refreshFromDisk;
-        std::function<void()> persistOpenEditorFilesNow;
-        std::function<QCoro::Task<void>()> presenceResumed;
-        std::function<void()> presencePaused;
-        std::function<void()> toolsResumed;
-        std::function<void()> toolsPaused;
-        std::function<void()> windowFocusGained;
-        std::function<std::optional<ProjectModel>()> selectedProject;
-        std::function<void()> popView;
-        std::function<void()> goToDashboard;
-        std::function<void(QString userId, ProjectModel project)> refreshIntegration;
-        std::function<void(QString projectId)> prefetchOtherProjectsForComposer;
+    // Every member is set. Those the exit flow also talks to are usually the
+    // same objects as its own.
+    struct Neighbours {
+        std::shared_ptr<EditorScreen> screen;
+        std::shared_ptr<EditorPrompts> prompts;
+        std::shared_ptr<EditorSelection> selection;
+        std::shared_ptr<EditorSessions> sessions;
+        std::shared_ptr<EditorToolchain> toolchain;
+        std::shared_ptr<EditorProjectFolder> folder;
+        std::shared_ptr<EditorFiles> files;
+        std::shared_ptr<EditorSourceControl> sourceControl;
+        std::shared_ptr<EditorWorkspaceServices> workspace;
+        std::shared_ptr<EditorAssistant> assistant;
+        std::shared_ptr<EditorAssistantContext> assistantContext;
+        std::shared_ptr<EditorLifecycle> lifecycle;
+        std::shared_ptr<EditorWorkbench> workbench;
     };
 
-    ProjectEditorBootstrap(Hooks hooks, ProjectEditorWorkspaceExit& exit);
+    ProjectEditorBootstrap(Neighbours neighbours, ProjectEditorWorkspaceExit& exit);
     ~ProjectEditorBootstrap();
 
     // After the screen's first frame: no project pops the screen; otherwise the
@@ -133,7 +86,7 @@ public:
     bool postFrameQueued() const { return m_postFrameQueued; }
 
 private:
-    Hooks m_hooks;
+    Neighbours m_n;
     ProjectEditorWorkspaceExit& m_exit;
     std::optional<QString> m_bootstrappedProjectId;
     bool m_postFrameQueued = false;

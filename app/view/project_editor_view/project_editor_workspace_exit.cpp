@@ -20,8 +20,6 @@ void logIgnored(const char* step)
 QCoro::Task<void> awaitIgnoringFailure(const char* step, std::function<QCoro::Task<void>()> make,
                                        std::chrono::milliseconds limit = std::chrono::milliseconds::zero())
 {
-    if (!make)
-        co_return;
     try {
         if (limit.count() > 0) {
             auto bounded = awaitWithTimeout(make(), limit);
@@ -38,41 +36,51 @@ QCoro::Task<void> awaitIgnoringFailure(const char* step, std::function<QCoro::Ta
 void callIgnoringFailure(const char* step, const std::function<void()>& action)
 {
     try {
-        if (action)
-            action();
+        action();
     } catch (...) {
         logIgnored(step);
     }
 }
 
-void startStop(const std::function<QCoro::Task<void>()>& stop, const char* step)
+void startStop(std::function<QCoro::Task<void>()> stop, const char* step)
 {
-    if (!stop)
-        return;
-    GuardedScope::start(awaitIgnoringFailure(step, stop));
+    GuardedScope::start(awaitIgnoringFailure(step, std::move(stop)));
 }
 
-bool noProjectSelected(const ProjectEditorWorkspaceExit::Hooks& hooks)
+// The edit lock and presence stop on their own, each ignoring its failure.
+void startSessionStops(const std::shared_ptr<EditorSessions>& sessions)
 {
-    return !hooks.selectedProjectId || !hooks.selectedProjectId().has_value();
+    startStop([sessions] { return sessions->stopLockSession(); }, "stopping the edit lock");
+    startStop([sessions] { return sessions->stopPresenceSession(); }, "stopping presence");
+}
+
+std::optional<QString> selectedProjectId(EditorSelection& selection)
+{
+    const std::optional<ProjectModel> project = selection.selectedProject();
+    return project ? std::optional<QString>(project->uid) : std::nullopt;
+}
+
+bool noProjectSelected(EditorSelection& selection)
+{
+    return !selectedProjectId(selection).has_value();
 }
 
 } // namespace
 
-ProjectEditorWorkspaceExit::ProjectEditorWorkspaceExit(Hooks hooks)
-    : m_hooks(std::move(hooks)), m_state(std::make_shared<State>())
+ProjectEditorWorkspaceExit::ProjectEditorWorkspaceExit(Neighbours neighbours)
+    : m_n(std::move(neighbours)), m_state(std::make_shared<State>())
 {
 }
 
 bool ProjectEditorWorkspaceExit::mounted() const
 {
-    return !m_hooks.mounted || m_hooks.mounted();
+    return m_n.screen->mounted();
 }
 
 void ProjectEditorWorkspaceExit::rebuildIfMounted()
 {
-    if (mounted() && m_hooks.rebuild)
-        m_hooks.rebuild();
+    if (mounted())
+        m_n.screen->rebuild();
 }
 
 bool ProjectEditorWorkspaceExit::refusesPop() const
@@ -96,7 +104,7 @@ bool ProjectEditorWorkspaceExit::allowPop()
     const State& s = *m_state;
     if (s.leaveStarted)
         return true;
-    const bool aiBusy = m_hooks.aiBusy && m_hooks.aiBusy();
+    const bool aiBusy = this->aiBusy();
     if (!s.workspaceExitInProgress && !s.workspaceExitFlowActive && !aiBusy)
         return true;
     if (!s.leavingWorkspace && !s.workspaceExitInProgress && !s.workspaceExitFlowActive)
@@ -113,16 +121,9 @@ AppExitResponse ProjectEditorWorkspaceExit::didRequestAppExit()
     return AppExitResponse::cancel;
 }
 
-QString ProjectEditorWorkspaceExit::busyAiMessage(WorkspaceExitKind kind, bool isolatedEditsPending)
+bool ProjectEditorWorkspaceExit::aiBusy() const
 {
-    QString message = kind == WorkspaceExitKind::quitApp
-        ? QStringLiteral("Orvane AI is still responding. Wait for it to finish, or quit now — you can retry the "
-                         "message later.")
-        : QStringLiteral("Orvane AI is still responding. Wait for it to finish, or go back to Projects now — you can "
-                         "retry the message later.");
-    if (isolatedEditsPending)
-        message += QStringLiteral(" Isolated agent edits that were not applied will be discarded.");
-    return message;
+    return m_n.assistant->hasPendingChatTurnWork() || m_n.assistant->optimizingPrompt();
 }
 
 QCoro::Task<void> ProjectEditorWorkspaceExit::handleWorkspaceExit(WorkspaceExitKind kind)
@@ -143,8 +144,8 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::handleWorkspaceExit(WorkspaceExitK
     s.workspaceExitFlowActive = false;
     if (!s.leavingWorkspace)
         s.workspaceExitInProgress = false;
-    if (mounted() && !s.leaveStarted && m_hooks.rebuild)
-        m_hooks.rebuild();
+    if (mounted() && !s.leaveStarted)
+        m_n.screen->rebuild();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -152,16 +153,13 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::handleWorkspaceExit(WorkspaceExitK
 QCoro::Task<void> ProjectEditorWorkspaceExit::runExitFlow(WorkspaceExitKind kind)
 {
     // The user waits here on purpose: no bound, nothing is dropped.
-    if (m_hooks.flushPendingDiskSaves) {
-        auto flush = m_hooks.flushPendingDiskSaves();
-        co_await flush;
-    }
-    if (m_hooks.persistOpenEditorFilesNow)
-        m_hooks.persistOpenEditorFilesNow();
+    auto flush = m_n.files->flushPendingDiskSaves();
+    co_await flush;
+    m_n.files->persistOpenEditorFilesNow();
     m_state->flushedThisExit = true;
 
-    const bool aiBusy = m_hooks.aiBusy && m_hooks.aiBusy();
-    const bool isolated = m_hooks.isolatedEditsPending && m_hooks.isolatedEditsPending();
+    const bool aiBusy = this->aiBusy();
+    const bool isolated = m_n.assistant->isolatedEditsPending();
     const bool quit = kind == WorkspaceExitKind::quitApp;
 
     if (!aiBusy && !isolated) {
@@ -171,7 +169,7 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::runExitFlow(WorkspaceExitKind kind
             question.message = QStringLiteral("Are you sure you want to close the app?");
             question.confirmLabel = QStringLiteral("Yes");
             question.cancelLabel = QStringLiteral("No");
-            auto asking = m_hooks.confirm(question);
+            auto asking = m_n.prompts->confirm(question);
             const bool yes = co_await asking;
             if (!yes || !mounted())
                 co_return;
@@ -189,21 +187,19 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::runExitFlow(WorkspaceExitKind kind
         question.confirmLabel = quit ? QStringLiteral("Discard and quit") : QStringLiteral("Discard and leave");
         question.cancelLabel = QStringLiteral("Cancel");
         question.warning = true;
-        auto asking = m_hooks.confirm(question);
+        auto asking = m_n.prompts->confirm(question);
         const bool yes = co_await asking;
         if (!yes || !mounted())
             co_return;
-        if (m_hooks.discardAllWorktreesForProject) {
-            auto discarding = m_hooks.discardAllWorktreesForProject();
-            co_await discarding;
-        }
+        auto discarding = m_n.assistant->discardAllWorktreesForProject();
+        co_await discarding;
         auto completing = completeWorkspaceExit(kind);
         co_await completing;
         co_return;
     }
-    if (!m_hooks.confirmBusyAi || !mounted())
+    if (!mounted())
         co_return;
-    auto asking = m_hooks.confirmBusyAi(kind, isolated);
+    auto asking = m_n.prompts->confirmBusyAi(kind, isolated);
     const LeaveWorkspaceAction action = co_await asking;
     if (!mounted() || action != LeaveWorkspaceAction::leaveWithoutSaving)
         co_return;
@@ -213,13 +209,8 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::runExitFlow(WorkspaceExitKind kind
         : QStringLiteral("Orvane AI is still working. Stopping the turn, then returning to Projects. Your files on "
                          "disk stay as they are.");
     auto finish = [this, kind, isolated]() { return finishLeave(kind, isolated); };
-    if (m_hooks.runTaskProgress) {
-        auto running = m_hooks.runTaskProgress(finish, QStringLiteral("Stopping Orvane AI…"), detail);
-        co_await running;
-    } else {
-        auto running = finish();
-        co_await running;
-    }
+    auto running = m_n.prompts->runTaskProgress(finish, QStringLiteral("Stopping Orvane AI…"), detail);
+    co_await running;
 }
 
 QCoro::Task<void> ProjectEditorWorkspaceExit::finishLeave(WorkspaceExitKind kind, bool isolatedEditsPending)
@@ -232,8 +223,8 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::finishLeave(WorkspaceExitKind kind
         co_await completing;
         co_return;
     }
-    if (isolatedEditsPending && m_hooks.discardAllWorktreesForProject) {
-        auto discarding = m_hooks.discardAllWorktreesForProject();
+    if (isolatedEditsPending) {
+        auto discarding = m_n.assistant->discardAllWorktreesForProject();
         co_await discarding;
         if (!mounted()) {
             auto completing = completeWorkspaceExit(kind);
@@ -243,17 +234,20 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::finishLeave(WorkspaceExitKind kind
     }
     if (kind == WorkspaceExitKind::leaveToDashboard)
         markLeavingWorkspace();
-    if (mounted() && m_hooks.updateTaskProgress)
-        m_hooks.updateTaskProgress(kind == WorkspaceExitKind::quitApp ? QStringLiteral("Leaving Orvane Rezidez…")
-                                                                      : QStringLiteral("Returning to Projects…"));
+    if (mounted())
+        m_n.prompts->updateTaskProgress(kind == WorkspaceExitKind::quitApp
+                                            ? QStringLiteral("Leaving Orvane Rezidez…")
+                                            : QStringLiteral("Returning to Projects…"));
     auto completing = completeWorkspaceExit(kind);
     co_await completing;
 }
 
 QCoro::Task<void> ProjectEditorWorkspaceExit::abortAiForWorkspaceLeave()
 {
-    auto aborting = awaitIgnoringFailure("stopping the assistant", m_hooks.abortActiveTurnForWorkspaceLeave,
-                                         aiAbortTimeout);
+    const std::shared_ptr<EditorAssistant> assistant = m_n.assistant;
+    auto aborting = awaitIgnoringFailure(
+        "stopping the assistant", [assistant] { return assistant->abortActiveTurnForWorkspaceLeave(); },
+        aiAbortTimeout);
     co_await aborting;
 }
 
@@ -265,25 +259,28 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::completeWorkspaceExit(WorkspaceExi
         co_await leaving;
         co_return;
     }
-    const Hooks hooks = m_hooks; // the view may go while the quit runs
-    callIgnoringFailure("dismissing the task progress", hooks.dismissTaskProgress);
-    auto previews = awaitIgnoringFailure("stopping previews", hooks.stopAllPreviewBuilds);
+    const Neighbours n = m_n; // the view may go while the quit runs
+    callIgnoringFailure("dismissing the task progress", [&n] { n.prompts->dismissTaskProgress(); });
+    auto previews =
+        awaitIgnoringFailure("stopping previews", [&n] { return n.toolchain->stopAllPreviewBuilds(); });
     co_await previews;
     m_state->systemExitAllowed = true;
     markLeavingWorkspace();
-    auto lock = awaitIgnoringFailure("stopping the edit lock", hooks.stopEditorLockSession, sessionStopTimeout);
+    auto lock = awaitIgnoringFailure(
+        "stopping the edit lock", [&n] { return n.sessions->stopLockSession(); }, sessionStopTimeout);
     co_await lock;
-    auto presence = awaitIgnoringFailure("stopping presence", hooks.stopEditorPresenceSession, sessionStopTimeout);
+    auto presence = awaitIgnoringFailure(
+        "stopping presence", [&n] { return n.sessions->stopPresenceSession(); }, sessionStopTimeout);
     co_await presence;
     // Language servers are child processes: detach them so none outlives the app.
-    auto detaching = awaitIgnoringFailure("detaching the language services", hooks.detachEditorLanguage,
-                                          sessionStopTimeout);
+    auto detaching = awaitIgnoringFailure(
+        "detaching the language services", [&n] { return n.workspace->detachEditorLanguage(); },
+        sessionStopTimeout);
     co_await detaching;
-    callIgnoringFailure("lifting the close prevention", hooks.liftClosePrevention);
-    callIgnoringFailure("exiting the application", hooks.exitApplication);
-    callIgnoringFailure("destroying the window", hooks.destroyWindow);
-    if (hooks.endProcess)
-        hooks.endProcess(0);
+    callIgnoringFailure("lifting the close prevention", [&n] { n.application->liftClosePrevention(); });
+    callIgnoringFailure("exiting the application", [&n] { n.application->exitApplication(); });
+    callIgnoringFailure("destroying the window", [&n] { n.application->destroyWindow(); });
+    n.application->endProcess(0);
 }
 
 QCoro::Task<void> ProjectEditorWorkspaceExit::flushBounded()
@@ -291,9 +288,11 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::flushBounded()
     if (m_state->flushedThisExit)
         co_return;
     m_state->flushedThisExit = true;
-    auto flushing = awaitIgnoringFailure("flushing pending saves", m_hooks.flushPendingDiskSaves, leaveFlushTimeout);
+    const std::shared_ptr<EditorFiles> files = m_n.files;
+    auto flushing = awaitIgnoringFailure(
+        "flushing pending saves", [files] { return files->flushPendingDiskSaves(); }, leaveFlushTimeout);
     co_await flushing;
-    callIgnoringFailure("persisting the open tabs", m_hooks.persistOpenEditorFilesNow);
+    callIgnoringFailure("persisting the open tabs", [files] { files->persistOpenEditorFilesNow(); });
 }
 
 QCoro::Task<void> ProjectEditorWorkspaceExit::performLeaveWorkspace()
@@ -311,62 +310,61 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::performLeaveWorkspace()
 
 QCoro::Task<void> ProjectEditorWorkspaceExit::performLeaveWorkspaceAsync()
 {
-    const Hooks hooks = m_hooks; // popping the view may end this object
-    const std::optional<QString> projectId = hooks.selectedProjectId ? hooks.selectedProjectId() : std::nullopt;
+    const Neighbours n = m_n; // popping the view may end this object
+    const std::optional<QString> projectId = selectedProjectId(*n.selection);
     const bool wasMounted = mounted();
     try {
-        callIgnoringFailure("dismissing the task progress", hooks.dismissTaskProgress);
-        if (hooks.endOfFrame) {
-            auto frame = hooks.endOfFrame();
-            co_await frame;
-        }
-        if ((!hooks.mounted || hooks.mounted()) && hooks.popView)
-            hooks.popView();
-        if (hooks.clearProject)
-            hooks.clearProject();
+        callIgnoringFailure("dismissing the task progress", [&n] { n.prompts->dismissTaskProgress(); });
+        auto frame = n.screen->endOfFrame();
+        co_await frame;
+        if (n.screen->mounted())
+            n.screen->popView();
+        n.selection->clearProject();
     } catch (...) {
         qDebug().noquote() << QStringLiteral("ProjectEditorView: leave teardown failed — ")
                                   + ErrorText::of(std::current_exception());
-        if (wasMounted && (!hooks.mounted || hooks.mounted()))
-            callIgnoringFailure("going to the dashboard", hooks.goToDashboard);
-        callIgnoringFailure("clearing the project", hooks.clearProject);
+        if (wasMounted && n.screen->mounted())
+            callIgnoringFailure("going to the dashboard", [&n] { n.screen->goToDashboard(); });
+        callIgnoringFailure("clearing the project", [&n] { n.selection->clearProject(); });
     }
-    GuardedScope::start(tearDownEditorWorkspaceAfterNavigate(hooks, projectId));
+    GuardedScope::start(tearDownEditorWorkspaceAfterNavigate(n, projectId));
 }
 
-QCoro::Task<void> ProjectEditorWorkspaceExit::tearDownEditorWorkspaceAfterNavigate(Hooks hooks,
+QCoro::Task<void> ProjectEditorWorkspaceExit::tearDownEditorWorkspaceAfterNavigate(Neighbours n,
                                                                                    std::optional<QString> projectId)
 {
+    EditorSelection& selection = *n.selection;
     // Another project opened meanwhile keeps its bindings: check before each group.
-    if (!noProjectSelected(hooks))
+    if (!noProjectSelected(selection))
         co_return;
-    auto aborting =
-        awaitIgnoringFailure("stopping the assistant", hooks.abortActiveTurnForWorkspaceLeave, aiAbortTimeout);
+    auto aborting = awaitIgnoringFailure(
+        "stopping the assistant", [&n] { return n.assistant->abortActiveTurnForWorkspaceLeave(); }, aiAbortTimeout);
     co_await aborting;
-    if (!noProjectSelected(hooks))
+    if (!noProjectSelected(selection))
         co_return;
-    startStop(hooks.stopEditorLockSession, "stopping the edit lock");
-    startStop(hooks.stopEditorPresenceSession, "stopping presence");
-    if (projectId && hooks.clearUncleanEditorSession)
-        callIgnoringFailure("clearing the unclean session", [&] { hooks.clearUncleanEditorSession(*projectId); });
-    auto previews = awaitIgnoringFailure("stopping previews", hooks.stopAllPreviewBuilds);
+    startSessionStops(n.sessions);
+    if (projectId)
+        callIgnoringFailure("clearing the unclean session", [&] { n.files->clearUncleanEditorSession(*projectId); });
+    auto previews = awaitIgnoringFailure("stopping previews", [&n] { return n.toolchain->stopAllPreviewBuilds(); });
     co_await previews;
-    if (!noProjectSelected(hooks))
+    if (!noProjectSelected(selection))
         co_return;
     // Saves queued after the leave's own flush (a late edit, a debounce that
     // fired during the navigation) must reach disk before the session resets.
-    auto flushing =
-        awaitIgnoringFailure("flushing pending saves", hooks.flushPendingDiskSaves, leaveFlushTimeout);
+    auto flushing = awaitIgnoringFailure(
+        "flushing pending saves", [&n] { return n.files->flushPendingDiskSaves(); }, leaveFlushTimeout);
     co_await flushing;
-    if (!noProjectSelected(hooks))
+    if (!noProjectSelected(selection))
         co_return;
-    callIgnoringFailure("stopping the remote watch", hooks.stopWatchingRemoteChanges);
-    callIgnoringFailure("resetting the agent workspace", hooks.resetCursorWorkspace);
-    auto resetting = awaitIgnoringFailure("resetting the editor session", hooks.resetEditorState);
+    callIgnoringFailure("stopping the remote watch", [&n] { n.files->stopWatchingRemoteChanges(); });
+    callIgnoringFailure("resetting the agent workspace", [&n] { n.workspace->resetCursorWorkspace(); });
+    auto resetting =
+        awaitIgnoringFailure("resetting the editor session", [&n] { return n.files->resetEditorState(); });
     co_await resetting;
-    callIgnoringFailure("clearing the project skills", hooks.clearSkillsForClosedProject);
-    callIgnoringFailure("resetting the chat session", hooks.resetChatSessionState);
-    auto detaching = awaitIgnoringFailure("detaching the language services", hooks.detachEditorLanguage);
+    callIgnoringFailure("clearing the project skills", [&n] { n.assistantContext->clearSkillsForClosedProject(); });
+    callIgnoringFailure("resetting the chat session", [&n] { n.assistant->resetChatSessionState(); });
+    auto detaching =
+        awaitIgnoringFailure("detaching the language services", [&n] { return n.workspace->detachEditorLanguage(); });
     co_await detaching;
 }
 
@@ -382,6 +380,5 @@ void ProjectEditorWorkspaceExit::markLeavingWorkspace()
 void ProjectEditorWorkspaceExit::suspendEditorLockSession()
 {
     m_state->editorSessionProjectId.reset();
-    startStop(m_hooks.stopEditorLockSession, "stopping the edit lock");
-    startStop(m_hooks.stopEditorPresenceSession, "stopping presence");
+    startSessionStops(m_n.sessions);
 }

@@ -7,7 +7,10 @@
 // flushes pending saves (bounded where the user is not waiting on a dialog),
 // so a failed bootstrap or a teardown after navigation loses no edit.
 //
-// All outside calls go through `Hooks`, so the flow runs without the app.
+// All outside calls go through the small interfaces of `Neighbours`
+// (project_editor_dependencies.h), so the flow runs without the app.
+
+#include "view/project_editor_view/project_editor_dependencies.h"
 
 #include <QString>
 
@@ -18,17 +21,7 @@
 #include <memory>
 #include <optional>
 
-enum class WorkspaceExitKind { leaveToDashboard, quitApp };
-enum class LeaveWorkspaceAction { cancel, leaveWithoutSaving, waitForAi };
 enum class AppExitResponse { exit, cancel };
-
-struct WorkspaceExitQuestion {
-    QString title;
-    QString message;
-    QString confirmLabel;
-    QString cancelLabel;
-    bool warning = false;
-};
 
 class ProjectEditorWorkspaceExit {
 public:
@@ -38,46 +31,22 @@ public:
     // teardown behind the dashboard) still flush, within this bound.
     static constexpr std::chrono::seconds leaveFlushTimeout{5};
 
-    struct Hooks {
-        std::function<bool()> mounted;
-        std::function<void()> rebuild;
-        std::function<QCoro::Task<void>()> flushPendingDiskSaves;
-        std::function<void()> persistOpenEditorFilesNow;
-        std::function<bool()> aiBusy;
-        std::function<bool()> isolatedEditsPending;
-        std::function<QCoro::Task<bool>(WorkspaceExitQuestion)> confirm;
-        std::function<QCoro::Task<LeaveWorkspaceAction>(WorkspaceExitKind, bool isolatedEditsPending)> confirmBusyAi;
-        std::function<QCoro::Task<void>()> discardAllWorktreesForProject;
-        std::function<QCoro::Task<void>()> abortActiveTurnForWorkspaceLeave;
-        // Runs `action` under the task progress dialog with this title and detail.
-        std::function<QCoro::Task<void>(std::function<QCoro::Task<void>()> action, QString title, QString detail)>
-            runTaskProgress;
-        std::function<void(QString title)> updateTaskProgress;
-        std::function<void()> dismissTaskProgress;
-        std::function<QCoro::Task<void>()> stopAllPreviewBuilds;
-        std::function<QCoro::Task<void>()> stopEditorLockSession;
-        std::function<QCoro::Task<void>()> stopEditorPresenceSession;
-        std::function<QCoro::Task<void>()> endOfFrame;
-        std::function<void()> popView;
-        std::function<void()> goToDashboard;
-        std::function<std::optional<QString>()> selectedProjectId;
-        std::function<void()> clearProject;
-        // Teardown behind the dashboard, in this order.
-        std::function<void(QString projectId)> clearUncleanEditorSession;
-        std::function<void()> stopWatchingRemoteChanges;
-        std::function<void()> resetCursorWorkspace;
-        std::function<QCoro::Task<void>()> resetEditorState;
-        std::function<void()> clearSkillsForClosedProject;
-        std::function<void()> resetChatSessionState;
-        std::function<QCoro::Task<void>()> detachEditorLanguage;
-        // Quit.
-        std::function<void()> liftClosePrevention;
-        std::function<void()> exitApplication;
-        std::function<void()> destroyWindow;
-        std::function<void(int exitCode)> endProcess;
+    // Every member is set. They are shared with the teardown, which runs after
+    // the screen is gone.
+    struct Neighbours {
+        std::shared_ptr<EditorScreen> screen;
+        std::shared_ptr<EditorPrompts> prompts;
+        std::shared_ptr<EditorSelection> selection;
+        std::shared_ptr<EditorSessions> sessions;
+        std::shared_ptr<EditorToolchain> toolchain;
+        std::shared_ptr<EditorFiles> files;
+        std::shared_ptr<EditorWorkspaceServices> workspace;
+        std::shared_ptr<EditorAssistant> assistant;
+        std::shared_ptr<EditorAssistantContext> assistantContext;
+        std::shared_ptr<EditorApplication> application;
     };
 
-    explicit ProjectEditorWorkspaceExit(Hooks hooks);
+    explicit ProjectEditorWorkspaceExit(Neighbours neighbours);
 
     QCoro::Task<void> handleWorkspaceExit(WorkspaceExitKind kind);
     AppExitResponse didRequestAppExit();
@@ -86,8 +55,10 @@ public:
     bool allowPop();
     // The failed bootstrap's way out: no questions, but the flush still runs.
     QCoro::Task<void> performLeaveWorkspace();
-    // Runs behind the dashboard on a copy of the hooks: the view is gone by then.
-    static QCoro::Task<void> tearDownEditorWorkspaceAfterNavigate(Hooks hooks, std::optional<QString> projectId);
+    // Runs behind the dashboard on its own copy of the neighbours: the view is
+    // gone by then.
+    static QCoro::Task<void> tearDownEditorWorkspaceAfterNavigate(Neighbours neighbours,
+                                                                  std::optional<QString> projectId);
 
     bool blocksSystemExitDuringWorkspaceLeave() const;
     bool leavingWorkspace() const { return m_state->leavingWorkspace; }
@@ -100,8 +71,6 @@ public:
     const std::optional<QString>& editorSessionProjectId() const { return m_state->editorSessionProjectId; }
     void setEditorSessionProjectId(std::optional<QString> projectId) { m_state->editorSessionProjectId = projectId; }
 
-    static QString busyAiMessage(WorkspaceExitKind kind, bool isolatedEditsPending);
-
 private:
     struct State {
         bool leavingWorkspace = false;
@@ -112,11 +81,13 @@ private:
         bool flushedThisExit = false;
         std::optional<QString> editorSessionProjectId;
     };
-    Hooks m_hooks;
+    Neighbours m_n;
     // Shared with the teardown, which outlives the view.
     std::shared_ptr<State> m_state;
 
     bool mounted() const;
+    // A turn runs or the prompt is being optimised.
+    bool aiBusy() const;
     void rebuildIfMounted();
     QCoro::Task<void> runExitFlow(WorkspaceExitKind kind);
     QCoro::Task<void> finishLeave(WorkspaceExitKind kind, bool isolatedEditsPending);

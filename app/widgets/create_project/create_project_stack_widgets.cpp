@@ -2,7 +2,6 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "view/create_project_view/create_project_view_state.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/common/themed_label.h"
 
@@ -18,6 +17,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -438,6 +440,13 @@ void CreateProjectProgressRing::setValue(double value)
     update();
 }
 
+QString CreateProjectProgressRing::percentLabel(double progress)
+{
+    const double clamped = std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0);
+    const long percent = std::clamp(std::lround(clamped * 100), 0L, 100L);
+    return QString::number(percent) + QLatin1Char('%');
+}
+
 void CreateProjectProgressRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -456,5 +465,5 @@ void CreateProjectProgressRing::paintEvent(QPaintEvent*)
     font.setWeight(QFont::Bold);
     painter.setFont(font);
     painter.setPen(qcolor(ThemeHelper::text));
-    painter.drawText(rect(), Qt::AlignCenter, CreateProjectViewState::percentLabel(m_value));
+    painter.drawText(rect(), Qt::AlignCenter, percentLabel(m_value));
 }

@@ -106,6 +106,8 @@ class CreateProjectProgressRing : public QWidget {
 public:
     CreateProjectProgressRing(double value, int side, QWidget* parent = nullptr);
     void setValue(double value);
+    // The whole percent the ring shows, clamped to 0–100 % (none for NaN).
+    static QString percentLabel(double progress);
     QSize sizeHint() const override { return {m_side, m_side}; }
 
 protected:

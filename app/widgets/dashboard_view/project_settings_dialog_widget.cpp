@@ -13,7 +13,7 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
-#include "widgets/popup/transfer_project_ownership_popup_widget.h"
+#include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -45,6 +45,18 @@ QPushButton* answerButton(OrvaneModalRoute& route, const QString& label, const B
 
 } // namespace
 
+QString busyAiLeaveMessage(WorkspaceExitKind kind, bool isolatedEditsPending)
+{
+    QString message = kind == WorkspaceExitKind::quitApp
+        ? QStringLiteral("Orvane AI is still responding. Wait for it to finish, or quit now — you can retry the "
+                         "message later.")
+        : QStringLiteral("Orvane AI is still responding. Wait for it to finish, or go back to Projects now — you can "
+                         "retry the message later.");
+    if (isolatedEditsPending)
+        message += QStringLiteral(" Isolated agent edits that were not applied will be discarded.");
+    return message;
+}
+
 QWidget* buildBusyAiLeaveDialog(OrvaneModalRoute& route, WorkspaceExitKind kind, bool isolatedEditsPending)
 {
     OrvaneDialogShellConfig config;
@@ -53,7 +65,7 @@ QWidget* buildBusyAiLeaveDialog(OrvaneModalRoute& route, WorkspaceExitKind kind,
     config.accentColor = ThemeHelper::secondary;
     config.width = 420;
     const bool quit = kind == WorkspaceExitKind::quitApp;
-    QWidget* body = infoBox(ProjectEditorWorkspaceExit::busyAiMessage(kind, isolatedEditsPending));
+    QWidget* body = infoBox(busyAiLeaveMessage(kind, isolatedEditsPending));
     QPushButton* leave = answerButton(route, quit ? QStringLiteral("Quit and stop AI") : QStringLiteral("Leave and stop AI"),
                                       ThemeHelper::orvaneDialogCancelButtonStyle(),
                                       LeaveWorkspaceAction::leaveWithoutSaving);

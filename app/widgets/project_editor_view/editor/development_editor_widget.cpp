@@ -9,6 +9,7 @@
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "model/account/user_role.h"
 #include "model/project/project_type.h"
 #include "services/ai/chat_mermaid_preview_helper.h"
 #include "infra/crash/guarded_scope.h"
@@ -19,7 +20,6 @@
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "view/dashboard_view/dashboard_view.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/ide/ide_sidebar_toggle.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
@@ -357,7 +357,7 @@ void DevelopmentEditorWidget::syncHeader()
     const bool explorerCollapsed = m_session.explorerPanelCollapsed();
     const bool aiOnLeft = settings.aiPanelOnLeft();
     const auto& user = account.userModel();
-    const bool canExport = DashboardView::canDeleteProject(user ? user->userRole : UserRole::member);
+    const bool canExport = userRoleCanDeleteProject(user ? user->userRole : UserRole::member);
     const QString folder = m_session.lastExportPath().value_or(QString());
     auto& findInFile = appContainer().read(findInFileController);
     FindController* find = findInFile.isBarVisible() && m_session.editorTab() == EditorTab::code
@@ -728,7 +728,7 @@ QCoro::Task<void> DevelopmentEditorWidget::selectPreviewTargetPlatformAsync(Prev
 void DevelopmentEditorWidget::exportProject()
 {
     const auto& user = appContainer().read(controllerAccount).userModel();
-    if (m_exporting || !DashboardView::canDeleteProject(user ? user->userRole : UserRole::member))
+    if (m_exporting || !userRoleCanDeleteProject(user ? user->userRole : UserRole::member))
         return;
     const auto& project = appContainer().read(projectController).selectedProject();
     const QString name = project && !project->name.isEmpty() ? project->name : QStringLiteral("App");

@@ -338,7 +338,7 @@ TEST(DashboardScreen, BodyToolbarPagingAndCardRules)
     EXPECT_EQ(values(ProjectCardWidget::menuEntries(true, true, true)),
               (QStringList{"open", "team_access", "rename", "delete"}));
     EXPECT_EQ(values(ProjectCardWidget::menuEntries(false, false, false)), QStringList{"team_access"});
-    EXPECT_FALSE(DashboardView::canDeleteProject(UserRole::dev));
+    EXPECT_FALSE(userRoleCanDeleteProject(UserRole::dev));
 }
 
 TEST(DashboardScreen, RelativeTimeAndIconDecoding)

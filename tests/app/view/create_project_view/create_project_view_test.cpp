@@ -262,7 +262,7 @@ TEST(CreateProjectControls, SizesLabelsAndLockedTiles)
         EXPECT_EQ(CreateProjectStackIconGrid::tileSide(width), side) << width;
     for (const auto& [value, label] : QList<std::pair<double, QString>>{
              {0.004, "0%"}, {0.005, "1%"}, {0.996, "100%"}, {1.7, "100%"}, {-1, "0%"}})
-        EXPECT_EQ(CreateProjectViewState::percentLabel(value), label) << value;
+        EXPECT_EQ(CreateProjectProgressRing::percentLabel(value), label) << value;
     EXPECT_FALSE(CreateProjectBasicsPanels::sideBySide(639));
     EXPECT_TRUE(CreateProjectBasicsPanels::sideBySide(640));
     EXPECT_EQ(createProjectWizardTitle(ProjectType::fromId("web_basic")), QString("Web · Web Basic"));

@@ -4,7 +4,7 @@
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
 #include "support/pending_result.h"
-#include "services/ai/skills/orvane_skill_content_loader.h"
+#include "support/project_editor_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,159 +15,83 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<void> done()
-{
-    co_return;
-}
+using namespace project_editor_test;
 
-// Records each outside call in order; frames run when the test says.
+// The exit's way back, told apart from the bootstrap's own pop.
+class LeavingScreen final : public FakeEditorScreen {
+public:
+    using FakeEditorScreen::FakeEditorScreen;
+    void popView() override { m_events << "leave"; }
+};
+
+// Records each outside call in order; frames run when the test says. The exit
+// shares the edit lock and presence with the bootstrap; the rest of what it
+// does is not watched here.
 class BootstrapTest : public ::testing::Test {
 protected:
     QStringList log;
-    QList<std::function<void()>> frameQueue;
-    bool mounted = true;
-    EditorSignedInUser user{QString("me"), QString("Ana")};
-    bool runtimeReady = true;
-    bool canEdit = true;
-    bool skillsFail = false;
-    bool aiBusy = false;
-    QString matchingFolder = "/projects/p1";
-    std::optional<QString> localWorkspace = QString("/managed/p1");
-    std::optional<QString> sessionRoot;
-    std::optional<ProjectModel> selected;
-    std::shared_ptr<PendingResult<std::optional<QString>>> readiness =
-        std::make_shared<PendingResult<std::optional<QString>>>();
+    QStringList exitLog;
     FakeClock clock;
     FakeClockScope scope{clock};
 
-    std::function<void()> note(const QString& name)
+    std::shared_ptr<FakeEditorScreen> screen = std::make_shared<FakeEditorScreen>(log);
+    std::shared_ptr<FakeEditorPrompts> prompts = std::make_shared<FakeEditorPrompts>(log);
+    std::shared_ptr<FakeEditorSelection> selection = std::make_shared<FakeEditorSelection>(log);
+    std::shared_ptr<FakeEditorSessions> sessions = std::make_shared<FakeEditorSessions>(log);
+    std::shared_ptr<FakeEditorToolchain> toolchain = std::make_shared<FakeEditorToolchain>(log);
+    std::shared_ptr<FakeEditorProjectFolder> folder = std::make_shared<FakeEditorProjectFolder>(log);
+    std::shared_ptr<FakeEditorFiles> files = std::make_shared<FakeEditorFiles>(log);
+    std::shared_ptr<FakeEditorSourceControl> sourceControl = std::make_shared<FakeEditorSourceControl>(log);
+    std::shared_ptr<FakeEditorWorkspaceServices> workspace = std::make_shared<FakeEditorWorkspaceServices>(log);
+    std::shared_ptr<FakeEditorAssistant> assistant = std::make_shared<FakeEditorAssistant>(log);
+    std::shared_ptr<FakeEditorAssistantContext> assistantContext = std::make_shared<FakeEditorAssistantContext>(log);
+
+    BootstrapTest()
     {
-        return [this, name] { log << name; };
+        selection->user = {QString("me"), QString("Ana")};
+        folder->matchingFolder = "/projects/p1";
+        folder->projectRoots = {{"/projects/p1/lib", "/projects/p1"}};
+        folder->localWorkspace = QString("/managed/p1");
     }
 
-    ProjectEditorWorkspaceExit::Hooks exitHooks()
+    ProjectEditorWorkspaceExit::Neighbours exitNeighbours()
     {
-        ProjectEditorWorkspaceExit::Hooks h;
-        h.mounted = [this] { return mounted; };
-        h.popView = note("leave");
-        h.stopEditorLockSession = [this] {
-            log << "stopLock";
-            return done();
-        };
-        h.stopEditorPresenceSession = [this] {
-            log << "stopPresence";
-            return done();
-        };
-        return h;
+        ProjectEditorWorkspaceExit::Neighbours n;
+        n.screen = std::make_shared<LeavingScreen>(log);
+        n.prompts = std::make_shared<FakeEditorPrompts>(exitLog);
+        n.selection = std::make_shared<FakeEditorSelection>(exitLog);
+        n.sessions = sessions;
+        n.toolchain = std::make_shared<FakeEditorToolchain>(exitLog);
+        n.files = std::make_shared<FakeEditorFiles>(exitLog);
+        n.workspace = std::make_shared<FakeEditorWorkspaceServices>(exitLog);
+        n.assistant = std::make_shared<FakeEditorAssistant>(exitLog);
+        n.assistantContext = std::make_shared<FakeEditorAssistantContext>(exitLog);
+        n.application = std::make_shared<FakeEditorApplication>(exitLog);
+        return n;
     }
 
-    ProjectEditorBootstrap::Hooks hooks()
+    ProjectEditorBootstrap::Neighbours neighbours()
     {
-        ProjectEditorBootstrap::Hooks h;
-        h.mounted = [this] { return mounted; };
-        h.afterFrame = [this](std::function<void()> action) { frameQueue << std::move(action); };
-        h.ensureChatSessionForOpenProject = note("ensureChat");
-        h.ensureStackInfrastructureForOpenProject = note("ensureStack");
-        h.ensureRuntimeReady = [this](QString typeId) -> QCoro::Task<bool> {
-            log << "runtime:" + typeId;
-            co_return runtimeReady;
-        };
-        h.signedInUser = [this] { return user; };
-        h.startLockSession = [this](std::optional<QString> uid, ProjectModel project) {
-            log << "lock:" + uid.value_or("-") + ":" + project.uid;
-            return done();
-        };
-        h.canEditProject = [this] { return canEdit; };
-        h.openedAsSupport = [] { return false; };
-        h.startPresenceSession = [this](QString name, bool edit, bool support, std::optional<QString> uid,
-                                        ProjectModel) {
-            log << QString("presence:%1:%2:%3:%4").arg(name, edit ? "edit" : "view", support ? "support" : "member",
-                                                       uid.value_or("-"));
-            return done();
-        };
-        h.resetRuntimeForProjectOpen = [this](QString id) {
-            log << "resetRuntime:" + id;
-            return done();
-        };
-        h.folderMatchesProject = [this](QString folder, ProjectModel) { return folder == matchingFolder; };
-        h.restoreProjectPathIfExists = [this](std::optional<QString> path, QString) {
-            log << "restore:" + path.value_or("-");
-            return done();
-        };
-        h.resolveSupportedProjectRoot = [](QString folder) -> std::optional<QString> {
-            if (folder.endsWith("/lib"))
-                return folder.chopped(4);
-            return std::nullopt;
-        };
-        h.saveMemberDiskPath = [this](QString folder, QString uid, QString) { log << "saveMemberPath:" + folder + ":" + uid; };
-        h.ensureLocalWorkspace = [this](QString, ProjectModel) -> QCoro::Task<std::optional<QString>> {
-            log << "ensureLocalWorkspace";
-            co_return localWorkspace;
-        };
-        h.enableDiskSourceOfTruth = [this](QString folder) {
-            log << "enableDisk:" + folder;
-            sessionRoot = folder;
-        };
-        h.sessionRoot = [this] { return sessionRoot; };
-        h.attachGit = [this](QString, std::optional<QString> root) {
-            log << "git:" + root.value_or("-");
-            return done();
-        };
-        h.fetchRemotesInBackground = note("fetchRemotes");
-        h.attachCursorWorkspace = [this](std::optional<QString> root) { log << "cursor:" + root.value_or("-"); };
-        h.refreshCursorStatus = [this] {
-            log << "cursorStatus";
-            return done();
-        };
-        h.ensureReadyForAnalysis = [this] {
-            log << "readiness";
-            return readiness->get();
-        };
-        h.attachEditorLanguage = [this](QString root, QString typeId) {
-            log << "language:" + root + ":" + typeId;
-            return done();
-        };
-        h.preloadSkills = [this](QString, QString) -> QCoro::Task<void> {
-            log << "skills";
-            if (skillsFail)
-                throw OrvaneSkillLoadException(3, {"a.md", "b.md"});
-            co_return;
-        };
-        h.showSnackBar = [this](QString text, std::chrono::milliseconds duration) {
-            log << QString("snack(%1ms):%2").arg(duration.count()).arg(text);
-        };
-        h.loadChatForProject = note("loadChat");
-        h.ensureCommandsRegistered = note("commands");
-        h.reloadExtensionHost = [this](std::optional<QString> root) { log << "extensions:" + root.value_or("-"); };
-        h.hasPendingChatTurnWork = [this] { return aiBusy; };
-        h.optimizingPrompt = [] { return false; };
-        h.reloadDiskFileModels = note("reloadFileModels");
-        h.refreshFromDisk = [this] {
-            log << "refreshFromDisk";
-            return done();
-        };
-        h.persistOpenEditorFilesNow = note("persistTabs");
-        h.presenceResumed = [this] {
-            log << "presenceResumed";
-            return done();
-        };
-        h.presencePaused = note("presencePaused");
-        h.toolsResumed = note("toolsResumed");
-        h.toolsPaused = note("toolsPaused");
-        h.windowFocusGained = note("focus");
-        h.selectedProject = [this] { return selected; };
-        h.popView = note("pop");
-        h.goToDashboard = note("dashboard");
-        h.refreshIntegration = [this](QString uid, ProjectModel project) { log << "integration:" + uid + ":" + project.uid; };
-        h.prefetchOtherProjectsForComposer = [this](QString id) { log << "prefetch:" + id; };
-        return h;
+        ProjectEditorBootstrap::Neighbours n;
+        n.screen = screen;
+        n.prompts = prompts;
+        n.selection = selection;
+        n.sessions = sessions;
+        n.toolchain = toolchain;
+        n.folder = folder;
+        n.files = files;
+        n.sourceControl = sourceControl;
+        n.workspace = workspace;
+        n.assistant = assistant;
+        n.assistantContext = assistantContext;
+        n.lifecycle = std::make_shared<FakeEditorLifecycle>(log);
+        n.workbench = std::make_shared<FakeEditorWorkbench>(log);
+        return n;
     }
 
     void frame()
     {
-        const auto queued = std::exchange(frameQueue, {});
-        for (const auto& action : queued)
-            action();
+        screen->runFrames();
         drainEvents();
     }
 
@@ -179,8 +103,8 @@ protected:
         return model;
     }
 
-    ProjectEditorWorkspaceExit exit{exitHooks()};
-    ProjectEditorBootstrap bootstrap{hooks(), exit};
+    ProjectEditorWorkspaceExit exit{exitNeighbours()};
+    ProjectEditorBootstrap bootstrap{neighbours(), exit};
 };
 
 } // namespace
@@ -197,7 +121,7 @@ TEST_F(BootstrapTest, RunsItsNineStepsInOrderAfterTheFrame)
     EXPECT_EQ(exit.editorSessionProjectId(), QString("p1"));
 
     log.clear();
-    readiness->complete(QString("/projects/p1"));
+    workspace->readiness->complete(QString("/projects/p1"));
     drainEvents();
     EXPECT_EQ(log, QStringList{"language:/projects/p1:flutter_app"}) << "the bootstrap ends with the readiness chain";
 }
@@ -206,10 +130,10 @@ TEST_F(BootstrapTest, ASecondBuildInTheSameFrameQueuesNoSecondBootstrap)
 {
     bootstrap.bootstrapWorkspace(project(), QString("me"));
     bootstrap.bootstrapWorkspace(project(), QString("me"));
-    EXPECT_EQ(frameQueue.size(), 1);
+    EXPECT_EQ(screen->frames.size(), 1);
     EXPECT_EQ(log, (QStringList{"ensureChat", "skills", "ensureStack"})) << "rebuilds only repeat the cheap calls";
     bootstrap.bootstrapWorkspace(project("p2"), QString("me"));
-    EXPECT_EQ(frameQueue.size(), 1) << "a queued action drops further requests";
+    EXPECT_EQ(screen->frames.size(), 1) << "a queued action drops further requests";
     frame();
     EXPECT_EQ(log.count("runtime:flutter_app"), 1);
     EXPECT_EQ(log.count("lock:me:p1"), 1);
@@ -217,7 +141,7 @@ TEST_F(BootstrapTest, ASecondBuildInTheSameFrameQueuesNoSecondBootstrap)
 
 TEST_F(BootstrapTest, ACancelledToolchainLeavesBeforeAnySession)
 {
-    runtimeReady = false;
+    toolchain->runtimeReady = false;
     bootstrap.bootstrapWorkspace(project(), QString("me"));
     frame();
     EXPECT_EQ(log.first(), "runtime:flutter_app");
@@ -229,7 +153,7 @@ TEST_F(BootstrapTest, ACancelledToolchainLeavesBeforeAnySession)
 
 TEST_F(BootstrapTest, ASkillLoadFailureLeavesAfterSayingWhatIsMissing)
 {
-    skillsFail = true;
+    assistantContext->missingSkills = {"a.md", "b.md"};
     MessageCapture messages;
     bootstrap.bootstrapWorkspace(project(), QString("me"));
     frame();
@@ -247,14 +171,14 @@ TEST_F(BootstrapTest, ASkillLoadFailureLeavesAfterSayingWhatIsMissing)
 
 TEST_F(BootstrapTest, LockAndPresenceStartOncePerProjectAndNamelessUsersAreUser)
 {
-    user.displayName.reset();
-    canEdit = false;
+    selection->user.displayName.reset();
+    sessions->canEdit = false;
     bootstrap.bootstrapWorkspace(project(), QString("me"));
     frame();
     EXPECT_TRUE(log.contains("presence:User:view:member:me"));
 
     // The same project again (after the selection changed and came back): no second session start.
-    ProjectEditorBootstrap again{hooks(), exit};
+    ProjectEditorBootstrap again{neighbours(), exit};
     log.clear();
     again.bootstrapWorkspace(project(), QString("me"));
     frame();
@@ -284,10 +208,10 @@ TEST_F(BootstrapTest, ChoosesTheFolderOnDisk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        user.id = c.user;
-        localWorkspace = c.workspace;
-        ProjectEditorWorkspaceExit ownExit{exitHooks()};
-        ProjectEditorBootstrap own{hooks(), ownExit};
+        selection->user.id = c.user;
+        folder->localWorkspace = c.workspace;
+        ProjectEditorWorkspaceExit ownExit{exitNeighbours()};
+        ProjectEditorBootstrap own{neighbours(), ownExit};
         own.bootstrapWorkspace(project("p1", c.localPath), c.user);
         frame();
         const qsizetype from = log.indexOf("resetRuntime:p1") + 1;
@@ -308,12 +232,12 @@ TEST_F(BootstrapTest, DiskChangesReloadFileModelsOnceTheAssistantIsIdle)
     bootstrap.onIdeSessionChanged(first, {QString("/projects/p1"), 2, false});
     EXPECT_TRUE(log.isEmpty()) << "unchanged, or not the source of truth";
 
-    aiBusy = true;
+    assistant->pendingTurnWork = true;
     bootstrap.onIdeSessionChanged(first, {QString("/projects/p1"), 3, true});
     clock.advance(700ms);
     clock.advance(700ms);
     EXPECT_TRUE(log.isEmpty()) << "re-checked every 700 ms while a turn is pending";
-    aiBusy = false;
+    assistant->pendingTurnWork = false;
     clock.advance(699ms);
     EXPECT_TRUE(log.isEmpty());
     clock.advance(1ms);
@@ -338,7 +262,7 @@ TEST_F(BootstrapTest, LifecycleFocusAndSelectionRouteToTheControllers)
     log.clear();
     bootstrap.afterFirstFrame();
     EXPECT_EQ(log, QStringList{"pop"}) << "no project selected";
-    selected = project();
+    selection->selected = project();
     log.clear();
     bootstrap.afterFirstFrame();
     EXPECT_EQ(log, (QStringList{"integration:me:p1", "prefetch:p1"}));
@@ -347,7 +271,7 @@ TEST_F(BootstrapTest, LifecycleFocusAndSelectionRouteToTheControllers)
     EXPECT_EQ(log, QStringList{"pop"});
 
     log.clear();
-    selected.reset();
+    selection->selected.reset();
     bootstrap.noProjectSelected();
     frame();
     EXPECT_EQ(log, QStringList{"dashboard"});
@@ -356,12 +280,12 @@ TEST_F(BootstrapTest, LifecycleFocusAndSelectionRouteToTheControllers)
 TEST_F(BootstrapTest, AnUnmountedScreenStopsTheBootstrapAfterItsWait)
 {
     auto runtime = std::make_shared<PendingResult<bool>>();
-    ProjectEditorBootstrap::Hooks h = hooks();
-    h.ensureRuntimeReady = [runtime](QString) { return runtime->get(); };
-    ProjectEditorBootstrap waiting{h, exit};
+    toolchain->readyLater = runtime;
+    ProjectEditorBootstrap waiting{neighbours(), exit};
     waiting.bootstrapWorkspace(project(), QString("me"));
     frame();
-    mounted = false;
+    log.removeOne("runtime:flutter_app"); // the wait itself
+    screen->shown = false;
     runtime->complete(true);
     drainEvents();
     EXPECT_TRUE(log.isEmpty());

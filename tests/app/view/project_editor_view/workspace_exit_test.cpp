@@ -2,6 +2,7 @@
 
 #include "support/fake_clock.h"
 #include "support/pending_result.h"
+#include "support/project_editor_fakes.h"
 #include "support/start_task.h"
 
 #include <gtest/gtest.h>
@@ -14,98 +15,40 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<void> done()
+using namespace project_editor_test;
+
+ProjectModel project(const QString& id)
 {
-    co_return;
+    ProjectModel model;
+    model.uid = id;
+    return model;
 }
 
 // Records every outside call in order; each answer and each hanging step is
 // set by the test.
 struct ExitFixture {
     QStringList log;
-    bool mounted = true;
-    bool aiBusy = false;
-    bool isolated = false;
-    bool confirmAnswer = true;
-    LeaveWorkspaceAction busyAnswer = LeaveWorkspaceAction::leaveWithoutSaving;
-    std::optional<QString> selected = QStringLiteral("p1");
-    QList<WorkspaceExitQuestion> questions;
-    QList<QString> progressTitles;
-    std::shared_ptr<PendingVoid> hangFlush, hangAbort, hangLock, hangPresence, hangDetach;
-    int exitCode = -1;
+    std::shared_ptr<FakeEditorScreen> screen = std::make_shared<FakeEditorScreen>(log);
+    std::shared_ptr<FakeEditorPrompts> prompts = std::make_shared<FakeEditorPrompts>(log);
+    std::shared_ptr<FakeEditorSelection> selection = std::make_shared<FakeEditorSelection>(log);
+    std::shared_ptr<FakeEditorSessions> sessions = std::make_shared<FakeEditorSessions>(log);
+    std::shared_ptr<FakeEditorToolchain> toolchain = std::make_shared<FakeEditorToolchain>(log);
+    std::shared_ptr<FakeEditorFiles> files = std::make_shared<FakeEditorFiles>(log);
+    std::shared_ptr<FakeEditorWorkspaceServices> workspace = std::make_shared<FakeEditorWorkspaceServices>(log);
+    std::shared_ptr<FakeEditorAssistant> assistant = std::make_shared<FakeEditorAssistant>(log);
+    std::shared_ptr<FakeEditorAssistantContext> assistantContext = std::make_shared<FakeEditorAssistantContext>(log);
+    std::shared_ptr<FakeEditorApplication> application = std::make_shared<FakeEditorApplication>(log);
 
-    std::function<QCoro::Task<void>()> step(const QString& name, std::shared_ptr<PendingVoid>* hang = nullptr)
+    ExitFixture()
     {
-        return [this, name, hang]() -> QCoro::Task<void> {
-            log << name;
-            if (hang && *hang)
-                return (*hang)->get();
-            return done();
-        };
-    }
-    std::function<void()> call(const QString& name)
-    {
-        return [this, name] { log << name; };
+        screen->unmountOnPop = true;
+        selection->selected = project("p1");
     }
 
-    ProjectEditorWorkspaceExit::Hooks hooks()
+    ProjectEditorWorkspaceExit::Neighbours neighbours()
     {
-        ProjectEditorWorkspaceExit::Hooks h;
-        h.mounted = [this] { return mounted; };
-        h.flushPendingDiskSaves = step("flush", &hangFlush);
-        h.persistOpenEditorFilesNow = call("persistTabs");
-        h.aiBusy = [this] { return aiBusy; };
-        h.isolatedEditsPending = [this] { return isolated; };
-        h.confirm = [this](WorkspaceExitQuestion q) -> QCoro::Task<bool> {
-            questions << q;
-            log << QStringLiteral("ask:") + q.title;
-            co_return confirmAnswer;
-        };
-        h.confirmBusyAi = [this](WorkspaceExitKind kind, bool isolatedPending) -> QCoro::Task<LeaveWorkspaceAction> {
-            WorkspaceExitQuestion q;
-            q.title = QStringLiteral("AI is still working");
-            q.message = ProjectEditorWorkspaceExit::busyAiMessage(kind, isolatedPending);
-            questions << q;
-            log << QStringLiteral("ask:busy");
-            co_return busyAnswer;
-        };
-        h.discardAllWorktreesForProject = step("discardWorktrees");
-        h.abortActiveTurnForWorkspaceLeave = step("abortAi", &hangAbort);
-        h.runTaskProgress = [this](std::function<QCoro::Task<void>()> action, QString title,
-                                   QString) -> QCoro::Task<void> {
-            progressTitles << title;
-            auto running = action();
-            co_await running;
-        };
-        h.updateTaskProgress = [this](QString title) { progressTitles << title; };
-        h.stopAllPreviewBuilds = step("stopPreviews");
-        h.stopEditorLockSession = step("stopLock", &hangLock);
-        h.stopEditorPresenceSession = step("stopPresence", &hangPresence);
-        h.popView = [this] {
-            log << QStringLiteral("pop");
-            mounted = false;
-        };
-        h.goToDashboard = call("dashboard");
-        h.selectedProjectId = [this] { return selected; };
-        h.clearProject = [this] {
-            log << QStringLiteral("clearProject");
-            selected.reset();
-        };
-        h.clearUncleanEditorSession = [this](QString id) { log << QStringLiteral("clearUnclean:") + id; };
-        h.stopWatchingRemoteChanges = call("stopRemoteWatch");
-        h.resetCursorWorkspace = call("resetCursor");
-        h.resetEditorState = step("resetSession");
-        h.clearSkillsForClosedProject = call("clearSkills");
-        h.resetChatSessionState = call("resetChat");
-        h.detachEditorLanguage = step("detachLanguage", &hangDetach);
-        h.liftClosePrevention = call("liftClosePrevention");
-        h.exitApplication = call("exitApplication");
-        h.destroyWindow = call("destroyWindow");
-        h.endProcess = [this](int code) {
-            log << QStringLiteral("end");
-            exitCode = code;
-        };
-        return h;
+        return {screen, prompts, selection, sessions, toolchain, files, workspace, assistant, assistantContext,
+                application};
     }
 
     // The log without the fire-and-forget stops of the lock and presence,
@@ -153,21 +96,21 @@ TEST_F(WorkspaceExitTest, DialogMatrixForLeaveAndQuit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question.toStdString() + (c.kind == quit ? " quit" : " leave"));
         ExitFixture fx;
-        fx.aiBusy = c.aiBusy;
-        fx.isolated = c.isolated;
-        ProjectEditorWorkspaceExit exit(fx.hooks());
+        fx.assistant->pendingTurnWork = c.aiBusy;
+        fx.assistant->isolatedEdits = c.isolated;
+        ProjectEditorWorkspaceExit exit(fx.neighbours());
         auto finished = startTask(exit.handleWorkspaceExit(c.kind));
         clock.advance(10ms);
         ASSERT_TRUE(*finished);
         ASSERT_EQ(fx.log.value(0), "flush"); // saves come before any question
         EXPECT_EQ(fx.log.value(1), "persistTabs");
         if (c.question.isEmpty()) {
-            EXPECT_TRUE(fx.questions.isEmpty());
+            EXPECT_TRUE(fx.prompts->questions.isEmpty());
         } else {
-            ASSERT_EQ(fx.questions.size(), 1);
-            EXPECT_EQ(fx.questions[0].title, c.question);
+            ASSERT_EQ(fx.prompts->questions.size(), 1);
+            EXPECT_EQ(fx.prompts->questions[0].title, c.question);
             if (!c.confirmLabel.isEmpty()) {
-                EXPECT_EQ(fx.questions[0].confirmLabel, c.confirmLabel);
+                EXPECT_EQ(fx.prompts->questions[0].confirmLabel, c.confirmLabel);
             }
         }
         EXPECT_EQ(fx.log.contains("discardWorktrees"), c.discards);
@@ -176,10 +119,10 @@ TEST_F(WorkspaceExitTest, DialogMatrixForLeaveAndQuit)
         const qsizetype gone = fx.log.indexOf(c.kind == quit ? "end" : "pop");
         EXPECT_EQ(firstAbort >= 0 && firstAbort < gone, c.aborts);
         if (c.kind == quit) {
-            EXPECT_EQ(fx.exitCode, 0);
+            EXPECT_EQ(fx.application->exitCode, 0);
             EXPECT_FALSE(fx.log.contains("pop"));
         } else {
-            EXPECT_EQ(fx.exitCode, -1);
+            EXPECT_EQ(fx.application->exitCode, -1);
             EXPECT_TRUE(fx.log.contains("pop"));
             EXPECT_TRUE(fx.log.contains("clearProject"));
             EXPECT_TRUE(fx.log.contains("detachLanguage"));
@@ -189,41 +132,41 @@ TEST_F(WorkspaceExitTest, DialogMatrixForLeaveAndQuit)
 
 TEST_F(WorkspaceExitTest, RefusedQuestionsKeepTheEditorAndAskAgain)
 {
-    f.confirmAnswer = false;
-    ProjectEditorWorkspaceExit exit(f.hooks());
+    f.prompts->confirmAnswer = false;
+    ProjectEditorWorkspaceExit exit(f.neighbours());
     auto first = startTask(exit.handleWorkspaceExit(WorkspaceExitKind::quitApp));
     clock.advance(1ms);
     ASSERT_TRUE(*first);
     EXPECT_FALSE(exit.workspaceExitInProgress());
     EXPECT_FALSE(exit.blocksSystemExitDuringWorkspaceLeave());
-    EXPECT_EQ(f.exitCode, -1);
+    EXPECT_EQ(f.application->exitCode, -1);
 
     // "Wait for AI" keeps the turn running: no abort, no stop.
-    f.aiBusy = true;
-    f.busyAnswer = LeaveWorkspaceAction::waitForAi;
+    f.assistant->pendingTurnWork = true;
+    f.prompts->busyAnswer = LeaveWorkspaceAction::waitForAi;
     f.log.clear();
     auto second = startTask(exit.handleWorkspaceExit(WorkspaceExitKind::leaveToDashboard));
     clock.advance(1ms);
     ASSERT_TRUE(*second);
     EXPECT_EQ(f.log, QStringList({"flush", "persistTabs", "ask:busy"}));
     EXPECT_FALSE(exit.leavingWorkspace());
-    EXPECT_EQ(f.questions.size(), 2);
+    EXPECT_EQ(f.prompts->questions.size(), 2);
 }
 
 TEST_F(WorkspaceExitTest, BusyLeaveAbortsWithinFiveSecondsThenReturnsToProjects)
 {
-    f.aiBusy = true;
-    f.isolated = true;
-    f.hangAbort = std::make_shared<PendingVoid>();
-    ProjectEditorWorkspaceExit exit(f.hooks());
+    f.assistant->pendingTurnWork = true;
+    f.assistant->isolatedEdits = true;
+    f.assistant->hangAbort = std::make_shared<PendingVoid>();
+    ProjectEditorWorkspaceExit exit(f.neighbours());
     auto finished = startTask(exit.handleWorkspaceExit(WorkspaceExitKind::leaveToDashboard));
     clock.advance(4999ms);
     EXPECT_FALSE(*finished);
     EXPECT_FALSE(f.log.contains("discardWorktrees"));
     clock.advance(1ms);
     ASSERT_TRUE(*finished);
-    EXPECT_EQ(f.progressTitles, QStringList({"Stopping Orvane AI…", "Returning to Projects…"}));
-    EXPECT_EQ(f.questions[0].message,
+    EXPECT_EQ(f.prompts->progressTitles, QStringList({"Stopping Orvane AI…", "Returning to Projects…"}));
+    EXPECT_EQ(f.prompts->questions[0].message,
               "Orvane AI is still responding. Wait for it to finish, or go back to Projects now — you can retry the "
               "message later. Isolated agent edits that were not applied will be discarded.");
     const QStringList order = f.ordered();
@@ -231,28 +174,28 @@ TEST_F(WorkspaceExitTest, BusyLeaveAbortsWithinFiveSecondsThenReturnsToProjects)
     EXPECT_LT(order.indexOf("pop"), order.indexOf("clearProject"));
     EXPECT_TRUE(exit.leaveStarted());
     // A system quit during the leave is refused and starts nothing.
-    f.mounted = true;
+    f.screen->shown = true;
     f.log.clear();
     EXPECT_EQ(exit.didRequestAppExit(), AppExitResponse::cancel);
     clock.advance(1ms);
     EXPECT_TRUE(f.log.isEmpty());
-    f.hangAbort->complete();
+    f.assistant->hangAbort->complete();
 }
 
 TEST_F(WorkspaceExitTest, QuitReachesExitZeroWhenEverySessionStopHangs)
 {
-    f.hangLock = std::make_shared<PendingVoid>();
-    f.hangPresence = std::make_shared<PendingVoid>();
-    f.hangDetach = std::make_shared<PendingVoid>();
-    ProjectEditorWorkspaceExit exit(f.hooks());
+    f.sessions->hangLock = std::make_shared<PendingVoid>();
+    f.sessions->hangPresence = std::make_shared<PendingVoid>();
+    f.workspace->hangDetach = std::make_shared<PendingVoid>();
+    ProjectEditorWorkspaceExit exit(f.neighbours());
     EXPECT_EQ(exit.didRequestAppExit(), AppExitResponse::cancel);
     clock.advance(1ms);
     clock.advance(1999ms);
-    EXPECT_EQ(f.exitCode, -1);
+    EXPECT_EQ(f.application->exitCode, -1);
     clock.advance(2000ms); // presence
-    EXPECT_EQ(f.exitCode, -1);
+    EXPECT_EQ(f.application->exitCode, -1);
     clock.advance(2000ms); // language services
-    EXPECT_EQ(f.exitCode, 0);
+    EXPECT_EQ(f.application->exitCode, 0);
     EXPECT_TRUE(exit.systemExitAllowed());
     // Once shutting down, the platform's own request is let through.
     EXPECT_EQ(exit.didRequestAppExit(), AppExitResponse::exit);
@@ -260,15 +203,15 @@ TEST_F(WorkspaceExitTest, QuitReachesExitZeroWhenEverySessionStopHangs)
     EXPECT_EQ(order.mid(order.indexOf("stopPreviews")),
               QStringList({"stopPreviews", "detachLanguage", "liftClosePrevention", "exitApplication",
                            "destroyWindow", "end"}));
-    f.hangLock->complete();
-    f.hangPresence->complete();
-    f.hangDetach->complete();
+    f.sessions->hangLock->complete();
+    f.sessions->hangPresence->complete();
+    f.workspace->hangDetach->complete();
 }
 
 TEST_F(WorkspaceExitTest, FailedBootstrapLeaveStillFlushesWithinItsBound)
 {
-    f.hangFlush = std::make_shared<PendingVoid>();
-    ProjectEditorWorkspaceExit exit(f.hooks());
+    f.files->hangFlush = std::make_shared<PendingVoid>();
+    ProjectEditorWorkspaceExit exit(f.neighbours());
     auto finished = startTask(exit.performLeaveWorkspace());
     clock.advance(1ms);
     EXPECT_EQ(f.ordered().value(0), "flush");
@@ -276,19 +219,19 @@ TEST_F(WorkspaceExitTest, FailedBootstrapLeaveStillFlushesWithinItsBound)
     clock.advance(ProjectEditorWorkspaceExit::leaveFlushTimeout);
     EXPECT_TRUE(*finished);
     EXPECT_TRUE(f.log.contains("pop"));
-    f.hangFlush->complete();
+    f.files->hangFlush->complete();
 }
 
 TEST_F(WorkspaceExitTest, TeardownStopsWhenAnotherProjectIsOpened)
 {
-    f.hangAbort = std::make_shared<PendingVoid>();
-    ProjectEditorWorkspaceExit exit(f.hooks());
+    f.assistant->hangAbort = std::make_shared<PendingVoid>();
+    ProjectEditorWorkspaceExit exit(f.neighbours());
     auto finished = startTask(exit.handleWorkspaceExit(WorkspaceExitKind::leaveToDashboard));
     clock.advance(1ms);
     ASSERT_TRUE(*finished);
     ASSERT_TRUE(f.log.contains("abortAi"));
-    f.selected = QStringLiteral("p2"); // opened while the turn is being stopped
-    f.hangAbort->complete();
+    f.selection->selected = project("p2"); // opened while the turn is being stopped
+    f.assistant->hangAbort->complete();
     clock.advance(1ms);
     EXPECT_FALSE(f.log.contains("clearUnclean:p1"));
     EXPECT_FALSE(f.log.contains("resetSession"));
@@ -296,7 +239,7 @@ TEST_F(WorkspaceExitTest, TeardownStopsWhenAnotherProjectIsOpened)
 
     // Without a new project the teardown flushes again before the session resets.
     ExitFixture g;
-    ProjectEditorWorkspaceExit second(g.hooks());
+    ProjectEditorWorkspaceExit second(g.neighbours());
     auto leaving = startTask(second.handleWorkspaceExit(WorkspaceExitKind::leaveToDashboard));
     clock.advance(1ms);
     ASSERT_TRUE(*leaving);
@@ -308,23 +251,23 @@ TEST_F(WorkspaceExitTest, TeardownStopsWhenAnotherProjectIsOpened)
 
 TEST_F(WorkspaceExitTest, ARefusedPopStartsTheLeaveFlowOnce)
 {
-    ProjectEditorWorkspaceExit exit(f.hooks());
+    ProjectEditorWorkspaceExit exit(f.neighbours());
     EXPECT_TRUE(exit.allowPop()) << "nothing running: the route pops";
     EXPECT_TRUE(f.log.isEmpty());
 
-    f.aiBusy = true;
-    f.busyAnswer = LeaveWorkspaceAction::waitForAi;
+    f.assistant->pendingTurnWork = true;
+    f.prompts->busyAnswer = LeaveWorkspaceAction::waitForAi;
     EXPECT_FALSE(exit.allowPop());
     clock.advance(1ms);
     EXPECT_EQ(f.log, QStringList({"flush", "persistTabs", "ask:busy"})) << "the pop became the leave flow";
 
     f.log.clear();
-    f.hangFlush = std::make_shared<PendingVoid>();
-    f.busyAnswer = LeaveWorkspaceAction::leaveWithoutSaving;
+    f.files->hangFlush = std::make_shared<PendingVoid>();
+    f.prompts->busyAnswer = LeaveWorkspaceAction::leaveWithoutSaving;
     EXPECT_FALSE(exit.allowPop());
     EXPECT_FALSE(exit.allowPop()) << "refused again while the flow runs";
     EXPECT_EQ(f.log, QStringList{"flush"}) << "no second flow";
-    f.hangFlush->complete();
+    f.files->hangFlush->complete();
     clock.advance(6s);
     EXPECT_TRUE(f.log.contains("pop"));
     EXPECT_TRUE(exit.allowPop()) << "once the leave started, the route may go";

@@ -1,4 +1,4 @@
-#include "widgets/popup/transfer_project_ownership_popup_widget.h"
+#include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
 
 #include "infra/clock/app_clock.h"
 #include "infra/theme_helper/theme_helper.h"
