@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The include checker on small trees: what it lets through and what it stops."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check-layers')
+
+RULES = """layer kernels: kernels/*
+layer infra: infra/*
+layer services: services/*
+layer controller: controller/*
+layer main: main
+allow services/b -> services/a
+{extra}
+debt:
+{debt}
+"""
+
+
+def run(files, extra='', debt=''):
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, 'docs'))
+        with open(os.path.join(root, 'docs', 'layers.txt'), 'w') as out:
+            out.write(RULES.format(extra=extra, debt=debt))
+        base = {
+            'app/kernels/diff/diff.h': '',
+            'app/infra/clock/clock.h': '#include "kernels/diff/diff.h"\n',
+            'app/services/a/a.h': '#include "infra/clock/clock.h"\n',
+            'app/services/b/b.cpp': '#include "services/a/a.h"\n',
+            'app/controller/c/c.h': '#include "services/b/b.h"\n',
+            'app/main/main.cpp': '#include "controller/c/c.h"\n',
+            'platform/include/p.h': '',
+        }
+        base.update(files)
+        for path, text in base.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, 'w') as out:
+                out.write(text)
+        done = subprocess.run([sys.executable, CHECKER, '--root', root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+class CheckLayers(unittest.TestCase):
+    def test_a_tree_that_keeps_the_directions_passes(self):
+        code, out = run({})
+        self.assertEqual(code, 0, out)
+
+    def test_each_break_is_named(self):
+        cases = [
+            ('a service reads a controller', {'app/services/a/x.cpp': '#include "controller/c/c.h"\n'}, '', '',
+             'services may not include the higher layer controller'),
+            ('an unlisted direction in one layer', {'app/services/a/y.cpp': '#include "services/b/b.cpp"\n'}, '', '',
+             'services/a -> services/b is not allowed'),
+            ('a kernel reading another kernel',
+             {'app/kernels/js/j.h': '', 'app/kernels/diff/z.cpp': '#include "kernels/js/j.h"\n'}, '', '',
+             'a kernel includes only itself'),
+            ('platform including the app', {'platform/core/q.cpp': '#include "services/a/a.h"\n'}, '', '',
+             'platform never includes app/'),
+            ('a folder outside every layer', {'app/utils/u.cpp': ''}, '', '', 'belongs to no layer'),
+            ('a debt line that no longer matches', {}, '', '  services/a/a.h -> controller/c/c.h', 'no longer occurs'),
+            ('an allowed direction nothing uses', {}, 'allow controller/c -> controller/d', '', 'is not used'),
+        ]
+        for name, files, extra, debt, message in cases:
+            with self.subTest(name):
+                code, out = run(files, extra, debt)
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, out)
+
+    def test_a_listed_debt_holds_until_it_is_removed(self):
+        code, out = run({'app/services/a/x.cpp': '#include "controller/c/c.h"\n'},
+                        debt='  services/a/x.cpp -> controller/c/c.h')
+        self.assertEqual(code, 0, out)
+
+
+if __name__ == '__main__':
+    unittest.main()
