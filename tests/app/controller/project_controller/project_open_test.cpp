@@ -305,6 +305,19 @@ protected:
     }
     void TearDown() override { IdeTaskProgressHelper::resetForTesting(); }
 
+    // A run that ends when `pending` completes; its task has begun.
+    std::shared_ptr<std::optional<int>> startPendingRun(PendingResult<int>& pending, const char* title)
+    {
+        auto run = startTask(IdeTaskProgressHelper::run<int>(
+            [&pending]() -> QCoro::Task<int> {
+                auto waiting = pending.get();
+                co_return co_await waiting;
+            },
+            title));
+        drainEvents();
+        return run;
+    }
+
     QString shownPercent() const
     {
         const auto snapshot = IdeTaskProgressHelper::currentSnapshot();
@@ -409,21 +422,9 @@ TEST_F(TaskProgress, DoneAndFailedHoldFor900ms)
 TEST_F(TaskProgress, OverlappingTasksShareThePanelUntilTheLastEnds)
 {
     PendingResult<int> first, second;
-    const auto a = startTask(IdeTaskProgressHelper::run<int>(
-        [&]() -> QCoro::Task<int> {
-            auto waiting = first.get();
-            co_return co_await waiting;
-        },
-        "First"));
-    drainEvents();
+    const auto a = startPendingRun(first, "First");
     // A run started inside another run's task must not wait for it.
-    const auto b = startTask(IdeTaskProgressHelper::run<int>(
-        [&]() -> QCoro::Task<int> {
-            auto waiting = second.get();
-            co_return co_await waiting;
-        },
-        "Second"));
-    drainEvents();
+    const auto b = startPendingRun(second, "Second");
     EXPECT_EQ(IdeTaskProgressHelper::runningTasks(), 2);
     EXPECT_EQ(second.calls(), 1);
     EXPECT_EQ(IdeTaskProgressHelper::currentSnapshot()->title, "Second");
@@ -450,20 +451,8 @@ TEST_F(TaskProgress, TheDisplayFollowsTheNewestRunAndClearsAfterTheLast)
 {
     IdeTaskProgressHelper::setProgressDisplay(&display);
     PendingResult<int> first, second;
-    const auto a = startTask(IdeTaskProgressHelper::run<int>(
-        [&]() -> QCoro::Task<int> {
-            auto waiting = first.get();
-            co_return co_await waiting;
-        },
-        "First"));
-    drainEvents();
-    const auto b = startTask(IdeTaskProgressHelper::run<int>(
-        [&]() -> QCoro::Task<int> {
-            auto waiting = second.get();
-            co_return co_await waiting;
-        },
-        "Second"));
-    drainEvents();
+    const auto a = startPendingRun(first, "First");
+    const auto b = startPendingRun(second, "Second");
     IdeTaskProgressHelper::updateProgress("Copying", 0.4);
     ASSERT_TRUE(display.snapshot());
     EXPECT_EQ(display.snapshot()->title, "Second");
