@@ -568,7 +568,8 @@ bool OrvaneScrivEditorWidget::inputNeedsReportedEdit(QObject* watched, QEvent* e
         return !inEditor;
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
-        if (!inEditor)
+        // A key the editor leaves goes on to its ancestors.
+        if (!inEditor && !(m_control && widget->isAncestorOf(m_control)))
             return true;
         // In the editor, typing goes on; a command chord (Qt's Control or
         // Meta held) does not. Ctrl+Alt typing a character is AltGr typing,

@@ -378,7 +378,7 @@ TEST_F(CaretFixture, APrimaryClickOnAWordGoesToItsDefinitionAndLeavesTheCaret)
             EXPECT_EQ(controller->selection(), TextSelection::collapsed(0)) << "the caret stays";
             EXPECT_FALSE(controller->hasMultiCursors());
         } else {
-            EXPECT_TRUE(calls.isEmpty()) << c.offset << " " << int(c.modifiers);
+            EXPECT_TRUE(calls.isEmpty()) << c.offset << " " << c.modifiers.toInt();
         }
     }
     // Without a handler (no language server yet) the click only places the caret.

@@ -450,8 +450,9 @@ TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOnThisPlatform)
 {
     // The fixed entries bind Ctrl on every platform, the key map's the
     // primary modifier; off macOS both are Qt's Control modifier, the Ctrl key.
-    if (hostShortcutPlatform() == ShortcutPlatform::other)
+    if (hostShortcutPlatform() == ShortcutPlatform::other) {
         ASSERT_EQ(controlKey, primaryKey);
+    }
     open(QStringLiteral("alpha beta\ngamma"));
     struct Case {
         int key;
@@ -507,8 +508,9 @@ TEST(IdeKeymapTest, ThirteenRowsPerPlatformAndTheirLabels)
     // What the program shows is the table of the platform it runs on.
     EXPECT_EQ(IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFiles),
         IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFiles, hostShortcutPlatform()));
-    if (hostShortcutPlatform() == ShortcutPlatform::other)
+    if (hostShortcutPlatform() == ShortcutPlatform::other) {
         EXPECT_EQ(IdeKeymap::displayLabelFor(IdeKeyBindingId::save), QStringLiteral("Save — Ctrl+S"));
+    }
 
     struct Label {
         ShortcutActivator activator;
@@ -551,9 +553,9 @@ TEST(EditorModifiersTest, QtsControlIsCommandOnMacAndCtrlElsewhere)
              Case{Qt::MetaModifier, ShortcutPlatform::other, false, true, false},
              Case{Qt::ControlModifier | Qt::MetaModifier, ShortcutPlatform::other, true, true, false}}) {
         const EditorModifiers m = EditorModifiers::of(c.qt, c.platform);
-        EXPECT_EQ(m.control, c.control) << int(c.qt) << int(c.platform);
-        EXPECT_EQ(m.meta, c.meta) << int(c.qt) << int(c.platform);
-        EXPECT_EQ(m.primaryAlone(c.platform), c.primaryAlone) << int(c.qt) << int(c.platform);
+        EXPECT_EQ(m.control, c.control) << c.qt.toInt() << int(c.platform);
+        EXPECT_EQ(m.meta, c.meta) << c.qt.toInt() << int(c.platform);
+        EXPECT_EQ(m.primaryAlone(c.platform), c.primaryAlone) << c.qt.toInt() << int(c.platform);
     }
     // Every activator of the editor and the key map binds, on its platform,
     // the Qt modifiers it then accepts.

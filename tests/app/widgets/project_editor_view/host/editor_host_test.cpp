@@ -129,6 +129,10 @@ TEST(OrvaneScrivEditorWidget, AnEditIsReportedAfterTheDelayOrAtOnceBeforeOutside
     HostFixture f;
     f.show("a.dart", "int a = 1;\n");
     drainEvents();
+    // Typing goes to the focused editor, as the platform's shortcut check does.
+    f.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.host));
+    f.host.control()->setFocus();
     ScrivelController* controller = f.host.controller();
     controller->setSelection(TextSelection::collapsed(0));
     // Keystrokes hand over no text; the delay reports them once.
@@ -144,7 +148,7 @@ TEST(OrvaneScrivEditorWidget, AnEditIsReportedAfterTheDelayOrAtOnceBeforeOutside
     clock.advance(1s);
     EXPECT_EQ(f.reported.size(), 1);
 
-    QWidget elsewhere;
+    QWidget elsewhere(&f.host); // beside the editor in its window
     elsewhere.show();
     struct Case {
         const char* trigger;
