@@ -10,8 +10,14 @@
 // editors ask to repaint for a keystroke), typing into the middle of a
 // 100,000-line file, next to QPlainTextEdit doing the same.
 //
+// Last, the same key-to-repaint on a 1,000,000-line file through the
+// application's editor host (which binds the file and reports edits to the
+// IDE session) next to the bare control, in the same run; and what one
+// report of an edit costs there (the host hands the text over at most once
+// per its report delay, never per keystroke).
+//
 //   QT_QPA_PLATFORM=offscreen bench_scrivel_render
-//   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figure alone)
+//   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figures alone)
 
 #include "kernels/text_store/editor_core_bridge.h"
 #include "services/scrivel/code_area.h"
@@ -19,10 +25,14 @@
 #include "services/scrivel/paragraph.h"
 #include "services/scrivel/scroll.h"
 #include "services/ide/ide_keymap.h"
+#include "infra/settings/app_settings.h"
+#include "main/app_main.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -30,11 +40,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -140,6 +153,7 @@ Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractio
 }
 
 constexpr int keyLines = 100'000;
+constexpr int hostKeyLines = 1'000'000;
 constexpr int keyCount = 200;
 
 // One key press into the widget, then its repaint; the first key (laying the
@@ -176,7 +190,18 @@ KeyFigures typeKeys(QWidget* target, Repaint repaint)
     return {summarise(ms), summarise(cpu)};
 }
 
-KeyFigures keyToRepaintControl(const QString& text)
+// The repaint a keystroke asks for: the strip of its line.
+std::function<void()> caretStripRepaint(Scrivel& control)
+{
+    CodeFieldRenderer* box = control.renderer();
+    CustomViewport* viewport = control.viewport();
+    return [box, viewport] {
+        const double top = CodeFieldRenderer::Testing(*box).getCaretInfo().offset.y() - viewport->verticalPosition()->pixels();
+        viewport->repaint(QRect(0, int(top) - 1, viewport->width(), int(box->lineHeight()) + 3));
+    };
+}
+
+KeyFigures keyToRepaintControl(const QString& text, int lines = keyLines)
 {
     ScrivelController controller;
     controller.setText(text);
@@ -195,16 +220,63 @@ KeyFigures keyToRepaintControl(const QString& text)
     control.resize(frameWidth, frameHeight);
     control.show();
     QCoreApplication::processEvents();
-    const qint64 line = keyLines / 2;
+    const qint64 line = lines / 2;
     controller.setSelection(TextSelection::collapsed(controller.getLineStartOffset(line) + 6));
     control.viewport()->repaint();
-    // The repaint a keystroke asks for: the strip of its line.
-    CodeFieldRenderer* box = control.renderer();
-    CustomViewport* viewport = control.viewport();
-    return typeKeys(&control, [box, viewport] {
-        const double top = CodeFieldRenderer::Testing(*box).getCaretInfo().offset.y() - viewport->verticalPosition()->pixels();
-        viewport->repaint(QRect(0, int(top) - 1, viewport->width(), int(box->lineHeight()) + 3));
-    });
+    return typeKeys(&control, caretStripRepaint(control));
+}
+
+struct HostFigures {
+    KeyFigures keys;
+    Figures report;
+    int reports = 0;
+};
+
+// The editor host as the code pane uses it: bound to a project file, with a
+// report callback that takes the text as the session does.
+HostFigures keyToRepaintHost(const QString& text, int lines)
+{
+    QTemporaryDir project;
+    QFile file(project.filePath(QStringLiteral("bench.dart")));
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.close(); // the host checks that the file exists; the text comes from the caller
+    OrvaneScrivEditorWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.setAbsolutePathResolver(
+        [&project](const QString& path) -> std::optional<QString> { return project.filePath(path); });
+    HostFigures figures;
+    qsizetype reportedLength = 0;
+    host.update(QStringLiteral("bench.dart"), text, CodeEditorThemeId::orvane,
+        [&figures, &reportedLength](const QString& reported, const QString&) {
+            ++figures.reports;
+            reportedLength = reported.size();
+        },
+        false);
+    host.resize(frameWidth, frameHeight);
+    host.show();
+    for (int i = 0; i < 100 && host.isBinding(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    ScrivelController& controller = *host.controller();
+    controller.setSelection(TextSelection::collapsed(controller.getLineStartOffset(lines / 2) + 6));
+    Scrivel& control = *host.control();
+    control.viewport()->repaint();
+    figures.keys = typeKeys(&control, caretStripRepaint(control));
+
+    // One report: a keystroke, then the hand-over the delay would make.
+    std::vector<double> ms;
+    for (int i = 0; i <= 10; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QCoreApplication::sendEvent(&control, &press);
+        const auto start = Clock::now();
+        host.reportPendingEdit();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    figures.report = summarise(ms);
+    if (reportedLength <= text.size())
+        std::abort(); // the reports must have carried the typed text
+    return figures;
 }
 
 KeyFigures keyToRepaintPlainTextEdit(const QString& text)
@@ -227,7 +299,13 @@ KeyFigures keyToRepaintPlainTextEdit(const QString& text)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    // The editor host reads the application's settings: they live in a
+    // folder of this run.
+    QTemporaryDir home;
+    qputenv("ORVANE_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    AppSettings::reload();
+    AppMain::installProviders();
     EditorCoreBridge::init().waitForFinished();
 
     std::mt19937 random(20261217);
@@ -260,5 +338,20 @@ int main(int argc, char** argv)
         peer.wall.meanMs, peer.wall.maxMs, ours.wall.meanMs / peer.wall.meanMs);
     std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", ours.cpu.meanMs, ours.cpu.maxMs,
         peer.cpu.meanMs, peer.cpu.maxMs, ours.cpu.meanMs / peer.cpu.meanMs);
+    std::fflush(stdout);
+
+    const QString large = sourceText(hostKeyLines);
+    const KeyFigures bare = keyToRepaintControl(large, hostKeyLines);
+    const HostFigures host = keyToRepaintHost(large, hostKeyLines);
+    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", keyCount, hostKeyLines / 2,
+        hostKeyLines);
+    std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "bare control ms", "ratio");
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.keys.wall.meanMs, host.keys.wall.maxMs,
+        bare.wall.meanMs, bare.wall.maxMs, host.keys.wall.meanMs / bare.wall.meanMs);
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.keys.cpu.meanMs, host.keys.cpu.maxMs,
+        bare.cpu.meanMs, bare.cpu.maxMs, host.keys.cpu.meanMs / bare.cpu.meanMs);
+    std::printf("one report of an edit to the session (at most one per %lld ms): %.3f ms mean (%.3f max)\n",
+        static_cast<long long>(OrvaneScrivEditorWidget::editReportDelay.count()), host.report.meanMs,
+        host.report.maxMs);
     return 0;
 }

@@ -3,8 +3,9 @@
 // carets, the context menu, gutter and code-action clicks and the hover
 // request after the pointer rests on a word.
 //
-// Modifiers follow the portable mapping: the Command key is Qt's Control
-// modifier, the Control key Qt's Meta modifier, Option Qt's Alt modifier.
+// Modifiers: the definition click takes the platform's primary modifier
+// (EditorModifiers); the Control-click context menu is Qt's Meta modifier,
+// the macOS Control key; Option is Qt's Alt modifier.
 
 #include "services/scrivel/caret_hit_helper.h"
 #include "services/scrivel/code_area.h"
@@ -13,6 +14,7 @@
 #include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scroll.h"
+#include "services/scrivel/shortcut_label.h"
 #include "infra/clock/app_clock.h"
 
 #include <QMouseEvent>
@@ -273,6 +275,16 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
         return;
     }
     m_dragAnchorOffset = offset;
+    // Command-click on macOS, Ctrl-click elsewhere: the word under the
+    // pointer goes to its definition through the host's handler; the caret
+    // stays where it was.
+    if (EditorModifiers::of(event.modifiers()).primaryAlone() && c.goToDefinitionHandler && isOffsetOverWord(offset)) {
+        const auto handler = c.goToDefinitionHandler;
+        m_dragAnchorOffset.reset();
+        c.clearMultiCursors();
+        handler(offset, event.globalPosition());
+        return;
+    }
     m_tapArmed = true;
     if (event.modifiers().testFlag(Qt::AltModifier)) {
         const qint64 line = c.getLineAtOffset(offset);

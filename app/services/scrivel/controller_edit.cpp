@@ -387,6 +387,11 @@ void ScrivelController::handleReplacement(TextRange range, const QString& text, 
     recordReplacement(range.start, removed, text, before, selectionAfter);
     lastEditWasDeletion = true;
     invalidateImeSnapshotAndScheduleSync();
+    // Typing over a selection goes straight into the rope: it is announced
+    // here, like every other edit that bypasses the typing buffer, or the
+    // render box and the host would go on showing and keeping the old text.
+    scheduleLspSyncAfterMutation();
+    notifyListeners();
 }
 
 // --- Delete keys ---

@@ -36,8 +36,14 @@ void ScrivelController::commitComposition(const QString& committed)
         compositionChanged = true;
         notifyListeners();
     }
-    if (!committed.isEmpty() && !readOnly)
+    if (committed.isEmpty() || readOnly)
+        return;
+    // Committed text takes the place of a selection, as typed text does.
+    const TextSelection current = selection();
+    if (current.isCollapsed())
         insertAtCurrentCursor(committed);
+    else
+        replaceRange(current.start(), current.end(), committed);
 }
 
 void ScrivelController::commitCompositionAndRemapSelection(TextSelection& selection)

@@ -11,11 +11,13 @@ FindController::FindController(ScrivelController* controller, QObject* parent)
     if (controller) {
         m_textWatch = connect(controller, &ScrivelController::changed, this,
                               [this, seen = controller->documentVersion]() mutable {
-                                  // Selection and scroll changes notify too; only edits search again.
+                                  // Selection and scroll changes notify too; only edits search again,
+                                  // and only while the bar is open: a closed bar's query must not
+                                  // light up the next file bound to this document.
                                   if (m_controller->documentVersion == seen)
                                       return;
                                   seen = m_controller->documentVersion;
-                                  if (!m_query.isEmpty() || m_active)
+                                  if (m_active)
                                       search(false);
                               });
     }

@@ -3,10 +3,19 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
-EditorModifiers EditorModifiers::of(Qt::KeyboardModifiers modifiers)
+EditorModifiers EditorModifiers::of(Qt::KeyboardModifiers modifiers, ShortcutPlatform platform)
 {
-    return EditorModifiers{modifiers.testFlag(Qt::MetaModifier), modifiers.testFlag(Qt::ShiftModifier),
-        modifiers.testFlag(Qt::AltModifier), modifiers.testFlag(Qt::ControlModifier)};
+    const bool qtControl = modifiers.testFlag(Qt::ControlModifier);
+    const bool qtMeta = modifiers.testFlag(Qt::MetaModifier);
+    const bool mac = platform == ShortcutPlatform::mac;
+    return EditorModifiers{mac ? qtMeta : qtControl, modifiers.testFlag(Qt::ShiftModifier),
+        modifiers.testFlag(Qt::AltModifier), mac ? qtControl : qtMeta};
+}
+
+ShortcutActivator ShortcutActivator::primary(Qt::Key key, bool shift, bool alt, ShortcutPlatform platform)
+{
+    const bool mac = platform == ShortcutPlatform::mac;
+    return ShortcutActivator{key, !mac, shift, alt, mac};
 }
 
 bool ShortcutActivator::accepts(const QKeyEvent& event) const
@@ -15,6 +24,21 @@ bool ShortcutActivator::accepts(const QKeyEvent& event) const
         return false;
     const EditorModifiers held = EditorModifiers::of(event.modifiers());
     return held.control == control && held.shift == shift && held.alt == alt && held.meta == meta;
+}
+
+Qt::KeyboardModifiers ShortcutActivator::qtModifiers(ShortcutPlatform platform) const
+{
+    const bool mac = platform == ShortcutPlatform::mac;
+    Qt::KeyboardModifiers out;
+    if (control)
+        out |= mac ? Qt::MetaModifier : Qt::ControlModifier;
+    if (meta)
+        out |= mac ? Qt::ControlModifier : Qt::MetaModifier;
+    if (shift)
+        out |= Qt::ShiftModifier;
+    if (alt)
+        out |= Qt::AltModifier;
+    return out;
 }
 
 QString shortcutKeyLabel(Qt::Key key, bool useSymbols)
@@ -54,21 +78,33 @@ QString shortcutKeyLabel(Qt::Key key, bool useSymbols)
     }
 }
 
-QString formatShortcutActivator(const ShortcutActivator& activator)
+QString formatShortcutActivator(const ShortcutActivator& activator, ShortcutPlatform platform)
 {
     QString out;
+    if (platform == ShortcutPlatform::mac) {
+        if (activator.control)
+            out += QStringLiteral("⌃");
+        if (activator.alt)
+            out += QStringLiteral("⌥");
+        if (activator.shift)
+            out += QStringLiteral("⇧");
+        if (activator.meta)
+            out += QStringLiteral("⌘");
+        return out + shortcutKeyLabel(activator.key, true);
+    }
+    // The order Qt's own key sequences are written in.
     if (activator.control)
-        out += QStringLiteral("⌃");
+        out += QStringLiteral("Ctrl+");
     if (activator.alt)
-        out += QStringLiteral("⌥");
+        out += QStringLiteral("Alt+");
     if (activator.shift)
-        out += QStringLiteral("⇧");
+        out += QStringLiteral("Shift+");
     if (activator.meta)
-        out += QStringLiteral("⌘");
-    return out + shortcutKeyLabel(activator.key, true);
+        out += QStringLiteral("Meta+");
+    return out + shortcutKeyLabel(activator.key, false);
 }
 
-QString formatPrimaryModifierShortcut(Qt::Key key, bool shift, bool alt)
+QString formatPrimaryModifierShortcut(Qt::Key key, bool shift, bool alt, ShortcutPlatform platform)
 {
-    return formatShortcutActivator(ShortcutActivator{key, false, shift, alt, true});
+    return formatShortcutActivator(ShortcutActivator::primary(key, shift, alt, platform), platform);
 }

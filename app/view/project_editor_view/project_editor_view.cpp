@@ -203,18 +203,7 @@ void ProjectEditorView::installShortcuts()
 {
     const auto bind = [this](IdeKeyBindingId id, std::function<void()> action) {
         const ShortcutActivator activator = IdeKeymap::activatorFor(id);
-        // The keymap's meta is the Command key, Qt's Control; its control is Qt's Meta.
-        int modifiers = 0;
-        if (activator.meta)
-            modifiers |= Qt::ControlModifier;
-        if (activator.shift)
-            modifiers |= Qt::ShiftModifier;
-        if (activator.alt)
-            modifiers |= Qt::AltModifier;
-        if (activator.control)
-            modifiers |= Qt::MetaModifier;
-        auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), activator.key)),
-                                       this);
+        auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(activator.qtModifiers(), activator.key)), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };

@@ -10,6 +10,7 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -133,6 +134,7 @@ FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findControlle
     };
     m_field = new OrvaneTextField(options);
     m_field->setObjectName(QStringLiteral("findQueryField"));
+    m_field->editor()->installEventFilter(this);
     layout->addWidget(m_field, 1);
     layout->addSpacing(6);
 
@@ -217,6 +219,19 @@ void FindInFileScrivBarWidget::refresh()
     if (active && !m_wasActive)
         focusQueryLater();
     m_wasActive = active;
+}
+
+bool FindInFileScrivBarWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field->editor() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (m_find)
+                key->modifiers().testFlag(Qt::ShiftModifier) ? m_find->previous() : m_find->next();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FindInFileScrivBarWidget::close()

@@ -61,6 +61,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter in the query goes to the next match, Shift+Enter to the previous.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyTextSizes();

@@ -32,10 +32,12 @@
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QWheelEvent>
@@ -43,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -66,6 +69,24 @@ bool isMarkupPath(const QString& path)
     static const QStringList markup{"html", "htm", "xml", "svg", "md", "markdown"};
     return markup.contains(suffix);
 }
+
+// Sees the application's events while an edit waits to be reported.
+class PendingEditInputWatch : public QObject {
+public:
+    PendingEditInputWatch(std::function<void(QObject*, QEvent*)> onEvent, QObject* parent)
+        : QObject(parent)
+        , m_onEvent(std::move(onEvent))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        m_onEvent(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_onEvent;
+};
 
 } // namespace
 
@@ -94,6 +115,12 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
     m_horizontalScroll = new ScrivelScrollController;
     m_horizontalScroll->setParent(this);
     connect(m_controller, &ScrivelController::changed, this, [this] { onTextChanged(); });
+    m_inputWatch = new PendingEditInputWatch(
+        [this](QObject* watched, QEvent* event) {
+            if (m_pendingEditPath && inputNeedsReportedEdit(watched, event))
+                reportPendingEdit();
+        },
+        this);
     connect(m_controller, &ScrivelController::diagnosticsChanged, this, [this] {
         if (m_control)
             m_control->renderer()->updateDiagnostics(m_controller->diagnostics());
@@ -134,6 +161,12 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
 OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
 {
     *m_alive = false;
+    // An edit still pending cannot be reported here: the owner of the
+    // callback may already be half gone. Every way to this point that a user
+    // takes starts with an input event, which reported it.
+    if (m_editReportTimer)
+        m_editReportTimer->stop();
+    QCoreApplication::instance()->removeEventFilter(m_inputWatch);
     if (s_captureOwner == this) {
         s_captureOwner = nullptr;
         IdeEditorViewportHelper::setMountedCapture(nullptr);
@@ -200,6 +233,8 @@ std::optional<QString> OrvaneScrivEditorWidget::absolutePathFor(const QString& p
 void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString& content, CodeEditorThemeId themeId,
                                      OnChanged onChanged, bool readOnly)
 {
+    // The pane acts on the session's state: it must hold every edit first.
+    reportPendingEdit();
     const bool newPath = !m_boundPath || relativePath != m_path;
     if (newPath && m_boundPath && !m_fileMissing) {
         // The old file's place is saved under the old name before anything
@@ -290,6 +325,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
 
 void OrvaneScrivEditorWidget::bindNow(const QString& path)
 {
+    reportPendingEdit();
     m_fileMissing = !fileExists(path);
     const std::optional<QString> absolute = absolutePathFor(path);
     m_canonicalPath = absolute ? std::optional<QString>(lspCanonicalFilePath(*absolute)) : std::nullopt;
@@ -311,6 +347,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
     try {
         m_controller->setText(m_content);
         m_lastSyncedText = m_content;
+        m_syncedVersion = m_controller->documentVersion;
         m_controller->setSelectionSilently(TextSelection::collapsed(0));
     } catch (...) {
         m_applyingExternalContent = false;
@@ -448,6 +485,7 @@ void OrvaneScrivEditorWidget::setControllerTextFromSession(const QString& text, 
         // old text into the new one.
         m_controller->replaceRange(0, m_controller->length(), text);
         m_lastSyncedText = text;
+        m_syncedVersion = m_controller->documentVersion;
         const qint64 length = m_controller->length();
         if (keep && selection.start() <= length && selection.end() <= length)
             m_controller->setSelectionSilently(selection);
@@ -482,16 +520,75 @@ void OrvaneScrivEditorWidget::onTextChanged()
 {
     if (m_applyingExternalContent || m_fileMissing || !m_controller || !m_boundPath)
         return;
+    // Caret moves, selections and decorations notify too: only a new version
+    // is an edit, and one already waiting covers the next.
+    if (m_controller->documentVersion == m_syncedVersion || m_pendingEditPath)
+        return;
+    m_pendingEditPath = *m_boundPath;
+    QCoreApplication::instance()->installEventFilter(m_inputWatch);
+    if (!m_editReportTimer)
+        m_editReportTimer = AppClock::instance().createTimer();
+    QPointer<OrvaneScrivEditorWidget> self(this);
+    m_editReportTimer->start(editReportDelay, false, [self] {
+        if (self)
+            self->reportPendingEdit();
+    });
+}
+
+void OrvaneScrivEditorWidget::reportPendingEdit()
+{
+    if (!m_pendingEditPath)
+        return;
+    const QString path = *std::exchange(m_pendingEditPath, std::nullopt);
+    m_editReportTimer->stop();
+    QCoreApplication::instance()->removeEventFilter(m_inputWatch);
+    if (!m_controller || m_fileMissing)
+        return;
+    m_syncedVersion = m_controller->documentVersion;
     const QString current = m_controller->text();
     if (m_lastSyncedText && *m_lastSyncedText == current)
-        return;
+        return; // typed and taken back
     m_lastSyncedText = current;
     if (m_onChanged)
-        m_onChanged(current, *m_boundPath);
+        m_onChanged(current, path);
+}
+
+bool OrvaneScrivEditorWidget::inputNeedsReportedEdit(QObject* watched, QEvent* event) const
+{
+    // Widgets only: the window of an event sees it before its widget does.
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget)
+        return false;
+    const bool inEditor = m_control && (widget == m_control || m_control->isAncestorOf(widget));
+    switch (event->type()) {
+    case QEvent::Close:
+        return widget->isWindow();
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return !inEditor;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        // A key the editor leaves goes on to its ancestors.
+        if (!inEditor && !(m_control && widget->isAncestorOf(m_control)))
+            return true;
+        // In the editor, typing goes on; a command chord (Qt's Control or
+        // Meta held) does not. Ctrl+Alt typing a character is AltGr typing,
+        // Option alone types characters on macOS.
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        const bool types = !key->text().isEmpty() && key->text().at(0).isPrint();
+        const bool altGr = mods.testFlag(Qt::ControlModifier) && mods.testFlag(Qt::AltModifier) && types;
+        return (mods & (Qt::ControlModifier | Qt::MetaModifier)) && !altGr;
+    }
+    default:
+        return false;
+    }
 }
 
 bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_control && event->type() == QEvent::FocusOut)
+        reportPendingEdit();
     if (watched == m_control && event->type() == QEvent::FocusIn)
         s_activeEditorHost = this;
     if (watched == m_control
@@ -609,6 +706,8 @@ void OrvaneScrivEditorWidget::onGoToDefinitionAtOffset(qint64 offset, QPointF gl
 
 void OrvaneScrivEditorWidget::startNavigation(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup)
 {
+    // A navigation may select another tab: the session holds the edit first.
+    reportPendingEdit();
     auto navigation = navigateSymbolAtOffset(offset, anchor, forceUsagesPopup);
     GuardedScope::start(std::move(navigation));
 }

@@ -5,6 +5,14 @@
 // path the controller was bound to when they were made, so an edit can never
 // be saved under another file's name. Each path keeps its own undo history.
 // UI thread only.
+//
+// Reporting an edit hands over the whole text, which costs as much as the
+// document is long; it is therefore never done per keystroke. A change
+// notification costs a version compare; an edit is reported at most once per
+// `editReportDelay`, and at once before anything could act on the session
+// without it: any input outside the editor (a click on a tab, a shortcut, a
+// window close), a shortcut typed in the editor, focus leaving it, a
+// navigation, a new file or new text from the pane, and a rebind.
 
 #include "model/ide/code_editor_theme_id.h"
 
@@ -15,10 +23,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AppTimer;
 class ControllerAnalyzer;
 class ControllerEditorLanguage;
 class FindController;
@@ -44,6 +54,8 @@ public:
     using AbsolutePathResolver = std::function<std::optional<QString>(const QString& editorPath)>;
 
     static constexpr const char* fileNotFoundText = "File not found";
+    // The longest an edit waits before it is reported.
+    static constexpr std::chrono::milliseconds editReportDelay{100};
     // The theme's selection colour is drawn at this opacity by the overlay.
     static constexpr double selectionOpacity = 0.35;
 
@@ -61,6 +73,9 @@ public:
 
     const QString& relativePath() const { return m_path; }
     const std::optional<QString>& boundPath() const { return m_boundPath; }
+    // Reports an edit not reported yet, now; nothing without one.
+    void reportPendingEdit();
+    bool hasPendingEdit() const { return m_pendingEditPath.has_value(); }
     bool isReadOnly() const { return m_readOnly || m_fileMissing; }
     bool showsFileNotFound() const { return m_fileMissing; }
     QString text() const;
@@ -126,6 +141,8 @@ private:
     void bindUndoControllerForPath(const QString& path);
     void setControllerTextFromSession(const QString& text, bool preserveCurrentViewport);
     void onTextChanged();
+    // Whether an event makes a pending edit due now (see the header comment).
+    bool inputNeedsReportedEdit(QObject* watched, QEvent* event) const;
     void applyParameters();
     ScrivIdeSelectionOverlaySettings overlaySettings() const;
     bool fileExists(const QString& path) const;
@@ -203,6 +220,12 @@ private:
 
     std::optional<QString> m_boundPath;
     std::optional<QString> m_lastSyncedText;
+    // The document version last reported or set from the session.
+    qint64 m_syncedVersion = -1;
+    // The path of an edit made and not reported yet.
+    std::optional<QString> m_pendingEditPath;
+    std::unique_ptr<AppTimer> m_editReportTimer;
+    QObject* m_inputWatch = nullptr; // a child; an application event filter while an edit waits
     bool m_binding = false;
     bool m_rebindRequested = false;
     bool m_applyingExternalContent = false;

@@ -447,7 +447,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     if (key == Qt::Key_Meta || key == Qt::Key_Control) {
         // The definition-navigation modifier: links under the pointer come
         // with go to definition; the hover closes while it is held.
-        if (down && EditorModifiers::of(modifiers).meta && !EditorModifiers::of(modifiers).control) {
+        if (down && EditorModifiers::of(modifiers).primaryAlone()) {
             m_notifiers->hoverNotifier.setValue(std::nullopt);
             m_notifiers->hoverContentNotifier.setValue(std::nullopt);
         }

@@ -6,6 +6,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
+#include "services/ide/ide_keymap.h"
 #include "services/project/project_workspace_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
@@ -240,10 +241,9 @@ void DevelopmentEditorPanelHeader::paintEvent(QPaintEvent*)
 
 IdePanelHeaderIconButton* makeDevelopmentEditorSearchButton(QWidget* parent)
 {
-    // The shortcut label follows the explorer's header, which writes the
-    // key bindings in their macOS form until the keymap lands.
     return new IdePanelHeaderIconButton(
-        QStringLiteral("Find in files (\u21E7\u2318F)"), QStringLiteral("search"),
+        QStringLiteral("Find in files (%1)").arg(IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFiles)),
+        QStringLiteral("search"),
         [] { appContainer().read(findInFilesController).reveal(); }, parent);
 }
 

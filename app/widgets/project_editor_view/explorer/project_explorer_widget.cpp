@@ -7,6 +7,7 @@
 #include "model/project/project_type.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/ide/ide_keymap.h"
 #include "services/ide/project_explorer_menu_helper.h"
 #include "services/project/project_disk_read_cache.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -102,9 +103,9 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
         ProjectExplorerMenuHelper::createNewFile(this, [this](const QString& p) { openFile(p); },
                                                  [this] { handleProjectChanged(); }, newFileFolder());
     });
-    // ⌥⇧⌘L on the primary modifier's display.
-    m_formatButton = addButton(QStringLiteral("Format & cleanup all Dart files (⌥⇧⌘L)"), QStringLiteral("auto_fix_high"),
-                               [this] { handleProjectChanged(); });
+    m_formatButton = addButton(QStringLiteral("Format & cleanup all Dart files (%1)")
+                                   .arg(IdeKeymap::primaryModifierShortcut(Qt::Key_L, true, true)),
+                               QStringLiteral("auto_fix_high"), [this] { handleProjectChanged(); });
     addButton(QStringLiteral("Refresh"), QStringLiteral("refresh"), [this] { handleProjectChanged(); });
     m_spinner = new OrvaneSpinner(12, m_buttonsBox);
     buttons->addWidget(m_spinner);

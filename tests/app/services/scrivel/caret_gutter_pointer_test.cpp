@@ -350,6 +350,44 @@ TEST_F(CaretFixture, ContextClickKeepsAnInsideSelectionAndAltClickAddsACaret)
     EXPECT_FALSE(renderer->notifiers->selectionActiveNotifier.value());
 }
 
+TEST_F(CaretFixture, APrimaryClickOnAWordGoesToItsDefinitionAndLeavesTheCaret)
+{
+    open(QStringLiteral("final value = compute(x);"));
+    QList<std::pair<qint64, QPointF>> calls;
+    struct Case {
+        qint64 offset;
+        Qt::KeyboardModifiers modifiers;
+        bool navigates;
+    };
+    // Qt's Control modifier is the primary one on every platform (Command on
+    // macOS, Ctrl elsewhere).
+    for (const Case& c : {Case{16, Qt::ControlModifier, true}, Case{6, Qt::ControlModifier, true},
+             Case{12, Qt::ControlModifier, false}, Case{16, Qt::ControlModifier | Qt::MetaModifier, false},
+             Case{16, Qt::NoModifier, false}}) {
+        controller->goToDefinitionHandler = [&calls](qint64 offset, QPointF global) { calls.append({offset, global}); };
+        controller->setSelection(TextSelection::collapsed(0));
+        controller->addMultiCursor(0, 3);
+        calls.clear();
+        advance(1000);
+        const QPointF at = pointAt(c.offset);
+        click(at, c.modifiers);
+        if (c.navigates) {
+            ASSERT_EQ(calls.size(), 1) << c.offset;
+            EXPECT_EQ(calls[0].first, c.offset);
+            EXPECT_EQ(calls[0].second, at) << "the press's global position";
+            EXPECT_EQ(controller->selection(), TextSelection::collapsed(0)) << "the caret stays";
+            EXPECT_FALSE(controller->hasMultiCursors());
+        } else {
+            EXPECT_TRUE(calls.isEmpty()) << c.offset << " " << c.modifiers.toInt();
+        }
+    }
+    // Without a handler (no language server yet) the click only places the caret.
+    controller->goToDefinitionHandler = nullptr;
+    advance(1000);
+    click(pointAt(16), Qt::ControlModifier);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(16));
+}
+
 TEST(PointerSelectHelper, WordRangesFollowTheCharacterClass)
 {
     const auto word = ScrivelPointerSelectHelper::isEditorWordCharacter;

@@ -13,19 +13,26 @@
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr Qt::KeyboardModifiers commandKey = Qt::ControlModifier;   // the Command key
-constexpr Qt::KeyboardModifiers controlKey = Qt::MetaModifier;   // the Control key
+// Qt reports the primary modifier (Command on macOS, Ctrl elsewhere) as its
+// Control modifier on every platform.
+constexpr Qt::KeyboardModifiers primaryKey = Qt::ControlModifier;
+// The Ctrl key: Qt's Meta modifier on macOS, its Control modifier elsewhere.
+constexpr Qt::KeyboardModifiers controlKey =
+    hostShortcutPlatform() == ShortcutPlatform::mac ? Qt::MetaModifier : Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers optionKey = Qt::AltModifier;        // Option
 constexpr Qt::KeyboardModifiers shiftKey = Qt::ShiftModifier;
 
@@ -209,7 +216,7 @@ TEST_F(EditorControlTest, ACompositionTakesEveryKey)
     const auto& s = IdeKeymap::editorKeyboardShortcuts();
     for (auto [key, modifiers] : {std::pair{int(Qt::Key_Backspace), Qt::KeyboardModifiers()},
              std::pair{int(Qt::Key_Left), Qt::KeyboardModifiers()}, std::pair{int(Qt::Key_Escape), Qt::KeyboardModifiers()},
-             std::pair{int(s.duplicateLine.key), commandKey}, std::pair{int(Qt::Key_Slash), commandKey}}) {
+             std::pair{int(s.duplicateLine.key), primaryKey}, std::pair{int(Qt::Key_Slash), primaryKey}}) {
         EXPECT_FALSE(press(key, modifiers)) << key;
     }
     EXPECT_EQ(controller->text(), QStringLiteral("one two"));
@@ -356,21 +363,21 @@ TEST_F(EditorControlTest, TypingAndShortcutsReachTheDocument)
     type(Qt::Key_Exclam, shiftKey, QStringLiteral("!"));
     type(Qt::Key_Return);
     EXPECT_EQ(controller->text(), QStringLiteral("value!\n"));
-    type(Qt::Key_Z, commandKey);
-    type(Qt::Key_Z, commandKey);
+    type(Qt::Key_Z, primaryKey);
+    type(Qt::Key_Z, primaryKey);
     EXPECT_EQ(controller->text(), QStringLiteral("value"));
 
-    // Meta+/ and Control+/ toggle comments whatever the key map binds; not
-    // with Shift.
+    // The primary modifier and Ctrl with / toggle comments whatever the key
+    // map binds; not with Shift.
     auto p = parameters();
-    p.keyboardShortcuts.toggleComment = ShortcutActivator{Qt::Key_K, false, false, false, true};
+    p.keyboardShortcuts.toggleComment = ShortcutActivator::primary(Qt::Key_K);
     p.filePath = QString();
     open(QStringLiteral("code"), p);
     EXPECT_TRUE(press(Qt::Key_Slash, controlKey));
     EXPECT_EQ(controller->text(), QStringLiteral("// code"));
-    press(Qt::Key_Slash, commandKey | shiftKey);
+    press(Qt::Key_Slash, primaryKey | shiftKey);
     EXPECT_EQ(controller->text(), QStringLiteral("// code"));
-    EXPECT_TRUE(press(Qt::Key_K, commandKey));
+    EXPECT_TRUE(press(Qt::Key_K, primaryKey));
     EXPECT_EQ(controller->text(), QStringLiteral("code"));
 }
 
@@ -396,40 +403,177 @@ TEST_F(EditorControlTest, AnUpdateResendsPathAndLanguageToTheRenderBox)
     EXPECT_TRUE(control->renderer()->hasLanguageServer());
 }
 
-TEST(IdeKeymapTest, ThirteenRowsAndTheirLabels)
+TEST_F(EditorControlTest, EveryEditOverASelectionIsAnnounced)
 {
-    const auto& rows = IdeKeymap::bindings();
-    ASSERT_EQ(rows.size(), 13);
+    QGuiApplication::clipboard()->setText(QStringLiteral("P"));
+    struct Case {
+        const char* kind;
+        std::function<void()> edit;
+        QString after;
+        qint64 caret;
+    };
+    const Case cases[] = {
+        {"type", [this] { type(Qt::Key_X, {}, QStringLiteral("x")); }, QStringLiteral("one x three"), 5},
+        {"Enter", [this] { type(Qt::Key_Return); }, QStringLiteral("one \n three"), 5},
+        {"paste", [this] { type(Qt::Key_V, primaryKey); }, QStringLiteral("one P three"), 5},
+        {"Backspace", [this] { type(Qt::Key_Backspace); }, QStringLiteral("one  three"), 4},
+        {"Delete", [this] { type(Qt::Key_Delete); }, QStringLiteral("one  three"), 4},
+        {"input method commit",
+            [this] {
+                focusIn();
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral("か"));
+                QCoreApplication::sendEvent(control.get(), &commit);
+            },
+            QStringLiteral("one か three"), 5},
+    };
+    for (const Case& c : cases) {
+        open(QStringLiteral("one two three"));
+        controller->setSelection(TextSelection{4, 7});
+        const qint64 versionBefore = controller->documentVersion;
+        int announced = 0;
+        QObject listener;
+        QObject::connect(controller.get(), &ScrivelController::changed, &listener, [&] {
+            // What a listener reads at the announcement is the new text.
+            if (controller->text() == c.after)
+                ++announced;
+        });
+        c.edit();
+        EXPECT_EQ(controller->text(), c.after) << c.kind;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.caret)) << c.kind;
+        EXPECT_GT(controller->documentVersion, versionBefore) << c.kind;
+        EXPECT_GE(announced, 1) << c.kind << ": the change was not announced";
+    }
+}
+
+TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOnThisPlatform)
+{
+    // The fixed entries bind Ctrl on every platform, the key map's the
+    // primary modifier; off macOS both are Qt's Control modifier, the Ctrl key.
+    if (hostShortcutPlatform() == ShortcutPlatform::other) {
+        ASSERT_EQ(controlKey, primaryKey);
+    }
+    open(QStringLiteral("alpha beta\ngamma"));
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        qint64 caret;
+    };
+    caretAt(3);
+    for (const Case& c : {Case{Qt::Key_End, controlKey, 16}, Case{Qt::Key_Home, controlKey, 0},
+             Case{Qt::Key_Right, controlKey, 5}, Case{Qt::Key_Right, controlKey, 6}, Case{Qt::Key_Left, controlKey, 0},
+             Case{Qt::Key_End, controlKey | shiftKey, 16}}) {
+        EXPECT_TRUE(press(c.key, c.modifiers)) << c.key;
+        EXPECT_EQ(controller->selection().extentOffset, c.caret) << c.key;
+    }
+    EXPECT_TRUE(press(Qt::Key_Space, controlKey)) << "trigger suggest is the editor's";
+    EXPECT_TRUE(press(Qt::Key_F, primaryKey));
+    EXPECT_TRUE(control->findController()->isActive());
+    caretAt(5);
+    type(Qt::Key_Exclam, shiftKey, QStringLiteral("!"));
+    type(Qt::Key_Z, primaryKey);
+    EXPECT_EQ(controller->text(), QStringLiteral("alpha beta\ngamma"));
+    if (hostShortcutPlatform() == ShortcutPlatform::other) {
+        // The Super key is not Ctrl: no move to the document's end.
+        caretAt(3);
+        press(Qt::Key_End, Qt::MetaModifier);
+        EXPECT_LT(controller->selection().extentOffset, 16);
+    }
+}
+
+TEST(IdeKeymapTest, ThirteenRowsPerPlatformAndTheirLabels)
+{
     struct Case {
         IdeKeyBindingId id;
-        QString label;
+        QString mac;
+        QString other;
     };
-    for (const Case& c : {Case{IdeKeyBindingId::send, QStringLiteral("⌘↩")},
-             Case{IdeKeyBindingId::findInFile, QStringLiteral("⌘F")},
-             Case{IdeKeyBindingId::findInFiles, QStringLiteral("⇧⌘F")},
-             Case{IdeKeyBindingId::toggleComment, QStringLiteral("⌘/")}, Case{IdeKeyBindingId::save, QStringLiteral("⌘S")},
-             Case{IdeKeyBindingId::selectNextOccurrence, QStringLiteral("⌥J")},
-             Case{IdeKeyBindingId::duplicateLine, QStringLiteral("⌘D")},
-             Case{IdeKeyBindingId::goToDefinition, QStringLiteral("F12")},
-             Case{IdeKeyBindingId::findReferences, QStringLiteral("⇧F12")},
-             Case{IdeKeyBindingId::renameSymbol, QStringLiteral("F2")},
-             Case{IdeKeyBindingId::quickFix, QStringLiteral("⌘.")},
-             Case{IdeKeyBindingId::formatDocument, QStringLiteral("⌥⇧F")},
-             Case{IdeKeyBindingId::triggerSuggest, QStringLiteral("⌃Space")}}) {
-        EXPECT_EQ(IdeKeymap::shortcutLabelFor(c.id), c.label) << int(c.id);
-        EXPECT_EQ(rows[int(c.id)].id, c.id) << "rows in declaration order";
+    const Case cases[] = {{IdeKeyBindingId::send, "⌘↩", "Ctrl+Enter"}, {IdeKeyBindingId::findInFile, "⌘F", "Ctrl+F"},
+        {IdeKeyBindingId::findInFiles, "⇧⌘F", "Ctrl+Shift+F"}, {IdeKeyBindingId::toggleComment, "⌘/", "Ctrl+/"},
+        {IdeKeyBindingId::save, "⌘S", "Ctrl+S"}, {IdeKeyBindingId::selectNextOccurrence, "⌥J", "Alt+J"},
+        {IdeKeyBindingId::duplicateLine, "⌘D", "Ctrl+D"}, {IdeKeyBindingId::goToDefinition, "F12", "F12"},
+        {IdeKeyBindingId::findReferences, "⇧F12", "Shift+F12"}, {IdeKeyBindingId::renameSymbol, "F2", "F2"},
+        {IdeKeyBindingId::quickFix, "⌘.", "Ctrl+."}, {IdeKeyBindingId::formatDocument, "⌥⇧F", "Alt+Shift+F"},
+        {IdeKeyBindingId::triggerSuggest, "⌃Space", "Ctrl+Space"}};
+    for (ShortcutPlatform platform : {ShortcutPlatform::mac, ShortcutPlatform::other}) {
+        const auto& rows = IdeKeymap::bindings(platform);
+        ASSERT_EQ(rows.size(), 13);
+        for (const Case& c : cases) {
+            EXPECT_EQ(IdeKeymap::shortcutLabelFor(c.id, platform), platform == ShortcutPlatform::mac ? c.mac : c.other)
+                << int(c.id);
+            EXPECT_EQ(rows[int(c.id)].id, c.id) << "rows in declaration order";
+            EXPECT_EQ(rows[int(c.id)].label, IdeKeymap::bindings(ShortcutPlatform::mac)[int(c.id)].label);
+        }
     }
-    EXPECT_EQ(IdeKeymap::displayLabelFor(IdeKeyBindingId::save), QStringLiteral("Save — ⌘S"));
-    EXPECT_EQ(formatShortcutActivator(ShortcutActivator{Qt::Key_K, true, true, true, true}), QStringLiteral("⌃⌥⇧⌘K"));
-    EXPECT_EQ(formatShortcutActivator(ShortcutActivator{Qt::Key_Backspace, false, false, false, true}), QStringLiteral("⌘⌫"));
-    EXPECT_EQ(formatShortcutActivator(ShortcutActivator{Qt::Key_Escape}), QStringLiteral("esc"));
-    EXPECT_EQ(shortcutKeyLabel(Qt::Key_Delete, false), QStringLiteral("Del"));
-    EXPECT_EQ(IdeKeymap::primaryModifierShortcut(Qt::Key_L, true, true), QStringLiteral("⌥⇧⌘L"));
+    // What the program shows is the table of the platform it runs on.
+    EXPECT_EQ(IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFiles),
+        IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFiles, hostShortcutPlatform()));
+    if (hostShortcutPlatform() == ShortcutPlatform::other) {
+        EXPECT_EQ(IdeKeymap::displayLabelFor(IdeKeyBindingId::save), QStringLiteral("Save — Ctrl+S"));
+    }
+
+    struct Label {
+        ShortcutActivator activator;
+        QString mac;
+        QString other;
+    };
+    for (const Label& l : {Label{ShortcutActivator{Qt::Key_K, true, true, true, true}, "⌃⌥⇧⌘K", "Ctrl+Alt+Shift+Meta+K"},
+             Label{ShortcutActivator{Qt::Key_Escape}, "esc", "Esc"},
+             Label{ShortcutActivator{Qt::Key_Backspace, true}, "⌃⌫", "Ctrl+Backspace"},
+             Label{ShortcutActivator{Qt::Key_Delete, false, false, true}, "⌥⌦", "Alt+Del"}}) {
+        EXPECT_EQ(formatShortcutActivator(l.activator, ShortcutPlatform::mac), l.mac);
+        EXPECT_EQ(formatShortcutActivator(l.activator, ShortcutPlatform::other), l.other);
+    }
+    EXPECT_EQ(IdeKeymap::displayLabelFor(IdeKeyBindingId::save, ShortcutPlatform::mac), QStringLiteral("Save — ⌘S"));
+    EXPECT_EQ(IdeKeymap::primaryModifierShortcut(Qt::Key_L, true, true, ShortcutPlatform::mac), QStringLiteral("⌥⇧⌘L"));
+    EXPECT_EQ(IdeKeymap::primaryModifierShortcut(Qt::Key_L, true, true, ShortcutPlatform::other),
+        QStringLiteral("Ctrl+Alt+Shift+L"));
 
     // Activators match their exact modifiers, on presses only.
     const ShortcutActivator save = IdeKeymap::activatorFor(IdeKeyBindingId::save);
-    EXPECT_TRUE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, commandKey)));
-    EXPECT_TRUE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, commandKey | Qt::KeypadModifier)));
-    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, commandKey | shiftKey)));
-    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyRelease, Qt::Key_S, commandKey)));
+    EXPECT_TRUE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, primaryKey)));
+    EXPECT_TRUE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, primaryKey | Qt::KeypadModifier)));
+    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, primaryKey | shiftKey)));
+    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::MetaModifier)));
+    EXPECT_FALSE(save.accepts(QKeyEvent(QEvent::KeyRelease, Qt::Key_S, primaryKey)));
+}
+
+TEST(EditorModifiersTest, QtsControlIsCommandOnMacAndCtrlElsewhere)
+{
+    struct Case {
+        Qt::KeyboardModifiers qt;
+        ShortcutPlatform platform;
+        bool control;
+        bool meta;
+        bool primaryAlone;
+    };
+    for (const Case& c : {Case{Qt::ControlModifier, ShortcutPlatform::mac, false, true, true},
+             Case{Qt::MetaModifier, ShortcutPlatform::mac, true, false, false},
+             Case{Qt::ControlModifier, ShortcutPlatform::other, true, false, true},
+             Case{Qt::MetaModifier, ShortcutPlatform::other, false, true, false},
+             Case{Qt::ControlModifier | Qt::MetaModifier, ShortcutPlatform::other, true, true, false}}) {
+        const EditorModifiers m = EditorModifiers::of(c.qt, c.platform);
+        EXPECT_EQ(m.control, c.control) << c.qt.toInt() << int(c.platform);
+        EXPECT_EQ(m.meta, c.meta) << c.qt.toInt() << int(c.platform);
+        EXPECT_EQ(m.primaryAlone(c.platform), c.primaryAlone) << c.qt.toInt() << int(c.platform);
+    }
+    // Every activator of the editor and the key map binds, on its platform,
+    // the Qt modifiers it then accepts.
+    for (ShortcutPlatform platform : {ShortcutPlatform::mac, ShortcutPlatform::other}) {
+        QList<ShortcutActivator> activators;
+        for (const IdeKeyBinding& binding : IdeKeymap::bindings(platform))
+            activators << binding.activator;
+        const ScrivelKeyboardShortcuts s = IdeKeymap::editorKeyboardShortcuts(platform);
+        activators << s.goToDocumentStart << s.selectToDocumentEnd << s.moveWordLeft << s.deleteWordBackward
+                   << s.signatureHelp << s.addCursorBelow << s.find;
+        for (const ShortcutActivator& a : activators) {
+            const EditorModifiers m = EditorModifiers::of(a.qtModifiers(platform), platform);
+            EXPECT_TRUE(m.control == a.control && m.meta == a.meta && m.shift == a.shift && m.alt == a.alt)
+                << formatShortcutActivator(a, platform).toStdString();
+        }
+    }
+    EXPECT_EQ(IdeKeymap::activatorFor(IdeKeyBindingId::findInFiles, ShortcutPlatform::other).qtModifiers(ShortcutPlatform::other),
+        Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(IdeKeymap::activatorFor(IdeKeyBindingId::findInFiles, ShortcutPlatform::mac).qtModifiers(ShortcutPlatform::mac),
+        Qt::ControlModifier | Qt::ShiftModifier) << "Qt's Control is the Command key there";
 }

@@ -72,4 +72,20 @@ TEST_F(FindControllerTest, EditsAndReopeningSearchAgainWithoutMovingTheCaret)
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
 }
 
+TEST_F(FindControllerTest, AClosedBarsQueryLightsNothingInTextsBoundLater)
+{
+    controller->setText("x y x");
+    FindController find(controller.get());
+    find.setActive(true);
+    find.setQuery("x");
+    find.setActive(false);
+    // The host binds the next file's text to the same document, then edits it.
+    controller->setText("x x x");
+    insertAt(5, " x");
+    EXPECT_TRUE(find.matches().isEmpty());
+    EXPECT_TRUE(controller->searchHighlights.isEmpty());
+    find.setActive(true);
+    EXPECT_EQ(starts(find), (QList<qint64>{0, 2, 4, 6}));
+}
+
 } // namespace

@@ -1,9 +1,14 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 
+#include "services/ide/ide_keymap.h"
 #include "support/fake_clock.h"
+#include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 
 #include <QThreadPool>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -64,4 +69,25 @@ TEST(ProjectExplorerWidget, ShowsTheEditorsFilesWithTheirCountOffTheUiThread)
 
     ProjectExplorerWidget creating({}, true);
     EXPECT_EQ(creating.hintText(), "Creating Flutter project…");
+}
+
+TEST(ProjectExplorerWidget, HeaderHintsTakeTheirShortcutsFromTheKeyMap)
+{
+    ProjectExplorerWidget explorer(filesAt({"lib/main.dart"}), false);
+    QStringList tooltips;
+    for (const IdePanelHeaderIconButton* button : explorer.findChildren<IdePanelHeaderIconButton*>())
+        tooltips << button->toolTip();
+    const std::unique_ptr<IdePanelHeaderIconButton> search(makeDevelopmentEditorSearchButton(nullptr));
+    tooltips << search->toolTip();
+    EXPECT_TRUE(tooltips.contains(
+        "Format & cleanup all Dart files (" + IdeKeymap::primaryModifierShortcut(Qt::Key_L, true, true) + ")"));
+    EXPECT_TRUE(tooltips.contains("Find in files (" + IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFiles) + ")"));
+    if (hostShortcutPlatform() == ShortcutPlatform::other) {
+        EXPECT_TRUE(tooltips.contains("Format & cleanup all Dart files (Ctrl+Alt+Shift+L)")) << tooltips.join(", ").toStdString();
+        EXPECT_TRUE(tooltips.contains("Find in files (Ctrl+Shift+F)"));
+        for (const QString& tooltip : tooltips) {
+            for (const QString symbol : {"⌘", "⇧", "⌥", "⌃"})
+                EXPECT_FALSE(tooltip.contains(symbol)) << tooltip.toStdString();
+        }
+    }
 }

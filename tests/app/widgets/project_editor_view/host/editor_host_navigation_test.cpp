@@ -6,6 +6,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/lsp/lsp_server_registry.h"
+#include "services/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "support/coro_test.h"
@@ -21,6 +22,8 @@
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/project_editor_view/ide_symbol_navigation_popup.h"
+#include "widgets/scrivel/scrivel_control.h"
+#include "widgets/scrivel/scroll_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,6 +224,30 @@ TEST(OrvaneScrivEditorWidgetNavigation, OneTargetOpensItsFileAtTheLineAndNoneDoe
         EXPECT_EQ(f.host->navigationsFinished(), 1);
         EXPECT_FALSE(f.host->controller()->viewportHold);
     }
+}
+
+TEST(OrvaneScrivEditorWidgetNavigation, ACtrlClickOnAWordGoesToItsDefinition)
+{
+    NavigationFixture f;
+    f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(f.file("lib/b.dart"), 150, 4, 8)};
+    f.caretAt(0, 0);
+    ScrivelController* controller = f.host->controller();
+    CustomViewport* viewport = f.host->control()->viewport();
+    // Inside "a2" of line 2 ("int a2 = 2;").
+    const qint64 offset = controller->getLineStartOffset(2) + 5;
+    const CaretInfo caret = CodeFieldRenderer::Testing(*f.host->control()->renderer()).getCaretInfoAtOffset(offset);
+    const QPoint at(int(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + caret.offset.x()) + 2,
+                    int(caret.offset.y() - viewport->verticalPosition()->pixels() + ScrivelParagraph::defaultLineHeight / 2));
+    // Qt's Control modifier: Command on macOS, Ctrl elsewhere.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    drainEvents();
+    ASSERT_FALSE(f.server->sent.isEmpty());
+    EXPECT_EQ(f.server->sent.first().method, "textDocument/definition");
+    const QVariantMap position = f.server->sent.first().params.value("position").toMap();
+    EXPECT_EQ(position.value("line").toInt(), 2);
+    EXPECT_EQ(position.value("character").toInt(), 5);
+    EXPECT_EQ(f.session.selectedFilePath().value_or(QString()), "lib/b.dart");
+    EXPECT_EQ(f.host->navigationsFinished(), 1);
 }
 
 TEST(OrvaneScrivEditorWidgetNavigation, ThePositionSentCountsUtf16UnitsOfItsLine)

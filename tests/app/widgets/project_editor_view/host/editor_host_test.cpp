@@ -15,10 +15,13 @@
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QFile>
+#include <QFocusEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -69,6 +72,7 @@ TEST(OrvaneScrivEditorWidget, BindsAreSerialAndATabSwitchSwapsTextAndHistoryAtOn
     EXPECT_EQ(f.host.text(), "int c = 3;\n");
     f.host.controller()->setSelection(TextSelection::collapsed(0));
     f.type("x");
+    f.host.reportPendingEdit(); // as the delay or the next outside input would
     EXPECT_EQ(f.reported, (QStringList{"c.dart=xint c = 3;\n"}));
     drainEvents();
     EXPECT_EQ(f.host.bindsStarted(), 2); // exactly one more bind
@@ -86,6 +90,7 @@ TEST(OrvaneScrivEditorWidget, BindsAreSerialAndATabSwitchSwapsTextAndHistoryAtOn
     ASSERT_TRUE(f.host.undoController()->canUndo());
     f.host.undoController()->undo();
     EXPECT_EQ(f.host.text(), "int c = 3;\n");
+    f.host.reportPendingEdit();
     EXPECT_EQ(f.reported, (QStringList{"c.dart=int c = 3;\n"}));
 }
 
@@ -115,6 +120,64 @@ TEST(OrvaneScrivEditorWidget, SessionTextComesInWithoutEchoKeepsAFittingSelectio
     controller->setSelection(TextSelection{8, 10});
     f.show("a.dart", "x");
     EXPECT_LE(controller->selection().end(), 1);
+}
+
+TEST(OrvaneScrivEditorWidget, AnEditIsReportedAfterTheDelayOrAtOnceBeforeOutsideInput)
+{
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    HostFixture f;
+    f.show("a.dart", "int a = 1;\n");
+    drainEvents();
+    // Typing goes to the focused editor, as the platform's shortcut check does.
+    f.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.host));
+    f.host.control()->setFocus();
+    ScrivelController* controller = f.host.controller();
+    controller->setSelection(TextSelection::collapsed(0));
+    // Keystrokes hand over no text; the delay reports them once.
+    f.type("ab");
+    EXPECT_TRUE(f.reported.isEmpty());
+    clock.advance(OrvaneScrivEditorWidget::editReportDelay - 1ms);
+    EXPECT_TRUE(f.reported.isEmpty());
+    clock.advance(1ms);
+    EXPECT_EQ(f.reported, (QStringList{"a.dart=abint a = 1;\n"}));
+    // Caret moves and selections are no edits.
+    controller->setSelection(TextSelection{0, 3});
+    QTest::keyClick(f.host.control(), Qt::Key_Right, Qt::ShiftModifier);
+    clock.advance(1s);
+    EXPECT_EQ(f.reported.size(), 1);
+
+    QWidget elsewhere(&f.host); // beside the editor in its window
+    elsewhere.show();
+    struct Case {
+        const char* trigger;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a click outside the editor", [&] { QTest::mouseClick(&elsewhere, Qt::LeftButton); }},
+        {"a key outside the editor", [&] { QTest::keyClick(&elsewhere, Qt::Key_Tab); }},
+        {"a shortcut in the editor", [&] { QTest::keyClick(f.host.control(), Qt::Key_S, Qt::ControlModifier); }},
+        {"focus leaving the editor",
+         [&] {
+             QFocusEvent out(QEvent::FocusOut);
+             QCoreApplication::sendEvent(f.host.control(), &out);
+         }},
+        {"the pane's next file", [&] { f.show("b.dart", "int b = 2;\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        f.show("a.dart", f.host.text()); // the session's text is the editor's
+        drainEvents();
+        f.reported.clear();
+        controller->setSelection(TextSelection::collapsed(0));
+        const QString expected = "a.dart=x" + f.host.text();
+        f.type("x");
+        EXPECT_TRUE(f.reported.isEmpty());
+        c.act();
+        EXPECT_EQ(f.reported, (QStringList{expected}));
+        EXPECT_FALSE(f.host.hasPendingEdit());
+    }
 }
 
 TEST(OrvaneScrivEditorWidget, AMissingFileShowsAReadOnlyPlaceholderNotThePreviousText)
@@ -188,6 +251,7 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
         QTest::keyClicks(editor->control(), "// hi");
         QTest::keyClick(editor->control(), Qt::Key_Return);
         EXPECT_EQ(editor->text(), "// hi\nvoid main() {}\n");
+        clock.advance(OrvaneScrivEditorWidget::editReportDelay);
         EXPECT_TRUE(session.isPathDirty("lib/main.dart"));
         clock.advance(1s);
         drainEvents();

@@ -217,6 +217,23 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
         EXPECT_EQ(bar->counter()->text(), step.counter);
         EXPECT_EQ(document->selection(), TextSelection::collapsed(step.caret));
     }
+    // Enter in the query goes to the next match, Shift+Enter to the previous;
+    // the query stays as typed.
+    struct KeyStep {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* counter;
+        qint64 caret;
+    };
+    for (const KeyStep& step : {KeyStep{Qt::Key_Return, Qt::NoModifier, "1 of 2", 0},
+                                KeyStep{Qt::Key_Return, Qt::ShiftModifier, "2 of 2", 18},
+                                KeyStep{Qt::Key_Enter, Qt::KeypadModifier, "1 of 2", 0},
+                                KeyStep{Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier, "2 of 2", 18}}) {
+        QTest::keyClick(bar->queryField()->editor(), step.key, step.modifiers);
+        EXPECT_EQ(bar->counter()->text(), step.counter);
+        EXPECT_EQ(document->selection(), TextSelection::collapsed(step.caret));
+    }
+    EXPECT_EQ(find->query(), "a.b");
 
     // Editing the document re-counts without moving the caret.
     document->setSelection(TextSelection::collapsed(4));
