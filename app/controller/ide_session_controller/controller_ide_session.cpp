@@ -40,6 +40,7 @@ namespace {
 class QuietProjectFiles final : public IdeProjectFiles {
 public:
     QString openProjectId() override { return {}; }
+    QString signedInUserId() override { return {}; }
     std::optional<QString> resolveProjectRelativePath(const QString&, const QStringList&, const QString&) override
     {
         return std::nullopt;
@@ -288,7 +289,10 @@ void ControllerIdeSession::remapTrackedPathsWithPrefix(const QString& oldPrefix,
     };
     m_tabs.remap(remap);
     schedulePersistOpenEditorFiles();
-    m_edits.remap(remap);
+    // A save that waited under the old name runs under the new one, after the
+    // usual quiet time.
+    for (const QString& moved : m_edits.remap(remap))
+        startSaveTimer(moved);
     m_folders.remap(remap);
     m_reviews.remap(remap);
     IdeEditorUndoStackHelper::remapPaths(remap);

@@ -5,7 +5,9 @@
 #include <QDebug>
 
 QCoro::Task<bool> ProjectExplorerMenuHelper::commitRename(QString newName, std::function<void()> onProjectChanged,
-                                                          QString root, ProjectExplorerTarget target)
+                                                          QString root,
+                                                          std::shared_ptr<ProjectExplorerSessionNotes> session,
+                                                          ProjectExplorerTarget target)
 {
     const QString name = newName.trimmed();
     if (name.isEmpty() || name == target.name || target.kind == ProjectExplorerTargetKind::root)
@@ -16,9 +18,15 @@ QCoro::Task<bool> ProjectExplorerMenuHelper::commitRename(QString newName, std::
     const QString renamed = slash < 0 ? name : target.path.left(slash + 1) + name;
     auto rename = ProjectWorkspaceHelper::renamePath(root, target.path, renamed);
     const bool ok = co_await rename;
-    if (ok && onProjectChanged)
+    if (!ok)
+        co_return false;
+    if (session) {
+        session->remapTrackedPathsWithPrefix(target.path, renamed);
+        session->notifyProjectTreeChanged({target.path, renamed});
+    }
+    if (onProjectChanged)
         onProjectChanged();
-    co_return ok;
+    co_return true;
 }
 
 void ProjectExplorerMenuHelper::createNewFile(QWidget*, std::function<void(const QString&)>, std::function<void()>,

@@ -33,6 +33,7 @@
 #include "widgets/preview/preview_target_platform_dropdown.h"
 #include "widgets/project_editor_view/ai_assistant/chat_mermaid_preview_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/editor_diff_review_widget.h"
@@ -255,6 +256,11 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
             sync();
     };
     connect(&m_session, &ControllerIdeSession::changed, this, resync);
+    connect(&m_session, &ControllerIdeSession::diskSaveFailed, this,
+            [this, alive](const QString& path, const QString& reason) {
+                if (const auto flag = alive.lock(); flag && *flag)
+                    showSaveFailure(path, reason);
+            });
     container.watch(ideSettingsController, this, resync);
     container.watch(projectController, this, resync);
     container.watch(editorLanguageController, this, resync);
@@ -347,6 +353,56 @@ void DevelopmentEditorWidget::sync()
     syncTabs();
     syncContent();
     syncBottomPanel();
+    askAboutSelectedChangedOnDisk();
+}
+
+QHash<QString, OpenFileTabNote> DevelopmentEditorWidget::tabNotes(const ControllerIdeSession& session)
+{
+    QHash<QString, OpenFileTabNote> notes;
+    for (const QString& path : session.dirtyPaths()) {
+        if (session.isChangedOnDisk(path)) {
+            notes.insert(path, {QString::fromLatin1(ControllerIdeSession::changedOnDiskLabel),
+                                changedOnDiskMessage(path)});
+        } else if (const std::optional<QString> error = session.diskSaveErrorForPath(path)) {
+            notes.insert(path, {QStringLiteral("Not saved"), saveFailureText(path, *error)});
+        }
+    }
+    return notes;
+}
+
+QString DevelopmentEditorWidget::saveFailureText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Could not save %1: %2. Your edit is kept here.").arg(path, reason);
+}
+
+void DevelopmentEditorWidget::showSaveFailure(const QString& path, const QString& reason)
+{
+    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
+        OrvaneSnackBar notice;
+        notice.content = saveFailureText(path, reason);
+        notice.duration = saveFailureNoticeDuration;
+        messenger->showSnackBar(notice);
+    }
+}
+
+void DevelopmentEditorWidget::askAboutSelectedChangedOnDisk()
+{
+    // Asked once per marking of a file, when it is the one on screen; a
+    // file no longer marked may be asked about again later.
+    for (auto it = m_askedChangedOnDisk.begin(); it != m_askedChangedOnDisk.end();) {
+        if (!m_session.isChangedOnDisk(*it))
+            it = m_askedChangedOnDisk.erase(it);
+        else
+            ++it;
+    }
+    const std::optional<QString> selected = m_session.selectedFilePath();
+    if (!selected || !m_session.isChangedOnDisk(*selected) || !isVisible())
+        return;
+    const QString key = ProjectDiskSyncHelper::normalizePath(*selected);
+    if (m_askedChangedOnDisk.contains(key))
+        return;
+    m_askedChangedOnDisk.insert(key);
+    GuardedScope::start(askAboutChangedOnDisk(this, m_session, key));
 }
 
 void DevelopmentEditorWidget::syncHeader()
@@ -431,6 +487,7 @@ void DevelopmentEditorWidget::syncTabs()
     if (!paths.isEmpty())
         m_tabs->setTabs(paths, m_session.selectedFilePath());
     m_tabs->setUnsavedPaths(m_session.dirtyPaths());
+    m_tabs->setNotes(tabNotes(m_session));
 }
 
 void DevelopmentEditorWidget::setTabsShown(bool shown)

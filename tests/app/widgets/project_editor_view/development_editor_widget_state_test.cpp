@@ -65,9 +65,10 @@ protected:
         deps.assistantHasSessionContentForPath = [](const QString&) { return false; };
         deps.assistantContentForPath = [this](const QString& path) { return assistantFiles.value(path); };
         deps.noteRestoredClean = [this](const QString& path) { restoredClean.append(path); };
-        deps.writeExistingTextFile = [this](QString r, QString path, QString content, bool flush) {
+        const auto write = DevelopmentEditorWidgetState::defaultDependencies().writeExistingTextFile;
+        deps.writeExistingTextFile = [this, write](QString r, QString path, QString content) {
             writes.append(path + "=" + content);
-            return ProjectWorkspaceHelper::writeTextFileUnlessDestructive(r, path, content, false, true, flush);
+            return write(r, path, content);
         };
         state = std::make_unique<DevelopmentEditorWidgetState>(*session, deps);
     }
@@ -218,7 +219,7 @@ TEST_F(DevelopmentEditorContent, AnEditNeverCreatesAFileDeletedWhileDirty)
     clock.advance(400ms);
     EXPECT_FALSE(QFile::exists(root + "/lib/a.dart"));
     EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
-    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "Could not save lib/a.dart");
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "The file no longer exists");
 }
 
 TEST_F(DevelopmentEditorContent, AFullDiskKeepsTheOldFileAndTheEditWithItsError)
@@ -235,7 +236,8 @@ TEST_F(DevelopmentEditorContent, AFullDiskKeepsTheOldFileAndTheEditWithItsError)
     EXPECT_EQ(readText(root + "/lib/a.dart"), "disk a");
     EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
     EXPECT_EQ(session->editedContentForPath("lib/a.dart"), QString(20000, 'x'));
-    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "Could not save lib/a.dart");
+    // The system's own reason, not a word of ours.
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "File too large");
     // With space again, the next flush writes it.
     runTask(session->flushPendingDiskSaves());
     EXPECT_EQ(readText(root + "/lib/a.dart"), QString(20000, 'x'));
