@@ -1,6 +1,9 @@
 #include "services/ide/project_explorer_menu_helper.h"
 
+#include "infra/file_system/safe_join.h"
 #include "services/project/project_workspace_helper.h"
+
+#include <QFileInfo>
 
 #include <QDebug>
 
@@ -16,6 +19,10 @@ QCoro::Task<bool> ProjectExplorerMenuHelper::commitRename(QString newName, std::
         co_return false;
     const qsizetype slash = target.path.lastIndexOf(QLatin1Char('/'));
     const QString renamed = slash < 0 ? name : target.path.left(slash + 1) + name;
+    // rename(2) would replace another file of that name: refused before the disk is touched.
+    const std::optional<QString> destination = safeJoin(root, renamed);
+    if (!destination || QFileInfo::exists(*destination))
+        co_return false;
     auto rename = ProjectWorkspaceHelper::renamePath(root, target.path, renamed);
     const bool ok = co_await rename;
     if (!ok)
