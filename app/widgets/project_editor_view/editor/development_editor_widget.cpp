@@ -389,12 +389,7 @@ void DevelopmentEditorWidget::askAboutSelectedChangedOnDisk()
 {
     // Asked once per marking of a file, when it is the one on screen; a
     // file no longer marked may be asked about again later.
-    for (auto it = m_askedChangedOnDisk.begin(); it != m_askedChangedOnDisk.end();) {
-        if (!m_session.isChangedOnDisk(*it))
-            it = m_askedChangedOnDisk.erase(it);
-        else
-            ++it;
-    }
+    m_askedChangedOnDisk.removeIf([this](const QString& path) { return !m_session.isChangedOnDisk(path); });
     const std::optional<QString> selected = m_session.selectedFilePath();
     if (!selected || !m_session.isChangedOnDisk(*selected) || !isVisible())
         return;
