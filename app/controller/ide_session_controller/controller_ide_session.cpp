@@ -212,6 +212,13 @@ void ControllerIdeSession::closeFile(const QString& path)
         return;
     }
     m_edits.cancelTimer(target);
+    if (m_edits.isChangedOnDisk(target)) {
+        // Writing now would overwrite the change on disk unasked: the tab
+        // goes, but the edit and its held save stay, so leaving and quitting
+        // still ask about them.
+        dropTab(target, true);
+        return;
+    }
     const std::optional<QString> content = m_edits.text(target);
     const std::optional<DiskSaveOperation> save = m_edits.takeSave(target);
     const bool writing = content && save && *save;

@@ -136,7 +136,8 @@ public:
     void openFileInEditor(const QString& path);
     void selectOpenFile(const QString& path);
     // Writes the file's unsaved text first; when that write fails the tab comes
-    // back, still dirty, with the error (diskSaveErrorForPath).
+    // back, still dirty, with the error (diskSaveErrorForPath). A file changed
+    // on disk under its edit is not written: its edit stays, held.
     void closeFile(const QString& path);
     // The file was deleted on disk: its tab and unsaved text go.
     void closeDeletedPath(const QString& path);

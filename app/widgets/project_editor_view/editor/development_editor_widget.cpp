@@ -215,7 +215,14 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
              else
                  m_session.openFileInEditor(resolved);
          },
-         [this](const QString& path) { m_session.closeFile(path); },
+         [this](const QString& path) {
+             // A file changed on disk under its edit closes once the user chose.
+             if (m_session.isChangedOnDisk(path)) {
+                 GuardedScope::start(closeAfterChangedOnDiskChoice(path));
+                 return;
+             }
+             m_session.closeFile(path);
+         },
          [this](int from, int to) { m_session.reorderOpenFileTabs(from, to); }},
         m_tabsBox);
     tabsColumn->addWidget(m_tabs);
@@ -383,6 +390,16 @@ void DevelopmentEditorWidget::showSaveFailure(const QString& path, const QString
         notice.duration = saveFailureNoticeDuration;
         messenger->showSnackBar(notice);
     }
+}
+
+QCoro::Task<void> DevelopmentEditorWidget::closeAfterChangedOnDiskChoice(QString path)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto asking = askAboutChangedOnDisk(this, m_session, path);
+    co_await asking;
+    if (alive.expired() || m_session.isChangedOnDisk(path))
+        co_return;
+    m_session.closeFile(path);
 }
 
 void DevelopmentEditorWidget::askAboutSelectedChangedOnDisk()

@@ -104,6 +104,7 @@ private:
     void sync();
     void showSaveFailure(const QString& path, const QString& reason);
     void askAboutSelectedChangedOnDisk();
+    QCoro::Task<void> closeAfterChangedOnDiskChoice(QString path);
     void syncHeader();
     void syncTabs();
     void syncContent();

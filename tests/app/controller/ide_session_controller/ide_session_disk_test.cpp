@@ -226,6 +226,13 @@ TEST_F(IdeSessionDiskTest, AFlushOfEverySaveGoesOnPastAFailureAndListsWhatIsNotO
     runTask(session->flushAllPendingDiskSaves());
     EXPECT_EQ(announced.size(), 1);
     EXPECT_TRUE(session->hasPendingDiskSaves());
+
+    // Closing the held file's tab writes nothing over the disk and keeps its edit.
+    session->closeFile("lib/b.dart");
+    drainEvents();
+    EXPECT_FALSE(session->openFilePaths().contains("lib/b.dart"));
+    EXPECT_EQ(written, QStringList{"lib/c.dart=fine"});
+    EXPECT_EQ(session->unsavedFiles().value(0), (IdeUnsavedFile{"lib/b.dart", "Changed on disk"}));
 }
 
 TEST_F(IdeSessionDiskTest, MovesReportBothPathsAndNewFoldersAreWatched)
