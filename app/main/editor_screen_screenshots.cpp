@@ -12,6 +12,7 @@
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/workspace_leave_dialog.h"
 
 #include <QDir>
@@ -88,6 +89,28 @@ QWidget* editorLeaveScreen(QMainWindow* window)
     return screen;
 }
 
+// A file changed on disk under an unsaved edit: the question, then the
+// comparison of the two versions.
+QWidget* editorChangedOnDiskScreen(QMainWindow* window, bool compare)
+{
+    QWidget* screen = editorScreen(window);
+    QPointer<QWidget> context = screen;
+    QTimer::singleShot(0, screen, [context, compare] {
+        if (!context)
+            return;
+        const QString path = QStringLiteral("lib/view/home_view.dart");
+        const QString disk = QStringLiteral("class HomeView extends StatelessWidget {\n  const HomeView({super.key});\n"
+                                            "  final String title = 'Notes';\n}\n");
+        const QString mine = QStringLiteral("class HomeView extends StatelessWidget {\n  const HomeView({super.key});\n"
+                                            "  final String title = 'My notes';\n  final int count = 3;\n}\n");
+        openAppDialog(context, [=](OrvaneModalRoute& route) {
+            return compare ? buildChangedOnDiskCompareDialog(route, path, disk, mine)
+                           : buildChangedOnDiskDialog(route, path);
+        });
+    });
+    return screen;
+}
+
 // The in-file find bar open over the selected file with a query of several
 // matches, once the editor host has bound its find controller.
 QWidget* editorFindScreen(QMainWindow* window)
@@ -114,5 +137,9 @@ ScreenshotViews editorScreenScreenshotViews()
     views.emplaceBack(QStringLiteral("project-editor"), editorScreen);
     views.emplaceBack(QStringLiteral("project-editor-leave"), editorLeaveScreen);
     views.emplaceBack(QStringLiteral("project-editor-find"), editorFindScreen);
+    views.emplaceBack(QStringLiteral("project-editor-changed-on-disk"),
+                      [](QMainWindow* window) { return editorChangedOnDiskScreen(window, false); });
+    views.emplaceBack(QStringLiteral("project-editor-changed-on-disk-compare"),
+                      [](QMainWindow* window) { return editorChangedOnDiskScreen(window, true); });
     return views;
 }

@@ -23,10 +23,12 @@ public:
     explicit FakeIdeProjectFiles(QStringList& events) : m_events(events) {}
 
     QString projectId = QStringLiteral("p1");
+    QString userId = QStringLiteral("u1");
     QHash<QString, QString> aliases;
     QSet<QString> existing; // project-relative paths
 
     QString openProjectId() override { return projectId; }
+    QString signedInUserId() override { return userId; }
     std::optional<QString> resolveProjectRelativePath(const QString& path, const QStringList&,
                                                       const QString&) override
     {

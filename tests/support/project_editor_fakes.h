@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace project_editor_test {
@@ -250,12 +251,17 @@ public:
     explicit FakeEditorFiles(QStringList& events) : m_events(events) {}
 
     std::shared_ptr<PendingVoid> hangFlush;
+    bool failFlush = false; // the flush throws, as a save on a full disk did
+    QList<EditorUnsavedFile> unsaved;
 
     QCoro::Task<void> flushPendingDiskSaves() override
     {
         m_events << QStringLiteral("flush");
+        if (failFlush)
+            return failingFlush();
         return finishOrHang(hangFlush);
     }
+    QList<EditorUnsavedFile> unsavedFiles() override { return unsaved; }
     void persistOpenEditorFilesNow() override { m_events << QStringLiteral("persistTabs"); }
     QCoro::Task<void> refreshFromDisk() override
     {
@@ -274,6 +280,12 @@ public:
     void stopWatchingRemoteChanges() override { m_events << QStringLiteral("stopRemoteWatch"); }
 
 private:
+    static QCoro::Task<void> failingFlush()
+    {
+        throw std::runtime_error("No space left on device");
+        co_return;
+    }
+
     QStringList& m_events;
 };
 

@@ -40,6 +40,7 @@ namespace {
 class QuietProjectFiles final : public IdeProjectFiles {
 public:
     QString openProjectId() override { return {}; }
+    QString signedInUserId() override { return {}; }
     std::optional<QString> resolveProjectRelativePath(const QString&, const QStringList&, const QString&) override
     {
         return std::nullopt;
@@ -211,6 +212,13 @@ void ControllerIdeSession::closeFile(const QString& path)
         return;
     }
     m_edits.cancelTimer(target);
+    if (m_edits.isChangedOnDisk(target)) {
+        // Writing now would overwrite the change on disk unasked: the tab
+        // goes, but the edit and its held save stay, so leaving and quitting
+        // still ask about them.
+        dropTab(target, true);
+        return;
+    }
     const std::optional<QString> content = m_edits.text(target);
     const std::optional<DiskSaveOperation> save = m_edits.takeSave(target);
     const bool writing = content && save && *save;
@@ -288,7 +296,10 @@ void ControllerIdeSession::remapTrackedPathsWithPrefix(const QString& oldPrefix,
     };
     m_tabs.remap(remap);
     schedulePersistOpenEditorFiles();
-    m_edits.remap(remap);
+    // A save that waited under the old name runs under the new one, after the
+    // usual quiet time.
+    for (const QString& moved : m_edits.remap(remap))
+        startSaveTimer(moved);
     m_folders.remap(remap);
     m_reviews.remap(remap);
     IdeEditorUndoStackHelper::remapPaths(remap);

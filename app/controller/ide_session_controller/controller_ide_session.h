@@ -40,6 +40,7 @@
 #include "controller/ide_session_controller/ide_unsaved_edits.h"
 #include "model/ide/codebase_index_phase.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,14 @@
 #include <optional>
 
 class ProviderContainer;
+
+// A file whose edit is not on disk, and why: the failed write's reason, the
+// file changed on disk meanwhile, or its save has not run yet.
+struct IdeUnsavedFile {
+    QString path;
+    QString reason;
+    bool operator==(const IdeUnsavedFile&) const = default;
+};
 
 QString toText(IdeSessionMode mode);
 QString toText(EditorTab tab);
@@ -76,6 +85,9 @@ public:
     static constexpr std::chrono::milliseconds shutdownFlushLimit{2000};
     // What the tab of a dirty file shows when the file also changed on disk.
     static constexpr const char* changedOnDiskLabel = "Changed on disk";
+    // Why a dirty file whose save neither failed nor waits for a choice is
+    // not on disk.
+    static constexpr const char* notSavedYetLabel = "Not saved yet";
 
     // What the session asks of the rest of the application, one interface per
     // neighbour. A part left empty answers nothing and hears nothing.
@@ -124,7 +136,8 @@ public:
     void openFileInEditor(const QString& path);
     void selectOpenFile(const QString& path);
     // Writes the file's unsaved text first; when that write fails the tab comes
-    // back, still dirty, with the error (diskSaveErrorForPath).
+    // back, still dirty, with the error (diskSaveErrorForPath). A file changed
+    // on disk under its edit is not written: its edit stays, held.
     void closeFile(const QString& path);
     // The file was deleted on disk: its tab and unsaved text go.
     void closeDeletedPath(const QString& path);
@@ -189,6 +202,12 @@ public:
     void updateEditedFile(const QString& content, const QString& path);
     // Runs every pending save now; the first failure ends the flush with its error.
     QCoro::Task<void> flushPendingDiskSaves();
+    // Runs every pending save now, each whatever the others do, and never
+    // throws: a failure stays on its path (diskSaveErrorForPath) with its edit.
+    // Completes when all ran, or once `limit` passed (the saves go on).
+    QCoro::Task<void> flushAllPendingDiskSaves(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    // Every dirty file with the reason it is not on disk, in dirty order.
+    QList<IdeUnsavedFile> unsavedFiles() const;
     QCoro::Task<void> flushPendingDiskSaveForPath(QString path);
     void clearPendingDiskSave(const QString& path, const std::optional<QString>& restoredContent = std::nullopt);
     bool hasPendingDiskSaves() const { return m_edits.hasPendingSaves(); }
@@ -228,7 +247,11 @@ public:
     // user chose to overwrite the disk or to take the disk's text.
     const QStringList& changedOnDiskPaths() const { return m_edits.changedOnDiskPaths(); }
     bool isChangedOnDisk(const QString& path) const;
+    // overwriteDisk: the unsaved edit is written over the disk's text; else the
+    // edit (and its undo history) goes and the editor shows the disk's text.
     void resolveChangedOnDisk(const QString& path, bool overwriteDisk);
+    // The path's text as it is on disk now; none without a folder or file.
+    std::optional<QString> diskTextForPath(const QString& path) const;
 
     // --- persisted open tabs -------------------------------------------------------
     void schedulePersistOpenEditorFiles();
@@ -245,6 +268,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A write of the path's edit failed with a reason it had not failed with
+    // before (the system's, as "No space left on device").
+    void diskSaveFailed(const QString& path, const QString& reason);
 
 private:
     static Dependencies withQuietNeighbours(Dependencies dependencies);
@@ -256,6 +282,8 @@ private:
     void startFlushWithoutWaiting(const QString& path);
 
     bool markPathDirty(const QString& path);
+    void startSaveTimer(const QString& key);
+    void noteSaveFailure(const QString& path, const QString& reason);
     QCoro::Task<void> runPendingDiskSave(QString path);
     QCoro::Task<void> runTimedDiskSave(QString path);
     // Writes `content` with `save`; on success marks the path written unless a

@@ -89,6 +89,13 @@ void ControllerIdeSession::scheduleDiskSave(const QString& path, DiskSaveOperati
     m_edits.setText(key, content);
     const bool becameDirty = markPathDirty(key);
     m_edits.storeSave(key, std::move(save));
+    startSaveTimer(key);
+    if (becameDirty)
+        notifyListeners();
+}
+
+void ControllerIdeSession::startSaveTimer(const QString& key)
+{
     std::weak_ptr<bool> alive = m_alive;
     m_edits.startTimer(key, diskSaveDebounce, [this, alive, key] {
         if (alive.expired())
@@ -96,8 +103,6 @@ void ControllerIdeSession::scheduleDiskSave(const QString& path, DiskSaveOperati
         auto run = runTimedDiskSave(key);
         GuardedScope::start(std::move(run));
     });
-    if (becameDirty)
-        notifyListeners();
 }
 
 QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString content, DiskSaveOperation save)
@@ -105,7 +110,7 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     // Writes of one path run one after another, so an older text can never
     // land after a newer one.
     std::shared_ptr<SerialQueue> queue = m_edits.writeQueue(path);
-    auto write = queue->run<void>([save, content]() { return save(content); });
+    auto write = queue->run<void>([save, path, content]() { return save(path, content); });
     std::weak_ptr<bool> alive = m_alive;
     std::exception_ptr failure;
     try {
@@ -118,8 +123,8 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     m_edits.releaseWriteQueue(path, queue);
     if (failure) {
         // The text stays unsaved and its save waits for the next flush; the
-        // tab can show why.
-        m_edits.setError(path, describe(failure));
+        // tab shows why, and the user hears of it once per new reason.
+        noteSaveFailure(path, describe(failure));
         if (m_edits.hasText(path) && !m_edits.hasSave(path))
             m_edits.storeSave(path, save);
         notifyListeners();
@@ -185,7 +190,7 @@ QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, QString con
                                 + StackTraceText::current();
     // The text was not written: the tab comes back dirty with the error, and
     // the save waits for the next flush.
-    m_edits.setError(path, error);
+    noteSaveFailure(path, error);
     if (!m_edits.hasText(path))
         co_return;
     markPathDirty(path);
@@ -218,7 +223,7 @@ QCoro::Task<void> ControllerIdeSession::flushPendingDiskSaveForPath(QString path
     co_await run;
 }
 
-QCoro::Task<void> ControllerIdeSession::flushBounded()
+QCoro::Task<void> ControllerIdeSession::flushAllPendingDiskSaves(std::optional<std::chrono::milliseconds> limit)
 {
     if (!hasPendingDiskSaves())
         co_return;
@@ -241,15 +246,45 @@ QCoro::Task<void> ControllerIdeSession::flushBounded()
                                             + describe(std::current_exception());
             }
         }
+        if (!alive.expired())
+            self->flushPendingDiskRevisionNotify();
         done.settle(true);
     };
     auto flush = flushAll(this, alive, done);
     GuardedScope::start(std::move(flush));
-    auto wait = done.wait(shutdownFlushLimit);
+    auto wait = done.wait(limit);
     const std::optional<bool> finished = co_await wait;
-    if (!finished && !alive.expired())
-        qWarning().noquote() << "ControllerIdeSession: unsaved edits still being written after"
-                             << shutdownFlushLimit.count() << "ms; going on without them";
+    if (!finished && limit && !alive.expired())
+        qWarning().noquote() << "ControllerIdeSession: unsaved edits still being written after" << limit->count()
+                             << "ms; going on without them";
+}
+
+QCoro::Task<void> ControllerIdeSession::flushBounded()
+{
+    auto flush = flushAllPendingDiskSaves(shutdownFlushLimit);
+    co_await flush;
+}
+
+void ControllerIdeSession::noteSaveFailure(const QString& path, const QString& reason)
+{
+    const bool news = m_edits.error(path) != reason;
+    m_edits.setError(path, reason);
+    if (news)
+        Q_EMIT diskSaveFailed(path, reason);
+}
+
+QList<IdeUnsavedFile> ControllerIdeSession::unsavedFiles() const
+{
+    QList<IdeUnsavedFile> files;
+    for (const QString& path : m_edits.dirtyPaths()) {
+        if (m_edits.isChangedOnDisk(path))
+            files.append({path, QString::fromLatin1(changedOnDiskLabel)});
+        else if (const std::optional<QString> error = m_edits.error(path))
+            files.append({path, *error});
+        else
+            files.append({path, QString::fromLatin1(notSavedYetLabel)});
+    }
+    return files;
 }
 
 void ControllerIdeSession::markPathWrittenToDisk(const QString& path, const std::optional<QString>& writtenContent)

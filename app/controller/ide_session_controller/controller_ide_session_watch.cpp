@@ -65,6 +65,14 @@ void ControllerIdeSession::resolveChangedOnDisk(const QString& path, bool overwr
     reloadPathsFromDisk({key});
 }
 
+std::optional<QString> ControllerIdeSession::diskTextForPath(const QString& path) const
+{
+    const std::optional<QString>& root = m_folder.root();
+    if (!root || root->isEmpty())
+        return std::nullopt;
+    return m_deps.projectFiles->readProjectFile(*root, normalize(path));
+}
+
 QCoro::Task<void> ControllerIdeSession::refreshFromDisk(bool force)
 {
     if (!m_folder.sourceOfTruth() || !m_folder.root())

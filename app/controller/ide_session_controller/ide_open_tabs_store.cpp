@@ -27,8 +27,10 @@ void IdeOpenTabsStore::persist(const QStringList& tabs, const std::optional<QStr
         return;
     if (!m_projectId) {
         const QString id = m_files.openProjectId().trimmed();
-        if (!id.isEmpty())
+        if (!id.isEmpty()) {
             m_projectId = id;
+            m_userId = m_files.signedInUserId().trimmed();
+        }
     }
     if (!m_projectId || m_projectId->trimmed().isEmpty())
         return;
@@ -36,7 +38,7 @@ void IdeOpenTabsStore::persist(const QStringList& tabs, const std::optional<QStr
     const IdeEditorViewportList viewports = IdeEditorViewportHelper::snapshotForPaths(tabs);
     const IdeOpenEditorFilesSnapshot snapshot =
         IdeOpenEditorFilesRestoreHelper::persistableSnapshot(tabs, selected, viewports);
-    IdeOpenEditorFilesRestoreHelper::write(*m_projectId, snapshot);
+    IdeOpenEditorFilesRestoreHelper::write(m_userId, *m_projectId, snapshot);
 }
 
 void IdeOpenTabsStore::requestRestore(const QString& projectId)
@@ -46,6 +48,7 @@ void IdeOpenTabsStore::requestRestore(const QString& projectId)
         return;
     m_pendingRestoreProjectId = id;
     m_projectId = id;
+    m_userId = m_files.signedInUserId().trimmed();
 }
 
 std::optional<IdeOpenEditorFilesSnapshot> IdeOpenTabsStore::takeRestorable(const std::optional<QString>& root,
@@ -59,7 +62,7 @@ std::optional<IdeOpenEditorFilesSnapshot> IdeOpenTabsStore::takeRestorable(const
     // Tabs the user opened in the meantime are never replaced.
     if (tabsOpen)
         return std::nullopt;
-    const IdeOpenEditorFilesSnapshot stored = IdeOpenEditorFilesRestoreHelper::read(projectId);
+    const IdeOpenEditorFilesSnapshot stored = IdeOpenEditorFilesRestoreHelper::read(m_userId, projectId);
     const QString folder = *root;
     const auto exists = [this, folder](const QString& path) {
         return IdeOpenEditorFilesRestoreHelper::existsOnDisk(
@@ -76,5 +79,6 @@ std::optional<IdeOpenEditorFilesSnapshot> IdeOpenTabsStore::takeRestorable(const
 void IdeOpenTabsStore::reset()
 {
     m_projectId.reset();
+    m_userId.clear();
     m_pendingRestoreProjectId.reset();
 }

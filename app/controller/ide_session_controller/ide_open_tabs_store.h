@@ -42,6 +42,8 @@ public:
 private:
     IdeProjectFiles& m_files;
     std::optional<QString> m_projectId;
+    // The account whose tabs these are, taken with the project id.
+    QString m_userId;
     std::optional<QString> m_pendingRestoreProjectId;
     bool m_restoring = false;
     std::unique_ptr<AppTimer> m_timer;

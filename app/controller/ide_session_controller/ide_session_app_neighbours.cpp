@@ -1,5 +1,6 @@
 #include "controller/ide_session_controller/ide_session_app_neighbours.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/ai_assistant_streaming.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -18,6 +19,12 @@ QString AppIdeProjectFiles::openProjectId()
 {
     const auto& project = appContainer().read(projectController).selectedProject();
     return project ? project->uid.trimmed() : QString();
+}
+
+QString AppIdeProjectFiles::signedInUserId()
+{
+    const auto& user = appContainer().read(controllerAccount).userModel();
+    return user ? user->uid().trimmed() : QString();
 }
 
 std::optional<QString> AppIdeProjectFiles::resolveProjectRelativePath(const QString& path,

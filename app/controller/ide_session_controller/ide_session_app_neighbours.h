@@ -8,6 +8,7 @@
 class AppIdeProjectFiles final : public IdeProjectFiles {
 public:
     QString openProjectId() override;
+    QString signedInUserId() override;
     std::optional<QString> resolveProjectRelativePath(const QString& path, const QStringList& knownPaths,
                                                       const QString& projectRoot) override;
     QStringList cachedDiskPaths(int diskRevision, const QString& root) override;

@@ -16,6 +16,9 @@ public:
     virtual ~IdeProjectFiles() = default;
     // The open project's id; empty when none is open.
     virtual QString openProjectId() = 0;
+    // The signed-in account's id; empty when nobody is signed in. What the
+    // session keeps of a project on this computer is kept per account.
+    virtual QString signedInUserId() = 0;
     // Maps any spelling of a project file's path onto its project path.
     virtual std::optional<QString> resolveProjectRelativePath(const QString& path, const QStringList& knownPaths,
                                                               const QString& projectRoot) = 0;

@@ -178,14 +178,31 @@ void IdeUnsavedEdits::rekey(const Resolve& resolve, bool republishDirty)
         publishDirty();
 }
 
-void IdeUnsavedEdits::remap(const Resolve& map)
+QStringList IdeUnsavedEdits::remap(const Resolve& map)
 {
     remapKeys(m_texts, map);
     for (QString& entry : m_dirty)
         entry = map(entry);
     ListReorderHelper::dedupePreservingOrderInPlace(m_dirty);
     remapKeys(m_cleanTexts, map);
+    remapKeys(m_errors, map);
+    for (QString& entry : m_changedOnDisk)
+        entry = map(entry);
+    ListReorderHelper::dedupePreservingOrderInPlace(m_changedOnDisk);
+
+    QStringList moved;
+    const QStringList saveKeys = m_saves.keys();
+    for (const QString& key : saveKeys) {
+        const QString target = map(key);
+        if (target == key)
+            continue;
+        IdeDiskSaveOperation save = *m_saves.take(key);
+        cancelTimer(key);
+        m_saves.insert(target, std::move(save));
+        moved.append(target);
+    }
     publishDirty();
+    return moved;
 }
 
 void IdeUnsavedEdits::discardTexts()

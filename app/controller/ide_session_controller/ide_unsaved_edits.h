@@ -23,9 +23,11 @@
 class AppTimer;
 class SerialQueue;
 
-// Writes `content` to the file; completes when it is on disk and throws
-// (std::exception) when the write failed.
-using IdeDiskSaveOperation = std::function<QCoro::Task<void>(QString content)>;
+// Writes `content` to the file at `path` (the path the file has when the
+// write runs: a save scheduled before a rename writes the renamed file);
+// completes when it is on disk and throws (std::exception) with the system's
+// reason when the write failed.
+using IdeDiskSaveOperation = std::function<QCoro::Task<void>(QString path, QString content)>;
 
 class IdeUnsavedEdits {
 public:
@@ -97,8 +99,10 @@ public:
     // paths when they changed or when `republishDirty`.
     void rekey(const Resolve& resolve, bool republishDirty);
     // After a rename: every key through `map`; a moved text overwrites one
-    // already there. Publishes the dirty paths.
-    void remap(const Resolve& map);
+    // already there. Pending saves, errors and changes on disk move with their
+    // path; a moved save loses its timer. Publishes the dirty paths. Answers
+    // the new paths of the moved saves.
+    QStringList remap(const Resolve& map);
 
     // Forgets every text, dirty mark and change on disk; pending saves stay.
     void discardTexts();

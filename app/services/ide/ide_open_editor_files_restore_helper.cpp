@@ -60,39 +60,44 @@ size_t qHash(const IdeOpenEditorFilesSnapshot& snapshot, size_t seed)
     return hash;
 }
 
-QString IdeOpenEditorFilesRestoreHelper::storageKey(const QString& projectId)
+QString IdeOpenEditorFilesRestoreHelper::storageKey(const QString& userId, const QString& projectId)
 {
-    return QLatin1String(storagePrefix) + projectId.trimmed();
+    const QString user = userId.trimmed();
+    const QString project = projectId.trimmed();
+    if (user.isEmpty() || project.isEmpty())
+        return {};
+    return QLatin1String(storagePrefix) + project + QLatin1Char('_') + user;
 }
 
-void IdeOpenEditorFilesRestoreHelper::write(const QString& projectId, const IdeOpenEditorFilesSnapshot& snapshot)
+void IdeOpenEditorFilesRestoreHelper::write(const QString& userId, const QString& projectId,
+                                            const IdeOpenEditorFilesSnapshot& snapshot)
 {
-    const QString id = projectId.trimmed();
-    if (id.isEmpty())
+    const QString key = storageKey(userId, projectId);
+    if (key.isEmpty())
         return;
-    const auto known = lastWritten().constFind(id);
+    const auto known = lastWritten().constFind(key);
     if (known != lastWritten().cend() && known.value() == snapshot)
         return;
     GetStorageHelper& storage = GetStorageHelper::instance();
     if (!storage.isReady())
         return;
     try {
-        storage.setByKey(storageKey(id), snapshot.toMap());
-        lastWritten().insert(id, snapshot);
+        storage.setByKey(key, snapshot.toMap());
+        lastWritten().insert(key, snapshot);
     } catch (const std::exception& error) {
         qWarning().noquote() << "IdeOpenEditorFilesRestoreHelper.write failed: " + QString::fromUtf8(error.what());
     }
 }
 
-IdeOpenEditorFilesSnapshot IdeOpenEditorFilesRestoreHelper::read(const QString& projectId)
+IdeOpenEditorFilesSnapshot IdeOpenEditorFilesRestoreHelper::read(const QString& userId, const QString& projectId)
 {
-    const QString id = projectId.trimmed();
+    const QString key = storageKey(userId, projectId);
     GetStorageHelper& storage = GetStorageHelper::instance();
-    if (id.isEmpty() || !storage.isReady())
+    if (key.isEmpty() || !storage.isReady())
         return {};
     try {
-        IdeOpenEditorFilesSnapshot snapshot = decode(storage.getByKey(storageKey(id)));
-        lastWritten().insert(id, snapshot);
+        IdeOpenEditorFilesSnapshot snapshot = decode(storage.getByKey(key));
+        lastWritten().insert(key, snapshot);
         return snapshot;
     } catch (const std::exception& error) {
         qWarning().noquote() << "IdeOpenEditorFilesRestoreHelper.read failed: " + QString::fromUtf8(error.what());
@@ -191,5 +196,9 @@ bool IdeOpenEditorFilesRestoreHelper::isEphemeralEditorPath(const QString& path)
 
 void IdeOpenEditorFilesRestoreHelper::discardLastWritten(const QString& projectId)
 {
-    lastWritten().remove(projectId.trimmed());
+    const QString project = projectId.trimmed();
+    if (project.isEmpty())
+        return;
+    const QString keys = QLatin1String(storagePrefix) + project + QLatin1Char('_');
+    lastWritten().removeIf([&](const auto& entry) { return entry.key().startsWith(keys); });
 }

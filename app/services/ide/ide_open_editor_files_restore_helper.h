@@ -36,9 +36,12 @@ public:
 
     using ExistsTest = std::function<bool(const QString& path)>;
 
-    static QString storageKey(const QString& projectId);
-    static void write(const QString& projectId, const IdeOpenEditorFilesSnapshot& snapshot);
-    static IdeOpenEditorFilesSnapshot read(const QString& projectId);
+    // The store key of one account's tabs of one project (each account of the
+    // computer keeps its own); empty when either id is empty.
+    static QString storageKey(const QString& userId, const QString& projectId);
+    // Nothing is written or read without both ids.
+    static void write(const QString& userId, const QString& projectId, const IdeOpenEditorFilesSnapshot& snapshot);
+    static IdeOpenEditorFilesSnapshot read(const QString& userId, const QString& projectId);
     static IdeOpenEditorFilesSnapshot decode(const QVariant& value);
     // Repeats, empty and special tabs dropped; a selection that is not kept
     // becomes the last kept path.
@@ -52,6 +55,7 @@ public:
                                                const IdeEditorViewportList& viewports);
     static bool existsOnDisk(const ExistsTest& externalExists, const QString& path, const ExistsTest& projectExists);
     static bool isEphemeralEditorPath(const QString& path);
+    // Forgets what was last written for the project, for every account.
     static void discardLastWritten(const QString& projectId);
 
     IdeOpenEditorFilesRestoreHelper() = delete;

@@ -1,11 +1,16 @@
 #include "services/ide/project_explorer_menu_helper.h"
 
+#include "infra/file_system/safe_join.h"
 #include "services/project/project_workspace_helper.h"
+
+#include <QFileInfo>
 
 #include <QDebug>
 
 QCoro::Task<bool> ProjectExplorerMenuHelper::commitRename(QString newName, std::function<void()> onProjectChanged,
-                                                          QString root, ProjectExplorerTarget target)
+                                                          QString root,
+                                                          std::shared_ptr<ProjectExplorerSessionNotes> session,
+                                                          ProjectExplorerTarget target)
 {
     const QString name = newName.trimmed();
     if (name.isEmpty() || name == target.name || target.kind == ProjectExplorerTargetKind::root)
@@ -14,11 +19,21 @@ QCoro::Task<bool> ProjectExplorerMenuHelper::commitRename(QString newName, std::
         co_return false;
     const qsizetype slash = target.path.lastIndexOf(QLatin1Char('/'));
     const QString renamed = slash < 0 ? name : target.path.left(slash + 1) + name;
+    // rename(2) would replace another file of that name: refused before the disk is touched.
+    const std::optional<QString> destination = safeJoin(root, renamed);
+    if (!destination || QFileInfo::exists(*destination))
+        co_return false;
     auto rename = ProjectWorkspaceHelper::renamePath(root, target.path, renamed);
     const bool ok = co_await rename;
-    if (ok && onProjectChanged)
+    if (!ok)
+        co_return false;
+    if (session) {
+        session->remapTrackedPathsWithPrefix(target.path, renamed);
+        session->notifyProjectTreeChanged({target.path, renamed});
+    }
+    if (onProjectChanged)
         onProjectChanged();
-    co_return ok;
+    co_return true;
 }
 
 void ProjectExplorerMenuHelper::createNewFile(QWidget*, std::function<void(const QString&)>, std::function<void()>,

@@ -321,6 +321,30 @@ QCoro::Task<bool> ProjectWorkspaceHelper::writeTextFileUnlessDestructive(QString
     co_return writeTextFileUnlessDestructiveSync(root, relativePath, content, create, allowEmptyOverwrite, flushToDisk);
 }
 
+std::optional<QString> ProjectWorkspaceHelper::saveExistingTextFileSync(const QString& root,
+                                                                       const QString& relativePath,
+                                                                       const QString& content, bool allowEmptyOverwrite)
+{
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    const auto full = joined("saveExistingTextFile", root, rel);
+    if (!full)
+        return QStringLiteral("The path lies outside the project");
+    if (!isFile(*full))
+        return QStringLiteral("The file no longer exists");
+    if (!allowEmptyOverwrite && wouldWipeDiskText(content, root, rel))
+        return QStringLiteral("Saving would empty the file");
+    try {
+        AtomicFileWriter::replaceKeepingAttributes(*full, content.toUtf8());
+        return std::nullopt;
+    } catch (const FileSystemException& error) {
+        printFailure("saveExistingTextFile", describe(error));
+        return error.osErrorCode() != 0 ? qt_error_string(error.osErrorCode()) : error.message();
+    } catch (const std::exception& error) {
+        printFailure("saveExistingTextFile", describe(error));
+        return describe(error);
+    }
+}
+
 QCoro::Task<bool> ProjectWorkspaceHelper::createEmptyFile(QString root, QString relativePath, QString content)
 {
     const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);

@@ -72,6 +72,12 @@ public:
     static QCoro::Task<bool> writeTextFileUnlessDestructive(QString root, QString relativePath, QString content,
                                                             bool create, bool allowEmptyOverwrite = false,
                                                             bool flushToDisk = true);
+    // The editor's save of an existing file's text: never creates the file and
+    // never empties one that has text (unless `allowEmptyOverwrite`). Answers
+    // why it was not written, in the words shown to the user (the system's own
+    // where it refused, as "No space left on device"); none when it was.
+    static std::optional<QString> saveExistingTextFileSync(const QString& root, const QString& relativePath,
+                                                           const QString& content, bool allowEmptyOverwrite = true);
     static QCoro::Task<bool> createEmptyFile(QString root, QString relativePath, QString content = {});
     static QCoro::Task<bool> createDirectory(QString root, QString relativePath);
 

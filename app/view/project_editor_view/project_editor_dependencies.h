@@ -8,6 +8,7 @@
 #include "model/ide/workspace_exit_choice.h"
 #include "model/project/project_model.h"
 
+#include <QList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -114,12 +115,22 @@ public:
     virtual std::optional<QString> sessionRoot() = 0;
 };
 
+// A file whose edit is not on disk, and why (a failed write's reason, a change
+// on disk waiting for the user's choice, a save not run yet).
+struct EditorUnsavedFile {
+    QString path;
+    QString reason;
+};
+
 // The editor's files: pending saves, the open tabs, the disk and the remote
 // watch, and the session that holds them.
 class EditorFiles {
 public:
     virtual ~EditorFiles() = default;
+    // Runs every pending save, each whatever the others do; a failure stays
+    // with its file (unsavedFiles) and does not end the flush.
     virtual QCoro::Task<void> flushPendingDiskSaves() = 0;
+    virtual QList<EditorUnsavedFile> unsavedFiles() = 0;
     virtual void persistOpenEditorFilesNow() = 0;
     virtual QCoro::Task<void> refreshFromDisk() = 0;
     virtual QCoro::Task<void> resetEditorState() = 0;

@@ -236,7 +236,14 @@ public:
 
 class ApplicationEditorFiles final : public EditorFiles {
 public:
-    QCoro::Task<void> flushPendingDiskSaves() override { return ideSession().flushPendingDiskSaves(); }
+    QCoro::Task<void> flushPendingDiskSaves() override { return ideSession().flushAllPendingDiskSaves(); }
+    QList<EditorUnsavedFile> unsavedFiles() override
+    {
+        QList<EditorUnsavedFile> files;
+        for (const IdeUnsavedFile& file : ideSession().unsavedFiles())
+            files.append({file.path, file.reason});
+        return files;
+    }
     void persistOpenEditorFilesNow() override { ideSession().persistOpenEditorFilesNow(); }
     QCoro::Task<void> refreshFromDisk() override { return ideSession().refreshFromDisk(); }
     QCoro::Task<void> resetEditorState() override { return ideSession().resetEditorState(); }

@@ -18,6 +18,7 @@
 #include "view/account_banned_view/account_banned_view.h"
 #include "view/project_editor_view/project_editor_neighbours.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
+#include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/background_handler/orvane_desktop_window_close_gate.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
@@ -218,7 +219,13 @@ void ProjectEditorView::installShortcuts()
 
 void ProjectEditorView::manualSave()
 {
-    GuardedScope::start(appContainer().read(ideSessionController).flushPendingDiskSaves());
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    // A failed save stays with its file and is shown on its tab and in a
+    // notice; it never ends the flush or reaches the crash report.
+    GuardedScope::start(session.flushAllPendingDiskSaves());
+    // The file on screen changed on disk: saving it needs the user's choice.
+    if (const std::optional<QString> selected = session.selectedFilePath(); selected && session.isChangedOnDisk(*selected))
+        GuardedScope::start(askAboutChangedOnDisk(this, session, *selected));
 }
 
 void ProjectEditorView::refreshModeBar()

@@ -150,20 +150,55 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::handleWorkspaceExit(WorkspaceExitK
         std::rethrow_exception(failure);
 }
 
+QString ProjectEditorWorkspaceExit::unsavedFilesMessage(const QList<EditorUnsavedFile>& files, WorkspaceExitKind kind)
+{
+    QString message = files.size() == 1 ? QStringLiteral("This file has changes that are not saved to disk:")
+                                        : QStringLiteral("These files have changes that are not saved to disk:");
+    for (qsizetype i = 0; i < files.size() && i < unsavedFilesListed; ++i)
+        message += QStringLiteral("\n\u2022 %1 \u2014 %2").arg(files[i].path, files[i].reason);
+    if (files.size() > unsavedFilesListed)
+        message += QStringLiteral("\n\u2022 and %1 more").arg(files.size() - unsavedFilesListed);
+    message += kind == WorkspaceExitKind::quitApp ? QStringLiteral("\nQuitting now loses these changes.")
+                                                  : QStringLiteral("\nLeaving now loses these changes.");
+    return message;
+}
+
 QCoro::Task<void> ProjectEditorWorkspaceExit::runExitFlow(WorkspaceExitKind kind)
 {
-    // The user waits here on purpose: no bound, nothing is dropped.
-    auto flush = m_n.files->flushPendingDiskSaves();
+    // Saves first, bounded: a save that fails or hangs leaves its file among
+    // the unsaved ones below instead of keeping the user in.
+    const std::shared_ptr<EditorFiles> files = m_n.files;
+    auto flush = awaitIgnoringFailure(
+        "flushing pending saves", [files] { return files->flushPendingDiskSaves(); }, leaveFlushTimeout);
     co_await flush;
-    m_n.files->persistOpenEditorFilesNow();
+    callIgnoringFailure("persisting the open tabs", [files] { files->persistOpenEditorFilesNow(); });
     m_state->flushedThisExit = true;
+
+    const bool quit = kind == WorkspaceExitKind::quitApp;
+    QList<EditorUnsavedFile> unsaved;
+    callIgnoringFailure("listing unsaved files", [&] { unsaved = files->unsavedFiles(); });
+    const bool askedAboutUnsaved = !unsaved.isEmpty();
+    if (askedAboutUnsaved) {
+        if (!mounted())
+            co_return;
+        WorkspaceExitQuestion question;
+        question.title = QStringLiteral("Unsaved changes");
+        question.message = unsavedFilesMessage(unsaved, kind);
+        question.confirmLabel = QStringLiteral("Leave without saving");
+        question.cancelLabel = QStringLiteral("Stay");
+        question.warning = true;
+        auto asking = m_n.prompts->confirm(question);
+        const bool leave = co_await asking;
+        if (!leave || !mounted())
+            co_return;
+    }
 
     const bool aiBusy = this->aiBusy();
     const bool isolated = m_n.assistant->isolatedEditsPending();
-    const bool quit = kind == WorkspaceExitKind::quitApp;
 
     if (!aiBusy && !isolated) {
-        if (quit) {
+        // Whoever just chose to leave without saving is not asked again.
+        if (quit && !askedAboutUnsaved) {
             WorkspaceExitQuestion question;
             question.title = QStringLiteral("Close %1?").arg(AppConstant::appName);
             question.message = QStringLiteral("Are you sure you want to close the app?");

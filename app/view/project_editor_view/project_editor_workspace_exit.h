@@ -1,7 +1,8 @@
 #pragma once
 // Every way out of the project editor: back to the dashboard or quitting the
-// application. The flow saves first, asks only when something still running
-// would be cut short, and takes the editor's bindings down in a fixed order.
+// application. The flow saves first (bounded: a save that fails or hangs never
+// keeps the user in), asks when an edit is still not on disk ("Leave without
+// saving" / "Stay") or something still running would be cut short, and takes the editor's bindings down in a fixed order.
 // Leaving tears the workspace down after the navigation, re-checking before
 // each group that no other project was opened meanwhile. Every leave path
 // flushes pending saves (bounded where the user is not waiting on a dialog),
@@ -12,6 +13,7 @@
 
 #include "view/project_editor_view/project_editor_dependencies.h"
 
+#include <QList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -30,6 +32,11 @@ public:
     // Leave paths that skip the flow's own flush (a failed bootstrap, the
     // teardown behind the dashboard) still flush, within this bound.
     static constexpr std::chrono::seconds leaveFlushTimeout{5};
+    // The unsaved files the leave question names one by one; the rest are counted.
+    static constexpr int unsavedFilesListed = 5;
+
+    // The leave question's text for files whose edits are not on disk.
+    static QString unsavedFilesMessage(const QList<EditorUnsavedFile>& files, WorkspaceExitKind kind);
 
     // Every member is set. They are shared with the teardown, which runs after
     // the screen is gone.

@@ -34,9 +34,9 @@ DevelopmentEditorWidgetState::Dependencies DevelopmentEditorWidgetState::default
     d.assistantHasSessionContentForPath = [](const QString&) { return false; };
     d.assistantContentForPath = [](const QString&) { return QString(); };
     d.noteRestoredClean = [](const QString& path) { appContainer().read(projectGitController).noteRestoredClean(path); };
-    d.writeExistingTextFile = [](QString root, QString relativePath, QString content, bool flushToDisk) {
-        return ProjectWorkspaceHelper::writeTextFileUnlessDestructive(root, relativePath, content, false, true,
-                                                                      flushToDisk);
+    d.writeExistingTextFile = [](QString root, QString relativePath,
+                                 QString content) -> QCoro::Task<std::optional<QString>> {
+        co_return ProjectWorkspaceHelper::saveExistingTextFileSync(root, relativePath, content);
     };
     return d;
 }
@@ -284,11 +284,14 @@ void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const Q
         return;
     }
     auto writer = m_deps.writeExistingTextFile;
-    ControllerIdeSession::DiskSaveOperation save = [writer, root, path](QString content) -> QCoro::Task<void> {
-        auto write = writer(root, path, content, false);
-        const bool written = co_await write;
-        if (!written)
-            throw std::runtime_error(QStringLiteral("Could not save %1").arg(path).toStdString());
+    // The path comes with each write: after a rename the save writes the
+    // file under its new name.
+    ControllerIdeSession::DiskSaveOperation save = [writer, root](QString target,
+                                                                 QString content) -> QCoro::Task<void> {
+        auto write = writer(root, target, content);
+        const std::optional<QString> failure = co_await write;
+        if (failure)
+            throw std::runtime_error(failure->toStdString());
     };
     m_session.scheduleDiskSave(path, std::move(save), newText);
     invalidateResolvedContentCache(path);
@@ -297,11 +300,11 @@ void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const Q
 QCoro::Task<void> DevelopmentEditorWidgetState::writeRestoredClean(QString root, QString path, QString text)
 {
     std::weak_ptr<bool> mounted = m_mounted;
-    auto write = m_deps.writeExistingTextFile(root, path, text, true);
-    const bool written = co_await write;
+    auto write = m_deps.writeExistingTextFile(root, path, text);
+    const std::optional<QString> failure = co_await write;
     if (mounted.expired())
         co_return;
-    if (!written) {
+    if (failure) {
         // Not on disk: the text stays as an unsaved edit instead of being
         // reported as saved.
         qWarning().noquote() << "DevelopmentEditorWidgetState: restoring" << path << "failed";

@@ -46,8 +46,9 @@ public:
         std::function<bool(const QString& path)> assistantHasSessionContentForPath;
         std::function<QString(const QString& path)> assistantContentForPath;
         std::function<void(const QString& path)> noteRestoredClean;
-        // Writes an existing file's text; false when it was not written.
-        std::function<QCoro::Task<bool>(QString root, QString relativePath, QString content, bool flushToDisk)>
+        // Writes an existing file's text; answers why it was not written (the
+        // system's reason), none when it was.
+        std::function<QCoro::Task<std::optional<QString>>(QString root, QString relativePath, QString content)>
             writeExistingTextFile;
     };
     static Dependencies defaultDependencies();

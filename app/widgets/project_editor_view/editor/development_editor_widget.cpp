@@ -33,6 +33,7 @@
 #include "widgets/preview/preview_target_platform_dropdown.h"
 #include "widgets/project_editor_view/ai_assistant/chat_mermaid_preview_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/editor_diff_review_widget.h"
@@ -214,7 +215,14 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
              else
                  m_session.openFileInEditor(resolved);
          },
-         [this](const QString& path) { m_session.closeFile(path); },
+         [this](const QString& path) {
+             // A file changed on disk under its edit closes once the user chose.
+             if (m_session.isChangedOnDisk(path)) {
+                 GuardedScope::start(closeAfterChangedOnDiskChoice(path));
+                 return;
+             }
+             m_session.closeFile(path);
+         },
          [this](int from, int to) { m_session.reorderOpenFileTabs(from, to); }},
         m_tabsBox);
     tabsColumn->addWidget(m_tabs);
@@ -255,6 +263,11 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
             sync();
     };
     connect(&m_session, &ControllerIdeSession::changed, this, resync);
+    connect(&m_session, &ControllerIdeSession::diskSaveFailed, this,
+            [this, alive](const QString& path, const QString& reason) {
+                if (const auto flag = alive.lock(); flag && *flag)
+                    showSaveFailure(path, reason);
+            });
     container.watch(ideSettingsController, this, resync);
     container.watch(projectController, this, resync);
     container.watch(editorLanguageController, this, resync);
@@ -347,6 +360,61 @@ void DevelopmentEditorWidget::sync()
     syncTabs();
     syncContent();
     syncBottomPanel();
+    askAboutSelectedChangedOnDisk();
+}
+
+QHash<QString, OpenFileTabNote> DevelopmentEditorWidget::tabNotes(const ControllerIdeSession& session)
+{
+    QHash<QString, OpenFileTabNote> notes;
+    for (const QString& path : session.dirtyPaths()) {
+        if (session.isChangedOnDisk(path)) {
+            notes.insert(path, {QString::fromLatin1(ControllerIdeSession::changedOnDiskLabel),
+                                changedOnDiskMessage(path)});
+        } else if (const std::optional<QString> error = session.diskSaveErrorForPath(path)) {
+            notes.insert(path, {QStringLiteral("Not saved"), saveFailureText(path, *error)});
+        }
+    }
+    return notes;
+}
+
+QString DevelopmentEditorWidget::saveFailureText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Could not save %1: %2. Your edit is kept here.").arg(path, reason);
+}
+
+void DevelopmentEditorWidget::showSaveFailure(const QString& path, const QString& reason)
+{
+    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
+        OrvaneSnackBar notice;
+        notice.content = saveFailureText(path, reason);
+        notice.duration = saveFailureNoticeDuration;
+        messenger->showSnackBar(notice);
+    }
+}
+
+QCoro::Task<void> DevelopmentEditorWidget::closeAfterChangedOnDiskChoice(QString path)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto asking = askAboutChangedOnDisk(this, m_session, path);
+    co_await asking;
+    if (alive.expired() || m_session.isChangedOnDisk(path))
+        co_return;
+    m_session.closeFile(path);
+}
+
+void DevelopmentEditorWidget::askAboutSelectedChangedOnDisk()
+{
+    // Asked once per marking of a file, when it is the one on screen; a
+    // file no longer marked may be asked about again later.
+    m_askedChangedOnDisk.removeIf([this](const QString& path) { return !m_session.isChangedOnDisk(path); });
+    const std::optional<QString> selected = m_session.selectedFilePath();
+    if (!selected || !m_session.isChangedOnDisk(*selected) || !isVisible())
+        return;
+    const QString key = ProjectDiskSyncHelper::normalizePath(*selected);
+    if (m_askedChangedOnDisk.contains(key))
+        return;
+    m_askedChangedOnDisk.insert(key);
+    GuardedScope::start(askAboutChangedOnDisk(this, m_session, key));
 }
 
 void DevelopmentEditorWidget::syncHeader()
@@ -431,6 +499,7 @@ void DevelopmentEditorWidget::syncTabs()
     if (!paths.isEmpty())
         m_tabs->setTabs(paths, m_session.selectedFilePath());
     m_tabs->setUnsavedPaths(m_session.dirtyPaths());
+    m_tabs->setNotes(tabNotes(m_session));
 }
 
 void DevelopmentEditorWidget::setTabsShown(bool shown)

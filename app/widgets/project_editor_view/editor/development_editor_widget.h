@@ -11,10 +11,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,7 @@ class IdeBottomPanelWidget;
 class IdePanelHeaderIconButton;
 class IdePanelShell;
 class OpenFileTabStrip;
+struct OpenFileTabNote;
 class OrvaneScrivEditorWidget;
 class PreviewTargetPlatformDropdown;
 class QHBoxLayout;
@@ -64,6 +67,12 @@ public:
     static DevelopmentEditorViewerKind chooseViewer(const ViewerInputs& inputs);
     static bool codeEditorReadOnly(bool canEdit, bool fileExists, const QString& path);
     static bool shouldShowBottomPanel(const std::optional<QString>& path, bool docsSourceMode);
+    // How long the notice of a failed save stays.
+    static constexpr std::chrono::seconds saveFailureNoticeDuration{8};
+    // The marks of the tabs whose file is not on disk: a failed save with its
+    // reason, or a change on disk waiting for the user's choice.
+    static QHash<QString, OpenFileTabNote> tabNotes(const ControllerIdeSession& session);
+    static QString saveFailureText(const QString& path, const QString& reason);
 
     explicit DevelopmentEditorWidget(QWidget* parent = nullptr);
     ~DevelopmentEditorWidget() override;
@@ -93,6 +102,9 @@ private:
     class BottomGap;
 
     void sync();
+    void showSaveFailure(const QString& path, const QString& reason);
+    void askAboutSelectedChangedOnDisk();
+    QCoro::Task<void> closeAfterChangedOnDiskChoice(QString path);
     void syncHeader();
     void syncTabs();
     void syncContent();
@@ -115,6 +127,7 @@ private:
     bool m_bottomPanelExpanded = false;
     bool m_lastPreviewChrome = false;
     QSet<QString> m_docsSourceEditPaths;
+    QSet<QString> m_askedChangedOnDisk; // normalised
     std::optional<QString> m_cacheProjectId;
 
     QVBoxLayout* m_column = nullptr;

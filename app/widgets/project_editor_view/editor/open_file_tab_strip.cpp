@@ -76,6 +76,7 @@ OpenFileTab::OpenFileTab(const OpenFileTabLabel& label, bool external, bool sele
     , m_external(external)
     , m_selected(selected)
     , m_onTap(std::move(onTap))
+    , m_note(new QLabel(this))
     , m_close(new QToolButton(this))
 {
     setFixedHeight(height);
@@ -101,6 +102,13 @@ OpenFileTab::OpenFileTab(const OpenFileTabLabel& label, bool external, bool sele
     textColor.setAlphaF(selected ? 1.0f : 0.72f);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(textColor.name(QColor::HexArgb)));
     row->addWidget(text);
+    QFont noteFont = font;
+    noteFont.setPixelSize(10);
+    noteFont.setWeight(QFont::DemiBold);
+    m_note->setFont(noteFont);
+    m_note->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::danger.css()));
+    m_note->hide();
+    row->addWidget(m_note);
     m_close->setAutoRaise(true);
     m_close->setFixedSize(22, 22);
     m_close->setToolTip(QStringLiteral("Close tab"));
@@ -125,6 +133,23 @@ void OpenFileTab::setShowsUnsaved(bool unsaved)
     QColor iconColor = dot ? ThemeHelper::text.toQColor() : ThemeHelper::textSecondary.toQColor();
     iconColor.setAlphaF(m_selected ? 0.9f : 0.7f);
     m_close->setIcon(dot ? unsavedDot(iconColor) : MaterialIcons::icon(QStringLiteral("close"), 14, iconColor));
+}
+
+void OpenFileTab::setNote(const QString& mark, const QString& detail)
+{
+    m_note->setText(mark);
+    m_note->setToolTip(detail);
+    m_note->setVisible(!mark.isEmpty());
+}
+
+QString OpenFileTab::noteText() const
+{
+    return m_note->isHidden() ? QString() : m_note->text();
+}
+
+QString OpenFileTab::noteDetail() const
+{
+    return m_note->isHidden() ? QString() : m_note->toolTip();
 }
 
 void OpenFileTab::paintEvent(QPaintEvent*)
@@ -281,6 +306,8 @@ void OpenFileTabStrip::rebuild()
                         m_actions.close(path);
                 });
             tab->setShowsUnsaved(m_unsaved.contains(normalized(path)));
+            const OpenFileTabNote note = m_notes.value(normalized(path));
+            tab->setNote(note.mark, note.detail);
             m_anchors[normalized(path)] = tab;
             return tab;
         });
@@ -297,6 +324,22 @@ void OpenFileTabStrip::setUnsavedPaths(const QStringList& paths)
     for (const auto& [key, tab] : m_anchors)
         if (tab)
             tab->setShowsUnsaved(m_unsaved.contains(key));
+}
+
+void OpenFileTabStrip::setNotes(const QHash<QString, OpenFileTabNote>& notes)
+{
+    QHash<QString, OpenFileTabNote> keyed;
+    for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+        keyed.insert(normalized(it.key()), it.value());
+    if (keyed == m_notes)
+        return;
+    m_notes = keyed;
+    for (const auto& [key, tab] : m_anchors) {
+        if (!tab)
+            continue;
+        const OpenFileTabNote note = m_notes.value(key);
+        tab->setNote(note.mark, note.detail);
+    }
 }
 
 OpenFileTab* OpenFileTabStrip::tabFor(const QString& path) const

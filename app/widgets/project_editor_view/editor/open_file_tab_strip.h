@@ -7,6 +7,7 @@
 // has laid it out, trying once per frame for at most 17 frames.
 
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -44,6 +45,11 @@ public:
     QToolButton* closeButton() const { return m_close; }
     void setShowsUnsaved(bool unsaved);
     bool showsUnsaved() const { return m_unsaved; }
+    // A short mark after the label ("Changed on disk", "Not saved") in the
+    // danger colour, with `detail` as its tooltip; an empty mark shows none.
+    void setNote(const QString& mark, const QString& detail);
+    QString noteText() const;
+    QString noteDetail() const;
     QSize sizeHint() const override { return {QWidget::sizeHint().width(), height}; }
 
 protected:
@@ -59,7 +65,15 @@ private:
     bool m_hovered = false;
     bool m_unsaved = false;
     std::function<void()> m_onTap;
+    QLabel* m_note;
     QToolButton* m_close;
+};
+
+// What a tab says about a file whose edit is not on disk.
+struct OpenFileTabNote {
+    QString mark;
+    QString detail;
+    bool operator==(const OpenFileTabNote&) const = default;
 };
 
 class OpenFileTabStrip : public QWidget {
@@ -82,6 +96,8 @@ public:
     void setTabs(const QStringList& paths, const std::optional<QString>& selectedPath);
     // The paths with unsaved edits (the session's dirty paths).
     void setUnsavedPaths(const QStringList& paths);
+    // The marks of files whose save failed or waits for a choice, by path.
+    void setNotes(const QHash<QString, OpenFileTabNote>& notes);
 
     // The label of every path, in order.
     static QList<OpenFileTabLabel> tabLabels(const QStringList& paths);
@@ -105,6 +121,7 @@ private:
     QStringList m_paths;
     std::optional<QString> m_selected;
     QSet<QString> m_unsaved; // normalised
+    QHash<QString, OpenFileTabNote> m_notes; // by normalised path
     std::map<QString, QPointer<OpenFileTab>> m_anchors; // by normalised path
     bool m_hasShownTabs = false;
     int m_revealAttempts = -1;

@@ -59,6 +59,25 @@ BuiltTree buildTree(const QStringList& paths, const QString& rootName)
     return built;
 }
 
+// The explorer's operations as the editor session hears of them.
+class SessionExplorerNotes final : public ProjectExplorerSessionNotes {
+public:
+    explicit SessionExplorerNotes(ControllerIdeSession& session) : m_session(&session) {}
+    void remapTrackedPathsWithPrefix(const QString& oldPrefix, const QString& newPrefix) override
+    {
+        if (m_session)
+            m_session->remapTrackedPathsWithPrefix(oldPrefix, newPrefix);
+    }
+    void notifyProjectTreeChanged(const QStringList& paths) override
+    {
+        if (m_session)
+            m_session->notifyProjectTreeChanged(paths);
+    }
+
+private:
+    QPointer<ControllerIdeSession> m_session;
+};
+
 QString projectName()
 {
     const auto& project = appContainer().read(projectController).selectedProject();
@@ -360,10 +379,12 @@ void ProjectExplorerWidget::commitInlineRename(const ProjectExplorerTarget& targ
     if (!wasRenaming || !root)
         return;
     QPointer<ProjectExplorerWidget> guard(this);
+    auto notes = std::make_shared<SessionExplorerNotes>(m_session);
     GuardedScope::start([](QPointer<ProjectExplorerWidget> self, QString newName, QString folder,
+                           std::shared_ptr<ProjectExplorerSessionNotes> notes,
                            ProjectExplorerTarget renamed) -> QCoro::Task<void> {
         auto rename = ProjectExplorerMenuHelper::commitRename(
-            newName, [self] { if (self) self->handleProjectChanged(); }, folder, renamed);
+            newName, [self] { if (self) self->handleProjectChanged(); }, folder, notes, renamed);
         const bool ok = co_await rename;
         if (!ok && self) {
             if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(self)) {
@@ -373,7 +394,7 @@ void ProjectExplorerWidget::commitInlineRename(const ProjectExplorerTarget& targ
                 messenger->showSnackBar(notice);
             }
         }
-    }(guard, name, *root, target));
+    }(guard, name, *root, notes, target));
 }
 
 void ProjectExplorerWidget::cancelInlineRename()

@@ -191,6 +191,50 @@ TEST_F(IdeSessionDiskTest, ADirtyFileChangedOnDiskIsMarkedAndItsSaveWaitsForTheU
     EXPECT_EQ(saver.writes.size(), 1u);
 }
 
+// Leave, quit and Ctrl+S flush every pending save whatever one of them does,
+// and learn which files are still not on disk and why.
+TEST_F(IdeSessionDiskTest, AFlushOfEverySaveGoesOnPastAFailureAndListsWhatIsNotOnDisk)
+{
+    MessageCapture capture;
+    QStringList written;
+    const ControllerIdeSession::DiskSaveOperation save = [&](QString path, QString content) -> QCoro::Task<void> {
+        if (path == "lib/a.dart")
+            throw std::runtime_error("No space left on device");
+        written << path + "=" + content;
+        co_return;
+    };
+    QStringList announced;
+    QObject::connect(session.get(), &ControllerIdeSession::diskSaveFailed,
+                     [&](const QString& path, const QString& reason) { announced << path + ": " + reason; });
+    session->openFileInEditor("lib/b.dart");
+    writeOutside("lib/b.dart", "theirs");
+    clock.advance(200ms);
+    session->scheduleDiskSave("lib/b.dart", save, "held");
+    clock.advance(300ms);
+    ASSERT_TRUE(session->isChangedOnDisk("lib/b.dart"));
+    session->scheduleDiskSave("lib/a.dart", save, "full disk");
+    session->scheduleDiskSave("lib/c.dart", save, "fine");
+
+    runTask(session->flushAllPendingDiskSaves());
+    EXPECT_EQ(written, QStringList{"lib/c.dart=fine"}) << "the failure before it did not end the flush";
+    EXPECT_EQ(announced, QStringList{"lib/a.dart: No space left on device"});
+    EXPECT_EQ(session->unsavedFiles(), (QList<IdeUnsavedFile>{{"lib/b.dart", "Changed on disk"},
+                                                             {"lib/a.dart", "No space left on device"}}));
+    EXPECT_EQ(session->editedContentForPath("lib/a.dart"), "full disk");
+
+    // The same failure again is not announced again; the edit still waits.
+    runTask(session->flushAllPendingDiskSaves());
+    EXPECT_EQ(announced.size(), 1);
+    EXPECT_TRUE(session->hasPendingDiskSaves());
+
+    // Closing the held file's tab writes nothing over the disk and keeps its edit.
+    session->closeFile("lib/b.dart");
+    drainEvents();
+    EXPECT_FALSE(session->openFilePaths().contains("lib/b.dart"));
+    EXPECT_EQ(written, QStringList{"lib/c.dart=fine"});
+    EXPECT_EQ(session->unsavedFiles().value(0), (IdeUnsavedFile{"lib/b.dart", "Changed on disk"}));
+}
+
 TEST_F(IdeSessionDiskTest, MovesReportBothPathsAndNewFoldersAreWatched)
 {
     ASSERT_TRUE(QFile::rename(root + "/lib/a.dart", root + "/lib/c.dart"));

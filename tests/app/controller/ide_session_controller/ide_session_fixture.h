@@ -27,15 +27,16 @@ struct RecordingSaver {
     struct Write {
         QString content;
         std::shared_ptr<PendingVoid> gate;
+        QString path;
     };
     std::vector<Write> writes;
     bool hold = false;
 
     ControllerIdeSession::DiskSaveOperation operation()
     {
-        return [this](QString content) -> QCoro::Task<void> {
+        return [this](QString path, QString content) -> QCoro::Task<void> {
             auto gate = std::make_shared<PendingVoid>();
-            writes.push_back({content, gate});
+            writes.push_back({content, gate, path});
             if (!hold)
                 gate->complete();
             auto wait = gate->get();

@@ -18,7 +18,7 @@ namespace {
 
 QVariant storedTabs(const QString& projectId)
 {
-    return GetStorageHelper::instance().getByKey(IdeOpenEditorFilesRestoreHelper::storageKey(projectId));
+    return GetStorageHelper::instance().getByKey(IdeOpenEditorFilesRestoreHelper::storageKey("u1", projectId));
 }
 
 void openAll(ControllerIdeSession& session, const QStringList& paths)
@@ -323,7 +323,7 @@ TEST_F(IdeSessionTest, TabsAreStoredOncePerBurstAndNotAgainWhenUnchanged)
     EXPECT_EQ(stored.value("selectedFilePath").toString(), "lib/b.dart");
 
     // The same state again writes nothing (a value put there meanwhile stays).
-    GetStorageHelper::instance().setByKey(IdeOpenEditorFilesRestoreHelper::storageKey("burst"), "marker");
+    GetStorageHelper::instance().setByKey(IdeOpenEditorFilesRestoreHelper::storageKey("u1", "burst"), "marker");
     session->persistOpenEditorFilesNow();
     EXPECT_EQ(storedTabs("burst").toString(), "marker");
     session->openFileInEditor("lib/c.dart");
@@ -363,7 +363,7 @@ TEST_F(IdeSessionTest, RestoreDropsRepeatsSpecialTabsAndMissingFiles)
         SCOPED_TRACE(c.name);
         const QString id = QStringLiteral("restore-") + c.name;
         GetStorageHelper::instance().setByKey(
-            IdeOpenEditorFilesRestoreHelper::storageKey(id),
+            IdeOpenEditorFilesRestoreHelper::storageKey("u1", id),
             QVariantMap{{"openFilePaths", QVariant(c.stored)}, {"selectedFilePath", c.selected}, {"viewports", QVariantMap{}}});
         ControllerIdeSession restoring(dependencies());
         restoring.restoreOpenEditorFilesForProject(id);
@@ -382,7 +382,7 @@ TEST_F(IdeSessionTest, RestoreKeepsValidViewportsAndNeverReplacesTabsOpenedMeanw
         {"lib/b.dart", QVariantMap{{"verticalOffset", 1.0}, {"horizontalOffset", 0.0}, {"selectionBase", 3}}},
     };
     GetStorageHelper::instance().setByKey(
-        IdeOpenEditorFilesRestoreHelper::storageKey("views"),
+        IdeOpenEditorFilesRestoreHelper::storageKey("u1", "views"),
         QVariantMap{{"openFilePaths", QStringList{"lib/a.dart", "lib/b.dart"}}, {"viewports", viewports}});
     session->restoreOpenEditorFilesForProject("views");
     EXPECT_TRUE(session->openFilePaths().isEmpty()); // the folder is not known yet
@@ -399,6 +399,31 @@ TEST_F(IdeSessionTest, RestoreKeepsValidViewportsAndNeverReplacesTabsOpenedMeanw
     busy.openFileInEditor("lib/mine.dart");
     busy.setLastExportPath(QDir::tempPath() + "/orvane-root", false);
     EXPECT_EQ(busy.openFilePaths(), (QStringList{"lib/mine.dart"}));
+}
+
+// Two accounts of one computer open the same project: each finds its own tabs,
+// and nobody signed in stores or restores anything.
+TEST_F(IdeSessionTest, EachAccountKeepsItsOwnTabsOfAProject)
+{
+    projectId = "shared";
+    projectFiles = {"lib/a.dart", "lib/b.dart"};
+    const QString root = QDir::tempPath() + "/orvane-root";
+    const auto openAs = [&](const QString& user, const QStringList& tabs) {
+        files->userId = user;
+        ControllerIdeSession account(dependencies());
+        account.restoreOpenEditorFilesForProject("shared");
+        account.setLastExportPath(root, false);
+        const QStringList restored = account.openFilePaths();
+        openAll(account, tabs);
+        account.persistOpenEditorFilesNow();
+        return restored;
+    };
+    EXPECT_TRUE(openAs("first", {"lib/a.dart"}).isEmpty());
+    EXPECT_TRUE(openAs("second", {"lib/b.dart"}).isEmpty()) << "the first account's tabs stay with it";
+    EXPECT_EQ(openAs("first", {}), QStringList{"lib/a.dart"});
+    EXPECT_EQ(openAs("second", {}), QStringList{"lib/b.dart"});
+    EXPECT_TRUE(openAs("", {"lib/b.dart"}).isEmpty());
+    EXPECT_FALSE(GetStorageHelper::instance().getByKey(IdeOpenEditorFilesRestoreHelper::storagePrefix + QString("shared")).isValid());
 }
 
 TEST(IdeOpenEditorFilesRestoreHelper, DecodeReadsWhatIsValidOfAMalformedValue)

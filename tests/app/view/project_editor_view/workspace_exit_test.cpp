@@ -272,3 +272,83 @@ TEST_F(WorkspaceExitTest, ARefusedPopStartsTheLeaveFlowOnce)
     EXPECT_TRUE(f.log.contains("pop"));
     EXPECT_TRUE(exit.allowPop()) << "once the leave started, the route may go";
 }
+
+// A save that fails or hangs never keeps the user in: the flow asks about the
+// files still not on disk, then leaves or quits, or stays, as answered.
+TEST_F(WorkspaceExitTest, UnsavedFilesAskLeaveWithoutSavingOrStay)
+{
+    struct Case {
+        const char* name;
+        WorkspaceExitKind kind;
+        bool failFlush;
+        bool hangFlush;
+        bool leave; // the answer
+        const char* end; // the step that shows the editor went; empty: it stays
+    };
+    const auto leave = WorkspaceExitKind::leaveToDashboard;
+    const auto quit = WorkspaceExitKind::quitApp;
+    const QList<Case> cases = {
+        {"failed save, quit", quit, true, false, true, "end"},
+        {"failed save, leave", leave, true, false, true, "pop"},
+        {"failed save, stay", quit, true, false, false, ""},
+        {"hanging save, leave", leave, false, true, true, "pop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExitFixture fx;
+        fx.files->failFlush = c.failFlush;
+        if (c.hangFlush)
+            fx.files->hangFlush = std::make_shared<PendingVoid>();
+        fx.files->unsaved = {{"lib/a.dart", "No space left on device"}, {"lib/b.dart", "Changed on disk"}};
+        fx.prompts->confirmAnswer = c.leave;
+        ProjectEditorWorkspaceExit exit(fx.neighbours());
+        auto finished = startTask(exit.handleWorkspaceExit(c.kind));
+        clock.advance(1ms);
+        if (c.hangFlush) {
+            EXPECT_TRUE(fx.prompts->questions.isEmpty()) << "the flush still has its time";
+            clock.advance(ProjectEditorWorkspaceExit::leaveFlushTimeout);
+        }
+        clock.advance(10ms);
+        ASSERT_TRUE(*finished);
+        // One question: whoever chose to leave without saving is not asked to confirm the quit too.
+        ASSERT_EQ(fx.prompts->questions.size(), 1);
+        const WorkspaceExitQuestion& asked = fx.prompts->questions[0];
+        EXPECT_EQ(asked.title, "Unsaved changes");
+        EXPECT_EQ(asked.confirmLabel, "Leave without saving");
+        EXPECT_EQ(asked.cancelLabel, "Stay");
+        EXPECT_TRUE(asked.message.contains("lib/a.dart \u2014 No space left on device"));
+        EXPECT_TRUE(asked.message.contains("lib/b.dart \u2014 Changed on disk"));
+        if (QString(c.end).isEmpty()) {
+            EXPECT_FALSE(fx.log.contains("pop"));
+            EXPECT_FALSE(fx.log.contains("end"));
+            EXPECT_FALSE(exit.workspaceExitInProgress()) << "staying leaves the editor usable";
+        } else {
+            EXPECT_TRUE(fx.log.contains(c.end));
+        }
+        if (fx.files->hangFlush)
+            fx.files->hangFlush->complete();
+    }
+
+    // Without unsaved files nothing extra is asked, even when the flush failed.
+    ExitFixture clean;
+    clean.files->failFlush = true;
+    ProjectEditorWorkspaceExit exit(clean.neighbours());
+    auto finished = startTask(exit.handleWorkspaceExit(leave));
+    clock.advance(10ms);
+    ASSERT_TRUE(*finished);
+    EXPECT_TRUE(clean.prompts->questions.isEmpty());
+    EXPECT_TRUE(clean.log.contains("pop"));
+}
+
+TEST(WorkspaceExitMessage, NamesTheFirstFilesAndCountsTheRest)
+{
+    QList<EditorUnsavedFile> files;
+    for (int i = 1; i <= ProjectEditorWorkspaceExit::unsavedFilesListed + 2; ++i)
+        files.append({QStringLiteral("lib/f%1.dart").arg(i), QStringLiteral("Not saved yet")});
+    const QString message =
+        ProjectEditorWorkspaceExit::unsavedFilesMessage(files, WorkspaceExitKind::quitApp);
+    EXPECT_TRUE(message.contains("lib/f5.dart"));
+    EXPECT_FALSE(message.contains("lib/f6.dart"));
+    EXPECT_TRUE(message.contains("and 2 more"));
+    EXPECT_TRUE(message.endsWith("Quitting now loses these changes."));
+}

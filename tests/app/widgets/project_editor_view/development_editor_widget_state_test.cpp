@@ -1,8 +1,16 @@
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/project_editor_view/changed_on_disk_dialog.h"
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
+#include "widgets/project_editor_view/editor/open_file_tab_strip.h"
+
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/locale/get_storage_helper.h"
+#include "services/ide/ide_editor_undo_stack_helper.h"
+#include "services/ide/project_explorer_menu_helper.h"
 #include "services/project/ide_external_editor_path_helper.h"
+#include "services/scrivel/undo_redo.h"
 #include "services/project/project_workspace_helper.h"
 
 #include "support/coro_test.h"
@@ -14,7 +22,11 @@
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -30,6 +42,20 @@ QString readText(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+// The explorer's notes as the application passes them on to the session.
+class SessionNotes final : public ProjectExplorerSessionNotes {
+public:
+    explicit SessionNotes(ControllerIdeSession& session) : m_session(session) {}
+    void remapTrackedPathsWithPrefix(const QString& from, const QString& to) override
+    {
+        m_session.remapTrackedPathsWithPrefix(from, to);
+    }
+    void notifyProjectTreeChanged(const QStringList& paths) override { m_session.notifyProjectTreeChanged(paths); }
+
+private:
+    ControllerIdeSession& m_session;
+};
 
 } // namespace
 
@@ -65,9 +91,10 @@ protected:
         deps.assistantHasSessionContentForPath = [](const QString&) { return false; };
         deps.assistantContentForPath = [this](const QString& path) { return assistantFiles.value(path); };
         deps.noteRestoredClean = [this](const QString& path) { restoredClean.append(path); };
-        deps.writeExistingTextFile = [this](QString r, QString path, QString content, bool flush) {
+        const auto write = DevelopmentEditorWidgetState::defaultDependencies().writeExistingTextFile;
+        deps.writeExistingTextFile = [this, write](QString r, QString path, QString content) {
             writes.append(path + "=" + content);
-            return ProjectWorkspaceHelper::writeTextFileUnlessDestructive(r, path, content, false, true, flush);
+            return write(r, path, content);
         };
         state = std::make_unique<DevelopmentEditorWidgetState>(*session, deps);
     }
@@ -218,7 +245,7 @@ TEST_F(DevelopmentEditorContent, AnEditNeverCreatesAFileDeletedWhileDirty)
     clock.advance(400ms);
     EXPECT_FALSE(QFile::exists(root + "/lib/a.dart"));
     EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
-    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "Could not save lib/a.dart");
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "The file no longer exists");
 }
 
 TEST_F(DevelopmentEditorContent, AFullDiskKeepsTheOldFileAndTheEditWithItsError)
@@ -235,7 +262,8 @@ TEST_F(DevelopmentEditorContent, AFullDiskKeepsTheOldFileAndTheEditWithItsError)
     EXPECT_EQ(readText(root + "/lib/a.dart"), "disk a");
     EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
     EXPECT_EQ(session->editedContentForPath("lib/a.dart"), QString(20000, 'x'));
-    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "Could not save lib/a.dart");
+    // The system's own reason, not a word of ours.
+    EXPECT_EQ(session->diskSaveErrorForPath("lib/a.dart"), "File too large");
     // With space again, the next flush writes it.
     runTask(session->flushPendingDiskSaves());
     EXPECT_EQ(readText(root + "/lib/a.dart"), QString(20000, 'x'));
@@ -283,4 +311,140 @@ TEST_F(DevelopmentEditorContent, AnotherProjectOrAContentWriteEmptiesTheCache)
     EXPECT_TRUE(cached());
     state->noteProjectForBuild("p2");
     EXPECT_FALSE(cached());
+}
+
+// Renaming an open file with unsaved typing in the explorer: the tab, the
+// typing, its pending save and its undo history go to the new name, and both
+// the waiting save and later typing land in the renamed file.
+TEST_F(DevelopmentEditorContent, ARenamedOpenFileKeepsItsTabTypingSaveAndHistory)
+{
+    writeTreeFile(root + "/README.md", "read me");
+    openOnDisk("README.md");
+    resolve("README.md");
+    state->onCodeChanged("read me, typed", "README.md");
+    UndoRedoController* history = &IdeEditorUndoStackHelper::controllerForPath("README.md");
+
+    ProjectExplorerTarget target;
+    target.kind = ProjectExplorerTargetKind::file;
+    target.path = "README.md";
+    target.name = "README.md";
+    EXPECT_TRUE(runTask(ProjectExplorerMenuHelper::commitRename("NOTES.md", {}, root,
+                                                                std::make_shared<SessionNotes>(*session), target)));
+
+    EXPECT_EQ(session->openFilePaths(), QStringList{"NOTES.md"});
+    EXPECT_EQ(session->selectedFilePath(), "NOTES.md");
+    EXPECT_EQ(session->editedContentForPath("NOTES.md"), "read me, typed");
+    EXPECT_FALSE(session->isPathDirty("README.md"));
+    EXPECT_EQ(IdeEditorUndoStackHelper::existingControllerForPath("NOTES.md"), history);
+    EXPECT_EQ(resolve("NOTES.md"), "read me, typed");
+
+    clock.advance(400ms);
+    EXPECT_EQ(readText(root + "/NOTES.md"), "read me, typed");
+    EXPECT_FALSE(QFile::exists(root + "/README.md"));
+    EXPECT_FALSE(session->isPathDirty("NOTES.md"));
+    EXPECT_EQ(session->diskSaveErrorForPath("NOTES.md"), std::nullopt);
+
+    state->onCodeChanged("read me, typed on", "NOTES.md");
+    clock.advance(400ms);
+    EXPECT_EQ(readText(root + "/NOTES.md"), "read me, typed on");
+    EXPECT_EQ(writes, (QStringList{"NOTES.md=read me, typed", "NOTES.md=read me, typed on"}));
+
+    // A rename onto a name another file has fails and moves nothing.
+    writeTreeFile(root + "/TAKEN.md", "taken");
+    EXPECT_FALSE(runTask(ProjectExplorerMenuHelper::commitRename(
+        "TAKEN.md", {}, root, std::make_shared<SessionNotes>(*session),
+        ProjectExplorerTarget{ProjectExplorerTargetKind::file, "NOTES.md", "NOTES.md"})));
+    EXPECT_EQ(session->openFilePaths(), QStringList{"NOTES.md"});
+    EXPECT_EQ(readText(root + "/TAKEN.md"), "taken");
+    EXPECT_EQ(readText(root + "/NOTES.md"), "read me, typed on");
+}
+
+// A failed save's reason reaches the user once per new reason, and the tab
+// marks say which file is not on disk and why.
+TEST_F(DevelopmentEditorContent, AFailedSaveIsAnnouncedOnceWithTheSystemsReason)
+{
+    MessageCapture capture;
+    QStringList announced;
+    QObject::connect(session.get(), &ControllerIdeSession::diskSaveFailed,
+                     [&](const QString& path, const QString& reason) { announced << path + ": " + reason; });
+    openOnDisk("lib/a.dart");
+    resolve("lib/a.dart");
+    state->onCodeChanged(QString(20000, 'x'), "lib/a.dart");
+    {
+        FileSizeLimitScope full(4096);
+        clock.advance(400ms);
+        state->onCodeChanged(QString(20001, 'x'), "lib/a.dart");
+        runTask(session->flushAllPendingDiskSaves());
+    }
+    EXPECT_EQ(announced, QStringList{"lib/a.dart: File too large"});
+    EXPECT_EQ(session->unsavedFiles(), (QList<IdeUnsavedFile>{{"lib/a.dart", "File too large"}}));
+    EXPECT_EQ(session->editedContentForPath("lib/a.dart"), QString(20001, 'x'));
+    EXPECT_EQ(readText(root + "/lib/a.dart"), "disk a");
+}
+
+// A file changed on disk under an unsaved edit: its tab says so, and the
+// question compares the two versions and applies the answer.
+TEST_F(DevelopmentEditorContent, AChangeOnDiskUnderAnEditIsMarkedAndAskedAbout)
+{
+    openOnDisk("lib/a.dart");
+    resolve("lib/a.dart");
+    // Typed while the outside change waits in the watch's batch.
+    writeTreeFile(root + "/lib/a.dart", "theirs");
+    waitUntil([] { return false; }, 50);
+    clock.advance(200ms);
+    state->onCodeChanged("mine", "lib/a.dart");
+    clock.advance(1s);
+    ASSERT_TRUE(session->isChangedOnDisk("lib/a.dart"));
+    EXPECT_EQ(readText(root + "/lib/a.dart"), "theirs") << "held: nothing saved over it";
+
+    OpenFileTabStrip strip({});
+    strip.setTabs({"lib/a.dart"}, QString("lib/a.dart"));
+    strip.setNotes(DevelopmentEditorWidget::tabNotes(*session));
+    EXPECT_EQ(strip.tabFor("lib/a.dart")->noteText(), "Changed on disk");
+
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto press = [&](const char* button) {
+        drainEvents();
+        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+        ASSERT_NE(route, nullptr);
+        QPushButton* found = route->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(found, nullptr) << button;
+        found->click();
+        drainEvents();
+    };
+    QCoro::Task<void> asking = askAboutChangedOnDisk(&window, *session, "lib/a.dart");
+    press("changedOnDisk.compare");
+    QStringList lines;
+    for (const QLabel* label : OrvaneModalRoute::topOf(&window)->findChildren<QLabel*>())
+        lines << label->text();
+    EXPECT_TRUE(lines.contains("- theirs"));
+    EXPECT_TRUE(lines.contains("+ mine"));
+    press("changedOnDisk.keepMine");
+    runTask(std::move(asking));
+    clock.advance(1s);
+    EXPECT_FALSE(session->isChangedOnDisk("lib/a.dart"));
+    EXPECT_EQ(readText(root + "/lib/a.dart"), "mine");
+
+    // Taking the disk's text drops the edit; closing the question decides nothing.
+    writeTreeFile(root + "/lib/a.dart", "theirs again");
+    waitUntil([] { return false; }, 50);
+    clock.advance(200ms);
+    state->onCodeChanged("mine again", "lib/a.dart");
+    clock.advance(1s);
+    ASSERT_TRUE(session->isChangedOnDisk("lib/a.dart"));
+    QCoro::Task<void> dismissed = askAboutChangedOnDisk(&window, *session, "lib/a.dart");
+    drainEvents();
+    OrvaneModalRoute::topOf(&window)->pop();
+    runTask(std::move(dismissed));
+    EXPECT_TRUE(session->isChangedOnDisk("lib/a.dart"));
+    QCoro::Task<void> taking = askAboutChangedOnDisk(&window, *session, "lib/a.dart");
+    press("changedOnDisk.takeDisk");
+    runTask(std::move(taking));
+    clock.advance(1s);
+    EXPECT_FALSE(session->isPathDirty("lib/a.dart"));
+    EXPECT_EQ(readText(root + "/lib/a.dart"), "theirs again");
 }
