@@ -286,6 +286,9 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
 
 DevelopmentEditorWidget::~DevelopmentEditorWidget()
 {
+    // The editor reports its last typing while the state it reports to lives.
+    if (m_codeEditor)
+        m_codeEditor->reportPendingEdit();
     *m_alive = false;
 }
 
@@ -586,6 +589,8 @@ void DevelopmentEditorWidget::syncContent()
     if (identity != m_viewerIdentity || !m_viewer) {
         m_viewerIdentity = identity;
         m_viewerKind = kind;
+        if (m_codeEditor)
+            m_codeEditor->reportPendingEdit();
         if (m_viewer)
             m_viewer->deleteLater();
         m_codeEditor.clear();

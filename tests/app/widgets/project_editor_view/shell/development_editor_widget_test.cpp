@@ -267,3 +267,45 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     EXPECT_FALSE(find->isActive());
     EXPECT_EQ(area.findBar(), nullptr);
 }
+
+TEST(DevelopmentEditorWidget, TypingIsKeptWhenTheTabChangesOrTheEditorGoesBeforeItIsReported)
+{
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    SessionProject project;
+    struct Case {
+        const char* how;
+        std::function<void(DevelopmentEditorWidget&)> leave;
+    };
+    const Case cases[] = {
+        {"another tab selected by code", [&](DevelopmentEditorWidget&) { project.session.openFileInEditor("lib/util.dart"); }},
+        {"a file shown in another viewer",
+         [&](DevelopmentEditorWidget&) { project.session.openFileInEditor("docs/guide/intro.md"); }},
+        {"the editor area closed", [](DevelopmentEditorWidget& area) { area.hide(); area.deleteLater(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* area = new DevelopmentEditorWidget;
+        area->resize(800, 600);
+        area->show();
+        project.session.openFileInEditor("lib/main.dart");
+        ASSERT_NE(area->codeEditor(), nullptr);
+        ScrivelController* controller = area->codeEditor()->controller();
+        controller->setSelection(TextSelection::collapsed(0));
+        controller->typeText(QStringLiteral("// kept\n"));
+        ASSERT_TRUE(area->codeEditor()->hasPendingEdit());
+        QPointer<DevelopmentEditorWidget> alive(area);
+        c.leave(*area);
+        drainEvents();
+        EXPECT_TRUE(project.session.isPathDirty("lib/main.dart"));
+        const std::optional<QString> edited = project.session.editedContentForPath("lib/main.dart");
+        ASSERT_TRUE(edited.has_value());
+        EXPECT_EQ(*edited, "// kept\nvoid main() {}\n");
+        delete alive.data();
+        const QStringList paths = project.session.openFilePaths();
+        for (const QString& path : paths)
+            project.session.closeFile(path);
+        project.session.setLastExportPath(project.root.path(), false);
+        drainEvents();
+    }
+}
