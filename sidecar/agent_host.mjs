@@ -6,11 +6,13 @@ import path from 'node:path';
 import { Agent, AgentStore, Run } from './agent_store.mjs';
 import { endpointSettings, listEndpointModels, streamChatCompletion } from './chat_completions.mjs';
 import {
-  TOOL_DEFINITIONS,
+  TURN_MODES,
   askTool,
   editFileTool,
   readFileTool,
   runCommandTool,
+  toolRefusal,
+  toolsForMode,
   writeFileTool,
 } from './orvane_custom_tools.mjs';
 import { RunEventLog, readLoggedEvents } from './run_event_log.mjs';
@@ -65,6 +67,15 @@ function userContent(messageJson) {
   return '';
 }
 
+// The turn's mode: StartTurn's "mode" ("agent" when empty). The IDE sends an
+// ask turn as "agent" with automatic review, which only ask turns set; "ask"
+// itself is taken too.
+function turnMode(request) {
+  const mode = String(request.mode ?? '').trim().toLowerCase() || 'agent';
+  if (!TURN_MODES.includes(mode)) throw new RefusedError(`unknown mode "${request.mode}": expected one of ${TURN_MODES.join(', ')}`, 'INVALID_ARGUMENT');
+  return mode === 'agent' && request.autoReview === true ? 'ask' : mode;
+}
+
 function modelOptions(modelParamsJson) {
   const options = {};
   try {
@@ -80,8 +91,9 @@ function modelOptions(modelParamsJson) {
 }
 
 export class AgentHost {
-  constructor() {
-    this.store = new AgentStore();
+  // `options.finishedRunRetentionMs`: how long a finished run stays in memory.
+  constructor(options = {}) {
+    this.store = new AgentStore(options);
   }
 
   health() {
@@ -100,6 +112,7 @@ export class AgentHost {
     if (!path.isAbsolute(cwd) || !fs.existsSync(cwd) || !fs.statSync(cwd).isDirectory()) {
       throw new RefusedError('cwd must be an existing absolute folder', 'INVALID_ARGUMENT');
     }
+    const mode = turnMode(request);
     let agent = request.agentId ? this.store.agents.get(request.agentId) : null;
     if (!agent) {
       agent = new Agent(request.agentId, cwd);
@@ -117,6 +130,9 @@ export class AgentHost {
       if (mcp.length > 0) log(`AgentHost.startTurn: ignoring ${mcp.length} MCP server(s): none is started without approval`);
       const run = new Run(agent);
       run.log = new RunEventLog(run.id);
+      run.idempotencyKey = key;
+      run.mode = mode;
+      run.tools = toolsForMode(mode);
       const { runToken } = splitSettingSources(request.settingSourcesJson);
       run.secrets = [request.apiKey, runToken, runSecret(), process.env.ORVANE_MODEL_API_KEY].filter(Boolean);
       agent.cwd = cwd;
@@ -143,12 +159,14 @@ export class AgentHost {
   finish(run, status, result, error) {
     if (run.finished) return;
     run.flushText?.();
+    run.agent.closeToolCalls(run);
     run.status = status;
     const payload = { runId: run.id, requestId: run.requestId, status, result, durationMs: Date.now() - run.startedAt, usage: run.usage };
     if (error) payload.error = error;
     run.emit('done', payload);
+    this.store.retireLater(run);
     // An agent that is not kept is forgotten once its run ends.
-    if (!run.agent.keepAgent) this.store.agents.delete(run.agent.id);
+    if (!run.agent.keepAgent && this.store.agents.get(run.agent.id) === run.agent) this.store.agents.delete(run.agent.id);
   }
 
   async execute(run, request) {
@@ -157,25 +175,27 @@ export class AgentHost {
     if (!settings.baseUrl) throw Object.assign(new Error('no model endpoint is configured (modelEndpointBaseUrl)'), { code: 'model_endpoint_missing' });
     if (!model) throw Object.assign(new Error('no model is configured (modelName)'), { code: 'model_missing' });
     const agent = run.agent;
-    if (agent.messages.length === 0) agent.messages.push({ role: 'system', content: SYSTEM_PROMPT });
-    agent.messages.push({ role: 'user', content: userContent(request.messageJson) });
+    if (agent.messages.length === 0) agent.append(run, { role: 'system', content: SYSTEM_PROMPT });
+    agent.append(run, { role: 'user', content: userContent(request.messageJson) });
     run.usage = { inputTokens: 0, outputTokens: 0, cacheReadTokens: 0, cacheWriteTokens: 0, reasoningTokens: 0 };
-    run.emit('message', { type: 'system', tools: TOOL_DEFINITIONS.map((tool) => tool.function.name) });
+    run.emit('message', { type: 'system', tools: run.tools.map((tool) => tool.function.name) });
     let finalText = '';
     for (let step = 0; step < MAX_STEPS; step += 1) {
       if (run.abort.signal.aborted) return this.finish(run, 'cancelled', finalText);
       const { text, toolCalls } = await this.modelStep(run, settings, model, request);
+      // A run that ended meanwhile (a cancel, a forced start) adds nothing.
+      if (run.finished) return undefined;
       finalText = text || finalText;
-      agent.messages.push({
+      agent.append(run, {
         role: 'assistant',
-        content: text || null,
+        content: text || (toolCalls.length ? null : ''),
         ...(toolCalls.length ? { tool_calls: toolCalls.map((call) => ({ id: call.id, type: 'function', function: { name: call.name, arguments: call.arguments } })) } : {}),
       });
       if (toolCalls.length === 0) return this.finish(run, 'finished', finalText);
       for (const call of toolCalls) {
         if (run.abort.signal.aborted) return this.finish(run, 'cancelled', finalText);
         const output = await this.runTool(run, call);
-        agent.messages.push({ role: 'tool', tool_call_id: call.id, content: JSON.stringify(output) });
+        agent.answerToolCall(run, call.id, JSON.stringify(output));
       }
     }
     return this.finish(run, 'error', finalText, { code: 'max_steps', message: `stopped after ${MAX_STEPS} model steps` });
@@ -209,7 +229,7 @@ export class AgentHost {
       const chunks = streamChatCompletion({
         baseUrl: settings.baseUrl,
         key: settings.key,
-        body: { model, messages: run.agent.messages, tools: TOOL_DEFINITIONS, ...modelOptions(request.modelParamsJson) },
+        body: { model, messages: run.agent.messages, tools: run.tools, ...modelOptions(request.modelParamsJson) },
         signal,
       });
       for await (const chunk of chunks) {
@@ -273,6 +293,8 @@ export class AgentHost {
     const cwd = run.agent.cwd;
     let result;
     try {
+      const refusal = toolRefusal(run.tools, call.name, run.mode);
+      if (refusal) throw new Error(refusal);
       switch (call.name) {
         case 'read':
           result = readFileTool(cwd, args);

@@ -11,6 +11,7 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { StringDecoder } from 'node:string_decoder';
 import { isProtectedCredentialPath, resolveInside } from './confidential_asset_guard.mjs';
 
 export const READ_LIMIT_BYTES = 256 * 1024;
@@ -94,6 +95,24 @@ export const TOOL_DEFINITIONS = [
     },
   },
 ];
+
+// The tools each mode of a turn may use. Plan and ask turns plan or answer
+// only: they read the project and may ask the user, and change nothing, so
+// they get neither the file-changing tools nor commands (a command can
+// change anything).
+export const TURN_MODES = ['agent', 'plan', 'ask'];
+const READ_ONLY_TOOLS = new Set(['read', 'orvane_ask']);
+
+export function toolsForMode(mode) {
+  return mode === 'agent' ? TOOL_DEFINITIONS : TOOL_DEFINITIONS.filter((tool) => READ_ONLY_TOOLS.has(tool.function.name));
+}
+
+// Why `name` may not run in this turn, for the model to read; null when it may.
+export function toolRefusal(tools, name, mode) {
+  if (tools.some((tool) => tool.function.name === name)) return null;
+  if (!TOOL_DEFINITIONS.some((tool) => tool.function.name === name)) return null;
+  return `${name} is not available in ${mode} mode: this turn may only read files and ask the user, not change the project. Describe the change instead.`;
+}
 
 function writeAtomically(file, content) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -182,8 +201,41 @@ export function editFileTool(cwd, args) {
   return { path: relative, replacements: args.replace_all === true ? count : 1, ...fileChange(relative, text, after) };
 }
 
+// Keeps the first `limit` bytes (UTF-8) of a command's output, cut at a
+// character boundary, and counts the bytes it leaves out. What it keeps is
+// all that is streamed, logged and returned; the marker says what is missing.
+export class OutputCap {
+  constructor(limit = OUTPUT_CAP_BYTES) {
+    this.limit = limit;
+    this.keptBytes = 0;
+    this.droppedBytes = 0;
+  }
+
+  // The part of `text` to keep ('' once the cap is reached).
+  take(text) {
+    const bytes = Buffer.byteLength(text);
+    const room = this.limit - this.keptBytes;
+    if (bytes <= room) {
+      this.keptBytes += bytes;
+      return text;
+    }
+    const buffer = Buffer.from(text, 'utf8');
+    let end = Math.max(0, room);
+    while (end > 0 && (buffer[end] & 0xc0) === 0x80) end -= 1;
+    this.keptBytes += end;
+    this.droppedBytes += bytes - end;
+    return buffer.subarray(0, end).toString('utf8');
+  }
+
+  // The line that closes capped output, or '' when nothing was left out.
+  marker() {
+    return this.droppedBytes > 0 ? `[output truncated: ${this.droppedBytes} bytes left out]\n` : '';
+  }
+}
+
 // Runs `/bin/sh -c command` in its own process group. `onOutput(text,
-// stream)` sees output as it comes; `signal` (an AbortSignal) kills the group.
+// stream)` sees the output as it comes, up to OUTPUT_CAP_BYTES, then the
+// truncation marker; `signal` (an AbortSignal) kills the group.
 export function runCommandTool(cwd, args, { onOutput = () => {}, signal } = {}) {
   const command = String(args.command ?? '').trim();
   if (!command) return Promise.reject(new Error('command is empty'));
@@ -194,7 +246,7 @@ export function runCommandTool(cwd, args, { onOutput = () => {}, signal } = {}) 
   return new Promise((resolve) => {
     const child = spawn('/bin/sh', ['-c', command], { cwd, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
-    let capped = false;
+    const cap = new OutputCap();
     let ended = null;
     const killGroup = (reason) => {
       if (ended === null) ended = reason;
@@ -210,31 +262,40 @@ export function runCommandTool(cwd, args, { onOutput = () => {}, signal } = {}) 
       if (signal.aborted) onAbort();
       else signal.addEventListener('abort', onAbort, { once: true });
     }
-    const take = (stream) => (chunk) => {
-      const text = chunk.toString('utf8');
-      onOutput(text, stream);
-      if (capped) return;
-      if (Buffer.byteLength(output) + chunk.length > OUTPUT_CAP_BYTES) {
-        output += text.slice(0, Math.max(0, OUTPUT_CAP_BYTES - Buffer.byteLength(output)));
-        output += '\n[output truncated]';
-        capped = true;
-      } else {
-        output += text;
-      }
+    // A character split between two reads is decoded whole.
+    const decoders = { stdout: new StringDecoder('utf8'), stderr: new StringDecoder('utf8') };
+    const keep = (text, stream) => {
+      const kept = text ? cap.take(text) : '';
+      if (!kept) return;
+      output += kept;
+      onOutput(kept, stream);
     };
-    child.stdout.on('data', take('stdout'));
-    child.stderr.on('data', take('stderr'));
+    let outputClosed = false;
+    const closeOutput = () => {
+      if (outputClosed) return;
+      outputClosed = true;
+      for (const [stream, decoder] of Object.entries(decoders)) keep(decoder.end(), stream);
+      const marker = cap.marker();
+      if (!marker) return;
+      const line = `${output === '' || output.endsWith('\n') ? '' : '\n'}${marker}`;
+      output += line;
+      onOutput(line, 'stdout');
+    };
+    child.stdout.on('data', (chunk) => keep(decoders.stdout.write(chunk), 'stdout'));
+    child.stderr.on('data', (chunk) => keep(decoders.stderr.write(chunk), 'stderr'));
     child.on('error', (error) => {
       clearTimeout(timer);
+      closeOutput();
       resolve({ exitCode: null, output, error: error.message });
     });
     child.on('close', (code, killedBy) => {
       clearTimeout(timer);
       if (signal) signal.removeEventListener('abort', onAbort);
+      closeOutput();
       // The exit code closes the output as a line of its own, where the model
       // and the IDE's command block both read it.
       if (code !== null) output += `${output === '' || output.endsWith('\n') ? '' : '\n'}exit code: ${code}\n`;
-      const result = { exitCode: code, output, truncated: capped };
+      const result = { exitCode: code, output, truncated: cap.droppedBytes > 0 };
       if (ended === 'timeout') result.error = `timed out after ${timeoutMs} ms`;
       else if (ended === 'cancelled') result.error = 'cancelled';
       else if (killedBy) result.error = `killed by ${killedBy}`;

@@ -3,10 +3,11 @@
 // .gitignore names (plain names and simple globs).
 import fs from 'node:fs';
 import path from 'node:path';
-import { countSymbols } from './workspace_symbols.mjs';
+import { countSymbols, isSourceFile } from './workspace_symbols.mjs';
 
 const ALWAYS_SKIPPED = new Set(['.git', 'node_modules', '.dart_tool', 'build', '.idea']);
 const MAX_FILES = 200_000;
+const PARALLEL_READS = 16;
 
 function ignoreMatchers(root) {
   let text = '';
@@ -29,8 +30,11 @@ function ignoreMatchers(root) {
     });
 }
 
-export function indexWorkspace(cwd, respectIgnore) {
-  const root = fs.realpathSync(cwd);
+// Asynchronous throughout, so Health and live streams are served while a
+// large project is walked: folders are listed and source files read on the
+// I/O threads, a few files at a time, and every await lets other calls in.
+export async function indexWorkspace(cwd, respectIgnore) {
+  const root = await fs.promises.realpath(cwd);
   const matchers = respectIgnore ? ignoreMatchers(root) : [];
   let fileCount = 0;
   let symbolEntryCount = 0;
@@ -39,18 +43,23 @@ export function indexWorkspace(cwd, respectIgnore) {
     const relativeDir = pending.pop();
     let entries;
     try {
-      entries = fs.readdirSync(path.join(root, relativeDir), { withFileTypes: true });
+      entries = await fs.promises.readdir(path.join(root, relativeDir), { withFileTypes: true });
     } catch {
       continue;
     }
+    const sources = [];
     for (const entry of entries) {
       const relative = relativeDir ? `${relativeDir}/${entry.name}` : entry.name;
       if (ALWAYS_SKIPPED.has(entry.name) || matchers.some((match) => match(relative))) continue;
       if (entry.isDirectory()) pending.push(relative);
       else if (entry.isFile()) {
         fileCount += 1;
-        symbolEntryCount += countSymbols(path.join(root, relative));
+        if (isSourceFile(entry.name)) sources.push(path.join(root, relative));
       }
+    }
+    for (let at = 0; at < sources.length; at += PARALLEL_READS) {
+      const counts = await Promise.all(sources.slice(at, at + PARALLEL_READS).map(countSymbols));
+      for (const count of counts) symbolEntryCount += count;
     }
   }
   return { fileCount, symbolEntryCount };

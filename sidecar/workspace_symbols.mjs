@@ -7,15 +7,24 @@ const SOURCE_EXTENSIONS = new Set(['.dart', '.js', '.mjs', '.ts', '.tsx', '.jsx'
 const MAX_BYTES = 1024 * 1024;
 const DECLARATION = /^(?:export\s+)?(?:abstract\s+|sealed\s+|final\s+|public\s+|pub\s+|async\s+|static\s+)*(?:class|enum|mixin|extension|interface|struct|trait|fn|func|function|def|typedef)\s+[A-Za-z_$][\w$]*/;
 
-export function countSymbols(file) {
-  if (!SOURCE_EXTENSIONS.has(path.extname(file).toLowerCase())) return 0;
+export function isSourceFile(file) {
+  return SOURCE_EXTENSIONS.has(path.extname(file).toLowerCase());
+}
+
+// Reads without blocking the event loop; a file it cannot read counts 0.
+export async function countSymbols(file) {
+  if (!isSourceFile(file)) return 0;
   let text;
   try {
-    if (fs.statSync(file).size > MAX_BYTES) return 0;
-    text = fs.readFileSync(file, 'utf8');
+    if ((await fs.promises.stat(file)).size > MAX_BYTES) return 0;
+    text = await fs.promises.readFile(file, 'utf8');
   } catch {
     return 0;
   }
+  return countSymbolsInText(text);
+}
+
+export function countSymbolsInText(text) {
   let count = 0;
   for (const line of text.split('\n')) {
     if (DECLARATION.test(line.trim())) count += 1;

@@ -5,7 +5,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { isProtectedCredentialPath, resolveInside } from '../confidential_asset_guard.mjs';
 import { OUTPUT_CAP_BYTES, editFileTool, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
-import { sidecarWith, turn } from './helpers.mjs';
+import { logLines, sidecarWith, turn } from './helpers.mjs';
 
 const tempProjects = [];
 after(() => {
@@ -65,15 +65,11 @@ test('the read tool refuses credential files', () => {
   assert.throws(() => readFileTool(root, { path: '.env' }), /credential/);
 });
 
-test('commands run with a time limit, an output cap and without the sidecar secrets', async () => {
+test('commands run with a time limit and without the sidecar secrets', async () => {
   const root = tempProject();
   process.env.AI_TURN_RUN_SECRET = 'run-secret-value';
   const slow = await runCommandTool(root, { command: 'sleep 30 & wait', timeout_ms: 200 });
   assert.match(slow.error, /timed out/);
-  const loud = await runCommandTool(root, { command: `head -c ${OUTPUT_CAP_BYTES * 2} /dev/zero | tr '\\0' a` });
-  assert.equal(loud.truncated, true);
-  assert.ok(loud.output.length <= OUTPUT_CAP_BYTES + 48);
-  assert.ok(loud.output.endsWith('\n[output truncated]\nexit code: 0\n'));
   const env = await runCommandTool(root, { command: 'echo "[$AI_TURN_RUN_SECRET]"; pwd' });
   assert.match(env.output, /^\[\]\n/);
   assert.equal(env.output.trim().split('\n')[1], fs.realpathSync(root));
@@ -81,6 +77,50 @@ test('commands run with a time limit, an output cap and without the sidecar secr
   assert.deepEqual([failed.error, failed.output], ['exit code 3', 'half\nexit code: 3\n']);
   assert.equal((await runCommandTool(root, { command: 'printf done' })).output, 'done\nexit code: 0\n');
   delete process.env.AI_TURN_RUN_SECRET;
+});
+
+// Output past the cap is neither streamed nor returned; one marker line says
+// how many bytes were left out. What is streamed is exactly the returned
+// output before its exit-code line.
+test('command output stops at the cap, on a character boundary, with a marker', async () => {
+  const root = tempProject();
+  const table = [
+    { name: 'ascii, twice the cap', command: `head -c ${OUTPUT_CAP_BYTES * 2} /dev/zero | tr '\\0' a`, bytes: OUTPUT_CAP_BYTES * 2 },
+    { name: 'three-byte characters cut inside one', command: `yes € | head -n 30000 | tr -d '\\n'`, bytes: 90_000 },
+    { name: 'exactly the cap', command: `head -c ${OUTPUT_CAP_BYTES} /dev/zero | tr '\\0' b`, bytes: OUTPUT_CAP_BYTES },
+    { name: 'both streams', command: `head -c ${OUTPUT_CAP_BYTES} /dev/zero | tr '\\0' c; head -c 1000 /dev/zero | tr '\\0' d >&2`, bytes: OUTPUT_CAP_BYTES + 1000 },
+  ];
+  for (const row of table) {
+    const streamed = [];
+    const result = await runCommandTool(root, { command: row.command }, { onOutput: (text) => streamed.push(text) });
+    const text = streamed.join('');
+    const exitLine = `${text.endsWith('\n') ? '' : '\n'}exit code: 0\n`;
+    assert.ok(result.output === text + exitLine, `${row.name}: the result is what was streamed`);
+    const body = text.replace(/\n?\[output truncated: \d+ bytes left out\]\n$/, '');
+    assert.ok(Buffer.byteLength(body) <= OUTPUT_CAP_BYTES && Buffer.byteLength(body) > OUTPUT_CAP_BYTES - 3, row.name);
+    assert.equal(body.includes('\uFFFD'), false, row.name);
+    const leftOut = row.bytes - Buffer.byteLength(body);
+    assert.equal(result.truncated, leftOut > 0, row.name);
+    assert.equal(text.endsWith(`[output truncated: ${leftOut} bytes left out]\n`), leftOut > 0, row.name);
+  }
+});
+
+test('a loud command streams and logs only the capped output', async () => {
+  const total = 2_000_000;
+  const s = await sidecarWith([{ toolCalls: [{ name: 'run_command', arguments: { command: `head -c ${total} /dev/zero | tr '\\0' z` } }] }, { text: 'done' }]);
+  try {
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const events = await s.client.followRun({ runId, afterSeq: 0 });
+    const deltas = events.filter((e) => e.payload.type === 'shell_output_delta').map((e) => e.payload.text);
+    const streamed = deltas.join('');
+    assert.ok(streamed.endsWith(`\n[output truncated: ${total - OUTPUT_CAP_BYTES} bytes left out]\n`));
+    assert.ok(Buffer.byteLength(streamed) < OUTPUT_CAP_BYTES + 64);
+    const result = events.find((e) => e.payload.type === 'tool_call' && e.payload.status === 'completed').payload.result;
+    assert.ok(result.output === `${streamed}exit code: 0\n`, 'the result is what was streamed');
+    assert.deepEqual(logLines(s.home, runId), events, 'the log holds what was streamed, no more');
+  } finally {
+    await s.close();
+  }
 });
 
 test('CancelRun stops the running command and the model stream', async () => {

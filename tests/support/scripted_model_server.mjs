@@ -7,12 +7,55 @@
 // most this many characters) }. GET /v1/models lists `models`; GET
 // /v1/requests lists each completion request as { authorization, messages
 // (how many), startedAt, endedAt (ms since the epoch; null while it streams),
-// finished (false when the connection closed first) }.
+// finished (false when the connection closed first), rejected (the reason a
+// malformed history was refused, else null) }.
+// Like a strict OpenAI-compatible endpoint, it answers HTTP 400 to a history
+// it cannot take (see historyProblem); such a request uses up no step.
 // As a program: node scripted_model_server.mjs SCRIPT.json -> prints the port.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+const ROLES = new Set(['system', 'user', 'assistant', 'tool']);
+
+// Why a strict endpoint would refuse these chat messages, or null when it
+// takes them: every tool call of an assistant message is answered exactly
+// once, in the order of the calls, by the tool messages right after it; a
+// tool message answers only such a call; an assistant message without tool
+// calls has content.
+export function historyProblem(messages) {
+  if (!Array.isArray(messages) || messages.length === 0) return 'messages must be a non-empty array';
+  let open = [];
+  for (const [at, message] of messages.entries()) {
+    const where = `messages[${at}]`;
+    if (!message || typeof message !== 'object' || !ROLES.has(message.role)) return `${where}: unknown role`;
+    if (message.role === 'tool') {
+      if (typeof message.tool_call_id !== 'string' || typeof message.content !== 'string') return `${where}: a tool message needs tool_call_id and text content`;
+      if (open.length === 0) return `${where}: messages with role 'tool' must be a response to a preceding message with 'tool_calls'`;
+      if (message.tool_call_id !== open[0]) return `${where}: answers ${message.tool_call_id} where ${open[0]} is due`;
+      open.shift();
+      continue;
+    }
+    if (open.length > 0) return `${where}: an assistant message with 'tool_calls' must be followed by tool messages responding to each 'tool_call_id' (missing: ${open.join(', ')})`;
+    if (message.role !== 'assistant') continue;
+    const calls = message.tool_calls;
+    if (calls === undefined || (Array.isArray(calls) && calls.length === 0)) {
+      if (message.content === null || message.content === undefined) return `${where}: an assistant message needs content or tool_calls`;
+      continue;
+    }
+    if (!Array.isArray(calls)) return `${where}: tool_calls must be an array`;
+    for (const call of calls) {
+      if (typeof call?.id !== 'string' || !call.id || call.type !== 'function' || typeof call.function?.name !== 'string' || typeof call.function?.arguments !== 'string') {
+        return `${where}: a tool call needs an id, type 'function', a name and text arguments`;
+      }
+    }
+    open = calls.map((call) => call.id);
+    if (new Set(open).size !== open.length) return `${where}: duplicate tool call ids`;
+  }
+  if (open.length > 0) return `the last assistant message's tool calls are unanswered (missing: ${open.join(', ')})`;
+  return null;
+}
 
 export async function startScriptedModelServer({ steps = [], models = ['scripted-model'] } = {}) {
   const requests = [];
@@ -42,11 +85,17 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
       } catch {
         // recorded as null
       }
-      const record = { body: parsed, authorization: request.headers.authorization ?? '', startedAt: Date.now(), endedAt: null, finished: false };
+      const record = { body: parsed, authorization: request.headers.authorization ?? '', startedAt: Date.now(), endedAt: null, finished: false, rejected: null };
       requests.push(record);
       response.on('close', () => {
         record.endedAt = Date.now();
       });
+      record.rejected = historyProblem(parsed?.messages);
+      if (record.rejected) {
+        response.writeHead(400, { 'content-type': 'application/json' });
+        response.end(JSON.stringify({ error: { message: record.rejected, type: 'invalid_request_error', code: null } }));
+        return;
+      }
       const step = steps[Math.min(next, steps.length - 1)] ?? { text: 'done' };
       next += 1;
       if (step.status) {
