@@ -5,6 +5,9 @@ function(orvane_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  # A task that is called and dropped is an error, with or without -Werror.
+  target_compile_options(${target} PRIVATE
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/orvane_task_nodiscard.h" -Werror=unused-result)
 endfunction()
 
 # Collects the sources below the given folders (relative to the current source dir).
