@@ -483,7 +483,7 @@ void ScrivDiagnosticOverviewRuler::paintEvent(QPaintEvent*)
         const double bandHeight = std::clamp(band->extent * h, 8.0, h);
         QPainterPath path;
         path.addRoundedRect(QRectF(1, top, w - 2, bandHeight), 3, 3);
-        painter.fillPath(path, OrvanePalette::pressedOverlay);
+        painter.fillPath(path, OrvanePalette::pressedOverlay.toQColor());
     }
     const double lastLine = double(std::max<qint64>(lineCountSafe() - 1, 1));
     for (const ScrivOverviewMark& mark : m_marks) {
