@@ -5,7 +5,17 @@ function(orvane_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  # A task that is called and dropped is an error, with or without -Werror.
+  # A target with precompiled headers gets the declaration as their first
+  # header (a precompiled header must come before anything else).
+  target_compile_options(${target} PRIVATE -Werror=unused-result)
+  get_target_property(pch ${target} PRECOMPILE_HEADERS)
+  if(NOT pch)
+    target_compile_options(${target} PRIVATE "SHELL:-include ${ORVANE_TASK_NODISCARD_HEADER}")
+  endif()
 endfunction()
+
+set(ORVANE_TASK_NODISCARD_HEADER ${CMAKE_CURRENT_LIST_DIR}/orvane_task_nodiscard.h)
 
 # Collects the sources below the given folders (relative to the current source dir).
 function(orvane_collect_sources out)

@@ -280,7 +280,7 @@ void quitOrderly(QMainWindow* window)
         QCoreApplication::quit();
         return;
     }
-    root->closeGate()->quitWithoutQuestion();
+    GuardedScope::start(root->closeGate()->quitWithoutQuestion());
 }
 
 void installProviders()

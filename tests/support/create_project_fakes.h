@@ -29,6 +29,8 @@ public:
     std::shared_ptr<CreateProjectFlowCancelToken> lastToken;
     std::optional<QString> shareFailure;
     bool firebaseConnected = false;
+    QStringList firebaseRoots;
+    bool versionsShared = true; // whether this build saves versions to the cloud // the project folders the Firebase step asked about
     bool canImport = false;
 
     int createCalls = 0, abortCalls = 0, shareCalls = 0, leaves = 0, editors = 0, installCancels = 0;
@@ -102,6 +104,7 @@ public:
 
     // Source control.
     void deleteProjectGitDir(const QString&) override { events << "deleteGit"; }
+    bool canShareVersions() override { return versionsShared; }
     QCoro::Task<std::optional<QString>> shareFirstVersion(QString, QString) override
     {
         ++shareCalls;
@@ -125,7 +128,11 @@ public:
     void enableDiskSourceOfTruth(const QString&) override { events << "sourceOfTruth"; }
 
     // Firebase.
-    QCoro::Task<bool> isFirebaseConnected(QString) override { co_return firebaseConnected; }
+    QCoro::Task<bool> isFirebaseConnected(QString, QString root) override
+    {
+        firebaseRoots << root;
+        co_return firebaseConnected;
+    }
     QCoro::Task<void> cancelFirebaseLogin() override { co_return; }
 
     // The account.

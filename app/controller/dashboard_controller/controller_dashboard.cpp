@@ -222,8 +222,7 @@ void ControllerDashboard::setSearchQuery(const QString& text)
         m_searchTimer->start(searchDebounce, false, [self] {
             if (!self)
                 return;
-            auto page = self->searchPage(true);
-            (void)page;
+            GuardedScope::start(self->searchPage(true));
         });
         return;
     }

@@ -3,6 +3,8 @@
 // connection looks slow (a minute after the view began) and whether the
 // view's intro is over so routing may proceed.
 
+#include "infra/theme_helper/orvane_palette.h"
+
 #include <QColor>
 #include <QObject>
 
@@ -16,8 +18,8 @@ class ControllerFirstView : public QObject {
 public:
     static constexpr std::chrono::seconds slowTick{1};
     static constexpr int slowConnectionTicks = 60;
-    static constexpr QRgb progressStartColor = 0xFFF26623; // the accent
-    static constexpr QRgb progressEndColor = 0xFFF7951F;   // the light accent
+    static constexpr QRgb progressStartColor = OrvanePalette::primary.argb();
+    static constexpr QRgb progressEndColor = OrvanePalette::secondary.argb();
 
     ControllerFirstView();
     ~ControllerFirstView() override;

@@ -9,6 +9,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/async/serial_queue.h"
 #include "infra/async/shared_future.h"
+#include "infra/error/error_text.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/crash/stack_trace_text.h"
 #include "services/project/project_disk_sync_helper.h"
@@ -19,17 +20,6 @@
 #include <exception>
 
 namespace {
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Runs a hook of a neighbour whose failures must not reach the session.
 template <class Call>
@@ -124,7 +114,7 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     if (failure) {
         // The text stays unsaved and its save waits for the next flush; the
         // tab shows why, and the user hears of it once per new reason.
-        noteSaveFailure(path, describe(failure));
+        noteSaveFailure(path, ErrorText::of(failure));
         if (m_edits.hasText(path) && !m_edits.hasSave(path))
             m_edits.storeSave(path, save);
         notifyListeners();
@@ -185,7 +175,7 @@ QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, QString con
     }
     if (!failure || alive.expired())
         co_return;
-    const QString error = describe(failure);
+    const QString error = ErrorText::of(failure);
     qWarning().noquote() << QStringLiteral("ControllerIdeSession.closeFile flush: ") + error + QLatin1Char('\n')
                                 + StackTraceText::current();
     // The text was not written: the tab comes back dirty with the error, and
@@ -243,7 +233,7 @@ QCoro::Task<void> ControllerIdeSession::flushAllPendingDiskSaves(std::optional<s
                 co_await run;
             } catch (...) {
                 qWarning().noquote() << QStringLiteral("ControllerIdeSession.flushPendingDiskSaves: ") + path + ": "
-                                            + describe(std::current_exception());
+                                            + ErrorText::of(std::current_exception());
             }
         }
         if (!alive.expired())

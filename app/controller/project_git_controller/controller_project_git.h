@@ -1,8 +1,8 @@
 #pragma once
 // Source control of the open project. Stand-in until the source-control issue
 // lands: attaching remembers the project and folder, nothing is fetched or
-// refreshed, and the first version cannot be saved to the cloud yet (said as a
-// failure, so the create screen offers to try again).
+// refreshed, and versions cannot be saved to the cloud yet (canShareVersions
+// says so, and the first version's share fails if asked all the same).
 
 #include <QObject>
 #include <QString>
@@ -26,6 +26,8 @@ public:
         co_return;
     }
     void fetchRemotesInBackground() {}
+    // Whether versions can be saved to the cloud in this build.
+    bool canShareVersions() const { return false; }
     // A failure text, or none on success.
     QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder)
     {

@@ -1,5 +1,6 @@
 #include "controller/startup_controller/controller_startup_dependencies.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "controller/account_controller/account_home_route.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -58,7 +59,7 @@ public:
     {
         return appContainer().read(ideSettingsController).hydrateFromServer();
     }
-    void loadProjects() override { appContainer().read(dashboardController).loadProjects(); }
+    void loadProjects() override { GuardedScope::start(appContainer().read(dashboardController).loadProjects()); }
 };
 
 class ApplicationStartView final : public StartUpView {

@@ -67,6 +67,8 @@ namespace {
 // allocator, which keeps the bytes held now and their peak for this thread.
 thread_local std::size_t g_heldBytes = 0;
 thread_local std::size_t g_peakBytes = 0;
+// The work of the last diffOps call on this thread.
+thread_local DiffOpsWork g_work;
 
 template <class T>
 struct CountingAllocator {
@@ -100,7 +102,7 @@ using Vector = std::vector<T, CountingAllocator<T>>;
 // The share of the bit-parallel walk's estimated word steps that the automatic
 // choice lets the layers spend (in layer work units) before it gives up on
 // them; see diffOps.
-constexpr std::int64_t layerStepsPerWordStep = 10;
+constexpr std::int64_t layerStepsPerWordStep = DiffOpsWork::wordStepsPerLayerStep;
 
 // Values with at least this many lines in the old text get a match mask of
 // their own in the bit-parallel walk.
@@ -164,6 +166,8 @@ public:
 
     // A distance the search has shown to be below the true one.
     std::int64_t passed() const { return m_passed; }
+    // The steps spent so far, searches and walk.
+    std::int64_t work() const { return m_work; }
 
     // Appends the script; false (and nothing appended) when the work passed
     // `budget` before the distance was known. `lowerBound` is a lower bound on
@@ -442,6 +446,9 @@ public:
         appendRest(ops, x, y, m_n, m_m, offset);
     }
 
+    // The words of columns computed so far, passes and walk.
+    std::int64_t wordSteps() const { return m_wordSteps; }
+
 private:
     // Every interval-th column for the band of `bound`, from the end of the new
     // text; returns the distance that these columns give, which is the true one
@@ -530,9 +537,10 @@ private:
     // topWord. The words above it never took a match, so they are all ones
     // still, and a carry leaves them so.
     void addMatches(std::uint64_t* v, const std::uint64_t* matches, std::size_t firstWord, std::size_t lastWord,
-                    std::size_t topWord) const
+                    std::size_t topWord)
     {
         std::size_t w = firstWord;
+        const std::size_t start = w;
 #if defined(__x86_64__)
         // One add-with-carry per word instead of two comparisons.
         unsigned char flag = 0;
@@ -563,6 +571,7 @@ private:
             carry = std::uint64_t(total == 0);
             v[w] = total | v[w];
         }
+        m_wordSteps += std::int64_t(w - start);
     }
 
     int occurrences(int id) const
@@ -591,6 +600,7 @@ private:
             std::copy(target - m_words + low, target - m_words + std::min(high, valid) + 1, target + low);
             for (std::size_t w = valid + 1; w <= high; ++w)
                 target[w] = ~std::uint64_t(0);
+            m_wordSteps += std::int64_t(high - low + 1);
             valid = high;
             advance(target, col);
         }
@@ -622,6 +632,7 @@ private:
     std::int64_t m_kMax = 0;
     Vector<int> m_maskOf; // mask index per value, -1 without one; empty when none has one
     Vector<std::uint64_t> m_masks;
+    std::int64_t m_wordSteps = 0;
 };
 
 } // namespace
@@ -631,9 +642,15 @@ std::size_t diffOpsPeakWorkingBytes()
     return g_peakBytes;
 }
 
+DiffOpsWork diffOpsLastWork()
+{
+    return g_work;
+}
+
 std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds, DiffOpStrategy strategy)
 {
     g_peakBytes = g_heldBytes;
+    g_work = {};
     const int n = static_cast<int>(oldIds.size());
     const int m = static_cast<int>(newIds.size());
     std::vector<DiffOp> ops;
@@ -684,12 +701,17 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
         }
         // The layers take at least about lowerBound^2 / 4 steps.
         LayerWalk layers(a, b);
-        if (lowerBound * lowerBound / 4 <= budget.at(lowerBound) && layers.run(budget, lowerBound, ops, prefix))
+        const bool done =
+            lowerBound * lowerBound / 4 <= budget.at(lowerBound) && layers.run(budget, lowerBound, ops, prefix);
+        g_work.layerSteps = layers.work();
+        if (done)
             return ops;
         lowerBound = std::max(lowerBound, layers.passed() + 1);
     }
     // A first band a little wider than the distance is known to be: too narrow
     // a band costs a pass, a wider one only its extra words.
-    BitParallelWalk(a, b, symbolCount).run(lowerBound + lowerBound / 4 + 64, ops, prefix);
+    BitParallelWalk bits(a, b, symbolCount);
+    bits.run(lowerBound + lowerBound / 4 + 64, ops, prefix);
+    g_work.wordSteps = bits.wordSteps();
     return ops;
 }

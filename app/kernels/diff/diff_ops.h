@@ -55,3 +55,20 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
 // script it returns) held at once during the last diffOps call on this thread.
 // Tests hold it to a bound far below a table of n x m cells.
 std::size_t diffOpsPeakWorkingBytes();
+
+// The work the last diffOps call on this thread did, in each route's own unit:
+// steps of the distance layers (a diagonal of a layer, or a line slid over) and
+// word steps of the bit-parallel walk (a word of a column computed). Tests hold
+// the automatic choice to the cheaper route by this count, not by the clock.
+struct DiffOpsWork {
+    // What a step of the layers costs in word steps, about (the automatic
+    // choice weighs the two routes by it).
+    static constexpr std::int64_t wordStepsPerLayerStep = 10;
+
+    std::int64_t layerSteps = 0;
+    std::int64_t wordSteps = 0;
+
+    // Both routes' work in word steps.
+    std::int64_t total() const { return layerSteps * wordStepsPerLayerStep + wordSteps; }
+};
+DiffOpsWork diffOpsLastWork();

@@ -12,6 +12,8 @@
 // Pure geometry (no widgets): IdeTwoPaneSplitGeometry is the state of one
 // split, driven by layout passes and drags; the split widget only draws it.
 
+#include "infra/theme_helper/orvane_palette.h"
+
 #include <QString>
 
 #include <functional>
@@ -31,8 +33,8 @@ double safeClamp(double x, double lo, double hi);
 
 struct IdeShellTokens {
     static constexpr double panelBorderRadius = 12.0;
-    static constexpr unsigned panelFill = 0xFF1A1A26;
-    static constexpr unsigned panelBorder = 0x59242736;
+    static constexpr unsigned panelFill = OrvanePalette::surface.argb();
+    static constexpr unsigned panelBorder = OrvanePalette::hairline.argb();
     static constexpr double panelBorderWidth = 2.0;
 
     // First-time width of a panel.

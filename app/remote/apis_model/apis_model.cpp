@@ -1,5 +1,6 @@
 #include "remote/apis_model/apis_model.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
 
@@ -44,7 +45,7 @@ void printMember(const nlohmann::ordered_json& object, const char* key)
 // Hands the record to the remote error log without waiting for its writes.
 void remoteErrorLog(const QString& code, const QString& description, const QString& errorText)
 {
-    CRUDFirestore::instance().exception(code, description, errorText);
+    GuardedScope::start(CRUDFirestore::instance().exception(code, description, errorText));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "services/ai/conversation_context_helper.h"
 
 #include "model/message/message_model.h"
+#include "infra/theme_helper/orvane_palette.h"
 #include "services/ai/ai_cursor_context_estimator.h"
 #include "services/ai/ai_token_estimator.h"
 #include "services/ai/conversation_history_sanitizer.h"
@@ -220,7 +221,7 @@ AiContextUsageReport ConversationContextHelper::buildCursorUsageReport(const AiC
     const AiCursorContextBreakdown fitted = breakdown.fittedToBudget(budget);
     AiContextUsageReport report;
     report.segments = {
-        {QStringLiteral("system"), QStringLiteral("System prompt"), fitted.system, 0x99D5D2D0},
+        {QStringLiteral("system"), QStringLiteral("System prompt"), fitted.system, OrvanePalette::textMuted.argb()},
         {QStringLiteral("toolDefinitions"), QStringLiteral("Tool definitions"), fitted.toolDefinitions, 0xFF8B7FD8},
         {QStringLiteral("rules"), QStringLiteral("Rules"), fitted.rules, 0xFF6BCB8B},
         {QStringLiteral("skills"), QStringLiteral("Skills"), fitted.skills, 0xFFFBB03A},
@@ -233,7 +234,7 @@ AiContextUsageReport ConversationContextHelper::buildCursorUsageReport(const AiC
     for (const AiContextSegment& segment : report.segments)
         total += segment.tokens;
     if (fitted.draft > 0)
-        report.segments.append({QStringLiteral("draft"), QStringLiteral("Draft prompt"), fitted.draft, 0xFFF2F2F2});
+        report.segments.append({QStringLiteral("draft"), QStringLiteral("Draft prompt"), fitted.draft, OrvanePalette::text.argb()});
     report.totalTokens = std::max(0, total);
     report.budget = budget;
     report.outsideCount = outsideCount;

@@ -1,6 +1,8 @@
 #pragma once
-// Firebase for user projects. Stand-in until the Firebase issue lands: no
-// project is connected, and there is no command-line sign-in to cancel.
+// Firebase for user projects. Stand-in until the Firebase issue lands: there
+// is no link document yet, so a project counts as connected when its own
+// files carry the Firebase options (`lib/firebase_options.dart`, which the
+// FlutterFire set-up writes), and there is no command-line sign-in to cancel.
 
 #include <QString>
 
@@ -8,11 +10,12 @@
 
 class FirebaseProjectSetupHelper {
 public:
-    static QCoro::Task<bool> isFirebaseConnected(QString projectId)
-    {
-        (void)projectId;
-        co_return false;
-    }
+    // The options file, relative to the project folder.
+    static inline const QString optionsFile = QStringLiteral("lib/firebase_options.dart");
+
+    // Whether the project is connected to Firebase; `projectRoot` is its
+    // folder on this computer (empty when it has none).
+    static QCoro::Task<bool> isFirebaseConnected(QString projectId, QString projectRoot);
     FirebaseProjectSetupHelper() = delete;
 };
 

@@ -1,6 +1,7 @@
 #include "services/ide/ide_resource_icon_resolver.h"
 
 #include "services/project/project_workspace_helper.h"
+#include "infra/theme_helper/orvane_palette.h"
 
 #include <initializer_list>
 
@@ -25,8 +26,8 @@ bool isAny(const QString& name, std::initializer_list<const char*> names)
 }
 
 constexpr PaletteColor dartBlue{0xFF4DA3FFu};
-constexpr PaletteColor lightGrey{0xFFF2F2F2u};
-constexpr PaletteColor mutedGrey{0x99D5D2D0u};
+constexpr PaletteColor lightGrey = OrvanePalette::text;
+constexpr PaletteColor mutedGrey = OrvanePalette::textMuted;
 constexpr PaletteColor testGreen{0xFF7CB87Cu};
 
 } // namespace
@@ -64,10 +65,10 @@ IdeFileIconSpec IdeResourceIconResolver::fileSpec(const QString& fileName, bool 
     if (ProjectWorkspaceHelper::isImageAssetPath(fileName))
         return {K::image, PaletteColor(0xFF8BCB8Bu)};
     if (ProjectWorkspaceHelper::isVideoAssetPath(fileName))
-        return {K::video, PaletteColor(0xFFF7951Fu)};
+        return {K::video, OrvanePalette::secondary};
     if (ProjectWorkspaceHelper::isAudioAssetPath(fileName))
         return {K::audio, PaletteColor(0xFFFBB03Au)};
-    return {K::generic, selected ? PaletteColor(0xFFF26623u) : lightGrey.at(0.72)};
+    return {K::generic, selected ? OrvanePalette::primary : lightGrey.at(0.72)};
 }
 
 IdeFolderIconSpec IdeResourceIconResolver::folderSpec(const QString& folderName, const QString& folderPath)
@@ -82,11 +83,11 @@ IdeFolderIconSpec IdeResourceIconResolver::folderSpec(const QString& folderName,
     if (name == QLatin1String("docs"))
         return {PaletteColor(0xFF5BC8C8u), std::nullopt};
     if (name == QLatin1String("widgets"))
-        return {PaletteColor(0xFFF7951Fu), std::nullopt};
+        return {OrvanePalette::secondary, std::nullopt};
     if (isAny(name, {"controller", "model", "view"}))
-        return {PaletteColor(0xFFF26623u), std::nullopt};
+        return {OrvanePalette::primary, std::nullopt};
     if (isAny(name, {"utils", "remote", "locale"}))
-        return {PaletteColor(0xCCD5D2D0u), std::nullopt};
+        return {OrvanePalette::textSecondary, std::nullopt};
     if (name == QLatin1String("test"))
         return {testGreen, B::test};
     if (name == QLatin1String("android"))
@@ -127,7 +128,7 @@ PaletteColor IdeResourceIconResolver::badgeColor(IdeFolderBadgeKind badge)
     case IdeFolderBadgeKind::firebase:
         return PaletteColor(0xFFFBB03Au);
     case IdeFolderBadgeKind::config:
-        return PaletteColor(0xCCD5D2D0u);
+        return OrvanePalette::textSecondary;
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "services/message/ai_chat_local_transcript_store.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/background/background_isolate_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/file_system/atomic_file_writer.h"
@@ -227,8 +228,9 @@ void AiChatLocalTranscriptStore::saveDebounced(const QString& chatId, const QLis
         auto fired = std::move(m_timers[chatId]);
         m_timers.erase(chatId);
         auto write = saveNow(chatId, messages, projectId, answers);
-        [](QCoro::Task<void> task, std::unique_ptr<AppTimer>) -> QCoro::Task<void> { co_await task; }(
-            std::move(write), std::move(fired));
+        GuardedScope::start([](QCoro::Task<void> task, std::unique_ptr<AppTimer>) -> QCoro::Task<void> {
+            co_await task;
+        }(std::move(write), std::move(fired)));
     });
 }
 

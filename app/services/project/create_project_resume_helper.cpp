@@ -56,7 +56,7 @@ QCoro::Task<CreateProjectResumeDecision> CreateProjectResumeHelper::resolve(QStr
     }
     if (folder && QFileInfo(*folder).isDir() && ProjectDiskSyncHelper::isSupportedProjectRoot(*folder)) {
         if (ProjectType::fromId(project.typeId).requiresFirebase) {
-            auto asking = n.isFirebaseConnected(project.uid);
+            auto asking = n.isFirebaseConnected(project.uid, *folder);
             if (!co_await asking)
                 co_return CreateProjectResumeDecision{
                     CreateProjectResumeArgs{project, CreateProjectResumeStep::firebase, folder}, std::nullopt};

@@ -21,7 +21,7 @@ class CreateProjectResumeHelper {
 public:
     struct Neighbours {
         std::function<QCoro::Task<std::optional<QString>>(QString uid, ProjectModel project)> resolveMemberProjectRoot;
-        std::function<QCoro::Task<bool>(QString projectId)> isFirebaseConnected;
+        std::function<QCoro::Task<bool>(QString projectId, QString projectRoot)> isFirebaseConnected;
         std::function<QCoro::Task<bool>(QString projectId)> hasRemoteState;
     };
     static Neighbours applicationNeighbours();

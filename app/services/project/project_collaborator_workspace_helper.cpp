@@ -2,6 +2,7 @@
 
 #include "infra/locale/get_storage_helper.h"
 #include "infra/file_system/safe_join.h"
+#include "services/project/project_cloud_files.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_export_helper.h"
 #include "services/project/project_workspace_helper.h"
@@ -75,7 +76,11 @@ QCoro::Task<bool> ProjectCollaboratorWorkspaceHelper::isTrustedDocumentFolder(QS
             inside = false;
         }
     }
-    co_return inside && ProjectWorkspaceHelper::diskPathMatchesProjectSources(folder, {}, project.name);
+    if (!inside)
+        co_return false;
+    auto listing = ProjectCloudFiles::sourceFiles(project.uid);
+    const QList<FileModel> files = co_await listing;
+    co_return ProjectWorkspaceHelper::diskPathMatchesProjectSources(folder, files, project.name);
 }
 
 QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(QString memberUid,

@@ -4,6 +4,7 @@
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
 #include "infra/file_system/safe_join.h"
+#include "services/project/project_cloud_files.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 #include "infra/settings/app_paths.h"
@@ -306,7 +307,9 @@ QCoro::Task<std::optional<QString>> ProjectExportHelper::migrateManagedProjectTo
     const QString source = normalizeDirectoryPath(root + QLatin1Char('/') + *segment);
     if (!folderExists(source) || !SafeJoin::isInside(root, source) || !SafeJoin::isInside(root, target))
         co_return std::nullopt;
-    if (!ProjectWorkspaceHelper::diskPathMatchesProjectSources(source, {}, projectName))
+    auto listing = ProjectCloudFiles::sourceFiles(projectId);
+    const QList<FileModel> files = co_await listing;
+    if (!ProjectWorkspaceHelper::diskPathMatchesProjectSources(source, files, projectName))
         co_return std::nullopt;
     if (!QDir().rename(source, target)) {
         print(QStringLiteral("ProjectExportHelper.migrateManagedProjectToUidFolder: %1 -> %2 failed \u2014 %3\n")

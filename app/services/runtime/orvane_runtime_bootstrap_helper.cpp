@@ -1,6 +1,7 @@
 #include "services/runtime/orvane_runtime_bootstrap_helper.h"
 
 #include "infra/clock/app_timeout.h"
+#include "infra/error/error_text.h"
 #include "services/runtime/bundled_git_helper.h"
 #include "services/runtime/bundled_ripgrep_helper.h"
 #include "services/runtime/orvane_runtime_disk_usage_helper.h"
@@ -58,17 +59,6 @@ QCoro::Task<Item> auditComponentGuarded(C component)
         co_return item ? *item : fallback;
     } catch (...) {
         co_return fallback;
-    }
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
     }
 }
 
@@ -181,7 +171,7 @@ QCoro::Task<void> OrvaneRuntimeBootstrapHelper::ensureReady(QList<OrvaneRuntimeC
                 failure = std::current_exception();
             }
             if (failure) {
-                const QString text = failureText(failure);
+                const QString text = ErrorText::of(failure);
                 state = state.updateItem(component, [&](const Item& item) {
                     return item.copyWith({.status = S::failed, .detail = text});
                 });

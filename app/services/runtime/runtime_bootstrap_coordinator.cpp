@@ -3,6 +3,7 @@
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/async/shared_future.h"
+#include "infra/error/error_text.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/clock/app_clock.h"
 #include "services/runtime/bundled_ripgrep_helper.h"
@@ -123,13 +124,8 @@ void ensureResumeListener()
 
 void printFailure(const char* operation, std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("RuntimeBootstrapCoordinator.%1: ").arg(QLatin1String(operation)) + QString::fromUtf8(e.what());
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("RuntimeBootstrapCoordinator.%1: unknown error").arg(QLatin1String(operation));
-    }
+    qWarning().noquote() << QStringLiteral("RuntimeBootstrapCoordinator.%1: ").arg(QLatin1String(operation)) +
+                                ErrorText::of(error);
 }
 
 bool isCancellation(std::exception_ptr error)

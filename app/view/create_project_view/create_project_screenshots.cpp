@@ -69,6 +69,7 @@ public:
     void markUncleanEditorSession(const QString&) override {}
 
     void deleteProjectGitDir(const QString&) override {}
+    bool canShareVersions() override { return false; }
     QCoro::Task<std::optional<QString>> shareFirstVersion(QString, QString) override { co_return std::nullopt; }
     void attachGit(const QString&, const QString&) override {}
 
@@ -80,7 +81,7 @@ public:
     }
     void enableDiskSourceOfTruth(const QString&) override {}
 
-    QCoro::Task<bool> isFirebaseConnected(QString) override { co_return false; }
+    QCoro::Task<bool> isFirebaseConnected(QString, QString) override { co_return false; }
     QCoro::Task<void> cancelFirebaseLogin() override { co_return; }
 
     bool isSignedIn() override { return true; }

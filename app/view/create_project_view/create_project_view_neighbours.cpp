@@ -113,6 +113,7 @@ public:
 class ApplicationSourceControl final : public CreateProjectSourceControl {
 public:
     void deleteProjectGitDir(const QString& folder) override { GitWorkflowHelper::deleteProjectGitDir(folder); }
+    bool canShareVersions() override { return appContainer().read(projectGitController).canShareVersions(); }
     QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder) override
     {
         return appContainer().read(projectGitController).shareFirstVersion(projectId, folder);
@@ -147,9 +148,9 @@ public:
 
 class ApplicationFirebase final : public CreateProjectFirebase {
 public:
-    QCoro::Task<bool> isFirebaseConnected(QString projectId) override
+    QCoro::Task<bool> isFirebaseConnected(QString projectId, QString projectRoot) override
     {
-        return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId));
+        return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId), std::move(projectRoot));
     }
     QCoro::Task<void> cancelFirebaseLogin() override { return FirebaseCliHelper::cancelActiveLogin(); }
 };

@@ -66,6 +66,9 @@ class CreateProjectSourceControl {
 public:
     virtual ~CreateProjectSourceControl() = default;
     virtual void deleteProjectGitDir(const QString& folder) = 0;
+    // Whether the project's versions can be saved to the cloud in this build;
+    // until they can, creating a project says nothing about versions.
+    virtual bool canShareVersions() = 0;
     // The failure's text, none when the first version was saved.
     virtual QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder) = 0;
     virtual void attachGit(const QString& projectId, const QString& folder) = 0;
@@ -87,7 +90,7 @@ public:
 class CreateProjectFirebase {
 public:
     virtual ~CreateProjectFirebase() = default;
-    virtual QCoro::Task<bool> isFirebaseConnected(QString projectId) = 0;
+    virtual QCoro::Task<bool> isFirebaseConnected(QString projectId, QString projectRoot) = 0;
     virtual QCoro::Task<void> cancelFirebaseLogin() = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/runtime/orvane_runtime_bootstrap_models.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/progress/monotonic_progress_fraction.h"
 
 #include <QCoro/QCoroSignal>
@@ -185,8 +186,7 @@ void CreateProjectViewState::attach()
     const auto alive = m_alive;
     QTimer::singleShot(0, this, [this, alive] {
         if (*alive && isShown() && m_resume && m_resume->step == CreateProjectResumeStep::setup) {
-            auto resuming = resumeSetupFlow();
-            (void)resuming;
+            GuardedScope::start(resumeSetupFlow());
         }
     });
 }
@@ -411,8 +411,7 @@ void CreateProjectViewState::cancelProvisioning()
     if (m_cancelToken)
         m_cancelToken->cancel();
     m_n.runtimes->cancelActiveInstall();
-    auto cleaning = ensureCancelCleanup(m_pendingProject ? m_pendingProject : m_createdProject);
-    (void)cleaning;
+    GuardedScope::start(ensureCancelCleanup(m_pendingProject ? m_pendingProject : m_createdProject));
 }
 
 void CreateProjectViewState::cancelOpeningEditor()
@@ -528,7 +527,7 @@ QCoro::Task<void> CreateProjectViewState::onFirebasePanelDone()
     if (!m_createdProject)
         co_return;
     const auto alive = m_alive;
-    auto asking = m_n.firebase->isFirebaseConnected(m_createdProject->uid);
+    auto asking = m_n.firebase->isFirebaseConnected(m_createdProject->uid, m_diskPath.value_or(QString()));
     const bool connected = co_await asking;
     if (!*alive || !isShown())
         co_return;
@@ -550,14 +549,20 @@ QCoro::Task<void> CreateProjectViewState::pushInitToCloud()
         co_return;
     const QString folder = *m_diskPath;
     const QString projectId = m_createdProject->uid;
+    // The share outlives the screen; only copies of the neighbours are used.
+    const Neighbours n = m_n;
+    if (!n.sourceControl->canShareVersions()) {
+        // No versions in this build: nothing to save, and nothing to say.
+        n.sourceControl->deleteProjectGitDir(folder);
+        n.cloudSync->endProvisioningCloudInit(projectId);
+        co_return;
+    }
     if (isShown()) {
         m_phase = CreateProjectPhase::opening;
         resetAndAdvance(0.82);
         m_statusDetail = QStringLiteral("Saving the first version…");
         notify();
     }
-    // The share outlives the screen; only copies of the neighbours are used.
-    const Neighbours n = m_n;
     n.sourceControl->deleteProjectGitDir(folder);
     auto sharing = n.sourceControl->shareFirstVersion(projectId, folder);
     const std::optional<QString> failure = co_await sharing;
@@ -566,13 +571,12 @@ QCoro::Task<void> CreateProjectViewState::pushInitToCloud()
         // The project stays; the user may try the share again.
         std::function<void()> retry;
         retry = [n, projectId, folder] {
-            auto again = [](Neighbours neighbours, QString id, QString path) -> QCoro::Task<void> {
+            GuardedScope::start([](Neighbours neighbours, QString id, QString path) -> QCoro::Task<void> {
                 auto sharingAgain = neighbours.sourceControl->shareFirstVersion(id, path);
                 const std::optional<QString> failed = co_await sharingAgain;
                 if (failed)
                     neighbours.screen->showNotice(QStringLiteral("The first version was not saved: ") + *failed, {});
-            }(n, projectId, folder);
-            (void)again;
+            }(n, projectId, folder));
         };
         n.screen->showNotice(QStringLiteral("The first version was not saved: ") + *failure, retry);
     }

@@ -202,8 +202,7 @@ DashboardView::Hooks DashboardView::applicationHooks()
     h.openSales = [] { appContainer().read(navigatorController).goToSalesView(&appContainer().read(navigatorController)); };
     h.openSupport = [] {
         auto& navigator = appContainer().read(navigatorController);
-        auto opening = navigator.openSupportView(&navigator);
-        (void)opening;
+        GuardedScope::start(navigator.openSupportView(&navigator));
     };
     // From a card: the project's settings, opened at its team access.
     h.openSettings = [](std::optional<ProjectModel> project) {
@@ -215,8 +214,7 @@ DashboardView::Hooks DashboardView::applicationHooks()
         (void)co_await deletion;
     };
     h.signOut = [] {
-        auto signingOut = appContainer().read(controllerAccount).signOut();
-        (void)signingOut;
+        GuardedScope::start(appContainer().read(controllerAccount).signOut());
     };
     h.hasPendingInvitation = [] { return appContainer().read(projectCollaborationController).hasPendingInvitationBadge(); };
     h.hasSupportUnread = [] { return appContainer().read(supportController).hasSupportUnread(); };
@@ -333,10 +331,7 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
     m_loadMore->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                              " font-weight: 600; padding: 8px; }")
                                   .arg(ThemeHelper::primary.css()));
-    connect(m_loadMore, &QPushButton::clicked, this, [this] {
-        auto loading = m_controller.loadMoreProjects();
-        (void)loading;
-    });
+    connect(m_loadMore, &QPushButton::clicked, this, [this] { GuardedScope::start(m_controller.loadMoreProjects()); });
     scrolledColumn->addWidget(centred(m_loadMore, scrolled));
     m_pagingSpinner = centred(spinner(scrolled), scrolled);
     scrolledColumn->addWidget(m_pagingSpinner);
@@ -658,6 +653,5 @@ void DashboardView::onScroll()
     if (!shouldLoadMore(bar->maximum(), bar->value(), m_controller.isLoading(), m_controller.isLoadingMore(),
                         m_controller.hasMoreProjects()))
         return;
-    auto loading = m_controller.loadMoreProjects();
-    (void)loading;
+    GuardedScope::start(m_controller.loadMoreProjects());
 }

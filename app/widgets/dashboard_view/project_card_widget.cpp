@@ -2,6 +2,7 @@
 
 #include "model/project/project_type.h"
 #include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
@@ -202,13 +203,14 @@ void ProjectCardWidget::commitRename(const QString& text)
     // The card waits for the store's answer and says when it failed.
     QPointer<ProjectCardWidget> self(this);
     const QString previous = m_inputs.project.name;
-    [](QPointer<ProjectCardWidget> self, QCoro::Task<bool> rename, QString previous) -> QCoro::Task<void> {
-        const bool ok = co_await rename;
-        if (!self || ok)
-            co_return;
-        self->m_name->setText(previous);
-        self->refreshFailure(QStringLiteral("Could not rename the project."));
-    }(self, m_inputs.onRename(name), previous);
+    GuardedScope::start(
+        [](QPointer<ProjectCardWidget> self, QCoro::Task<bool> rename, QString previous) -> QCoro::Task<void> {
+            const bool ok = co_await rename;
+            if (!self || ok)
+                co_return;
+            self->m_name->setText(previous);
+            self->refreshFailure(QStringLiteral("Could not rename the project."));
+        }(self, m_inputs.onRename(name), previous));
 }
 
 void ProjectCardWidget::select(const QString& value)
@@ -238,8 +240,7 @@ void ProjectCardWidget::confirmDelete()
         QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(m_inputs.project.name));
     if (!self || answer != QMessageBox::Yes)
         return;
-    auto deletion = m_inputs.onDelete(false, false);
-    (void)deletion;
+    GuardedScope::start(m_inputs.onDelete(false, false));
 }
 
 QMenu* ProjectCardWidget::buildMenu()

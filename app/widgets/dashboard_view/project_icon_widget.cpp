@@ -1,6 +1,7 @@
 #include "widgets/dashboard_view/project_icon_widget.h"
 
 #include "infra/background/background_isolate_helper.h"
+#include "infra/crash/guarded_scope.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_export_helper.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -82,7 +83,8 @@ void ProjectIconWidget::resolve()
     const ProjectModel project = m_project;
     const QString uid = m_uid;
     const int edge = decodeEdge(m_size);
-    [](QPointer<ProjectIconWidget> self, quint64 token, ProjectModel project, QString uid, int edge) -> QCoro::Task<void> {
+    GuardedScope::start([](QPointer<ProjectIconWidget> self, quint64 token, ProjectModel project, QString uid,
+                           int edge) -> QCoro::Task<void> {
         QStringList roots;
         if (const QString disk = project.localDiskPath.value_or(QString()).trimmed(); !disk.isEmpty())
             roots << disk;
@@ -109,7 +111,7 @@ void ProjectIconWidget::resolve()
         self->m_image = image;
         self->m_logo->setVisible(!image);
         self->update();
-    }(self, token, project, uid, edge);
+    }(self, token, project, uid, edge));
 }
 
 void ProjectIconWidget::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #pragma once
 // The Connect-Firebase panel. Stand-in until the Firebase issue lands: it says
-// that connecting is not available yet and offers to check the connection
+// that connecting is not available yet, that a project whose own files carry
+// the Firebase options counts as connected, and offers to check the connection
 // again, which calls the completion callback (the caller then asks whether
 // the project is connected).
 
@@ -13,7 +14,8 @@ class FirebaseSetupDialogWidget : public QWidget {
     Q_OBJECT
 public:
     static inline const QString unavailableText =
-        QStringLiteral("Connecting Firebase from Orvane is not available in this build yet.");
+        QStringLiteral("Connecting Firebase from Orvane is not available in this build yet. A project whose "
+                       "lib/firebase_options.dart is in place counts as connected.");
 
     struct Inputs {
         QString projectName;

@@ -1,7 +1,7 @@
 #pragma once
 // The surface of an anchored popup: the child (fixed to `width` when given)
 // on `color` with the popup shape (corners of `borderRadius`, the 2-px
-// outline) and a shadow in 0x8A1A1A26 as deep as `elevation`. Callers use
+// outline) and a shadow in `popupShadow` as deep as `elevation`. Callers use
 // radius 8 with elevation 8, or radius 12 with elevation 10, on `panel`.
 
 #include "infra/theme_helper/orvane_palette.h"

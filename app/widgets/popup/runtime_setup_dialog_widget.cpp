@@ -4,6 +4,7 @@
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/runtime/runtime_component_drivers.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -31,17 +32,6 @@ constexpr int actionWidth = 76;
 QColor green()
 {
     return QColor::fromRgba(RuntimeTaskProgressRow::readyGreen);
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 bool isInstalled(const OrvaneRuntimeTaskItem& item)
@@ -172,7 +162,7 @@ QCoro::Task<void> RuntimeSetupPanel::refresh()
         render();
     } catch (...) {
         if (self)
-            setError(failureText(std::current_exception()));
+            setError(ErrorText::of(std::current_exception()));
     }
 }
 
@@ -238,7 +228,7 @@ QCoro::Task<void> RuntimeSetupPanel::uninstall(OrvaneRuntimeComponent component)
         }
     } catch (...) {
         if (self)
-            setError(failureText(std::current_exception()));
+            setError(ErrorText::of(std::current_exception()));
     }
     if (self)
         clearBusy();
@@ -284,7 +274,7 @@ QCoro::Task<void> RuntimeSetupPanel::reinstall(OrvaneRuntimeComponent component)
         }
     } catch (...) {
         if (self)
-            setError(failureText(std::current_exception()));
+            setError(ErrorText::of(std::current_exception()));
     }
     if (self)
         clearBusy();

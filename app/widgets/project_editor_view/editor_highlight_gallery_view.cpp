@@ -1,5 +1,6 @@
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "services/scrivel/syntax_highlighter.h"
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/editor_font_helper.h"
@@ -84,7 +85,7 @@ EditorHighlightGalleryView::EditorHighlightGalleryView(QWidget* parent)
     QPalette colors = palette();
     colors.setColor(QPalette::Window, QColor::fromRgba(0xFF12121AU));
     setPalette(colors);
-    [](QPointer<EditorHighlightGalleryView> self) -> QCoro::Task<void> {
+    GuardedScope::start([](QPointer<EditorHighlightGalleryView> self) -> QCoro::Task<void> {
         try {
             auto loading = EditorFontHelper::ensureLoaded();
             co_await loading;
@@ -92,7 +93,7 @@ EditorHighlightGalleryView::EditorHighlightGalleryView(QWidget* parent)
         }
         if (self)
             self->update();
-    }(this);
+    }(this));
 }
 
 void EditorHighlightGalleryView::paintEvent(QPaintEvent*)

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr QRgb textColor = 0xFFF2F2F2u;
-constexpr QRgb mutedColor = 0x99D5D2D0u;
-constexpr QRgb searchIconColor = 0xCCD5D2D0u;
-constexpr QRgb accentColor = 0xFFF26623u;
+constexpr QRgb textColor = OrvanePalette::text.argb();
+constexpr QRgb mutedColor = OrvanePalette::textMuted.argb();
+constexpr QRgb searchIconColor = OrvanePalette::textSecondary.argb();
+constexpr QRgb accentColor = OrvanePalette::primary.argb();
 
 QLabel* iconLabel(const QString& name, int size, QRgb color)
 {

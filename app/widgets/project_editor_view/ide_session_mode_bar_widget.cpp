@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr QRgb bandColour = 0xFF1A1A26;
+constexpr QRgb bandColour = OrvanePalette::surface.argb();
 constexpr QRgb firebaseColour = 0xFFFBB03A;
-constexpr QRgb accentColour = 0xFFF26623;
+constexpr QRgb accentColour = OrvanePalette::primary.argb();
 
 QToolButton* toolbarButton(const QString& text, const QString& tooltip, QWidget* parent)
 {
@@ -106,7 +106,8 @@ IdeSessionModeBarWidget::IdeSessionModeBarWidget(Actions actions, QWidget* paren
     });
     m_unreadDot = new QWidget(m_support);
     m_unreadDot->setFixedSize(7, 7);
-    m_unreadDot->setStyleSheet(QStringLiteral("background: #F26623; border: 1px solid #242736; border-radius: 3px;"));
+    m_unreadDot->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 3px;")
+                                   .arg(ThemeHelper::primary.css(), ThemeHelper::panel.css()));
     m_firebase = toolbarButton(QStringLiteral("Firebase"), QStringLiteral("Open Firebase console"), this);
     m_firebase->setStyleSheet(buttonStyle(firebaseColour));
     connect(m_firebase, &QToolButton::clicked, this, [this] {

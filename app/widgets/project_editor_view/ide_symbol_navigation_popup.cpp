@@ -31,12 +31,12 @@ namespace {
 constexpr int edgeMargin = 12;
 constexpr int gapBelow = 14;
 constexpr int gapAbove = 8;
-const QColor titleColor = QColor::fromRgba(0xFFF2F2F2u);
-const QColor mutedColor = QColor::fromRgba(0x99D5D2D0u);
-const QColor previewColor = QColor::fromRgba(0xCCD5D2D0u);
+const QColor titleColor = ThemeHelper::text;
+const QColor mutedColor = ThemeHelper::textMuted;
+const QColor previewColor = ThemeHelper::textSecondary;
 const QColor dividerColor = QColor::fromRgba(0x1FFFFFFFu);
 constexpr quint32 cardColor = 0x0DFFFFFFu;
-constexpr quint32 panelColor = 0xFF242736u;
+constexpr quint32 panelColor = OrvanePalette::panel.argb();
 // A dark barrier at 35 %.
 constexpr quint32 barrierColor = 0x59000000u;
 
@@ -271,7 +271,7 @@ protected:
             fill = QColor::fromRgba(CodeEditorThemes::byId(CodeEditorThemeId::orvane).selectionColor);
             fill.setAlphaF(0.35);
         } else if (m_hovered) {
-            fill = QColor::fromRgba(0x0AFFFFFFu);
+            fill = OrvanePalette::hoverOverlay;
         }
         if (fill.alpha() != 0)
             fillRounded(this, fill, 4);

@@ -8,6 +8,7 @@
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/theme_helper/orvane_palette.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/popup/orvane_popup_panel.h"
@@ -31,8 +32,8 @@ namespace {
 
 constexpr int popupWidth = 280;
 constexpr int popupMaxFrames = 12;
-const QColor titleColor = QColor::fromRgba(0xFFF2F2F2u);
-const QColor mutedColor = QColor::fromRgba(0x99D5D2D0u);
+const QColor titleColor = OrvanePalette::text;
+const QColor mutedColor = OrvanePalette::textMuted;
 
 ControllerIdeSession* sessionIfCreated()
 {
@@ -114,9 +115,9 @@ public:
         rowLayout->addStretch(1);
         m_well = new OrvaneInkWell(row);
         m_well->setBorderRadius(6);
-        m_well->setHoverColor(PaletteColor(0x0AFFFFFFu));
-        m_well->setHighlightColor(PaletteColor(0x14FFFFFFu));
-        m_well->setSplashColor(PaletteColor(0x0AFFFFFFu));
+        m_well->setHoverColor(OrvanePalette::hoverOverlay);
+        m_well->setHighlightColor(OrvanePalette::pressedOverlay);
+        m_well->setSplashColor(OrvanePalette::hoverOverlay);
         m_well->setOnTap(std::move(onTap));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(6, 1, 6, 1);
@@ -162,7 +163,7 @@ QWidget* diagnosticPopup(const QString& relativePath, int line, const QString& m
     column->addLayout(header);
 
     column->addSpacing(6);
-    QLabel* text = textLabel(message, QColor::fromRgba(0xCCD5D2D0u), CustomTextSize::size11(), 400);
+    QLabel* text = textLabel(message, OrvanePalette::textSecondary, CustomTextSize::size11(), 400);
     text->setObjectName(QStringLiteral("diagnosticPopupMessage"));
     text->setWordWrap(true);
     text->setContentsMargins(8, 0, 8, 0);
@@ -172,7 +173,7 @@ QWidget* diagnosticPopup(const QString& relativePath, int line, const QString& m
 
     column->addSpacing(6);
     column->addWidget(new AskAiFixButton(std::move(onAskAi)));
-    return new OrvanePopupPanel(content, popupWidth, 8.0, 8.0, PaletteColor(0xFF242736u));
+    return new OrvanePopupPanel(content, popupWidth, 8.0, 8.0, OrvanePalette::panel);
 }
 
 // A transparent layer over the whole window: a tap anywhere closes the popup.
@@ -482,7 +483,7 @@ void ScrivDiagnosticOverviewRuler::paintEvent(QPaintEvent*)
         const double bandHeight = std::clamp(band->extent * h, 8.0, h);
         QPainterPath path;
         path.addRoundedRect(QRectF(1, top, w - 2, bandHeight), 3, 3);
-        painter.fillPath(path, QColor(255, 255, 255, int(std::lround(0.08 * 255))));
+        painter.fillPath(path, OrvanePalette::pressedOverlay.toQColor());
     }
     const double lastLine = double(std::max<qint64>(lineCountSafe() - 1, 1));
     for (const ScrivOverviewMark& mark : m_marks) {

@@ -7,6 +7,7 @@
 // input through to the editor while it shows no mark.
 
 #include "services/lsp/lsp_errors.h"
+#include "infra/theme_helper/orvane_palette.h"
 
 #include <QList>
 #include <QPointer>
@@ -40,8 +41,8 @@ class ScrivDiagnosticOverviewRuler : public QWidget {
     Q_OBJECT
 public:
     static constexpr int rulerWidth = 12;
-    static constexpr quint32 errorColor = 0xFFEF4444u;
-    static constexpr quint32 warningColor = 0xFFF7951Fu;
+    static constexpr quint32 errorColor = OrvanePalette::danger.argb();
+    static constexpr quint32 warningColor = OrvanePalette::secondary.argb();
 
     ScrivDiagnosticOverviewRuler(ScrivelController* controller, ScrivelScrollController* scrollController,
                                  QWidget* parent = nullptr);

@@ -17,7 +17,8 @@ QWidget* infoBox(const QString& message)
     auto* box = new QWidget();
     box->setObjectName(QStringLiteral("workspaceLeaveInfoBox"));
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral("#workspaceLeaveInfoBox { background: rgba(242, 102, 35, 20); border-radius: 10px; }"));
+    box->setStyleSheet(QStringLiteral("#workspaceLeaveInfoBox { background: %1; border-radius: 10px; }")
+                           .arg(ThemeHelper::primary.withAlpha(20).css()));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);

@@ -3,6 +3,8 @@
 // issue lands: the button with its text, hidden once dismissed; it opens
 // nothing yet.
 
+#include "infra/theme_helper/orvane_palette.h"
+
 #include <QPushButton>
 
 #include <functional>
@@ -15,7 +17,8 @@ public:
     {
         setObjectName(QStringLiteral("DashboardFeedbackFab"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QPushButton { background: #F26623; color: white; border: none;"
-                                     " border-radius: 18px; padding: 9px 16px; font-weight: 600; }"));
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                     " border-radius: 18px; padding: 9px 16px; font-weight: 600; }")
+                          .arg(OrvanePalette::primary.css()));
     }
 };

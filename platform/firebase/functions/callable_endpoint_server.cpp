@@ -2,6 +2,7 @@
 
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/callable_error.h"
+#include "firebase/guarded_start.h"
 
 #include "orvane/platform/json_value.h"
 
@@ -253,7 +254,8 @@ void CallableEndpointServer::handle(quint64 connection, const HttpRequest& reque
         return send(errorReply(QStringLiteral("UNIMPLEMENTED"),
                                QStringLiteral("The endpoint ") + call.endpoint +
                                    QStringLiteral(" is not available on the local backend")));
-    runHandler(handler, std::move(call), QPointer<CallableEndpointServer>(this), send);
+    const QString what = QStringLiteral("CallableEndpointServer: ") + call.endpoint;
+    startGuarded(runHandler(handler, std::move(call), QPointer<CallableEndpointServer>(this), send), what);
 }
 
 } // namespace orvane::platform::firebase

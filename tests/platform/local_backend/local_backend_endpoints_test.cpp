@@ -279,7 +279,7 @@ TEST_F(BackendEndpointsTest, TheCallTimeOutRunsOnTheInjectedClock)
     auto functions = PluginRegistry::instance().service<FirebaseFunctions>();
     const QString url = backend->endpointTemplate().replace("{name}", "slow");
     auto code = std::make_shared<QString>();
-    [](std::shared_ptr<FirebaseFunctions> client, QString address, std::shared_ptr<QString> out) -> QCoro::Task<void> {
+    (void)[](std::shared_ptr<FirebaseFunctions> client, QString address, std::shared_ptr<QString> out) -> QCoro::Task<void> {
         try {
             auto calling = client->httpsCallableFromUrl(address, nlohmann::ordered_json::object(), 30s);
             co_await calling;

@@ -1,5 +1,6 @@
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/plugin_registry.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
@@ -62,12 +63,12 @@ SharedFuture<T> sharedFetch(QHash<Key, SharedFuture<T>>& inFlight, const Key& ke
     if (fetch.isSettled())
         return fetch;
     inFlight.insert(key, fetch);
-    [](QHash<Key, SharedFuture<T>>* map, SharedFuture<T> done, Key entry) -> QCoro::Task<void> {
+    GuardedScope::start([](QHash<Key, SharedFuture<T>>* map, SharedFuture<T> done, Key entry) -> QCoro::Task<void> {
         auto waiter = done.wait();
         co_await waiter;
         if (auto it = map->find(entry); it != map->end() && *it == done)
             map->erase(it);
-    }(&inFlight, fetch, key);
+    }(&inFlight, fetch, key));
     return fetch;
 }
 
@@ -172,7 +173,9 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
     }
     // Each fetch writes a file of its own and puts it in place only if no
     // fetch into the same file that started later got there first: a fetch
-    // that timed out and lost to a later candidate never overwrites the winner.
+    // that timed out and lost to a later candidate never overwrites the winner,
+    // and one that finishes before the later candidate never keeps it out.
+    // Fetches are ordered by when they start, whenever they settle.
     const quint64 started = ++m_fileFetchSequence;
     const QString part = localFilePath + QStringLiteral(".part-") +
                          QString::number(QRandomGenerator::system()->generate64(), 16);
@@ -194,7 +197,7 @@ QCoro::Task<std::optional<qint64>> CRUDFirebaseStorage::fetchToFile(QString path
         reportFailure(context, QStringLiteral("Cannot replace ") + localFilePath);
         co_return std::nullopt;
     }
-    m_fileSettledAt.insert(localFilePath, ++m_fileFetchSequence);
+    m_fileSettledAt.insert(localFilePath, started);
     co_return written.value();
 }
 

@@ -101,8 +101,8 @@ private:
     static inline QHash<QPair<QString, qint64>, BytesFetch> m_downloadInFlightByPath;
     // Storage path, local file and byte limit -> the pending fetch into that file.
     static inline QHash<QPair<QString, QPair<QString, qint64>>, FileFetch> m_fileDownloadInFlightByPath;
-    // Local file -> when a fetch last put a file there; fetches are numbered
-    // from the same sequence when they start.
+    // Local file -> the start number of the fetch that last put a file there
+    // (fetches are numbered when they start, not when they settle).
     static inline QHash<QString, quint64> m_fileSettledAt;
     static inline quint64 m_fileFetchSequence = 0;
     // Listed folder (with its trailing "/") -> the completion of the listing that runs for it.

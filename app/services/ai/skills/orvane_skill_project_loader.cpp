@@ -1,5 +1,6 @@
 #include "services/ai/skills/orvane_skill_project_loader.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "services/ai/skills/ai_skill_catalog.h"
 #include "services/ai/skills/orvane_skill_content_loader.h"
 #include "services/ai/skills/orvane_skill_section_index.h"
@@ -193,14 +194,14 @@ QCoro::Task<void> OrvaneSkillProjectLoader::preloadForOpenProject(bool skillsEna
         s.inFlight = running;
     else if (isCurrent(generation))
         s.inFlightProjectId.reset();
-    [](SharedFuture<Outcome> future, quint64 generation) -> QCoro::Task<void> {
+    GuardedScope::start([](SharedFuture<Outcome> future, quint64 generation) -> QCoro::Task<void> {
         auto waiting = future.wait();
         co_await waiting;
         if (isCurrent(generation)) {
             state().inFlight.reset();
             state().inFlightProjectId.reset();
         }
-    }(running, generation);
+    }(running, generation));
     QCoro::Task<void> finishing = finish(running);
     co_await finishing;
 }

@@ -59,7 +59,7 @@ QIcon unsavedDot(const QColor& color)
 
 QColor IdeExternalTabChrome::background(bool hovered, bool selected)
 {
-    const QColor accent = QColor::fromRgba(0xFFF26623u);
+    const QColor accent = ThemeHelper::primary;
     const QColor base = QColor::fromRgba(0xFF232A42u);
     QColor color = selected ? mix(base, accent, 0.14) : mix(QColor::fromRgba(0xFF1A2034u), accent, 0.08);
     if (hovered && !selected)

@@ -1,6 +1,7 @@
 #include "firebase/functions/handlers/development_grants.h"
 
 #include "firebase/functions/handlers/ai_turn_billing_handlers.h"
+#include "firebase/guarded_start.h"
 
 #include "orvane/platform/firebase/document_store.h"
 
@@ -87,8 +88,8 @@ void DevelopmentGrants::start()
             if (done->contains(user.id))
                 continue;
             done->insert(user.id);
-            [](EndpointContext context, DevelopmentGrantOptions options, QString uid,
-               std::shared_ptr<QSet<QString>> done) -> QCoro::Task<void> {
+            startGuarded([](EndpointContext context, DevelopmentGrantOptions options, QString uid,
+                            std::shared_ptr<QSet<QString>> done) -> QCoro::Task<void> {
                 QCoro::Task<bool> granting = grantOnce(context, options, uid);
                 co_await granting;
                 // grantOnce answers false for a failure and for "had it already";
@@ -98,7 +99,8 @@ void DevelopmentGrants::start()
                 const StoreResult<DocumentSnapshot> row = co_await reading;
                 if (!row || !row.value().exists)
                     done->remove(uid);
-            }(context, options, user.id, done);
+            }(context, options, user.id, done),
+                         QStringLiteral("Development grant for ") + user.id);
         }
     };
     m_listener = m_context.serviceStore->listenQuery(platform::firebase::Query(usersCollection), attempt);

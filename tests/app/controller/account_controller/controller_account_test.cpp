@@ -220,7 +220,7 @@ TEST_F(AccountRestore, TimeOutsOfTheReloadAndOfTheRead)
     a->auth->stallReload = true;
     bool done = false;
     bool result = true;
-    [](ControllerAccount& controller, bool& done, bool& result) -> QCoro::Task<void> {
+    (void)[](ControllerAccount& controller, bool& done, bool& result) -> QCoro::Task<void> {
         QCoro::Task<bool> restoring = controller.initSignIn();
         result = co_await restoring;
         done = true;
@@ -241,7 +241,7 @@ TEST_F(AccountRestore, TimeOutsOfTheReloadAndOfTheRead)
     a->auth->stallReload = false;
     a->documents->injectFault({StoreOperation::Get, "Users/", std::nullopt, 20s, 1});
     done = false;
-    [](ControllerAccount& controller, bool& done, bool& result) -> QCoro::Task<void> {
+    (void)[](ControllerAccount& controller, bool& done, bool& result) -> QCoro::Task<void> {
         QCoro::Task<bool> restoring = controller.initSignIn();
         result = co_await restoring;
         done = true;

@@ -198,3 +198,38 @@ TEST(DiffOps, WalksAgreeOnLargeTexts)
     }
     EXPECT_EQ(rebuilt, newIds);
 }
+
+// The automatic choice never falls back to the slow route: on texts with
+// little in common (unrelated files of 5,800 and 8,300 lines of about 870
+// distinct lines) the layers would take about D^2 / 2 steps, so it gives up on
+// them after a share of the bit-parallel walk's cost; on texts a few edits
+// apart it keeps to the layers. Counted in each route's steps, not in time.
+TEST(DiffOps, AutomaticChoiceCostsAboutWhatTheCheaperRouteDoes)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    const auto base = difftest::randomIds(random, 20000, 870);
+    struct Case {
+        const char* name;
+        std::vector<int> oldIds;
+        std::vector<int> newIds;
+        DiffOpStrategy cheaper;
+    };
+    const Case cases[] = {
+        {"unrelated", difftest::randomIds(random, 5800, 870), difftest::randomIds(random, 8300, 870),
+         DiffOpStrategy::bitParallel},
+        {"a few edits apart", base, difftest::mutated(random, base, 50, 870), DiffOpStrategy::distanceLayers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = diffOps(c.oldIds, c.newIds, c.cheaper);
+        const DiffOpsWork cheaper = diffOpsLastWork();
+        const auto ops = diffOps(c.oldIds, c.newIds, DiffOpStrategy::automatic);
+        const DiffOpsWork automatic = diffOpsLastWork();
+        EXPECT_TRUE(ops == expected);
+        ASSERT_GT(cheaper.total(), 0);
+        EXPECT_LE(automatic.total(), cheaper.total() * 3 / 2)
+            << "automatic: " << automatic.layerSteps << " layer steps, " << automatic.wordSteps
+            << " word steps; alone: " << cheaper.layerSteps << " layer steps, " << cheaper.wordSteps << " word steps";
+    }
+}

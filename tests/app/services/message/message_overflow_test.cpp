@@ -1,5 +1,6 @@
 #include "infra/json/json_variant.h"
 #include "services/message/message_firestore_overflow_helper.h"
+#include "support/random_seed.h"
 
 #include <nlohmann/json.hpp>
 
@@ -157,9 +158,8 @@ TEST(MessageOverflow, SplitKeepsCharactersWhole)
 
 TEST(MessageOverflow, RandomMessagesPackWithinBudgetAndRoundTrip)
 {
-    const quint32 seed = QRandomGenerator::global()->generate();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    QRandomGenerator random(seed);
+    const testsupport::RandomSeed seed;
+    QRandomGenerator random(seed.value());
     const QString alphabet = QString::fromUtf8("abc \"\\\n\té€😀\x02");
     const auto randomText = [&](int length) {
         QString text;

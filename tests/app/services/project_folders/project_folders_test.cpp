@@ -3,6 +3,8 @@
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/project_controller/project_application_neighbours.h"
 #include "infra/locale/get_storage_helper.h"
+#include "firebase/files/local_file_backend.h"
+#include "orvane/platform/plugin_registry.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/managed_projects_root.h"
@@ -169,6 +171,67 @@ TEST_F(ProjectFolders, MemberWorkspaceTrustsOnlyThisMachinesFolders)
     writeTreeFile(managed + "/mine/index.html");
     ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(managed + "\\mine", "m1", uuid2);
     EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("m1", linked)), managed + "/mine");
+}
+
+// A folder the project document names outside the managed root, and an old
+// managed folder about to move, are the project's only when they hold its files
+// as its cloud folder lists them: a web project's package name and a sample of
+// its paths, not just any web folder.
+TEST_F(ProjectFolders, FoldersAreCheckedAgainstTheProjectsCloudFiles)
+{
+    using namespace orvane::platform::firebase;
+    QTemporaryDir storeFolder;
+    auto opened = LocalFileBackend::open(storeFolder.path());
+    ASSERT_TRUE(opened.ok());
+    const std::shared_ptr<FileStore> store = opened.value()->storeActingAs(ActingUser::service());
+    orvane::platform::PluginRegistry::instance().registerService<FileStore>(store);
+    for (const auto& [path, bytes] : QList<std::pair<QString, QByteArray>>{
+             {"package.json", R"({"name": "shop"})"},
+             {"app/page.tsx", "export default function Page() {}"},
+             {"snapshot.zip", "not a project file"}})
+        ASSERT_TRUE(runTask(store->putData("Projects/" + uuid2 + "/" + path, bytes, QString(), {})).ok());
+
+    const QString documents = runTask(ProjectExportHelper::instance().documentsExportRoot());
+    const auto webFolder = [](const QString& folder, const QByteArray& package, bool page) {
+        writeTreeFile(folder + "/index.html", "<html></html>");
+        writeTreeFile(folder + "/package.json", R"({"name": ")" + package + R"("})");
+        if (page)
+            writeTreeFile(folder + "/app/page.tsx", "export default function Page() {}");
+    };
+    const struct {
+        const char* name;
+        QByteArray package;
+        bool page;
+        bool trusted;
+    } rows[] = {
+        {"this_project", "shop", true, true},
+        {"another_package", "other", true, false},
+        {"none_of_its_files", "shop", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = documents + "/" + row.name;
+        webFolder(folder, row.package, row.page);
+        ProjectModel web = project(uuid2, "Shop", {"owner9"});
+        web.typeId = "web_basic";
+        web.localDiskPath = folder;
+        const std::optional<QString> root =
+            runTask(ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot("owner9", web));
+        EXPECT_EQ(root, row.trusted ? std::optional<QString>(folder) : std::nullopt);
+        QDir(folder).removeRecursively();
+    }
+
+    // An old managed folder of another web project does not move into this one's.
+    webFolder(managed + "/old_web", "other", false);
+    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/old_web", uuid2,
+                                                                                      QString("Shop"))),
+              std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(managed + "/old_web/package.json"));
+    webFolder(managed + "/shop_web", "shop", true);
+    EXPECT_EQ(runTask(ProjectExportHelper::instance().migrateManagedProjectToUidFolder(managed + "/shop_web", uuid2,
+                                                                                      QString("Shop"))),
+              managed + "/" + uuid2);
+    orvane::platform::PluginRegistry::instance().unregisterService<FileStore>();
 }
 
 TEST_F(ProjectFolders, ReadinessAndWarmup)

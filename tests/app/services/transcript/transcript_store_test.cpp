@@ -1,6 +1,7 @@
 #include "transcript_fixture.h"
 
 #include "support/fake_clock.h"
+#include "support/random_seed.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 
 #include <QDir>
@@ -181,9 +182,8 @@ TEST_F(TranscriptStore, DamagedFileIsSetAsideAndNeverReplacedByNothing)
 
 TEST_F(TranscriptStore, AWriterKilledAtRandomPointsLeavesAWholeTranscript)
 {
-    const quint32 seed = QRandomGenerator::global()->generate();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    QRandomGenerator random(seed);
+    const testsupport::RandomSeed seed;
+    QRandomGenerator random(seed.value());
     int lastSeen = 0;
     for (int round = 0; round < 6; ++round) {
         QProcess writer;

@@ -3,7 +3,9 @@
 #include "support/pending_result.h"
 #include "support/start_task.h"
 #include "support/temp_tree.h"
+#include "controller/project_git_controller/controller_project_git.h"
 #include "infra/progress/monotonic_progress_fraction.h"
+#include "services/firebase/firebase_project_setup_helper.h"
 #include "services/project/create_project_resume_helper.h"
 #include "view/create_project_view/create_project_view.h"
 #include "widgets/common/interactive/guarded_buttons.h"
@@ -76,6 +78,31 @@ TEST(CreateProjectFlow, WebProjectRunsToTheEditorAndAFailedShareOffersRetry)
     EXPECT_EQ(fakes.notices.size(), 1);
 }
 
+// While this build cannot save versions to the cloud, a new project ends in
+// the editor without a word about versions: no share, no status line, no notice.
+TEST(CreateProjectFlow, WithoutCloudVersionsCreationSaysNothingAboutThem)
+{
+    EXPECT_FALSE(ControllerProjectGit().canShareVersions());
+    Fakes fakes;
+    fakes.runtimesDone = true;
+    fakes.created = sampleProject("web_basic");
+    fakes.provisionResult.root = QStringLiteral("/managed/p1");
+    fakes.versionsShared = false;
+    fakes.shareFailure = QStringLiteral("Saving versions to the cloud is not available yet.");
+    CreateProjectViewState state(fakes.neighbours());
+    state.setSelectedTypeId("web_basic");
+    state.setName("My Shop");
+    QStringList details;
+    QObject::connect(&state, &CreateProjectViewState::changed, [&] { details << state.statusDetail().value_or(QString()); });
+    runTask(state.startCreateFlow());
+    EXPECT_EQ(fakes.editors, 1);
+    EXPECT_EQ(fakes.shareCalls, 0);
+    EXPECT_TRUE(fakes.notices.isEmpty());
+    EXPECT_TRUE(fakes.snacks.isEmpty());
+    EXPECT_TRUE(details.filter("version", Qt::CaseInsensitive).isEmpty()) << details.join(" | ").toStdString();
+    EXPECT_TRUE(fakes.events.contains("end p1"));
+}
+
 TEST(CreateProjectFlow, FlutterTypeStopsAtFirebaseUntilConnected)
 {
     Fakes fakes;
@@ -101,6 +128,7 @@ TEST(CreateProjectFlow, FlutterTypeStopsAtFirebaseUntilConnected)
     runTask(state.onFirebasePanelDone());
     EXPECT_EQ(fakes.snacks, QStringList{"Firebase setup was not completed."});
     EXPECT_EQ(state.step(), CreateProjectStep::firebase);
+    EXPECT_EQ(fakes.firebaseRoots, QStringList{"/managed/p1"});
     fakes.firebaseConnected = true;
     runTask(state.onFirebasePanelDone());
     EXPECT_EQ(fakes.shareCalls, 1);
@@ -243,7 +271,7 @@ TEST(CreateProjectResume, DecisionRules)
         n.resolveMemberProjectRoot = [](QString, ProjectModel) -> QCoro::Task<std::optional<QString>> {
             co_return std::nullopt;
         };
-        n.isFirebaseConnected = [connected = row.connected](QString) -> QCoro::Task<bool> { co_return connected; };
+        n.isFirebaseConnected = [connected = row.connected](QString, QString) -> QCoro::Task<bool> { co_return connected; };
         n.hasRemoteState = [remote = row.remote](QString) -> QCoro::Task<bool> { co_return remote; };
         CreateProjectResumeHelper::setNeighbours(n);
         ProjectModel project = sampleProject(row.typeId);
@@ -254,6 +282,48 @@ TEST(CreateProjectResume, DecisionRules)
     }
     CreateProjectResumeHelper::setNeighbours(std::nullopt);
     EXPECT_TRUE(QFileInfo(foreign + "/notes.txt").isFile());
+}
+
+// A complete Flutter project opens when its own files carry the Firebase
+// options; without them it resumes at the Firebase step, whose check looks
+// at the same folder.
+TEST(CreateProjectResume, FlutterProjectsReadTheirConnectionFromTheirOwnFiles)
+{
+    QTemporaryDir dir;
+    const QString connected = dir.filePath("connected");
+    writeTreeFile(connected + "/pubspec.yaml", "name: app\n");
+    writeTreeFile(connected + "/lib/firebase_options.dart", "class DefaultFirebaseOptions {}\n");
+    const QString bare = dir.filePath("bare");
+    writeTreeFile(bare + "/pubspec.yaml", "name: app\n");
+    // A folder named like the options file is no options file.
+    const QString folderNamedLikeIt = dir.filePath("odd");
+    writeTreeFile(folderNamedLikeIt + "/pubspec.yaml", "name: app\n");
+    QDir().mkpath(folderNamedLikeIt + "/lib/firebase_options.dart");
+
+    const struct {
+        QString folder;
+        std::optional<CreateProjectResumeStep> step;
+    } rows[] = {
+        {connected, std::nullopt},
+        {bare, CreateProjectResumeStep::firebase},
+        {folderNamedLikeIt, CreateProjectResumeStep::firebase},
+    };
+    CreateProjectResumeHelper::Neighbours n = CreateProjectResumeHelper::applicationNeighbours();
+    n.resolveMemberProjectRoot = [](QString, ProjectModel) -> QCoro::Task<std::optional<QString>> {
+        co_return std::nullopt;
+    };
+    n.hasRemoteState = [](QString) -> QCoro::Task<bool> { co_return false; };
+    CreateProjectResumeHelper::setNeighbours(n);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder.toStdString());
+        ProjectModel project = sampleProject("flutter_app");
+        project.localDiskPath = row.folder;
+        const CreateProjectResumeDecision decision = runTask(CreateProjectResumeHelper::resolve("u1", project));
+        EXPECT_EQ(decision.resume ? std::optional(decision.resume->step) : std::nullopt, row.step);
+        EXPECT_FALSE(decision.message);
+    }
+    CreateProjectResumeHelper::setNeighbours(std::nullopt);
+    EXPECT_FALSE(runTask(FirebaseProjectSetupHelper::isFirebaseConnected("p1", QString())));
 }
 
 TEST(CreateProjectControls, SizesLabelsAndLockedTiles)

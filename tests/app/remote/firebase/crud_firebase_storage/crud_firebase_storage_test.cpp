@@ -108,26 +108,52 @@ TEST_F(CrudFirebaseStorageTest, FallbackCandidatesAreTriedInOrder)
     EXPECT_TRUE(console.isEmpty());
 }
 
-TEST_F(CrudFirebaseStorageTest, ADownloadThatLostToALaterCandidateNeverOverwritesTheFile)
+// The first candidate times out after 120 s and the fallback is fetched; the
+// timed-out fetch goes on and settles before or after the fallback. Whichever
+// settles first, the download that started later wins: it is reported and its
+// bytes are in the file.
+TEST_F(CrudFirebaseStorageTest, ADownloadThatTimedOutNeverWinsOverTheLaterCandidate)
 {
-    putObject("Projects/p1/lib/main.dart", "slow and old");
-    putObject("Projects/p1/lib__main.dart", "the winner");
-    files->injectFault(delayedRead("Projects/p1/lib/main.dart", 200s));
-    const QString target = dir.filePath("main.dart");
-    CloudDownloadOptions options;
-    options.fallbackStoragePaths = {"Projects/p1/lib__main.dart"};
-    auto download = startTask(storage().downloadToFile("Projects/p1/lib/main.dart", target, options));
-    clock.advance(120s); // the first candidate times out, the second one is fetched
-    settle([&] { return download->has_value(); });
-    ASSERT_TRUE(download->has_value());
-    EXPECT_EQ(**download, std::optional<qint64>(10));
-
-    clock.advance(100s); // the first candidate's fetch ends now
-    settle([] { return CRUDFirebaseStorage::downloadsInFlight() == 0; });
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "the winner");
-    EXPECT_EQ(QDir(dir.path()).entryList({"main.dart*"}, QDir::Files), QStringList{"main.dart"}) << "no part left";
+    struct Case {
+        const char* name;
+        std::chrono::seconds oldDelay;      // the timed-out candidate's fetch
+        std::chrono::seconds fallbackDelay; // the later candidate's fetch
+    };
+    const Case cases[] = {
+        {"the timed-out fetch settles after the fallback", 200s, 0s},
+        {"the timed-out fetch settles before the fallback", 130s, 20s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QString::number(int(c.oldDelay.count())));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString oldPath = "Projects/p1/" + QString::number(int(c.oldDelay.count())) + "/lib/main.dart";
+        const QString fallbackPath = "Projects/p1/" + QString::number(int(c.oldDelay.count())) + "/lib__main.dart";
+        putObject(oldPath, "slow and old");
+        putObject(fallbackPath, "the winner");
+        files->injectFault(delayedRead(oldPath, c.oldDelay));
+        if (c.fallbackDelay > 0s)
+            files->injectFault(delayedRead(fallbackPath, c.fallbackDelay));
+        const QString target = folder + "/main.dart";
+        CloudDownloadOptions options;
+        options.fallbackStoragePaths = {fallbackPath};
+        auto download = startTask(storage().downloadToFile(oldPath, target, options));
+        clock.advance(120s); // the first candidate times out, the second one is fetched
+        // The two fetches end one after the other, each settled before the next.
+        const auto oldEnd = c.oldDelay;
+        const auto fallbackEnd = 120s + c.fallbackDelay;
+        clock.advance(std::min(oldEnd, fallbackEnd) - 120s);
+        settle([] { return CRUDFirebaseStorage::downloadsInFlight() == 1; });
+        ASSERT_EQ(CRUDFirebaseStorage::downloadsInFlight(), 1);
+        clock.advance(std::max(oldEnd, fallbackEnd) - std::min(oldEnd, fallbackEnd));
+        settle([&] { return download->has_value() && CRUDFirebaseStorage::downloadsInFlight() == 0; });
+        ASSERT_TRUE(download->has_value());
+        EXPECT_EQ(**download, std::optional<qint64>(10));
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "the winner");
+        EXPECT_EQ(QDir(folder).entryList({"main.dart*"}, QDir::Files), QStringList{"main.dart"}) << "no part left";
+    }
 }
 
 TEST_F(CrudFirebaseStorageTest, FailedFetchesAreReportedExceptMissingObjects)
