@@ -30,6 +30,7 @@ public:
     std::optional<QString> shareFailure;
     bool firebaseConnected = false;
     bool canImport = false;
+    QStringList uncreatableTypes;
 
     int createCalls = 0, abortCalls = 0, shareCalls = 0, leaves = 0, editors = 0, installCancels = 0;
     QStringList snacks, notices;
@@ -93,6 +94,7 @@ public:
         co_return std::nullopt;
     }
     void upsertProjectLocally(const ProjectModel&) override { events << "upsert"; }
+    bool canCreate(const QString& typeId) override { return !uncreatableTypes.contains(typeId); }
 
     // Cloud sync.
     void beginProvisioningCloudInit(const QString& id) override { events << "begin " + id; }
