@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -501,7 +502,7 @@ TEST(DashboardScreen, DeleteAsksInTheKitDialogWithCancelAsTheDefault)
     inputs.project.name = "Shop";
     QStringList deletions;
     inputs.onDelete = [&](bool deleteFirebase, bool deleteLocal) -> QCoro::Task<void> {
-        deletions << QStringLiteral("firebase=%1 local=%2").arg(deleteFirebase).arg(deleteLocal);
+        deletions << QStringLiteral("firebase=%1 local=%2").arg(deleteFirebase ? "yes" : "no", deleteLocal ? "yes" : "no");
         co_return;
     };
     auto* card = new ProjectCardWidget(inputs, &window);
@@ -517,7 +518,8 @@ TEST(DashboardScreen, DeleteAsksInTheKitDialogWithCancelAsTheDefault)
     ASSERT_NE(route, nullptr);
     auto* message = route->findChild<QLabel*>(QStringLiteral("orvane.dialogMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), QStringLiteral("Delete \"Shop\"? This cannot be undone."));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(message->text()).toPlainText(),
+              QStringLiteral("Delete \"Shop\"? This cannot be undone."));
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->objectName(), QStringLiteral("orvane.dialogCancel"));
@@ -533,7 +535,7 @@ TEST(DashboardScreen, DeleteAsksInTheKitDialogWithCancelAsTheDefault)
     ASSERT_NE(route, nullptr);
     route->findChild<QPushButton*>(QStringLiteral("orvane.dialogConfirm"))->click();
     drainEvents();
-    EXPECT_EQ(deletions, QStringList{"firebase=false local=true"});
+    EXPECT_EQ(deletions, QStringList{"firebase=no local=yes"});
 }
 
 TEST_F(Dashboard, DeletingAProjectRemovesItsFolderOnlyOnceItsDocumentIsGone)
