@@ -1,11 +1,13 @@
 #include "support/console_capture.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 namespace {
 QStringList g_lines;
 QtMessageHandler g_previous = nullptr;
 int g_depth = 0;
+bool g_allLevels = false;
 
 void capture(QtMsgType, const QMessageLogContext&, const QString& message)
 {
@@ -13,18 +15,24 @@ void capture(QtMsgType, const QMessageLogContext&, const QString& message)
 }
 } // namespace
 
-ConsoleCapture::ConsoleCapture()
+ConsoleCapture::ConsoleCapture(Levels levels)
 {
     if (g_depth++ == 0) {
         g_lines.clear();
         g_previous = qInstallMessageHandler(capture);
+        g_allLevels = levels == Levels::all;
+        if (g_allLevels)
+            QLoggingCategory::setFilterRules(QStringLiteral("orvane.*=true"));
     }
 }
 
 ConsoleCapture::~ConsoleCapture()
 {
-    if (--g_depth == 0)
+    if (--g_depth == 0) {
         qInstallMessageHandler(g_previous);
+        if (g_allLevels)
+            QLoggingCategory::setFilterRules(QString());
+    }
 }
 
 const QStringList& ConsoleCapture::lines() const

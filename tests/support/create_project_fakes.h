@@ -32,6 +32,7 @@ public:
     QStringList firebaseRoots;
     bool versionsShared = true; // whether this build saves versions to the cloud // the project folders the Firebase step asked about
     bool canImport = false;
+    QStringList uncreatableTypes;
 
     int createCalls = 0, abortCalls = 0, shareCalls = 0, leaves = 0, editors = 0, installCancels = 0;
     QStringList snacks, notices;
@@ -95,6 +96,7 @@ public:
         co_return std::nullopt;
     }
     void upsertProjectLocally(const ProjectModel&) override { events << "upsert"; }
+    bool canCreate(const QString& typeId) override { return !uncreatableTypes.contains(typeId); }
 
     // Cloud sync.
     void beginProvisioningCloudInit(const QString& id) override { events << "begin " + id; }

@@ -1,5 +1,6 @@
 #include "support/message_capture.h"
 
+#include <QLoggingCategory>
 #include <QMutexLocker>
 
 #include <atomic>
@@ -12,10 +13,12 @@ MessageCapture::MessageCapture()
 {
     g_active = this;
     m_previous = qInstallMessageHandler(&MessageCapture::handler);
+    QLoggingCategory::setFilterRules(QStringLiteral("orvane.*=true"));
 }
 
 MessageCapture::~MessageCapture()
 {
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(m_previous);
     g_active = nullptr;
 }

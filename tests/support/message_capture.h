@@ -1,6 +1,7 @@
 #pragma once
 // Collects the messages printed through qDebug/qInfo/qWarning (from any thread)
-// while it lives, instead of printing them. One capture at a time.
+// while it lives, instead of printing them, the quiet traces of the orvane.*
+// logging categories included. One capture at a time.
 
 #include <QMutex>
 #include <QString>

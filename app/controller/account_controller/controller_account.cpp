@@ -11,6 +11,7 @@
 #include "infra/error/error_text.h"
 #include "infra/navigation_service/app_routes.h"
 #include "services/account/account_profile_setup_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -29,7 +30,13 @@ namespace {
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcAccount).noquote() << line;
+}
+
+// The steps of a sign-in and the session checks: quiet unless asked for.
+void trace(const QString& line)
+{
+    qCDebug(lcAccount).noquote() << line;
 }
 
 const QString guestProvider = QStringLiteral("guest");
@@ -191,7 +198,7 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
 
     QPointer<ControllerAccount> self(this);
     const std::optional<QVariantMap> stored = m_deps.localCopy->load();
-    print(QStringLiteral("json: ") + printableLocalCopy(stored));
+    trace(QStringLiteral("json: ") + printableLocalCopy(stored));
 
     std::optional<UserModel> local;
     if (stored) {
@@ -218,14 +225,14 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
         }
     }
     if (!local) {
-        print(QStringLiteral("Not getStorage found"));
+        trace(QStringLiteral("Not getStorage found"));
         co_return false;
     }
     m_userModel = local;
     m_deps.neighbours->reconcileSkills();
 
     if (local->userProvider && local->userProvider->isAnonymous) {
-        print(QStringLiteral("Is Anonymous"));
+        trace(QStringLiteral("Is Anonymous"));
         co_return true;
     }
     if (authUser()) {
@@ -234,7 +241,7 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
         if (!self)
             co_return false;
         if (!online) {
-            print(QStringLiteral("No Internet"));
+            trace(QStringLiteral("No Internet"));
             co_return true;
         }
     }
@@ -271,7 +278,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         // 2. Nobody after the reload.
         const std::optional<AuthUser> user = auth->currentUser();
         if (!user) {
-            print(QStringLiteral("User do not exists"));
+            trace(QStringLiteral("User do not exists"));
             co_return false;
         }
 
@@ -286,7 +293,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         readFailed = false;
         if (!read.exists()) {
             m_userModel.reset();
-            print(QStringLiteral("User do not exists"));
+            trace(QStringLiteral("User do not exists"));
             co_return false;
         }
 
@@ -326,7 +333,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
                 co_return false;
             m_deps.localCopy->store(model.toMap(UserMapForm::local));
         }
-        print(QStringLiteral("Sign In Success"));
+        trace(QStringLiteral("Sign In Success"));
         if (model.provider != guestProvider && (!model.userProvider || !model.userProvider->isAnonymous)) {
             QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth();
             co_await syncing;
@@ -374,7 +381,7 @@ QCoro::Task<void> ControllerAccount::signInWithGoogle(QObject* context)
                 account = co_await choosing;
             } catch (const GoogleSignInException& error) {
                 if (error.code() == GoogleSignInErrorCode::canceled) {
-                    print(QStringLiteral("Google sign-in cancelled."));
+                    trace(QStringLiteral("Google sign-in cancelled."));
                 } else {
                     shown = googleFailedMessage;
                     print(QStringLiteral("GoogleSignInException: ") + ErrorText::of(error));
@@ -418,7 +425,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
     QPointer<QObject> mounted(context);
     try {
         m_deps.localCopy->clear();
-        print(QStringLiteral("Not Guest"));
+        trace(QStringLiteral("Not Guest"));
         const std::optional<AuthUser> user = authUser();
         if (!user) {
             print(QStringLiteral("Sign In failed"));
@@ -431,7 +438,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
             co_return;
         if (read.status == FirestoreDocumentRead::Status::missing) {
             // Only a document confirmed missing makes a new account.
-            print(QStringLiteral("SIGNUP"));
+            trace(QStringLiteral("SIGNUP"));
             m_deps.neighbours->logLogin(true);
             std::optional<QString> photoPath;
             if (user->photoURL && !user->photoURL->trimmed().isEmpty()) {
@@ -454,7 +461,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
             }
             m_deps.localCopy->store(model.toMap(UserMapForm::local));
         } else if (read.exists()) {
-            print(QStringLiteral("SIGN IN"));
+            trace(QStringLiteral("SIGN IN"));
             m_deps.neighbours->logLogin(false);
             QCoro::Task<bool> loading = initSignIn(true);
             co_await loading;
@@ -467,7 +474,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
 
         if (!mounted)
             co_return;
-        print(QStringLiteral("After Sign In Success"));
+        trace(QStringLiteral("After Sign In Success"));
         QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth();
         co_await syncing;
         if (!self || !mounted)
@@ -549,8 +556,8 @@ QCoro::Task<void> ControllerAccount::handleUserEvent(QVariantMap document, QStri
             co_return;
         }
 
-        print(QStringLiteral("sessionId: ") + documentSessionId);
-        print(QStringLiteral("newSessionId: ") + sessionId);
+        trace(QStringLiteral("sessionId: ") + documentSessionId);
+        trace(QStringLiteral("newSessionId: ") + sessionId);
         if (!documentSessionId.isEmpty() && documentSessionId != sessionId) {
             QCoro::Task<void> signingOut = signOut(true);
             co_await signingOut;

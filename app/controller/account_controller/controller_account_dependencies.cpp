@@ -33,6 +33,7 @@
 #include "infra/network_time/network_time_helper.h"
 #include "infra/text_input/orvane_user_copy.h"
 #include "infra/navigation_service/navigation_service.h"
+#include "infra/logging/log_categories.h"
 
 #include <QUuid>
 #include <QtDebug>
@@ -190,7 +191,7 @@ public:
         if (const MessagePresenter& presenter = messagePresenter())
             presenter(context, text);
         else
-            qInfo().noquote() << QStringLiteral("ControllerAccount: ") + text;
+            qCWarning(lcAccount).noquote() << QStringLiteral("ControllerAccount: ") + text;
     }
 };
 

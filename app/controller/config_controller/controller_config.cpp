@@ -10,6 +10,7 @@
 #include "infra/error/error_text.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -26,7 +27,7 @@ void printFailure(const QString& place, const std::exception_ptr& error)
 
 void printModel(const RemoteConfigModel& model)
 {
-    qInfo().noquote() << model.toText();
+    qCDebug(lcApp).noquote() << model.toText();
 }
 
 } // namespace

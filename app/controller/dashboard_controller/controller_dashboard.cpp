@@ -11,8 +11,10 @@
 #include "infra/analytics/product_analytics_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/logging/log_categories.h"
 #include "services/ide/ide_task_progress_helper.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_export_helper.h"
 #include "services/project/project_import_helper.h"
 #include "services/project/project_last_opened_helper.h"
 #include "services/project/project_managed_path_migration_helper.h"
@@ -63,6 +65,9 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
     };
     d.deleteProjectDocument = [](QString id) {
         return CRUDFirestore::instance().deleteDocument(QStringLiteral("Projects"), id);
+    };
+    d.deleteLocalFolder = [](ProjectModel project) {
+        return ProjectExportHelper::instance().deleteManagedLocalProject(project.localDiskPath, project.uid);
     };
     d.newProjectId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     d.onCreated = [](const ProjectModel&, const QString& typeId, const QString& source) {
@@ -391,20 +396,35 @@ void ControllerDashboard::cancelStream()
     m_searchTimer.reset();
 }
 
-QCoro::Task<bool> ControllerDashboard::deleteProject(QString projectId, bool deleteFirebase, bool deleteLocalFiles)
+QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProject(QString projectId, bool deleteFirebase,
+                                                                      bool deleteLocalFiles)
 {
     const QString uid = member();
     const std::optional<ProjectModel> project = projectById(projectId);
     if (uid.isEmpty() || !project || !project->isOwner(uid) || !m_deps.deleteProjectDocument)
-        co_return false;
+        co_return ProjectDeletionRecord{};
     const std::shared_ptr<bool> alive = m_alive;
+    ProjectDeletionRecord record;
     auto deletion = m_deps.deleteProjectDocument(projectId);
-    const bool ok = co_await deletion;
-    if (!*alive || !ok)
-        co_return ok;
+    record.success = co_await deletion;
+    if (!record.success)
+        co_return record;
+    if (deleteLocalFiles && m_deps.deleteLocalFolder) {
+        bool removed = false;
+        try {
+            auto removing = m_deps.deleteLocalFolder(*project);
+            removed = co_await removing;
+        } catch (const std::exception& error) {
+            qCWarning(lcProject).noquote() << "ControllerDashboard.deleteProject: local folder —" << error.what();
+        }
+        if (!removed)
+            record.localDeletionWarning = localDeletionWarning;
+    }
+    if (!*alive)
+        co_return record;
     removeProjectLocally(projectId);
     ProductAnalyticsHelper::projectDeleted(deleteFirebase, deleteLocalFiles);
-    co_return true;
+    co_return record;
 }
 
 QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importProjectFromDisk(QString description,
@@ -440,12 +460,12 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importFolder(QStri
 {
     const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
     if (role != UserRole::admin && role != UserRole::superAdmin) {
-        qInfo().noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: blocked for role ") +
+        qCWarning(lcProject).noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: blocked for role ") +
                                  userRoleText(role);
         co_return std::nullopt;
     }
     if (!ProjectDiskSyncHelper::isSupportedProjectRoot(localDiskPath)) {
-        qInfo().noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: invalid project at ") +
+        qCWarning(lcProject).noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: invalid project at ") +
                                  localDiskPath;
         co_return std::nullopt;
     }

@@ -22,6 +22,13 @@
 
 class AppTimer;
 
+// What a deletion did: whether the project is gone and, when its folder on
+// this computer could not be removed completely, the warning that says so.
+struct ProjectDeletionRecord {
+    bool success = false;
+    std::optional<QString> localDeletionWarning;
+};
+
 class ControllerDashboard : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +50,9 @@ public:
         std::function<QCoro::Task<bool>(QString projectId, QVariantMap fields)> updateProject;
         std::function<QCoro::Task<bool>(QString projectId, QVariantMap document)> setProject;
         std::function<QCoro::Task<bool>(QString projectId)> deleteProjectDocument;
+        // Removes the project's folder below the managed projects root (never
+        // a folder elsewhere); answers whether nothing of it is left.
+        std::function<QCoro::Task<bool>(ProjectModel project)> deleteLocalFolder;
         std::function<QString()> newProjectId;
         // After a created project is stored (analytics, the assistant's first chat).
         std::function<void(const ProjectModel& project, const QString& typeId, const QString& source)> onCreated;
@@ -84,10 +94,15 @@ public:
     // only), in the task progress panel; none with a console line when refused.
     QCoro::Task<std::optional<ProjectModel>> importProjectFromDisk(QString description, QString localDiskPath,
                                                                    std::optional<QString> name, QString typeId);
-    // Removes a project the member owns. The full deletion (backend endpoint,
-    // Firebase project, local folders and keys) belongs to project deletion;
-    // until it lands the document is deleted and the card hidden.
-    QCoro::Task<bool> deleteProject(QString projectId, bool deleteFirebase, bool deleteLocalFiles);
+    // Removes a project the member owns: its document, then, with
+    // `deleteLocalFiles`, its folder on this computer, and its card. The full
+    // deletion (backend endpoint, Firebase project, local keys) belongs to
+    // project deletion. The folder goes only once the document is gone, so a
+    // failed deletion never leaves a project without its files.
+    QCoro::Task<ProjectDeletionRecord> deleteProject(QString projectId, bool deleteFirebase, bool deleteLocalFiles);
+    static inline const QString localDeletionWarning =
+        QStringLiteral("Some local project files could not be removed. Close any preview or terminal using the "
+                       "project folder and try again.");
     std::optional<ProjectModel> projectById(const QString& projectId) const;
     void dismissFeedbackFab();
     void cancelStream();

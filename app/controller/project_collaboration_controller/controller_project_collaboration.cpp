@@ -14,6 +14,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/project/project_collaborator_workspace_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QUuid>
@@ -660,7 +661,7 @@ QCoro::Task<void> ControllerProjectCollaboration::loadPendingInvitationsPage(boo
     if (!*alive)
         co_return;
     if (!page) {
-        qInfo().noquote() << QStringLiteral("ControllerProjectCollaboration.loadPendingInvitationsPage: ") +
+        qCWarning(lcProject).noquote() << QStringLiteral("ControllerProjectCollaboration.loadPendingInvitationsPage: ") +
                                  QStringLiteral("the page could not be read");
     } else if (page->documents.isEmpty()) {
         m_hasMorePendingInvitations = false;
@@ -734,7 +735,7 @@ void ControllerProjectCollaboration::watchPendingInvitationBadge()
             Q_EMIT changed();
         },
         [](const CRUDFirestore::StoreError& error) {
-            qInfo().noquote() << QStringLiteral("ControllerProjectCollaboration.watchPendingInvitationBadge: ") +
+            qCWarning(lcProject).noquote() << QStringLiteral("ControllerProjectCollaboration.watchPendingInvitationBadge: ") +
                                      error.toString();
         },
         this);

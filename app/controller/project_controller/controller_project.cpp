@@ -9,9 +9,11 @@
 #include "infra/clock/app_clock.h"
 #include "infra/clock/app_timeout.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/project/create_project_flow_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_export_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -20,7 +22,7 @@ namespace {
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcProject).noquote() << line;
 }
 
 bool folderExists(const std::optional<QString>& path)
@@ -185,8 +187,8 @@ QCoro::Task<void> ControllerProject::linkProjectFromDisk(QString description, QS
     }
     const ProjectRole role = project ? project->roleForMember(uid) : ProjectRole::view;
     if (role != ProjectRole::owner && role != ProjectRole::edit) {
-        print(QStringLiteral("ControllerProject.linkProjectFromDisk: ") + projectId +
-              QStringLiteral(" linked on this machine only (no edit role)."));
+        qCDebug(lcProject).noquote() << QStringLiteral("ControllerProject.linkProjectFromDisk: ") + projectId +
+                                              QStringLiteral(" linked on this machine only (no edit role).");
         co_return;
     }
     auto writing = boundedUpdate(projectId,
@@ -241,8 +243,7 @@ QCoro::Task<ControllerProject::ScaffoldOutcome> ControllerProject::scaffoldNewPr
     const auto alive = m_alive;
     (void)packageName;
     try {
-        const bool flutter = ProjectType::fromId(typeId).isFlutter;
-        if (flutter)
+        if (!CreateProjectFlowHelper::canProvision(typeId))
             throw std::runtime_error(flutterUnavailable.toStdString());
         auto creating = m_deps.createWebProject(projectName, projectId, typeId);
         const std::optional<QString> root = co_await creating;

@@ -5,6 +5,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/project/project_editor_presence_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -159,7 +160,7 @@ void ControllerProjectEditorPresence::ensureStream(const QString& projectId)
         Q_EMIT changed();
     };
     auto onError = [projectId](const QString& error) {
-        qDebug().noquote() << QStringLiteral("ControllerProjectEditorPresence.stream ") + projectId
+        qCDebug(lcProject).noquote() << QStringLiteral("ControllerProjectEditorPresence.stream ") + projectId
                                   + QStringLiteral(": ") + error;
     };
     // Keyed before the first snapshot can arrive, so a stream that answers at

@@ -5,6 +5,7 @@
 #include "infra/disk_space/disk_space_exception_helper.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
+#include "infra/logging/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -188,7 +189,7 @@ QCoro::Task<void> AppCrashReportHelper::writeReport(QString code, QString place,
         sink = hooks().sink;
     }
     if (!sink) {
-        qInfo().noquote() << QLatin1Char('[') + code + QStringLiteral("] ") + place + QStringLiteral(": ") + errorText;
+        qCWarning(lcApp).noquote() << QLatin1Char('[') + code + QStringLiteral("] ") + place + QStringLiteral(": ") + errorText;
         co_return;
     }
     try {

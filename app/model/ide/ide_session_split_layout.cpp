@@ -1,6 +1,7 @@
 #include "model/ide/ide_session_split_layout.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace IdeSplitConstants;
 
@@ -222,6 +223,21 @@ std::pair<double, double> IdeSessionSplitLayout::applyPaneMins(IdeSessionSplitRo
     return {x, A - x};
 }
 
+bool IdeSessionSplitLayout::followWindowWidth(double W)
+{
+    if (W <= 0)
+        return false;
+    const std::optional<double> previous = std::exchange(m_windowWidth, W);
+    if (!previous || W >= *previous)
+        return false;
+    const double ratio = W / *previous;
+    if (explorerWidth)
+        *explorerWidth *= ratio;
+    if (aiPanelWidth)
+        *aiPanelWidth *= ratio;
+    return true;
+}
+
 // --- one split ---------------------------------------------------------------
 
 IdeTwoPaneSplitGeometry::IdeTwoPaneSplitGeometry(IdeSessionSplitLayout& layout, IdeTwoPaneSplitConfig config)
@@ -323,7 +339,10 @@ void IdeTwoPaneSplitGeometry::ensureSharedLayoutLeadingWidth(const SplitLimits& 
             return;
         }
         const double m = m_layout.workspaceMinWidth(m_config.explorerCollapsed, W, A);
-        if (T != m_previousTotalWidth && m_config.resizePolicy == IdeSplitResizePolicy::flexLeading)
+        // The trailing pane keeps its width while the row changes, except in a
+        // narrowed window: then it keeps its share (followWindowWidth).
+        if (T != m_previousTotalWidth && m_config.resizePolicy == IdeSplitResizePolicy::flexLeading
+            && !m_windowNarrowed)
             m_layout.aiPanelWidth = safeClamp((m_previousTotalWidth - gap) - m_leadingWidth.value_or(0.0), aiShare * W,
                                               A - m);
         if (!m_leadingWidth && m_config.trailingRestoreWidth)
@@ -366,6 +385,10 @@ void IdeTwoPaneSplitGeometry::ensureSharedLayoutLeadingWidth(const SplitLimits& 
 IdeTwoPaneSplitPass IdeTwoPaneSplitGeometry::layout(double totalWidth, double windowWidth)
 {
     IdeTwoPaneSplitPass pass;
+    // The first split laid out in a narrower window rescales the shared
+    // widths; each split sees that its own window narrowed.
+    m_windowNarrowed = m_lastWindowWidth > 0 && windowWidth < m_lastWindowWidth;
+    m_layout.followWindowWidth(windowWidth);
     pass.limits = limitsFor(totalWidth, windowWidth);
     ensureSharedLayoutLeadingWidth(pass.limits, totalWidth, windowWidth);
     m_previousTotalWidth = totalWidth;

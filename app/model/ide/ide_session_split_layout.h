@@ -9,6 +9,11 @@
 // narrow windows the minimums can add up to more than the room there is; the
 // room then wins (safeClamp), so panes never overflow their row.
 //
+// When the window narrows, the side panels keep their share of it rather
+// than their width: they give way to the editor down to their minimums, so a
+// screen shrunk to a size looks as it does when it opens at that size. A
+// wider window keeps the widths (the minimums lift panels that fall below).
+//
 // Pure geometry (no widgets): IdeTwoPaneSplitGeometry is the state of one
 // split, driven by layout passes and drags; the split widget only draws it.
 
@@ -92,6 +97,13 @@ public:
     std::pair<double, double> applyPaneMins(IdeSessionSplitRole role, double x, double W, double A,
                                             bool leadingCollapsed = false, bool trailingCollapsed = false,
                                             IdeSplitBundleFlags bundle = {});
+    // Every layout pass first tells the window width W. A narrower window than
+    // the one the widths were last resolved in scales both panel widths by the
+    // ratio of the two; answers whether it did.
+    bool followWindowWidth(double W);
+
+private:
+    std::optional<double> m_windowWidth;
 };
 
 struct IdeTwoPaneSplitConfig {
@@ -156,4 +168,6 @@ private:
     bool m_trailingCollapseCaptured = false;
     SplitLimits m_lastLimits;
     double m_lastWindowWidth = 0;
+    // This pass runs in a window narrower than the previous pass's.
+    bool m_windowNarrowed = false;
 };

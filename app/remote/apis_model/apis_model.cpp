@@ -5,6 +5,7 @@
 #include "remote/services/services.h"
 
 #include "orvane/platform/json_value.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -19,7 +20,12 @@ constexpr int printedMemberChars = 2000;
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcRemote).noquote() << line;
+}
+
+void trace(const QString& line)
+{
+    qCDebug(lcRemote).noquote() << line;
 }
 
 // The body's JSON object; throws when the body is no JSON (a refusal the API
@@ -39,7 +45,7 @@ void printMember(const nlohmann::ordered_json& object, const char* key)
         return;
     const QString text = it->is_string() ? QString::fromStdString(it->get<std::string>())
                                          : QString::fromUtf8(orvane::platform::jsonText(*it));
-    print(text.left(printedMemberChars));
+    trace(text.left(printedMemberChars));
 }
 
 // Hands the record to the remote error log without waiting for its writes.
@@ -69,8 +75,8 @@ APISModel& APISModel::instance()
 
 std::optional<QByteArray> APISModel::manipulateResponse(const HttpResponse& response)
 {
-    print(QStringLiteral("statusCode: ") + QString::number(response.statusCode));
-    print(QStringLiteral("body: ") + QString::number(response.body.size()) + QStringLiteral(" bytes"));
+    trace(QStringLiteral("statusCode: ") + QString::number(response.statusCode));
+    trace(QStringLiteral("body: ") + QString::number(response.body.size()) + QStringLiteral(" bytes"));
     switch (response.statusCode) {
     case 200:
     case 201:

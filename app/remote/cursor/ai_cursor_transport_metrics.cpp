@@ -3,13 +3,14 @@
 #include "infra/analytics/analytics_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/settings/app_settings.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
 namespace {
 void print(const QString& line)
 {
-    qInfo().noquote() << AiCursorTransportMetricsHelper::withoutSecrets(line);
+    qCDebug(lcAgent).noquote() << AiCursorTransportMetricsHelper::withoutSecrets(line);
 }
 } // namespace
 
@@ -102,7 +103,7 @@ void unawaitedAnalytics(const QString& name, const QVariantMap& parameters)
     try {
         AnalyticsHelper::instance().logProductEvent(name, parameters);
     } catch (const std::exception& error) {
-        qInfo().noquote() << QStringLiteral("AiCursorTransportMetricsHelper analytics: ") + QString::fromUtf8(error.what());
+        qCWarning(lcAgent).noquote() << QStringLiteral("AiCursorTransportMetricsHelper analytics: ") + QString::fromUtf8(error.what());
     }
 }
 

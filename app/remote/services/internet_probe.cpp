@@ -2,6 +2,7 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/settings/app_settings.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QHostInfo>
@@ -94,6 +95,6 @@ void InternetProbe::finish(quint64 generation, bool online, const QString& error
     m_lastAnswer = online;
     m_onlineAtMs = online ? AppClock::instance().monotonicMs() : -1;
     if (!error.isEmpty())
-        qInfo().noquote() << error;
+        qCDebug(lcRemote).noquote() << error;
     Q_EMIT settled(online);
 }

@@ -10,6 +10,7 @@
 
 #include "orvane/platform/firebase/functions.h"
 #include "orvane/platform/plugin_registry.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -19,7 +20,12 @@ using orvane::platform::firebase::FirebaseFunctions;
 namespace {
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcRemote).noquote() << line;
+}
+
+void trace(const QString& line)
+{
+    qCDebug(lcRemote).noquote() << line;
 }
 } // namespace
 
@@ -70,7 +76,7 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::callFirebaseCallableU
     auto checkBeforeRequestTask = checkInternetConnection();
     if (!co_await checkBeforeRequestTask)
         co_return std::nullopt;
-    print(name + QStringLiteral(" → ") + url);
+    trace(name + QStringLiteral(" → ") + url);
 
     const std::shared_ptr<FirebaseFunctions> functions =
         orvane::platform::PluginRegistry::instance().service<FirebaseFunctions>();
@@ -89,7 +95,7 @@ QCoro::Task<std::optional<OrvaneCallableResult>> Services::callFirebaseCallableU
     }
     if (!retryOverHttp)
         std::rethrow_exception(failure);
-    print(name + QStringLiteral(": native TLS failed, retrying over HTTP"));
+    trace(name + QStringLiteral(": native TLS failed, retrying over HTTP"));
     auto invokeUrlTask = WindowsFirebaseCallableHelper::invokeUrl(std::move(data), timeout, url);
     co_return co_await invokeUrlTask;
 }
@@ -151,7 +157,7 @@ QCoro::Task<std::optional<HttpResponse>> Services::downloadFile(QString address)
         co_return std::nullopt;
     }
     RequestModel model;
-    print(printableUrl(url));
+    trace(printableUrl(url));
     HttpHeaders headers;
     for (auto it = model.headers.cbegin(); it != model.headers.cend(); ++it)
         headers.append({it.key().toUtf8(), it.value().toUtf8()});

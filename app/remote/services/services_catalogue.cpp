@@ -5,6 +5,7 @@
 
 #include "remote/services/callable_failure.h"
 #include "remote/services/callable_request.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -85,7 +86,7 @@ QCoro::Task<void> Services::syncOrvaneSubscriptions(QString projectId)
         if (CallableFailure::isCallableFailure(error))
             printFailure(name, error);
         else
-            qInfo().noquote() << name + QStringLiteral(" failed: ") + CallableFailure::textOf(error);
+            qCWarning(lcRemote).noquote() << name + QStringLiteral(" failed: ") + CallableFailure::textOf(error);
     }
 }
 

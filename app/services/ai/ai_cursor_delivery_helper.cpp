@@ -1,6 +1,7 @@
 #include "services/ai/ai_cursor_delivery_helper.h"
 
 #include "kernels/js/js_text.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -131,5 +132,5 @@ void AiCursorDeliveryHelper::logInternalError(const QString& failure)
     const QString detail = jsTrim(failure);
     if (!detail.isEmpty())
         line += QStringLiteral(" detail=") + detail;
-    qInfo().noquote() << line;
+    qCWarning(lcAi).noquote() << line;
 }

@@ -2,6 +2,7 @@
 
 #include "services/ai/cursor/cursor_sidecar_process.h"
 #include "infra/error/error_text.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -13,7 +14,7 @@ QCoro::Task<void> AiRuntimeLaunchHelper::resetForProjectOpen(QString projectId)
         auto resetting = CursorSidecarProcess::instance().resetForProjectOpen();
         co_await resetting;
     } catch (...) {
-        qInfo().noquote() << QStringLiteral("AiRuntimeLaunchHelper.resetForProjectOpen(%1): ").arg(projectId)
+        qCWarning(lcAgent).noquote() << QStringLiteral("AiRuntimeLaunchHelper.resetForProjectOpen(%1): ").arg(projectId)
                                  + ErrorText::of(std::current_exception());
     }
 }

@@ -3,6 +3,7 @@
 #include "remote/services/callable_failure.h"
 #include "remote/services/services.h"
 #include "infra/async/shared_future.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QVariant>
@@ -13,7 +14,7 @@ namespace {
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcBilling).noquote() << line;
 }
 
 // "code message" of a callable failure, else the error's text.

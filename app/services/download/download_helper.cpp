@@ -6,6 +6,7 @@
 #include "infra/error/error_text.h"
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/settings/app_paths.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<QString>> DownloadHelper::downloadFile(QString address
         if (trimmed.isEmpty())
             co_return std::nullopt;
         if (!isHttpAddress(QUrl(trimmed, QUrl::StrictMode))) {
-            qInfo().noquote() << QStringLiteral("DownloadHelper: skip invalid photo URL");
+            qCDebug(lcRemote).noquote() << QStringLiteral("DownloadHelper: skip invalid photo URL");
             co_return std::nullopt;
         }
         const QString folder = AppPaths::documentsDir() + profilesFolder;

@@ -1,4 +1,5 @@
 #include "services/git/git_workflow_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -21,7 +22,7 @@ void deleteProjectGitDir(const QString& folder)
     else
         removed = QDir(path).removeRecursively();
     if (!removed)
-        qInfo().noquote() << QStringLiteral("GitWorkflowHelper.deleteProjectGitDir: cannot remove %1").arg(path);
+        qCWarning(lcProject).noquote() << QStringLiteral("GitWorkflowHelper.deleteProjectGitDir: cannot remove %1").arg(path);
 }
 
 } // namespace GitWorkflowHelper

@@ -2,6 +2,7 @@
 
 #include "infra/file_system/safe_join.h"
 #include "services/project/project_workspace_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QFileInfo>
 
@@ -39,18 +40,18 @@ QCoro::Task<bool> ProjectExplorerMenuHelper::commitRename(QString newName, std::
 void ProjectExplorerMenuHelper::createNewFile(QWidget*, std::function<void(const QString&)>, std::function<void()>,
                                               const QString& folder)
 {
-    qInfo().noquote() << "ProjectExplorerMenuHelper.createNewFile: not available yet in" << folder;
+    qCDebug(lcEditor).noquote() << "ProjectExplorerMenuHelper.createNewFile: not available yet in" << folder;
 }
 
 void ProjectExplorerMenuHelper::createNewDartFile(QWidget*, std::function<void(const QString&)>,
                                                   std::function<void()>, const QString& folder)
 {
-    qInfo().noquote() << "ProjectExplorerMenuHelper.createNewDartFile: not available yet in" << folder;
+    qCDebug(lcEditor).noquote() << "ProjectExplorerMenuHelper.createNewDartFile: not available yet in" << folder;
 }
 
 void ProjectExplorerMenuHelper::show(QWidget*, const QPoint&, std::function<void(const QString&)>,
                                      std::function<void()>, std::function<void(const ProjectExplorerTarget&)>,
                                      const ProjectExplorerTarget& target)
 {
-    qInfo().noquote() << "ProjectExplorerMenuHelper.show: no context menu yet for" << target.path;
+    qCDebug(lcEditor).noquote() << "ProjectExplorerMenuHelper.show: no context menu yet for" << target.path;
 }

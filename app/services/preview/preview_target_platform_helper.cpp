@@ -1,5 +1,67 @@
 #include "services/preview/preview_target_platform_helper.h"
 
+#include <QStandardPaths>
+
+namespace {
+
+bool anyFound(const QStringList& programs, const QStringList& searchPath)
+{
+    for (const QString& program : programs)
+        if (!QStandardPaths::findExecutable(program, searchPath).isEmpty())
+            return true;
+    return false;
+}
+
+} // namespace
+
+InstalledBrowsers PreviewTargetPlatformHelper::installedBrowsers(const QStringList& searchPath)
+{
+    // An empty list would make findExecutable search the PATH.
+    if (searchPath.isEmpty())
+        return {};
+    InstalledBrowsers browsers;
+    browsers.chrome = anyFound({QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
+                                QStringLiteral("chromium"), QStringLiteral("chromium-browser")},
+                               searchPath);
+    browsers.firefox = anyFound({QStringLiteral("firefox"), QStringLiteral("firefox-esr")}, searchPath);
+    return browsers;
+}
+
+QList<PreviewTargetPlatform> PreviewTargetPlatformHelper::webPreviewTargets(bool macOS, InstalledBrowsers browsers)
+{
+    if (macOS)
+        return {PreviewTargetPlatform::chrome, PreviewTargetPlatform::safari};
+    QList<PreviewTargetPlatform> targets;
+    if (browsers.chrome)
+        targets << PreviewTargetPlatform::chrome;
+    if (browsers.firefox)
+        targets << PreviewTargetPlatform::firefox;
+    if (targets.isEmpty())
+        targets << PreviewTargetPlatform::chrome;
+    return targets;
+}
+
+const QList<PreviewTargetPlatform>& PreviewTargetPlatformHelper::webPreviewTargets()
+{
+#ifdef Q_OS_MACOS
+    constexpr bool macOS = true;
+#else
+    constexpr bool macOS = false;
+#endif
+    static const QList<PreviewTargetPlatform> targets = webPreviewTargets(
+        macOS, installedBrowsers(qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)));
+    return targets;
+}
+
+PreviewTargetPlatform PreviewTargetPlatformHelper::webPreviewTarget(PreviewTargetPlatform chosen,
+                                                                    const QList<PreviewTargetPlatform>& offered)
+{
+    const PreviewTargetPlatform target = normalizeWebPreviewPlatform(chosen);
+    if (offered.contains(target) || offered.isEmpty())
+        return target;
+    return offered.first();
+}
+
 QString PreviewTargetPlatformHelper::displayName(PreviewTargetPlatform target)
 {
     switch (target) {
@@ -17,6 +79,8 @@ QString PreviewTargetPlatformHelper::displayName(PreviewTargetPlatform target)
         return QStringLiteral("Android");
     case PreviewTargetPlatform::windows:
         return QStringLiteral("Windows");
+    case PreviewTargetPlatform::firefox:
+        return QStringLiteral("Firefox");
     }
     return {};
 }
@@ -70,5 +134,7 @@ PreviewTargetPlatform PreviewTargetPlatformHelper::normalizePlatform(PreviewTarg
 
 PreviewTargetPlatform PreviewTargetPlatformHelper::normalizeWebPreviewPlatform(PreviewTargetPlatform target)
 {
-    return target == PreviewTargetPlatform::safari ? target : PreviewTargetPlatform::chrome;
+    return target == PreviewTargetPlatform::safari || target == PreviewTargetPlatform::firefox
+               ? target
+               : PreviewTargetPlatform::chrome;
 }

@@ -1,16 +1,38 @@
 #pragma once
 // The preview targets and which of them can run here. Xcode exists only on
 // macOS: on this platform the check answers false without starting anything.
+// A web project is previewed in a browser of this computer: Chrome and
+// Safari on macOS, elsewhere Chrome and Firefox where they are installed.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
-enum class PreviewTargetPlatform { chrome, safari, edge, macos, ios, android, windows };
+// Firefox comes last: the values before it keep their places.
+enum class PreviewTargetPlatform { chrome, safari, edge, macos, ios, android, windows, firefox };
 enum class PreviewTargetAvailability { available, requiresXcode, comingSoon };
+
+struct InstalledBrowsers {
+    bool chrome = false;
+    bool firefox = false;
+};
 
 class PreviewTargetPlatformHelper {
 public:
+    // The browsers whose programs are found in the folders of `searchPath`.
+    static InstalledBrowsers installedBrowsers(const QStringList& searchPath);
+    // The targets a web project offers: on macOS Chrome and Safari; elsewhere
+    // Chrome and Firefox where installed, Chrome alone when neither is found.
+    static QList<PreviewTargetPlatform> webPreviewTargets(bool macOS, InstalledBrowsers browsers);
+    // The same for this computer (its PATH looked up once).
+    static const QList<PreviewTargetPlatform>& webPreviewTargets();
+    // The target a web project shows and runs: the chosen one when offered,
+    // else the first offered.
+    static PreviewTargetPlatform webPreviewTarget(PreviewTargetPlatform chosen,
+                                                  const QList<PreviewTargetPlatform>& offered);
+
     static QString displayName(PreviewTargetPlatform target);
     static PreviewTargetAvailability availability(PreviewTargetPlatform target, bool xcodeInstalled);
     static QString blockedSelectionMessage(PreviewTargetPlatform target);

@@ -11,6 +11,7 @@
 #include "services/project/project_local_template_helper.h"
 #include "services/project/project_native_identity_helper.h"
 #include "services/project/project_open_warmup_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -21,7 +22,7 @@ namespace {
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcProject).noquote() << line;
 }
 
 // Marks the token's run for as long as the pipeline's frame lives.
@@ -70,6 +71,11 @@ bool CreateProjectFlowHelper::hasRequiredMarkers(const QString& root, const QStr
         if (!QFileInfo(root + QLatin1Char('/') + marker).isFile())
             return false;
     return true;
+}
+
+bool CreateProjectFlowHelper::canProvision(const QString& typeId)
+{
+    return !ProjectType::fromId(typeId).isFlutter;
 }
 
 QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewProject(

@@ -2,6 +2,7 @@
 
 #include "infra/file_system/atomic_file_writer.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -25,7 +26,7 @@ namespace {
 
 void printPaletteLine(const QString& text)
 {
-    qInfo().noquote() << QStringLiteral("ProjectBrandIdentityHelper._paletteFromImage: ") + text;
+    qCDebug(lcProject).noquote() << QStringLiteral("ProjectBrandIdentityHelper._paletteFromImage: ") + text;
 }
 
 // Runs on a worker: reads, checks the size and the declared dimensions, then

@@ -2,6 +2,7 @@
 
 #include "infra/clock/app_timeout.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -138,7 +139,7 @@ QCoro::Task<ProjectEditorOpenOutcome> ProjectEditorOpenHelper::open(Neighbours n
                                      std::chrono::duration_cast<std::chrono::milliseconds>(warmupLimit));
                 co_await warming;
             } catch (const TimeoutException&) {
-                qInfo().noquote() << warmupTimeoutLine(entry);
+                qCWarning(lcProject).noquote() << warmupTimeoutLine(entry);
             }
         }
     };

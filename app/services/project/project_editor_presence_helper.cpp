@@ -4,6 +4,7 @@
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "infra/app_constant/app_constant.h"
 #include "infra/clock/app_clock.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QHash>
@@ -29,7 +30,7 @@ QCoro::Task<bool> ProjectEditorPresenceHelper::upsertPresence(QString displayNam
         data, uid, AppConstant::projectsCollection, projectId, AppConstant::editorPresenceCollection, true);
     const std::optional<QString> written = co_await writing;
     if (!written) {
-        qInfo().noquote() << QStringLiteral("ProjectEditorPresenceHelper.upsertPresence: the write for %1 in %2 failed")
+        qCWarning(lcProject).noquote() << QStringLiteral("ProjectEditorPresenceHelper.upsertPresence: the write for %1 in %2 failed")
                                  .arg(uid, projectId);
         co_return false;
     }
@@ -43,7 +44,7 @@ QCoro::Task<void> ProjectEditorPresenceHelper::leavePresence(QString projectId, 
     auto deleting = CRUDFirestore::instance().deleteSubcollectionDocument(uid, projectId);
     const bool deleted = co_await deleting;
     if (!deleted)
-        qInfo().noquote() << QStringLiteral("ProjectEditorPresenceHelper.leavePresence: the delete for %1 in %2 failed")
+        qCWarning(lcProject).noquote() << QStringLiteral("ProjectEditorPresenceHelper.leavePresence: the delete for %1 in %2 failed")
                                  .arg(uid, projectId);
 }
 

@@ -8,6 +8,7 @@
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 #include "infra/settings/app_paths.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -27,7 +28,12 @@ const QLatin1String exportFolder("/Documents/OrvaneBuilder");
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcProject).noquote() << line;
+}
+
+void trace(const QString& line)
+{
+    qCDebug(lcProject).noquote() << line;
 }
 
 bool folderExists(const QString& path)
@@ -210,7 +216,7 @@ QCoro::Task<QString> ProjectExportHelper::managedProjectsRoot()
         throw std::runtime_error("The application-data folder is unknown.");
     const QString root = data + QStringLiteral("/projects");
     QDir().mkpath(root);
-    print(QStringLiteral("ProjectExportHelper: using managed projects root ") + root);
+    trace(QStringLiteral("ProjectExportHelper: using managed projects root ") + root);
     state.managed = root;
     co_return root;
 }
@@ -252,7 +258,7 @@ QCoro::Task<QString> ProjectExportHelper::documentsExportRoot()
     if (found.isEmpty())
         throw std::runtime_error("Could not write to Documents/OrvaneBuilder. Check folder permissions or disable "
                                  "iCloud sync for Documents.");
-    print(QStringLiteral("ProjectExportHelper: using documents export root ") + found);
+    trace(QStringLiteral("ProjectExportHelper: using documents export root ") + found);
     co_return found;
 }
 
@@ -316,7 +322,7 @@ QCoro::Task<std::optional<QString>> ProjectExportHelper::migrateManagedProjectTo
                   .arg(source, target, QStringLiteral("rename refused")));
         co_return std::nullopt;
     }
-    print(QStringLiteral("ProjectExportHelper: migrated managed project %1 -> %2").arg(source, target));
+    trace(QStringLiteral("ProjectExportHelper: migrated managed project %1 -> %2").arg(source, target));
     co_return target;
 }
 

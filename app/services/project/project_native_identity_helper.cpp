@@ -5,6 +5,7 @@
 #include "infra/file_system/safe_join.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -152,7 +153,7 @@ QCoro::Task<bool> ProjectIconHelper::applyProjectIcon(QString root, QString icon
             AtomicFileWriter::write(*path, bytes);
             any = true;
         } catch (const std::exception& error) {
-            qInfo().noquote() << QStringLiteral("ProjectIconHelper.applyProjectIcon(%1): %2")
+            qCWarning(lcProject).noquote() << QStringLiteral("ProjectIconHelper.applyProjectIcon(%1): %2")
                                      .arg(target, QString::fromUtf8(error.what()));
         }
     }

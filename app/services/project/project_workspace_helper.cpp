@@ -8,6 +8,7 @@
 #include "infra/file_system/safe_join.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -29,7 +30,7 @@ constexpr int sourceSampleLimit = 20;
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCDebug(lcProject).noquote() << line;
 }
 
 void printFailure(const char* operation, const QString& error)

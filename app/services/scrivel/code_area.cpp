@@ -6,6 +6,7 @@
 #include "services/scrivel/scrivel_animation.h"
 #include "services/scrivel/scroll.h"
 #include "infra/clock/app_clock.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -753,7 +754,7 @@ void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 l
                     if (!self)
                         return;
                     if (!error.isNull()) {
-                        qDebug().noquote() << QStringLiteral("Error fetching visible semantic tokens: ") + error;
+                        qCDebug(lcEditor).noquote() << QStringLiteral("Error fetching visible semantic tokens: ") + error;
                         return;
                     }
                     // Only the newest request for the text as it still is counts.

@@ -7,6 +7,7 @@
 
 #include "services/lsp/lsp_config.h"
 #include "services/scrivel/scalar_offsets.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -59,7 +60,7 @@ QCoro::Task<void> ScrivelController::attachLanguageServer(std::shared_ptr<LspCon
             auto handshake = attached->initialize();
             co_await handshake;
         } catch (const std::exception& error) {
-            qDebug().noquote() << QStringLiteral("Error initializing LSP: ") + QString::fromUtf8(error.what());
+            qCDebug(lcEditor).noquote() << QStringLiteral("Error initializing LSP: ") + QString::fromUtf8(error.what());
             co_return;
         }
     }
@@ -83,7 +84,7 @@ QCoro::Task<void> ScrivelController::syncDocumentToLanguageServer()
         }
         lspDocumentOpen = true;
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("LSP sync before navigation failed: ") + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << QStringLiteral("LSP sync before navigation failed: ") + QString::fromUtf8(error.what());
     }
 }
 

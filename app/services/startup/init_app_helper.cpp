@@ -5,6 +5,7 @@
 #include "infra/error/error_text.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -154,9 +155,9 @@ QCoro::Task<void> InitAppHelper::checkClock()
         const QDateTime network = co_await networkNowUtcTask;
         const qint64 skewSeconds = (local.toMSecsSinceEpoch() - network.toMSecsSinceEpoch()) / 1000;
         if (std::llabs(skewSeconds) > maxClockSkewSeconds)
-            qInfo().noquote() << QStringLiteral("InitAppHelper: clock skew %1s").arg(std::llabs(skewSeconds));
+            qCWarning(lcApp).noquote() << QStringLiteral("InitAppHelper: clock skew %1s").arg(std::llabs(skewSeconds));
     } catch (...) {
-        qInfo().noquote() << QStringLiteral("InitAppHelper: NTP check skipped — ")
+        qCDebug(lcApp).noquote() << QStringLiteral("InitAppHelper: NTP check skipped — ")
                                  + ErrorText::of(std::current_exception());
     }
 }
@@ -218,6 +219,6 @@ void InitAppHelper::restartIfLeftOnMaintenance()
         return;
     if (!navigatorContext())
         return;
-    qInfo().noquote() << QStringLiteral("InitAppHelper: maintenance ended during start-up; starting over");
+    qCDebug(lcApp).noquote() << QStringLiteral("InitAppHelper: maintenance ended during start-up; starting over");
     GuardedScope::start(initApp(false));
 }

@@ -184,7 +184,7 @@ void CompleteProfileView::buildFrame()
         buildStep(Step::referral, QStringLiteral("Referral code"), QStringLiteral("Sales referral"),
                   buildReferralStep(), Step::phone, [this] { return finishSetup(); });
     m_stepWidgets[int(Step::referral)].subtitle->setText(
-        QStringLiteral("Optional — enter a Orvane sales code if someone referred you."));
+        QStringLiteral("Optional — enter an Orvane sales code if someone referred you."));
     m_stepWidgets[int(Step::referral)].panel->setSubtitle(QStringLiteral("8 characters, or skip to finish"));
 }
 

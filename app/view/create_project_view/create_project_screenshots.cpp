@@ -62,6 +62,7 @@ public:
         co_return std::nullopt;
     }
     void upsertProjectLocally(const ProjectModel&) override {}
+    bool canCreate(const QString& typeId) override { return CreateProjectFlowHelper::canProvision(typeId); }
 
     void beginProvisioningCloudInit(const QString&) override {}
     void endProvisioningCloudInit(const QString&) override {}

@@ -345,7 +345,7 @@ void CreateProjectView::refreshBasics()
         m_shownTypeId = m_state->selectedTypeId();
         clearLayout(m_gridHost->layout());
         QList<ProjectType> flutter, web;
-        for (const ProjectType& type : ProjectType::wizardOrder())
+        for (const ProjectType& type : m_state->wizardTypes())
             (type.isFlutter ? flutter : web) << type;
         m_gridHost->layout()->addWidget(new CreateProjectStackIconGrid(
             flutter, web, m_state->selectedTypeId(),
@@ -374,6 +374,20 @@ QPushButton* CreateProjectView::stopButton(std::function<void()> action, bool di
     return button;
 }
 
+QString CreateProjectView::runtimeStatusLine(const std::optional<OrvaneRuntimeBootstrapState>& runtime,
+                                             const QString& detail)
+{
+    // The label's percentage forms ("N% overall", "100% overall") are the
+    // runtimes' own share, a number other than the ring's: the line gives the
+    // detail in their place. "Checking…" and "Installing…" stay.
+    const QString label = runtime ? runtime->overallStatusLabel() : QString();
+    if (!label.isEmpty() && !label.endsWith(QStringLiteral("% overall")))
+        return label;
+    if (!detail.isEmpty())
+        return detail;
+    return label.isEmpty() ? QStringLiteral("Checking…") : QStringLiteral("Installing…");
+}
+
 void CreateProjectView::rebuildSetup()
 {
     QLayout* layout = m_setup->layout();
@@ -389,10 +403,7 @@ void CreateProjectView::rebuildSetup()
     case CreateProjectPhase::runtime: {
         title = QStringLiteral("Preparing preview runtimes");
         subtitle = QStringLiteral("Installing tools required to build and preview your %1 project.").arg(label);
-        const auto& runtime = m_state->runtimeState();
-        status = runtime && !runtime->overallStatusLabel().isEmpty() ? runtime->overallStatusLabel()
-                 : !detail.isEmpty()                                 ? detail
-                                                                     : QStringLiteral("Checking…");
+        status = runtimeStatusLine(m_state->runtimeState(), detail);
         break;
     }
     case CreateProjectPhase::project:

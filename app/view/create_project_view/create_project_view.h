@@ -62,6 +62,10 @@ public:
     QWidget* currentBody() const;
     // The texts of the body now shown (for checks and screenshots).
     QStringList visibleTexts() const;
+    // The line under the ring while the preview runtimes are set up. The ring
+    // shows the setup's one percentage, so the line says what is being done
+    // (the runtimes' detail) rather than a second, different percentage.
+    static QString runtimeStatusLine(const std::optional<OrvaneRuntimeBootstrapState>& runtime, const QString& detail);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -84,6 +84,7 @@ public:
     {
         return appContainer().read(dashboardController).importProjectFromDisk(description, folder, name, typeId);
     }
+    bool canCreate(const QString& typeId) override { return CreateProjectFlowHelper::canProvision(typeId); }
     void upsertProjectLocally(const ProjectModel& project) override
     {
         appContainer().read(dashboardController).upsertProjectLocally(project);

@@ -49,6 +49,8 @@ public:
                                                                            std::optional<QString> name,
                                                                            QString typeId) = 0;
     virtual void upsertProjectLocally(const ProjectModel& project) = 0;
+    // Whether a new project of the type can be created on this computer now.
+    virtual bool canCreate(const QString& typeId) = 0;
 };
 
 // The project's cloud sync.

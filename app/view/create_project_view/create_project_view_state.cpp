@@ -5,6 +5,7 @@
 #include "services/runtime/orvane_runtime_bootstrap_models.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/progress/monotonic_progress_fraction.h"
+#include "infra/logging/log_categories.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -17,7 +18,7 @@ namespace {
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcProject).noquote() << line;
 }
 
 } // namespace
@@ -26,8 +27,17 @@ CreateProjectViewState::CreateProjectViewState(Neighbours neighbours, std::optio
                                                QObject* parent)
     : QObject(parent), m_n(std::move(neighbours)), m_resume(std::move(resume))
 {
-    if (!m_resume)
+    if (!m_resume) {
+        // The first type that can be created is preselected, never one that
+        // would fail.
+        if (!isTypeAvailable(m_selectedTypeId))
+            for (const ProjectType& type : ProjectType::wizardOrder())
+                if (isTypeAvailable(type.id)) {
+                    m_selectedTypeId = type.id;
+                    break;
+                }
         return;
+    }
     const ProjectModel& project = m_resume->project;
     m_selectedTypeId = project.typeId.isEmpty() ? QStringLiteral("flutter_app") : project.typeId;
     m_name = DartPackageNameHelper::asTypedPackageName(project.name);
@@ -84,7 +94,7 @@ void CreateProjectViewState::setName(const QString& name)
 void CreateProjectViewState::setSelectedTypeId(const QString& typeId)
 {
     // A locked tile never becomes the selection.
-    if (ProjectType::fromId(typeId).id != typeId || ProjectType::fromId(typeId).isComingSoon)
+    if (ProjectType::fromId(typeId).id != typeId || !isTypeAvailable(typeId))
         return;
     m_selectedTypeId = typeId;
     notify();
@@ -112,7 +122,20 @@ QStringList CreateProjectViewState::stepLabels() const
 
 bool CreateProjectViewState::canContinueBasics() const
 {
-    return !m_name.trimmed().isEmpty() && !selectedType().isComingSoon;
+    return !m_name.trimmed().isEmpty() && isTypeAvailable(m_selectedTypeId);
+}
+
+bool CreateProjectViewState::isTypeAvailable(const QString& typeId) const
+{
+    return !ProjectType::fromId(typeId).isComingSoon && m_n.projects && m_n.projects->canCreate(typeId);
+}
+
+QList<ProjectType> CreateProjectViewState::wizardTypes() const
+{
+    QList<ProjectType> types = ProjectType::wizardOrder();
+    for (ProjectType& type : types)
+        type.isComingSoon = !isTypeAvailable(type.id);
+    return types;
 }
 
 CreateProjectProvisionOptions CreateProjectViewState::provisionOptions() const

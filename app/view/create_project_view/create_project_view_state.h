@@ -88,6 +88,12 @@ public:
 
     // Derived values.
     const ProjectType& selectedType() const { return ProjectType::fromId(m_selectedTypeId); }
+    // A type can be chosen when it is not announced as coming and this
+    // computer can create it now; the others show as not yet available.
+    bool isTypeAvailable(const QString& typeId) const;
+    // The wizard's types in order, those that cannot be chosen marked as
+    // coming soon.
+    QList<ProjectType> wizardTypes() const;
     QStringList stepLabels() const;
     bool canContinueBasics() const;
     CreateProjectProvisionOptions provisionOptions() const;

@@ -5,6 +5,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -226,7 +227,7 @@ QCoro::Task<bool> ProjectEditorBootstrap::preloadProjectSkills(ProjectModel proj
         auto preloading = m_n.assistantContext->preloadSkills(project.uid, project.typeId);
         co_await preloading;
     } catch (const OrvaneSkillLoadException& error) {
-        qDebug().noquote() << QStringLiteral("ProjectEditorView: skill preload failed — ") + error.toString();
+        qCDebug(lcProject).noquote() << QStringLiteral("ProjectEditorView: skill preload failed — ") + error.toString();
         if (*alive && mounted())
             m_n.prompts->showSnackBar(QStringLiteral("Could not load Orvane skills (%1 missing). Check your "
                                                      "connection and try again.")

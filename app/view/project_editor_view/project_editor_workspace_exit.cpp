@@ -4,6 +4,7 @@
 #include "infra/clock/app_timeout.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -11,7 +12,7 @@ namespace {
 
 void logIgnored(const char* step)
 {
-    qInfo().noquote() << QStringLiteral("ProjectEditorView: %1 failed: ").arg(QLatin1String(step))
+    qCWarning(lcProject).noquote() << QStringLiteral("ProjectEditorView: %1 failed: ").arg(QLatin1String(step))
                              + ErrorText::of(std::current_exception());
 }
 
@@ -356,7 +357,7 @@ QCoro::Task<void> ProjectEditorWorkspaceExit::performLeaveWorkspaceAsync()
             n.screen->popView();
         n.selection->clearProject();
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("ProjectEditorView: leave teardown failed — ")
+        qCDebug(lcProject).noquote() << QStringLiteral("ProjectEditorView: leave teardown failed — ")
                                   + ErrorText::of(std::current_exception());
         if (wasMounted && n.screen->mounted())
             callIgnoringFailure("going to the dashboard", [&n] { n.screen->goToDashboard(); });

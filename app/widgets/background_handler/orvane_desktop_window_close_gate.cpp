@@ -12,6 +12,7 @@
 #include "services/project/preview_lifecycle_helper.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
+#include "infra/logging/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -32,7 +33,7 @@ void ignoreFailure(const char* step, const std::function<void()>& action)
         if (action)
             action();
     } catch (...) {
-        qInfo().noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: %1 failed: ").arg(QLatin1String(step))
+        qCWarning(lcApp).noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: %1 failed: ").arg(QLatin1String(step))
                                  + ErrorText::of(std::current_exception());
     }
 }
@@ -146,7 +147,7 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::handleWindowClose()
             auto abortActiveTurnsForWorkspaceLeaveTask = hooks.abortActiveTurnsForWorkspaceLeave();
             co_await abortActiveTurnsForWorkspaceLeaveTask;
         } catch (...) {
-            qInfo().noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: abort failed: ")
+            qCWarning(lcApp).noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: abort failed: ")
                                      + ErrorText::of(std::current_exception());
         }
     } else {
@@ -181,7 +182,7 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::terminateDesktopApp(TerminateSte
             co_await stopAllPreviewBuildsTask;
         }
     } catch (...) {
-        qInfo().noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: stopping previews failed: ")
+        qCWarning(lcApp).noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: stopping previews failed: ")
                                  + ErrorText::of(std::current_exception());
     }
     // One guarded block: a failure or time-out of the lock skips the presence.
@@ -195,7 +196,7 @@ QCoro::Task<void> OrvaneDesktopWindowCloseGate::terminateDesktopApp(TerminateSte
             co_await awaitWithTimeoutTask2;
         }
     } catch (...) {
-        qInfo().noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: stopping the editor sessions failed: ")
+        qCWarning(lcApp).noquote() << QStringLiteral("OrvaneDesktopWindowCloseGate: stopping the editor sessions failed: ")
                                  + ErrorText::of(std::current_exception());
     }
     ignoreFailure("lifting the close prevention", steps.liftClosePrevention);

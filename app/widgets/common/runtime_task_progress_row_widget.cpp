@@ -173,13 +173,23 @@ QString RuntimeTaskProgressRow::detailText() const
     return showsDetail(m_item) ? *m_item.detail : QString();
 }
 
+QString RuntimeTaskProgressRow::versionText() const
+{
+    const QString version = m_item.versionLabel();
+    if (version == QLatin1String("Skipped") && detailText().startsWith(version))
+        return {};
+    return version;
+}
+
 void RuntimeTaskProgressRow::setItem(const OrvaneRuntimeTaskItem& item, std::optional<QString> statusOverride)
 {
     m_item = item;
     m_override = std::move(statusOverride);
     m_indicator->setItem(item);
     m_name->setText(OrvaneRuntimeComponents::label(item.component));
-    m_version->setText(item.versionLabel());
+    const QString version = versionText();
+    m_version->setText(version);
+    m_version->setVisible(!version.isEmpty());
     const QString trailing = trailingText();
     m_trailing->setText(trailing);
     m_trailing->setVisible(!trailing.isEmpty());

@@ -46,6 +46,9 @@ public:
 
     QString trailingText() const;
     QString detailText() const;
+    // The version line; empty for a skipped component whose detail already
+    // says so ("Skipped — …"), so "Skipped" shows once.
+    QString versionText() const;
     // True when the detail line is shown for this item.
     static bool showsDetail(const OrvaneRuntimeTaskItem& item);
     static bool looksLikeByteDetail(const QString& detail);

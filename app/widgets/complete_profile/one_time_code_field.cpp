@@ -2,7 +2,6 @@
 
 #include "infra/theme_helper/theme_helper.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -67,8 +66,24 @@ void OneTimeCodeField::clear()
     for (QLineEdit* box : std::as_const(m_boxes))
         box->clear();
     m_filling = false;
-    if (!m_boxes.isEmpty() && isEnabled() && isAncestorOf(QApplication::focusWidget()))
-        m_boxes.first()->setFocus();
+    if (m_boxes.isEmpty())
+        return;
+    // A disabled box cannot take the focus (Qt ignores it and leaves the
+    // focus nowhere): it goes there when the field is enabled again.
+    if (isEnabled())
+        m_boxes.first()->setFocus(Qt::OtherFocusReason);
+    else
+        m_focusFirstWhenEnabled = true;
+}
+
+void OneTimeCodeField::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && m_focusFirstWhenEnabled) {
+        m_focusFirstWhenEnabled = false;
+        if (!m_boxes.isEmpty())
+            m_boxes.first()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void OneTimeCodeField::setCode(const QString& text)

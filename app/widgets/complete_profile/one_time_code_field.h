@@ -2,7 +2,9 @@
 // A one-time code input: one box per digit. Typing a digit fills the box and
 // moves on; Backspace empties the box (or the one before); a pasted or
 // autofilled text keeps its digits and spreads them over the boxes. When the
-// last box is filled, `completed` reports the whole code.
+// last box is filled, `completed` reports the whole code. Clearing the boxes
+// puts the focus in the first one, or, while the field is disabled (a check
+// of the code is running), as soon as it is enabled again.
 
 #include <QList>
 #include <QWidget>
@@ -27,6 +29,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fillFrom(int index, const QString& text);
@@ -34,4 +37,5 @@ private:
 
     QList<QLineEdit*> m_boxes;
     bool m_filling = false;
+    bool m_focusFirstWhenEnabled = false;
 };

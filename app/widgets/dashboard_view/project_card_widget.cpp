@@ -4,6 +4,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 #include "widgets/dashboard_view/project_icon_widget.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
@@ -224,23 +224,32 @@ void ProjectCardWidget::select(const QString& value)
     } else if (value == QLatin1String("rename")) {
         startRename();
     } else if (value == QLatin1String("delete")) {
-        confirmDelete();
+        GuardedScope::start(confirmDelete());
     }
 }
 
-void ProjectCardWidget::confirmDelete()
+QCoro::Task<void> ProjectCardWidget::confirmDelete()
 {
     if (!m_inputs.onDelete)
-        return;
-    // The delete dialog with its choices belongs to project deletion; until it
-    // lands the card asks a plain question and deletes nothing local.
+        co_return;
+    // The kit's confirmation, Cancel the default: a stray Enter deletes
+    // nothing. The project goes with its folder on this computer; the choices
+    // of the full delete dialog (keep the folder, the linked Firebase project)
+    // belong to project deletion.
     QPointer<ProjectCardWidget> self(this);
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Delete project"),
-        QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(m_inputs.project.name));
-    if (!self || answer != QMessageBox::Yes)
-        return;
-    GuardedScope::start(m_inputs.onDelete(false, false));
+    ConfirmDialogOptions ask;
+    ask.title = QStringLiteral("Delete project");
+    ask.message = QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(m_inputs.project.name);
+    ask.confirmLabel = QStringLiteral("Delete");
+    ask.tone = OrvaneDialogTone::Destructive;
+    ask.cancelIsDefault = true;
+    ask.kindKey = QStringLiteral("delete_project");
+    auto asking = showOrvaneConfirmDialog(this, ask);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self || !self->m_inputs.onDelete)
+        co_return;
+    auto deletion = self->m_inputs.onDelete(false, true);
+    co_await deletion;
 }
 
 QMenu* ProjectCardWidget::buildMenu()

@@ -84,7 +84,7 @@ protected:
 private:
     void showMenu(const QPoint& globalPosition);
     void layoutPreview();
-    void confirmDelete();
+    QCoro::Task<void> confirmDelete();
     void refreshFailure(const QString& text);
 
     Inputs m_inputs;

@@ -3,13 +3,24 @@
 PreviewTargetPlatformDropdown::PreviewTargetPlatformDropdown(QWidget* parent)
     : QComboBox(parent)
 {
+    QList<PreviewTargetPlatform> all;
     for (int i = 0; i <= int(PreviewTargetPlatform::windows); ++i)
-        addItem(PreviewTargetPlatformHelper::displayName(PreviewTargetPlatform(i)), i);
+        all << PreviewTargetPlatform(i);
+    setTargets(all);
     setFixedHeight(28);
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (!m_updating && m_onChanged)
             m_onChanged(PreviewTargetPlatform(itemData(index).toInt()));
     });
+}
+
+void PreviewTargetPlatformDropdown::setTargets(const QList<PreviewTargetPlatform>& targets)
+{
+    m_updating = true;
+    clear();
+    for (const PreviewTargetPlatform target : targets)
+        addItem(PreviewTargetPlatformHelper::displayName(target), int(target));
+    m_updating = false;
 }
 
 void PreviewTargetPlatformDropdown::update(PreviewTargetPlatform current, bool enabled, OnChanged onChanged,

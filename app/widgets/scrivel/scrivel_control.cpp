@@ -9,6 +9,7 @@
 #include "services/scrivel/undo_redo.h"
 #include "infra/clock/app_clock.h"
 #include "widgets/scrivel/scroll_view.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -100,7 +101,7 @@ void Scrivel::initState(const ScrivelParameters& p)
         try {
             m_controller->setOpenedFile(m_filePath);
         } catch (const std::exception& error) {
-            qDebug().noquote() << QStringLiteral("Editor could not read ") + m_filePath + QStringLiteral(": ")
+            qCDebug(lcEditor).noquote() << QStringLiteral("Editor could not read ") + m_filePath + QStringLiteral(": ")
                     + QString::fromUtf8(error.what());
         }
     }

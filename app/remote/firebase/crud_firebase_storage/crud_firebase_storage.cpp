@@ -4,6 +4,7 @@
 #include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/plugin_registry.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -25,7 +26,7 @@ const QString noStoreText = QStringLiteral("No file store is registered.");
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcRemote).noquote() << line;
 }
 
 // The folder of the skill assets, where the store answers some reads of

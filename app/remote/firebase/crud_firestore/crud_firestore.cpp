@@ -2,6 +2,7 @@
 
 #include "orvane/platform/plugin_registry.h"
 #include "infra/app_constant/app_constant.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QSet>
@@ -97,7 +98,7 @@ std::shared_ptr<DocumentStore> CRUDFirestore::store(const QString& operation) co
 
 void CRUDFirestore::print(const QString& operation, const QString& error)
 {
-    qInfo().noquote() << QStringLiteral("CRUDFirestore.") + operation + QStringLiteral(": ") + error;
+    qCWarning(lcRemote).noquote() << QStringLiteral("CRUDFirestore.") + operation + QStringLiteral(": ") + error;
 }
 
 // Reads and writes -------------------------------------------------------------

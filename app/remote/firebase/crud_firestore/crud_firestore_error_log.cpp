@@ -8,6 +8,7 @@
 #include "orvane/platform/plugin_registry.h"
 #include "infra/app_constant/app_constant.h"
 #include "infra/clock/app_clock.h"
+#include "infra/logging/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -47,7 +48,7 @@ void CRUDFirestore::resetExceptionState()
 QCoro::Task<void> CRUDFirestore::exception(QString errorCode, QString errorDescription, QString errorText,
                                            std::optional<QString> stackTrace)
 {
-    qInfo().noquote() << QLatin1Char('[') + errorCode + QStringLiteral("] ") + errorDescription + QStringLiteral(": ")
+    qCWarning(lcRemote).noquote() << QLatin1Char('[') + errorCode + QStringLiteral("] ") + errorDescription + QStringLiteral(": ")
                              + errorText;
     if (m_exceptionWriting)
         co_return;

@@ -5,6 +5,7 @@
 #include "services/ai/cursor/cursor_model_catalog_helper.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
 #include "infra/clock/app_clock.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QVariantMap>
@@ -47,7 +48,7 @@ QCoro::Task<void> CursorAgentClient::warmModelCatalog()
                 co_return;
             }
         } catch (const std::exception& error) {
-            qInfo().noquote() << QStringLiteral("CursorAgentClient.warmModelCatalog: ") + QString::fromUtf8(error.what());
+            qCWarning(lcAgent).noquote() << QStringLiteral("CursorAgentClient.warmModelCatalog: ") + QString::fromUtf8(error.what());
         }
         if (attempt + 1 < warmUpAttempts) {
             auto pause = AppClock::instance().delay(warmUpRetryDelay);

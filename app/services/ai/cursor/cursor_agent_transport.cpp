@@ -12,6 +12,7 @@
 #include "infra/app_constant/app_constant.h"
 #include "infra/clock/app_clock.h"
 #include "services/ai/integration/integration_mcp_attach_helper.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -208,7 +209,7 @@ public:
         AiCursorTransportMetrics metrics(runId);
         RunHold hold(metrics, true);
         try {
-            qInfo().noquote() << u"CursorAgentClient: gRPC FollowRun on "_s + runId;
+            qCDebug(lcAgent).noquote() << u"CursorAgentClient: gRPC FollowRun on "_s + runId;
             auto following = followRunWithCursor(cursor, runId, false, &metrics, forward);
             const FollowEnd end = co_await following;
             if (end != FollowEnd::ended)
@@ -479,7 +480,7 @@ QCoro::Task<void> CursorAgentClient::send(CursorSendRequest request, CursorEvent
             if (fresh)
                 startAfresh();
             ++softReconnects;
-            qInfo().noquote() << u"CursorAgentClient: soft reconnect %1/%2 run=%3"_s.arg(softReconnects)
+            qCDebug(lcAgent).noquote() << u"CursorAgentClient: soft reconnect %1/%2 run=%3"_s.arg(softReconnects)
                                      .arg(maxSoftReconnects)
                                      .arg(fresh ? u"fresh"_s : *runId);
         }

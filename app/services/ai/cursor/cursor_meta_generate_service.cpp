@@ -6,6 +6,7 @@
 #include "infra/async/shared_future.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
+#include "infra/logging/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -16,7 +17,7 @@ namespace {
 
 void console(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcAgent).noquote() << line;
 }
 
 // What the run delivered so far; shared with the send, which may end after

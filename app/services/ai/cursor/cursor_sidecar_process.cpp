@@ -16,6 +16,7 @@
 #include "services/runtime/orvane_shell_environment_helper.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
+#include "infra/logging/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -39,7 +40,12 @@ QString flag(bool value)
 
 void console(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCDebug(lcAgent).noquote() << line;
+}
+
+void consoleFailure(const QString& line)
+{
+    qCWarning(lcAgent).noquote() << line;
 }
 
 QCoro::Task<void> pause(std::chrono::milliseconds duration)
@@ -329,7 +335,7 @@ QCoro::Task<void> CursorSidecarProcess::reconcileStaleInstall()
         auto installing = BundledCursorSidecarHelper::ensureInstalled();
         co_await installing;
     } catch (const std::exception& error) {
-        console(u"CursorSidecarProcess._reconcileStaleInstall: "_s + ErrorText::of(error));
+        consoleFailure(u"CursorSidecarProcess._reconcileStaleInstall: "_s + ErrorText::of(error));
     }
 }
 
@@ -379,7 +385,7 @@ QCoro::Task<void> CursorSidecarProcess::killOrphanListeners()
             CursorGrpcChannel::port(), [answersOurToken, children](qint64 pid) { return answersOurToken || children.contains(pid); });
         co_await releasing;
     } catch (const std::exception& error) {
-        console(u"CursorSidecarProcess._killOrphanListeners: "_s + ErrorText::of(error));
+        consoleFailure(u"CursorSidecarProcess._killOrphanListeners: "_s + ErrorText::of(error));
     }
 }
 
@@ -669,7 +675,7 @@ void CursorSidecarProcess::endProtectedSession()
             auto reloading = CursorSidecarProcess::instance().reloadIfUnhealthy(deferred);
             co_await reloading;
         } catch (const std::exception& error) {
-            console(u"CursorSidecarProcess.reloadIfUnhealthy failed: "_s + ErrorText::of(error));
+            consoleFailure(u"CursorSidecarProcess.reloadIfUnhealthy failed: "_s + ErrorText::of(error));
         }
     }(cause));
 }

@@ -3,6 +3,7 @@
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "services/ai/skills/orvane_skill_tier_catalog.h"
 #include "infra/clock/app_clock.h"
+#include "infra/logging/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcSkills).noquote() << line;
 }
 
 bool publishMode()

@@ -7,6 +7,7 @@
 #include "services/ai/skills/orvane_skill_tier_catalog.h"
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QSet>
@@ -15,7 +16,12 @@ namespace {
 
 void print(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCWarning(lcSkills).noquote() << line;
+}
+
+void trace(const QString& line)
+{
+    qCDebug(lcSkills).noquote() << line;
 }
 
 // The outcome of a preload: no error for success, else what it threw.
@@ -97,7 +103,7 @@ QCoro::Task<void> preloadImpl(quint64 generation, QString projectId, QString pro
                 throw OrvaneSkillLoadException(attempt, assetPaths,
                                                QStringLiteral("Skill section index is empty after preload."));
             recordLoaded(projectId, projectTypeId, skillIds, assetPaths);
-            print(QStringLiteral("OrvaneSkillProjectLoader: loaded %1 skill assets into RAM for project %2 (%3)")
+            trace(QStringLiteral("OrvaneSkillProjectLoader: loaded %1 skill assets into RAM for project %2 (%3)")
                       .arg(loader.ramCount())
                       .arg(projectId, skillIds.join(QStringLiteral(", "))));
             co_return;

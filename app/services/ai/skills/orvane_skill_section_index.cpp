@@ -3,6 +3,7 @@
 #include "services/ai/ai_token_estimator.h"
 #include "services/ai/skills/orvane_skill_content_loader.h"
 #include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -181,7 +182,7 @@ QCoro::Task<void> OrvaneSkillSectionIndex::rebuildForSkills(QString projectTypeI
             for (const OrvaneSkillSection& section : splitAsset(text, entry.assetPath, skillId, entry.tier)) {
                 const QString key = section.key();
                 if (byKey.contains(key)) {
-                    qWarning().noquote() << "OrvaneSkillSectionIndex: duplicate section" << key << "of" << skillId
+                    qCInfo(lcSkills).noquote() << "OrvaneSkillSectionIndex: duplicate section" << key << "of" << skillId
                                          << "in" << entry.assetPath << "left out; the first one is kept";
                     continue;
                 }

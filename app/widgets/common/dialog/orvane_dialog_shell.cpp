@@ -103,6 +103,9 @@ OrvaneDialogShell::OrvaneDialogShell(OrvaneDialogShellConfig config, QWidget* bo
 
     if (!m_body)
         m_body = new QWidget;
+    // A body that grows (a line of error text shown) grows the dialog: inside
+    // the scroll area its layout requests reach no further by themselves.
+    m_body->installEventFilter(this);
     m_bodyBox = new QWidget;
     auto* padded = new QVBoxLayout(m_bodyBox);
     const QMarginsF& p = m_config.contentPadding;
@@ -271,7 +274,8 @@ void OrvaneDialogShell::showEvent(QShowEvent* event)
 
 bool OrvaneDialogShell::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+    if ((watched == m_watchedWindow && event->type() == QEvent::Resize)
+        || (watched == m_body && event->type() == QEvent::LayoutRequest))
         updateGeometry();
     return OrvaneDialogEscapeScope::eventFilter(watched, event);
 }

@@ -162,6 +162,8 @@ QWidget* buildOrvaneConfirmDialog(const ConfirmDialogOptions& options)
     confirmStyle.backgroundColor = look.accent;
     QPushButton* cancel = styledButton(options.cancelLabel, ThemeHelper::orvaneDialogCancelButtonStyle());
     cancel->setObjectName(QStringLiteral("orvane.dialogCancel"));
+    // A focused auto-default button takes Enter as well as Space.
+    cancel->setAutoDefault(options.cancelIsDefault);
     QPushButton* confirm = styledButton(options.confirmLabel, ThemeHelper::orvaneFilledButtonStyle(confirmStyle));
     confirm->setObjectName(QStringLiteral("orvane.dialogConfirm"));
     return new OrvaneDialogShell(config, body,
@@ -175,7 +177,14 @@ OrvaneModalRoute* openOrvaneConfirmDialog(QWidget* context, const ConfirmDialogO
     dialog.barrierDismissible = options.barrierDismissible;
     dialog.routeName = options.routeName;
     dialog.kindKey = options.kindKey;
-    return openAppDialog(context, [options](OrvaneModalRoute&) { return buildOrvaneConfirmDialog(options); }, dialog);
+    OrvaneModalRoute* route =
+        openAppDialog(context, [options](OrvaneModalRoute&) { return buildOrvaneConfirmDialog(options); }, dialog);
+    // The route has put the focus in its content on showing; the safe button
+    // takes it from there.
+    if (route && options.cancelIsDefault)
+        if (auto* cancel = route->findChild<QPushButton*>(QStringLiteral("orvane.dialogCancel")))
+            cancel->setFocus(Qt::OtherFocusReason);
+    return route;
 }
 
 QCoro::Task<bool> showOrvaneConfirmDialog(QWidget* context, ConfirmDialogOptions options)

@@ -67,11 +67,15 @@ struct ConfirmDialogOptions {
     bool barrierDismissible = true;
     QString routeName;
     QString kindKey;
+    // The safe answer is the default: the Cancel button has the focus when the
+    // dialog opens, and Enter (or Space) presses it.
+    bool cancelIsDefault = false;
 };
 
 // OrvaneConfirmDialog: a 400-px shell with the tone's icon and accent, the
 // message (in a warning callout for the warning tone), a Cancel text button
-// and a filled confirm button in the tone's colour. Enter does nothing.
+// and a filled confirm button in the tone's colour. Enter does nothing,
+// unless `cancelIsDefault` makes it press Cancel.
 QWidget* buildOrvaneConfirmDialog(const ConfirmDialogOptions& options);
 OrvaneModalRoute* openOrvaneConfirmDialog(QWidget* context, const ConfirmDialogOptions& options);
 QCoro::Task<bool> showOrvaneConfirmDialog(QWidget* context, ConfirmDialogOptions options);

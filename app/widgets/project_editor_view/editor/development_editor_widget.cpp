@@ -332,8 +332,10 @@ bool DevelopmentEditorWidget::canEditCurrentProject() const
 
 PreviewTargetPlatform DevelopmentEditorWidget::effectivePreviewTarget() const
 {
-    return isFlutterProject() ? PreviewTargetPlatformHelper::normalizePlatform(m_previewTargetPlatform)
-                              : PreviewTargetPlatformHelper::normalizeWebPreviewPlatform(m_previewTargetPlatform);
+    return isFlutterProject()
+               ? PreviewTargetPlatformHelper::normalizePlatform(m_previewTargetPlatform)
+               : PreviewTargetPlatformHelper::webPreviewTarget(m_previewTargetPlatform,
+                                                               PreviewTargetPlatformHelper::webPreviewTargets());
 }
 
 bool DevelopmentEditorWidget::isDocsSourceEditMode(const QString& path) const
@@ -466,6 +468,10 @@ void DevelopmentEditorWidget::syncHeader()
                                                           QStringLiteral("Show project explorer"),
                                                           [this] { m_session.toggleExplorerPanelCollapsed(); }, box));
     auto* dropdown = new PreviewTargetPlatformDropdown(box);
+    // A web project runs in a browser of this computer; a Flutter project's
+    // targets come with its device list.
+    if (!isFlutterProject())
+        dropdown->setTargets(PreviewTargetPlatformHelper::webPreviewTargets());
     // No preview build runs yet, so the selector is always enabled.
     dropdown->update(
         effectivePreviewTarget(), true, [this](PreviewTargetPlatform target) { selectPreviewTargetPlatform(target); },

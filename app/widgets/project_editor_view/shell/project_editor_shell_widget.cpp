@@ -18,6 +18,7 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/shell/ide_panel_shell.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -341,7 +342,7 @@ QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel>
     if (alive.expired())
         co_return;
     if (linked && !ProjectWorkspaceHelper::diskPathMatchesProjectSources(*linked, files, name)) {
-        qDebug().noquote() << "ProjectEditorShell: ignoring linked disk path that does not contain this project: "
+        qCDebug(lcProject).noquote() << "ProjectEditorShell: ignoring linked disk path that does not contain this project: "
                                   + *linked;
         linked.reset();
     }

@@ -5,6 +5,8 @@
 
 #include "infra/clock/app_clock.h"
 
+#include <QLoggingCategory>
+
 namespace {
 
 using namespace account_test;
@@ -192,6 +194,14 @@ TEST_F(AccountRestore, LoadsTheAccountWhenOnline)
     EXPECT_FALSE(a->controller->isListening()) << "start-up starts the session itself";
     EXPECT_FALSE(console.messages().join('\n').contains("old-secret"));
     EXPECT_FALSE(a->storage->getUserModel()->contains("personalCursorApiKey")) << "rewritten without it";
+
+    // Those lines trace a normal sign-in: a user's console, with the logging
+    // rules as shipped, shows none of them (nor the stored copy or session ids).
+    restart();
+    console.clear();
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(runTask(a->controller->initSignIn()));
+    EXPECT_EQ(console.messages(), QStringList());
 }
 
 TEST_F(AccountRestore, OfflineTheLocalCopyIsNotUsed)

@@ -2,6 +2,7 @@
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/managed_projects_root.h"
 #include "support/qt_printers.h"
 #include "infra/async/shared_future.h"
 #include "services/ide/ide_task_progress_helper.h"
@@ -13,8 +14,16 @@
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/dashboard_view/project_icon_widget.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocumentFragment>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -482,6 +491,101 @@ TEST(DashboardScreen, DeleteEntryIsDrawnInThePrimaryColour)
     EXPECT_GT(primaryPixels("delete"), 10);
     EXPECT_EQ(primaryPixels("open"), 0);
     delete menu;
+}
+
+TEST(DashboardScreen, DeleteAsksInTheKitDialogWithCancelAsTheDefault)
+{
+    QWidget window;
+    window.resize(900, 700);
+    ProjectCardWidget::Inputs inputs;
+    inputs.project.uid = "p";
+    inputs.project.name = "Shop";
+    QStringList deletions;
+    inputs.onDelete = [&](bool deleteFirebase, bool deleteLocal) -> QCoro::Task<void> {
+        deletions << QStringLiteral("firebase=%1 local=%2").arg(deleteFirebase ? "yes" : "no", deleteLocal ? "yes" : "no");
+        co_return;
+    };
+    auto* card = new ProjectCardWidget(inputs, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    drainEvents();
+
+    // Enter answers the safe way; the themed dialog, not a system box.
+    card->select("delete");
+    drainEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+    ASSERT_NE(route, nullptr);
+    auto* message = route->findChild<QLabel*>(QStringLiteral("orvane.dialogMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(message->text()).toPlainText(),
+              QStringLiteral("Delete \"Shop\"? This cannot be undone."));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("orvane.dialogCancel"));
+    QTest::keyClick(focus, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(OrvaneModalRoute::topOf(&window), nullptr);
+    EXPECT_TRUE(deletions.isEmpty());
+
+    // Confirmed: the project goes with its local folder, as the dialog says.
+    card->select("delete");
+    drainEvents();
+    route = OrvaneModalRoute::topOf(&window);
+    ASSERT_NE(route, nullptr);
+    route->findChild<QPushButton*>(QStringLiteral("orvane.dialogConfirm"))->click();
+    drainEvents();
+    EXPECT_EQ(deletions, QStringList{"firebase=no local=yes"});
+}
+
+TEST_F(Dashboard, DeletingAProjectRemovesItsFolderOnlyOnceItsDocumentIsGone)
+{
+    const QString managed = resetManagedProjectsRoot();
+    QTemporaryDir elsewhere;
+    const QString own = runTask(ProjectExportHelper::instance().computeProjectPath("p0"));
+    struct Row {
+        const char* name;
+        bool deleteLocal;
+        bool documentDeleted;
+        bool removalFails;
+        bool success;
+        bool folderGone;
+        std::optional<QString> warning;
+    };
+    const Row rows[] = {
+        {"deleted with its folder", true, true, false, true, true, std::nullopt},
+        {"the folder kept when asked", false, true, false, true, false, std::nullopt},
+        {"a failed deletion keeps the folder", true, false, false, false, false, std::nullopt},
+        {"a folder that stays is reported", true, true, true, true, false, ControllerDashboard::localDeletionWarning},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ControllerDashboard::Dependencies d;
+        d.memberUid = [] { return QString("me"); };
+        d.deleteProjectDocument = [&](QString) -> QCoro::Task<bool> { co_return row.documentDeleted; };
+        const auto removeForReal = ControllerDashboard::defaultDependencies().deleteLocalFolder;
+        d.deleteLocalFolder = [&](ProjectModel project) -> QCoro::Task<bool> {
+            if (row.removalFails)
+                co_return false;
+            auto removing = removeForReal(project);
+            co_return co_await removing;
+        };
+        ControllerDashboard dashboard(std::move(d));
+        // The project's managed folder, and a folder of the user's outside the
+        // managed root that the document records: that one always stays.
+        ASSERT_TRUE(QDir().mkpath(own + "/lib"));
+        ProjectModel recorded = project("p0", "Shop", clock.nowUtc());
+        recorded.localDiskPath = elsewhere.path();
+        dashboard.upsertProjectLocally(recorded);
+
+        const ProjectDeletionRecord record = runTask(dashboard.deleteProject("p0", false, row.deleteLocal));
+        EXPECT_EQ(record.success, row.success);
+        EXPECT_EQ(record.localDeletionWarning, row.warning);
+        EXPECT_EQ(QFileInfo::exists(own), !row.folderGone);
+        EXPECT_TRUE(QFileInfo::exists(elsewhere.path()));
+        EXPECT_EQ(dashboard.projectById("p0").has_value(), !row.success);
+    }
+    QDir(managed).removeRecursively();
 }
 
 namespace {

@@ -424,6 +424,13 @@ TEST_F(SkillLoadingTest, IndexQueriesSummariesAndDuplicateKeys)
     cloud.objects["Skills/web/performance.md"] = "## Budgets\nFirst\n";
     cloud.objects["Skills/web/accessibility.md"] = "## Budgets\nSecond\n";
     OrvaneSkillContentLoader::instance().bindSession("p1");
+    {
+        // A pack's duplicate headings are a trace of its content, not a
+        // failure: the console a user sees stays quiet.
+        ConsoleCapture userConsole(ConsoleCapture::Levels::asConfigured);
+        runTask(OrvaneSkillSectionIndex::instance().rebuildForSkills("web_basic", {"web_skill"}));
+        EXPECT_EQ(userConsole.count("duplicate section"), 0);
+    }
     ConsoleCapture console;
     runTask(OrvaneSkillSectionIndex::instance().rebuildForSkills("web_basic", {"web_skill"}));
     const OrvaneSkillSectionIndex& index = OrvaneSkillSectionIndex::instance();

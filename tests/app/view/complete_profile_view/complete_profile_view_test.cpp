@@ -112,6 +112,16 @@ protected:
         return messenger && messenger->current() ? messenger->current()->snackBar().content : QString();
     }
 
+    // Types as a user does: each key goes to whatever has the focus then.
+    static void typeKeys(const QString& text)
+    {
+        for (const QChar c : text) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << "a key went nowhere";
+            QTest::keyClick(focus, c.toLatin1());
+        }
+    }
+
     void typeInto(QLineEdit* field, const QString& text)
     {
         field->setFocus();
@@ -356,14 +366,22 @@ TEST_F(CompleteProfileViewTest, EmailStepSendsCountsDownAndVerifies)
     auto* code = view->findChild<OneTimeCodeField*>();
     EXPECT_TRUE(code->isVisibleTo(view));
 
+    // The sent code is typed straight away: the first box has the focus.
+    EXPECT_EQ(QApplication::focusWidget(), code->boxes().first());
+
     clock.advance(1s);
     EXPECT_EQ(send->text(), "Resend code (44)");
-    // A wrong code empties the boxes; the countdown goes on.
+    // A wrong code, typed, empties the boxes and the keys go to the first box
+    // again (the boxes were disabled while the code was checked); the
+    // countdown goes on.
     const QString right = lastMailedCode();
-    code->setCode(right == "12345" ? "54321" : "12345");
+    typeKeys(right == "12345" ? "54321" : "12345");
     waitIdle(view);
     EXPECT_EQ(snackBar(), "Invalid code. Try again.");
     EXPECT_EQ(code->code(), "");
+    ASSERT_EQ(QApplication::focusWidget(), code->boxes().first());
+    typeKeys("7");
+    EXPECT_EQ(code->code(), "7");
     clock.advance(43s);
     EXPECT_EQ(send->text(), "Resend code (1)");
     clock.advance(1s);

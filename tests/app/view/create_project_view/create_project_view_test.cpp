@@ -1,5 +1,6 @@
 #include "support/coro_test.h"
 #include "support/create_project_fakes.h"
+#include "support/fake_clock.h"
 #include "support/pending_result.h"
 #include "support/start_task.h"
 #include "support/temp_tree.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -396,4 +398,72 @@ TEST(CreateProjectScreen, ContinueFollowsTheFormattedName)
     EXPECT_EQ(view.state().name(), "a");
     EXPECT_TRUE(view.continueButton()->hasAction());
     EXPECT_EQ(view.rail()->labels(), (QStringList{"Details", "Setup", "Firebase"}));
+}
+
+TEST(CreateProjectScreen, TheLineUnderTheSetupRingShowsNoSecondPercentage)
+{
+    using C = OrvaneRuntimeComponent;
+    using S = OrvaneRuntimeTaskStatus;
+    const auto stateOf = [](QList<OrvaneRuntimeTaskItem> items) {
+        OrvaneRuntimeBootstrapState state;
+        state.items = std::move(items);
+        state.overallProgress = OrvaneRuntimeBootstrapState::overallProgressOf(state.items);
+        return std::optional(state);
+    };
+    const OrvaneRuntimeTaskItem downloading(C::nodeJs, S::running, "22", std::nullopt, 0.42, QString("19.0 MB / 45.0 MB"));
+    const OrvaneRuntimeTaskItem ready(C::git, S::ready, "2", QString("2.39"), 1);
+    const OrvaneRuntimeTaskItem checking(C::npm, S::checking, "10");
+    const QString detail = "Working on Node.js…";
+    struct Row {
+        const char* name;
+        std::optional<OrvaneRuntimeBootstrapState> runtime;
+        QString detail;
+        QString line;
+    };
+    const QList<Row> rows{
+        {"downloading: the detail, not \"N% overall\"", stateOf({downloading, ready}), detail, detail},
+        {"downloading without a detail", stateOf({downloading}), "", "Installing…"},
+        {"all ready: the detail, not \"100% overall\"", stateOf({ready}), "All preview runtimes are up to date.",
+         "All preview runtimes are up to date."},
+        {"checking keeps its label", stateOf({checking, downloading}), detail, "Checking…"},
+        {"no state yet", std::nullopt, "", "Checking…"},
+    };
+    for (const Row& row : rows) {
+        const QString line = CreateProjectView::runtimeStatusLine(row.runtime, row.detail);
+        EXPECT_EQ(line, row.line) << row.name;
+        EXPECT_FALSE(line.contains('%')) << row.name;
+    }
+}
+
+TEST(CreateProjectScreen, AStackThatCannotBeCreatedIsLockedAndNotPreselected)
+{
+    Fakes fakes;
+    fakes.runtimesDone = true;
+    fakes.uncreatableTypes = {"flutter_app", "flutter_game"};
+    fakes.created = sampleProject("web_basic");
+    fakes.provisionResult.root = QStringLiteral("/managed/p1");
+    CreateProjectView view(std::nullopt, fakes.neighbours());
+    view.resize(1200, 800);
+    view.show();
+    drainEvents();
+    CreateProjectViewState& state = view.state();
+    // The first stack that can be created is chosen, and a locked one cannot be.
+    EXPECT_EQ(state.selectedTypeId(), "web_basic");
+    state.setSelectedTypeId("flutter_game");
+    EXPECT_EQ(state.selectedTypeId(), "web_basic");
+    drainEvents();
+    QMap<QString, const CreateProjectStackOptionTile*> tiles;
+    for (const CreateProjectStackOptionTile* tile : view.findChildren<CreateProjectStackOptionTile*>())
+        tiles.insert(tile->type().id, tile);
+    ASSERT_EQ(tiles.size(), 5);
+    for (const char* locked : {"flutter_app", "flutter_game", "web_scroll"})
+        EXPECT_FALSE(tiles.value(locked)->isAvailable()) << locked;
+    EXPECT_TRUE(tiles.value("web_basic")->isMarked());
+    EXPECT_TRUE(tiles.value("web_premium")->isAvailable());
+
+    // Continuing creates the preselected stack, with no failure.
+    state.setName("shop");
+    runTask(state.startCreateFlow());
+    EXPECT_TRUE(fakes.events.contains("create shop web_basic"));
+    EXPECT_TRUE(fakes.snacks.isEmpty());
 }

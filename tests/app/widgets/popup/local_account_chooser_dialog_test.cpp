@@ -94,6 +94,12 @@ TEST(LocalAccountChooserDialog, ANewAccountNeedsAnAddressAndNamesItselfAfterIt)
             EXPECT_FALSE(answer->has_value()) << "the dialog stays open";
             EXPECT_FALSE(body->errorLabel()->isHidden());
             EXPECT_EQ(body->errorLabel()->text(), "Enter a valid e-mail address.");
+            // The dialog grew to show it whole, above its buttons.
+            QLabel* error = body->errorLabel();
+            const QRect shown = error->visibleRegion().boundingRect();
+            EXPECT_EQ(shown.size(), error->size()) << "the error is clipped";
+            const int errorBottom = error->mapTo(&window.widget, QPoint(0, error->height())).y();
+            EXPECT_LE(errorBottom, buttonOf(route, "continue")->mapTo(&window.widget, QPoint(0, 0)).y());
             route->pop(QVariant());
             drainEvents();
             continue;

@@ -58,6 +58,22 @@ TEST(RuntimeTaskProgressRow, TrailingAndDetailTexts)
     }
 }
 
+TEST(RuntimeTaskProgressRow, ASkippedComponentSaysSkippedOnce)
+{
+    const auto skippedShown = [](const OrvaneRuntimeTaskItem& item) {
+        RuntimeTaskProgressRow widget(item);
+        int count = 0;
+        for (const QLabel* label : widget.findChildren<QLabel*>())
+            if (!label->isHidden())
+                count += int(label->text().count(QStringLiteral("Skipped")));
+        return count;
+    };
+    EXPECT_EQ(skippedShown(item(C::nextJs, S::ready, QStringLiteral("skipped"), 1, RuntimeComponentDrivers::notBuiltDetail)), 1);
+    EXPECT_EQ(skippedShown(item(C::nextJs, S::ready, QStringLiteral("skipped"), 1)), 1);
+    RuntimeTaskProgressRow ready(item(C::git, S::ready, QStringLiteral("2.39.5"), 1, QStringLiteral("Git ready")));
+    EXPECT_EQ(ready.versionText(), "v2.39.5");
+}
+
 TEST(RuntimeBootstrapPanel, FollowsTheRunAndCanAlwaysBeLeft)
 {
     ControllerRuntimeInstall controller;

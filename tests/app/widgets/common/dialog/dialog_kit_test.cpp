@@ -122,6 +122,31 @@ TEST(OrvaneConfirmDialog, OnlyTheConfirmButtonSaysYes)
     }
 }
 
+TEST(OrvaneConfirmDialog, WithCancelAsDefaultAStrayKeyAnswersNo)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        Window window;
+        ConfirmDialogOptions options;
+        options.title = QStringLiteral("Delete project");
+        options.message = QStringLiteral("Delete \"Shop\"? This cannot be undone.");
+        options.confirmLabel = QStringLiteral("Delete");
+        options.tone = OrvaneDialogTone::Destructive;
+        options.cancelIsDefault = true;
+        QCoro::Task<bool> answer = showOrvaneConfirmDialog(&window.widget, options);
+        drainEvents();
+        OrvaneModalRoute* route = window.top();
+        ASSERT_NE(route, nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), QStringLiteral("orvane.dialogCancel"));
+        QTest::keyClick(focus, key);
+        EXPECT_FALSE(runTask(std::move(answer)));
+        drainEvents();
+        EXPECT_EQ(window.top(), nullptr);
+    }
+}
+
 TEST(OrvaneConfirmDialog, OneDialogOfAKind)
 {
     // A second close request while the quit dialog is open: no second dialog.

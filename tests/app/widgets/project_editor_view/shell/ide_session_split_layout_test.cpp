@@ -136,13 +136,96 @@ TEST(IdeSessionSplitLayout, FlexLeadingKeepsTheAssistantWidthWhenTheWindowResize
     split.layout(994, W);
     split.drag(-100);
     EXPECT_DOUBLE_EQ(split.layout(994, W).trailing, 350);
-    for (double window : {1200.0, 1100.0, 1400.0}) {
+    for (double window : {1200.0, 1400.0}) {
         const IdeTwoPaneSplitPass pass = split.layout(window - 6, window);
         EXPECT_DOUBLE_EQ(pass.trailing, 350) << window;
         EXPECT_DOUBLE_EQ(pass.leading, window - 6 - 10 - 350) << window;
     }
     // A window whose 25 % exceeds the kept width lifts the assistant to it.
     EXPECT_DOUBLE_EQ(split.layout(1594, 1600).trailing, 400);
+}
+
+namespace {
+
+// Explorer, editor and assistant widths of a two-split arrangement laid out
+// in a window `window` wide, outer split first, as the shell does.
+struct Zones {
+    double explorer = 0;
+    double editor = 0;
+    double ai = 0;
+};
+
+struct Arrangement {
+    const char* name;
+    IdeTwoPaneSplitConfig outer;
+    IdeTwoPaneSplitConfig inner;
+    // explorer | editor | AI: the editor is the inner split's trailing pane;
+    // explorer | AI | editor: it is the outer split's trailing pane.
+    bool editorInside;
+};
+
+struct Screen {
+    explicit Screen(const Arrangement& a) : outer(layout, a.outer), inner(layout, a.inner), editorInside(a.editorInside) {}
+
+    Zones at(double window)
+    {
+        const IdeTwoPaneSplitPass o = outer.layout(window - 6, window);
+        const IdeTwoPaneSplitPass i = inner.layout(o.leading, window);
+        if (editorInside)
+            return {i.leading, i.trailing, o.trailing};
+        return {i.leading, o.trailing, i.trailing};
+    }
+
+    IdeSessionSplitLayout layout;
+    IdeTwoPaneSplitGeometry outer;
+    IdeTwoPaneSplitGeometry inner;
+    bool editorInside;
+};
+
+} // namespace
+
+TEST(IdeSessionSplitLayout, ANarrowedWindowGivesTheSidePanelsRoomBackToTheEditor)
+{
+    const QList<Arrangement> arrangements{
+        {"explorer | editor | AI", configFor(Role::editorAssistant, 0.25, IdeSplitResizePolicy::flexLeading),
+         configFor(Role::explorerEditor, 0.2), true},
+        {"explorer | AI | editor", configFor(Role::editorTrailing, 0.2), configFor(Role::explorerAi, 0.2), false},
+    };
+    for (const Arrangement& a : arrangements) {
+        SCOPED_TRACE(a.name);
+        const auto expectSame = [](const Zones& seen, const Zones& wanted) {
+            EXPECT_NEAR(seen.explorer, wanted.explorer, 1e-6);
+            EXPECT_NEAR(seen.editor, wanted.editor, 1e-6);
+            EXPECT_NEAR(seen.ai, wanted.ai, 1e-6);
+        };
+        Screen fresh(a);
+        const Zones opened = fresh.at(1024);
+
+        // Opened large and shrunk, at once or step by step: as if opened small.
+        Screen atOnce(a);
+        atOnce.at(1920);
+        expectSame(atOnce.at(1024), opened);
+        Screen stepwise(a);
+        for (double window : {1920.0, 1700.0, 1500.0, 1300.0, 1024.0})
+            stepwise.at(window);
+        expectSame(stepwise.at(1024), opened);
+        // Back to the large window: the panels at their minimums again.
+        Screen again(a);
+        const Zones large = again.at(1920);
+        again.at(1024);
+        expectSame(again.at(1920), large);
+    }
+
+    // A panel the user widened keeps its share of the narrower window.
+    Screen screen(arrangements.first());
+    screen.at(1920);
+    ASSERT_TRUE(screen.outer.drag(-192)); // the assistant grows to 0.35 of the window
+    const Zones wide = screen.at(1920);
+    ASSERT_NEAR(wide.ai, 0.35 * 1920, 1e-6);
+    const Zones narrow = screen.at(1024);
+    EXPECT_NEAR(narrow.ai, 0.35 * 1024, 1e-6);
+    EXPECT_NEAR(narrow.explorer, 0.2 * 1024, 1e-6);
+    EXPECT_NEAR(narrow.editor, 1024 - 6 - 10 - 10 - narrow.ai - narrow.explorer, 1e-6);
 }
 
 TEST(IdeSessionSplitLayout, SidePairs)

@@ -9,6 +9,8 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
 
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,4 +154,40 @@ TEST(ProjectEditorShellWidget, CollapsingTheExplorerStoresItsWidthAndExpandingRe
     drainEvents();
     EXPECT_DOUBLE_EQ(shell->innerSplit()->lastPass().leading, 260);
     EXPECT_TRUE(shell->explorer()->isVisible());
+}
+
+TEST(ProjectEditorShellWidget, ShrinkingTheWindowLeavesTheEditorTheRoomItHasWhenOpenedThere)
+{
+    appContainer().read(ideSettingsController).setLayoutOrder({IdeLayoutZoneId::explorer, IdeLayoutZoneId::editor,
+                                                               IdeLayoutZoneId::ai});
+    const auto zoneWidths = [](ProjectEditorShellWidget* shell) {
+        QList<int> widths;
+        for (QWidget* zone : shell->zonesInDrawingOrder())
+            widths << zone->width();
+        return widths;
+    };
+    const auto openAt = [](QWidget& window, ShellFixture& f, QSize size) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* shell = new ProjectEditorShellWidget(f.layout, f.dependencies());
+        layout->addWidget(shell);
+        window.resize(size);
+        window.show();
+        drainEvents();
+        return shell;
+    };
+    ShellFixture small;
+    QWidget smallWindow;
+    const QList<int> opened = zoneWidths(openAt(smallWindow, small, {1024, 680}));
+
+    ShellFixture large;
+    QWidget window;
+    ProjectEditorShellWidget* shell = openAt(window, large, {1920, 1080});
+    window.resize(1024, 680);
+    drainEvents();
+    const QList<int> shrunk = zoneWidths(shell);
+    ASSERT_EQ(shrunk.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(shrunk[i], opened[i], 1) << "zone " << i;
+    EXPECT_GT(shrunk[1], 500) << "the editor";
 }
