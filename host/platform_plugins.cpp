@@ -2,7 +2,6 @@
 
 #include "firebase/files/local_file_backend.h"
 #include "firebase/local_backend.h"
-#include "firebase/private_files.h"
 #include "orvane/platform/backend_problem.h"
 #include "orvane/platform/plugin_registry.h"
 #include "orvane/platform/secure_storage.h"
@@ -33,10 +32,10 @@ std::shared_ptr<orvane::platform::firebase::LocalBackend>& localBackend()
 
 void registerLocalBackend(orvane::platform::PluginRegistry& registry)
 {
-    // Files an earlier version left readable by others are made owner-only,
+    // The backend's files an earlier version left readable by others are made
+    // owner-only (projects and tools below the same folder keep their modes),
     // and what writes killed half-way left behind goes.
-    orvane::platform::firebase::ensurePrivateFolder(AppPaths::dataDir());
-    orvane::platform::firebase::tightenTree(AppPaths::dataDir());
+    orvane::platform::firebase::LocalBackend::secureDataFolder(AppPaths::dataDir());
     AtomicFileWriter::sweepLeftovers(AppPaths::dataDir());
     AppSettings& settings = AppSettings::instance();
     if (!settings.usesEmbeddedBackend()) {
@@ -90,8 +89,9 @@ void registerLocalAuthentication(orvane::platform::PluginRegistry&)
 {
     if (!localBackend())
         return;
-    localBackend()->registerAuthPlugins(QDir(AppPaths::dataDir()).filePath(QStringLiteral("auth_session.json")),
-                                        &LocalAccountChooserDialog::choose);
+    localBackend()->registerAuthPlugins(
+        QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::sessionFileName),
+        &LocalAccountChooserDialog::choose);
 }
 
 struct PlatformPlugin {

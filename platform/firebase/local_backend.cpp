@@ -102,6 +102,15 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     return Result::success(std::move(backend));
 }
 
+void LocalBackend::secureDataFolder(const QString& dataFolder)
+{
+    if (!ensurePrivateFolder(dataFolder))
+        return;
+    const QDir data(dataFolder);
+    tightenTree(data.filePath(defaultFolderName));
+    tightenFile(data.filePath(sessionFileName));
+}
+
 QString LocalBackend::startFailureMessage(const QString& folder, const QString& error)
 {
     const QString store = QDir(folder).filePath(storeFileName);

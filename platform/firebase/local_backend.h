@@ -46,6 +46,15 @@ public:
     static inline const QString defaultFolderName = QStringLiteral("local_backend");
     static inline const QString storeFileName = QStringLiteral("documents.sqlite");
     static inline const QString filesFolderName = QStringLiteral("files");
+    // This installation's signed-in user, beside the backend's folder.
+    static inline const QString sessionFileName = QStringLiteral("auth_session.json");
+
+    // Makes the application-data folder `dataFolder` owner-only and takes
+    // group and other permissions off what the backend keeps there (its
+    // folder and the session file), for files an earlier version left open.
+    // Nothing else in it is touched: projects and installed tools keep their
+    // modes, execute bits included.
+    static void secureDataFolder(const QString& dataFolder);
 
     // Opens the stores and the accounts and starts serving the endpoints and
     // file downloads. A store that cannot be opened is left as it is: nothing

@@ -107,6 +107,46 @@ TEST(BackendStorage, EveryFileIsOwnerOnlyWhateverTheUmask)
     }
 }
 
+// What the program does to its data folder at every start (the host's
+// secureDataFolder, then the backend's start), run twice: only the backend's
+// own files are tightened; a project's scripts and the managed tools keep
+// their modes.
+TEST(BackendStorage, StartsTightenOnlyTheBackendsOwnFiles)
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath(LocalBackend::defaultFolderName);
+    struct Entry {
+        QString path;
+        mode_t before;
+        mode_t after;
+    };
+    const std::vector<Entry> entries = {
+        {data.filePath("projects/p1/run.sh"), 0755, 0755},
+        {data.filePath("projects/p1/node_modules/.bin/next"), 0755, 0755},
+        {data.filePath("projects/p1/README.md"), 0644, 0644},
+        {data.filePath("runtimes/node/bin/node"), 0755, 0755},
+        {data.filePath("runtimes/rg/rg"), 0750, 0750},
+        {data.filePath(LocalBackend::sessionFileName), 0644, 0600},
+        {folder + "/outbox/20260101T000000000-0000000000000000.eml", 0644, 0600},
+        {folder + "/files/blobs/0123456789abcdef0123456789abcdef", 0666, 0600},
+    };
+    for (const Entry& entry : entries)
+        writeFile(entry.path, "#!/bin/sh\n", entry.before);
+    ::chmod(QFile::encodeName(data.filePath("projects/p1")).constData(), 0755);
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        LocalBackend::secureDataFolder(data.path());
+        auto started = LocalBackend::start({folder, appStoreClock()});
+        ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        for (const Entry& entry : entries)
+            EXPECT_EQ(modeOf(entry.path), entry.after) << entry.path.toStdString();
+        EXPECT_EQ(modeOf(data.filePath("projects/p1")), mode_t(0755)) << "a project folder keeps its mode";
+        EXPECT_EQ(modeOf(data.path()), mode_t(0700));
+        EXPECT_EQ(modeOf(folder + "/outbox"), mode_t(0700));
+    }
+}
+
 TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
 {
     QTemporaryDir data;
