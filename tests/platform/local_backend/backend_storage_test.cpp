@@ -24,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,15 +177,18 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
     age(blobs + "0123456789abcdef0123456789abcdef");
     age(blobs + "0123456789abcdef0123456789abcdee.Xa1b2c");
     age(blobs + kept);
-    // The atomic writer's temporary files in the application-data folder.
+    // The atomic writer's temporary files in the application-data folder: a
+    // leftover, and one that another instance's write holds.
     writeFile(data.filePath("localStorage.json.tmp-a1B2c3"), "{", 0600);
-    writeFile(data.filePath("fresh.json.tmp-z9Y8x7"), "{", 0600);
+    writeFile(data.filePath(".save.tmp-z9Y8x7"), "{", 0600);
     writeFile(data.filePath("notes.tmp-a1B2c3.txt"), "mine", 0600);
-    age(data.filePath("localStorage.json.tmp-a1B2c3"));
     age(data.filePath("notes.tmp-a1B2c3.txt"));
+    const int live = ::open(QFile::encodeName(data.filePath(".save.tmp-z9Y8x7")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
 
     auto backend = LocalBackend::start({folder, appStoreClock()}).value();
     EXPECT_EQ(AtomicFileWriter::sweepLeftovers(data.path()), 1);
+    ::close(live);
 
     QStringList left = QDir(blobs).entryList(QDir::Files);
     left.sort();
@@ -190,7 +196,7 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
     expected.sort();
     EXPECT_EQ(left, expected);
     EXPECT_FALSE(QFileInfo::exists(data.filePath("localStorage.json.tmp-a1B2c3")));
-    EXPECT_TRUE(QFileInfo::exists(data.filePath("fresh.json.tmp-z9Y8x7")));
+    EXPECT_TRUE(QFileInfo::exists(data.filePath(".save.tmp-z9Y8x7")));
     EXPECT_TRUE(QFileInfo::exists(data.filePath("notes.tmp-a1B2c3.txt")));
     EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
 }
