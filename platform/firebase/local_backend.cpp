@@ -82,7 +82,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
     installProjectSharingHandlers(*backend->m_server, context);
-    installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{{}, options.modelApiKey});
+    installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{options.aiModelPrices, options.modelApiKey});
     backend->m_grants = std::make_unique<DevelopmentGrants>(
         context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});
     backend->m_grants->start();
