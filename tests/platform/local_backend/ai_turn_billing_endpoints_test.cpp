@@ -287,8 +287,8 @@ TEST_F(AiTurnBillingTest, SettlementPaysWhatWasUsedOrTheTargetAndReturnsTheRest)
     };
     const std::vector<Row> rows = {
         {"no work, nothing used", 0, 1000, false, 0},
-        {"recorded use, though the client says no work", 300, 0, false, 1000},
-        {"recorded use, no work claimed, a target past the estimate", 300, 5000, false, 1000},
+        {"recorded use, though the client says no work", 300, 0, false, 300},
+        {"no work claimed: a target is not paid", 300, 5000, false, 300},
         {"work below the estimate pays the target", 300, 1000, true, 1000},
         {"use beyond the estimate", 1500, 1500, true, 1500},
         {"a target below the use pays the use", 1500, 100, true, 1500},
@@ -318,7 +318,7 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
     runTask(Billing::recoverAiTurnSessions(false));
     EXPECT_EQ(document(turnsCollection + "/" + old).value("status"), "settled");
     EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
-    EXPECT_EQ(balance(uid), developmentGrant - 1000 - 1000) << "the abandoned turn reported use: it pays its estimate";
+    EXPECT_EQ(balance(uid), developmentGrant - 200 - 1000) << "the abandoned turn pays what it reported";
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 
     // The grace is the backend's own: a request for none settles no live turn.
@@ -333,7 +333,7 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
     clock.advance(6min);
     runTask(Billing::recoverAiTurnSessions(false));
     EXPECT_EQ(document(turnsCollection + "/" + live).value("status"), "settled");
-    EXPECT_EQ(balance(uid), developmentGrant - 1000);
+    EXPECT_EQ(balance(uid), developmentGrant - 200);
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 }
 
@@ -380,7 +380,7 @@ TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
              runTask(Billing::recoverAiTurnSessions(false));
              ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 0, false, 10)).ok);
          },
-         1000},
+         300},
         {"a crash between debit and settle, then the intent's top-up",
          [](FakeClock& clock, const QString& turnId) {
              ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10, "", "d1")).ok);

@@ -355,19 +355,17 @@ TurnChange settlement(const QVariantMap& turn, qint64 balance, qint64 due, const
     return TurnChange{false, paid, {{fieldStatus, AiTurnLedger::statusSettled}, {QStringLiteral("settledAt"), now}}};
 }
 
-// What a settled turn owes beyond its recorded use. A turn whose usage
-// reports recorded use did billable work, whatever the client says, and pays
-// at least its reservation (the estimate it began with). The client's word
-// may only add to that: a claim of work makes the target due, up to the
+// What a settled turn owes beyond its recorded use: the usage its reports
+// recorded is always paid (settlement() never goes below it), whatever the
+// client says; a claim of work may only add the client's target, up to the
 // model's largest turn as the backend priced it at the begin.
 qint64 settlementDue(const QVariantMap& turn, bool claimedWork, qint64 target)
 {
-    const bool recordedUse = integerField(turn, fieldBilled) > 0;
-    if (!recordedUse && !claimedWork)
+    if (!claimedWork)
         return 0;
     const qint64 reserved = integerField(turn, fieldReserved);
     const qint64 largest = turn.contains(fieldMaxBillable) ? integerField(turn, fieldMaxBillable) : reserved;
-    return std::max(reserved, claimedWork ? std::min(target, largest) : 0);
+    return std::min(target, largest);
 }
 
 QCoro::Task<QVariant> settleAiTurn(EndpointContext context, CallableCall call)
@@ -409,14 +407,12 @@ QCoro::Task<QVariant> recoverAiTurns(EndpointContext context, CallableCall call)
     if (!found)
         throw storeFailure("recoverAiTurns", found.error());
 
-    // An abandoned turn pays as a settlement without the client's word: what
-    // it reported, and its reservation when it reported any use; the rest of
-    // the reservation returns.
+    // An abandoned turn pays what it reported; its unused reservation returns.
     const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
         if (turn.value(fieldStatus).toString() == AiTurnLedger::statusSettled ||
             turn.value(fieldUpdatedAt).toDateTime() > abandonedBefore)
             return TurnChange{true, 0, {}};
-        return settlement(turn, balance, settlementDue(turn, false, 0), now);
+        return settlement(turn, balance, 0, now);
     };
     qint64 recovered = 0;
     for (const DocumentSnapshot& turn : found.value().documents) {

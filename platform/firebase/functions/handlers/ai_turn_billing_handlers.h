@@ -7,11 +7,10 @@
 //                         used; only what goes beyond what the turn already
 //                         paid leaves the wallet. An "idempotencyKey" makes a
 //                         repeated report count once.
-//   settle-ai-turn        closes the turn: it pays what it used (a turn with
-//                         recorded use at least its reservation; the client's
-//                         target may only raise that, up to the model's largest
-//                         turn), the unused reservation goes back. A second
-//                         settle changes nothing.
+//   settle-ai-turn        closes the turn: it pays what its reports recorded
+//                         (the client's target may only raise that, up to the
+//                         model's largest turn), the unused reservation goes
+//                         back. A second settle changes nothing.
 //   recover-ai-turns      settles the caller's open turns untouched for longer
 //                         than abandonedTurnGraceMs at what they used.
 //
@@ -28,7 +27,7 @@
 // trusted: a reservation is capped by the model's largest turn, a usage
 // report is refused when it would take more than the turn has paid plus the
 // wallet, and a settlement never charges more than that either, nor less
-// than the recorded use asks for.
+// than its reports recorded.
 //
 // Turn state lives in Billing/commerce/AiTurns/{turnId}, which no client rule
 // grants. The run token is handed out once and only its SHA-256 is kept; the
