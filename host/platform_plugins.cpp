@@ -2,13 +2,16 @@
 
 #include "firebase/files/local_file_backend.h"
 #include "firebase/local_backend.h"
-#include "firebase/private_files.h"
 #include "orvane/platform/backend_problem.h"
 #include "orvane/platform/plugin_registry.h"
 #include "orvane/platform/secure_storage.h"
 #include "secure_storage/file_secure_storage.h"
 #include "secure_storage/keychain_secure_storage.h"
+#include "firebase/remote_config/local_remote_config.h"
 #include "infra/app_constant/app_constant.h"
+#include "model/config/remote_config_model.h"
+#include "services/ai/ai_model_catalog.h"
+#include "services/ai/ai_model_pricing.h"
 #include "services/ai/skills/orvane_skill_pack_seeder.h"
 #include "infra/clock/app_store_clock.h"
 #include "infra/file_system/atomic_file_writer.h"
@@ -31,12 +34,38 @@ std::shared_ptr<orvane::platform::firebase::LocalBackend>& localBackend()
     return backend;
 }
 
+// The backend's price of an AI turn: the model the turn names, looked up by its
+// agent model id in the program's model catalogue, priced with the billing
+// configuration the backend serves, as the composer prices it (the blended
+// rate, else the input rate). A turn may be as large as the model's context
+// window plus as much assumed output.
+std::optional<orvane::platform::firebase::AiTurnModelPrice> aiTurnModelPrice(const QString& modelId)
+{
+    const std::optional<AiModelOption> model = AiModelCatalog::findByFirebaseModelId(modelId);
+    if (!model || model->maxContextTokens <= 0)
+        return std::nullopt;
+    const std::shared_ptr<orvane::platform::firebase::LocalBackend> backend = localBackend();
+    const RemoteConfigModel config = RemoteConfigModel::parse([&backend](const QString& key) -> std::optional<QString> {
+        if (!backend)
+            return std::nullopt;
+        const orvane::platform::firebase::RemoteConfigValue value = backend->remoteConfig()->getValue(key);
+        return value.hasValue() ? std::optional<QString>(value.text) : std::nullopt;
+    });
+    const AiBillingSettings settings = AiBillingSettings::fromRemoteConfig(config);
+    int rate = AiModelCatalog::effectiveTokenPerCentForModel(settings, *model);
+    if (rate < 1)
+        rate = AiModelCatalog::effectiveInputTokenPerCentForModel(settings, *model);
+    if (rate < 1)
+        return std::nullopt;
+    return orvane::platform::firebase::AiTurnModelPrice{rate, 2 * qint64(model->maxContextTokens)};
+}
+
 void registerLocalBackend(orvane::platform::PluginRegistry& registry)
 {
-    // Files an earlier version left readable by others are made owner-only,
+    // The backend's files an earlier version left readable by others are made
+    // owner-only (projects and tools below the same folder keep their modes),
     // and what writes killed half-way left behind goes.
-    orvane::platform::firebase::ensurePrivateFolder(AppPaths::dataDir());
-    orvane::platform::firebase::tightenTree(AppPaths::dataDir());
+    orvane::platform::firebase::LocalBackend::secureDataFolder(AppPaths::dataDir());
     AtomicFileWriter::sweepLeftovers(AppPaths::dataDir());
     AppSettings& settings = AppSettings::instance();
     if (!settings.usesEmbeddedBackend()) {
@@ -50,6 +79,7 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     options.folder = QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName);
     options.clock = appStoreClock();
     options.modelApiKey = [] { return AppSettings::instance().value(QString::fromLatin1(SettingKey::modelApiKey)); };
+    options.aiModelPrices = &aiTurnModelPrice;
     options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
     options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
     auto started = orvane::platform::firebase::LocalBackend::start(options);
@@ -90,8 +120,9 @@ void registerLocalAuthentication(orvane::platform::PluginRegistry&)
 {
     if (!localBackend())
         return;
-    localBackend()->registerAuthPlugins(QDir(AppPaths::dataDir()).filePath(QStringLiteral("auth_session.json")),
-                                        &LocalAccountChooserDialog::choose);
+    localBackend()->registerAuthPlugins(
+        QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::sessionFileName),
+        &LocalAccountChooserDialog::choose);
 }
 
 struct PlatformPlugin {

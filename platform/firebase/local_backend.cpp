@@ -82,7 +82,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
     installProjectSharingHandlers(*backend->m_server, context);
-    installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{{}, options.modelApiKey});
+    installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{options.aiModelPrices, options.modelApiKey});
     backend->m_grants = std::make_unique<DevelopmentGrants>(
         context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});
     backend->m_grants->start();
@@ -100,6 +100,15 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
         return Result::failure(QStringLiteral("cannot listen on 127.0.0.1"));
     backend->m_files->setDownloadBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(backend->m_server->port()));
     return Result::success(std::move(backend));
+}
+
+void LocalBackend::secureDataFolder(const QString& dataFolder)
+{
+    if (!ensurePrivateFolder(dataFolder))
+        return;
+    const QDir data(dataFolder);
+    tightenTree(data.filePath(defaultFolderName));
+    tightenFile(data.filePath(sessionFileName));
 }
 
 QString LocalBackend::startFailureMessage(const QString& folder, const QString& error)

@@ -8,6 +8,7 @@
 // The host starts it when the embedded backend is selected, registers its
 // plugins and points the endpoint template setting at endpointTemplate().
 
+#include "firebase/functions/handlers/ai_turn_model_price.h"
 #include "firebase/local_result.h"
 
 #include "orvane/platform/google_sign_in.h"
@@ -36,6 +37,9 @@ struct LocalBackendOptions {
     quint16 port = 0; // 0: chosen by the system
     // The model endpoint's key that AI turns get (a secret), read at every turn.
     std::function<QString()> modelApiKey;
+    // The rate and largest turn of each model AI turns may bill (none: no
+    // model is billed, and every begin is refused).
+    AiTurnModelCatalogue aiModelPrices;
     // What every local account gets once to try AI turns with (0: nothing).
     qint64 devGrantTokens = 0;
     int devGrantAiAccessDays = 0;
@@ -46,6 +50,15 @@ public:
     static inline const QString defaultFolderName = QStringLiteral("local_backend");
     static inline const QString storeFileName = QStringLiteral("documents.sqlite");
     static inline const QString filesFolderName = QStringLiteral("files");
+    // This installation's signed-in user, beside the backend's folder.
+    static inline const QString sessionFileName = QStringLiteral("auth_session.json");
+
+    // Makes the application-data folder `dataFolder` owner-only and takes
+    // group and other permissions off what the backend keeps there (its
+    // folder and the session file), for files an earlier version left open.
+    // Nothing else in it is touched: projects and installed tools keep their
+    // modes, execute bits included.
+    static void secureDataFolder(const QString& dataFolder);
 
     // Opens the stores and the accounts and starts serving the endpoints and
     // file downloads. A store that cannot be opened is left as it is: nothing

@@ -72,20 +72,40 @@ bool diskIsFull(const QString& path)
     return quint64(stats.f_bavail) * quint64(stats.f_frsize) < quint64(16 * 1024);
 }
 
+namespace {
+
+// Group and other bits go; a file's owner bits stay as they are (a folder's
+// owner keeps full access). Links are left alone.
+void tightenEntry(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return;
+    const mode_t current = info.st_mode & 07777;
+    const mode_t wanted = S_ISDIR(info.st_mode) ? folderMode : (current & 0700);
+    if (current != wanted)
+        setMode(path, wanted);
+}
+
+} // namespace
+
 void tightenTree(const QString& root)
 {
     const QFileInfo top(root);
     if (!top.isDir() || top.isSymLink())
         return;
-    setMode(root, folderMode);
+    tightenEntry(root);
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.isSymLink())
-            continue;
-        setMode(info.filePath(), info.isDir() ? folderMode : fileMode);
-    }
+    while (it.hasNext())
+        tightenEntry(it.next());
+}
+
+void tightenFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink())
+        tightenEntry(path);
 }
 
 } // namespace orvane::platform::firebase

@@ -20,8 +20,12 @@ void makeOwnerOnly(QFileDevice& file);
 // True when the file system holding `path` (or its nearest existing parent)
 // has no room left for a write.
 bool diskIsFull(const QString& path);
-// Makes every folder below `root` (and root) 0700 and every file 0600, for
-// files left by an earlier version. Links are not followed.
+// Takes group and other permissions off `root` and everything below it, for
+// files an earlier version left open: folders become 0700, files keep only
+// their owner's bits (an owner's execute bit stays). Links are not followed.
+// For folders the backend owns whole; never for the user's files or tools.
 void tightenTree(const QString& root);
+// The same for one file; a missing file or a link is left alone.
+void tightenFile(const QString& path);
 
 } // namespace orvane::platform::firebase

@@ -3,7 +3,6 @@
 #include "infra/file_system/file_system_exception.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -13,31 +12,45 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The temporary file of one write: a short name of its own in the target's
+// folder (a name derived from the target's could pass the file system's name
+// limit), held under an exclusive lock until it is renamed, so that a sweep
+// never takes a file that a live write still fills.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const QByteArray& target) : m_name(target + ".tmp-XXXXXX")
+    explicit TemporaryFile(const QByteArray& target)
     {
+        const qsizetype slash = target.lastIndexOf('/');
+        m_name = (slash < 0 ? QByteArray() : target.left(slash + 1)) + AtomicFileWriter::temporaryPrefix + "XXXXXX";
         // mkstemp creates the file with mode 0600: stored user data stays private.
         m_fd = ::mkstemp(m_name.data());
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(m_fd);
+            ::unlink(m_name.constData());
+            m_fd = -1;
+            errno = error;
+        }
     }
     ~TemporaryFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
         if (!m_renamed)
             ::unlink(m_name.constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     int fd() const { return m_fd; }
     const QByteArray& name() const { return m_name; }
-    // Closes the descriptor; returns the close result (errors of delayed writes show here).
+    // Closes the descriptor (and so the lock); returns the close result.
     int close()
     {
         const int result = ::close(m_fd);
@@ -134,11 +147,13 @@ void writeTemporaryAndRename(const QString& path, const QByteArray& target, cons
     }
     if (::fsync(temp.fd()) != 0)
         fail("Cannot flush file", path, errno);
-    if (temp.close() != 0)
-        fail("Cannot close file", path, errno);
+    // Renamed while still open and locked: a sweep that runs meanwhile sees a
+    // live write. The bytes are on the device already (fsync above).
     if (::rename(temp.name().constData(), target.constData()) != 0)
         fail("Cannot replace file", path, errno);
     temp.markRenamed();
+    if (temp.close() != 0)
+        fail("Cannot close file", path, errno);
 }
 
 } // namespace
@@ -147,19 +162,37 @@ void writeTemporaryAndRename(const QString& path, const QByteArray& target, cons
 
 namespace AtomicFileWriter {
 
+bool isTemporaryName(const QString& fileName)
+{
+    // This writer's names (".save.tmp-" and six letters or digits), and those
+    // of earlier versions (the target's name, ".tmp-", six letters or digits).
+    static const QRegularExpression temporaryName(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+    return temporaryName.match(fileName).hasMatch();
+}
+
+bool removeLeftover(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || !isTemporaryName(info.fileName()))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // A write in progress (in this program or another) holds the lock.
+    const bool unused = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = unused && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 int sweepLeftovers(const QString& folder)
 {
-    // The name write() gives its temporary file: the target's name, ".tmp-", six letters or digits.
-    static const QRegularExpression temporaryName(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
-    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-sweepGraceSeconds);
     int removed = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.isSymLink() || !temporaryName.match(info.fileName()).hasMatch() ||
-            info.lastModified().toUTC() > cutoff)
-            continue;
-        if (QFile::remove(info.filePath()))
+        const QString path = it.next();
+        if (isTemporaryName(it.fileName()) && removeLeftover(path))
             ++removed;
     }
     return removed;

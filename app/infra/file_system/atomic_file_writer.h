@@ -19,11 +19,16 @@ void write(const QString& path, const QByteArray& bytes);
 // and stays a link, and a new file gets the usual mode (0666 less the umask).
 void replaceKeepingAttributes(const QString& path, const QByteArray& bytes);
 
-// Temporary files younger than this are left alone by the sweep: another
-// instance of the application may be writing them.
-inline constexpr int sweepGraceSeconds = 600;
-// Removes the temporary files that runs killed during a write left in `folder`
-// and below (links are not followed), once older than sweepGraceSeconds.
-// Answers how many went.
+// The temporary file of a write is named with this prefix and six letters or
+// digits, in the target's folder, whatever the target's name.
+inline constexpr const char* temporaryPrefix = ".save.tmp-";
+// True for a name a write gives (or an earlier version gave) its temporary file.
+bool isTemporaryName(const QString& fileName);
+// Removes `path` when it is a temporary file that no write holds any more (a
+// write in progress, of this program or another, holds a lock on it). Answers
+// whether it went.
+bool removeLeftover(const QString& path);
+// Removes the temporary files that writes cut short left in `folder` and below
+// (links are not followed). Answers how many went.
 int sweepLeftovers(const QString& folder);
 } // namespace AtomicFileWriter

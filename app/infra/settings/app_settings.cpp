@@ -5,8 +5,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +74,30 @@ QSet<QString> secretKeys()
     return keys;
 }
 
+// The settings file may hold secrets (modelApiKey): its folder is made
+// owner-only when this program creates it. Parents are left as they are.
+void ensureConfigFolder(const QString& folder)
+{
+    if (folder.isEmpty() || QFileInfo::exists(folder))
+        return;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && !QFileInfo(folder).isDir())
+        qWarning().noquote() << "AppSettings.load: cannot create" << folder;
+}
+
+// Others who can read the file can read its secrets; the user is told how to
+// make it private (the file is the user's: it is not changed here).
+void warnWhenReadableByOthers(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || (info.st_mode & 0044) == 0)
+        return;
+    qWarning().noquote() << QStringLiteral("AppSettings.load: %1 can be read by other users of this computer "
+                                           "(mode %2) and may hold secrets such as modelApiKey; make it private "
+                                           "with: chmod 600 \"%1\"")
+                                .arg(path, QString::number(info.st_mode & 0777, 8));
+}
+
 } // namespace
 
 AppSettings::AppSettings()
@@ -107,8 +134,11 @@ void AppSettings::load()
     for (const Default& d : defaults)
         m_values.insert(QString::fromLatin1(d.key), QString::fromLatin1(d.value));
 
-    QFile file(QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.json")));
+    const QString folder = AppPaths::configDir();
+    ensureConfigFolder(folder);
+    QFile file(QDir(folder).filePath(QStringLiteral("settings.json")));
     if (file.exists()) {
+        warnWhenReadableByOthers(file.fileName());
         if (!file.open(QIODevice::ReadOnly)) {
             qWarning().noquote() << "AppSettings.load: cannot read" << file.fileName();
         } else {

@@ -1,6 +1,7 @@
 #include "services/orvane/orvane_verify_bridge_server.h"
 
 #include "infra/app_constant/app_constant.h"
+#include "infra/clock/app_store_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
@@ -12,9 +13,10 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
+
+#include "orvane/platform/firebase/store_clock.h"
+#include "orvane/platform/loopback_http_listener.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,27 +26,13 @@
 namespace {
 
 using Reply = std::pair<int, QVariantMap>;
+using namespace std::chrono_literals;
+
+constexpr auto tickInterval = 1000ms;
 
 QVariantMap errorBody(const char* code)
 {
     return QVariantMap{{QStringLiteral("error"), QLatin1String(code)}};
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 413: return "Content Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-    }
 }
 
 QString generateToken()
@@ -85,17 +73,6 @@ QString canonical(const QString& path)
 
 } // namespace
 
-struct OrvaneVerifyBridgeServer::Connection {
-    QPointer<QTcpSocket> socket;
-    QByteArray buffer;
-    bool headersDone = false;
-    bool answered = false;
-    QString method;
-    QString target;
-    QByteArray tokenHeader;
-    qint64 contentLength = 0;
-};
-
 OrvaneVerifyBridgeServer& OrvaneVerifyBridgeServer::instance()
 {
     static OrvaneVerifyBridgeServer* server = new OrvaneVerifyBridgeServer();
@@ -104,7 +81,10 @@ OrvaneVerifyBridgeServer& OrvaneVerifyBridgeServer::instance()
 
 OrvaneVerifyBridgeServer::OrvaneVerifyBridgeServer() : m_token(generateToken()) {}
 
-OrvaneVerifyBridgeServer::~OrvaneVerifyBridgeServer() = default;
+OrvaneVerifyBridgeServer::~OrvaneVerifyBridgeServer()
+{
+    m_listener.reset(); // no request arrives once the transport has stopped
+}
 
 void OrvaneVerifyBridgeServer::configure(AskHandler ask, FirebaseServicesHandler firebaseServices, VerifyHandler verify)
 {
@@ -120,12 +100,12 @@ void OrvaneVerifyBridgeServer::setRootsSource(RootsSource source)
 
 bool OrvaneVerifyBridgeServer::isRunning() const
 {
-    return m_server != nullptr;
+    return m_running;
 }
 
 int OrvaneVerifyBridgeServer::port() const
 {
-    return m_server ? m_port : AppConstant::agentBridgeFirstPort;
+    return m_running ? m_port : AppConstant::agentBridgeFirstPort;
 }
 
 QUrl OrvaneVerifyBridgeServer::baseUri() const
@@ -139,133 +119,132 @@ QUrl OrvaneVerifyBridgeServer::baseUri() const
 
 void OrvaneVerifyBridgeServer::ensureRunning()
 {
-    if (m_server)
+    if (m_running)
         return;
     if (!m_verify)
         throw std::runtime_error("OrvaneVerifyBridgeServer handler not configured");
+    if (!m_listener) {
+        orvane::platform::HttpLimits limits;
+        limits.maxBodyBytes = maxBodyBytes;
+        limits.maxHeaderBytes = maxHeaderBytes;
+        limits.maxConnections = maxConnections;
+        limits.reservedForTrusted = maxConnections / 4;
+        QPointer<OrvaneVerifyBridgeServer> self(this);
+        m_listener = std::make_unique<orvane::platform::LoopbackHttpListener>(
+            limits,
+            [self](quint64 connection, orvane::platform::HttpRequest request) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, connection, request = std::move(request)] {
+                        if (self)
+                            GuardedScope::start(self->respond(connection, request));
+                    },
+                    Qt::QueuedConnection);
+            },
+            [self](bool connectionsOpen) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, connectionsOpen] {
+                        if (self)
+                            self->setTicking(connectionsOpen);
+                    },
+                    Qt::QueuedConnection);
+            },
+            [self](quint64 connection, const orvane::platform::HttpRequest& head) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, connection, head] {
+                        if (self)
+                            self->screen(connection, head);
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
     for (int offset = 0; offset < portCount; ++offset) {
-        auto* server = new QTcpServer(this);
         const quint16 candidate = quint16(AppConstant::agentBridgeFirstPort + offset);
-        if (server->listen(QHostAddress::LocalHost, candidate)) {
-            m_server = server;
+        if (m_listener->listen(candidate) == candidate) {
             m_port = candidate;
-            connect(server, &QTcpServer::newConnection, this, [this] { accept(); });
+            m_running = true;
             return;
         }
-        delete server;
     }
     throw std::runtime_error("OrvaneVerifyBridgeServer could not bind a loopback port");
 }
 
-void OrvaneVerifyBridgeServer::accept()
+// The transport's time-outs run on the application's clock while connections are open.
+void OrvaneVerifyBridgeServer::setTicking(bool on)
 {
-    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        auto connection = std::make_shared<Connection>();
-        connection->socket = socket;
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
-        if (socket->bytesAvailable() > 0)
-            readFrom(connection);
+    if (!on) {
+        m_tickTimer.reset();
+        return;
     }
+    if (!m_tickTimer)
+        tick();
+}
+
+void OrvaneVerifyBridgeServer::tick()
+{
+    if (!m_listener)
+        return;
+    const std::shared_ptr<orvane::platform::firebase::StoreClock> clock = appStoreClock();
+    m_listener->tick(clock->monotonicMs());
+    QPointer<OrvaneVerifyBridgeServer> self(this);
+    m_tickTimer = clock->schedule(tickInterval, [self] {
+        if (self && self->m_tickTimer)
+            self->tick();
+    });
+}
+
+void OrvaneVerifyBridgeServer::send(quint64 connection, int status, const QVariantMap& body)
+{
+    orvane::platform::HttpReply reply;
+    reply.status = status;
+    if (status != 204) {
+        reply.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")}};
+        reply.body = QByteArray::fromStdString(JsonVariant::toJson(body).dump());
+    }
+    if (m_listener)
+        m_listener->reply(connection, std::move(reply));
 }
 
 namespace {
-void writeReply(QTcpSocket* socket, int status, const QVariantMap& body)
+
+struct Target {
+    QString path;
+    QString presentedToken; // the query's token when there is one, else the header's
+};
+
+Target targetOf(const orvane::platform::HttpRequest& request)
 {
-    QByteArray payload;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    if (status != 204) {
-        payload = QByteArray::fromStdString(JsonVariant::toJson(body).dump());
-        head += "Content-Type: application/json; charset=utf-8\r\n";
-    }
-    head += "Content-Length: " + QByteArray::number(payload.size()) + "\r\nConnection: close\r\n\r\n";
-    socket->write(head + payload);
-    socket->disconnectFromHost();
+    const QString target = QString::fromLatin1(request.target);
+    const qsizetype queryAt = target.indexOf(QLatin1Char('?'));
+    const QUrlQuery query(queryAt < 0 ? QString() : target.mid(queryAt + 1));
+    const bool hasQueryToken = query.hasQueryItem(QStringLiteral("token"));
+    return {queryAt < 0 ? target : target.left(queryAt),
+            hasQueryToken ? query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded)
+                          : QString::fromUtf8(request.header("x-orvane-bridge-token"))};
 }
+
 } // namespace
 
-void OrvaneVerifyBridgeServer::readFrom(const std::shared_ptr<Connection>& connection)
+// Decides on a call from its head: the probes are answered, and a call to no
+// route, to a route without a handler or without the run's token is refused,
+// all before the body is read.
+void OrvaneVerifyBridgeServer::screen(quint64 connection, const orvane::platform::HttpRequest& head)
 {
-    QTcpSocket* socket = connection->socket;
-    if (!socket || connection->answered)
-        return;
-    const auto refuse = [&](int status, const char* code) {
-        connection->answered = true;
-        writeReply(socket, status, errorBody(code));
-    };
-    if (!connection->headersDone) {
-        connection->buffer += socket->read(maxHeaderBytes + 4 - connection->buffer.size());
-        const qsizetype end = connection->buffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (connection->buffer.size() >= maxHeaderBytes)
-                refuse(431, "headers_too_large");
-            return;
-        }
-        const QList<QByteArray> lines = connection->buffer.left(end).split('\n');
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
-            refuse(400, "bad_request");
-            return;
-        }
-        connection->method = QString::fromLatin1(requestLine[0]);
-        connection->target = QString::fromLatin1(requestLine[1]);
-        bool lengthSeen = false;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) {
-                refuse(400, "bad_request");
-                return;
-            }
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "transfer-encoding") {
-                refuse(501, "unsupported_transfer_encoding");
-                return;
-            }
-            if (name == "content-length") {
-                bool ok = false;
-                const qint64 length = value.toLongLong(&ok);
-                if (!ok || length < 0 || (lengthSeen && length != connection->contentLength)) {
-                    refuse(400, "bad_request");
-                    return;
-                }
-                lengthSeen = true;
-                connection->contentLength = length;
-            } else if (name == "x-orvane-bridge-token") {
-                connection->tokenHeader = value;
-            }
-        }
-        if (connection->contentLength > maxBodyBytes) {
-            refuse(413, "payload_too_large");
-            return;
-        }
-        connection->buffer.remove(0, end + 4);
-        connection->headersDone = true;
-    }
-    connection->buffer += socket->read(connection->contentLength - connection->buffer.size());
-    if (connection->buffer.size() < connection->contentLength)
-        return;
-    connection->answered = true;
-    GuardedScope::start(respond(connection));
+    const Target target = targetOf(head);
+    if (const auto answered = routeHead(QString::fromLatin1(head.method), target.path, target.presentedToken))
+        return send(connection, answered->first, answered->second);
+    m_listener->admit(connection, true);
 }
 
-QCoro::Task<void> OrvaneVerifyBridgeServer::respond(std::shared_ptr<Connection> connection)
+QCoro::Task<void> OrvaneVerifyBridgeServer::respond(quint64 connection, orvane::platform::HttpRequest request)
 {
     QPointer<OrvaneVerifyBridgeServer> self(this);
-    const QString target = connection->target;
-    const qsizetype queryAt = target.indexOf(QLatin1Char('?'));
-    const QString path = queryAt < 0 ? target : target.left(queryAt);
-    const QUrlQuery query(queryAt < 0 ? QString() : target.mid(queryAt + 1));
-    const QString queryToken = query.hasQueryItem(QStringLiteral("token"))
-                                   ? query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded)
-                                   : QString();
-    const bool hasQueryToken = query.hasQueryItem(QStringLiteral("token"));
     Reply reply;
     std::exception_ptr failure;
     try {
-        auto routing = route(connection->method, path, hasQueryToken ? queryToken : QString(),
-                             hasQueryToken ? QString() : QString::fromUtf8(connection->tokenHeader), connection->buffer);
+        auto routing = route(targetOf(request).path, request.body);
         reply = co_await routing;
     } catch (...) {
         failure = std::current_exception();
@@ -274,9 +253,9 @@ QCoro::Task<void> OrvaneVerifyBridgeServer::respond(std::shared_ptr<Connection> 
         qWarning().noquote() << QStringLiteral("OrvaneVerifyBridgeServer._handle: ") + ErrorText::of(failure);
         reply = {500, errorBody("internal_error")};
     }
-    if (!self || !connection->socket)
+    if (!self)
         co_return;
-    writeReply(connection->socket, reply.first, reply.second);
+    send(connection, reply.first, reply.second);
 }
 
 std::optional<QString> OrvaneVerifyBridgeServer::checkPaths(const QString& projectRoot, const QStringList& paths) const
@@ -297,28 +276,38 @@ std::optional<QString> OrvaneVerifyBridgeServer::checkPaths(const QString& proje
     return std::nullopt;
 }
 
-QCoro::Task<Reply> OrvaneVerifyBridgeServer::route(QString method, QString path, QString queryToken,
-                                                    QString headerToken, QByteArray body)
+std::optional<Reply> OrvaneVerifyBridgeServer::routeHead(const QString& method, const QString& path,
+                                                         const QString& presentedToken) const
 {
     if (method == QLatin1String("OPTIONS"))
-        co_return Reply{204, {}};
+        return Reply{204, {}};
     if (method == QLatin1String("GET") && path == QLatin1String("/health"))
-        co_return Reply{200, {{QStringLiteral("ok"), true}, {QStringLiteral("port"), m_port}}};
+        return Reply{200, {{QStringLiteral("ok"), true}, {QStringLiteral("port"), m_port}}};
     const bool post = method == QLatin1String("POST");
     const bool verify = post && path == QLatin1String("/verify");
     const bool firebase = post && path == QLatin1String("/firebase-services");
     const bool ask = post && path == QLatin1String("/ask");
     if (!verify && !firebase && !ask)
-        co_return Reply{404, errorBody("not_found")};
+        return Reply{404, errorBody("not_found")};
     if (verify && !m_verify)
-        co_return Reply{503, errorBody("verify_handler_not_configured")};
+        return Reply{503, errorBody("verify_handler_not_configured")};
     if (firebase && !m_firebaseServices)
-        co_return Reply{503, errorBody("firebase_services_handler_not_configured")};
+        return Reply{503, errorBody("firebase_services_handler_not_configured")};
     if (ask && !m_ask)
-        co_return Reply{503, errorBody("ask_handler_not_configured")};
-    const QString presented = !queryToken.isEmpty() ? queryToken : headerToken;
-    if (!sameToken(presented, m_token))
-        co_return Reply{401, errorBody("invalid_token")};
+        return Reply{503, errorBody("ask_handler_not_configured")};
+    if (!sameToken(presentedToken, m_token))
+        return Reply{401, errorBody("invalid_token")};
+    return std::nullopt;
+}
+
+// A call whose head passed routeHead(), with its body.
+QCoro::Task<Reply> OrvaneVerifyBridgeServer::route(QString path, QByteArray body)
+{
+    const bool verify = path == QLatin1String("/verify");
+    const bool firebase = path == QLatin1String("/firebase-services");
+    // A handler may have been unset since the head was screened.
+    if ((verify && !m_verify) || (firebase && !m_firebaseServices) || (!verify && !firebase && !m_ask))
+        co_return Reply{503, errorBody("handler_not_configured")};
     const QVariantMap json = readJsonBody(body);
     if (OrvaneVerifyBridgeJson::projectRootOf(json).isEmpty())
         co_return Reply{400, errorBody("missing_project_root")};

@@ -5,9 +5,12 @@
 // application ends. Every call but the health probe carries the run's access
 // token (query "token", else header "x-orvane-bridge-token").
 //
-// Any local program can reach a loopback port, so the server also bounds a
-// body to 8 MiB before reading it, answers failures with a generic text, sends
-// no cross-origin headers, and accepts a call only for the open project (or one
+// Any local program can reach a loopback port, so the server runs on the
+// hardened loopback transport (LoopbackHttpListener: its own thread, Host
+// check, header and request time-outs, a connection cap): a call's route and
+// token are checked on its head and its size bounded to 8 MiB before one byte
+// of the body is read. It answers failures with a generic text, sends no
+// cross-origin headers, and accepts a call only for the open project (or one
 // of its chat worktrees) with every path inside it.
 
 #include "services/orvane/orvane_verify_bridge_request.h"
@@ -22,9 +25,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
-class QTcpServer;
-class QTcpSocket;
+namespace orvane::platform {
+class LoopbackHttpListener;
+struct HttpRequest;
+} // namespace orvane::platform
 
 class OrvaneVerifyBridgeServer : public QObject {
     Q_OBJECT
@@ -39,6 +46,7 @@ public:
     static constexpr int portCount = 8;
     static constexpr qint64 maxBodyBytes = 8 * 1024 * 1024;
     static constexpr int maxHeaderBytes = 16 * 1024;
+    static constexpr int maxConnections = 32;
 
     static OrvaneVerifyBridgeServer& instance();
 
@@ -60,15 +68,19 @@ public:
     QUrl baseUri() const;
 
 private:
-    struct Connection;
-    void accept();
-    void readFrom(const std::shared_ptr<Connection>& connection);
-    QCoro::Task<void> respond(std::shared_ptr<Connection> connection);
-    QCoro::Task<std::pair<int, QVariantMap>> route(QString method, QString path, QString queryToken, QString headerToken,
-                                                   QByteArray body);
+    void screen(quint64 connection, const orvane::platform::HttpRequest& head);
+    QCoro::Task<void> respond(quint64 connection, orvane::platform::HttpRequest request);
+    void send(quint64 connection, int status, const QVariantMap& body);
+    void setTicking(bool on);
+    void tick();
+    std::optional<std::pair<int, QVariantMap>> routeHead(const QString& method, const QString& path,
+                                                         const QString& presentedToken) const;
+    QCoro::Task<std::pair<int, QVariantMap>> route(QString path, QByteArray body);
     std::optional<QString> checkPaths(const QString& projectRoot, const QStringList& paths) const;
 
-    QTcpServer* m_server = nullptr;
+    std::unique_ptr<orvane::platform::LoopbackHttpListener> m_listener;
+    std::shared_ptr<void> m_tickTimer;
+    bool m_running = false;
     int m_port = 0;
     QString m_token;
     VerifyHandler m_verify;

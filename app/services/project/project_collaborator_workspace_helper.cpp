@@ -1,9 +1,11 @@
 #include "services/project/project_collaborator_workspace_helper.h"
 
+#include "infra/background/background_isolate_helper.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/file_system/safe_join.h"
 #include "services/project/project_cloud_files.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_disk_walk_helper.h"
 #include "services/project/project_export_helper.h"
 #include "services/project/project_workspace_helper.h"
 
@@ -116,6 +118,12 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLo
     auto resolving = resolveMemberProjectRoot(memberUid, project);
     if (const std::optional<QString> found = co_await resolving) {
         saveMemberDiskPath(*found, memberUid, project.uid);
+        // Saves cut short by the last run (a crash, a kill) left their
+        // temporary files; this start of the project takes them.
+        auto sweeping = BackgroundIsolateHelper::instance().run(
+            [](const QString& root) { return ProjectDiskWalkHelper::sweepSaveLeftovers(root); }, *found,
+            {.force = true});
+        co_await sweeping;
         co_return found;
     }
     try {

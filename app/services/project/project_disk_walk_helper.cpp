@@ -1,5 +1,7 @@
 #include "services/project/project_disk_walk_helper.h"
 
+#include "infra/file_system/atomic_file_writer.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QThread>
@@ -226,6 +228,20 @@ bool isHeavyGeneratedPath(const QString& path)
         if (isHeavyName(segment))
             return true;
     return false;
+}
+
+int sweepSaveLeftovers(const QString& root)
+{
+    int removed = 0;
+    forEachFile(
+        root,
+        [&](const QString& relativePath, const FileEntry& entry) {
+            if (AtomicFileWriter::isTemporaryName(relativePath.mid(relativePath.lastIndexOf(QLatin1Char('/')) + 1)) &&
+                AtomicFileWriter::removeLeftover(entry.absolutePath()))
+                ++removed;
+        },
+        [](const QString& folder) { return shouldSkipHeavyGeneratedDirectory(folder); });
+    return removed;
 }
 
 bool shouldStubExplorerDirectory(const QString& path)

@@ -37,6 +37,11 @@ int parallelWalkWorkers();
 void forEachFileParallel(const QString& root, int workers, const OnFileFromWorker& onFile,
                          const ShouldSkipDirectory& shouldSkipDirectory, const OnDirectoryFromWorker& onDirectory = {});
 
+// Removes what saves cut short left in the project below `root` (temporary
+// files no live write holds), outside the heavy generated folders. Answers how
+// many went. For the start of a project.
+int sweepSaveLeftovers(const QString& root);
+
 // The last segment is a heavy generated folder (node_modules, build, .git, ...).
 bool shouldSkipHeavyGeneratedDirectory(const QString& path);
 // Any segment is one.

@@ -4,6 +4,8 @@
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 #include "services/project/project_disk_walk_helper.h"
 
+#include "infra/file_system/atomic_file_writer.h"
+
 namespace {
 
 QString normalize(const QString& path)
@@ -21,6 +23,9 @@ bool isVisible(const QString& normal, const std::optional<QString>& content)
     if (OrvaneCursorSkillSyncHelper::isOrvaneLeakPath(normal) || AiConfidentialAssetCatalog::isConfidentialPath(normal))
         return false;
     if (normal == QLatin1String(".orvane") || normal.startsWith(QLatin1String(".orvane/")))
+        return false;
+    // A save's temporary file, there for an instant (or left by a save cut short).
+    if (AtomicFileWriter::isTemporaryName(normal.mid(normal.lastIndexOf(QLatin1Char('/')) + 1)))
         return false;
     return !(content && OrvaneCursorSkillSyncHelper::isOrvaneLeakText(*content));
 }

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -76,22 +78,73 @@ CallableEndpointServer::CallableEndpointServer(std::shared_ptr<LocalAccountRegis
 {
 }
 
-CallableEndpointServer::~CallableEndpointServer() = default;
+CallableEndpointServer::~CallableEndpointServer()
+{
+    // No request arrives once the transport has stopped; parses under way end
+    // before this object does.
+    m_listener.reset();
+    if (m_parsers)
+        m_parsers->waitForDone();
+}
+
+namespace {
+
+// Reads a callable call's body: {"data": …}. Runs on a worker thread.
+CallableEndpointServer::ParsedBody parseCallableBody(const QByteArray& body)
+{
+    CallableEndpointServer::ParsedBody parsed;
+    if (body.size() > CallableEndpointServer::maxRequestBytes) {
+        parsed.refusal = QStringLiteral("The request is too large");
+        return parsed;
+    }
+    QString parseError;
+    const std::optional<Json> json = platform::parseJsonText(body, &parseError);
+    if (!json && parseError.startsWith(QLatin1String(platform::jsonTooDeepPrefix))) {
+        parsed.refusal = QStringLiteral("The request is nested too deeply");
+        return parsed;
+    }
+    if (!json || !json->is_object() || !json->contains("data")) {
+        parsed.refusal = QStringLiteral("The request must be an object with a data member");
+        return parsed;
+    }
+    parsed.data = platform::jsonToVariant(json->at("data"));
+    return parsed;
+}
+
+bool isCallableCall(const HttpRequest& request)
+{
+    return request.method == "POST";
+}
+
+} // namespace
 
 bool CallableEndpointServer::listen(quint16 port)
 {
     if (!m_listener) {
+        m_parsers = std::make_unique<QThreadPool>();
+        m_parsers->setObjectName(QStringLiteral("callable request parsers"));
         QPointer<CallableEndpointServer> self(this);
+        QThreadPool* parsers = m_parsers.get();
+        std::atomic<QThread*>* parseThread = &m_lastParseThread;
         m_listener = std::make_unique<LoopbackHttpListener>(
             m_limits,
-            [self](quint64 connection, HttpRequest request) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, connection, request = std::move(request)] {
-                        if (self)
-                            self->handle(connection, request);
-                    },
-                    Qt::QueuedConnection);
+            [self, parsers, parseThread](quint64 connection, HttpRequest request) {
+                // Every request passes through a worker, in order of arrival
+                // per connection; only a callable call's body is parsed there.
+                parsers->start([self, parseThread, connection, request = std::move(request)] {
+                    ParsedBody parsed;
+                    if (isCallableCall(request)) {
+                        parsed = parseCallableBody(request.body);
+                        parseThread->store(QThread::currentThread());
+                    }
+                    QMetaObject::invokeMethod(
+                        self.data(),
+                        [self, connection, request, parsed = std::move(parsed)] {
+                            if (self)
+                                self->handle(connection, request, parsed);
+                        },
+                        Qt::QueuedConnection);
+                });
             },
             [self](bool connectionsOpen) {
                 QMetaObject::invokeMethod(
@@ -99,6 +152,15 @@ bool CallableEndpointServer::listen(quint16 port)
                     [self, connectionsOpen] {
                         if (self)
                             self->setTicking(connectionsOpen);
+                    },
+                    Qt::QueuedConnection);
+            },
+            [self](quint64 connection, const HttpRequest& head) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, connection, head] {
+                        if (self)
+                            self->screen(connection, head);
                     },
                     Qt::QueuedConnection);
             });
@@ -197,7 +259,43 @@ QCoro::Task<void> runHandler(CallableHandler handler, CallableCall call, QPointe
 
 } // namespace
 
-void CallableEndpointServer::handle(quint64 connection, const HttpRequest& request)
+// Decides on a request from its head alone: routes and clock requests go on;
+// what is not a well-formed callable call, and a call whose token is not
+// valid, is answered before one byte of its body is read.
+void CallableEndpointServer::screen(quint64 connection, const HttpRequest& head)
+{
+    const auto refuse = [this, connection](const Reply& reply) {
+        ++m_requestCount;
+        answer(connection, reply.status, platform::jsonText(reply.body));
+    };
+    const QString encodedPath = head.encodedPath();
+    for (auto route = m_routes.cbegin(); route != m_routes.cend(); ++route)
+        if (encodedPath.startsWith(route.key()))
+            return m_listener->admit(connection, false);
+    if (head.method == "HEAD")
+        return m_listener->admit(connection, false);
+    static const QRegularExpression endpointPath(QStringLiteral("^/([a-z0-9][a-z0-9-]{0,99})$"));
+    if (!endpointPath.match(QUrl::fromPercentEncoding(encodedPath.toLatin1())).hasMatch())
+        return refuse(errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("No such endpoint")));
+    if (head.method != "POST")
+        return refuse(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Callable endpoints take POST requests")));
+    if (!head.header("content-type").trimmed().toLower().startsWith("application/json"))
+        return refuse(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request must be JSON")));
+
+    const QByteArray authorization = head.header("authorization").trimmed();
+    if (authorization.isEmpty())
+        return m_listener->admit(connection, false);
+    const QByteArray scheme = authorization.left(7);
+    const QString token = QString::fromUtf8(authorization.mid(7)).trimmed();
+    const LocalResult<QString> verified = scheme.compare("Bearer ", Qt::CaseInsensitive) == 0 && m_accounts
+                                              ? m_accounts->verify(token)
+                                              : LocalResult<QString>::failure(QStringLiteral("not a bearer token"));
+    if (!verified.ok())
+        return refuse(errorReply(QStringLiteral("UNAUTHENTICATED"), QStringLiteral("The ID token is not valid")));
+    m_listener->admit(connection, true, verified.value());
+}
+
+void CallableEndpointServer::handle(quint64 connection, const HttpRequest& request, const ParsedBody& parsed)
 {
     ++m_requestCount;
     const auto send = [this, connection](const Reply& reply) {
@@ -214,40 +312,13 @@ void CallableEndpointServer::handle(quint64 connection, const HttpRequest& reque
         reply.headers = {{QByteArrayLiteral("Date"), httpDate(m_clock->nowUtc())}};
         return m_listener->reply(connection, std::move(reply));
     }
-    static const QRegularExpression endpointPath(QStringLiteral("^/([a-z0-9][a-z0-9-]{0,99})$"));
-    const QRegularExpressionMatch match = endpointPath.match(QUrl::fromPercentEncoding(encodedPath.toLatin1()));
-    if (!match.hasMatch())
-        return send(errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("No such endpoint")));
-    if (request.method != "POST")
-        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Callable endpoints take POST requests")));
-    if (!request.header("content-type").trimmed().toLower().startsWith("application/json"))
-        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request must be JSON")));
-    if (request.body.size() > maxRequestBytes)
-        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request is too large")));
-    QString parseError;
-    const std::optional<Json> parsed = platform::parseJsonText(request.body, &parseError);
-    if (!parsed && parseError.startsWith(QLatin1String(platform::jsonTooDeepPrefix)))
-        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request is nested too deeply")));
-    if (!parsed || !parsed->is_object() || !parsed->contains("data"))
-        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"),
-                               QStringLiteral("The request must be an object with a data member")));
+    if (!parsed.data)
+        return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), parsed.refusal));
 
     CallableCall call;
-    call.endpoint = match.captured(1);
-    call.data = platform::jsonToVariant(parsed->at("data"));
-
-    const QByteArray authorization = request.header("authorization").trimmed();
-    if (!authorization.isEmpty()) {
-        const QByteArray scheme = authorization.left(7);
-        const QString token = QString::fromUtf8(authorization.mid(7)).trimmed();
-        const LocalResult<QString> verified =
-            scheme.compare("Bearer ", Qt::CaseInsensitive) == 0 && m_accounts
-                ? m_accounts->verify(token)
-                : LocalResult<QString>::failure(QStringLiteral("not a bearer token"));
-        if (!verified.ok())
-            return send(errorReply(QStringLiteral("UNAUTHENTICATED"), QStringLiteral("The ID token is not valid")));
-        call.callerUid = verified.value();
-    }
+    call.endpoint = QUrl::fromPercentEncoding(encodedPath.toLatin1()).mid(1);
+    call.callerUid = request.principal;
+    call.data = *parsed.data;
 
     const CallableHandler handler = m_handlers.value(call.endpoint);
     if (!handler)

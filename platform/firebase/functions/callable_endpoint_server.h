@@ -9,6 +9,9 @@
 // The transport (LoopbackHttpListener) runs on a thread of its own and checks
 // the Host header, sizes and time-outs before a request gets here; handlers
 // and routes run on the thread that owns this object, as the stores expect.
+// A request's head is screened here before its body is read: a call that is
+// not a callable call or whose token is not valid is answered unread. The body
+// of an admitted call is parsed on a worker thread, never on this one.
 //
 // A bearer token, when sent, must be a valid ID token of the local accounts
 // (else 401 UNAUTHENTICATED); the handler then runs for that uid. Without one the
@@ -22,13 +25,18 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
-#include "firebase/functions/http_exchange.h"
-#include "firebase/functions/loopback_http_listener.h"
+#include "orvane/platform/http_exchange.h"
+#include "orvane/platform/loopback_http_listener.h"
+
+class QThread;
+class QThreadPool;
 
 namespace orvane::platform::firebase {
 class StoreClock;
@@ -79,8 +87,20 @@ public:
     // Connections open now.
     int openConnections() const;
 
+    // A test seam: the thread that parsed the last callable body.
+    struct Testing {
+        static QThread* lastParseThread(const CallableEndpointServer& server) { return server.m_lastParseThread.load(); }
+    };
+
+    // What a worker made of a callable call's body.
+    struct ParsedBody {
+        std::optional<QVariant> data; // the "data" member, when well-formed
+        QString refusal;              // else what the caller is told
+    };
+
 private:
-    void handle(quint64 connection, const HttpRequest& request);
+    void screen(quint64 connection, const HttpRequest& head);
+    void handle(quint64 connection, const HttpRequest& request, const ParsedBody& parsed);
     void answer(quint64 connection, int status, const QByteArray& json);
     void setTicking(bool on);
     void tick();
@@ -93,6 +113,8 @@ private:
     std::shared_ptr<void> m_tickTimer;
     quint16 m_port = 0;
     int m_requestCount = 0;
+    std::atomic<QThread*> m_lastParseThread{nullptr};
+    std::unique_ptr<QThreadPool> m_parsers;
     std::unique_ptr<LoopbackHttpListener> m_listener; // last: stops before the rest goes
 };
 

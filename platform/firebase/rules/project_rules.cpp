@@ -167,9 +167,11 @@ bool decideProject(const RuleRequest& request, const Bindings& bound)
     switch (request.access) {
     case Access::Get:
     case Access::List:
-        // Asking for a project that does not exist reveals nothing.
+        // A project that does not exist is refused like one of somebody
+        // else's, so a refusal never tells that an id is taken. Staff may
+        // read any project and so learn nothing more from a missing one.
         if (!request.before)
-            return request.access == Access::Get;
+            return isStaff(user, request.read);
         return roleIn(*request.before, user.uid()) != Role::none || isStaff(user, request.read);
     case Access::Create:
         return request.after && createdAsOwner(user, *request.after);

@@ -1,10 +1,15 @@
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
 
+#include "support/console_capture.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 TEST(AppSettings, FileThenEnvironmentOverDefaultsAndSecretsMasked)
 {
@@ -45,4 +50,41 @@ TEST(AppPaths, FollowOrvaneHome)
     ASSERT_FALSE(home.isEmpty());
     for (const QString& dir : {AppPaths::dataDir(), AppPaths::configDir(), AppPaths::documentsDir(), AppPaths::cacheDir()})
         EXPECT_TRUE(dir.startsWith(home)) << dir.toStdString();
+}
+
+// The settings file may hold the model endpoint's key: the program makes its
+// folder owner-only and warns while the file is readable by others.
+TEST(AppSettings, TheConfigFolderIsPrivateAndAnOpenSettingsFileIsNamed)
+{
+    const QByteArray previousHome = qgetenv("ORVANE_HOME");
+    QTemporaryDir home;
+    qputenv("ORVANE_HOME", home.path().toUtf8());
+    const QString folder = AppPaths::configDir();
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    AppSettings::reload();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const QString path = QDir(folder).filePath(QStringLiteral("settings.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"modelApiKey": "k-123"})");
+    file.close();
+    struct Row {
+        mode_t mode;
+        bool warned;
+    };
+    for (const Row row : {Row{0644, true}, Row{0640, true}, Row{0600, false}}) {
+        SCOPED_TRACE(row.mode);
+        ::chmod(QFile::encodeName(path).constData(), row.mode);
+        ConsoleCapture console;
+        AppSettings::reload();
+        EXPECT_EQ(console.contains(QStringLiteral("can be read by other users")), row.warned);
+        EXPECT_EQ(console.contains(QStringLiteral("chmod 600")), row.warned);
+        EXPECT_FALSE(console.contains(QStringLiteral("k-123")));
+        EXPECT_EQ(AppSettings::instance().value(SettingKey::modelApiKey), QStringLiteral("k-123"));
+    }
+    qputenv("ORVANE_HOME", previousHome);
+    AppSettings::reload();
 }

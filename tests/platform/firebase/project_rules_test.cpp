@@ -50,6 +50,17 @@ TEST_F(ProjectRules, ReadsAreForMembersAndStaff)
         EXPECT_EQ(runTask(store->getDocument("Projects/p1/Chats/c1")).ok(), row.allowed);
         EXPECT_EQ(runTask(store->runQuery(Query("Projects/p1/Chats"))).ok(), row.allowed);
     }
+    // Somebody else's project and a missing one answer alike.
+    for (const char* uid : {"stranger", "acct"}) {
+        SCOPED_TRACE(uid);
+        const auto existing = runTask(as(uid)->getDocument("Projects/p1"));
+        const auto missing = runTask(as(uid)->getDocument("Projects/no-such-project"));
+        ASSERT_FALSE(existing.ok());
+        ASSERT_FALSE(missing.ok());
+        EXPECT_EQ(missing.error().code, existing.error().code);
+    }
+    EXPECT_TRUE(runTask(as("staff")->getDocument("Projects/no-such-project")).ok()) << "staff may read any project";
+
     // The member query of the dashboard runs; a query that would reveal
     // someone else's project fails as a whole.
     put("Projects/p2", {{"ownerUid", "other"}, {"memberUids", QVariantList{"other"}}});

@@ -10,11 +10,16 @@
 #include "local_backend_fixture.h"
 
 #include "orvane/platform/firebase/document_store.h"
+#include "firebase/functions/callable_endpoint_server.h"
+#include "remote/request/http_client.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/test_id_token_source.h"
 #include "services/billing/user_token_billing_helper.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -75,9 +80,32 @@ protected:
         return sum;
     }
 
-    UserTokenBillingResult begin(qint64 floor, qint64 tokenPerCent = 40)
+    UserTokenBillingResult begin(qint64 floor, qint64 tokenPerCent = 40, const QString& model = "tier-a")
     {
-        return runTask(Billing::beginAiTurnSession("c1", floor, "m1", "tier-a", "p1", tokenPerCent));
+        return runTask(Billing::beginAiTurnSession("c1", floor, "m1", model.isEmpty() ? std::nullopt : std::optional(model),
+                                                   "p1", tokenPerCent));
+    }
+
+    // A raw call of an endpoint as the signed-in user, with a body the
+    // application's client would never send.
+    HttpResponse call(const QByteArray& endpoint, const QVariantMap& data)
+    {
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"data", QJsonObject::fromVariantMap(data)}}).toJson(QJsonDocument::Compact);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(backend->endpoints().port()) + QString::fromLatin1(endpoint));
+        return runTask(sendHttpRequest("POST", url,
+                                       {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + tokens->token.toUtf8()}},
+                                       body, 5s));
+    }
+
+    // A user with a wallet of `tokens`, its ledger matching.
+    QString richUser(const QString& email, qint64 tokens)
+    {
+        const QString uid = newUser(email);
+        EXPECT_TRUE(runTask(service->updateDocument("Users/" + uid, {{"tokenBalance", tokens}})).ok());
+        EXPECT_TRUE(runTask(service->setDocument(historyCollection + "/topup-" + uid,
+                                                 {{"userUid", uid}, {"amount", tokens - developmentGrant}})).ok());
+        return uid;
     }
 
     FakeClock clock;
@@ -118,8 +146,6 @@ TEST_F(AiTurnBillingTest, BeginRefusesWhatTheWalletOrTheAccountCannotCarry)
     const std::vector<Row> rows = {
         {"banned", {{"isBanned", true}}, 100, 40, "This account cannot use Orvane AI."},
         {"above the wallet", {}, developmentGrant + 1, 40, Billing::insufficientTokensText},
-        {"rate out of range", {}, 100, 1001, "Billing rates are not configured for this model."},
-        {"rate zero", {}, 100, 0, "Billing rates are not configured for this model."},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -171,15 +197,57 @@ TEST_F(AiTurnBillingTest, BeginReservesIssuesCredentialsAndCapsTheEstimate)
     ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
     EXPECT_EQ(runTask(orvane::platform::firebase::openTurnForRunToken(context, *begun.runToken)), std::nullopt);
 
-    // A user's own key is the turn's key; a floor above any model's largest turn reserves that largest turn.
-    const QString rich = newUser("rich@example.com", {{"personalCursorApiKey", " own-key "}});
-    ASSERT_TRUE(runTask(service->updateDocument("Users/" + rich, {{"tokenBalance", qint64(9000000)}})).ok());
-    ASSERT_TRUE(runTask(service->setDocument(historyCollection + "/topup", {{"userUid", rich}, {"amount", qint64(9000000 - developmentGrant)}})).ok());
-    const UserTokenBillingResult capped = begin(8000000);
-    ASSERT_TRUE(capped.ok);
-    EXPECT_EQ(capped.cursorApiKey, "own-key");
-    EXPECT_EQ(capped.reservedBillable, orvane::platform::firebase::AiTurnBillingPolicy{}.maxTurnBillable());
-    EXPECT_EQ(ledgerSum(rich), balance(rich));
+    // A user's own key is the turn's key.
+    newUser("own@example.com", {{"personalCursorApiKey", " own-key "}});
+    EXPECT_EQ(begin(100).cursorApiKey, "own-key");
+}
+
+// The rate and the largest turn are the backend's, from its catalogue of
+// models; forged begins are refused or held to the model's own bounds, and a
+// settlement never charges past the model's largest turn.
+TEST_F(AiTurnBillingTest, BeginTakesRateAndLargestTurnFromTheBackendsCatalogue)
+{
+    const QString uid = richUser("rich@example.com", 9000000);
+    const QString notConfigured = "Billing rates are not configured for this model.";
+    const QString disagrees = "The billing rate sent does not match this model's price.";
+    struct Row {
+        const char* name;
+        QString model;
+        qint64 tokenPerCent;
+        qint64 floor;
+        QString error;      // empty: begun
+        qint64 reserved;
+    };
+    const std::vector<Row> rows = {
+        {"the catalogue's rate", "tier-a", 40, 1000, "", 1000},
+        {"a cheaper rate than the model's", "tier-a", 1, 1000, disagrees, 0},
+        {"the top of the old range", "tier-a", 1000, 1000, disagrees, 0},
+        {"no rate", "tier-a", 0, 1000, disagrees, 0},
+        {"another model's rate", "tier-b", 40, 1000, disagrees, 0},
+        {"a model the backend does not bill", "tier-z", 40, 1000, notConfigured, 0},
+        {"no model", "", 40, 1000, notConfigured, 0},
+        {"a floor past the model's largest turn", "tier-a", 40, 8000000, "", 160000},
+        {"a cheap model's largest turn", "tier-b", 2, 8000000, "", 2000},
+    };
+    qint64 wallet = 9000000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const UserTokenBillingResult result = begin(row.floor, row.tokenPerCent, row.model);
+        EXPECT_EQ(result.ok, row.error.isEmpty());
+        EXPECT_EQ(result.error.value_or(""), row.error);
+        if (result.ok) {
+            EXPECT_EQ(result.reservedBillable, row.reserved);
+            wallet -= row.reserved;
+        }
+        EXPECT_EQ(balance(uid), wallet);
+    }
+
+    // A claim of work far past the model's largest turn pays that turn.
+    const UserTokenBillingResult cheap = begin(100, 2, "tier-b");
+    ASSERT_TRUE(cheap.ok);
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*cheap.turnId, 4000000, true, 10)).ok);
+    EXPECT_EQ(document(historyCollection + "/" + *cheap.turnId).value("amount").toLongLong(), -2000);
+    EXPECT_EQ(ledgerSum(uid), balance(uid));
 }
 
 TEST_F(AiTurnBillingTest, DebitsChargeOnlyBeyondWhatTheTurnPaidAndNeverBeyondTheWallet)
@@ -219,7 +287,8 @@ TEST_F(AiTurnBillingTest, SettlementPaysWhatWasUsedOrTheTargetAndReturnsTheRest)
     };
     const std::vector<Row> rows = {
         {"no work, nothing used", 0, 1000, false, 0},
-        {"no work, some reported", 300, 1000, false, 300},
+        {"recorded use, though the client says no work", 300, 0, false, 300},
+        {"no work claimed: a target is not paid", 300, 5000, false, 300},
         {"work below the estimate pays the target", 300, 1000, true, 1000},
         {"use beyond the estimate", 1500, 1500, true, 1500},
         {"a target below the use pays the use", 1500, 100, true, 1500},
@@ -250,6 +319,21 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
     EXPECT_EQ(document(turnsCollection + "/" + old).value("status"), "settled");
     EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
     EXPECT_EQ(balance(uid), developmentGrant - 200 - 1000) << "the abandoned turn pays what it reported";
+    EXPECT_EQ(ledgerSum(uid), balance(uid));
+
+    // The grace is the backend's own: a request for none settles no live turn.
+    const QString live = *begin(1000).turnId;
+    clock.advance(1s);
+    const HttpResponse asked = call("recover-ai-turns", {{"graceMs", 0}});
+    EXPECT_EQ(asked.statusCode, 200) << asked.body.toStdString();
+    EXPECT_EQ(document(turnsCollection + "/" + live).value("status"), "open");
+    EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
+
+    // An abandoned turn that reported nothing gives all of its reservation back.
+    clock.advance(6min);
+    runTask(Billing::recoverAiTurnSessions(false));
+    EXPECT_EQ(document(turnsCollection + "/" + live).value("status"), "settled");
+    EXPECT_EQ(balance(uid), developmentGrant - 200);
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 }
 
@@ -294,7 +378,7 @@ TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
              ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10)).ok);
              clock.advance(6min);
              runTask(Billing::recoverAiTurnSessions(false));
-             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 1000, true, 10)).ok);
+             ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 0, false, 10)).ok);
          },
          300},
         {"a crash between debit and settle, then the intent's top-up",

@@ -24,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +110,46 @@ TEST(BackendStorage, EveryFileIsOwnerOnlyWhateverTheUmask)
     }
 }
 
+// What the program does to its data folder at every start (the host's
+// secureDataFolder, then the backend's start), run twice: only the backend's
+// own files are tightened; a project's scripts and the managed tools keep
+// their modes.
+TEST(BackendStorage, StartsTightenOnlyTheBackendsOwnFiles)
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath(LocalBackend::defaultFolderName);
+    struct Entry {
+        QString path;
+        mode_t before;
+        mode_t after;
+    };
+    const std::vector<Entry> entries = {
+        {data.filePath("projects/p1/run.sh"), 0755, 0755},
+        {data.filePath("projects/p1/node_modules/.bin/next"), 0755, 0755},
+        {data.filePath("projects/p1/README.md"), 0644, 0644},
+        {data.filePath("runtimes/node/bin/node"), 0755, 0755},
+        {data.filePath("runtimes/rg/rg"), 0750, 0750},
+        {data.filePath(LocalBackend::sessionFileName), 0644, 0600},
+        {folder + "/outbox/20260101T000000000-0000000000000000.eml", 0644, 0600},
+        {folder + "/files/blobs/0123456789abcdef0123456789abcdef", 0666, 0600},
+    };
+    for (const Entry& entry : entries)
+        writeFile(entry.path, "#!/bin/sh\n", entry.before);
+    ::chmod(QFile::encodeName(data.filePath("projects/p1")).constData(), 0755);
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        LocalBackend::secureDataFolder(data.path());
+        auto started = LocalBackend::start({folder, appStoreClock()});
+        ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        for (const Entry& entry : entries)
+            EXPECT_EQ(modeOf(entry.path), entry.after) << entry.path.toStdString();
+        EXPECT_EQ(modeOf(data.filePath("projects/p1")), mode_t(0755)) << "a project folder keeps its mode";
+        EXPECT_EQ(modeOf(data.path()), mode_t(0700));
+        EXPECT_EQ(modeOf(folder + "/outbox"), mode_t(0700));
+    }
+}
+
 TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
 {
     QTemporaryDir data;
@@ -134,15 +177,18 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
     age(blobs + "0123456789abcdef0123456789abcdef");
     age(blobs + "0123456789abcdef0123456789abcdee.Xa1b2c");
     age(blobs + kept);
-    // The atomic writer's temporary files in the application-data folder.
+    // The atomic writer's temporary files in the application-data folder: a
+    // leftover, and one that another instance's write holds.
     writeFile(data.filePath("localStorage.json.tmp-a1B2c3"), "{", 0600);
-    writeFile(data.filePath("fresh.json.tmp-z9Y8x7"), "{", 0600);
+    writeFile(data.filePath(".save.tmp-z9Y8x7"), "{", 0600);
     writeFile(data.filePath("notes.tmp-a1B2c3.txt"), "mine", 0600);
-    age(data.filePath("localStorage.json.tmp-a1B2c3"));
     age(data.filePath("notes.tmp-a1B2c3.txt"));
+    const int live = ::open(QFile::encodeName(data.filePath(".save.tmp-z9Y8x7")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
 
     auto backend = LocalBackend::start({folder, appStoreClock()}).value();
     EXPECT_EQ(AtomicFileWriter::sweepLeftovers(data.path()), 1);
+    ::close(live);
 
     QStringList left = QDir(blobs).entryList(QDir::Files);
     left.sort();
@@ -150,7 +196,7 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
     expected.sort();
     EXPECT_EQ(left, expected);
     EXPECT_FALSE(QFileInfo::exists(data.filePath("localStorage.json.tmp-a1B2c3")));
-    EXPECT_TRUE(QFileInfo::exists(data.filePath("fresh.json.tmp-z9Y8x7")));
+    EXPECT_TRUE(QFileInfo::exists(data.filePath(".save.tmp-z9Y8x7")));
     EXPECT_TRUE(QFileInfo::exists(data.filePath("notes.tmp-a1B2c3.txt")));
     EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
 }

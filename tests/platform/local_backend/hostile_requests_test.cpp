@@ -14,13 +14,19 @@
 #include "support/process_wait.h"
 #include "infra/clock/app_store_clock.h"
 
+#include "firebase/auth/local_account_registry.h"
+
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <future>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -30,7 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvane::platform::firebase::CallableEndpointServer;
-using orvane::platform::firebase::HttpLimits;
+using orvane::platform::HttpLimits;
 
 // A blocking TCP client on 127.0.0.1; every receive gives up after 10 s.
 class RawClient {
@@ -240,16 +246,53 @@ TEST_F(HostileRequestsTest, TheFileRouteAnswersMissingAndForbiddenAlike)
     EXPECT_EQ(statusLine(existing), statusLine(missing));
 }
 
+TEST_F(HostileRequestsTest, AForgedTokenIsRefusedBeforeItsBodyIsRead)
+{
+    const quint16 p = port();
+    // A 5 MiB body is announced and never sent: only a server that checks the
+    // token on the head answers at all.
+    const QByteArray response = whileServing([p] {
+        RawClient client(p);
+        client.send("POST /send-welcome-email HTTP/1.1\r\n" + host(p) +
+                    "Content-Type: application/json\r\nAuthorization: Bearer forged\r\nContent-Length: 5242880\r\n\r\n");
+        return client.response();
+    });
+    EXPECT_EQ(statusLine(response), "HTTP/1.1 401 Unauthorized");
+    EXPECT_TRUE(bodyOf(response).contains("The ID token is not valid"));
+}
+
+TEST_F(HostileRequestsTest, BodiesAreParsedOffTheWindowsThread)
+{
+    const quint16 p = port();
+    const QByteArray body = "{\"data\":[" + QByteArray("1,").repeated(100000) + "1]}";
+    const QByteArray response = request(p, post("no-such-endpoint", body, host(p)));
+    EXPECT_EQ(statusLine(response), "HTTP/1.1 501 Not Implemented");
+    QThread* parsedOn = CallableEndpointServer::Testing::lastParseThread(backend->endpoints());
+    EXPECT_NE(parsedOn, nullptr);
+    EXPECT_NE(parsedOn, QThread::currentThread());
+}
+
 // A server of its own on a manual clock, with few connections allowed.
 class ConnectionLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<CallableEndpointServer>(nullptr, appStoreClock());
+        accounts = std::make_shared<orvane::platform::firebase::LocalAccountRegistry>(folder.path(), appStoreClock());
+        server = std::make_unique<CallableEndpointServer>(accounts, appStoreClock());
         HttpLimits limits;
         limits.maxConnections = 4;
+        limits.reservedForTrusted = 1;
         server->setLimits(limits);
         ASSERT_TRUE(server->listen());
+        server->setHandler("echo", [](orvane::platform::firebase::CallableCall call) -> QCoro::Task<QVariant> {
+            co_return QVariantMap{{"caller", call.callerUid}};
+        });
+    }
+
+    QByteArray validToken()
+    {
+        const QString uid = accounts->signIn("ada@example.com", "Ada", {}, "google.com").value().uid;
+        return accounts->issueIdToken(uid).value().token.toUtf8();
     }
 
     // Lets the connection count reach `count` and the server's clock start ticking.
@@ -267,6 +310,8 @@ protected:
 
     FakeClock clock;
     FakeClockScope scope{clock};
+    QTemporaryDir folder;
+    std::shared_ptr<orvane::platform::firebase::LocalAccountRegistry> accounts;
     std::unique_ptr<CallableEndpointServer> server;
 };
 
@@ -298,6 +343,90 @@ TEST_F(ConnectionLimitsTest, OpenConnectionsAreCapped)
     EXPECT_LE(server->openConnections(), 4);
     advanceSeconds(7);
     EXPECT_EQ(statusLine(waiting.response()), "HTTP/1.1 403 Forbidden");
+}
+
+// A body that trickles in (a byte every 4 s, never idle for the body's idle
+// time) is cut off at the request's deadline.
+TEST_F(ConnectionLimitsTest, ARequestHasADeadlineHoweverSteadilyItTrickles)
+{
+    const quint16 p = server->port();
+    RawClient trickle(p);
+    ASSERT_TRUE(trickle.send("POST /echo HTTP/1.1\r\n" + host(p) +
+                             "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n"));
+    settle(1);
+    bool closed = false;
+    for (int second = 0; second < 60 && !closed; second += 4) {
+        if (!trickle.send("{"))
+            closed = true;
+        drainEvents();
+        advanceSeconds(4);
+        closed = closed || server->openConnections() == 0;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(trickle.closedByServer());
+}
+
+// Every slot held by a client without a token that sends its headers a byte
+// at a time: a caller with a valid token still gets in, at once.
+TEST_F(ConnectionLimitsTest, SlowClientsWithoutATokenCannotHoldEverySlot)
+{
+    const quint16 p = server->port();
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<RawClient>(p));
+        ASSERT_TRUE(slow.back()->send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1:"));
+    }
+    settle(4);
+    const QByteArray token = validToken();
+    const QByteArray body = R"({"data":{}})";
+    const QByteArray response = whileServing([p, token, body] {
+        RawClient caller(p);
+        caller.send("POST /echo HTTP/1.1\r\n" + host(p) + "Content-Type: application/json\r\nAuthorization: Bearer " +
+                    token + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        return caller.response();
+    });
+    EXPECT_EQ(statusLine(response), "HTTP/1.1 200 OK");
+    EXPECT_LE(server->openConnections(), 4);
+}
+
+// Three times as many keep-alive clients as slots, each asking again as soon
+// as it is answered: every one is served while the others still ask.
+TEST_F(ConnectionLimitsTest, ConnectionsAreServedInTurn)
+{
+    const quint16 p = server->port();
+    constexpr int clients = 12;
+    constexpr int patience = 300; // requests a client makes before giving up
+    std::atomic<int> served{0};
+    std::atomic<int> gaveUp{0};
+    const QByteArray head = "HEAD / HTTP/1.1\r\n" + host(p) + "\r\n";
+    whileServing([&] {
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&] {
+                bool answered = false;
+                int asked = 0;
+                auto client = std::make_unique<RawClient>(p);
+                while (served.load() < clients && asked < patience) {
+                    ++asked;
+                    const QByteArray response = client->send(head) ? client->response() : QByteArray();
+                    if (response.startsWith("HTTP/1.1 204")) {
+                        if (!answered)
+                            ++served;
+                        answered = true;
+                    }
+                    if (response.isEmpty() || response.contains("Connection: close"))
+                        client = std::make_unique<RawClient>(p);
+                }
+                if (!answered || asked >= patience)
+                    ++gaveUp;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        return QByteArray();
+    });
+    EXPECT_EQ(served.load(), clients);
+    EXPECT_EQ(gaveUp.load(), 0);
 }
 
 } // namespace

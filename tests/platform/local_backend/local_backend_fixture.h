@@ -45,12 +45,21 @@ protected:
         backend.reset();
     }
 
-    // A backend that bills AI turns: each turn gets `modelKey` as its model
+    // A backend that bills AI turns of two models, "tier-a" at 40 wallet
+    // tokens per 100 model tokens with turns of up to 400,000 model tokens and
+    // "tier-b" at 2 with up to 100,000: each turn gets `modelKey` as its model
     // endpoint key, and a new account its development grant of `grantTokens`
     // with 30 days of AI access.
     static orvane::platform::firebase::LocalBackendOptions withAiTurnBilling(orvane::platform::firebase::LocalBackendOptions options,
                                                                    std::function<QString()> modelKey, qint64 grantTokens)
     {
+        options.aiModelPrices = [](const QString& modelId) -> std::optional<orvane::platform::firebase::AiTurnModelPrice> {
+            if (modelId == QLatin1String("tier-a"))
+                return orvane::platform::firebase::AiTurnModelPrice{40, 400000};
+            if (modelId == QLatin1String("tier-b"))
+                return orvane::platform::firebase::AiTurnModelPrice{2, 100000};
+            return std::nullopt;
+        };
         options.modelApiKey = std::move(modelKey);
         options.devGrantTokens = grantTokens;
         options.devGrantAiAccessDays = 30;

@@ -27,6 +27,8 @@ const QString fieldBilled = QStringLiteral("billedTotal");
 const QString fieldCharged = QStringLiteral("chargedTotal");
 const QString fieldContextTokens = QStringLiteral("contextTokens");
 const QString fieldDebitKeys = QStringLiteral("debitKeys");
+const QString fieldTokenPerCent = QStringLiteral("tokenPerCent");
+const QString fieldMaxBillable = QStringLiteral("maxTurnBillable");
 const QString runTokenHash = QStringLiteral("runTokenSha256");
 const QString fieldCreatedAt = QStringLiteral("createdAt");
 const QString fieldUpdatedAt = QStringLiteral("updatedAt");
@@ -223,11 +225,19 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
     const std::optional<qint64> floor = integerArgument(call.data, "estimateBillableFloor");
     if (!floor || *floor < 1)
         throw refusal("INVALID_ARGUMENT", "The AI request has no price estimate.");
-    const std::optional<qint64> tokenPerCent = integerArgument(call.data, "tokenPerCent");
-    if (!tokenPerCent || *tokenPerCent < 1 || *tokenPerCent > options.policy.maxTokenPerCent)
+    // The model's price is the backend's own; the rate the client priced its
+    // estimate at must be that price.
+    const QString modelId = boundedText(call.data, "modelTier");
+    const std::optional<AiTurnModelPrice> price =
+        modelId.isEmpty() || !options.models ? std::nullopt : options.models(modelId);
+    if (!price || price->tokenPerCent < 1 || price->maxTurnModelTokens < 1)
         throw refusal("INVALID_ARGUMENT", "Billing rates are not configured for this model.");
-    // The estimate is the client's; the reservation never exceeds the largest turn.
-    const qint64 reserved = std::min(*floor, options.policy.maxTurnBillable());
+    const std::optional<qint64> tokenPerCent = integerArgument(call.data, "tokenPerCent");
+    if (!tokenPerCent || *tokenPerCent != price->tokenPerCent)
+        throw refusal("INVALID_ARGUMENT", "The billing rate sent does not match this model's price.");
+    // The estimate is the client's; the reservation never exceeds the model's largest turn.
+    const qint64 maxBillable = price->maxTurnBillable();
+    const qint64 reserved = std::min(*floor, maxBillable);
 
     const QDateTime now = context.now();
     const QString turnId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -241,7 +251,8 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
                      {fieldBilled, qint64(0)},
                      {fieldCharged, reserved},
                      {QStringLiteral("estimateBillableFloor"), *floor},
-                     {QStringLiteral("tokenPerCent"), *tokenPerCent},
+                     {fieldTokenPerCent, price->tokenPerCent},
+                     {fieldMaxBillable, maxBillable},
                      {fieldContextTokens, qint64(0)},
                      {fieldDebitKeys, QVariantList()},
                      {runTokenHash, sha256Hex(runToken)},
@@ -344,23 +355,35 @@ TurnChange settlement(const QVariantMap& turn, qint64 balance, qint64 due, const
     return TurnChange{false, paid, {{fieldStatus, AiTurnLedger::statusSettled}, {QStringLiteral("settledAt"), now}}};
 }
 
-QCoro::Task<QVariant> settleAiTurn(EndpointContext context, AiTurnBillingOptions options, CallableCall call)
+// What a settled turn owes beyond its recorded use: the usage its reports
+// recorded is always paid (settlement() never goes below it), whatever the
+// client says; a claim of work may only add the client's target, up to the
+// model's largest turn as the backend priced it at the begin.
+qint64 settlementDue(const QVariantMap& turn, bool claimedWork, qint64 target)
+{
+    if (!claimedWork)
+        return 0;
+    const qint64 reserved = integerField(turn, fieldReserved);
+    const qint64 largest = turn.contains(fieldMaxBillable) ? integerField(turn, fieldMaxBillable) : reserved;
+    return std::min(target, largest);
+}
+
+QCoro::Task<QVariant> settleAiTurn(EndpointContext context, CallableCall call)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in to use Orvane AI."));
     const QString turnId = requiredTurnId(call.data);
     const qint64 target = std::max<qint64>(0, integerArgument(call.data, "targetBillable").value_or(0));
     const QVariant work = call.data.toMap().value(QStringLiteral("hadBillableWork"));
-    const bool hadBillableWork = work.typeId() == QMetaType::Bool && work.toBool();
+    const bool claimedWork = work.typeId() == QMetaType::Bool && work.toBool();
     const qint64 contextTokens = std::max<qint64>(0, integerArgument(call.data, "contextTokens").value_or(0));
     const QDateTime now = context.now();
 
     const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
         if (turn.value(fieldStatus).toString() == AiTurnLedger::statusSettled)
             return TurnChange{true, 0, {}};
-        // A turn without billable work pays only what it reported.
-        const qint64 due = hadBillableWork ? std::min(target, options.policy.maxTurnBillable()) : 0;
+        const qint64 due = settlementDue(turn, claimedWork, target);
         TurnChange change = settlement(turn, balance, due, now);
-        change.turnFields.insert(QStringLiteral("hadBillableWork"), hadBillableWork);
+        change.turnFields.insert(QStringLiteral("hadBillableWork"), due > 0 || integerField(turn, fieldBilled) > 0);
         change.turnFields.insert(fieldContextTokens, std::max(integerField(turn, fieldContextTokens), contextTokens));
         return change;
     };
@@ -372,9 +395,10 @@ QCoro::Task<QVariant> settleAiTurn(EndpointContext context, AiTurnBillingOptions
 QCoro::Task<QVariant> recoverAiTurns(EndpointContext context, CallableCall call)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in to use Orvane AI."));
-    const qint64 graceMs = std::max<qint64>(0, integerArgument(call.data, "graceMs").value_or(300000));
+    // The request's "graceMs" is not asked: a shorter grace would settle a
+    // turn that is still running.
     const QDateTime now = context.now();
-    const QDateTime abandonedBefore = now.addMSecs(-graceMs);
+    const QDateTime abandonedBefore = now.addMSecs(-abandonedTurnGraceMs);
 
     Query open(AiTurnLedger::turnsCollection);
     open.where(fieldUserUid, FilterOperator::Equal, uid).where(fieldStatus, FilterOperator::Equal, AiTurnLedger::statusOpen);
@@ -426,9 +450,8 @@ void installAiTurnBillingHandlers(CallableEndpointServer& server, const Endpoint
     });
     server.setHandler(QStringLiteral("report-ai-turn-usage"),
                       [context](CallableCall call) { return reportAiTurnUsage(context, std::move(call)); });
-    server.setHandler(QStringLiteral("settle-ai-turn"), [context, options](CallableCall call) {
-        return settleAiTurn(context, options, std::move(call));
-    });
+    server.setHandler(QStringLiteral("settle-ai-turn"),
+                      [context](CallableCall call) { return settleAiTurn(context, std::move(call)); });
     server.setHandler(QStringLiteral("recover-ai-turns"),
                       [context](CallableCall call) { return recoverAiTurns(context, std::move(call)); });
 }

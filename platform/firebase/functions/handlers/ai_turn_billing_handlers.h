@@ -7,11 +7,12 @@
 //                         used; only what goes beyond what the turn already
 //                         paid leaves the wallet. An "idempotencyKey" makes a
 //                         repeated report count once.
-//   settle-ai-turn        closes the turn: it pays what it used (at least its
-//                         target when it did billable work), the unused
-//                         reservation goes back. A second settle changes nothing.
+//   settle-ai-turn        closes the turn: it pays what its reports recorded
+//                         (the client's target may only raise that, up to the
+//                         model's largest turn), the unused reservation goes
+//                         back. A second settle changes nothing.
 //   recover-ai-turns      settles the caller's open turns untouched for longer
-//                         than "graceMs" at what they used.
+//                         than abandonedTurnGraceMs at what they used.
 //
 // Invariant: every change of a wallet comes with its ledger row in the same
 // transaction, so a user's "tokenBalance" always equals the sum of the
@@ -19,15 +20,20 @@
 // turn has one ledger row (its id is the turn id) holding minus what the turn
 // has paid so far.
 //
-// The amounts come from the client and are checked, not trusted: a reservation
-// is capped by the policy's largest possible turn, a usage report is refused
-// when it would take more than the turn has paid plus the wallet, and a
-// settlement never charges more than that either.
+// What a turn costs is the backend's to say: the rate and the largest turn
+// come from its own model catalogue for the model the turn names (a
+// client-sent rate that disagrees is refused), and what a turn used is what
+// its usage reports recorded. The client's amounts are checked, never
+// trusted: a reservation is capped by the model's largest turn, a usage
+// report is refused when it would take more than the turn has paid plus the
+// wallet, and a settlement never charges more than that either, nor less
+// than its reports recorded.
 //
 // Turn state lives in Billing/commerce/AiTurns/{turnId}, which no client rule
 // grants. The run token is handed out once and only its SHA-256 is kept; the
 // agent key is never stored or logged.
 
+#include "firebase/functions/handlers/ai_turn_model_price.h"
 #include "firebase/functions/handlers/endpoint_context.h"
 
 #include <QCoro/QCoroTask>
@@ -41,23 +47,16 @@ namespace orvane::platform::firebase {
 
 class CallableEndpointServer;
 
-struct AiTurnBillingPolicy {
-    // Rates are whole wallet tokens per 100 model tokens.
-    qint64 maxTokenPerCent = 1000;
-    // The largest turn a model allows: its context window (200 000 tokens at
-    // most in the catalogue) plus as much assumed output.
-    qint64 maxTurnModelTokens = 400000;
-
-    // The largest amount one turn can be priced at.
-    qint64 maxTurnBillable() const { return (maxTokenPerCent * maxTurnModelTokens + 99) / 100; }
-};
-
 struct AiTurnBillingOptions {
-    AiTurnBillingPolicy policy;
+    AiTurnModelCatalogue models;
     // The model endpoint's key (a secret), read at every begin; a user's own
     // personal agent key takes its place.
     std::function<QString()> modelApiKey;
 };
+
+// An open turn untouched for this long is abandoned: recover-ai-turns settles
+// it, whatever grace the request names.
+inline constexpr qint64 abandonedTurnGraceMs = 300000;
 
 namespace AiTurnLedger {
 inline const QString turnsCollection = QStringLiteral("Billing/commerce/AiTurns");

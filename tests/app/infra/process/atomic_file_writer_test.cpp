@@ -5,11 +5,15 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 QByteArray readFile(const QString& path)
@@ -29,7 +33,53 @@ TEST(AtomicFileWriter, ReplacesContentAndLeavesNoTemporaryFiles)
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     AtomicFileWriter::write(path, QByteArray());
     EXPECT_EQ(readFile(path), QByteArray());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"store.json"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"store.json"});
+}
+
+// The temporary file has a short name of its own: a target whose name is at
+// the file system's limit (255 bytes) saves like any other.
+TEST(AtomicFileWriter, NamesAtTheFileSystemsLimitSave)
+{
+    QTemporaryDir folder;
+    const QString multibyte = QString(120, QChar(0x00e9)) + QStringLiteral(".md"); // 243 bytes in UTF-8
+    for (const QString& name : {QString(251, 'a') + ".txt", QString(245, 'b'), multibyte}) {
+        SCOPED_TRACE(name.size());
+        const QString path = QDir(folder.path()).filePath(name);
+        AtomicFileWriter::write(path, "private");
+        EXPECT_EQ(readFile(path), QByteArray("private"));
+        AtomicFileWriter::replaceKeepingAttributes(path, "user's");
+        EXPECT_EQ(readFile(path), QByteArray("user's"));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A leftover of a write cut short goes at once, whatever its age; a temporary
+// file that a live write (here or in another program) holds stays.
+TEST(AtomicFileWriter, TheSweepTakesLeftoversButNeverALiveWrite)
+{
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    ASSERT_TRUE(dir.mkpath("lib/src"));
+    const auto touch = [&](const QString& relative) {
+        QFile file(dir.filePath(relative));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    };
+    touch(".save.tmp-a1B2c3");
+    touch("lib/src/main.dart.tmp-z9Y8x7"); // an earlier version's name
+    touch("lib/notes.tmp-a1B2c3.txt");      // the user's own file
+    touch("lib/.save.tmp-L1ve00");
+    const int live = ::open(QFile::encodeName(dir.filePath("lib/.save.tmp-L1ve00")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path()), 2);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".save.tmp-a1B2c3")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("lib/src/main.dart.tmp-z9Y8x7")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/notes.tmp-a1B2c3.txt")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/.save.tmp-L1ve00")));
+    ::close(live);
+    EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path()), 1) << "once the write is gone, so is its file";
 }
 
 TEST(AtomicFileWriter, FailureCarriesTheOsErrorAndLeavesWhatWasThere)

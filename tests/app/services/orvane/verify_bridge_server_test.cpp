@@ -1,6 +1,7 @@
 #include "services/orvane/orvane_verify_bridge_server.h"
 
 #include "support/coro_test.h"
+#include "support/fake_clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,8 @@ public:
     Call(int port, const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
          const QList<std::pair<QByteArray, QByteArray>>& headers = {}, std::optional<qint64> declaredLength = {})
     {
-        QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                             "\r\nConnection: close\r\n";
         for (const auto& [name, value] : headers)
             request += name + ": " + value + "\r\n";
         request += "Content-Length: " + QByteArray::number(declaredLength.value_or(body.size())) + "\r\n\r\n" + body;
@@ -259,6 +261,52 @@ TEST_F(VerifyBridge, BodiesAreBoundedBeforeTheyAreRead)
     Call huge(bridge.port(), "POST", "/verify?token=" + token(), {}, {}, OrvaneVerifyBridgeServer::maxBodyBytes + 1);
     EXPECT_EQ(huge.status(), 413);
     EXPECT_TRUE(verifiedRoots.isEmpty());
+}
+
+// The token is checked on the head: a call without it that announces a large
+// body is refused at once, without one byte of the body; so is a foreign Host.
+TEST_F(VerifyBridge, TokenAndHostAreCheckedBeforeTheBody)
+{
+    Call forged(bridge.port(), "POST", "/verify?token=wrong", {}, {}, 5 * 1024 * 1024);
+    EXPECT_EQ(forged.status(), 401);
+    EXPECT_EQ(forged.json().value("error").toString(), "invalid_token");
+
+    QTcpSocket rebinding;
+    QByteArray answer;
+    QObject::connect(&rebinding, &QTcpSocket::readyRead, [&] { answer += rebinding.readAll(); });
+    rebinding.connectToHost(QHostAddress::LocalHost, quint16(bridge.port()));
+    rebinding.write("GET /health HTTP/1.1\r\nHost: attacker.example\r\n\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return answer.contains("\r\n\r\n"); }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 403")) << answer.toStdString();
+    EXPECT_TRUE(verifiedRoots.isEmpty());
+}
+
+// A connection that never completes its headers closes after the header time
+// on the application's clock.
+TEST(VerifyBridgeLimits, SilentAndHalfSentCallsTimeOut)
+{
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    OrvaneVerifyBridgeServer bridge;
+    bridge.configure({}, {}, [](OrvaneVerifyBridgeRequest) { return answer({}); });
+    bridge.ensureRunning();
+    QTcpSocket silent;
+    QTcpSocket half;
+    bool silentClosed = false;
+    bool halfClosed = false;
+    QObject::connect(&silent, &QTcpSocket::disconnected, [&] { silentClosed = true; });
+    QObject::connect(&half, &QTcpSocket::disconnected, [&] { halfClosed = true; });
+    silent.connectToHost(QHostAddress::LocalHost, quint16(bridge.port()));
+    half.connectToHost(QHostAddress::LocalHost, quint16(bridge.port()));
+    half.write("POST /verify HTTP/1.1\r\nHost: 127.0.0.1:");
+    ASSERT_TRUE(pumpUntil([&] { return silent.state() == QAbstractSocket::ConnectedState &&
+                                       half.state() == QAbstractSocket::ConnectedState; }));
+    pumpUntil([] { return false; }, 200);
+    for (int second = 0; second < 7; ++second) {
+        clock.advance(std::chrono::seconds(1));
+        pumpUntil([] { return false; }, 20);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return silentClosed && halfClosed; }, 5000));
 }
 
 TEST_F(VerifyBridge, AWaitingAskDoesNotHoldUpOtherCalls)

@@ -84,6 +84,11 @@ TEST(ProjectPathRulesTest, FileKindsAndVisibility)
     EXPECT_FALSE(ProjectExplorerPathFilter::shouldExposeToUser("lib/a.md", QString::fromUtf8(
                                                                               "  # Managed by Orvane Rezidez \u2014 do not edit by hand\n")));
     EXPECT_TRUE(ProjectExplorerPathFilter::shouldShow("node_modules"));
+    // A save's temporary files are never listed; a user's file that only looks alike is.
+    for (const char* path : {"lib/.save.tmp-a1B2c3", ".save.tmp-Zz0099", "lib/main.dart.tmp-a1B2c3"})
+        EXPECT_FALSE(ProjectExplorerPathFilter::shouldShow(path)) << path;
+    for (const char* path : {"lib/notes.tmp-a1B2c3.txt", "lib/x.tmp-abc", "tmp-a1B2c3"})
+        EXPECT_TRUE(ProjectExplorerPathFilter::shouldShow(path)) << path;
     EXPECT_TRUE(ProjectExplorerPathFilter::shouldExposeToUser("lib/main.dart", QString("void main() {}")));
 
     EXPECT_TRUE(ProjectDiskWalkHelper::shouldStubExplorerDirectory("web\\node_modules"));

@@ -234,6 +234,26 @@ TEST_F(ProjectFolders, FoldersAreCheckedAgainstTheProjectsCloudFiles)
     orvane::platform::PluginRegistry::instance().unregisterService<FileStore>();
 }
 
+// A save cut short (a crash between write and rename) leaves its temporary
+// file; the next start of the project takes it, whatever its age, and leaves
+// the user's files (one only looks alike) and generated folders alone.
+TEST_F(ProjectFolders, StartingAProjectSweepsWhatSavesCutShortLeft)
+{
+    const QString root = managed + "/" + uuid1;
+    writeTreeFile(root + "/pubspec.yaml", "name: shop\n");
+    writeTreeFile(root + "/lib/.save.tmp-a1B2c3", "half a save");
+    writeTreeFile(root + "/lib/main.dart.tmp-z9Y8x7", "an earlier version's");
+    writeTreeFile(root + "/lib/notes.tmp-a1B2c3.txt", "mine");
+    ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(root, "m1", uuid1);
+
+    EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", project(uuid1, "Shop", {"m1"}))),
+              root);
+    EXPECT_FALSE(QFileInfo::exists(root + "/lib/.save.tmp-a1B2c3"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/lib/main.dart.tmp-z9Y8x7"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/lib/notes.tmp-a1B2c3.txt"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/pubspec.yaml"));
+}
+
 TEST_F(ProjectFolders, ReadinessAndWarmup)
 {
     QTemporaryDir dir;

@@ -1,7 +1,7 @@
 #pragma once
-// One HTTP request as the local backend's server hands it to its handlers, and
-// the reply they give back. Requests arrive complete (headers checked, body
-// within the server's limit).
+// One HTTP request as a loopback server (LoopbackHttpListener) hands it to its
+// owner, and the reply the owner gives back. Requests arrive complete (headers
+// checked, body within the server's limit).
 
 #include <QByteArray>
 #include <QList>
@@ -10,17 +10,22 @@
 
 #include <memory>
 
+#include "orvane/platform/export.h"
+
 class QIODevice;
 
-namespace orvane::platform::firebase {
+namespace orvane::platform {
 
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
-struct HttpRequest {
+struct ORVANE_PLATFORM_EXPORT HttpRequest {
     QByteArray method; // as sent, e.g. "POST"
     QByteArray target; // as sent: "/path?query"
     HttpHeaderList headers;
     QByteArray body;
+    // Who the owner's screen admitted the request as (see
+    // LoopbackHttpListener::admit); empty when it named nobody.
+    QString principal;
 
     // The first header of that name (case-insensitive); empty when missing.
     QByteArray header(const QByteArray& name) const;
@@ -38,4 +43,4 @@ struct HttpReply {
     std::shared_ptr<QIODevice> stream;
 };
 
-} // namespace orvane::platform::firebase
+} // namespace orvane::platform

@@ -1,4 +1,4 @@
-#include "firebase/functions/loopback_http_listener.h"
+#include "orvane/platform/loopback_http_listener.h"
 
 #include <QHostAddress>
 #include <QIODevice>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <sys/socket.h>
 
-namespace orvane::platform::firebase {
+namespace orvane::platform {
 
 QByteArray HttpRequest::header(const QByteArray& name) const
 {
@@ -42,6 +42,8 @@ constexpr qint64 writeHighWater = 256 * 1024;
 constexpr qint64 socketReadBuffer = 64 * 1024;
 constexpr qsizetype maxChunkLine = 1024;
 constexpr int acceptRetryMs = 1000;
+// Longer than the cap, so that the system holds a burst of clients while every slot is taken.
+constexpr int listenBacklog = 512;
 
 QByteArray reasonPhrase(int status)
 {
@@ -104,8 +106,8 @@ const Refusal unknownCoding{501, "UNIMPLEMENTED", "Unsupported transfer coding"}
 
 class LoopbackHttpListener::Worker : public QObject {
 public:
-    Worker(HttpLimits limits, Deliver deliver, Activity activity)
-        : m_limits(limits), m_deliver(std::move(deliver)), m_activity(std::move(activity))
+    Worker(HttpLimits limits, Deliver deliver, Activity activity, Screen screen)
+        : m_limits(limits), m_deliver(std::move(deliver)), m_activity(std::move(activity)), m_screen(std::move(screen))
     {
     }
 
@@ -120,9 +122,15 @@ public:
             // instead of spinning on the listening socket.
             QObject::connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
                 m_server->pauseAccepting();
-                QTimer::singleShot(acceptRetryMs, this, [this] { resumeIfRoom(); });
+                QTimer::singleShot(acceptRetryMs, this, [this] {
+                    if (!m_server)
+                        return;
+                    m_server->resumeAccepting();
+                    acceptPending();
+                });
             });
         }
+        m_server->setListenBacklogSize(listenBacklog);
         if (!m_server->listen(QHostAddress::LocalHost, port))
             return 0;
         m_port = m_server->serverPort();
@@ -144,29 +152,40 @@ public:
     {
         QList<std::pair<quint64, bool>> expired; // with whether to close politely
         for (auto& [id, connection] : m_connections) {
+            if (connection.requestStart < 0 && receiving(connection.phase))
+                connection.requestStart = now;
             if (connection.phaseStart < 0) {
                 connection.phaseStart = now;
                 continue;
             }
             const qint64 limit = limitOf(connection.phase);
-            if (limit >= 0 && now - connection.phaseStart >= limit) {
+            const bool overdue = receiving(connection.phase) && connection.requestStart >= 0 &&
+                                 now - connection.requestStart >= m_limits.requestTimeoutMs;
+            if (overdue || (limit >= 0 && now - connection.phaseStart >= limit)) {
                 // An idle connection between requests ends with a FIN, so a
                 // client that keeps connections alive sees an orderly close.
-                const bool idle = connection.phase == Phase::Headers && connection.buffer.isEmpty();
-                expired.append({id, idle || connection.phase == Phase::Lingering});
+                expired.append({id, isIdle(connection) || connection.phase == Phase::Lingering});
             }
         }
         for (const auto& [id, graceful] : expired)
             drop(id, graceful);
-        resumeIfRoom();
+        acceptPending();
     }
 
     void reply(quint64 id, HttpReply reply)
     {
         const auto found = m_connections.find(id);
-        if (found == m_connections.end() || found->second.phase != Phase::Waiting)
+        if (found == m_connections.end() ||
+            (found->second.phase != Phase::Waiting && found->second.phase != Phase::Screening))
             return;
         Connection& connection = found->second;
+        // A refused head: the body it announced is never read, and the
+        // connection ends once the client has the answer.
+        if (connection.phase == Phase::Screening)
+            connection.keepAlive = false;
+        // Clients wait for a slot: this one makes room once answered.
+        if (clientsWaiting())
+            connection.keepAlive = false;
         const bool bodyless = connection.request.method == "HEAD" || reply.status == 204 || reply.status == 304;
         const qint64 length = reply.stream ? reply.stream->size() : reply.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
@@ -193,8 +212,25 @@ public:
         feed(id);
     }
 
+    void admit(quint64 id, bool trusted, const QString& principal)
+    {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end() || found->second.phase != Phase::Screening)
+            return;
+        Connection& connection = found->second;
+        connection.trusted = trusted;
+        connection.request.principal = principal;
+        connection.phase = connection.chunkedBody ? Phase::Chunked : Phase::Body;
+        connection.phaseStart = -1;
+        if (connection.expectContinue && (connection.chunkedBody || connection.bodyLeft > 0))
+            connection.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        // What arrived while the head was screened waits in the socket.
+        connection.buffer += connection.socket->readAll();
+        process(id);
+    }
+
 private:
-    enum class Phase { Headers, Body, Chunked, Waiting, Writing, Lingering };
+    enum class Phase { Headers, Screening, Body, Chunked, Waiting, Writing, Lingering };
     // chunkLeft values below zero: what the chunked decoder waits for.
     static constexpr qint64 chunkSizeLine = -1;
     static constexpr qint64 chunkDataEnd = -2;
@@ -213,12 +249,70 @@ private:
         qint64 lingered = 0;
         std::shared_ptr<QIODevice> stream;
         qint64 streamLeft = 0;
+        qint64 requestStart = -1; // stamped by the next tick while a request is received
+        quint64 requestOrder = 0; // when the request began, among all connections
+        bool trusted = false;     // the last screened request showed a valid token
+        bool chunkedBody = false;
+        bool expectContinue = false;
     };
+
+    static bool receiving(Phase phase)
+    {
+        return phase == Phase::Headers || phase == Phase::Screening || phase == Phase::Body || phase == Phase::Chunked;
+    }
+
+    // Between requests (or before the first), nothing sent yet.
+    static bool isIdle(const Connection& connection)
+    {
+        return connection.phase == Phase::Headers && connection.buffer.isEmpty();
+    }
+
+    bool clientsWaiting() const
+    {
+        return m_server && m_server->hasPendingConnections() && int(m_connections.size()) >= m_limits.maxConnections;
+    }
+
+    // Closes one connection to make room for a waiting client: an idle one
+    // first, else, while connections without a trusted request hold more than
+    // their share, the one of those that began its request first. False when
+    // none may go.
+    bool makeRoom()
+    {
+        std::optional<quint64> idle;
+        std::optional<quint64> oldest;
+        quint64 oldestOrder = 0;
+        int untrusted = 0;
+        for (const auto& [id, connection] : m_connections) {
+            if (!connection.trusted)
+                ++untrusted;
+            if (isIdle(connection)) {
+                if (!idle)
+                    idle = id;
+                continue;
+            }
+            const bool receivingRequest = connection.phase == Phase::Headers || connection.phase == Phase::Body ||
+                                          connection.phase == Phase::Chunked;
+            if (!connection.trusted && receivingRequest && (!oldest || connection.requestOrder < oldestOrder)) {
+                oldest = id;
+                oldestOrder = connection.requestOrder;
+            }
+        }
+        if (idle) {
+            drop(*idle, true);
+            return true;
+        }
+        if (oldest && untrusted > m_limits.maxConnections - m_limits.reservedForTrusted) {
+            drop(*oldest);
+            return true;
+        }
+        return false;
+    }
 
     qint64 limitOf(Phase phase) const
     {
         switch (phase) {
         case Phase::Headers:
+        case Phase::Screening:
             return m_limits.headerTimeoutMs;
         case Phase::Body:
         case Phase::Chunked:
@@ -232,8 +326,12 @@ private:
         return -1;
     }
 
-    static void setPhase(Connection& connection, Phase phase)
+    void setPhase(Connection& connection, Phase phase)
     {
+        if (phase == Phase::Headers) {
+            connection.requestStart = -1;
+            connection.requestOrder = ++m_requestOrder;
+        }
         connection.phase = phase;
         connection.phaseStart = -1;
     }
@@ -241,30 +339,36 @@ private:
     void acceptPending()
     {
         while (m_server && m_server->hasPendingConnections()) {
+            if (int(m_connections.size()) >= m_limits.maxConnections && !makeRoom())
+                break; // the client waits in the queue until a connection closes
             QTcpSocket* socket = m_server->nextPendingConnection();
-            if (int(m_connections.size()) >= m_limits.maxConnections) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
             socket->setReadBufferSize(socketReadBuffer);
             const quint64 id = ++m_nextId;
-            m_connections[id].socket = socket;
+            Connection& connection = m_connections[id];
+            connection.socket = socket;
+            setPhase(connection, Phase::Headers);
             openCount.store(int(m_connections.size()));
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
             QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, id](qint64) { written(id); });
             QObject::connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
             if (m_connections.size() == 1 && m_activity)
                 m_activity(true);
+            if (socket->bytesAvailable() > 0)
+                readFrom(id);
         }
-        if (m_server && int(m_connections.size()) >= m_limits.maxConnections)
-            m_server->pauseAccepting();
+        // Accepting goes on while every slot is taken: the clients that come
+        // wait in the server's queue (bounded by its pending limit, then the
+        // system's backlog), and a waiting client is what makes room.
     }
 
     void resumeIfRoom()
     {
-        if (m_server && int(m_connections.size()) < m_limits.maxConnections)
+        if (m_server && int(m_connections.size()) < m_limits.maxConnections) {
             m_server->resumeAccepting();
+            // Clients taken from the system's queue but not yet served.
+            if (m_server->hasPendingConnections())
+                QMetaObject::invokeMethod(this, [this] { acceptPending(); }, Qt::QueuedConnection);
+        }
     }
 
     void drop(quint64 id, bool graceful = false)
@@ -304,9 +408,10 @@ private:
             if (connection.lingered > m_limits.lingerBytes)
                 drop(id);
             return;
+        case Phase::Screening:
         case Phase::Waiting:
         case Phase::Writing:
-            return; // the next request waits in the socket's bounded buffer
+            return; // what follows waits in the socket's bounded buffer
         }
     }
 
@@ -514,10 +619,21 @@ private:
         connection.request = std::move(request);
         connection.chunkLeft = chunkSizeLine;
         connection.bodyLeft = contentLength.value_or(0);
+        connection.chunkedBody = chunked;
+        connection.expectContinue = expectContinue;
+        if (m_screen) {
+            // The owner sees the head first; nothing of the body is read
+            // (nor a 100 Continue sent) until it admits the request.
+            connection.phase = Phase::Screening;
+            connection.phaseStart = -1;
+            m_screen(id, connection.request);
+            return false;
+        }
         const bool bodyFollows = chunked || connection.bodyLeft > 0;
         if (bodyFollows && expectContinue)
             connection.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-        setPhase(connection, chunked ? Phase::Chunked : Phase::Body);
+        connection.phase = chunked ? Phase::Chunked : Phase::Body;
+        connection.phaseStart = -1;
         return true;
     }
 
@@ -579,6 +695,8 @@ private:
     HttpLimits m_limits;
     Deliver m_deliver;
     Activity m_activity;
+    Screen m_screen;
+    quint64 m_requestOrder = 0;
     QTcpServer* m_server = nullptr;
     quint16 m_port = 0;
     QList<QByteArray> m_allowedHosts;
@@ -586,11 +704,11 @@ private:
     quint64 m_nextId = 0;
 };
 
-LoopbackHttpListener::LoopbackHttpListener(HttpLimits limits, Deliver deliver, Activity activity)
+LoopbackHttpListener::LoopbackHttpListener(HttpLimits limits, Deliver deliver, Activity activity, Screen screen)
     : m_thread(std::make_unique<QThread>())
 {
-    m_thread->setObjectName(QStringLiteral("local backend http"));
-    m_worker = new Worker(limits, std::move(deliver), std::move(activity));
+    m_thread->setObjectName(QStringLiteral("loopback http"));
+    m_worker = new Worker(limits, std::move(deliver), std::move(activity), std::move(screen));
     m_worker->moveToThread(m_thread.get());
     // The sockets close on their own thread as it ends, whoever ends it (this
     // also works while the program's application object is already gone).
@@ -625,6 +743,15 @@ void LoopbackHttpListener::reply(quint64 connection, HttpReply reply)
         Qt::QueuedConnection);
 }
 
+void LoopbackHttpListener::admit(quint64 connection, bool trusted, QString principal)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, connection, trusted, principal = std::move(principal)] {
+            worker->admit(connection, trusted, principal);
+        },
+        Qt::QueuedConnection);
+}
+
 void LoopbackHttpListener::tick(qint64 nowMs)
 {
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, nowMs] { worker->tick(nowMs); }, Qt::QueuedConnection);
@@ -635,4 +762,4 @@ int LoopbackHttpListener::openConnections() const
     return m_worker->openCount.load();
 }
 
-} // namespace orvane::platform::firebase
+} // namespace orvane::platform
