@@ -256,8 +256,12 @@ std::optional<QString> AiCursorFileDiffHelper::fileDiffFenceFromActivity(const A
         return std::nullopt;
     QString escaped = path;
     escaped.replace(u'"', QStringLiteral("\\\""));
+    // Three backticks in the body would close the block early. In JSON text
+    // a backtick stands only inside strings, where its escape reads back the same.
+    QString payload = encodePayload(activity);
+    payload.replace(u'`', QStringLiteral("\\u0060"));
     return QStringLiteral("\n```orvane-file path=\"") + escaped + QStringLiteral("\"\n") + fileDiffMarker.toString()
-        + u'\n' + encodePayload(activity) + QStringLiteral("\n```\n");
+        + u'\n' + payload + QStringLiteral("\n```\n");
 }
 
 bool AiCursorFileDiffHelper::pathsReferToSameFile(const QString& a, const QString& b)
