@@ -1022,7 +1022,7 @@ std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(
     return activityFromPayload(std::move(*payload), existingFiles, fileBaselines, isStreaming, path);
 }
 
-std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBodyByJson(
+std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::Testing::activityFromFenceBodyByJson(
     QStringView body, const AiFileTextMap& existingFiles, const AiFileTextMap& fileBaselines, bool isStreaming,
     const QString& path)
 {
