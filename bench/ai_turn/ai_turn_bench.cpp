@@ -180,10 +180,9 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
         AiStreamHandler::instance().applyEvent(event, turn);
         figures.applyMs += double(apply.nsecsElapsed()) / 1e6;
     }));
-    turn.materializeStreamingLegText();
     QElapsedTimer parseTimer;
     parseTimer.start();
-    const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(turn.currentStreamText);
+    const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(turn.currentStreamText());
     figures.parseMs = double(parseTimer.nsecsElapsed()) / 1e6;
     figures.ms = double(timer.nsecsElapsed()) / 1e6;
     const qint64 finishedAt = QDateTime::currentMSecsSinceEpoch();
@@ -195,8 +194,9 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
         figures.modelSpanMs = double(last - first);
         figures.tailMs = double(finishedAt - last);
     }
-    if (turn.currentStreamText.size() < stepCount * textPerStep || display.activities.isEmpty()) {
-        std::fprintf(stderr, "the turn did not complete (%lld characters)\n", qlonglong(turn.currentStreamText.size()));
+    const qsizetype length = turn.currentStreamText().size();
+    if (length < stepCount * textPerStep || display.activities.isEmpty()) {
+        std::fprintf(stderr, "the turn did not complete (%lld characters)\n", qlonglong(length));
         std::exit(1);
     }
     return figures;

@@ -2,6 +2,9 @@
 
 #include "infra/json/cursor_json.h"
 #include "infra/file_system/file_system_exception.h"
+#include "remote/cursor/cursor_stream_parser.h"
+
+#include "orvane/platform/json_value.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+
+#include <nlohmann/json.hpp>
 
 #include <limits>
 #include <variant>
@@ -55,21 +60,25 @@ AiCursorRunLogBatch AiCursorRunLogReader::readFile(const QString& path, int afte
             continue;
         // An unfinished last line (the sidecar is still writing it) cannot
         // decode as an object, so it is skipped here and read on a later call.
-        const auto object = CursorJson::decodeObject(line);
-        if (!object)
+        const std::optional<nlohmann::ordered_json> parsed = orvane::platform::parseJsonText(line);
+        if (!parsed || !parsed->is_object())
             continue;
-        const auto seq = CursorJson::integerOf(object->value(QStringLiteral("seq")));
+        const QVariantMap object = orvane::platform::jsonToVariant(*parsed).toMap();
+        const auto seq = CursorJson::integerOf(object.value(QStringLiteral("seq")));
         if (!seq || *seq < 1 || *seq > std::numeric_limits<int>::max())
             continue;
         if (*seq <= afterSeq)
             continue;
         AiCursorRunLogRow row;
         row.seq = int(*seq);
-        const QVariant event = object->value(QStringLiteral("event"));
+        const QVariant event = object.value(QStringLiteral("event"));
         row.event = CursorJson::textOf(event).value_or(QString());
-        const QVariant payload = object->value(QStringLiteral("payload"));
-        if (payload.typeId() == QMetaType::QVariantMap)
-            row.payload = payload.toMap();
+        const auto payload = parsed->find("payload");
+        if (payload != parsed->end() && payload->is_object()) {
+            CursorStreamParser::DecodedPayload decoded = CursorStreamParser::payloadOf(*payload);
+            row.payload = std::move(decoded.values);
+            row.argsKeyOrder = std::move(decoded.argsKeyOrder);
+        }
         batch.rows.append(std::move(row));
     }
     if (file.error() != QFileDevice::NoError)

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -17,6 +18,8 @@ struct AiCursorRunLogRow {
     int seq = 0;
     QString event;
     QVariantMap payload;
+    // The written order of a tool call's "args" keys (the map sorts them).
+    QStringList argsKeyOrder;
 };
 
 struct AiCursorRunLogBatch {

@@ -114,13 +114,6 @@ v1::StartTurnRequest startTurnRequest(const QVariantMap& params)
     return request;
 }
 
-QVariantMap decodePayload(const QByteArray& json)
-{
-    if (json.trimmed().isEmpty())
-        return {};
-    return CursorJson::decodeObject(json).value_or(QVariantMap());
-}
-
 CursorHealth healthOf(const v1::HealthResponse& response)
 {
     return {response.activeruns(), response.pendingsends(), response.protomajor(), QString::fromStdString(response.version())};
@@ -252,7 +245,8 @@ void CursorRunStream::deliver(const QString& name, const QByteArray& payloadJson
 {
     if (m_ended)
         return;
-    if (auto event = CursorStreamParser::parseLoggedEvent(name, decodePayload(payloadJson), seq)) {
+    const CursorStreamParser::DecodedPayload payload = CursorStreamParser::decodePayload(payloadJson);
+    if (auto event = CursorStreamParser::parseLoggedEvent(name, payload.values, seq, payload.argsKeyOrder)) {
         m_events.push_back(std::move(*event));
         if (auto waiter = std::exchange(m_waiter, {}))
             waiter.resume();

@@ -4,7 +4,12 @@
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "model/ai/ai_path_display_helper.h"
 
+#include "orvane/platform/json_value.h"
+
+#include <QSet>
 #include <QVariantList>
+
+#include <nlohmann/json.hpp>
 
 namespace CursorStreamParser {
 namespace {
@@ -68,6 +73,27 @@ CursorStreamEvent messageEvent(const QString& type)
 }
 } // namespace
 
+DecodedPayload payloadOf(const nlohmann::ordered_json& object)
+{
+    DecodedPayload payload;
+    if (!object.is_object())
+        return payload;
+    payload.values = orvane::platform::jsonToVariant(object).toMap();
+    const auto args = object.find("args");
+    if (args != object.end() && args->is_object())
+        for (const auto& member : args->items())
+            payload.argsKeyOrder.append(QString::fromStdString(member.key()));
+    return payload;
+}
+
+DecodedPayload decodePayload(const QByteArray& json)
+{
+    if (json.trimmed().isEmpty())
+        return {};
+    const std::optional<nlohmann::ordered_json> parsed = orvane::platform::parseJsonText(json);
+    return parsed ? payloadOf(*parsed) : DecodedPayload{};
+}
+
 QVariantMap withoutOrvaneSeq(const QVariantMap& payload)
 {
     if (!payload.contains(orvaneSeqKey))
@@ -77,7 +103,8 @@ QVariantMap withoutOrvaneSeq(const QVariantMap& payload)
     return copy;
 }
 
-std::optional<CursorStreamEvent> parseLoggedEvent(const QString& name, const QVariantMap& rawPayload, int seq)
+std::optional<CursorStreamEvent> parseLoggedEvent(const QString& name, const QVariantMap& rawPayload, int seq,
+                                                  const QStringList& argsKeyOrder)
 {
     const QVariantMap payload = withoutOrvaneSeq(rawPayload);
     std::optional<CursorStreamEvent> event;
@@ -89,7 +116,7 @@ std::optional<CursorStreamEvent> parseLoggedEvent(const QString& name, const QVa
         event->runId = textAt(payload, "runId");
         event->requestId = textAt(payload, "requestId");
     } else if (name == QLatin1String("message")) {
-        event = parseSdkMessage(payload);
+        event = parseSdkMessage(payload, argsKeyOrder);
     } else if (name == QLatin1String("done")) {
         event = parseDonePayload(payload);
     } else if (name == QLatin1String("error")) {
@@ -120,7 +147,7 @@ CursorStreamEvent parseDonePayload(const QVariantMap& rawPayload)
     return event;
 }
 
-std::optional<CursorStreamEvent> parseSdkMessage(const QVariantMap& rawPayload)
+std::optional<CursorStreamEvent> parseSdkMessage(const QVariantMap& rawPayload, const QStringList& argsKeyOrder)
 {
     const QVariantMap payload = withoutOrvaneSeq(rawPayload);
     const QString type = textAt(payload, "type").value_or(QString());
@@ -137,7 +164,7 @@ std::optional<CursorStreamEvent> parseSdkMessage(const QVariantMap& rawPayload)
         event.toolStatus = textAt(payload, "status");
         event.callId = textAt(payload, "call_id");
         event.args = payload.value(QStringLiteral("args"));
-        event.argsSummary = summarizeToolArgs(event.args);
+        event.argsSummary = summarizeToolArgs(event.args, argsKeyOrder);
         event.result = payload.value(QStringLiteral("result"));
     } else if (type == QLatin1String("usage")) {
         const QVariant usage = payload.value(QStringLiteral("usage"));
@@ -219,7 +246,7 @@ QString displayArgValue(const QString& key, const QVariant& value)
     return text;
 }
 
-std::optional<QString> summarizeToolArgs(const QVariant& args)
+std::optional<QString> summarizeToolArgs(const QVariant& args, const QStringList& keyOrder)
 {
     if (!args.isValid() || args.isNull())
         return std::nullopt;
@@ -230,10 +257,20 @@ std::optional<QString> summarizeToolArgs(const QVariant& args)
         return cutText(text);
     }
     if (isMap(args)) {
-        // Payloads arrive as QVariantMap, which keeps keys sorted rather than in
-        // the order the sidecar wrote them: "first" means first in key order.
+        // "First" is first in the order the keys were written; the map
+        // itself keeps them sorted.
         const QVariantMap map = args.toMap();
-        const QStringList keys = map.keys();
+        QStringList keys;
+        QSet<QString> seen;
+        for (const QString& key : keyOrder)
+            if (map.contains(key) && !seen.contains(key)) {
+                seen.insert(key);
+                keys.append(key);
+            }
+        if (keys.size() < map.size())
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                if (!seen.contains(it.key()))
+                    keys.append(it.key());
         if (keys.isEmpty())
             return std::nullopt;
         if (keys.size() == 1)

@@ -52,27 +52,40 @@ void AiActiveTurnSession::resetToolState()
     liveCommandSessions.clear();
 }
 
-void AiActiveTurnSession::appendStreamingChunk(const QString& text)
+QString AiActiveTurnSession::currentStreamText() const
 {
-    streamingLegBuffer += text;
-    streamingLegTextDirty = true;
+    materializeStreamingLegText();
+    return m_streamText;
 }
 
-void AiActiveTurnSession::materializeStreamingLegText()
+QString AiActiveTurnSession::streamingLegText() const
 {
-    if (!streamingLegTextDirty)
+    materializeStreamingLegText();
+    return m_streamText;
+}
+
+void AiActiveTurnSession::appendStreamingChunk(const QString& text)
+{
+    // The last read shares the buffer's data: drop it first, so that the
+    // append grows the buffer in place instead of copying it.
+    if (!m_streamingLegTextDirty)
+        m_streamText = QString();
+    m_streamingLegBuffer += text;
+    m_streamingLegTextDirty = true;
+}
+
+void AiActiveTurnSession::materializeStreamingLegText() const
+{
+    if (!m_streamingLegTextDirty)
         return;
-    streamingLegText = streamingLegBuffer;
-    currentStreamText = streamingLegBuffer;
-    streamingLegTextDirty = false;
+    m_streamText = m_streamingLegBuffer;
+    m_streamingLegTextDirty = false;
 }
 
 void AiActiveTurnSession::rewriteStreamingText(const QString& text)
 {
-    materializeStreamingLegText();
-    streamingLegBuffer = text;
-    streamingLegTextDirty = true;
-    materializeStreamingLegText();
+    m_streamingLegBuffer = text;
+    m_streamingLegTextDirty = true;
 }
 
 void AiActiveTurnSession::appendContextMessage(const MessageModel& message)

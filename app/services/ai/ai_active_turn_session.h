@@ -58,11 +58,7 @@ struct AiActiveTurnSession {
 
     // --- Stream text
     std::shared_ptr<AiStreamSubscription> streamSubscription;
-    QString currentStreamText;
     std::optional<QDateTime> streamStartedAt;
-    QString streamingLegText;
-    QString streamingLegBuffer;
-    bool streamingLegTextDirty = false;
 
     // --- Display refresh
     std::optional<ParsedAiChatDisplay> streamDisplayCache;
@@ -179,11 +175,23 @@ struct AiActiveTurnSession {
     void cancelTimers();
     QCoro::Task<void> cancelStreamSubscription();
     void resetToolState();
+    // The text streamed so far: the turn's whole text and the text of its
+    // current leg. Appends only grow a buffer, so a reply that arrives in many
+    // small pieces is not copied once per piece; reading brings the text up to
+    // date with every append before it.
+    QString currentStreamText() const;
+    QString streamingLegText() const;
     void appendStreamingChunk(const QString& text);
-    // Only after appends: materialises the leg text into both leg and stream text.
-    void materializeStreamingLegText();
-    // Replaces the whole text: materialise, clear the buffer, write, materialise.
+    // Replaces the whole text.
     void rewriteStreamingText(const QString& text);
     void appendContextMessage(const MessageModel& message);
     void captureContextMessages(const QList<MessageModel>& messages) { agentContextMessages = messages; }
+
+private:
+    void materializeStreamingLegText() const;
+
+    QString m_streamingLegBuffer;
+    // The buffer as last read; behind it while m_streamingLegTextDirty.
+    mutable QString m_streamText;
+    mutable bool m_streamingLegTextDirty = false;
 };

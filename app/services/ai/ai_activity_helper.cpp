@@ -630,14 +630,15 @@ std::shared_ptr<const AiFileDiffActivity> cacheFileDiff(std::shared_ptr<const Ai
 
 const JsRegex& AiActivityHelper::cursorShellClosed()
 {
-    static const JsRegex re(u"```orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*?)```",
+    // The fence may be longer than three; the closer is as long (group 1).
+    static const JsRegex re(u"(`{3,})orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*?)\\1",
                             multiline);
     return re;
 }
 
 const JsRegex& AiActivityHelper::cursorShellOpen()
 {
-    static const JsRegex re(u"```orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*)$",
+    static const JsRegex re(u"(`{3,})orvane-command\\s*\\n\\s*<!-- orvane-cursor-shell -->\\s*\\n([\\s\\S]*)$",
                             multiline);
     return re;
 }
@@ -676,8 +677,8 @@ const QList<const JsRegex*>& AiActivityHelper::proseBlockPatterns()
 {
     static const JsRegex activityClosed(u"```orvane-activity\\s*\\n([\\s\\S]*?)```", multiline);
     static const JsRegex activityOpen(u"```orvane-activity\\s*\\n([\\s\\S]*)$", multiline);
-    static const JsRegex commandClosed(u"```orvane-command\\s*\\n([\\s\\S]*?)```", multiline);
-    static const JsRegex commandOpen(u"```orvane-command\\s*\\n([\\s\\S]*)$", multiline);
+    static const JsRegex commandClosed(u"(`{3,})orvane-command\\s*\\n([\\s\\S]*?)\\1", multiline);
+    static const JsRegex commandOpen(u"`{3,}orvane-command\\s*\\n([\\s\\S]*)$", multiline);
     static const JsRegex untaggedCommandClosed(u"```(?!orvane-)(\\w*)\\s*\\n((?:title:\\s*.+\\n)[\\s\\S]*?)```",
                                                multiline);
     static const JsRegex untaggedCommandOpen(u"```(?!orvane-)(\\w*)\\s*\\n((?:title:\\s*.+\\n)[\\s\\S]*)$",
@@ -921,9 +922,11 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString
         return {};
     FoundWorkLog found;
     // The body group of each pattern: 2 for file diffs (1 is the path), 1 otherwise.
-    const auto collect = [&](const JsRegex& closed, const JsRegex& open, int bodyGroup, QList<FoundBlock>& into) {
+    // `pathGroup` 0: the pattern captures no path.
+    const auto collect = [&](const JsRegex& closed, const JsRegex& open, int pathGroup, int bodyGroup,
+                             QList<FoundBlock>& into) {
         const auto add = [&](const JsRegexMatch& m, qsizetype end, bool isOpen) {
-            const QStringView path = bodyGroup == 2 ? found.keep(m.captured(1)) : QStringView();
+            const QStringView path = pathGroup > 0 ? found.keep(m.captured(pathGroup)) : QStringView();
             into.append(FoundBlock{m.start(), end, path, found.keep(m.captured(bodyGroup)), isOpen});
         };
         for (const JsRegexMatch& m : closed.allMatches(text))
@@ -934,9 +937,9 @@ QList<AiActivityPositionedMatch> AiActivityHelper::parsePositioned(const QString
         if (m.hasMatch())
             add(m, text.size(), true);
     };
-    collect(cursorFileDiffClosed(), cursorFileDiffOpen(), 2, found.fileDiffs);
-    collect(cursorExploreClosed(), cursorExploreOpen(), 1, found.explores);
-    collect(cursorShellClosed(), cursorShellOpen(), 1, found.shells);
+    collect(cursorFileDiffClosed(), cursorFileDiffOpen(), 1, 2, found.fileDiffs);
+    collect(cursorExploreClosed(), cursorExploreOpen(), 0, 1, found.explores);
+    collect(cursorShellClosed(), cursorShellOpen(), 0, 2, found.shells);
     return positionedFrom(found, existingFiles, fileBaselines, fileDiffCache, nullptr, false);
 }
 

@@ -28,8 +28,10 @@ public:
                                        const AiFileTextMap& fileBaselines, AiFileDiffCache* fileDiffCache,
                                        bool isStreaming);
 
-    // Block patterns (multi-line, case-sensitive). The "cursor" ones carry the
-    // body in group 1, the file-diff ones the path in group 1 and the body in 2.
+    // Block patterns (multi-line, case-sensitive). The explore ones carry the
+    // body in group 1, the file-diff ones the path in group 1 and the body in
+    // 2, the shell ones their fence (three or more backticks; a closer is as
+    // long) in group 1 and the body in 2.
     static const JsRegex& cursorShellClosed();
     static const JsRegex& cursorShellOpen();
     static const JsRegex& cursorExploreClosed();

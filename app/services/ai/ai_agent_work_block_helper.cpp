@@ -282,7 +282,9 @@ QString AiAgentWorkBlockHelper::removeHiddenBlocks(const QString& text)
         QStringList names;
         for (const QString& kind : hiddenKinds())
             names.append(kind);
-        return QStringLiteral("```(?:") + names.join(u'|') + QStringLiteral(")[\\s\\S]*?(?:```|$)");
+        // A command card opened by a longer fence closes at a run as long.
+        return QStringLiteral("(`{4,})orvane-command[\\s\\S]*?\\1|```(?:") + names.join(u'|')
+               + QStringLiteral(")[\\s\\S]*?(?:```|$)");
     }());
     return hidden.replaceAll(text, u"");
 }

@@ -46,10 +46,6 @@ public:
     // used from several threads, so keep one parse of a message at a time.
     static ParsedAiChatDisplay parse(const QString& text, const ParseOptions& options);
     static ParsedAiChatDisplay parse(const QString& text) { return parse(text, ParseOptions()); }
-    // The same display with each stage searching the whole text with its own
-    // patterns instead of reading the blocks found once: slower, kept as the
-    // reference the one-pass parse is checked against.
-    static ParsedAiChatDisplay parseBySearching(const QString& text, const ParseOptions& options);
     // The last non-empty closed report; while streaming the open one.
     static std::optional<AiReport> parseReport(const QString& text, bool isStreaming);
     static std::optional<AiReport> parseReport(const AiMessageBlocks& blocks, bool isStreaming);
@@ -91,10 +87,6 @@ public:
     // Joins wrapped lines into paragraphs separated by empty lines.
     static QString flowThinkingProseForDisplay(const QString& text);
     static bool proseLineLooksStructured(const QString& line);
-    // The two above read with their patterns: the reference the line readers
-    // are held to.
-    static QString sanitizeThinkingProseByPattern(const QString& body);
-    static QString flowThinkingProseForDisplayByPattern(const QString& text);
 
     // ---- visible summary ----
 
@@ -112,8 +104,6 @@ public:
                                     bool includeDeliveryFallback, bool isStreaming, const QString& text,
                                     const QString& prose);
     static QString extractUserFacingSummary(const QString& text);
-    // The same by the heading pattern over the whole text: the reference.
-    static QString extractUserFacingSummaryByPattern(const QString& text);
     static bool isMetaParagraph(const QString& paragraph);
     static QString collapseRepeatedParagraphs(const QString& text);
     // A reply emitted twice in a row, shown once. Linear in the text length.
@@ -153,19 +143,11 @@ public:
                                                                 const QList<AiActivityItem>& activities);
     static QString streamingStatusLabel(const QList<AiStatusStep>& steps, bool isStreaming);
     static StepKind inferStepKind(const QString& label);
-    // The same through a lowered copy searched word by word on every label:
-    // the reference for the reading inferStepKind does on ASCII labels.
-    static StepKind inferStepKindBySearching(const QString& label);
     // The item list of an "Explore — …" / "Update: …" label, as
     // `^(?:explore|update)\s*[—\-:]\s*(.+)$` (caseless) captures it; read by
     // hand on labels of ASCII and em dashes.
     static std::optional<QString> listStepItems(const QString& label);
-    // The same through the pattern on every label: the reference.
-    static std::optional<QString> listStepItemsByPattern(const QString& label);
     static QStringList pathsInLabel(const QString& label);
-    // The same through the path pattern on every label: the reference for the
-    // hand reader pathsInLabel uses on ASCII labels.
-    static QStringList pathsInLabelByPattern(const QString& label);
     static bool activityPathMatches(const QString& a, const QString& b);
 
     // ---- diagrams ----

@@ -18,22 +18,9 @@
 
 namespace {
 
-AiBlockParseCache* cacheOf(const QString&)
-{
-    return nullptr;
-}
-
-AiBlockParseCache* cacheOf(const AiMessageBlocks& blocks)
-{
-    return blocks.cache();
-}
-
-// `source`: the blocks found once in `text`, or the text itself (each stage
-// then searches it with its own patterns). With `concurrent`, stages that do
-// not read each other's results run on worker threads; the source must then
-// be safe to read from several threads.
-template <class Source>
-ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
+// `source`: the blocks found once in `text`. With `concurrent`, stages that
+// do not read each other's results run on worker threads.
+ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text,
                               const AiChatDisplayHelper::ParseOptions& options, bool concurrent)
 {
     using H = AiChatDisplayHelper;
@@ -43,7 +30,7 @@ ParsedAiChatDisplay parseFrom(const Source& source, const QString& text,
 
     ParsedAiChatDisplay display;
     display.isStreaming = streaming;
-    AiBlockParseCache* cache = cacheOf(source);
+    AiBlockParseCache* cache = source.cache();
     // Tasks that run at once fill lists of their own and move them into the
     // display when done: its fields share cache lines.
     const auto readThinking = [&] {
@@ -163,11 +150,6 @@ ParsedAiChatDisplay AiChatDisplayHelper::parse(const QString& text, const ParseO
     const AiMessageBlocks blocks(text, options.blockCache);
     const bool concurrent = text.size() >= AiMessageBlocks::concurrentFrom;
     return parseFrom(blocks, text, options, concurrent);
-}
-
-ParsedAiChatDisplay AiChatDisplayHelper::parseBySearching(const QString& text, const ParseOptions& options)
-{
-    return parseFrom(text, text, options, false);
 }
 
 namespace {

@@ -577,7 +577,9 @@ bool startsWithAsciiWord(QStringView text, std::u16string_view word)
 
 } // namespace
 
-std::optional<QString> AiChatDisplayHelper::listStepItemsByPattern(const QString& label)
+namespace {
+// listStepItems on labels of other than ASCII and em dashes, by its pattern.
+std::optional<QString> listStepItemsOnAnyText(const QString& label)
 {
     static const JsRegex listStep(QStringLiteral("^(?:explore|update)\\s*[—\\-:]\\s*(.+)$"), JsRegex::CaseInsensitive);
     const JsRegexMatch match = aiLineMayStartWith(label, u"eu") ? listStep.match(label) : JsRegexMatch();
@@ -585,11 +587,12 @@ std::optional<QString> AiChatDisplayHelper::listStepItemsByPattern(const QString
         return std::nullopt;
     return match.captured(1);
 }
+} // namespace
 
 std::optional<QString> AiChatDisplayHelper::listStepItems(const QString& label)
 {
     if (!isAsciiOrEmDash(label))
-        return listStepItemsByPattern(label);
+        return listStepItemsOnAnyText(label);
     QStringView rest;
     if (startsWithAsciiWord(label, u"explore"))
         rest = QStringView(label).sliced(7);
@@ -694,31 +697,34 @@ bool holdsWord(QStringView text, std::initializer_list<QStringView> words)
     return false;
 }
 
-} // namespace
-
-AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKindBySearching(const QString& label)
+// inferStepKind on labels that are not ASCII: a lowered copy searched word by
+// word (lowering may turn a non-ASCII letter into ASCII ones).
+AiChatDisplayHelper::StepKind stepKindOnAnyText(const QString& label)
 {
     const QString lower = label.toLower();
     const std::initializer_list<QStringView> changeWords = {u"update", u"edit", u"modify", u"replace", u"implement",
                                                             u"fix"};
     if (holdsWord(lower, {u"verify", u"validate", u"lint", u"analyze", u"analyse"}))
-        return StepKind::verify;
+        return AiChatDisplayHelper::StepKind::verify;
     const bool change = holdsWord(lower, changeWords);
     if (holdsWord(lower, {u"explore", u"read", u"inspect", u"grep", u"search"}) && !change)
-        return StepKind::explore;
+        return AiChatDisplayHelper::StepKind::explore;
     if (change || holdsWord(lower, {u"add", u"create", u"write"}))
-        return StepKind::update;
+        return AiChatDisplayHelper::StepKind::update;
     if (holdsWord(lower, {u"check", u"test"}))
-        return StepKind::verify;
-    return StepKind::other;
+        return AiChatDisplayHelper::StepKind::verify;
+    return AiChatDisplayHelper::StepKind::other;
 }
+
+} // namespace
+
 
 AiChatDisplayHelper::StepKind AiChatDisplayHelper::inferStepKind(const QString& label)
 {
     // Lowering may turn a non-ASCII letter into ASCII ones: such labels keep
     // the search.
     if (!aiIsAsciiLine(label))
-        return inferStepKindBySearching(label);
+        return stepKindOnAnyText(label);
     // On ASCII a key word bounded by non-word characters is a whole run of
     // word characters: each run is looked up once.
     enum Found : unsigned { verifyWord = 1, changeWord = 2, exploreWord = 4, addWord = 8, checkWord = 16 };
@@ -904,12 +910,14 @@ void forEachAsciiLabelPath(QStringView text, Take&& take)
     }
 }
 
+QStringList pathsInLabelOnAnyText(const QString& label);
+
 void labelPathViews(const QString& label, QVarLengthArray<QStringView, 4>& paths, QStringList& storage)
 {
     if (!label.contains(u'.'))
         return;
     if (!isAsciiText(label)) {
-        storage = AiChatDisplayHelper::pathsInLabelByPattern(label);
+        storage = pathsInLabelOnAnyText(label);
         for (const QString& path : storage)
             paths.append(path);
         return;
@@ -926,13 +934,16 @@ QStringList AiChatDisplayHelper::pathsInLabel(const QString& label)
     if (!label.contains(u'.'))
         return {};
     if (!isAsciiText(label))
-        return pathsInLabelByPattern(label);
+        return pathsInLabelOnAnyText(label);
     QStringList paths;
     forEachAsciiLabelPath(label, [&](QStringView path) { paths.append(path.toString()); });
     return paths;
 }
 
-QStringList AiChatDisplayHelper::pathsInLabelByPattern(const QString& label)
+namespace {
+// pathsInLabel on labels that are not ASCII, by its pattern (caseless
+// matching folds a few non-ASCII letters onto ASCII ones).
+QStringList pathsInLabelOnAnyText(const QString& label)
 {
     static const JsRegex path(QStringLiteral("(?:^|[\\s(—-])(?:[\\w.-]+/)*[\\w.-]+\\.(?:html?|css|js|mjs|dart|yaml|yml|"
                                              "json|kt|swift|xml|gradle|ts|tsx|jsx|vue)\\b"),
@@ -953,6 +964,7 @@ QStringList AiChatDisplayHelper::pathsInLabelByPattern(const QString& label)
     }
     return paths;
 }
+} // namespace
 
 bool AiChatDisplayHelper::activityPathMatches(const QString& a, const QString& b)
 {

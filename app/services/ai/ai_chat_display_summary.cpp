@@ -316,12 +316,6 @@ QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
     return userFacingSummaryOf(heading, [&] { return trimmed.toString(); });
 }
 
-QString AiChatDisplayHelper::extractUserFacingSummaryByPattern(const QString& text)
-{
-    const QString trimmed = jsTrim(text);
-    return userFacingSummaryOf(summaryHeading().match(trimmed), [&] { return trimmed; });
-}
-
 namespace {
 
 // `visibleText`: the message without its hidden blocks.

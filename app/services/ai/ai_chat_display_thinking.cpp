@@ -20,12 +20,6 @@ const JsRegex& anyFence()
     return re;
 }
 
-const JsRegex& statementPattern()
-{
-    static const JsRegex re(u"^(?:const|final|var|let|class|function|return|if|for|while)\\s+\\w+.+[;{}]\\s*$");
-    return re;
-}
-
 } // namespace
 
 QString AiChatDisplayHelper::stripCodeFences(const QString& text)
@@ -36,46 +30,6 @@ QString AiChatDisplayHelper::stripCodeFences(const QString& text)
 }
 
 namespace {
-
-// ---- The patterns: the reference the hand readers below are held to. ----
-
-bool codeLineByPattern(QStringView t)
-{
-    static const QStringList starts = {
-        QStringLiteral("import "), QStringLiteral("export "), QStringLiteral("package "),
-        QStringLiteral("typedef "), QStringLiteral("Future<"), QStringLiteral("Widget "),
-        QStringLiteral("void "),   QStringLiteral("async "),  QStringLiteral("await "),
-        QStringLiteral("@override"),
-    };
-    for (const QString& start : starts) {
-        if (t.startsWith(start))
-            return true;
-    }
-    const bool endsLikeStatement = t.contains(u';') || t.contains(u'{') || t.contains(u'}');
-    if (endsLikeStatement && statementPattern().hasMatch(t.toString()))
-        return true;
-    return t.contains(u'{') && t.contains(u'}') && t.contains(u'(');
-}
-
-bool lineLooksStructuredByPattern(QStringView line)
-{
-    static const JsRegex heading(u"^#{1,6}\\s");
-    static const JsRegex listItem(u"^([-*•]|\\d+[.)])\\s+");
-    static const JsRegex quotation(u"^>\\s?");
-    if (line.startsWith(QStringLiteral("```")))
-        return true;
-    const QString text = line.toString();
-    return heading.hasMatch(text) || listItem.hasMatch(text) || quotation.hasMatch(text);
-}
-
-const JsRegex& workLinePattern()
-{
-    static const JsRegex workLine(
-        u"^(?:```|duration_ms:|explore:|run:|title:|status:|path:|id:|active:|done:|pending:|skipped:|"
-        u"orvane-(?:thinking|status|activity|command|file|question|design))",
-        JsRegex::CaseInsensitive);
-    return workLine;
-}
 
 bool isSentenceEndMark(QChar c)
 {
@@ -93,50 +47,15 @@ bool endsSentence(QStringView text)
     return (last == u'"' || last == u'\u201d') && text.size() >= 2 && isSentenceEndMark(text.at(text.size() - 2));
 }
 
-QString flowByPattern(const QString& text)
+// The work-log lines, as a pattern: read by hand on ASCII lines (isWorkLine),
+// through the pattern on any other.
+const JsRegex& workLinePattern()
 {
-    const QStringView trimmed = jsTrimmedView(text);
-    if (trimmed.isEmpty())
-        return {};
-    QString output;
-    QString pending;
-    bool hasPending = false;
-    const auto appendBlock = [&](QStringView block) {
-        if (!output.isEmpty())
-            output += QStringLiteral("\n\n");
-        output += block;
-    };
-    const auto flush = [&] {
-        if (!hasPending)
-            return;
-        hasPending = false;
-        const QStringView paragraph = jsTrimmedView(pending);
-        if (!paragraph.isEmpty())
-            appendBlock(paragraph);
-    };
-    for (const QStringView rawLine : trimmed.split(u'\n')) {
-        const QStringView line = jsTrimmedView(rawLine);
-        if (!line.isEmpty()) {
-            if (lineLooksStructuredByPattern(line)) {
-                flush();
-                appendBlock(line);
-            } else if (hasPending) {
-                pending += u' ';
-                pending += line;
-            } else {
-                pending = line.toString();
-                hasPending = true;
-            }
-            continue;
-        }
-        if (!hasPending)
-            continue;
-        const QStringView soFar = jsTrimmedEndView(pending);
-        if (soFar.size() >= paragraphFlushLength || endsSentence(soFar))
-            flush();
-    }
-    flush();
-    return output;
+    static const JsRegex workLine(
+        u"^(?:```|duration_ms:|explore:|run:|title:|status:|path:|id:|active:|done:|pending:|skipped:|"
+        u"orvane-(?:thinking|status|activity|command|file|question|design))",
+        JsRegex::CaseInsensitive);
+    return workLine;
 }
 
 // ---- Hand readers, each giving exactly its pattern's answer. ----
@@ -463,42 +382,6 @@ QString AiChatDisplayHelper::sanitizeThinkingProse(QStringView body)
     return sanitize(body);
 }
 
-QString AiChatDisplayHelper::sanitizeThinkingProseByPattern(const QString& body)
-{
-    const QString stripped = stripCodeFences(body);
-    if (stripped.isEmpty())
-        return {};
-    // Views into `stripped`; an empty one stands for a kept blank line.
-    QList<QStringView> kept;
-    for (const QStringView rawLine : QStringView(stripped).split(u'\n')) {
-        const QStringView line = jsTrimmedEndView(rawLine);
-        const QStringView t = jsTrimmedView(line);
-        if (!t.isEmpty()) {
-            if (workLinePattern().hasMatch(t.toString()))
-                continue;
-            if (codeLineByPattern(t))
-                continue;
-            kept.append(line);
-        } else if (!kept.isEmpty() && !kept.last().isEmpty()) {
-            kept.append(QStringView());
-        }
-    }
-    while (!kept.isEmpty() && kept.last().isEmpty())
-        kept.removeLast();
-    while (!kept.isEmpty() && kept.first().isEmpty())
-        kept.removeFirst();
-    QString joined;
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        if (i > 0)
-            joined += u'\n';
-        joined += kept.at(i);
-    }
-    joined = jsTrim(joined);
-    if (joined.isEmpty() || looksLikeCodeBlock(joined))
-        return {};
-    return flowByPattern(joined);
-}
-
 bool AiChatDisplayHelper::proseLineLooksStructured(const QString& line)
 {
     return lineLooksStructured(line);
@@ -521,9 +404,4 @@ QString AiChatDisplayHelper::flowThinkingProseForDisplay(const QString& text)
             flow.line(line);
     });
     return flow.take();
-}
-
-QString AiChatDisplayHelper::flowThinkingProseForDisplayByPattern(const QString& text)
-{
-    return flowByPattern(text);
 }

@@ -256,8 +256,12 @@ std::optional<QString> AiCursorFileDiffHelper::fileDiffFenceFromActivity(const A
         return std::nullopt;
     QString escaped = path;
     escaped.replace(u'"', QStringLiteral("\\\""));
+    // Three backticks in the body would close the block early. In JSON text
+    // a backtick stands only inside strings, where its escape reads back the same.
+    QString payload = encodePayload(activity);
+    payload.replace(u'`', QStringLiteral("\\u0060"));
     return QStringLiteral("\n```orvane-file path=\"") + escaped + QStringLiteral("\"\n") + fileDiffMarker.toString()
-        + u'\n' + encodePayload(activity) + QStringLiteral("\n```\n");
+        + u'\n' + payload + QStringLiteral("\n```\n");
 }
 
 bool AiCursorFileDiffHelper::pathsReferToSameFile(const QString& a, const QString& b)
@@ -1018,7 +1022,7 @@ std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBody(
     return activityFromPayload(std::move(*payload), existingFiles, fileBaselines, isStreaming, path);
 }
 
-std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::activityFromFenceBodyByJson(
+std::optional<AiFileDiffActivity> AiCursorFileDiffHelper::Testing::activityFromFenceBodyByJson(
     QStringView body, const AiFileTextMap& existingFiles, const AiFileTextMap& fileBaselines, bool isStreaming,
     const QString& path)
 {

@@ -27,12 +27,6 @@ public:
     static std::optional<AiFileDiffActivity> activityFromFenceBody(QStringView body, const AiFileTextMap& existingFiles,
                                                                   const AiFileTextMap& fileBaselines,
                                                                   bool isStreaming, const QString& path);
-    // The same with every payload read through the JSON reader. The payload's
-    // usual shape is read by hand above; this is the reference it is held to.
-    static std::optional<AiFileDiffActivity> activityFromFenceBodyByJson(QStringView body,
-                                                                        const AiFileTextMap& existingFiles,
-                                                                        const AiFileTextMap& fileBaselines,
-                                                                        bool isStreaming, const QString& path);
     static std::optional<QString> fileDiffFenceFromActivity(const AiFileDiffActivity& activity);
     // Replaces the marked block of the same file in place, else appends.
     static QString upsertSynthesizedFence(const QString& text, const QString& block, const QString& path);
@@ -75,4 +69,14 @@ public:
     static std::optional<QString> lookupExisting(const QString& path, const AiFileTextMap& files);
     static std::optional<QString> lookupBaseline(const QString& path, const AiFileTextMap& baselines,
                                                  const AiFileTextMap& files);
+
+    // Test seam: activityFromFenceBody with the payload read by the JSON
+    // reader that serves the payloads the hand reader leaves, whatever its
+    // shape, so that tests can hold the hand reader to it.
+    struct Testing {
+        static std::optional<AiFileDiffActivity> activityFromFenceBodyByJson(QStringView body,
+                                                                            const AiFileTextMap& existingFiles,
+                                                                            const AiFileTextMap& fileBaselines,
+                                                                            bool isStreaming, const QString& path);
+    };
 };

@@ -6,6 +6,8 @@
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
+#include <algorithm>
+
 using Payload = AiCursorToolPayloadHelper;
 
 namespace {
@@ -30,6 +32,39 @@ bool mentionsExitCode(QStringView text)
             return true;
     }
     return false;
+}
+
+qsizetype longestBacktickRun(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c == u'`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Where the backtick run that holds `at` starts.
+qsizetype runStart(QStringView text, qsizetype at)
+{
+    while (at > 0 && text[at - 1] == u'`')
+        --at;
+    return at;
+}
+
+// The first run of at least `width` backticks from `from`, or -1.
+qsizetype runOfAtLeast(QStringView text, qsizetype from, qsizetype width)
+{
+    for (qsizetype at = text.indexOf(u'`', from); at >= 0; at = text.indexOf(u'`', at)) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] == u'`')
+            ++end;
+        if (end - at >= width)
+            return at;
+        at = end;
+    }
+    return -1;
 }
 
 std::optional<int> parseExitCode(QStringView text)
@@ -217,12 +252,11 @@ std::optional<QString> AiCursorShellHelper::commandFenceFromActivity(const AiCom
     const QString id = jsTrim(activity.blockId);
     if (id.isEmpty())
         return std::nullopt;
-    QString block;
-    const auto line = [&block](QStringView text) {
-        block += text;
-        block += u'\n';
+    QString body;
+    const auto line = [&body](QStringView text) {
+        body += text;
+        body += u'\n';
     };
-    line(commandOpening);
     line(shellMarker);
     line(QString(QStringLiteral("id: ") + id));
     const QString title = jsTrim(activity.title);
@@ -239,9 +273,10 @@ std::optional<QString> AiCursorShellHelper::commandFenceFromActivity(const AiCom
         line(QString(QStringLiteral("run: ") + command));
     for (const QString& output : activity.outputLines)
         line(output);
-    line(codeFence);
-    line(u"");
-    return block;
+    // Commands and output are kept verbatim: a fence longer than any backtick
+    // run in them is the only thing that closes the block.
+    const QString fence(std::max(codeFence.size(), longestBacktickRun(body) + 1), u'`');
+    return fence + commandOpening.sliced(codeFence.size()).toString() + u'\n' + body + fence + QStringLiteral("\n\n");
 }
 
 QString AiCursorShellHelper::upsertSynthesizedFence(const QString& blockId, const QString& text, const QString& block)
@@ -260,14 +295,24 @@ QString AiCursorShellHelper::stripShellFencesForKey(const QString& text, const Q
         const qsizetype marker = out.indexOf(shellMarker, from);
         if (marker < 0)
             break;
-        const qsizetype start = out.lastIndexOf(commandOpening, marker);
+        const qsizetype opening = out.lastIndexOf(commandOpening, marker);
         from = marker + shellMarker.size();
-        if (start < 0)
+        if (opening < 0)
             continue;
+        // A block opened by a longer fence closes at a run at least as long;
+        // without one it is read from a later backtick of its run, down to
+        // three (a closer glued to the opener).
+        qsizetype start = runStart(out, opening);
+        qsizetype width = opening + codeFence.size() - start;
+        qsizetype close = runOfAtLeast(out, from, width);
+        while (close < 0 && width > codeFence.size()) {
+            ++start;
+            --width;
+            close = runOfAtLeast(out, from, width);
+        }
         qsizetype end = out.size();
-        const qsizetype close = out.indexOf(codeFence, from);
         if (close >= 0) {
-            end = close + codeFence.size();
+            end = close + width;
             if (end < out.size() && out.at(end) == u'\n')
                 ++end;
         }

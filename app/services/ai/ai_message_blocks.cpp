@@ -15,6 +15,9 @@ struct Form {
     bool tagOptional = false;
     bool withPath = false;    // \s+path="([^"]+)"[^\n]*\n after the tag
     QStringView marker;       // a marker line before the body
+    // Opened by a run of n > 3 backticks, the block closes at the first run
+    // of at least n (the command cards' output may hold shorter runs).
+    bool longFence = false;
 };
 
 const Form& formOf(AiMessageBlocks::Kind kind)
@@ -31,7 +34,7 @@ const Form& formOf(AiMessageBlocks::Kind kind)
     static const Form editedFile{{u"orvane-write", u"orvane-str-replace", u"orvane-file"}, false, true};
     static const Form fileDiff{{u"orvane-file"}, false, true, u"<!-- orvane-cursor-file-diff -->"};
     static const Form explore{{u"orvane-activity"}, false, false, u"<!-- orvane-cursor-explore -->"};
-    static const Form shell{{u"orvane-command"}, false, false, u"<!-- orvane-cursor-shell -->"};
+    static const Form shell{{u"orvane-command"}, false, false, u"<!-- orvane-cursor-shell -->", true};
     switch (kind) {
     case Kind::thinking: return thinking;
     case Kind::status: return status;
@@ -120,7 +123,37 @@ Run whiteRun(QStringView text, qsizetype at)
     return run;
 }
 
+// The info string of the blocks whose opener may be a longer fence.
+constexpr QStringView longFenceName = u"orvane-command";
+
+qsizetype backtickRunStart(QStringView text, qsizetype at)
+{
+    while (at > 0 && text[at - 1] == u'`')
+        --at;
+    return at;
+}
+
+qsizetype backtickRunEnd(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text[at] == u'`')
+        ++at;
+    return at;
+}
+
 } // namespace
+
+qsizetype AiMessageBlocks::closerIndex(qsizetype from, qsizetype bodyStart, qsizetype width) const
+{
+    qsizetype index = from;
+    while (index < m_fences.size() && m_fences[index] < bodyStart)
+        ++index;
+    if (width > codeFence.size()) {
+        const QStringView text(m_text);
+        while (index < m_fences.size() && backtickRunEnd(text, m_fences[index]) - m_fences[index] < width)
+            ++index;
+    }
+    return index;
+}
 
 AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) : m_text(text), m_cache(cache)
 {
@@ -165,6 +198,10 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::openerAt(Kind kind, qsizet
     const auto rest = [&](qsizetype from) -> std::optional<Span> {
         Span span;
         span.start = at;
+        if (form.longFence) {
+            span.start = backtickRunStart(text, at);
+            span.fenceWidth = at + codeFence.size() - span.start;
+        }
         qsizetype pos = from;
         if (form.withPath) {
             const Run gap = whiteRun(text, pos);
@@ -234,15 +271,24 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
         auto span = openerAt(kind, fence, m_tags[i]);
         if (!span)
             continue;
-        // The closer is the first fence past the opener, a few places on.
-        qsizetype closerIndex = i + 1;
-        while (closerIndex < m_fences.size() && m_fences[closerIndex] < span->bodyStart)
-            ++closerIndex;
-        if (closerIndex == m_fences.size())
+        // The closer is the first fence past the opener, a few places on. A
+        // longer opener that finds no closer as long is read from a later
+        // backtick of its run, down to three (a closer glued to the opener).
+        qsizetype closerAt = m_fences.size();
+        for (qsizetype start = std::max(from, span->start); start <= fence; ++start) {
+            const qsizetype width = fence + codeFence.size() - start;
+            closerAt = closerIndex(i + 1, span->bodyStart, width);
+            if (closerAt < m_fences.size()) {
+                span->start = start;
+                span->fenceWidth = width;
+                break;
+            }
+        }
+        if (closerAt == m_fences.size())
             continue;
-        const qsizetype closer = m_fences[closerIndex];
+        const qsizetype closer = m_fences[closerAt];
         span->bodyEnd = closer;
-        span->end = closer + codeFence.size();
+        span->end = closer + span->fenceWidth;
         from = span->end;
         spans.append(*span);
     }
@@ -253,8 +299,14 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::firstOpen(Kind kind, qsize
 {
     const qsizetype first = std::lower_bound(m_fences.cbegin(), m_fences.cend(), from) - m_fences.cbegin();
     for (qsizetype i = first; i < m_fences.size(); ++i) {
-        if (auto span = openAtIndex(kind, i))
+        if (auto span = openAtIndex(kind, i)) {
+            // A longer opener's run is read from `from` on.
+            if (span->start < from) {
+                span->fenceWidth -= from - span->start;
+                span->start = from;
+            }
             return span;
+        }
     }
     return std::nullopt;
 }
@@ -363,12 +415,26 @@ QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
         // The closer is the first fence from the end of the name on, a few
         // fences further.
         const qsizetype bodyFrom = fence + codeFence.size() + kind->size();
-        qsizetype closer = i + 1;
-        while (closer < m_fences.size() && m_fences[closer] < bodyFrom)
-            ++closer;
-        const qsizetype end = closer < m_fences.size() ? m_fences[closer] + codeFence.size() : text.size();
-        removed.emplace_back(fence, end);
-        removedLength += end - fence;
+        // A longer command opener needs a closer as long; without one it is
+        // read from a later backtick of its run, down to three.
+        qsizetype start = fence;
+        qsizetype width = codeFence.size();
+        qsizetype closer = closerIndex(i + 1, bodyFrom, width);
+        if (info.startsWith(longFenceName)) {
+            for (start = std::max(kept, backtickRunStart(text, fence)); start < fence; ++start) {
+                width = fence + codeFence.size() - start;
+                closer = closerIndex(i + 1, bodyFrom, width);
+                if (closer < m_fences.size())
+                    break;
+            }
+            if (start == fence) {
+                width = codeFence.size();
+                closer = closerIndex(i + 1, bodyFrom, width);
+            }
+        }
+        const qsizetype end = closer < m_fences.size() ? m_fences[closer] + width : text.size();
+        removed.emplace_back(start, end);
+        removedLength += end - start;
         kept = end;
     }
     if (removed.empty())

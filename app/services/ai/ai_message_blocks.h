@@ -6,7 +6,9 @@
 // Each kind reads exactly what the matching block pattern of
 // AiAgentWorkBlockHelper / AiActivityHelper reads, walked the way a global
 // search walks: an opener is "```" + the kind's info string; a closed body
-// runs to the next "```"; the next block is looked for past the closer. An
+// runs to the next "```"; the next block is looked for past the closer. A
+// command card ("orvane-command") may open with a longer fence: its body then
+// runs to the next run of at least as many backticks. An
 // open block is the first opener at or after a position, its body running to
 // the end of the text.
 //
@@ -52,6 +54,7 @@ public:
         qsizetype bodyEnd = 0;   // the closer; the text length for an open block
         qsizetype pathStart = -1; // path="..." value, for the kinds that carry one
         qsizetype pathEnd = -1;
+        qsizetype fenceWidth = 3; // the opener's backticks (more only for command cards)
     };
 
     // `cache`: what earlier parses of the same message read from its blocks,
@@ -110,6 +113,11 @@ private:
     std::optional<Span> openAtIndex(Kind kind, qsizetype index) const;
     // `span` running to the end of the text.
     std::optional<Span> toTheEnd(std::optional<Span> span) const;
+    // The index of the closer of a block whose body starts at `bodyStart`:
+    // the first fence from index `from` on that starts there or later and,
+    // for an opener wider than three, starts a run at least `width` long;
+    // the list's size when there is none.
+    qsizetype closerIndex(qsizetype from, qsizetype bodyStart, qsizetype width) const;
 
     const QString& m_text;
     AiBlockParseCache* m_cache = nullptr;

@@ -138,13 +138,17 @@ std::optional<qsizetype> designHeadingAt(QStringView text, qsizetype at)
 
 } // namespace
 
-QList<qsizetype> AiResponseHelper::designBriefHeadingEndsByPattern(const QString& text)
+namespace {
+// The heading searches by their patterns, for the texts the hand readings
+// below leave (line ends other than "\n", letters that fold onto ASCII).
+QList<qsizetype> briefHeadingEndsOnAnyText(const QString& text)
 {
     QList<qsizetype> ends;
     for (const JsRegexMatch& m : briefHeadingPattern().allMatches(text))
         ends.append(m.end());
     return ends;
 }
+} // namespace
 
 QList<qsizetype> AiResponseHelper::designBriefHeadingEnds(const QString& text)
 {
@@ -159,7 +163,7 @@ QList<qsizetype> AiResponseHelper::designBriefHeadingEnds(const QString& text)
             continue;
         const std::optional<qsizetype> end = briefHeadingAt(view, at);
         if (!end)
-            return designBriefHeadingEndsByPattern(text);
+            return briefHeadingEndsOnAnyText(text);
         if (*end < 0)
             continue;
         ends.append(*end);
@@ -169,19 +173,21 @@ QList<qsizetype> AiResponseHelper::designBriefHeadingEnds(const QString& text)
     return ends;
 }
 
-qsizetype AiResponseHelper::sectionEndByPattern(const QString& text, qsizetype from, bool fenceEnds)
+namespace {
+qsizetype sectionEndOnAnyText(const QString& text, qsizetype from, bool fenceEnds)
 {
     static const JsRegex heading(QStringLiteral("\\n#{1,3}\\s"));
     static const JsRegex headingOrFence(QStringLiteral("\\n#{1,3}\\s|\\n```"));
     const JsRegexMatch end = (fenceEnds ? headingOrFence : heading).match(text, from);
     return end.hasMatch() ? end.start() : text.size();
 }
+} // namespace
 
 qsizetype AiResponseHelper::sectionEnd(const QString& text, qsizetype from, bool fenceEnds)
 {
     const QStringView view(text);
     if (from < 0 || from > view.size())
-        return sectionEndByPattern(text, from, fenceEnds);
+        return sectionEndOnAnyText(text, from, fenceEnds);
     for (qsizetype at = view.indexOf(u'\n', from); at >= 0; at = view.indexOf(u'\n', at + 1)) {
         if (fenceEnds && view.sliced(at + 1).startsWith(u"```"))
             return at;
@@ -192,11 +198,13 @@ qsizetype AiResponseHelper::sectionEnd(const QString& text, qsizetype from, bool
     return view.size();
 }
 
-qsizetype AiResponseHelper::designHeadingEndByPattern(const QString& text)
+namespace {
+qsizetype designHeadingEndOnAnyText(const QString& text)
 {
     const JsRegexMatch match = designHeadingPattern().match(text);
     return match.hasMatch() ? match.end() : -1;
 }
+} // namespace
 
 qsizetype AiResponseHelper::designHeadingEnd(const QString& text)
 {
@@ -206,7 +214,7 @@ qsizetype AiResponseHelper::designHeadingEnd(const QString& text)
             continue;
         const std::optional<qsizetype> end = designHeadingAt(view, at);
         if (!end)
-            return designHeadingEndByPattern(text);
+            return designHeadingEndOnAnyText(text);
         if (*end >= 0)
             return *end;
     }

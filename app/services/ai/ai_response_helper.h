@@ -21,20 +21,16 @@ public:
     // The same from the blocks found once for the whole message.
     static AiResponseArtifacts parse(const AiMessageBlocks& blocks);
 
-    // Heading searches of design sections, read by hand over the whole reply;
-    // each ...ByPattern form is the pattern it replaces, kept as the reference.
+    // Heading searches of design sections, read by hand over the whole reply.
     // Where each "design brief" heading ends, in order: a line of one to three
     // "#", "design", white space, "brief" in any case, read up to the last line
     // feed of the white space after it.
     static QList<qsizetype> designBriefHeadingEnds(const QString& text);
-    static QList<qsizetype> designBriefHeadingEndsByPattern(const QString& text);
     // Where the section that starts at `from` ends: the next line feed before
     // a heading of one to three "#" and white space, or before a fence when
     // `fenceEnds`; the text's size when none.
     static qsizetype sectionEnd(const QString& text, qsizetype from, bool fenceEnds);
-    static qsizetype sectionEndByPattern(const QString& text, qsizetype from, bool fenceEnds);
     // Where the first "Design" or "Design brief" heading line ends (before its
     // line end), -1 when there is none.
     static qsizetype designHeadingEnd(const QString& text);
-    static qsizetype designHeadingEndByPattern(const QString& text);
 };

@@ -75,12 +75,9 @@ std::optional<QString> AiStreamHandler::applyEvent(const CursorStreamEvent& even
         if (!passesSequenceGuard(event, turn))
             return std::nullopt;
         closeThinkingFence(turn);
-        turn.materializeStreamingLegText();
         const QString result = trimmedOf(event.resultText);
-        if (!result.isEmpty() && jsIsBlank(turn.currentStreamText)) {
+        if (!result.isEmpty() && jsIsBlank(turn.currentStreamText()))
             turn.appendStreamingChunk(result);
-            turn.materializeStreamingLegText();
-        }
         if (runFailed(event)) {
             turn.cursorRunId.reset();
             return failureMessage(event);
@@ -131,8 +128,8 @@ void AiStreamHandler::applyMessage(const CursorStreamEvent& event, AiActiveTurnS
     const QString type = event.type.value_or(QString());
     if (type == u"assistant") {
         closeThinkingFence(turn);
-        // Prose only grows the leg buffer; it is materialised when the text is
-        // read. Materialising each piece would copy the whole reply per piece.
+        // Prose only grows the leg buffer; the text is brought up to date when
+        // it is read. Doing so for each piece would copy the reply per piece.
         if (event.text && !event.text->isEmpty())
             turn.appendStreamingChunk(*event.text);
     } else if (type == u"thinking") {
@@ -174,8 +171,7 @@ void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurn
         turn.appendStreamingChunk(QLatin1Char('\n') + thinkingOpener + QLatin1Char('\n'));
         turn.thinkingFenceOpen = true;
     }
-    turn.materializeStreamingLegText();
-    const QString snapshot = turn.currentStreamText;
+    const QString snapshot = turn.currentStreamText();
     if (text.contains(QLatin1Char('\n')))
         text = AiChatDisplayHelper::flowThinkingProseForDisplay(text);
     // A fence inside the reasoning would close the block early.
@@ -187,7 +183,6 @@ void AiStreamHandler::applyThinking(const CursorStreamEvent& event, AiActiveTurn
                                 snapshot.back() != QLatin1Char('\n') && snapshot.back() != QLatin1Char(' ');
         turn.appendStreamingChunk(needsBlank ? QLatin1Char(' ') + text : text);
     }
-    turn.materializeStreamingLegText();
 }
 
 void AiStreamHandler::closeThinkingFence(AiActiveTurnSession& turn) const
@@ -199,7 +194,6 @@ void AiStreamHandler::closeThinkingFence(AiActiveTurnSession& turn) const
     turn.appendStreamingChunk(QStringLiteral("```\n"));
     turn.thinkingFenceOpen = false;
     turn.thinkingDurationMs.reset();
-    turn.materializeStreamingLegText();
 }
 
 QString AiStreamHandler::toolLabel(const QString& name, const QString& status,
@@ -281,8 +275,7 @@ void AiStreamHandler::upsertTodoFence(const CursorStreamEvent& event, AiActiveTu
     const auto block = AiCursorTodoStatusHelper::statusFenceFromToolArgs(event.args);
     if (!block)
         return;
-    turn.materializeStreamingLegText();
-    turn.rewriteStreamingText(AiCursorTodoStatusHelper::upsertSynthesizedFence(turn.currentStreamText, *block));
+    turn.rewriteStreamingText(AiCursorTodoStatusHelper::upsertSynthesizedFence(turn.currentStreamText(), *block));
 }
 
 void AiStreamHandler::writeTaskLine(const QString& key, const QString& line, AiActiveTurnSession& turn) const
@@ -295,8 +288,7 @@ void AiStreamHandler::writeTaskLine(const QString& key, const QString& line, AiA
     for (const QString& orderedKey : std::as_const(turn.taskFenceOrder))
         lines.append(turn.taskFences.value(orderedKey));
     const QString block = AiCursorTaskHelper::activityFenceFromLines(lines);
-    turn.materializeStreamingLegText();
-    turn.rewriteStreamingText(AiCursorTaskHelper::upsertSynthesizedFence(turn.currentStreamText, block));
+    turn.rewriteStreamingText(AiCursorTaskHelper::upsertSynthesizedFence(turn.currentStreamText(), block));
 }
 
 void AiStreamHandler::upsertTaskFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
@@ -353,8 +345,7 @@ void AiStreamHandler::upsertExploreFence(const CursorStreamEvent& event, AiActiv
     const auto block = AiCursorExploreHelper::activityFenceFromLines(turn.exploreLines);
     if (!block)
         return;
-    turn.materializeStreamingLegText();
-    turn.rewriteStreamingText(AiCursorExploreHelper::upsertSynthesizedFence(turn.currentStreamText, *block));
+    turn.rewriteStreamingText(AiCursorExploreHelper::upsertSynthesizedFence(turn.currentStreamText(), *block));
 }
 
 void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
@@ -371,8 +362,7 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
         event.args, turn.streamBaselineFiles, event.result, toolName, status);
     if (activities.isEmpty())
         return;
-    turn.materializeStreamingLegText();
-    QString text = turn.currentStreamText;
+    QString text = turn.currentStreamText();
     bool changed = false;
     for (const AiFileDiffActivity& activity : activities) {
         const QString path = jsTrim(activity.path);
@@ -418,9 +408,8 @@ void AiStreamHandler::upsertShellFence(const CursorStreamEvent& event, AiActiveT
     const auto block = AiCursorShellHelper::commandFenceFromActivity(*activity);
     if (!block)
         return;
-    turn.materializeStreamingLegText();
     turn.rewriteStreamingText(
-        AiCursorShellHelper::upsertSynthesizedFence(activity->blockId, turn.currentStreamText, *block));
+        AiCursorShellHelper::upsertSynthesizedFence(activity->blockId, turn.currentStreamText(), *block));
 }
 
 void AiStreamHandler::appendLiveShellOutput(const CursorStreamEvent& event, AiActiveTurnSession& turn) const
@@ -460,6 +449,5 @@ void AiStreamHandler::appendLiveShellOutput(const CursorStreamEvent& event, AiAc
     const auto block = AiCursorShellHelper::commandFenceFromActivity(live);
     if (!block)
         return;
-    turn.materializeStreamingLegText();
-    turn.rewriteStreamingText(AiCursorShellHelper::upsertSynthesizedFence(live.blockId, turn.currentStreamText, *block));
+    turn.rewriteStreamingText(AiCursorShellHelper::upsertSynthesizedFence(live.blockId, turn.currentStreamText(), *block));
 }

@@ -36,23 +36,8 @@ bool isPlainLabel(QStringView text)
     return true;
 }
 
-} // namespace
-
-QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::optional<QString>& projectTypeId)
-{
-    // The usual label, read in one pass.
-    if (isPlainLabel(label))
-        return label;
-    if (jsIsBlank(label))
-        return label;
-    // A label with nothing to trim is shared, not copied.
-    const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
-    if (isPlainLabel(trimmed))
-        return trimmed;
-    return normalizeByPattern(trimmed, projectTypeId);
-}
-
-QString AiTodoVerifyLabelHelper::normalizeByPattern(const QString& label, const std::optional<QString>&)
+// normalize on labels the one-pass reading leaves: by the patterns.
+QString normalizeByPatterns(const QString& label)
 {
     if (jsIsBlank(label))
         return label;
@@ -63,4 +48,20 @@ QString AiTodoVerifyLabelHelper::normalizeByPattern(const QString& label, const 
     text = spaces.replaceAll(text, u" ");
     text = spaceBeforePunctuation.replaceAll(text, [](const JsRegexMatch& m) { return m.captured(1); });
     return jsTrim(text);
+}
+
+} // namespace
+
+QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::optional<QString>&)
+{
+    // The usual label, read in one pass.
+    if (isPlainLabel(label))
+        return label;
+    if (jsIsBlank(label))
+        return label;
+    // A label with nothing to trim is shared, not copied.
+    const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
+    if (isPlainLabel(trimmed))
+        return trimmed;
+    return normalizeByPatterns(trimmed);
 }

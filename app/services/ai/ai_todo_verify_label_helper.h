@@ -11,6 +11,4 @@
 class AiTodoVerifyLabelHelper {
 public:
     static QString normalize(const QString& label, const std::optional<QString>& projectTypeId);
-    // The same by the patterns alone, the reference for normalize's hand reading.
-    static QString normalizeByPattern(const QString& label, const std::optional<QString>& projectTypeId);
 };

@@ -420,11 +420,6 @@ qsizetype diagramLineCount(const QStringList& block)
 
 } // namespace
 
-bool MermaidDiagramHelper::isDiagramFirstLineByPattern(const QString& line)
-{
-    return diagramFirstLine().hasMatch(line);
-}
-
 bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
 {
     // The keywords the first-line pattern starts with, in lower case. Most
@@ -605,14 +600,6 @@ bool MermaidDiagramHelper::isRenderableSource(const QString& source)
     return hasBodyForKind(kind, lines.mid(1), indented.mid(1));
 }
 
-QString MermaidDiagramHelper::preserveMermaidFencesOnlyByPattern(const QString& text)
-{
-    static const JsRegex fence(u"```(\\w+)?\\s*\\n([\\s\\S]*?)(?:\\n```|$)", caseless);
-    return fence.replaceAll(text, [](const JsRegexMatch& m) {
-        return m.captured(1).toLower() == u"mermaid" ? m.captured() : QString();
-    });
-}
-
 namespace {
 
 // The first place at or after `from` where "```" starts. Backticks are rare
@@ -630,7 +617,7 @@ qsizetype tripleBacktickAt(QStringView text, qsizetype from)
 
 // The end of the fence that starts at `at` ("```", a word, white space up to
 // its last line feed, a body up to the next "\n```" or the end), as the
-// pattern of preserveMermaidFencesOnlyByPattern reads it; -1 when no fence
+// pattern ```(\w+)?\s*\n([\s\S]*?)(?:\n```|$) reads it; -1 when no fence
 // starts there. `info` receives the word. Caseless matching changes nothing
 // here: the pattern's only letters are the ASCII class \w.
 qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
@@ -819,10 +806,13 @@ QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
     return diagramsOf(text, keptLines(text, joined));
 }
 
-QStringList MermaidDiagramHelper::extractDiagramsByPattern(const QString& text)
+QStringList MermaidDiagramHelper::Testing::keptLines(const QString& text)
 {
-    const QString rest = preserveMermaidFencesOnlyByPattern(text);
-    return diagramsOf(text, QStringView(rest).split(u'\n'));
+    std::list<QString> joined;
+    QStringList lines;
+    for (const QStringView line : ::keptLines(text, joined))
+        lines.append(line.toString());
+    return lines;
 }
 
 bool MermaidDiagramHelper::looksLikeMermaid(const QString& text)

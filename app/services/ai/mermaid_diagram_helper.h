@@ -13,9 +13,6 @@ public:
     // Cleaned, renderable, distinct sources in the order found: closed
     // fences, else the one open fence, then bare diagrams.
     static QStringList extractDiagrams(const QString& text);
-    // The same from the text copied without its other fences by their
-    // pattern: the reference for the reader above.
-    static QStringList extractDiagramsByPattern(const QString& text);
     // The cleaned source; may be empty.
     static QString sanitizeSource(const QString& source);
     static bool isRenderableSource(const QString& source);
@@ -25,15 +22,17 @@ public:
     static QString wrapRawDiagrams(const QString& text);
     // The text without its fenced blocks other than mermaid ones.
     static QString preserveMermaidFencesOnly(const QString& text);
-    // The same by a whole-text pattern: the reference for the reader above.
-    static QString preserveMermaidFencesOnlyByPattern(const QString& text);
     // The kind named by a diagram's first line ("flowchart", "sequence", ...),
     // empty when it names none.
     static QString detectDiagramKind(const QString& firstLine);
     static bool isLikelyMermaidLine(const QString& line);
     // Whether a line opens a diagram ("graph TD", "sequenceDiagram", ...).
     static bool isDiagramFirstLine(QStringView line);
-    // The same by the whole pattern alone: the reference for the line above.
-    static bool isDiagramFirstLineByPattern(const QString& line);
     static bool looksLikeMarkdownTableLine(const QString& line);
+
+    // Test seam: the lines extractDiagrams reads bare diagrams from (the text
+    // without its fences other than mermaid ones, read in place), as texts.
+    struct Testing {
+        static QStringList keptLines(const QString& text);
+    };
 };

@@ -4,6 +4,7 @@
 #include "infra/background/background_isolate_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/file_system/atomic_file_writer.h"
+#include "infra/file_system/user_home.h"
 #include "infra/json/json_variant.h"
 
 #include <QDebug>
@@ -91,7 +92,9 @@ AiChatLocalTranscriptStore& AiChatLocalTranscriptStore::instance()
 
 std::optional<QString> AiChatLocalTranscriptStore::transcriptRoot()
 {
-    QString home = qEnvironmentVariable("HOME").trimmed();
+    QString home = UserHome::realUserHome().value_or(QString()).trimmed();
+    if (home.isEmpty())
+        home = qEnvironmentVariable("HOME").trimmed();
     if (home.isEmpty())
         home = qEnvironmentVariable("USERPROFILE").trimmed();
     if (home.isEmpty())

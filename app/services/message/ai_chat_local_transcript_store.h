@@ -42,7 +42,8 @@ public:
     ~AiChatLocalTranscriptStore();
     static AiChatLocalTranscriptStore& instance();
 
-    // ~/.orvane/builder/transcripts (HOME, else USERPROFILE); none without one.
+    // .orvane/builder/transcripts in the real user home (UserHome), else in
+    // HOME, else in USERPROFILE; none without any.
     static std::optional<QString> transcriptRoot();
     // The trimmed id when it is a safe path segment; else none.
     static std::optional<QString> safeSegment(const QString& id);

@@ -125,6 +125,8 @@ std::optional<QString> candidatePath(QStringView path)
     return text;
 }
 
+// The rule as patterns, read on paths that are not plain ASCII (where case
+// folding and line ends differ from the hand reading).
 bool matchesPatterns(const QString& text)
 {
     static const JsRegex credential(
@@ -198,12 +200,6 @@ bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
     if (!isPlainAscii(*text))
         return matchesPatterns(*text);
     return isProtectedPlainPath(*text);
-}
-
-bool AiProtectedPathsHelper::isProtectedByPatterns(QStringView path)
-{
-    const std::optional<QString> text = candidatePath(path);
-    return text && matchesPatterns(*text);
 }
 
 QString AiProtectedPathsHelper::redactFromVisibleText(const QString& text)

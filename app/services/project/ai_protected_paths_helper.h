@@ -11,9 +11,6 @@
 class AiProtectedPathsHelper {
 public:
     static bool isProtectedFromAi(QStringView path);
-    // The same answer from the path patterns alone, which isProtectedFromAi
-    // reads by hand on plain ASCII paths: the reference it is checked against.
-    static bool isProtectedByPatterns(QStringView path);
     static bool isAllowedInAiContext(QStringView path) { return !isProtectedFromAi(path); }
     // "docs/" + a folder + a file, letter case ignored.
     static bool isProjectDocsPath(QStringView path);

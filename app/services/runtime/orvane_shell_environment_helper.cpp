@@ -1,14 +1,12 @@
 #include "services/runtime/orvane_shell_environment_helper.h"
 
+#include "infra/file_system/user_home.h"
 #include "infra/process/safe_process_helper.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStringList>
-
-#include <pwd.h>
-#include <sys/types.h>
 
 #include <chrono>
 
@@ -19,17 +17,6 @@ std::optional<QString>& locatorOverride()
 {
     static std::optional<QString> locator;
     return locator;
-}
-
-std::optional<QString> passwdHome(const QString& name)
-{
-    const QByteArray login = name.toLocal8Bit();
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwnam_r(login.constData(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir)
-        return std::nullopt;
-    return QString::fromLocal8Bit(found->pw_dir);
 }
 } // namespace
 
@@ -45,27 +32,12 @@ ProcessEnvironment OrvaneShellEnvironmentHelper::applicationEnvironment()
 
 std::optional<QString> OrvaneShellEnvironmentHelper::realUsername()
 {
-    QString name;
-    if (qEnvironmentVariableIsSet("USER"))
-        name = qEnvironmentVariable("USER");
-    else if (qEnvironmentVariableIsSet("LOGNAME"))
-        name = qEnvironmentVariable("LOGNAME");
-    if (name.isEmpty() || name.startsWith(QLatin1Char('_')))
-        return std::nullopt;
-    return name;
+    return UserHome::realUsername();
 }
 
 std::optional<QString> OrvaneShellEnvironmentHelper::realUserHome()
 {
-    const std::optional<QString> name = realUsername();
-    if (!name)
-        return std::nullopt;
-    std::optional<QString> home = passwdHome(*name);
-    if (!home || home->isEmpty())
-        home = qEnvironmentVariable("HOME");
-    if (home->isEmpty() || !QFileInfo(*home).isDir())
-        return std::nullopt;
-    return home;
+    return UserHome::realUserHome();
 }
 
 void OrvaneShellEnvironmentHelper::setLocatorForTesting(std::optional<QString> locator)

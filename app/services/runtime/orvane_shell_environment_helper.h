@@ -17,11 +17,9 @@ class OrvaneShellEnvironmentHelper {
 public:
     // A new map built on `base` (the application's own environment when absent).
     static ProcessEnvironment augmentedShellEnvironment(const std::optional<ProcessEnvironment>& base = std::nullopt);
-    // The home folder of the login user: the account's entry in the user
-    // database, else HOME; none when it does not exist as a folder.
+    // UserHome's (infra/file_system/user_home.h), which services below this
+    // one read directly.
     static std::optional<QString> realUserHome();
-    // USER, or LOGNAME only when USER is absent; an empty name or one starting
-    // with "_" (a system account) is none.
     static std::optional<QString> realUsername();
     // The absolute path `which` finds for `command` in `environment`, or none
     // (no locator, a locator that does not answer within 5 s, a path that does

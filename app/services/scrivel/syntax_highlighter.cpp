@@ -1,5 +1,6 @@
 #include "services/scrivel/syntax_highlighter.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "services/scrivel/scalar_offsets.h"
 
 #include <QCoro/QCoroFuture>
@@ -627,8 +628,8 @@ QCoro::Task<void> SyntaxHighlighter::preHighlightLines(int first, int last, Line
         m_preHighlightGeneration = qint64(m_cacheGeneration);
         SharedFuture<QString> job;
         m_preHighlightJob = job;
-        [](SyntaxHighlighter* self, std::weak_ptr<bool> alive, SharedFuture<QString> outcome, int from, int to,
-           LineReader reader, quint64 generation) -> QCoro::Task<void> {
+        GuardedScope::start([](SyntaxHighlighter* self, std::weak_ptr<bool> alive, SharedFuture<QString> outcome,
+                               int from, int to, LineReader reader, quint64 generation) -> QCoro::Task<void> {
             QString failure;
             try {
                 auto running = self->runPreHighlight(from, to, std::move(reader), generation);
@@ -644,7 +645,7 @@ QCoro::Task<void> SyntaxHighlighter::preHighlightLines(int first, int last, Line
                 self->m_preHighlightGeneration = -1;
             }
             outcome.settle(failure);
-        }(this, m_alive, job, first, last, std::move(lineText), m_cacheGeneration);
+        }(this, m_alive, job, first, last, std::move(lineText), m_cacheGeneration));
     }
     if (!m_preHighlightJob) // it ended while it started
         co_return;

@@ -38,6 +38,7 @@
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/scoped_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,11 +194,9 @@ struct TurnRecorder {
         const auto question = AiAskBridgeHelper::promptFromJson(event.args);
         if (!question)
             return;
-        turn.materializeStreamingLegText();
-        if (AiAskBridgeHelper::streamAlreadyHasQuestion(question->id, turn.currentStreamText))
+        if (AiAskBridgeHelper::streamAlreadyHasQuestion(question->id, turn.currentStreamText()))
             return;
         turn.appendStreamingChunk(QStringLiteral("\n\n") + AiAskBridgeHelper::fence(*question) + QStringLiteral("\n"));
-        turn.materializeStreamingLegText();
     }
     CursorEventSink sink()
     {
@@ -250,10 +249,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
         useSignedInCallers();
         service = backend->documents()->storeActingAs(ActingUser::service());
-        m_previousHome = qgetenv("HOME");
         // The sidecar writes its run logs below HOME, the client reads them
         // there, and the transcripts live there too: all in this test's folder.
-        qputenv("HOME", m_home.path().toUtf8());
+        m_homeScope.emplace(m_home.path());
         m_project = QDir(m_projectDir.path()).canonicalPath();
     }
 
@@ -265,7 +263,7 @@ protected:
         CursorGrpcChannel::setPort(CursorGrpcChannel::defaultPort);
         BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
         qunsetenv("FAKE_NPM_MODULES");
-        qputenv("HOME", m_previousHome);
+        m_homeScope.reset();
         AppSettings::reload();
         LocalBackendFixture::TearDown();
     }
@@ -365,7 +363,7 @@ protected:
     QTemporaryDir m_bin;
     QTemporaryDir m_projectDir;
     QString m_project;
-    QByteArray m_previousHome;
+    std::optional<ScopedHome> m_homeScope;
     QString m_node;
     std::shared_ptr<OrvaneProcess> m_modelServer;
     int m_modelPort = 0;
@@ -520,8 +518,7 @@ void AiTurnBelowTheScreens::followDropAndResume()
 // and parsed into the display model.
 void AiTurnBelowTheScreens::storeAndParse()
 {
-    m_turn.turn.materializeStreamingLegText();
-    const QString assistantText = m_turn.turn.currentStreamText;
+    const QString assistantText = m_turn.turn.currentStreamText();
     ASSERT_GE(assistantText.size(), 600000);
 
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() / 1000 * 1000, Qt::UTC);

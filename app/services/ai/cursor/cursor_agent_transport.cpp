@@ -142,7 +142,8 @@ public:
             const AiCursorRunLogBatch batch = co_await reading;
             check(subscription);
             for (const AiCursorRunLogRow& row : batch.rows) {
-                const std::optional<CursorStreamEvent> event = CursorStreamParser::parseLoggedEvent(row.event, row.payload, row.seq);
+                const std::optional<CursorStreamEvent> event =
+                    CursorStreamParser::parseLoggedEvent(row.event, row.payload, row.seq, row.argsKeyOrder);
                 if (!event)
                     continue;
                 if (row.seq > 0) {
@@ -534,7 +535,8 @@ QCoro::Task<QList<CursorStreamEvent>> CursorAgentClient::fetchRunEventsSince(int
     const AiCursorRunLogBatch batch = co_await reading;
     QList<CursorStreamEvent> events;
     for (const AiCursorRunLogRow& row : batch.rows)
-        if (std::optional<CursorStreamEvent> event = CursorStreamParser::parseLoggedEvent(row.event, row.payload, row.seq))
+        if (std::optional<CursorStreamEvent> event =
+                CursorStreamParser::parseLoggedEvent(row.event, row.payload, row.seq, row.argsKeyOrder))
             events.append(std::move(*event));
     co_return events;
 }

@@ -10,20 +10,33 @@ using orvane::platform::firebase::FileMetadata;
 using orvane::platform::firebase::FileStoreErrorCode;
 using orvane::platform::firebase::FileStoreResult;
 
-QString OrvaneSkillPackSeeder::textFor(const QString& assetPath)
+namespace {
+// Stand-ins of earlier versions are a few hundred bytes.
+constexpr qint64 standInMaxBytes = 1024;
+
+void warn(const QString& storagePath, const QString& message)
 {
-    if (std::optional<QString> text = guidanceFor(assetPath))
-        return *text;
-    const QString relative = OrvaneSkillCloudPaths::localRelativeForAsset(assetPath);
-    const QString pack = relative.section(QLatin1Char('/'), 0, -2);
-    const QString name = relative.section(QLatin1Char('/'), -1);
-    if (!assetPath.endsWith(QLatin1String(".md")))
-        return QStringLiteral("Placeholder template %1 of the built-in %2 pack.\n").arg(name, pack);
-    return QStringLiteral("# %1\n\nPlaceholder document of the built-in %2 pack.\n\n"
-                          "## Purpose\nStands in for the %2 guidance on this topic until it is written.\n\n"
-                          "## Rules\n- Follow the structure the project already has.\n"
-                          "- Keep changes small and explain them.\n")
-        .arg(name, pack);
+    qWarning().noquote() << "OrvaneSkillPackSeeder.seed:" << storagePath << message;
+}
+} // namespace
+
+QList<OrvaneSkillTierAssetEntry> OrvaneSkillPackSeeder::shippedAssetsFor(const QString& projectTypeId,
+                                                                         const QString& skillId)
+{
+    QList<OrvaneSkillTierAssetEntry> shipped;
+    for (const OrvaneSkillTierAssetEntry& entry : OrvaneSkillTierCatalog::tieredAssetsFor(projectTypeId, skillId))
+        if (guidanceFor(entry.assetPath))
+            shipped.append(entry);
+    return shipped;
+}
+
+bool OrvaneSkillPackSeeder::isEarlierStandIn(const QByteArray& text)
+{
+    if (text.size() > standInMaxBytes)
+        return false;
+    if (text.startsWith("Placeholder template ") && text.contains(" of the built-in "))
+        return true;
+    return text.startsWith("# ") && text.contains("\n\nPlaceholder document of the built-in ");
 }
 
 QCoro::Task<std::optional<int>> OrvaneSkillPackSeeder::seed(std::shared_ptr<orvane::platform::firebase::FileStore> store)
@@ -31,19 +44,42 @@ QCoro::Task<std::optional<int>> OrvaneSkillPackSeeder::seed(std::shared_ptr<orva
     int written = 0;
     for (const QString& assetPath : OrvaneSkillTierCatalog::allAssetPaths()) {
         const QString storagePath = OrvaneSkillCloudPaths::storagePathForAsset(assetPath);
+        const std::optional<QString> guidance = guidanceFor(assetPath);
         QCoro::Task<FileStoreResult<FileMetadata>> looking = store->getMetadata(storagePath);
         const FileStoreResult<FileMetadata> existing = co_await looking;
-        if (existing.ok())
-            continue;
-        if (existing.error().code != FileStoreErrorCode::ObjectNotFound) {
-            qWarning().noquote() << "OrvaneSkillPackSeeder.seed:" << storagePath << existing.error().message;
+        if (!existing.ok() && existing.error().code != FileStoreErrorCode::ObjectNotFound) {
+            warn(storagePath, existing.error().message);
             co_return std::nullopt;
         }
+        if (existing.ok()) {
+            // A document kept from an earlier version stays unless it is a stand-in.
+            if (existing.value().size > standInMaxBytes)
+                continue;
+            QCoro::Task<FileStoreResult<QByteArray>> reading = store->getData(storagePath, standInMaxBytes);
+            const FileStoreResult<QByteArray> stored = co_await reading;
+            if (!stored.ok()) {
+                warn(storagePath, stored.error().message);
+                co_return std::nullopt;
+            }
+            if (!isEarlierStandIn(stored.value()))
+                continue;
+            if (!guidance) {
+                QCoro::Task<FileStoreResult<void>> deleting = store->deleteObject(storagePath);
+                const FileStoreResult<void> deleted = co_await deleting;
+                if (!deleted.ok()) {
+                    warn(storagePath, deleted.error().message);
+                    co_return std::nullopt;
+                }
+                continue;
+            }
+        } else if (!guidance) {
+            continue;
+        }
         QCoro::Task<FileStoreResult<FileMetadata>> writing =
-            store->putData(storagePath, textFor(assetPath).toUtf8(), QStringLiteral("text/plain; charset=utf-8"), {});
+            store->putData(storagePath, guidance->toUtf8(), QStringLiteral("text/plain; charset=utf-8"), {});
         const FileStoreResult<FileMetadata> put = co_await writing;
         if (!put.ok()) {
-            qWarning().noquote() << "OrvaneSkillPackSeeder.seed:" << storagePath << put.error().message;
+            warn(storagePath, put.error().message);
             co_return std::nullopt;
         }
         ++written;

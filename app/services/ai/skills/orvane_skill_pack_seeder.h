@@ -1,11 +1,14 @@
 #pragma once
-// The built-in skill pack set of the embedded backend: every asset path the
-// skill catalogue names, written once into the local file store under
-// "Skills/". The web packs carry real guidance written for this project; the
-// other paths get short generated placeholders that keep the documents'
-// shape (level-2 sections, whole templates). Pack texts are data for the
-// agent's instructions: nothing runs or evaluates them.
+// The built-in skill packs as the program ships them: the written guidance for
+// the web and Flutter stacks it creates, written once into the embedded
+// backend's file store under "Skills/". The catalogue names more documents
+// than the set holds; those are not written, and a skill without any written
+// document ships no pack, so it is left out of turns. Pack texts are data for
+// the agent's instructions: nothing runs or evaluates them.
 
+#include "services/ai/skills/orvane_skill_tier_catalog.h"
+
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -19,13 +22,17 @@ class FileStore;
 
 class OrvaneSkillPackSeeder {
 public:
-    // The text the built-in set holds for an asset path.
-    static QString textFor(const QString& assetPath);
-    // The written guidance for a path, none where the set has a placeholder.
+    // The written guidance for a path; none for a document the set does not hold.
     static std::optional<QString> guidanceFor(const QString& assetPath);
+    // The catalogue's entries of a skill that the set holds, in catalogue order.
+    static QList<OrvaneSkillTierAssetEntry> shippedAssetsFor(const QString& projectTypeId, const QString& skillId);
+    // Whether a stored text is one of the stand-in documents that earlier
+    // versions wrote for paths without guidance.
+    static bool isEarlierStandIn(const QByteArray& text);
 
-    // Writes every asset that the store does not hold yet; answers how many
-    // were written, or none when the store failed.
+    // Writes every shipped document that the store does not hold yet, and
+    // replaces or removes the stand-ins of earlier versions; answers how many
+    // documents were written, or none when the store failed.
     static QCoro::Task<std::optional<int>> seed(std::shared_ptr<orvane::platform::firebase::FileStore> store);
 
     OrvaneSkillPackSeeder() = delete;

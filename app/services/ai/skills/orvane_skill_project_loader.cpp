@@ -1,6 +1,7 @@
 #include "services/ai/skills/orvane_skill_project_loader.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "services/ai/skills/orvane_skill_pack_seeder.h"
 #include "services/ai/skills/ai_skill_catalog.h"
 #include "services/ai/skills/orvane_skill_content_loader.h"
 #include "services/ai/skills/orvane_skill_section_index.h"
@@ -160,7 +161,7 @@ QStringList OrvaneSkillProjectLoader::assetPathsFor(const QString& projectTypeId
     QStringList paths;
     QSet<QString> seen;
     for (const QString& skillId : skillIds)
-        for (const OrvaneSkillTierAssetEntry& entry : OrvaneSkillTierCatalog::tieredAssetsFor(projectTypeId, skillId))
+        for (const OrvaneSkillTierAssetEntry& entry : OrvaneSkillPackSeeder::shippedAssetsFor(projectTypeId, skillId))
             if (!seen.contains(entry.assetPath)) {
                 seen.insert(entry.assetPath);
                 paths.append(entry.assetPath);

@@ -1,6 +1,7 @@
 #include "services/ai/skills/orvane_skill_section_index.h"
 
 #include "services/ai/ai_token_estimator.h"
+#include "services/ai/skills/orvane_skill_pack_seeder.h"
 #include "services/ai/skills/orvane_skill_content_loader.h"
 #include "services/ai/skills/orvane_skill_tier_catalog.h"
 #include "infra/logging/log_categories.h"
@@ -168,7 +169,7 @@ QCoro::Task<void> OrvaneSkillSectionIndex::rebuildForSkills(QString projectTypeI
     clearSync();
     const quint64 generation = m_generation;
     for (const QString& skillId : skillIds) {
-        const QList<OrvaneSkillTierAssetEntry> entries = OrvaneSkillTierCatalog::tieredAssetsFor(projectTypeId, skillId);
+        const QList<OrvaneSkillTierAssetEntry> entries = OrvaneSkillPackSeeder::shippedAssetsFor(projectTypeId, skillId);
         if (entries.isEmpty())
             continue;
         QHash<QString, OrvaneSkillSection> byKey;

@@ -36,21 +36,21 @@ TEST_F(AssistantCore, BoundWorkKeepsItsChatAcrossAwaitsAndSelectionChanges)
         turns.turnFor(context).isStreaming = true;
         auto waiting = gate.wait();
         co_await waiting;
-        turns.turnFor(context).currentStreamText = "from A";
+        turns.turnFor(context).rewriteStreamingText("from A");
         seen << turns.turnFor(context).chatId;
     });
     // Meanwhile the user selects B and B's own work runs.
     select("B");
     turns.runWithTurnSync("B", [&](AiTurnContext context) {
-        turns.turnFor(context).currentStreamText = "from B";
+        turns.turnFor(context).rewriteStreamingText("from B");
         seen << turns.turn().chatId;
     });
     EXPECT_EQ(turns.boundTurnId(), "A") << "B's exit restores the still-running binding";
     gate.settle(true);
     runTask(std::move(workA));
     EXPECT_EQ(seen, (QStringList{"A", "B", "A"}));
-    EXPECT_EQ(turns.turnOrNull(QString("A"))->currentStreamText, "from A");
-    EXPECT_EQ(turns.turnOrNull(QString("B"))->currentStreamText, "from B");
+    EXPECT_EQ(turns.turnOrNull(QString("A"))->currentStreamText(), "from A");
+    EXPECT_EQ(turns.turnOrNull(QString("B"))->currentStreamText(), "from B");
     EXPECT_EQ(turns.streamingChatId(), "A");
     EXPECT_FALSE(turns.boundTurnId());
 }
@@ -307,15 +307,15 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     EXPECT_EQ(session.lastStreamUiNotifyAt, QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime));
     EXPECT_FALSE(session.agentContextMessages);
 
-    session.currentStreamText = "set elsewhere";
-    session.materializeStreamingLegText();
-    EXPECT_EQ(session.currentStreamText, "set elsewhere") << "nothing appended, nothing materialised";
-    session.appendStreamingChunk("Hel");
+    // Every read sees every append before it, with no step in between.
+    session.rewriteStreamingText("set elsewhere");
+    EXPECT_EQ(session.currentStreamText(), "set elsewhere");
+    session.appendStreamingChunk(" Hel");
+    EXPECT_EQ(session.currentStreamText(), "set elsewhere Hel");
     session.appendStreamingChunk("lo");
-    session.materializeStreamingLegText();
-    EXPECT_EQ(session.currentStreamText, "Hello");
-    EXPECT_EQ(session.streamingLegText, "Hello");
-    EXPECT_FALSE(session.streamingLegTextDirty);
+    session.appendStreamingChunk("!");
+    EXPECT_EQ(session.streamingLegText(), "set elsewhere Hello!");
+    EXPECT_EQ(session.currentStreamText(), "set elsewhere Hello!");
 
     MessageModel message;
     message.uid = "m1";

@@ -136,16 +136,26 @@ TEST(CursorStreamParser, DonePayloads)
     EXPECT_FALSE(CursorStreamParser::parseDonePayload(json(R"({"error":[1]})")).message);
 }
 
-TEST(CursorStreamParser, ArgumentSummariesAreCut)
+TEST(CursorStreamParser, ArgumentSummariesFollowTheWrittenKeyOrderAndAreCut)
 {
+    // Through the payload's JSON text, as the live stream delivers it.
     const auto summary = [](const char* args) {
-        return CursorStreamParser::summarizeToolArgs(CursorJson::decode(QByteArray(args)).value());
+        const auto payload = CursorStreamParser::decodePayload(QByteArray(R"({"type":"tool_call","args":)") + args + "}");
+        return CursorStreamParser::parseLoggedEvent("message", payload.values, 1, payload.argsKeyOrder)->argsSummary;
     };
     const QString ellipsis(QChar(0x2026));
-    EXPECT_EQ(summary(R"({"command":"ls","cwd":"/x"})"), QStringLiteral("command, cwd"));
-    EXPECT_EQ(summary(R"({"path":"/home/u/p/lib/main.dart","content":"x"})"), QStringLiteral("path: lib/main.dart"));
-    EXPECT_EQ(summary(R"({"a":1,"b":2,"c":3,"d":4})"), QStringLiteral("a, b, c"));
-    EXPECT_FALSE(summary("{}"));
+    const std::pair<const char*, std::optional<QString>> rows[] = {
+        {R"({"command":"ls","cwd":"/x"})", "command, cwd"},
+        {R"({"query":"needle","limit":5})", "query, limit"},
+        {R"({"d":4,"b":2,"c":3,"a":1})", "d, b, c"},
+        {R"({"content":"x","path":"/home/u/p/lib/main.dart"})", "path: lib/main.dart"},
+        {"{}", std::nullopt},
+    };
+    for (const auto& [args, expected] : rows)
+        EXPECT_EQ(summary(args), expected) << args;
+    // A key order that names keys the map lacks, or misses some, still gives every key once.
+    const QVariantMap map{{"a", 1}, {"b", 2}, {"c", 3}};
+    EXPECT_EQ(CursorStreamParser::summarizeToolArgs(map, {"c", "x", "c"}), QStringLiteral("c, a, b"));
     EXPECT_FALSE(CursorStreamParser::summarizeToolArgs(QVariant()));
 
     const QString v81(81, QLatin1Char('v'));

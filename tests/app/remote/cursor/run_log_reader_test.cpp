@@ -1,6 +1,7 @@
 #include "run_log_fixture.h"
 
 #include "remote/cursor/ai_cursor_transport_metrics.h"
+#include "remote/cursor/cursor_stream_parser.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "infra/file_system/file_system_exception.h"
@@ -40,6 +41,18 @@ TEST(AiCursorRunLogReader, ReadsSequenceFilterAndSkipsMalformedLines)
     EXPECT_EQ(all.rows.at(4).event, QString());
 
     EXPECT_EQ(seqs(runTask(AiCursorRunLogReader::readEvents(5, QStringLiteral("run-1")))), QList<int>({6, 7, 8}));
+}
+
+TEST(AiCursorRunLogReader, RowsKeepTheWrittenOrderOfToolArguments)
+{
+    TemporaryHome home;
+    home.writeLog(QStringLiteral("run-2"), line("1", "message", R"({"type":"tool_call","args":{"query":"q","limit":3}})"));
+    const auto batch = runTask(AiCursorRunLogReader::readEvents(0, QStringLiteral("run-2")));
+    ASSERT_EQ(batch.rows.size(), 1);
+    const AiCursorRunLogRow& row = batch.rows.first();
+    const auto event = CursorStreamParser::parseLoggedEvent(row.event, row.payload, row.seq, row.argsKeyOrder);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->argsSummary, QStringLiteral("query, limit"));
 }
 
 TEST(AiCursorRunLogReader, StopsAtFiveHundredRows)

@@ -1,5 +1,6 @@
 #include "support/ai/collapse_copy_definition.h"
 #include "services/ai/ai_chat_display_helper.h"
+#include "support/ai/display_references.h"
 
 #include "support/random_seed.h"
 
@@ -135,7 +136,7 @@ TEST(AiChatDisplaySummaryTest, HeadingSearchAgreesWithItsPattern)
         const int length = std::uniform_int_distribution<int>(0, 10)(random);
         for (int i = 0; i < length; ++i)
             text += pieces[std::uniform_int_distribution<int>(0, pieceCount - 1)(random)];
-        ASSERT_EQ(Display::extractUserFacingSummary(text), Display::extractUserFacingSummaryByPattern(text))
+        ASSERT_EQ(Display::extractUserFacingSummary(text), DisplayReference::extractUserFacingSummary(text))
             << "round " << round << " text [" << text.toStdString() << "]";
     }
     const QString fixed[] = {
@@ -147,7 +148,7 @@ TEST(AiChatDisplaySummaryTest, HeadingSearchAgreesWithItsPattern)
         "Work.\nUser-facing summary\nFirst.\n### User-facing summary\nSecond.",
     };
     for (const QString& text : fixed)
-        EXPECT_EQ(Display::extractUserFacingSummary(text), Display::extractUserFacingSummaryByPattern(text))
+        EXPECT_EQ(Display::extractUserFacingSummary(text), DisplayReference::extractUserFacingSummary(text))
             << text.toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
+#include "support/ai/display_references.h"
 #include "support/random_seed.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +101,8 @@ TEST(AiChatDisplayThinkingTest, LineReadersMatchTheirPatterns)
         if (rng() % 2 == 0)
             body.chop(1);
         const std::string shown = body.toStdString();
-        ASSERT_EQ(Display::sanitizeThinkingProse(body), Display::sanitizeThinkingProseByPattern(body)) << shown;
-        ASSERT_EQ(Display::flowThinkingProseForDisplay(body), Display::flowThinkingProseForDisplayByPattern(body))
+        ASSERT_EQ(Display::sanitizeThinkingProse(body), DisplayReference::sanitizeThinkingProse(body)) << shown;
+        ASSERT_EQ(Display::flowThinkingProseForDisplay(body), DisplayReference::flowThinkingProseForDisplay(body))
             << shown;
 
         // The timeline cleans a body without its duration lines and reflows it once more.
@@ -110,8 +111,8 @@ TEST(AiChatDisplayThinkingTest, LineReadersMatchTheirPatterns)
         for (const auto& block : AiAgentWorkBlockHelper::closedThinkingBlocks(text)) {
             const JsRegexMatch duration = durationLine.match(block.body);
             const QString rest = durationLine.replaceAll(block.body, u"");
-            const QString prose = Display::flowThinkingProseForDisplayByPattern(
-                Display::sanitizeThinkingProseByPattern(rest));
+            const QString prose = DisplayReference::flowThinkingProseForDisplay(
+                DisplayReference::sanitizeThinkingProse(rest));
             const std::optional<qint64> ms =
                 duration.hasMatch() ? std::optional<qint64>(duration.captured(1).toLongLong()) : std::nullopt;
             if (!jsIsBlank(prose) || ms)

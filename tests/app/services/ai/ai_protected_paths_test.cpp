@@ -3,6 +3,7 @@
 // from the names and endings where the two could part.
 
 #include "services/project/ai_protected_paths_helper.h"
+#include "support/ai/display_references.h"
 
 #include "support/random_seed.h"
 
@@ -36,7 +37,7 @@ TEST(AiProtectedPathsTest, PlainPathsReadAsThePatternsRead)
         QString path;
         for (int i = int(rng() % 5); i >= 0; --i)
             path += fragments.at(int(rng() % fragments.size()));
-        ASSERT_EQ(AiProtectedPathsHelper::isProtectedFromAi(path), AiProtectedPathsHelper::isProtectedByPatterns(path))
+        ASSERT_EQ(AiProtectedPathsHelper::isProtectedFromAi(path), DisplayReference::isProtectedFromAi(path))
             << path.toStdString();
     }
 }

@@ -3,6 +3,7 @@
 
 #include "services/ai/ai_response_helper.h"
 
+#include "support/ai/display_references.h"
 #include "support/random_seed.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,12 @@ TEST(AiResponseHelperTest, HeadingSearchesReadWhatTheirPatternsRead)
         for (int i = pick(20); i > 0; --i)
             text += pieces[pick(pieces.size() - 1)];
         SCOPED_TRACE(::testing::Message() << "round " << round << ": " << text.toStdString());
-        EXPECT_EQ(AiResponseHelper::designBriefHeadingEnds(text), AiResponseHelper::designBriefHeadingEndsByPattern(text));
-        EXPECT_EQ(AiResponseHelper::designHeadingEnd(text), AiResponseHelper::designHeadingEndByPattern(text));
+        EXPECT_EQ(AiResponseHelper::designBriefHeadingEnds(text), DisplayReference::designBriefHeadingEnds(text));
+        EXPECT_EQ(AiResponseHelper::designHeadingEnd(text), DisplayReference::designHeadingEnd(text));
         const qsizetype from = pick(text.size());
         for (const bool fenceEnds : {false, true}) {
             EXPECT_EQ(AiResponseHelper::sectionEnd(text, from, fenceEnds),
-                      AiResponseHelper::sectionEndByPattern(text, from, fenceEnds));
+                      DisplayReference::sectionEnd(text, from, fenceEnds));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/chat_mermaid_preview_helper.h"
 #include "services/ai/mermaid_diagram_helper.h"
+#include "support/ai/display_references.h"
 
 #include "support/random_seed.h"
 
@@ -136,14 +137,14 @@ TEST(MermaidDiagramHelperTest, FenceStripReadsWhatItsPatternReads)
         QString text;
         for (int i = pick(24); i > 0; --i)
             text += pieces[pick(pieces.size() - 1)];
-        EXPECT_EQ(Mermaid::preserveMermaidFencesOnly(text), Mermaid::preserveMermaidFencesOnlyByPattern(text))
+        EXPECT_EQ(Mermaid::preserveMermaidFencesOnly(text), DisplayReference::preserveMermaidFencesOnly(text))
             << "round " << round << ": " << text.toStdString();
     }
 }
 
-// Diagrams read from the text's lines in place, where taken-out fences join
-// the pieces around them into one line, against the lines of the text copied
-// without those fences by their pattern.
+// The lines diagrams are read from, taken in place (where taken-out fences
+// join the pieces around them into one line), against the lines of the text
+// copied without those fences by their pattern.
 TEST(MermaidDiagramHelperTest, DiagramsReadInPlaceAsFromTheCopy)
 {
     const QStringList pieces = {
@@ -162,7 +163,7 @@ TEST(MermaidDiagramHelperTest, DiagramsReadInPlaceAsFromTheCopy)
         QString text;
         for (int i = pick(20); i > 0; --i)
             text += pieces[pick(pieces.size() - 1)];
-        ASSERT_EQ(Mermaid::extractDiagrams(text), Mermaid::extractDiagramsByPattern(text))
+        ASSERT_EQ(Mermaid::Testing::keptLines(text), DisplayReference::preserveMermaidFencesOnly(text).split(u'\n'))
             << "round " << round << ": " << text.toStdString();
     }
 }
@@ -211,7 +212,7 @@ TEST(MermaidDiagramHelperTest, FirstLineCheckAgreesWithItsPattern)
         line += keyword;
         for (int i = pick(3); i > 0; --i)
             line += pieces[pick(pieces.size() - 1)];
-        EXPECT_EQ(Mermaid::isDiagramFirstLine(line), Mermaid::isDiagramFirstLineByPattern(line))
+        EXPECT_EQ(Mermaid::isDiagramFirstLine(line), DisplayReference::isDiagramFirstLine(line))
             << "round " << round << ": " << line.toStdString();
     }
 }

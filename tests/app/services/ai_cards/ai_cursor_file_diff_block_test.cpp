@@ -294,7 +294,7 @@ TEST(AiCursorFileDiffBlockTest, PayloadTextReadsAsTheJsonValue)
         const auto read = Helper::activityFromFenceBody(QStringView(body), withFiles ? current : AiFileTextMap(),
                                                         withFiles ? baselines : AiFileTextMap(), streaming,
                                                         "lib/a.dart");
-        const auto reference = Helper::activityFromFenceBodyByJson(
+        const auto reference = Helper::Testing::activityFromFenceBodyByJson(
             body, withFiles ? current : AiFileTextMap(), withFiles ? baselines : AiFileTextMap(), streaming,
             "lib/a.dart");
         ASSERT_EQ(read.has_value(), reference.has_value()) << body.toStdString();

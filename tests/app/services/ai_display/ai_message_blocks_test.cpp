@@ -11,6 +11,7 @@
 #include "services/ai/ai_response_helper.h"
 
 #include "display_blocks.h"
+#include "support/ai/display_references.h"
 #include "support/random_seed.h"
 
 #include <QSemaphore>
@@ -128,7 +129,7 @@ void expectSameDisplay(const QString& text)
             options.processLogOnly = logOnly;
             options.fileBaselines = {{"lib/a.dart", "old\n"}};
             options.projectTypeId = QStringLiteral("flutter");
-            EXPECT_EQ(AiChatDisplayHelper::parse(text, options), AiChatDisplayHelper::parseBySearching(text, options))
+            EXPECT_EQ(AiChatDisplayHelper::parse(text, options), DisplayReference::parseBySearching(text, options))
                 << "streaming " << streaming << ", log only " << logOnly;
         }
     }
@@ -191,7 +192,7 @@ TEST(AiMessageBlocksTest, LongRepliesParseOnWorkerThreadsAsTheReference)
     options.fileBaselines = {{"lib/a.dart", "old\n"}};
     options.blockCache = &cache;
     options.fileDiffCache = &files;
-    const ParsedAiChatDisplay reference = AiChatDisplayHelper::parseBySearching(text, options);
+    const ParsedAiChatDisplay reference = DisplayReference::parseBySearching(text, options);
     for (int round = 0; round < 3; ++round)
         EXPECT_EQ(AiChatDisplayHelper::parse(text, options), reference) << round;
     EXPECT_GT(cache.reusedCount(), 0);
@@ -217,7 +218,7 @@ TEST(AiMessageBlocksTest, LongReplyParsesWhileThePoolIsBusy)
     const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(text);
     release.release(busy);
     pool->waitForDone();
-    EXPECT_EQ(display, AiChatDisplayHelper::parseBySearching(text, {}));
+    EXPECT_EQ(display, DisplayReference::parseBySearching(text, {}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "kernels/js/js_text.h"
 
 #include "display_blocks.h"
+#include "support/ai/display_references.h"
 #include "support/random_seed.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +215,7 @@ TEST(AiStatusStepsTest, LabelsNormaliseAsThePatternsDo)
         for (int i = int(rng() % 7); i >= 0; --i)
             label += pieces.at(int(rng() % pieces.size()));
         ASSERT_EQ(AiTodoVerifyLabelHelper::normalize(label, std::nullopt),
-                  AiTodoVerifyLabelHelper::normalizeByPattern(label, std::nullopt))
+                  DisplayReference::normalizeTodoLabel(label))
             << label.toStdString();
     }
 }
@@ -234,7 +235,7 @@ TEST(AiStatusStepsTest, LabelPathsReadAsThePatternReads)
         QString label;
         for (int i = int(rng() % 9); i >= 0; --i)
             label += pieces.at(int(rng() % pieces.size()));
-        ASSERT_EQ(AiChatDisplayHelper::pathsInLabel(label), AiChatDisplayHelper::pathsInLabelByPattern(label))
+        ASSERT_EQ(AiChatDisplayHelper::pathsInLabel(label), DisplayReference::pathsInLabel(label))
             << label.toStdString();
     }
 }
@@ -266,10 +267,72 @@ TEST(AiStatusStepsTest, StepKindsAndListStepsReadAsTheReferencesRead)
             label = any(opening) + any(spaces) + any(spaces) + any(separators) + any(spaces);
         for (int i = int(rng() % 7) - 1; i >= 0; --i)
             label += round % 4 == 0 ? any(spaces) : any(pieces);
-        ASSERT_EQ(AiChatDisplayHelper::inferStepKind(label), AiChatDisplayHelper::inferStepKindBySearching(label))
+        ASSERT_EQ(AiChatDisplayHelper::inferStepKind(label), DisplayReference::inferStepKind(label))
             << label.toStdString();
-        ASSERT_EQ(AiChatDisplayHelper::listStepItems(label), AiChatDisplayHelper::listStepItemsByPattern(label))
+        ASSERT_EQ(AiChatDisplayHelper::listStepItems(label), DisplayReference::listStepItems(label))
             << label.toStdString();
+    }
+}
+
+// The checklist's merge, reconcile and close read plainly in the references,
+// on random steps and work where the rules could part: labels that name a
+// path, a bare file name or none, explore targets, settled and streaming file
+// cards, edited paths, commands that pass or fail.
+TEST(AiStatusStepsTest, MergeReconcileAndCloseAgreeWithPlainReadings)
+{
+    const QStringList verbs = {"Read", "Explore", "Update", "Edit", "Verify", "Check", "Plan", "Add", "Write", ""};
+    const QStringList paths = {"lib/main.dart", "lib/a.dart", "a.dart", "/lib/a.dart", "lib\\b.dart", "web/index.html",
+                               "styles.css", "B.DART", "lib/", ""};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(17));
+    const auto any = [&](const QStringList& list) { return list.at(int(rng() % list.size())); };
+    for (int round = 0; round < 3000; ++round) {
+        QList<AiStatusStep> steps;
+        for (int i = int(rng() % 6); i >= 0; --i) {
+            AiStatusStep step;
+            step.label = (any(verbs) + " " + any(paths)).trimmed();
+            const int state = int(rng() % 4);
+            step.active = state == 1;
+            step.done = state == 2;
+            step.skipped = state == 3;
+            steps.append(step);
+        }
+        QList<AiActivityItem> work;
+        for (int i = int(rng() % 5) - 1; i >= 0; --i) {
+            switch (rng() % 3) {
+            case 0: {
+                AiExploreActivity explore;
+                explore.target = any(paths);
+                work.append(AiActivityItem::fromExplore(explore));
+                break;
+            }
+            case 1: {
+                auto card = std::make_shared<AiFileDiffActivity>();
+                card->path = any(paths);
+                card->isStreaming = rng() % 2 == 0;
+                work.append(AiActivityItem::fromFileDiff(card));
+                break;
+            }
+            default: {
+                AiCommandActivity command;
+                command.isSuccess = rng() % 2 == 0;
+                work.append(AiActivityItem::fromCommand(command));
+            }
+            }
+        }
+        QStringList edited;
+        for (int i = int(rng() % 3) - 1; i >= 0; --i)
+            edited.append(any(paths));
+        const bool streaming = rng() % 2 == 0;
+        QString shown;
+        for (const AiStatusStep& step : steps)
+            shown += step.label + " | ";
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << shown.toStdString());
+        ASSERT_EQ(AiChatDisplayHelper::dedupeStatusSteps(steps), DisplayReference::dedupeStatusSteps(steps));
+        ASSERT_EQ(AiChatDisplayHelper::reconcileStatusWithActivities(steps, work, streaming, edited),
+                  DisplayReference::reconcileStatusWithActivities(steps, work, streaming, edited));
+        ASSERT_EQ(AiChatDisplayHelper::finalizeStatusSteps(steps, streaming),
+                  DisplayReference::finalizeStatusSteps(steps, streaming));
     }
 }
 

@@ -88,11 +88,12 @@ TEST(SkillProjectLoader, AssetSetsOfEachProjectType)
         int assets;
     };
     const std::vector<Row> rows = {
-        {"flutter_app", {"flutter_skill", "ux_ui_app_skill"}, 59},
-        {"flutter_game", {"flutter_skill", "ux_ui_game_skill"}, 57},
-        {"web_premium", {"web_skill", "ux_ui_web_skill"}, 32},
-        {"web_basic", {"web_skill", "ux_ui_web_basic_skill"}, 36},
-        {"web_scroll", {"web_skill", "ux_ui_web_cinematic_skill"}, 34},
+        // The documents the packs ship: the add-ons hold none yet.
+        {"flutter_app", {"flutter_skill", "ux_ui_app_skill"}, 4},
+        {"flutter_game", {"flutter_skill", "ux_ui_game_skill"}, 2},
+        {"web_premium", {"web_skill", "ux_ui_web_skill"}, 8},
+        {"web_basic", {"web_skill", "ux_ui_web_basic_skill"}, 8},
+        {"web_scroll", {"web_skill", "ux_ui_web_cinematic_skill"}, 8},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(OrvaneSkillProjectLoader::skillIdsForProjectType(row.type), row.skills) << row.type;

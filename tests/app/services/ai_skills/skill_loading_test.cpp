@@ -274,20 +274,20 @@ TEST_F(SkillLoadingTest, ProjectLoaderFailsAfterTwoAttemptsAndLeavesNothing)
         }
     };
     QCoro::Task<void> running = request(failure);
-    // 34 assets: chunks of 16, 16 and 2, each through three tries 250 and 500 ms apart.
-    const int perAttempt = 34 * 3;
-    clock.advance(2250ms);
+    // 8 assets: one chunk, through three tries 250 and 500 ms apart.
+    const int perAttempt = 8 * 3;
+    clock.advance(750ms);
     EXPECT_EQ(cloud.calls.size(), perAttempt);
     clock.advance(499ms);
     EXPECT_EQ(cloud.calls.size(), perAttempt) << "the second attempt waits 500 ms";
     clock.advance(1ms);
-    EXPECT_EQ(cloud.calls.size(), perAttempt + 16);
-    clock.advance(2250ms);
+    EXPECT_EQ(cloud.calls.size(), perAttempt + 8);
+    clock.advance(750ms);
     EXPECT_EQ(cloud.calls.size(), 2 * perAttempt);
     drainEvents();
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->assets().size(), 34);
-    EXPECT_EQ(failure->message(), "Failed to load 34 Orvane skill asset(s) into RAM after 3 attempt(s).");
+    EXPECT_EQ(failure->assets().size(), 8);
+    EXPECT_EQ(failure->message(), "Failed to load 8 Orvane skill asset(s) into RAM after 3 attempt(s).");
     EXPECT_FALSE(OrvaneSkillProjectLoader::isLoaded());
     EXPECT_EQ(OrvaneSkillProjectLoader::loadedProjectId(), std::nullopt);
     EXPECT_EQ(OrvaneSkillContentLoader::instance().ramCount(), 0);

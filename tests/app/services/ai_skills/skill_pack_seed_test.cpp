@@ -7,6 +7,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/firebase/file_store.h"
 #include "support/coro_test.h"
+#include "support/message_capture.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 #include "services/ai/skills/orvane_skill_content_loader.h"
 #include "services/ai/skills/orvane_skill_pack_seeder.h"
@@ -29,48 +30,93 @@ protected:
     }
 };
 
-TEST_F(SkillPackSeedTest, FirstStartWritesEveryPackOnceAndProjectsLoadFromIt)
+QStringList shippedPaths()
+{
+    QStringList paths;
+    for (const QString& path : OrvaneSkillTierCatalog::allAssetPaths())
+        if (OrvaneSkillPackSeeder::guidanceFor(path))
+            paths.append(path);
+    return paths;
+}
+
+TEST_F(SkillPackSeedTest, FirstStartWritesTheShippedPacksOnceAndTurnsGetOnlyWrittenGuidance)
 {
     auto service = backend->files()->storeActingAs(ActingUser::service());
-    const int all = int(OrvaneSkillTierCatalog::allAssetPaths().size());
-    EXPECT_GE(all, 150);
-    EXPECT_EQ(runTask(OrvaneSkillPackSeeder::seed(service)), all);
+    EXPECT_EQ(runTask(OrvaneSkillPackSeeder::seed(service)), shippedPaths().size());
     EXPECT_EQ(runTask(OrvaneSkillPackSeeder::seed(service)), 0) << "a later start writes nothing";
 
     backend->documents()->setSignedInUid("u1");
+    MessageCapture capture;
     for (const char* type : {"web_basic", "web_premium", "web_scroll", "flutter_app", "flutter_game"}) {
+        SCOPED_TRACE(type);
         runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, QStringLiteral("p-") + type, type));
-        EXPECT_TRUE(OrvaneSkillProjectLoader::isLoaded()) << type;
+        ASSERT_TRUE(OrvaneSkillProjectLoader::isLoaded());
+        const QStringList skills = OrvaneSkillProjectLoader::skillIdsForProjectType(type);
+        ASSERT_GE(skills.size(), 2) << "a primary skill and an add-on";
+        EXPECT_FALSE(OrvaneSkillSectionIndex::instance().sectionsFor(skills.first()).isEmpty());
+        for (const QString& skill : skills)
+            for (const auto& section : OrvaneSkillSectionIndex::instance().sectionsFor(skill))
+                EXPECT_TRUE(OrvaneSkillPackSeeder::guidanceFor(section.assetPath)) << section.assetPath.toStdString();
+        // The Flutter add-ons hold no written guidance: they are left out.
+        if (QString(type).startsWith("flutter")) {
+            EXPECT_TRUE(OrvaneSkillSectionIndex::instance().sectionsFor(skills.last()).isEmpty());
+        }
     }
+    EXPECT_TRUE(capture.startingWith("OrvaneSkillSectionIndex").isEmpty()) << capture.messages().join('\n').toStdString();
+
     runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, "p-web", "web_basic"));
-    const auto sections = OrvaneSkillSectionIndex::instance().sectionsFor("web_skill");
     QStringList keys;
-    for (const auto& section : sections)
+    for (const auto& section : OrvaneSkillSectionIndex::instance().sectionsFor("web_skill"))
         keys.append(section.key());
     EXPECT_TRUE(keys.contains("core#stack"));
-    EXPECT_TRUE(keys.contains("featureDocs#budgets"));
-    EXPECT_TRUE(keys.contains("ui#tokens-css"));
+    EXPECT_TRUE(keys.contains("featureDocs#server-and-client-components"));
 }
 
-TEST(SkillPackTexts, EveryTierOfTheWebPackHasWrittenGuidanceInSections)
+TEST_F(SkillPackSeedTest, StandInsOfEarlierVersionsAreReplacedOrRemovedAndOtherDocumentsStay)
 {
-    for (const char* tier : {"core", "scaffold", "featureDocs", "ui"}) {
-        bool written = false;
-        for (const auto& entry : OrvaneSkillTierCatalog::tieredAssetsFor("web_basic", "web_skill")) {
-            if (entry.tier != tier || !OrvaneSkillPackSeeder::guidanceFor(entry.assetPath))
-                continue;
-            written = true;
+    auto service = backend->files()->storeActingAs(ActingUser::service());
+    const auto put = [&](const char* path, const QByteArray& text) {
+        ASSERT_TRUE(runTask(service->putData(path, text, "text/plain", {})).ok());
+    };
+    const QByteArray standIn = "# SKILL.md\n\nPlaceholder document of the built-in web pack.\n\n## Purpose\nStands in.\n";
+    put("Skills/web/SKILL.md", standIn);
+    put("Skills/threejs/SKILL.md", "# SKILL.md\n\nPlaceholder document of the built-in threejs pack.\n\n## Rules\n- x\n");
+    put("Skills/web/templates/index.html.txt", "Placeholder template index.html.txt of the built-in web pack.\n");
+    put("Skills/design_skill/SKILL.md", "# Our own design rules\n\n## Colour\n- Teal.\n");
+
+    EXPECT_EQ(runTask(OrvaneSkillPackSeeder::seed(service)), shippedPaths().size());
+    const auto read = [&](const char* path) { return runTask(service->getData(path, 1 << 20)); };
+    EXPECT_EQ(read("Skills/web/SKILL.md").value(), OrvaneSkillPackSeeder::guidanceFor("assets/skills/web/SKILL.md")->toUtf8());
+    EXPECT_FALSE(read("Skills/threejs/SKILL.md").ok());
+    EXPECT_FALSE(read("Skills/web/templates/index.html.txt").ok());
+    EXPECT_EQ(read("Skills/design_skill/SKILL.md").value(), "# Our own design rules\n\n## Colour\n- Teal.\n");
+}
+
+TEST(SkillPackTexts, EveryTierOfTheWebAndFlutterPacksHasWrittenGuidanceInSections)
+{
+    struct Pack {
+        const char* type;
+        const char* skill;
+        QStringList tiers;
+    };
+    const Pack packs[] = {
+        {"web_basic", "web_skill", {"core", "scaffold", "featureDocs", "ui"}},
+        {"flutter_app", "flutter_app_skill", {"core", "scaffold", "featureDocs"}},
+        {"flutter_game", "flutter_game_skill", {"core", "featureDocs"}},
+    };
+    for (const Pack& pack : packs) {
+        QSet<QString> written;
+        for (const auto& entry : OrvaneSkillPackSeeder::shippedAssetsFor(pack.type, pack.skill)) {
+            SCOPED_TRACE(entry.assetPath.toStdString());
+            written.insert(entry.tier);
             const QString text = *OrvaneSkillPackSeeder::guidanceFor(entry.assetPath);
-            if (entry.assetPath.endsWith(".md")) {
-                EXPECT_GE(OrvaneSkillSectionIndex::splitAsset(text, entry.assetPath, "web_skill", tier).size(), 2)
-                    << entry.assetPath.toStdString();
-            }
-            EXPECT_FALSE(OrvaneCursorSkillSyncHelper::isOrvaneLeakText(text)) << entry.assetPath.toStdString();
+            EXPECT_GE(OrvaneSkillSectionIndex::splitAsset(text, entry.assetPath, pack.skill, entry.tier).size(), 2);
+            EXPECT_FALSE(OrvaneCursorSkillSyncHelper::isOrvaneLeakText(text));
+            EXPECT_FALSE(OrvaneSkillPackSeeder::isEarlierStandIn(text.toUtf8()));
         }
-        EXPECT_TRUE(written) << tier;
+        for (const QString& tier : pack.tiers)
+            EXPECT_TRUE(written.contains(tier)) << pack.skill << " " << tier.toStdString();
     }
-    for (const QString& path : OrvaneSkillTierCatalog::allAssetPaths())
-        EXPECT_FALSE(OrvaneSkillPackSeeder::textFor(path).trimmed().isEmpty()) << path.toStdString();
 }
 
 } // namespace

@@ -135,7 +135,7 @@ QList<CursorStreamEvent> mutatedStream(std::mt19937& rng)
 
 void expectSoundText(const AiActiveTurnSession& turn)
 {
-    const QString& text = turn.currentStreamText;
+    const QString text = turn.currentStreamText();
     EXPECT_LE(text.count("<!-- orvane-cursor-explore -->"), 1);
     EXPECT_LE(text.count("<!-- orvane-cursor-tasks -->"), 1);
     EXPECT_LE(text.count("<!-- orvane-cursor-todos -->"), 1);

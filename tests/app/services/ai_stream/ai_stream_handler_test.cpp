@@ -19,8 +19,6 @@ void applyAll(AiActiveTurnSession& turn, std::initializer_list<CursorStreamEvent
 {
     for (const CursorStreamEvent& event : events)
         handler().applyEvent(event, turn);
-    // Prose waits in the leg buffer until the text is read.
-    turn.materializeStreamingLegText();
 }
 
 TEST(AiStreamHandlerTest, SequenceGuardDropsReplaysButKeepsTheRunId)
@@ -32,12 +30,12 @@ TEST(AiStreamHandlerTest, SequenceGuardDropsReplaysButKeepsTheRunId)
     // A resumed stream repeats everything: the run id is taken, nothing else.
     applyAll(turn, {run("r2", 3), message("assistant", " world", 3), message("assistant", "Hello", 1)});
     EXPECT_EQ(turn.cursorRunId, "r2");
-    EXPECT_EQ(turn.currentStreamText, "Hello world");
+    EXPECT_EQ(turn.currentStreamText(), "Hello world");
     EXPECT_EQ(turn.lastOrvaneSeq, 3);
 
     // Unnumbered events always apply and never lower the number.
     applyAll(turn, {message("assistant", "!"), message("assistant", "?", 0), message("assistant", ".", 4)});
-    EXPECT_EQ(turn.currentStreamText, "Hello world!?.");
+    EXPECT_EQ(turn.currentStreamText(), "Hello world!?.");
     EXPECT_EQ(turn.lastOrvaneSeq, 4);
 
     // A replayed done neither closes the run nor reports anything.
@@ -54,7 +52,7 @@ TEST(AiStreamHandlerTest, ThinkingFenceOpensJoinsAndClosesWithItsDuration)
     first.thinkingDurationMs = 1200;
     applyAll(turn, {first, message("thinking", "b"), message("status", "x"), message("thinking", "c ````x````"),
                     message("assistant", "Answer")});
-    EXPECT_EQ(turn.currentStreamText,
+    EXPECT_EQ(turn.currentStreamText(),
               "\n```orvane-thinking\na b c ···x···\nduration_ms: 1200```\nAnswer");
     EXPECT_FALSE(turn.thinkingFenceOpen);
     EXPECT_EQ(turn.thinkingDurationMs, std::nullopt);
@@ -63,7 +61,7 @@ TEST(AiStreamHandlerTest, ThinkingFenceOpensJoinsAndClosesWithItsDuration)
     // closes it too, and an empty thinking text opens nothing.
     AiActiveTurnSession second;
     applyAll(second, {message("thinking", "   "), message("thinking", "plan"), toolCall("unknown_tool", "running")});
-    EXPECT_EQ(second.currentStreamText, "\n```orvane-thinking\nplan```\n");
+    EXPECT_EQ(second.currentStreamText(), "\n```orvane-thinking\nplan```\n");
     EXPECT_TRUE(second.sawToolCall);
 }
 
@@ -75,7 +73,7 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     const QVariantMap args{{"command", "npm run build"}};
     handler().applyEvent(toolCall("Shell", "running", args, "c1"), turn);
     ASSERT_EQ(turn.liveShellCallId, "c1");
-    const QString before = turn.currentStreamText;
+    const QString before = turn.currentStreamText();
     ASSERT_TRUE(before.contains("id: cursor:c1"));
 
     // One huge chunk: only the last 6000 characters stay; the first chunk of
@@ -85,7 +83,7 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
         huge += QStringLiteral("line %1\n").arg(line, 4, 10, QLatin1Char('0'));
     handler().applyEvent(message("shell_output_delta", huge), turn);
     EXPECT_EQ(turn.liveShellOutput.value("c1"), huge.right(AiStreamHandler::liveShellOutputLimit));
-    const QString refreshed = turn.currentStreamText;
+    const QString refreshed = turn.currentStreamText();
     EXPECT_TRUE(refreshed.contains("line 1999"));
     // The last 30 lines, the empty one after the final line break among them.
     EXPECT_FALSE(refreshed.contains("line 1970"));
@@ -94,12 +92,12 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     // 100 ms later: buffered, not written; at 300 ms the block is rewritten once.
     clock.advance(std::chrono::milliseconds(100));
     handler().applyEvent(message("shell_output_delta", "tail A\n"), turn);
-    EXPECT_EQ(turn.currentStreamText, refreshed);
+    EXPECT_EQ(turn.currentStreamText(), refreshed);
     clock.advance(std::chrono::milliseconds(200));
     handler().applyEvent(message("shell_output_delta", "tail B\n"), turn);
-    EXPECT_TRUE(turn.currentStreamText.contains("tail A"));
-    EXPECT_TRUE(turn.currentStreamText.contains("tail B"));
-    EXPECT_EQ(turn.currentStreamText.count("id: cursor:c1"), 1);
+    EXPECT_TRUE(turn.currentStreamText().contains("tail A"));
+    EXPECT_TRUE(turn.currentStreamText().contains("tail B"));
+    EXPECT_EQ(turn.currentStreamText().count("id: cursor:c1"), 1);
 
     // Completion drops the live entries; later output for it is ignored.
     handler().applyEvent(toolCall("Shell", "completed", args, "c1", QVariantMap{{"stdout", "ok"}, {"exitCode", 0}}),
@@ -107,10 +105,10 @@ TEST(AiStreamHandlerTest, LiveShellOutputIsBoundedAndThrottled)
     EXPECT_EQ(turn.liveShellCallId, std::nullopt);
     EXPECT_TRUE(turn.liveShellOutput.isEmpty());
     EXPECT_TRUE(turn.liveShellActivities.isEmpty());
-    const QString finished = turn.currentStreamText;
+    const QString finished = turn.currentStreamText();
     clock.advance(std::chrono::seconds(1));
     handler().applyEvent(message("shell_output_delta", "late\n"), turn);
-    EXPECT_EQ(turn.currentStreamText, finished);
+    EXPECT_EQ(turn.currentStreamText(), finished);
     EXPECT_EQ(finished.count("id: cursor:c1"), 1);
 }
 
@@ -153,12 +151,12 @@ TEST(AiStreamHandlerTest, DoneWritesTheResultOnlyIntoABlankReplyAndTheFinishLabe
     CursorStreamEvent finished = done(QStringLiteral("completed"), 12345);
     finished.resultText = QStringLiteral("  All set.  ");
     EXPECT_EQ(handler().applyEvent(finished, blank), std::nullopt);
-    EXPECT_EQ(blank.currentStreamText, "All set.");
+    EXPECT_EQ(blank.currentStreamText(), "All set.");
     EXPECT_EQ(blank.cachedStreamingStatusLabel, "Finished in 12.3s");
 
     AiActiveTurnSession written;
     applyAll(written, {message("assistant", "Mine"), done(QStringLiteral("completed"), 800)});
-    EXPECT_EQ(written.currentStreamText, "Mine");
+    EXPECT_EQ(written.currentStreamText(), "Mine");
     EXPECT_EQ(written.cachedStreamingStatusLabel, "Finished in 0.8s");
 
     AiActiveTurnSession zero;
@@ -219,7 +217,7 @@ TEST(AiStreamHandlerTest, ToolCallsBecomeWorkBlocks)
                        toolCall("task", "running", QVariantMap{{"description", "Audit"}}, "t1"),
                        toolCall("task", "completed", QVariantMap{{"description", "Audit"}}, "t1"),
                    });
-    const QString text = turn.currentStreamText;
+    const QString text = turn.currentStreamText();
     EXPECT_EQ(turn.exploreLines, QStringList{"explore: lib/main.dart"});
     EXPECT_EQ(text.count("<!-- orvane-cursor-explore -->"), 1);
     EXPECT_EQ(text.count("<!-- orvane-cursor-todos -->"), 1);
@@ -236,9 +234,9 @@ TEST(AiStreamHandlerTest, ToolCallsBecomeWorkBlocks)
         toolCall("TodoWrite", "completed",
                  QVariantMap{{"todos", QVariantList{QVariantMap{{"content", "Edit theme"}, {"status", "completed"}}}}}),
         turn);
-    EXPECT_EQ(turn.currentStreamText.count("<!-- orvane-cursor-todos -->"), 1);
-    EXPECT_TRUE(turn.currentStreamText.contains("done: Edit theme"));
-    EXPECT_FALSE(turn.currentStreamText.contains("done: Read main"));
+    EXPECT_EQ(turn.currentStreamText().count("<!-- orvane-cursor-todos -->"), 1);
+    EXPECT_TRUE(turn.currentStreamText().contains("done: Edit theme"));
+    EXPECT_FALSE(turn.currentStreamText().contains("done: Read main"));
 }
 
 TEST(AiStreamHandlerTest, CapturesPlanBodiesAndModeSwitches)
@@ -262,7 +260,7 @@ TEST(AiStreamHandlerTest, TokensAndSummary)
                     message("usage", "x"), message("user", "y")});
     EXPECT_EQ(turn.streamedTokenCount, 10);
     EXPECT_EQ(turn.agentSummaryText, "did it");
-    EXPECT_TRUE(turn.currentStreamText.isEmpty());
+    EXPECT_TRUE(turn.currentStreamText().isEmpty());
 }
 
 } // namespace

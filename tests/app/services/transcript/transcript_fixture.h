@@ -1,8 +1,9 @@
 #pragma once
-// A temporary HOME for the transcript folder, and helpers to build messages.
+// A temporary home for the transcript folder, and helpers to build messages.
 
 #include "model/message/message_model.h"
 #include "support/coro_test.h"
+#include "support/scoped_home.h"
 
 #include <QTemporaryDir>
 
@@ -28,15 +29,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toLocal8Bit());
+        m_scope.emplace(home.path());
     }
-    void TearDown() override { qputenv("HOME", m_oldHome); }
+    void TearDown() override { m_scope.reset(); }
 
     QTemporaryDir home;
 
 private:
-    QByteArray m_oldHome;
+    std::optional<ScopedHome> m_scope;
 };
 
 } // namespace transcript_test

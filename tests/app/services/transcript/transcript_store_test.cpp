@@ -9,8 +9,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace transcript_test;
 
@@ -62,6 +66,42 @@ TEST_F(TranscriptStore, OnlySafeIdsBecomePathSegments)
     if (!profile.isNull())
         qputenv("USERPROFILE", profile);
     EXPECT_FALSE(QFile::exists(pathOf()));
+}
+
+TEST_F(TranscriptStore, TheRootIsInTheRealUserHomeBeforeHomeAndUserProfile)
+{
+    // The login user's home from the user database, whatever HOME says.
+    const struct passwd* account = getpwuid(getuid());
+    ASSERT_TRUE(account && account->pw_name && account->pw_dir);
+    ASSERT_TRUE(QFileInfo(QString::fromLocal8Bit(account->pw_dir)).isDir());
+    const QString realHome = QString::fromLocal8Bit(account->pw_dir);
+    QTemporaryDir profile;
+    const QString suffix = "/.orvane/builder/transcripts";
+    struct Row {
+        const char* user;
+        QString home;
+        QString userProfile;
+        std::optional<QString> root;
+    };
+    const Row rows[] = {
+        {account->pw_name, home.path(), profile.path(), realHome + suffix},
+        {nullptr, home.path(), profile.path(), home.path() + suffix},
+        {nullptr, "", profile.path(), profile.path() + suffix},
+        {nullptr, "  ", "", std::nullopt},
+    };
+    const QByteArray savedProfile = qgetenv("USERPROFILE");
+    for (const Row& row : rows) {
+        if (row.user)
+            qputenv("USER", row.user);
+        else
+            qunsetenv("USER");
+        qputenv("HOME", row.home.toLocal8Bit());
+        qputenv("USERPROFILE", row.userProfile.toLocal8Bit());
+        EXPECT_EQ(Store::transcriptRoot(), row.root) << (row.user ? row.user : "no user") << " " << row.home.toStdString();
+    }
+    qunsetenv("USER");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("USERPROFILE", savedProfile);
 }
 
 TEST_F(TranscriptStore, DebouncedWritesCarryTheLastDataOnce)
