@@ -156,8 +156,43 @@ void ControllerIdeSession::startFlushWithoutWaiting(const QString& path)
     GuardedScope::start(std::move(flush));
 }
 
+void ControllerIdeSession::addEditorEditReporter(const void* editor, std::function<void()> report)
+{
+    removeEditorEditReporter(editor);
+    m_editorEditReporters.append({editor, std::move(report)});
+}
+
+void ControllerIdeSession::removeEditorEditReporter(const void* editor)
+{
+    m_editorEditReporters.removeIf([editor](const auto& entry) { return entry.first == editor; });
+}
+
+void ControllerIdeSession::reportEditorEdits()
+{
+    // A copy: a report may end in an editor going away.
+    const auto reporters = m_editorEditReporters;
+    for (const auto& [editor, report] : reporters) {
+        if (report)
+            report();
+    }
+}
+
+void ControllerIdeSession::noteEditorTyping(const QString& path)
+{
+    const QString key = normalize(path);
+    if (m_edits.isChangedOnDisk(key))
+        return;
+    if (!m_edits.hasSave(key)) {
+        // No save waits to take the text: the editor hands it over now.
+        reportEditorEdits();
+        return;
+    }
+    startSaveTimer(key);
+}
+
 void ControllerIdeSession::openFileInEditor(const QString& path)
 {
+    reportEditorEdits();
     const QString target = resolveEditorRelativePath(path);
     canonicalizeOpenFilePaths(target);
     const bool selectionChanges = m_tabs.selected() != target;
@@ -183,6 +218,7 @@ void ControllerIdeSession::openFileInEditor(const QString& path)
 
 void ControllerIdeSession::selectOpenFile(const QString& path)
 {
+    reportEditorEdits();
     const QString target = resolveEditorRelativePath(path);
     if (m_tabs.selected() == target)
         return;
@@ -199,6 +235,7 @@ void ControllerIdeSession::selectOpenFile(const QString& path)
 
 void ControllerIdeSession::closeFile(const QString& path)
 {
+    reportEditorEdits();
     const QString target = resolveEditorRelativePath(path);
     if (IdeSpecialTabs::isPerformanceTab(target)) {
         IdeDebugPreview& debug = *m_deps.debugPreview;
@@ -284,6 +321,7 @@ void ControllerIdeSession::canonicalizeOpenFilePaths(const std::optional<QString
 
 void ControllerIdeSession::remapTrackedPathsWithPrefix(const QString& oldPrefix, const QString& newPrefix)
 {
+    reportEditorEdits();
     const QString from = normalize(oldPrefix);
     const QString to = normalize(newPrefix);
     const auto remap = [&](const QString& path) {
@@ -476,6 +514,7 @@ void ControllerIdeSession::ensureAiPanelExpanded()
 
 void ControllerIdeSession::openPreviewPerformanceTab()
 {
+    reportEditorEdits();
     const QString tab = IdeSpecialTabs::performanceTabPath();
     const QStringList& open = m_tabs.paths();
     if (std::none_of(open.cbegin(), open.cend(), [&](const QString& path) { return normalize(path) == tab; })) {

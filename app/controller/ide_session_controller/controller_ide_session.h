@@ -208,6 +208,15 @@ public:
     QCoro::Task<void> flushAllPendingDiskSaves(std::optional<std::chrono::milliseconds> limit = std::nullopt);
     // Every dirty file with the reason it is not on disk, in dirty order.
     QList<IdeUnsavedFile> unsavedFiles() const;
+    // An editor that hands its typing over a moment late registers how to hand
+    // it over at once; the session asks before the selection, a tab or a path
+    // changes and before it flushes, so no edit arrives for a tab just left.
+    void addEditorEditReporter(const void* editor, std::function<void()> report);
+    void removeEditorEditReporter(const void* editor);
+    void reportEditorEdits();
+    // An editor typed into the path without handing the text over yet: its
+    // save waits from now, and takes the text when it runs.
+    void noteEditorTyping(const QString& path);
     QCoro::Task<void> flushPendingDiskSaveForPath(QString path);
     void clearPendingDiskSave(const QString& path, const std::optional<QString>& restoredContent = std::nullopt);
     bool hasPendingDiskSaves() const { return m_edits.hasPendingSaves(); }
@@ -313,6 +322,7 @@ private:
 
     Dependencies m_deps;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QList<std::pair<const void*, std::function<void()>>> m_editorEditReporters;
 
     IdeOpenTabs m_tabs;
     IdeOpenTabsStore m_tabStore;

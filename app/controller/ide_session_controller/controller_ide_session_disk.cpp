@@ -90,6 +90,12 @@ void ControllerIdeSession::startSaveTimer(const QString& key)
     m_edits.startTimer(key, diskSaveDebounce, [this, alive, key] {
         if (alive.expired())
             return;
+        // Typing an editor has not handed over yet belongs in this save.
+        // Handing it over restarts the timer, which this save makes moot.
+        reportEditorEdits();
+        if (alive.expired())
+            return;
+        m_edits.cancelTimer(key);
         auto run = runTimedDiskSave(key);
         GuardedScope::start(std::move(run));
     });
@@ -192,6 +198,7 @@ QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, QString con
 
 QCoro::Task<void> ControllerIdeSession::flushPendingDiskSaves()
 {
+    reportEditorEdits();
     const QStringList paths = m_edits.pendingSavePaths();
     std::weak_ptr<bool> alive = m_alive;
     for (const QString& path : paths) {
@@ -215,6 +222,7 @@ QCoro::Task<void> ControllerIdeSession::flushPendingDiskSaveForPath(QString path
 
 QCoro::Task<void> ControllerIdeSession::flushAllPendingDiskSaves(std::optional<std::chrono::milliseconds> limit)
 {
+    reportEditorEdits();
     if (!hasPendingDiskSaves())
         co_return;
     SharedFuture<bool> done;

@@ -2,9 +2,10 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/account/account_icons.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -52,7 +53,7 @@ AccountBannedView::AccountBannedView(ControllerAccount& controller, QWidget* par
     m_signOut->setDefault(true); // the theme's filled primary button
     m_signOut->setAutoDefault(false);
     layout->addWidget(m_signOut, 0, Qt::AlignHCenter);
-    connect(m_signOut, &QPushButton::clicked, this, [this] { m_controller.signOut(); });
+    connect(m_signOut, &QPushButton::clicked, this, [this] { GuardedScope::start(m_controller.signOut()); });
 
     setCentre(column);
 }

@@ -3,6 +3,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/config_controller/controller_config.h"
 #include "controller/startup_controller/controller_startup_dependencies.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/startup/restart_app.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
@@ -40,7 +41,7 @@ void LoadingMaintenanceView::onConfigChanged()
     m_restartRequested = true;
     // Not awaited: the restart replaces this screen.
     if (m_restart)
-        m_restart();
+        GuardedScope::start(m_restart());
 }
 
 void LoadingMaintenanceView::paintEvent(QPaintEvent*)

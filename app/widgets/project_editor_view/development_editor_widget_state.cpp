@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -247,16 +246,9 @@ void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const Q
         return;
     if (IdeExternalEditorPathHelper::isExternalEditorPath(controlPath))
         return;
-    // The editor reports its typing a moment late, so the edit of a tab that
-    // was just left still counts: any open tab's edit is kept.
     const auto& selected = m_session.selectedFilePath();
-    const QString normalized = ProjectDiskSyncHelper::normalizePath(controlPath);
-    const bool isSelected = selected && ProjectDiskSyncHelper::normalizePath(*selected) == normalized;
-    const auto& open = m_session.openFilePaths();
-    const bool isOpen = std::any_of(open.begin(), open.end(), [&](const QString& openPath) {
-        return ProjectDiskSyncHelper::normalizePath(openPath) == normalized;
-    });
-    if (!isSelected && !isOpen)
+    if (!selected
+        || ProjectDiskSyncHelper::normalizePath(*selected) != ProjectDiskSyncHelper::normalizePath(controlPath))
         return;
     const auto& rootValue = m_session.lastExportPath();
     if (!rootValue || rootValue->isEmpty())

@@ -164,8 +164,6 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
     // An edit still pending cannot be reported here: the owner of the
     // callback may already be half gone. Every way to this point that a user
     // takes starts with an input event, which reported it.
-    if (m_editReportTimer)
-        m_editReportTimer->stop();
     QCoreApplication::instance()->removeEventFilter(m_inputWatch);
     if (s_captureOwner == this) {
         s_captureOwner = nullptr;
@@ -521,26 +519,36 @@ void OrvaneScrivEditorWidget::onTextChanged()
     if (m_applyingExternalContent || m_fileMissing || !m_controller || !m_boundPath)
         return;
     // Caret moves, selections and decorations notify too: only a new version
-    // is an edit, and one already waiting covers the next.
-    if (m_controller->documentVersion == m_syncedVersion || m_pendingEditPath)
+    // is an edit.
+    if (m_controller->documentVersion == m_syncedVersion)
         return;
-    m_pendingEditPath = *m_boundPath;
-    QCoreApplication::instance()->installEventFilter(m_inputWatch);
-    if (!m_editReportTimer)
-        m_editReportTimer = AppClock::instance().createTimer();
-    QPointer<OrvaneScrivEditorWidget> self(this);
-    m_editReportTimer->start(editReportDelay, false, [self] {
-        if (self)
-            self->reportPendingEdit();
-    });
+    const QString path = *m_boundPath;
+    if (!m_pendingEditPath) {
+        m_pendingEditPath = path;
+        if (!m_burstOpen || !m_onTyping) {
+            m_burstOpen = true;
+            handOverPendingEdit();
+            return;
+        }
+        QCoreApplication::instance()->installEventFilter(m_inputWatch);
+    }
+    if (m_typedVersion == m_controller->documentVersion)
+        return;
+    m_typedVersion = m_controller->documentVersion;
+    m_onTyping(path);
 }
 
 void OrvaneScrivEditorWidget::reportPendingEdit()
 {
+    m_burstOpen = false;
+    handOverPendingEdit();
+}
+
+void OrvaneScrivEditorWidget::handOverPendingEdit()
+{
     if (!m_pendingEditPath)
         return;
     const QString path = *std::exchange(m_pendingEditPath, std::nullopt);
-    m_editReportTimer->stop();
     QCoreApplication::instance()->removeEventFilter(m_inputWatch);
     if (!m_controller || m_fileMissing)
         return;

@@ -7,12 +7,15 @@
 // UI thread only.
 //
 // Reporting an edit hands over the whole text, which costs as much as the
-// document is long; it is therefore never done per keystroke. A change
-// notification costs a version compare; an edit is reported at most once per
-// `editReportDelay`, and at once before anything could act on the session
-// without it: any input outside the editor (a click on a tab, a shortcut, a
-// window close), a shortcut typed in the editor, focus leaving it, a
-// navigation, a new file or new text from the pane, and a rebind.
+// document is long; it is therefore not done per keystroke. A change
+// notification costs a version compare. The first edit of a burst is reported
+// at once (the file shows unsaved and its save is timed from there); the
+// edits after it only tell the typing handler, which restarts the save's
+// timer, and are reported when the session asks for them (before it saves,
+// switches tabs or flushes), and at once before any input outside the editor
+// (a click on a tab, a shortcut, a window close), a shortcut typed in the
+// editor, focus leaving it, a navigation, a new file or new text from the
+// pane, and a rebind. Without a typing handler every edit is reported.
 
 #include "model/ide/code_editor_theme_id.h"
 
@@ -54,8 +57,8 @@ public:
     using AbsolutePathResolver = std::function<std::optional<QString>(const QString& editorPath)>;
 
     static constexpr const char* fileNotFoundText = "File not found";
-    // The longest an edit waits before it is reported.
-    static constexpr std::chrono::milliseconds editReportDelay{100};
+    // Told of each edit not reported yet, with the path it belongs to.
+    using OnTyping = std::function<void(const QString& path)>;
     // The theme's selection colour is drawn at this opacity by the overlay.
     static constexpr double selectionOpacity = 0.35;
 
@@ -70,10 +73,12 @@ public:
     void update(const QString& relativePath, const QString& content, CodeEditorThemeId themeId, OnChanged onChanged,
                 bool readOnly);
     void setAbsolutePathResolver(AbsolutePathResolver resolver) { m_resolveAbsolute = std::move(resolver); }
+    void setTypingHandler(OnTyping onTyping) { m_onTyping = std::move(onTyping); }
 
     const QString& relativePath() const { return m_path; }
     const std::optional<QString>& boundPath() const { return m_boundPath; }
-    // Reports an edit not reported yet, now; nothing without one.
+    // Reports an edit not reported yet, now; nothing without one. The next
+    // edit starts a new burst.
     void reportPendingEdit();
     bool hasPendingEdit() const { return m_pendingEditPath.has_value(); }
     bool isReadOnly() const { return m_readOnly || m_fileMissing; }
@@ -142,6 +147,7 @@ private:
     void setControllerTextFromSession(const QString& text, bool preserveCurrentViewport);
     void onTextChanged();
     // Whether an event makes a pending edit due now (see the header comment).
+    void handOverPendingEdit();
     bool inputNeedsReportedEdit(QObject* watched, QEvent* event) const;
     void applyParameters();
     ScrivIdeSelectionOverlaySettings overlaySettings() const;
@@ -224,7 +230,11 @@ private:
     qint64 m_syncedVersion = -1;
     // The path of an edit made and not reported yet.
     std::optional<QString> m_pendingEditPath;
-    std::unique_ptr<AppTimer> m_editReportTimer;
+    // A burst's first edit was reported; the next ones wait to be asked for.
+    bool m_burstOpen = false;
+    // The version the typing handler was last told of.
+    qint64 m_typedVersion = -1;
+    OnTyping m_onTyping;
     QObject* m_inputWatch = nullptr; // a child; an application event filter while an edit waits
     bool m_binding = false;
     bool m_rebindRequested = false;

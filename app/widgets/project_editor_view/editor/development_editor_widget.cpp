@@ -188,6 +188,10 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     , m_alive(std::make_shared<bool>(true))
 {
     connect(m_content.get(), &DevelopmentEditorWidgetState::contentLoaded, this, [this] { sync(); });
+    m_session.addEditorEditReporter(this, [this] {
+        if (m_codeEditor)
+            m_codeEditor->reportPendingEdit();
+    });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -289,6 +293,7 @@ DevelopmentEditorWidget::~DevelopmentEditorWidget()
     // The editor reports its last typing while the state it reports to lives.
     if (m_codeEditor)
         m_codeEditor->reportPendingEdit();
+    m_session.removeEditorEditReporter(this);
     *m_alive = false;
 }
 
@@ -636,6 +641,7 @@ void DevelopmentEditorWidget::syncContent()
             column->setSpacing(0);
             column->addWidget(new DocsSourceModeBar(p, [this, p] { setDocsSourceEditMode(p, false); }, box));
             m_codeEditor = new OrvaneScrivEditorWidget(box);
+            m_codeEditor->setTypingHandler([this](const QString& typedPath) { m_session.noteEditorTyping(typedPath); });
             column->addWidget(m_codeEditor, 1);
             inner = box;
             break;
@@ -645,6 +651,7 @@ void DevelopmentEditorWidget::syncContent()
             break;
         case Kind::codeEditor:
             m_codeEditor = new OrvaneScrivEditorWidget();
+            m_codeEditor->setTypingHandler([this](const QString& typedPath) { m_session.noteEditorTyping(typedPath); });
             inner = m_codeEditor;
             break;
         }

@@ -72,8 +72,8 @@ TEST_F(GoogleSignInHelperTest, EveryCallerWaitsForTheOneInitialisation)
         co_await initializing;
         ++finished;
     };
-    wait();
-    wait();
+    QCoro::Task<void> first = wait();
+    QCoro::Task<void> second = wait();
     EXPECT_EQ(finished, 0);
     plugin->initialization.complete(true);
     EXPECT_EQ(finished, 2);

@@ -122,11 +122,11 @@ TEST(OrvaneScrivEditorWidget, SessionTextComesInWithoutEchoKeepsAFittingSelectio
     EXPECT_LE(controller->selection().end(), 1);
 }
 
-TEST(OrvaneScrivEditorWidget, AnEditIsReportedAfterTheDelayOrAtOnceBeforeOutsideInput)
+TEST(OrvaneScrivEditorWidget, ABurstsFirstEditIsReportedAtOnceAndTheRestWhenAskedOrBeforeOutsideInput)
 {
-    FakeClock clock;
-    FakeClockScope clockScope{clock};
     HostFixture f;
+    QStringList typed;
+    f.host.setTypingHandler([&](const QString& path) { typed.append(path); });
     f.show("a.dart", "int a = 1;\n");
     drainEvents();
     // Typing goes to the focused editor, as the platform's shortcut check does.
@@ -135,18 +135,24 @@ TEST(OrvaneScrivEditorWidget, AnEditIsReportedAfterTheDelayOrAtOnceBeforeOutside
     f.host.control()->setFocus();
     ScrivelController* controller = f.host.controller();
     controller->setSelection(TextSelection::collapsed(0));
-    // Keystrokes hand over no text; the delay reports them once.
-    f.type("ab");
-    EXPECT_TRUE(f.reported.isEmpty());
-    clock.advance(OrvaneScrivEditorWidget::editReportDelay - 1ms);
-    EXPECT_TRUE(f.reported.isEmpty());
-    clock.advance(1ms);
-    EXPECT_EQ(f.reported, (QStringList{"a.dart=abint a = 1;\n"}));
+    // The first key hands its text over; the next ones only tell the typing
+    // handler, once per edit, until the text is asked for.
+    f.type("abc");
+    EXPECT_EQ(f.reported, (QStringList{"a.dart=aint a = 1;\n"}));
+    EXPECT_EQ(typed, (QStringList{"a.dart", "a.dart"}));
     // Caret moves and selections are no edits.
     controller->setSelection(TextSelection{0, 3});
     QTest::keyClick(f.host.control(), Qt::Key_Right, Qt::ShiftModifier);
-    clock.advance(1s);
-    EXPECT_EQ(f.reported.size(), 1);
+    EXPECT_EQ(typed.size(), 2);
+    f.host.reportPendingEdit();
+    EXPECT_EQ(f.reported.last(), "a.dart=abcint a = 1;\n");
+    EXPECT_FALSE(f.host.hasPendingEdit());
+    // Asked for, the burst ends: the next key goes over at once again.
+    f.type("d");
+    EXPECT_EQ(f.reported.size(), 3);
+    f.type("e");
+    EXPECT_EQ(f.reported.size(), 3);
+    EXPECT_TRUE(f.host.hasPendingEdit());
 
     QWidget elsewhere(&f.host); // beside the editor in its window
     elsewhere.show();
@@ -171,6 +177,9 @@ TEST(OrvaneScrivEditorWidget, AnEditIsReportedAfterTheDelayOrAtOnceBeforeOutside
         drainEvents();
         f.reported.clear();
         controller->setSelection(TextSelection::collapsed(0));
+        f.type("w"); // opens a burst
+        controller->setSelection(TextSelection::collapsed(0));
+        f.reported.clear();
         const QString expected = "a.dart=x" + f.host.text();
         f.type("x");
         EXPECT_TRUE(f.reported.isEmpty());
@@ -251,7 +260,6 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
         QTest::keyClicks(editor->control(), "// hi");
         QTest::keyClick(editor->control(), Qt::Key_Return);
         EXPECT_EQ(editor->text(), "// hi\nvoid main() {}\n");
-        clock.advance(OrvaneScrivEditorWidget::editReportDelay);
         EXPECT_TRUE(session.isPathDirty("lib/main.dart"));
         clock.advance(1s);
         drainEvents();
