@@ -28,6 +28,11 @@ function stallMs() {
   return Number(process.env.ORVANE_MODEL_STALL_MS) || 120_000;
 }
 
+// What a turn without a model endpoint fails with; the desktop program shows
+// its own text for the code, naming its settings file.
+const NO_ENDPOINT_TEXT =
+  'No AI model is configured: set modelEndpointBaseUrl, modelName and, when the endpoint needs a key, modelApiKey in the settings of Orvane Rezidez, then restart it';
+
 const SYSTEM_PROMPT = [
   'You are a coding agent working in a project folder on the user\'s computer.',
   'Use the tools to read, write and edit files and to run commands; paths are relative to the project folder.',
@@ -157,7 +162,7 @@ export class AgentHost {
   async execute(run, request) {
     const settings = endpointSettings(request.apiKey);
     const model = settings.model || request.modelId;
-    if (!settings.baseUrl) throw Object.assign(new Error('no model endpoint is configured (modelEndpointBaseUrl)'), { code: 'model_endpoint_missing' });
+    if (!settings.baseUrl) throw Object.assign(new Error(NO_ENDPOINT_TEXT), { code: 'model_endpoint_missing' });
     if (!model) throw Object.assign(new Error('no model is configured (modelName)'), { code: 'model_missing' });
     const agent = run.agent;
     if (agent.messages.length === 0) agent.messages.push({ role: 'system', content: SYSTEM_PROMPT });

@@ -123,6 +123,14 @@ test('models, workspace index, endpoint failures and the launch token', async ()
     assert.equal(done.payload.status, 'error');
     assert.equal(done.payload.error.code, 'model_endpoint_error');
 
+    // Without an endpoint the turn says which settings choose one.
+    delete process.env.ORVANE_MODEL_ENDPOINT_BASE_URL;
+    const unset = await s.client.startTurn(turn(s.project));
+    const failed = (await s.client.followRun({ runId: unset.runId, afterSeq: 0 })).at(-1).payload;
+    assert.equal(failed.error.code, 'model_endpoint_missing');
+    for (const setting of ['modelEndpointBaseUrl', 'modelName', 'modelApiKey']) assert.match(failed.error.message, new RegExp(setting));
+    assert.equal(s.model.requests.length, 1, 'nothing is sent anywhere');
+
     const stranger = clientFor(s.socketPath, 'wrong');
     await assert.rejects(stranger.health(), (error) => error.code === 16);
     stranger.close();

@@ -28,7 +28,7 @@ public:
     static inline const QString markerName = QStringLiteral(".orvane-sidecar-version");
     static inline const QString serverScriptName = QStringLiteral("grpc_server.mjs");
 
-    // The ten scripts a complete install has in the managed root.
+    // The scripts a complete install has in the managed root.
     static const QStringList& requiredFiles();
 
     // "cursor-sidecar" in the runtimes root, created when missing.

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +39,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString launchTokenFile = u".orvane-launch-token"_s;
+// A digest of the model settings the running sidecar was started with.
+const QString modelSettingsFile = u".orvane-model-settings"_s;
 const QString refusedText = u"AI runtime refused to start. Try Runtime setup \u2192 reinstall."_s;
 const QString blockedText = u"AI runtime is not responding during an active turn. Tap Retry."_s;
 
@@ -75,6 +78,41 @@ QString settingValue(const char* key)
     return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
 }
 
+// The model settings a sidecar reads once, at its start, as a digest (the key
+// is never written anywhere).
+QString modelSettingsDigest()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const char* key : {SettingKey::modelEndpointBaseUrl, SettingKey::modelName, SettingKey::modelApiKey}) {
+        hash.addData(settingValue(key).toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString readManagedFile(const QString& name)
+{
+    try {
+        QFile file(BundledCursorSidecarHelper::managedRoot() + u'/' + name);
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromLatin1(file.readAll()).trimmed();
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+void writeManagedFile(const QString& name, const QString& text)
+{
+    try {
+        QFile file(BundledCursorSidecarHelper::managedRoot() + u'/' + name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(text.toLatin1());
+        }
+    } catch (const std::exception&) {
+    }
+}
+
 // The host's agent key is never handed to the sidecar.
 const QString hostKeyVariable = QString::fromLatin1(CursorApiKeyResolver::hostKeyVariable);
 
@@ -84,12 +122,7 @@ CursorSidecarProcess::CursorSidecarProcess()
 {
     // A sidecar left by an earlier run of the application answers the token
     // it was started with; reading it back lets this run reuse that sidecar.
-    try {
-        QFile file(BundledCursorSidecarHelper::managedRoot() + u'/' + launchTokenFile);
-        if (file.open(QIODevice::ReadOnly))
-            m_launchToken = QString::fromLatin1(file.readAll()).trimmed();
-    } catch (const std::exception&) {
-    }
+    m_launchToken = readManagedFile(launchTokenFile);
 }
 
 CursorSidecarProcess& CursorSidecarProcess::instance()
@@ -112,15 +145,15 @@ CursorSidecarGate& CursorSidecarProcess::gate()
 void CursorSidecarProcess::rememberLaunchToken(const QString& token)
 {
     m_launchToken = token;
-    try {
-        const QString path = BundledCursorSidecarHelper::managedRoot() + u'/' + launchTokenFile;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            file.write(token.toLatin1());
-        }
-    } catch (const std::exception&) {
-    }
+    writeManagedFile(launchTokenFile, token);
+    writeManagedFile(modelSettingsFile, modelSettingsDigest());
+}
+
+bool CursorSidecarProcess::startedWithOtherModelSettings() const
+{
+    // A sidecar whose settings are not on record is taken as it is.
+    const QString recorded = readManagedFile(modelSettingsFile);
+    return !recorded.isEmpty() && recorded != modelSettingsDigest();
 }
 
 qint64 CursorSidecarProcess::childPid() const
@@ -286,8 +319,16 @@ QCoro::Task<void> CursorSidecarProcess::ensureRunningBody(bool allowRestart)
     auto refusing = shouldRefuseRecycle();
     const bool refuse = co_await refusing;
     auto healthy = isHealthy();
-    if (co_await healthy)
+    if (co_await healthy) {
+        // The sidecar reads the model settings when it starts: after they
+        // changed, an idle one is started again so that they apply.
+        if (refuse || !allowRestart || !startedWithOtherModelSettings())
+            co_return;
+        console(u"CursorSidecarProcess.ensureRunning: model settings changed \u2014 restarting the AI runtime"_s);
+        auto recycling = recycle(u"settings"_s);
+        co_await recycling;
         co_return;
+    }
     const bool mayRestart = !refuse && (m_protectedSessions == 0 || allowRestart);
     if (mayRestart) {
         auto stale = reconcileStaleInstall();
@@ -773,4 +814,8 @@ void CursorSidecarProcess::resetForTesting()
     m_protectedSessions = 0;
     m_deferredReloadCause.reset();
     m_launchToken.clear();
+    try {
+        QFile::remove(BundledCursorSidecarHelper::managedRoot() + u'/' + modelSettingsFile);
+    } catch (const std::exception&) {
+    }
 }

@@ -147,7 +147,11 @@ private:
     QCoro::Task<void> waitForHealthy();
     QCoro::Task<QString> failureDetail();
     void onChildExited(OrvaneProcess* child, int exitCode);
+    // Also records the digest of the model settings the sidecar starts with.
     void rememberLaunchToken(const QString& token);
+    // Whether the running sidecar was started with model settings other than
+    // the current ones.
+    bool startedWithOtherModelSettings() const;
 
     std::shared_ptr<OrvaneProcess> m_child;
     // Pids of children this instance started that have not exited yet.

@@ -225,6 +225,15 @@ TEST_F(SidecarLifecycle, StartsTheInstalledSidecarWithItsEnvironmentAndReusesIt)
     EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
     run(sidecar().ensureRunning());
     EXPECT_EQ(sidecar().childPid(), pid) << "a healthy sidecar is reused";
+
+    // It reads the model settings at its start: once they change, an idle one starts again.
+    AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:10/v1"));
+    run(sidecar().ensureRunning());
+    ASSERT_TRUE(sidecar().hasChild());
+    EXPECT_NE(sidecar().childPid(), pid);
+    EXPECT_EQ(environmentOf(sidecar().childPid()).value(QStringLiteral("ORVANE_MODEL_ENDPOINT_BASE_URL")),
+              QStringLiteral("http://127.0.0.1:10/v1"));
+    EXPECT_TRUE(console.contains(QStringLiteral("model settings changed")));
 }
 
 TEST_F(SidecarLifecycle, EvictsAStaleSidecarOfOursButNeverAnotherProgramsListener)
