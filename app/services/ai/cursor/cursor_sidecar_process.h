@@ -1,6 +1,6 @@
 #pragma once
 // The owner of the agent sidecar as a child process. Every use of the agent
-// first makes sure a healthy sidecar of expectedVersion answers on the loopback
+// first makes sure a healthy sidecar of expectedVersion answers on its socket
 // endpoint: one already there is reused, none is started with Node.js, one of
 // another version is evicted; and nothing recycles the sidecar while agent work
 // is under way (protected sessions, or Health reporting runs or pending sends).
