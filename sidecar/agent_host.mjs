@@ -1,6 +1,7 @@
 // The agent: one run per StartTurn, a loop over a chat-completions endpoint
 // with the file, command and ask tools, every step reported as a protocol
 // event and written to the run's log.
+import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { Agent, AgentStore, Run } from './agent_store.mjs';
@@ -16,7 +17,8 @@ import {
   writeFileTool,
 } from './orvane_custom_tools.mjs';
 import { RunEventLog, readLoggedEvents } from './run_event_log.mjs';
-import { redact, runSecret, splitSettingSources } from './run_token_verify.mjs';
+import { endRunProcesses } from './run_process_sweep.mjs';
+import { StreamRedactor, knownSecretValues, redact, redactValue, splitSettingSources } from './run_token_verify.mjs';
 import { RunWatchdog } from './run_watchdog.mjs';
 import { indexWorkspace } from './workspace_index.mjs';
 
@@ -27,6 +29,11 @@ const MAX_STEPS = 40;
 function stallMs() {
   return Number(process.env.ORVANE_MODEL_STALL_MS) || 120_000;
 }
+
+// What a turn without a model endpoint fails with; the desktop program shows
+// its own text for the code, naming its settings file.
+const NO_ENDPOINT_TEXT =
+  'No AI model is configured: set modelEndpointBaseUrl, modelName and, when the endpoint needs a key, modelApiKey in the settings of Orvane Rezidez, then restart it';
 
 const SYSTEM_PROMPT = [
   'You are a coding agent working in a project folder on the user\'s computer.',
@@ -134,7 +141,7 @@ export class AgentHost {
       run.mode = mode;
       run.tools = toolsForMode(mode);
       const { runToken } = splitSettingSources(request.settingSourcesJson);
-      run.secrets = [request.apiKey, runToken, runSecret(), process.env.ORVANE_MODEL_API_KEY].filter(Boolean);
+      run.secrets = [request.apiKey, runToken, ...knownSecretValues()].filter(Boolean);
       agent.cwd = cwd;
       agent.keepAgent = request.keepAgent === true;
       agent.activeRun = run;
@@ -164,6 +171,7 @@ export class AgentHost {
     const payload = { runId: run.id, requestId: run.requestId, status, result, durationMs: Date.now() - run.startedAt, usage: run.usage };
     if (error) payload.error = error;
     run.emit('done', payload);
+    endCommandsOf(run);
     this.store.retireLater(run);
     // An agent that is not kept is forgotten once its run ends.
     if (!run.agent.keepAgent && this.store.agents.get(run.agent.id) === run.agent) this.store.agents.delete(run.agent.id);
@@ -172,7 +180,7 @@ export class AgentHost {
   async execute(run, request) {
     const settings = endpointSettings(request.apiKey);
     const model = settings.model || request.modelId;
-    if (!settings.baseUrl) throw Object.assign(new Error('no model endpoint is configured (modelEndpointBaseUrl)'), { code: 'model_endpoint_missing' });
+    if (!settings.baseUrl) throw Object.assign(new Error(NO_ENDPOINT_TEXT), { code: 'model_endpoint_missing' });
     if (!model) throw Object.assign(new Error('no model is configured (modelName)'), { code: 'model_missing' });
     const agent = run.agent;
     if (agent.messages.length === 0) agent.append(run, { role: 'system', content: SYSTEM_PROMPT });
@@ -288,9 +296,11 @@ export class AgentHost {
     } catch {
       args = {};
     }
-    const base = { type: 'tool_call', name: call.name, call_id: call.id, args };
+    const secrets = run.secrets ?? [];
+    const base = { type: 'tool_call', name: call.name, call_id: call.id, args: redactValue(args, secrets) };
     run.emit('message', { ...base, status: 'running' });
     const cwd = run.agent.cwd;
+    const output = redactedShellOutput(run, secrets);
     let result;
     try {
       const refusal = toolRefusal(run.tools, call.name, run.mode);
@@ -308,8 +318,10 @@ export class AgentHost {
         case 'run_command':
           result = await runCommandTool(cwd, args, {
             signal: run.abort.signal,
-            onOutput: (text, stream) => run.emit('message', { type: 'shell_output_delta', text, stream }),
+            ...commandTracking(run),
+            onOutput: output.push,
           });
+          output.flush();
           break;
         case 'orvane_ask':
           result = await askTool(cwd, args, { signal: run.abort.signal });
@@ -317,11 +329,15 @@ export class AgentHost {
         default:
           throw new Error(`unknown tool ${call.name}`);
       }
+      // What a tool brings back may hold a secret (a command that prints a
+      // key file): neither the model, the stream nor the run log sees it.
+      result = redactValue(result, secrets);
       const failed = typeof result?.error === 'string';
       run.emit('message', { ...base, status: failed ? 'error' : 'completed', result });
       return result;
     } catch (error) {
-      result = { error: redact(error.message, run.secrets ?? []) };
+      output.flush();
+      result = { error: redact(error.message, secrets) };
       run.emit('message', { ...base, status: 'error', result });
       return result;
     }
@@ -414,6 +430,43 @@ export class AgentHost {
     if (!path.isAbsolute(cwd || '') || !fs.existsSync(cwd)) throw new RefusedError('cwd must be an existing absolute folder', 'INVALID_ARGUMENT');
     return indexWorkspace(cwd, respectIgnore);
   }
+}
+
+// What ties a run's commands to the run: a tag in their environment and the
+// process groups they lead, for endCommandsOf.
+function commandTracking(run) {
+  run.commandTag ??= randomUUID();
+  run.commandGroups ??= new Set();
+  return { runTag: run.commandTag, onStart: (pid) => run.commandGroups.add(pid) };
+}
+
+// A run's commands end with it, with whatever they started (setsid included).
+function endCommandsOf(run) {
+  if (!run.commandTag) return;
+  try {
+    endRunProcesses(run.commandTag, run.commandGroups);
+  } catch (error) {
+    log(`AgentHost: ending the commands of run ${run.id} failed: ${error.message}`);
+  }
+}
+
+// A command's streamed output as shell_output_delta events with the known
+// secrets taken out, also when one is cut between two chunks.
+function redactedShellOutput(run, secrets) {
+  const redactors = new Map();
+  const emit = (text, stream) => {
+    if (text) run.emit('message', { type: 'shell_output_delta', text, stream });
+  };
+  return {
+    push: (text, stream) => {
+      if (!redactors.has(stream)) redactors.set(stream, new StreamRedactor(secrets));
+      emit(redactors.get(stream).push(text), stream);
+    },
+    flush: () => {
+      for (const [stream, redactor] of redactors) emit(redactor.flush(), stream);
+      redactors.clear();
+    },
+  };
 }
 
 function safeObject(json) {

@@ -1,10 +1,11 @@
 // A streaming client for an OpenAI-compatible chat-completions endpoint.
 // Yields the parsed chunks of the server-sent event stream.
+import { modelApiKey } from './run_token_verify.mjs';
 
 export function endpointSettings(requestKey) {
   const baseUrl = (process.env.ORVANE_MODEL_ENDPOINT_BASE_URL ?? '').trim();
   const model = (process.env.ORVANE_MODEL_NAME ?? '').trim();
-  const key = (requestKey ?? '').trim() || (process.env.ORVANE_MODEL_API_KEY ?? '').trim();
+  const key = (requestKey ?? '').trim() || modelApiKey();
   return { baseUrl, model, key };
 }
 

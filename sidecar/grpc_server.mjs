@@ -1,20 +1,64 @@
-// The agent sidecar: serves the agent protocol on the loopback address.
-// Every call must carry the launch token the desktop client started us with
+// The agent sidecar: serves the agent protocol on a Unix-domain socket in the
+// desktop program's private runtime folder (CURSOR_SIDECAR_GRPC_SOCKET), so
+// only processes of this user can reach it or take its place. Every call must
+// carry the launch token the desktop program wrote to our input at start
 // (metadata "x-orvane-launch-token"); without a token we do not start, so no
 // other local program can hand us tasks or read runs.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import grpc from '@grpc/grpc-js';
 import protoLoader from '@grpc/proto-loader';
 import { AgentHost, RefusedError, SIDECAR_VERSION } from './agent_host.mjs';
+import { readLaunchSecrets, scrubSecretEnvironment, setSidecarSecrets } from './run_token_verify.mjs';
 
 export { SIDECAR_VERSION };
 
+// The oldest Node.js we run on (AbortSignal.any came in 20.3.0); package.json's
+// engines field and the desktop program's check say the same.
+export const MINIMUM_NODE_VERSION = '20.3.0';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
-const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '::1']);
 const TOKEN_KEY = 'x-orvane-launch-token';
+
+export function nodeIsRecentEnough(version = process.versions.node, minimum = MINIMUM_NODE_VERSION) {
+  const parts = (text) => String(text).replace(/^v/, '').split('.').map((part) => Number.parseInt(part, 10) || 0);
+  const [have, need] = [parts(version), parts(minimum)];
+  for (let i = 0; i < 3; i += 1) {
+    if ((have[i] ?? 0) !== need[i]) return (have[i] ?? 0) > need[i];
+  }
+  return true;
+}
+
+// The socket's folder must be ours and closed to everybody else; a socket file
+// left there by an earlier sidecar is removed, one somebody still listens on
+// is not ours to take.
+async function claimSocketPath(socketPath) {
+  if (!path.isAbsolute(socketPath || '')) throw new Error('CURSOR_SIDECAR_GRPC_SOCKET must be an absolute path');
+  const folder = fs.statSync(path.dirname(socketPath));
+  if (!folder.isDirectory() || folder.uid !== process.getuid() || (folder.mode & 0o077) !== 0) {
+    throw new Error(`refusing to listen in ${path.dirname(socketPath)}: it must be a folder of ours that only we may enter`);
+  }
+  let existing = null;
+  try {
+    existing = fs.lstatSync(socketPath);
+  } catch {
+    return;
+  }
+  if (!existing.isSocket()) throw new Error(`${socketPath} exists and is not a socket`);
+  const live = await new Promise((resolve) => {
+    const probe = net.connect(socketPath);
+    probe.once('connect', () => {
+      probe.destroy();
+      resolve(true);
+    });
+    probe.once('error', () => resolve(false));
+  });
+  if (live) throw new Error(`the socket ${socketPath} is in use by another program`);
+  fs.unlinkSync(socketPath);
+}
 
 function protoPath() {
   const candidates = [
@@ -86,26 +130,34 @@ export function createService(host, launchToken) {
   };
 }
 
-export async function startServer({ host = process.env.CURSOR_SIDECAR_GRPC_HOST || '127.0.0.1', port = Number(process.env.CURSOR_SIDECAR_GRPC_PORT || 47821), launchToken = process.env.ORVANE_SIDECAR_LAUNCH_TOKEN || '' } = {}) {
-  if (!LOOPBACK_HOSTS.has(host)) throw new Error(`refusing to listen on ${host}: loopback only`);
-  if (!launchToken) throw new Error('ORVANE_SIDECAR_LAUNCH_TOKEN is not set');
+export async function startServer({ socketPath = process.env.CURSOR_SIDECAR_GRPC_SOCKET || '', launchToken = '' } = {}) {
+  if (!launchToken) throw new Error('no launch token');
+  await claimSocketPath(socketPath);
   const definition = protoLoader.loadSync(protoPath(), { keepCase: true, longs: Number, defaults: true });
   const proto = grpc.loadPackageDefinition(definition).orvane.cursor.v1;
   const server = new grpc.Server();
   const agentHost = new AgentHost();
   server.addService(proto.CursorAgentService.service, createService(agentHost, launchToken));
-  const address = host === '::1' ? `[::1]:${port}` : `${host}:${port}`;
-  const boundPort = await new Promise((resolve, reject) => {
-    server.bindAsync(address, grpc.ServerCredentials.createInsecure(), (error, bound) => (error ? reject(error) : resolve(bound)));
+  await new Promise((resolve, reject) => {
+    server.bindAsync(`unix:${socketPath}`, grpc.ServerCredentials.createInsecure(), (error) => (error ? reject(error) : resolve()));
   });
-  return { server, port: boundPort, agentHost };
+  return { server, socketPath, agentHost };
+}
+
+async function main() {
+  // Whatever secret an environment brought is not kept where our commands
+  // would inherit it.
+  scrubSecretEnvironment();
+  if (!nodeIsRecentEnough()) throw new Error(`Node.js ${MINIMUM_NODE_VERSION} or later is needed (this is ${process.versions.node})`);
+  const secrets = await readLaunchSecrets();
+  setSidecarSecrets(secrets);
+  const { socketPath } = await startServer({ launchToken: secrets.launchToken });
+  process.stdout.write(`grpc_server: listening on ${socketPath} (version ${SIDECAR_VERSION})\n`);
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  startServer()
-    .then(({ port }) => process.stdout.write(`grpc_server: listening on 127.0.0.1:${port} (version ${SIDECAR_VERSION})\n`))
-    .catch((error) => {
-      process.stderr.write(`grpc_server: ${error.message}\n`);
-      process.exit(2);
-    });
+  main().catch((error) => {
+    process.stderr.write(`grpc_server: ${error.message}\n`);
+    process.exit(2);
+  });
 }

@@ -1,7 +1,9 @@
 // The agent's tools: read, write and edit a file, run a command, ask the user.
-// File tools are confined to the working folder on canonical paths; the read
-// tool refuses credential files; commands run with a time limit and an
-// output cap and are killed as a process group on cancel.
+// File tools are confined to the working folder on canonical paths and
+// refuse credential files, whether to read, edit or write them (so no diff
+// ever shows one); commands run with a time limit and an output cap, are
+// killed as a process group on cancel, and carry their run's tag so that what
+// they leave running ends with the run (run_process_sweep.mjs).
 //
 // The tool names and the results of the file tools are what the IDE reads
 // from the event stream to draw its work log: "read" an explore line,
@@ -13,6 +15,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { StringDecoder } from 'node:string_decoder';
 import { isProtectedCredentialPath, resolveInside } from './confidential_asset_guard.mjs';
+import { RUN_TAG_ENV } from './run_process_sweep.mjs';
+import { SECRET_ENV } from './run_token_verify.mjs';
 
 export const READ_LIMIT_BYTES = 256 * 1024;
 export const OUTPUT_CAP_BYTES = 64 * 1024;
@@ -20,8 +24,8 @@ export const DEFAULT_COMMAND_TIMEOUT_MS = 120_000;
 export const MAX_COMMAND_TIMEOUT_MS = 600_000;
 const ASK_TIMEOUT_MS = 600_000;
 
-// Variables a command never sees: the sidecar's own secrets.
-const HIDDEN_ENV = ['AI_TURN_RUN_SECRET', 'ORVANE_SIDECAR_LAUNCH_TOKEN', 'ORVANE_MODEL_API_KEY', 'CURSOR_API_KEY'];
+// Variables a command never sees: names the sidecar's secrets could have.
+const HIDDEN_ENV = SECRET_ENV;
 
 export const TOOL_DEFINITIONS = [
   {
@@ -163,9 +167,17 @@ export function fileChange(relative, before, after) {
   return { linesAdded: added.length, linesRemoved: removed.length, diffString };
 }
 
+// The file a tool may touch, or a refusal for credential files ("reading",
+// "editing", "writing"). The path is the canonical one, so a link to a
+// credential file is refused as the file is.
+function allowedFile(cwd, requested, doing) {
+  const resolved = resolveInside(cwd, requested);
+  if (isProtectedCredentialPath(resolved.relative)) throw new Error(`${doing} credential files is not allowed: ${resolved.relative}`);
+  return resolved;
+}
+
 export function readFileTool(cwd, args) {
-  const { absolute, relative } = resolveInside(cwd, args.path);
-  if (isProtectedCredentialPath(relative)) throw new Error(`reading credential files is not allowed: ${relative}`);
+  const { absolute, relative } = allowedFile(cwd, args.path, 'reading');
   const stat = fs.statSync(absolute);
   if (!stat.isFile()) throw new Error(`not a file: ${relative}`);
   const bytes = fs.readFileSync(absolute);
@@ -175,7 +187,7 @@ export function readFileTool(cwd, args) {
 }
 
 export function writeFileTool(cwd, args) {
-  const { absolute, relative } = resolveInside(cwd, args.path);
+  const { absolute, relative } = allowedFile(cwd, args.path, 'writing');
   const content = String(args.content ?? '');
   let before = '';
   try {
@@ -188,7 +200,7 @@ export function writeFileTool(cwd, args) {
 }
 
 export function editFileTool(cwd, args) {
-  const { absolute, relative } = resolveInside(cwd, args.path);
+  const { absolute, relative } = allowedFile(cwd, args.path, 'editing');
   const oldText = String(args.old_string ?? '');
   const newText = String(args.new_string ?? '');
   if (!oldText) throw new Error('old_string is empty');
@@ -235,16 +247,20 @@ export class OutputCap {
 
 // Runs `/bin/sh -c command` in its own process group. `onOutput(text,
 // stream)` sees the output as it comes, up to OUTPUT_CAP_BYTES, then the
-// truncation marker; `signal` (an AbortSignal) kills the group.
-export function runCommandTool(cwd, args, { onOutput = () => {}, signal } = {}) {
+// truncation marker; `signal` (an AbortSignal) kills the group; `runTag` goes
+// into the command's environment and `onStart(pid)` hears the pid, which is
+// also the command's process group.
+export function runCommandTool(cwd, args, { onOutput = () => {}, signal, runTag = '', onStart = () => {} } = {}) {
   const command = String(args.command ?? '').trim();
   if (!command) return Promise.reject(new Error('command is empty'));
   const requested = Number.isInteger(args.timeout_ms) && args.timeout_ms > 0 ? args.timeout_ms : DEFAULT_COMMAND_TIMEOUT_MS;
   const timeoutMs = Math.min(requested, MAX_COMMAND_TIMEOUT_MS);
   const env = { ...process.env };
   for (const name of HIDDEN_ENV) delete env[name];
+  if (runTag) env[RUN_TAG_ENV] = runTag;
   return new Promise((resolve) => {
     const child = spawn('/bin/sh', ['-c', command], { cwd, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    if (child.pid) onStart(child.pid);
     let output = '';
     const cap = new OutputCap();
     let ended = null;

@@ -1,6 +1,88 @@
-// The turn's run token arrives as the setting source "orvane-run-token:<token>";
-// the run secret only through AI_TURN_RUN_SECRET. Neither is ever logged.
+// The sidecar's secrets and their redaction. The turn's run token arrives as
+// the setting source "orvane-run-token:<token>"; the launch token, the run
+// secret and the model key arrive once, on standard input at start
+// (readLaunchSecrets), never in the environment: what a process was started
+// with stays readable in /proc/<pid>/environ to every process of the user,
+// the agent's commands included. None of them is ever logged.
 const RUN_TOKEN_PREFIX = 'orvane-run-token:';
+
+// Names a secret might have been given under in an environment; scrubbed
+// from ours at start and never handed to a command.
+export const SECRET_ENV = ['AI_TURN_RUN_SECRET', 'ORVANE_SIDECAR_LAUNCH_TOKEN', 'ORVANE_MODEL_API_KEY', 'CURSOR_API_KEY'];
+
+// How long the program waits for its secrets line.
+export const SECRETS_WAIT_MS = 10_000;
+const SECRETS_LINE_LIMIT = 64 * 1024;
+
+const sidecarSecrets = { launchToken: '', runSecret: '', modelApiKey: '' };
+
+export function setSidecarSecrets({ launchToken = '', runSecret = '', modelApiKey = '' } = {}) {
+  sidecarSecrets.launchToken = String(launchToken).trim();
+  sidecarSecrets.runSecret = String(runSecret).trim();
+  sidecarSecrets.modelApiKey = String(modelApiKey).trim();
+}
+
+export function runSecret() {
+  return sidecarSecrets.runSecret;
+}
+
+export function modelApiKey() {
+  return sidecarSecrets.modelApiKey;
+}
+
+// Every secret the sidecar holds, for redaction.
+export function knownSecretValues() {
+  return [sidecarSecrets.launchToken, sidecarSecrets.runSecret, sidecarSecrets.modelApiKey].filter(Boolean);
+}
+
+export function scrubSecretEnvironment(env = process.env) {
+  for (const name of SECRET_ENV) delete env[name];
+}
+
+// Reads the one JSON line {launchToken, runSecret?, modelApiKey?} the desktop
+// program writes to our input. Rejects without a launch token, on a line that
+// is not such an object, or when nothing came within `limitMs`.
+export function readLaunchSecrets(input = process.stdin, limitMs = SECRETS_WAIT_MS) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const finish = (error, value) => {
+      clearTimeout(timer);
+      input.off('data', onData);
+      input.off('end', onEnd);
+      input.off('error', onEnd);
+      input.pause();
+      if (error) reject(error);
+      else resolve(value);
+    };
+    const parse = (line) => {
+      let value;
+      try {
+        value = JSON.parse(line);
+      } catch {
+        return finish(new Error('the secrets line on standard input is not JSON'));
+      }
+      if (!value || typeof value !== 'object' || typeof value.launchToken !== 'string' || !value.launchToken.trim()) {
+        return finish(new Error('no launch token on standard input'));
+      }
+      return finish(null, {
+        launchToken: value.launchToken.trim(),
+        runSecret: typeof value.runSecret === 'string' ? value.runSecret : '',
+        modelApiKey: typeof value.modelApiKey === 'string' ? value.modelApiKey : '',
+      });
+    };
+    const onData = (chunk) => {
+      text += chunk.toString('utf8');
+      const end = text.indexOf('\n');
+      if (end >= 0) parse(text.slice(0, end));
+      else if (text.length > SECRETS_LINE_LIMIT) finish(new Error('the secrets line on standard input is too long'));
+    };
+    const onEnd = () => (text.trim() ? parse(text) : finish(new Error('no launch token on standard input')));
+    const timer = setTimeout(() => finish(new Error('no launch token on standard input')), limitMs);
+    input.on('data', onData);
+    input.once('end', onEnd);
+    input.once('error', onEnd);
+  });
+}
 
 export function splitSettingSources(settingSourcesJson) {
   let sources = [];
@@ -21,15 +103,61 @@ export function splitSettingSources(settingSourcesJson) {
   return { runToken, settingSources: rest };
 }
 
-export function runSecret() {
-  return process.env.AI_TURN_RUN_SECRET ?? '';
+// Secrets shorter than this are not searched for (they would match ordinary text).
+const MIN_SECRET_LENGTH = 4;
+
+function usable(secrets) {
+  return [...new Set(secrets.filter((secret) => typeof secret === 'string' && secret.length >= MIN_SECRET_LENGTH))];
 }
 
 // Removes every known secret from a text before it is printed.
 export function redact(text, secrets) {
   let out = String(text);
-  for (const secret of secrets) {
-    if (secret && secret.length >= 4) out = out.split(secret).join('***');
-  }
+  for (const secret of usable(secrets)) out = out.split(secret).join('***');
   return out;
+}
+
+// Redacts a value that goes to the model, the stream and the run log: every
+// string inside it, keys kept.
+export function redactValue(value, secrets) {
+  if (usable(secrets).length === 0) return value;
+  if (typeof value === 'string') return redact(value, secrets);
+  if (Array.isArray(value)) return value.map((item) => redactValue(item, secrets));
+  if (value && typeof value === 'object') {
+    return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, redactValue(item, secrets)]));
+  }
+  return value;
+}
+
+// Redacts a stream that arrives in pieces: a secret cut between two pieces is
+// still found. push() answers the text that is safe to pass on; the end of a
+// piece that could be the start of a secret is held back until the next piece
+// or flush().
+export class StreamRedactor {
+  constructor(secrets) {
+    this.secrets = usable(secrets);
+    this.held = '';
+  }
+
+  push(text) {
+    if (this.secrets.length === 0) return text;
+    const joined = redact(this.held + text, this.secrets);
+    let keep = 0;
+    for (const secret of this.secrets) {
+      for (let length = Math.min(secret.length - 1, joined.length); length > keep; length -= 1) {
+        if (joined.endsWith(secret.slice(0, length))) {
+          keep = length;
+          break;
+        }
+      }
+    }
+    this.held = joined.slice(joined.length - keep);
+    return joined.slice(0, joined.length - keep);
+  }
+
+  flush() {
+    const rest = this.held;
+    this.held = '';
+    return rest;
+  }
 }

@@ -30,14 +30,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -77,11 +75,11 @@ void wait(QCoro::Task<void> task)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-int freePort()
+// The sidecar's socket, in a private folder of the benchmark's own.
+QString sidecarSocket()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    static QTemporaryDir runtime;
+    return runtime.filePath(QStringLiteral("agent.sock"));
 }
 
 // Peak resident memory of a process in MiB, from /proc.
@@ -160,7 +158,7 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
     AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), server.baseUrl());
     // The sidecar reads the endpoint when it starts: a fresh one per run.
     CursorSidecarProcess::instance().resetForTesting();
-    CursorGrpcChannel::setPort(freePort());
+    CursorGrpcChannel::setSocketPath(sidecarSocket());
     wait(CursorSidecarProcess::instance().ensureRunning());
 
     CursorSendRequest request;

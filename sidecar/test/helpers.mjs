@@ -1,5 +1,6 @@
 // Starts the sidecar in-process against the scripted model server, with a
-// temporary HOME for run logs, and a typed client that sends the launch token.
+// temporary HOME for run logs and a private folder for its socket, and a
+// typed client that sends the launch token.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,10 +14,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const PROTO = path.join(here, '..', '..', 'proto', 'orvane', 'cursor', 'v1', 'agent.proto');
 export const TOKEN = 'test-launch-token';
 
-export function clientFor(port, token = TOKEN) {
+export function clientFor(socketPath, token = TOKEN) {
   const definition = protoLoader.loadSync(PROTO, { keepCase: true, longs: Number, defaults: true });
   const Service = grpc.loadPackageDefinition(definition).orvane.cursor.v1.CursorAgentService;
-  const client = new Service(`127.0.0.1:${port}`, grpc.credentials.createInsecure());
+  const client = new Service(`unix:${socketPath}`, grpc.credentials.createInsecure());
   const metadata = () => {
     const m = new grpc.Metadata();
     if (token) m.set('x-orvane-launch-token', token);
@@ -49,18 +50,20 @@ export function clientFor(port, token = TOKEN) {
 
 export async function sidecarWith(steps) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-home-'));
+  // mkdtemp makes the folder 0700, as the desktop program's runtime folder is.
+  const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-run-'));
   const project = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-project-'));
   const model = await startScriptedModelServer({ steps });
   process.env.HOME = home;
   process.env.ORVANE_MODEL_ENDPOINT_BASE_URL = model.baseUrl;
   process.env.ORVANE_MODEL_NAME = 'scripted-model';
-  const { server, port, agentHost } = await startServer({ port: 0, launchToken: TOKEN });
-  const client = clientFor(port);
+  const { server, socketPath, agentHost } = await startServer({ socketPath: path.join(runtime, 'agent.sock'), launchToken: TOKEN });
+  const client = clientFor(socketPath);
   return {
     home,
     project,
     model,
-    port,
+    socketPath,
     agentHost,
     client,
     async close() {
@@ -68,6 +71,7 @@ export async function sidecarWith(steps) {
       await new Promise((resolve) => server.tryShutdown(resolve));
       await model.close();
       fs.rmSync(home, { recursive: true, force: true });
+      fs.rmSync(runtime, { recursive: true, force: true });
       fs.rmSync(project, { recursive: true, force: true });
     },
   };

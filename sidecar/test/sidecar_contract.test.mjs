@@ -2,10 +2,12 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TOKEN, clientFor, logLines, sidecarWith, turn } from './helpers.mjs';
+import { startScriptedModelServer } from '../../tests/support/scripted_model_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -121,10 +123,18 @@ test('models, workspace index, endpoint failures and the launch token', async ()
     assert.equal(done.payload.status, 'error');
     assert.equal(done.payload.error.code, 'model_endpoint_error');
 
-    const stranger = clientFor(s.port, 'wrong');
+    // Without an endpoint the turn says which settings choose one.
+    delete process.env.ORVANE_MODEL_ENDPOINT_BASE_URL;
+    const unset = await s.client.startTurn(turn(s.project));
+    const failed = (await s.client.followRun({ runId: unset.runId, afterSeq: 0 })).at(-1).payload;
+    assert.equal(failed.error.code, 'model_endpoint_missing');
+    for (const setting of ['modelEndpointBaseUrl', 'modelName', 'modelApiKey']) assert.match(failed.error.message, new RegExp(setting));
+    assert.equal(s.model.requests.length, 1, 'nothing is sent anywhere');
+
+    const stranger = clientFor(s.socketPath, 'wrong');
     await assert.rejects(stranger.health(), (error) => error.code === 16);
     stranger.close();
-    const anonymous = clientFor(s.port, '');
+    const anonymous = clientFor(s.socketPath, '');
     await assert.rejects(anonymous.health(), (error) => error.code === 16);
     anonymous.close();
   } finally {
@@ -132,30 +142,116 @@ test('models, workspace index, endpoint failures and the launch token', async ()
   }
 });
 
-test('the program listens on loopback only and answers Health', async () => {
-  const free = await new Promise((resolve) => {
-    const probe = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
+// The program as the desktop program starts it: its socket in a private
+// folder, its secrets on standard input only.
+function startProgram({ socketPath, env = {}, secrets }) {
+  const child = spawn(process.execPath, [path.join(here, '..', 'grpc_server.mjs')], {
+    env: { ...process.env, CURSOR_SIDECAR_GRPC_SOCKET: socketPath, ...env },
+    stdio: ['pipe', 'pipe', 'pipe'],
   });
-  const script = path.join(here, '..', 'grpc_server.mjs');
-  const refused = spawn(process.execPath, [script], { env: { ...process.env, CURSOR_SIDECAR_GRPC_HOST: '0.0.0.0', ORVANE_SIDECAR_LAUNCH_TOKEN: TOKEN } });
-  assert.equal(await new Promise((resolve) => refused.on('exit', resolve)), 2);
-  const noToken = spawn(process.execPath, [script], { env: { ...process.env, CURSOR_SIDECAR_GRPC_PORT: String(free), ORVANE_SIDECAR_LAUNCH_TOKEN: '' } });
-  assert.equal(await new Promise((resolve) => noToken.on('exit', resolve)), 2);
+  let said = '';
+  child.stdout.on('data', (chunk) => (said += chunk));
+  child.stderr.on('data', (chunk) => (said += chunk));
+  child.stdin.end(secrets === undefined ? '' : `${JSON.stringify(secrets)}\n`);
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const listening = new Promise((resolve, reject) => {
+    child.stdout.on('data', () => said.includes('listening') && resolve());
+    exited.then((code) => reject(new Error(`exited ${code}: ${said}`)));
+  });
+  listening.catch(() => {}); // awaited only where the program should start
+  return { child, exited, listening, said: () => said };
+}
 
-  const child = spawn(process.execPath, [script], {
-    env: { ...process.env, CURSOR_SIDECAR_GRPC_PORT: String(free), ORVANE_SIDECAR_LAUNCH_TOKEN: TOKEN },
+test('the program listens only on its socket in a private folder and takes its secrets from its input', async () => {
+  const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-program-'));
+  const open = path.join(runtime, 'open');
+  fs.mkdirSync(open, { mode: 0o755 });
+  fs.chmodSync(open, 0o755);
+  const socketPath = path.join(runtime, 'agent.sock');
+  try {
+    const refusals = [
+      { name: 'a folder others may enter', run: { socketPath: path.join(open, 'agent.sock'), secrets: { launchToken: TOKEN } }, says: /only we may enter/ },
+      { name: 'no secrets on the input', run: { socketPath }, says: /no launch token on standard input/ },
+      { name: 'secrets without a token', run: { socketPath, secrets: { runSecret: 'abcd' } }, says: /no launch token/ },
+      { name: 'a token in the environment only', run: { socketPath, env: { ORVANE_SIDECAR_LAUNCH_TOKEN: TOKEN } }, says: /no launch token/ },
+    ];
+    for (const { name, run, says } of refusals) {
+      const program = startProgram(run);
+      assert.equal(await program.exited, 2, name);
+      assert.match(program.said(), says, name);
+    }
+    // A socket left behind by a sidecar that ended is taken over.
+    const stale = net.createServer().listen(socketPath);
+    await new Promise((resolve) => stale.once('listening', resolve));
+    const busy = startProgram({ socketPath, secrets: { launchToken: TOKEN } });
+    assert.equal(await busy.exited, 2);
+    assert.match(busy.said(), /is in use by another program/);
+    await new Promise((resolve) => stale.close(resolve));
+    fs.writeFileSync(path.join(runtime, 'placeholder'), '');
+    if (!fs.existsSync(socketPath)) fs.symlinkSync(path.join(runtime, 'placeholder'), socketPath);
+    const notSocket = startProgram({ socketPath, secrets: { launchToken: TOKEN } });
+    assert.equal(await notSocket.exited, 2);
+    assert.match(notSocket.said(), /is not a socket/);
+    fs.rmSync(socketPath);
+
+    const program = startProgram({ socketPath, secrets: { launchToken: TOKEN } });
+    try {
+      await program.listening;
+      assert.equal((fs.statSync(runtime).mode & 0o777), 0o700);
+      const client = clientFor(socketPath);
+      const health = await client.health();
+      assert.equal(health.version, '2.0.17');
+      assert.equal(health.activeRuns, 0);
+      client.close();
+    } finally {
+      program.child.kill('SIGKILL');
+    }
+  } finally {
+    fs.rmSync(runtime, { recursive: true, force: true });
+  }
+});
+
+test("a command reads none of the sidecar's secrets: not from its parent's environment, nor printed from a file", async () => {
+  const secrets = { launchToken: 'launch-token-5d1e8a', runSecret: 'run-secret-7f3a90', modelApiKey: 'model-key-9c2e41' };
+  const model = await startScriptedModelServer({
+    steps: [
+      // The parent of the command's shell is the sidecar.
+      { toolCalls: [{ name: 'run_command', arguments: { command: "tr '\\0' '\\n' < /proc/$PPID/environ; cat notes.txt" } }] },
+      { toolCalls: [{ name: 'run_command', arguments: { command: 'for part in model-key- 9c2e41; do printf %s "$part"; sleep 0.05; done' } }] },
+      { text: 'checked' },
+    ],
+  });
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-home-'));
+  const project = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-project-'));
+  fs.writeFileSync(path.join(project, 'notes.txt'), `key=${secrets.modelApiKey}\nsecret=${secrets.runSecret}\n`);
+  const socketPath = path.join(home, 'agent.sock');
+  const program = startProgram({
+    socketPath,
+    env: { HOME: home, ORVANE_MODEL_ENDPOINT_BASE_URL: model.baseUrl, ORVANE_MODEL_NAME: 'scripted-model' },
+    secrets,
   });
   try {
-    await new Promise((resolve) => child.stdout.once('data', resolve));
-    const client = clientFor(free);
-    const health = await client.health();
-    assert.equal(health.version, '2.0.17');
-    assert.equal(health.activeRuns, 0);
+    await program.listening;
+    const client = clientFor(socketPath, secrets.launchToken);
+    const { runId } = await client.startTurn(turn(project));
+    const events = await client.followRun({ runId, afterSeq: 0 });
     client.close();
+    assert.equal(events.at(-1).payload.status, 'finished');
+    const results = events.filter((e) => e.payload.type === 'tool_call' && e.payload.status !== 'running').map((e) => e.payload.result.output);
+    assert.match(results[0], /CURSOR_SIDECAR_GRPC_SOCKET=/, 'the command did read the environment of its parent');
+    assert.match(results[0], /key=\*\*\*\nsecret=\*\*\*\n/);
+    assert.equal(results[1], '***\nexit code: 0\n');
+    const streamed = events.filter((e) => e.payload.type === 'shell_output_delta').map((e) => e.payload.text).join('');
+    const seen = [JSON.stringify(events), fs.readFileSync(path.join(home, '.orvane', 'cursor-run-logs', `${runId}.jsonl`), 'utf8'), JSON.stringify(model.requests.map((r) => r.body))];
+    for (const text of seen) {
+      for (const secret of Object.values(secrets)) assert.ok(!text.includes(secret), `${secret} leaked`);
+    }
+    assert.ok(streamed.includes('***'));
+    assert.equal(model.requests[0].authorization, `Bearer ${secrets.modelApiKey}`, 'the key from the input is the endpoint key');
   } finally {
-    child.kill('SIGKILL');
+    program.child.kill('SIGKILL');
+    await model.close();
+    fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(project, { recursive: true, force: true });
   }
 });

@@ -51,7 +51,7 @@ test('write and edit report the lines they changed as one unified hunk', () => {
   assert.deepEqual([same.linesAdded, same.linesRemoved, same.diffString], [0, 0, '']);
 });
 
-test('the read tool refuses credential files', () => {
+test('read, edit and write refuse credential files, also through a link, and leave them as they were', () => {
   const root = tempProject();
   const table = {
     '.env': true, 'config/.env.production': true, 'lib/firebase_options.dart': true, 'android/app/google-services.json': true,
@@ -61,8 +61,23 @@ test('the read tool refuses credential files', () => {
   for (const [file, protectedPath] of Object.entries(table)) {
     assert.equal(isProtectedCredentialPath(file), protectedPath, file);
   }
-  fs.writeFileSync(path.join(root, '.env'), 'KEY=1');
-  assert.throws(() => readFileTool(root, { path: '.env' }), /credential/);
+  const secret = 'DB_HOST=db\nDB_PASS=hunter2-secret\n';
+  fs.writeFileSync(path.join(root, '.env'), secret);
+  fs.symlinkSync(path.join(root, '.env'), path.join(root, 'notes.txt'));
+  const attempts = [
+    ['read', () => readFileTool(root, { path: '.env' }), /reading credential files is not allowed: \.env/],
+    ['edit', () => editFileTool(root, { path: '.env', old_string: '\n', new_string: '\n\n', replace_all: true }), /editing credential files is not allowed: \.env/],
+    ['write', () => writeFileTool(root, { path: '.env', content: '' }), /writing credential files is not allowed: \.env/],
+    ['read through a link', () => readFileTool(root, { path: 'notes.txt' }), /reading credential files/],
+    ['edit through a link', () => editFileTool(root, { path: 'notes.txt', old_string: 'DB', new_string: 'X' }), /editing credential files/],
+    ['write through a link', () => writeFileTool(root, { path: 'notes.txt', content: 'x' }), /writing credential files/],
+  ];
+  for (const [name, attempt, refusal] of attempts) {
+    let answer = null;
+    assert.throws(() => (answer = attempt()), refusal, name);
+    assert.equal(answer, null, name);
+  }
+  assert.equal(fs.readFileSync(path.join(root, '.env'), 'utf8'), secret);
 });
 
 test('commands run with a time limit and without the sidecar secrets', async () => {
@@ -199,5 +214,61 @@ test('ask goes to the bridge named in the project discovery file, loopback only'
     await assert.rejects(askTool(root, { prompt: 'q' }), /loopback/);
   } finally {
     bridge.close();
+  }
+});
+
+// Whether a process has ended (gone, or a zombie nobody reaped yet).
+function ended(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+async function waitFor(condition, what, limitMs = 10_000) {
+  const start = Date.now();
+  while (!condition()) {
+    if (Date.now() - start > limitMs) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+test("a run's commands end with the run, or its cancel, with what they started in other groups and sessions", async () => {
+  const { spawn } = await import('node:child_process');
+  const bystander = spawn('sleep', ['300'], { detached: true, stdio: 'ignore' });
+  // Left running by a command: in a session of its own (its shell then ends,
+  // so its parent is no longer ours), in the command's group, and one that
+  // double-forks out of a new session.
+  const leave = [
+    "setsid sh -c 'echo $$ > detached.pid; exec sleep 300' >/dev/null 2>&1 &",
+    'sleep 300 >/dev/null 2>&1 & echo $! > grouped.pid;',
+    "setsid sh -c '(sleep 300 & echo $! > daemon.pid) &' >/dev/null 2>&1;",
+    'while [ ! -s detached.pid ] || [ ! -s daemon.pid ]; do sleep 0.05; done',
+  ].join(' ');
+  const s = await sidecarWith([
+    { toolCalls: [{ name: 'run_command', arguments: { command: leave } }] },
+    { text: 'left them running' },
+    { toolCalls: [{ name: 'run_command', arguments: { command: `${leave}; sleep 300` } }] },
+  ]);
+  const pidsIn = (...names) => names.map((name) => Number(fs.readFileSync(path.join(s.project, name), 'utf8')));
+  try {
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const events = await s.client.followRun({ runId, afterSeq: 0 });
+    assert.equal(events.at(-1).payload.status, 'finished');
+    const finishedRun = pidsIn('detached.pid', 'grouped.pid', 'daemon.pid');
+    await waitFor(() => finishedRun.every(ended), `the end of ${finishedRun}`);
+
+    for (const name of ['detached.pid', 'grouped.pid', 'daemon.pid']) fs.rmSync(path.join(s.project, name));
+    const cancelled = await s.client.startTurn(turn(s.project, { agentId: events[0].payload.agentId, messageJson: JSON.stringify('again') }));
+    await waitFor(() => ['detached.pid', 'daemon.pid'].every((name) => fs.existsSync(path.join(s.project, name)) && fs.readFileSync(path.join(s.project, name), 'utf8').trim()), 'the second command');
+    await s.client.cancelRun({ runId: cancelled.runId });
+    const cancelledRun = pidsIn('detached.pid', 'daemon.pid');
+    await waitFor(() => cancelledRun.every(ended), `the end of ${cancelledRun}`);
+    assert.equal(ended(bystander.pid), false, 'a process the runs did not start is left alone');
+  } finally {
+    bystander.kill('SIGKILL');
+    await s.close();
   }
 });

@@ -10,7 +10,9 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/reflection.h>
 
+#include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <mutex>
@@ -79,7 +81,8 @@ struct FakeAgentService::Impl final : public v1::CursorAgentService::Service {
     QList<QByteArray> tokens;
     std::atomic<bool> followCancelled{false};
     std::unique_ptr<grpc::Server> server;
-    int port = 0;
+    QTemporaryDir folder;
+    QString socketPath;
 
     grpc::Status answer(const char* call, grpc::ServerContext* context, const Message& request, Message* response)
     {
@@ -145,26 +148,30 @@ struct FakeAgentService::Impl final : public v1::CursorAgentService::Service {
     }
 };
 
-FakeAgentService::FakeAgentService()
+FakeAgentService::FakeAgentService(const QString& socketFolder)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->handlers.insert(QStringLiteral("Health"), [](const QVariantMap&) {
         return QVariantMap{{QStringLiteral("version"), QStringLiteral("2.0.17")}, {QStringLiteral("protoMajor"), 2}};
     });
     grpc::ServerBuilder builder;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_impl->port);
+    const QString folder = socketFolder.isEmpty() ? m_impl->folder.path() : socketFolder;
+    m_impl->socketPath = folder + QStringLiteral("/agent.sock");
+    builder.AddListeningPort("unix:" + m_impl->socketPath.toStdString(), grpc::InsecureServerCredentials());
     builder.RegisterService(m_impl.get());
     m_impl->server = builder.BuildAndStart();
-    CursorGrpcChannel::setPort(m_impl->port);
+    CursorGrpcChannel::setSocketPath(m_impl->socketPath);
 }
 
 FakeAgentService::~FakeAgentService()
 {
     m_impl->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
-    CursorGrpcChannel::setPort(CursorGrpcChannel::defaultPort);
+    m_impl->server.reset();
+    QFile::remove(m_impl->socketPath);
+    CursorGrpcChannel::setSocketPath(QString());
 }
 
-int FakeAgentService::port() const { return m_impl->port; }
+QString FakeAgentService::socketPath() const { return m_impl->socketPath; }
 
 void FakeAgentService::on(const QString& call, Handler handler)
 {

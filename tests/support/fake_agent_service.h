@@ -1,6 +1,7 @@
 #pragma once
-// An in-process agent service on 127.0.0.1 (a free port) that the agent client
-// is pointed at while it lives. Each call answers from a handler given as
+// An in-process agent service on a Unix-domain socket in a private temporary
+// folder (or in a folder the test gives) that the agent client is pointed at
+// while it lives. Each call answers from a handler given as
 // plain maps keyed by the protocol's field names; requests and the launch
 // token metadata of every call are recorded. Handlers run on gRPC threads.
 
@@ -31,12 +32,13 @@ class FakeAgentService {
 public:
     using Handler = std::function<QVariantMap(const QVariantMap& request)>;
 
-    FakeAgentService();
+    // `socketFolder` empty: a fresh private folder of its own.
+    explicit FakeAgentService(const QString& socketFolder = QString());
     ~FakeAgentService();
     FakeAgentService(const FakeAgentService&) = delete;
     FakeAgentService& operator=(const FakeAgentService&) = delete;
 
-    int port() const;
+    QString socketPath() const;
     // call: "Health", "StartTurn", "CancelRun", "CloseAgent", "ProbeRun",
     // "LookupActiveRun", "ListModels", "IndexWorkspace". A handler that
     // throws ends the call with UNAVAILABLE. Health answers "2.0.17" by default.

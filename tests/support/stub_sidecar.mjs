@@ -1,5 +1,5 @@
 // A stand-in listener for the sidecar lifecycle tests: serves the agent
-// protocol's Health on 127.0.0.1:CURSOR_SIDECAR_GRPC_PORT, answering
+// protocol's Health on the socket CURSOR_SIDECAR_GRPC_SOCKET, answering
 // STUB_VERSION and STUB_ACTIVE_RUNS, only to calls that carry
 // ORVANE_SIDECAR_LAUNCH_TOKEN (the sidecar's own token check). Prints
 // "listening" once bound.
@@ -29,7 +29,7 @@ const host = {
 };
 const server = new grpc.Server();
 server.addService(proto.CursorAgentService.service, createService(host, process.env.ORVANE_SIDECAR_LAUNCH_TOKEN || ''));
-server.bindAsync(`127.0.0.1:${process.env.CURSOR_SIDECAR_GRPC_PORT}`, grpc.ServerCredentials.createInsecure(), (error) => {
+server.bindAsync(`unix:${process.env.CURSOR_SIDECAR_GRPC_SOCKET}`, grpc.ServerCredentials.createInsecure(), (error) => {
   if (error) {
     process.stderr.write(`${error.message}\n`);
     process.exit(2);

@@ -46,6 +46,15 @@ QString tempDir()
     return root.isEmpty() ? QDir::tempPath() : QDir(root).filePath(QStringLiteral("tmp"));
 }
 
+QString runtimeDir()
+{
+    const QString root = home();
+    if (!root.isEmpty())
+        return QDir(root).filePath(QStringLiteral("run"));
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("orvane-rezidez"));
+}
+
 bool ensureDir(const QString& path)
 {
     return !path.isEmpty() && QDir().mkpath(path);

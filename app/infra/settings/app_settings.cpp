@@ -51,7 +51,7 @@ constexpr Default defaults[] = {
     {SettingKey::modelName, "", false},
     {SettingKey::modelApiKey, "", true},
     // The versions this machine's own node and rg must reach to serve.
-    {SettingKey::nodeMinimumVersion, "20.0.0", false},
+    {SettingKey::nodeMinimumVersion, "20.3.0", false},
     {SettingKey::nodeDownloadBaseUrl, "", false},
     {SettingKey::nodeArchiveSha256X64, "", false},
     {SettingKey::nodeArchiveSha256Arm64, "", false},

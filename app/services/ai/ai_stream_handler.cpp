@@ -11,8 +11,11 @@
 #include "services/ai/ai_cursor_todo_status_helper.h"
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "infra/clock/app_clock.h"
+#include "infra/settings/app_paths.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
+
+#include <QDir>
 
 namespace {
 
@@ -109,8 +112,22 @@ bool AiStreamHandler::runFailed(const CursorStreamEvent& event)
     return !trimmedOf(event.code).isEmpty() || !trimmedOf(event.message).isEmpty();
 }
 
+QString AiStreamHandler::modelNotConfiguredText()
+{
+    return QStringLiteral("No AI model is configured, so the assistant cannot answer yet. Set modelEndpointBaseUrl (the "
+                          "address of an OpenAI-compatible endpoint, for example http://127.0.0.1:8080/v1), modelName "
+                          "and, when the endpoint needs a key, modelApiKey in %1, or as the environment variables "
+                          "ORVANE_MODEL_ENDPOINT_BASE_URL, ORVANE_MODEL_NAME and ORVANE_MODEL_API_KEY; then restart "
+                          "Orvane Rezidez.")
+        .arg(QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.json")));
+}
+
 QString AiStreamHandler::failureMessage(const CursorStreamEvent& event)
 {
+    // The user can act on these, so they are told how, not a code.
+    const QString code = trimmedOf(event.code);
+    if (code == u"model_endpoint_missing" || code == u"model_missing")
+        return modelNotConfiguredText();
     const QString message = trimmedOf(event.message);
     if (!message.isEmpty())
         return message;

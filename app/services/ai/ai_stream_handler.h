@@ -35,7 +35,12 @@ public:
     static std::optional<QString> runStatusLabel(const std::optional<QString>& message,
                                                  const std::optional<QString>& status);
     static bool runFailed(const CursorStreamEvent& event);
+    // The text the assistant shows for a failed run: for a run that failed
+    // because no model is configured, modelNotConfiguredText.
     static QString failureMessage(const CursorStreamEvent& event);
+    // Says plainly that no model is configured, and names the settings and the
+    // settings file that choose one.
+    static QString modelNotConfiguredText();
 
 private:
     void applyMessage(const CursorStreamEvent& event, AiActiveTurnSession& turn) const;

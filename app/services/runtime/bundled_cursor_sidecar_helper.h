@@ -21,11 +21,14 @@ class BundledCursorSidecarHelper {
 public:
     // The version the sidecar's scripts declare and a healthy sidecar reports.
     static inline const QString expectedVersion = QStringLiteral("2.0.17");
+    // The oldest Node.js the sidecar runs on (AbortSignal.any came in 20.3.0);
+    // the engines field of its package.json says the same.
+    static inline const QString minimumNodeVersion = QStringLiteral("20.3.0");
     static constexpr std::chrono::milliseconds installLimit{600000};
     static inline const QString markerName = QStringLiteral(".orvane-sidecar-version");
     static inline const QString serverScriptName = QStringLiteral("grpc_server.mjs");
 
-    // The ten scripts a complete install has in the managed root.
+    // The scripts a complete install has in the managed root.
     static const QStringList& requiredFiles();
 
     // "cursor-sidecar" in the runtimes root, created when missing.

@@ -42,14 +42,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTimer>
@@ -126,13 +124,6 @@ QString finalReply()
     while (text.size() < 600000)
         text += QStringLiteral("Заметка %1: заголовок теперь приветствует вернувшихся посетителей выбранным цветом.\n").arg(++line);
     return text + QStringLiteral("\n") + replySummary;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 template <class T>
@@ -260,7 +251,7 @@ protected:
         CursorSidecarProcess::instance().resetForTesting();
         if (m_modelServer)
             m_modelServer->kill(SIGKILL);
-        CursorGrpcChannel::setPort(CursorGrpcChannel::defaultPort);
+        CursorGrpcChannel::setSocketPath(QString());
         BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
         qunsetenv("FAKE_NPM_MODULES");
         m_homeScope.reset();
@@ -401,7 +392,8 @@ void AiTurnBelowTheScreens::installAndStart()
     AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), repo + QStringLiteral("/sidecar"));
     ASSERT_NO_FATAL_FAILURE(startModelServer());
     AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:%1/v1").arg(m_modelPort));
-    CursorGrpcChannel::setPort(freePort());
+    // The socket in the program's own runtime folder below this test's ORVANE_HOME.
+    CursorGrpcChannel::setSocketPath(QString());
     CursorSidecarProcess::instance().resetForTesting();
 
     const QString root = BundledCursorSidecarHelper::managedRoot();

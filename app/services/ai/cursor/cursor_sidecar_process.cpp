@@ -10,26 +10,38 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/process/orvane_process.h"
-#include "services/preview/preview_port_helper.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_node_helper.h"
+#include "services/runtime/orvane_runtime_version_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 #include "infra/process/safe_process_helper.h"
+#include "infra/process/unix_socket_listeners.h"
 #include "infra/settings/app_settings.h"
 #include "infra/logging/log_categories.h"
+
+#include "orvane/platform/pid_handle.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+
+#include <csignal>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString launchTokenFile = u".orvane-launch-token"_s;
+// A digest of the model settings the running sidecar was started with.
+const QString modelSettingsFile = u".orvane-model-settings"_s;
 const QString refusedText = u"AI runtime refused to start. Try Runtime setup \u2192 reinstall."_s;
 const QString blockedText = u"AI runtime is not responding during an active turn. Tap Retry."_s;
 
@@ -72,6 +84,41 @@ QString settingValue(const char* key)
     return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
 }
 
+// The model settings a sidecar reads once, at its start, as a digest (the key
+// is never written anywhere).
+QString modelSettingsDigest()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const char* key : {SettingKey::modelEndpointBaseUrl, SettingKey::modelName, SettingKey::modelApiKey}) {
+        hash.addData(settingValue(key).toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString readManagedFile(const QString& name)
+{
+    try {
+        QFile file(BundledCursorSidecarHelper::managedRoot() + u'/' + name);
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromLatin1(file.readAll()).trimmed();
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+void writeManagedFile(const QString& name, const QString& text)
+{
+    try {
+        QFile file(BundledCursorSidecarHelper::managedRoot() + u'/' + name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(text.toLatin1());
+        }
+    } catch (const std::exception&) {
+    }
+}
+
 // The host's agent key is never handed to the sidecar.
 const QString hostKeyVariable = QString::fromLatin1(CursorApiKeyResolver::hostKeyVariable);
 
@@ -81,12 +128,7 @@ CursorSidecarProcess::CursorSidecarProcess()
 {
     // A sidecar left by an earlier run of the application answers the token
     // it was started with; reading it back lets this run reuse that sidecar.
-    try {
-        QFile file(BundledCursorSidecarHelper::managedRoot() + u'/' + launchTokenFile);
-        if (file.open(QIODevice::ReadOnly))
-            m_launchToken = QString::fromLatin1(file.readAll()).trimmed();
-    } catch (const std::exception&) {
-    }
+    m_launchToken = readManagedFile(launchTokenFile);
 }
 
 CursorSidecarProcess& CursorSidecarProcess::instance()
@@ -109,15 +151,15 @@ CursorSidecarGate& CursorSidecarProcess::gate()
 void CursorSidecarProcess::rememberLaunchToken(const QString& token)
 {
     m_launchToken = token;
-    try {
-        const QString path = BundledCursorSidecarHelper::managedRoot() + u'/' + launchTokenFile;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            file.write(token.toLatin1());
-        }
-    } catch (const std::exception&) {
-    }
+    writeManagedFile(launchTokenFile, token);
+    writeManagedFile(modelSettingsFile, modelSettingsDigest());
+}
+
+bool CursorSidecarProcess::startedWithOtherModelSettings() const
+{
+    // A sidecar whose settings are not on record is taken as it is.
+    const QString recorded = readManagedFile(modelSettingsFile);
+    return !recorded.isEmpty() && recorded != modelSettingsDigest();
 }
 
 qint64 CursorSidecarProcess::childPid() const
@@ -152,23 +194,18 @@ QString CursorSidecarProcess::signalNote(int exitCode)
     }
 }
 
-QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QString> base, int port,
-                                                               const QString& launchToken)
+QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QString> base, const QString& socketPath)
 {
-    base.insert(u"CURSOR_SIDECAR_GRPC_HOST"_s, u"127.0.0.1"_s);
-    base.insert(u"CURSOR_SIDECAR_GRPC_PORT"_s, QString::number(port));
+    base.remove(u"CURSOR_SIDECAR_GRPC_HOST"_s);
+    base.remove(u"CURSOR_SIDECAR_GRPC_PORT"_s);
+    base.insert(socketVariable, socketPath);
     base.insert(u"NODE_OPTIONS"_s, withNodeHeapLimit(base.value(u"NODE_OPTIONS"_s)));
-    const QString secret = AppConstant::aiTurnRunSecret().trimmed();
-    if (!secret.isEmpty())
-        base.insert(u"AI_TURN_RUN_SECRET"_s, secret);
-    base.insert(launchTokenVariable, launchToken);
     // The model endpoint the agent loop talks to. Without a configured one the
     // sidecar has none (a turn then fails with "model_endpoint_missing"):
     // nothing is sent anywhere unless the user points it somewhere.
     const std::pair<const char*, QString> model[] = {
         {SettingKey::modelEndpointBaseUrl, u"ORVANE_MODEL_ENDPOINT_BASE_URL"_s},
         {SettingKey::modelName, u"ORVANE_MODEL_NAME"_s},
-        {SettingKey::modelApiKey, u"ORVANE_MODEL_API_KEY"_s},
     };
     for (const auto& [key, variable] : model) {
         const QString value = settingValue(key);
@@ -177,7 +214,27 @@ QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QS
         else
             base.insert(variable, value);
     }
+    for (const QString& variable : secretVariables())
+        base.remove(variable);
     return CursorApiKeyResolver::withoutHostApiKey(std::move(base));
+}
+
+const QStringList& CursorSidecarProcess::secretVariables()
+{
+    static const QStringList names{launchTokenVariable, u"AI_TURN_RUN_SECRET"_s, u"ORVANE_MODEL_API_KEY"_s, hostKeyVariable};
+    return names;
+}
+
+QByteArray CursorSidecarProcess::sidecarSecrets(const QString& launchToken)
+{
+    QJsonObject secrets{{u"launchToken"_s, launchToken}};
+    const QString runSecret = AppConstant::aiTurnRunSecret().trimmed();
+    if (!runSecret.isEmpty())
+        secrets.insert(u"runSecret"_s, runSecret);
+    const QString modelKey = settingValue(SettingKey::modelApiKey);
+    if (!modelKey.isEmpty())
+        secrets.insert(u"modelApiKey"_s, modelKey);
+    return QJsonDocument(secrets).toJson(QJsonDocument::Compact) + '\n';
 }
 
 QCoro::Task<void> CursorSidecarProcess::locked(std::function<QCoro::Task<void>()> operation)
@@ -268,8 +325,16 @@ QCoro::Task<void> CursorSidecarProcess::ensureRunningBody(bool allowRestart)
     auto refusing = shouldRefuseRecycle();
     const bool refuse = co_await refusing;
     auto healthy = isHealthy();
-    if (co_await healthy)
+    if (co_await healthy) {
+        // The sidecar reads the model settings when it starts: after they
+        // changed, an idle one is started again so that they apply.
+        if (refuse || !allowRestart || !startedWithOtherModelSettings())
+            co_return;
+        console(u"CursorSidecarProcess.ensureRunning: model settings changed \u2014 restarting the AI runtime"_s);
+        auto recycling = recycle(u"settings"_s);
+        co_await recycling;
         co_return;
+    }
     const bool mayRestart = !refuse && (m_protectedSessions == 0 || allowRestart);
     if (mayRestart) {
         auto stale = reconcileStaleInstall();
@@ -353,10 +418,8 @@ QCoro::Task<void> CursorSidecarProcess::reconcileStaleListener()
                     .arg(snapshot.activeRuns));
         co_return;
     }
-    console(u"CursorSidecarProcess: stale sidecar %1 on port %2 (need %3) \u2014 restarting"_s
-                .arg(*snapshot.version)
-                .arg(CursorGrpcChannel::port())
-                .arg(expectedVersion));
+    console(u"CursorSidecarProcess: stale sidecar %1 at %2 (need %3) \u2014 restarting"_s
+                .arg(*snapshot.version, CursorGrpcChannel::socketPath(), expectedVersion));
     AiCursorTransportMetricsHelper::logSidecarRecycle(u"version"_s);
     auto stopping = stopStaleRuntime();
     co_await stopping;
@@ -381,12 +444,77 @@ QCoro::Task<void> CursorSidecarProcess::killOrphanListeners()
         const SidecarHealthSnapshot snapshot = co_await probing;
         const bool answersOurToken = !snapshot.probeFailed;
         const QSet<qint64> children = m_childPids;
-        auto releasing = PreviewPortHelper::releaseLoopbackPort(
-            CursorGrpcChannel::port(), [answersOurToken, children](qint64 pid) { return answersOurToken || children.contains(pid); });
+        auto releasing = releaseSocket([answersOurToken, children](qint64 pid) { return answersOurToken || children.contains(pid); });
         co_await releasing;
     } catch (const std::exception& error) {
         consoleFailure(u"CursorSidecarProcess._killOrphanListeners: "_s + ErrorText::of(error));
     }
+}
+
+QCoro::Task<void> CursorSidecarProcess::releaseSocket(std::function<bool(qint64)> mayStop)
+{
+    const QString path = CursorGrpcChannel::socketPath();
+    const auto signalAccepted = [&mayStop](const QList<qint64>& pids, int signal) {
+        for (qint64 pid : pids) {
+            if (!mayStop(pid))
+                continue;
+            const orvane::platform::PidHandle handle = orvane::platform::PidHandle::open(pid);
+            if (handle.isValid())
+                handle.signal(signal);
+        }
+    };
+    signalAccepted(UnixSocketListeners::pidsListeningOn(path), SIGTERM);
+    auto settle = pause(socketReleasePause);
+    co_await settle;
+    signalAccepted(UnixSocketListeners::pidsListeningOn(path), SIGKILL);
+}
+
+QCoro::Task<void> CursorSidecarProcess::ensureSocketAvailable()
+{
+    const QString path = CursorGrpcChannel::socketPath();
+    const QByteArray encoded = QFile::encodeName(path);
+    const QSet<qint64> children = m_childPids;
+    for (int attempt = 0; attempt < socketReleaseAttempts; ++attempt) {
+        struct stat info {};
+        if (::lstat(encoded.constData(), &info) != 0)
+            co_return;
+        const QList<qint64> listeners = UnixSocketListeners::pidsListeningOn(path);
+        if (listeners.isEmpty()) {
+            // Left behind by a sidecar that ended: nobody listens on it.
+            QFile::remove(path);
+            co_return;
+        }
+        // A listener nobody vouches for keeps its socket, and this start fails.
+        for (qint64 pid : listeners)
+            if (!children.contains(pid))
+                throw CursorClientStateError(socketInUseText(path));
+        auto releasing = releaseSocket([children](qint64 pid) { return children.contains(pid); });
+        co_await releasing;
+    }
+    throw CursorClientStateError(socketInUseText(path));
+}
+
+QString CursorSidecarProcess::socketInUseText(const QString& path)
+{
+    return u"The AI runtime's socket %1 is in use by another program"_s.arg(path);
+}
+
+QCoro::Task<QString> CursorSidecarProcess::resolveSidecarNode()
+{
+    const QString minimum = BundledCursorSidecarHelper::minimumNodeVersion;
+    auto resolving = BundledNodeHelper::resolveNodeExecutable();
+    const std::optional<QString> node = co_await resolving;
+    if (!node)
+        throw CursorClientStateError(
+            u"The AI assistant needs Node.js %1 or later, and none was found. Open Runtime setup to install it."_s.arg(minimum));
+    auto reading = BundledNodeHelper::installedVersion();
+    const std::optional<QString> version = co_await reading;
+    // The setting nodeMinimumVersion may admit an older node than the sidecar runs on.
+    if (!version || !OrvaneRuntimeVersionHelper::isAtLeast(*version, minimum))
+        throw CursorClientStateError(u"The AI assistant needs Node.js %1 or later; the Node.js found (%2) is version %3. "
+                                     "Open Runtime setup to install a newer one."_s
+                                         .arg(minimum, *node, version.value_or(u"unknown"_s)));
+    co_return *node;
 }
 
 QCoro::Task<bool> CursorSidecarProcess::spawn()
@@ -410,34 +538,34 @@ QCoro::Task<bool> CursorSidecarProcess::spawn()
     const QString script = BundledCursorSidecarHelper::serverScriptPath();
     if (!QFileInfo(script).isFile())
         throw CursorClientStateError(u"cursor_sidecar_missing: "_s + script);
-    auto resolving = BundledNodeHelper::resolveNodeExecutable();
-    const std::optional<QString> node = co_await resolving;
-    if (!node)
-        throw CursorClientStateError(u"Node.js is not available for AI assistant runs."_s);
+    auto resolving = resolveSidecarNode();
+    const QString node = co_await resolving;
 
-    const int port = CursorGrpcChannel::port();
+    if (const std::optional<QString> problem = CursorGrpcChannel::prepareSocketFolder())
+        throw CursorClientStateError(*problem);
+    const QString socket = CursorGrpcChannel::socketPath();
     const QString token = freshLaunchToken();
-    QMap<QString, QString> environment =
-        sidecarEnvironment(OrvaneShellEnvironmentHelper::applicationEnvironment(), port, token);
-    try {
-        const QSet<qint64> children = m_childPids;
-        auto freeing = PreviewPortHelper::ensureLoopbackPortAvailable(
-            port, [children](qint64 pid) { return children.contains(pid); });
-        co_await freeing;
-    } catch (const PreviewPortException& error) {
-        throw CursorClientStateError(ErrorText::of(error));
-    }
+    QMap<QString, QString> environment = sidecarEnvironment(OrvaneShellEnvironmentHelper::applicationEnvironment(), socket);
+    auto freeing = ensureSocketAvailable();
+    co_await freeing;
     auto augmenting = BundledNodeHelper::augmentEnvironment(environment);
     environment = co_await augmenting;
-    // The login shell may bring the host's agent key back.
-    environment = CursorApiKeyResolver::withoutHostApiKey(std::move(environment));
+    // The login shell may bring a secret back into the environment.
+    for (const QString& variable : secretVariables())
+        environment.remove(variable);
 
     ProcessOptions options;
     options.environment = environment;
     options.workingDirectory = QFileInfo(script).absolutePath();
-    options.unsetVariables = {hostKeyVariable};
-    auto starting = SafeProcessHelper::start(*node, {script}, options);
+    options.unsetVariables = secretVariables();
+    auto starting = SafeProcessHelper::start(node, {script}, options);
     std::shared_ptr<OrvaneProcess> child = co_await starting;
+    // The secrets go through the child's input, never its environment: what a
+    // process was started with stays readable in /proc/<pid>/environ to every
+    // process of the user, the agent's commands included.
+    child->writeBytes(sidecarSecrets(token));
+    auto closing = child->closeStdin();
+    co_await closing;
     rememberLaunchToken(token);
     m_child = child;
     if (child->pid() > 0)
@@ -692,4 +820,8 @@ void CursorSidecarProcess::resetForTesting()
     m_protectedSessions = 0;
     m_deferredReloadCause.reset();
     m_launchToken.clear();
+    try {
+        QFile::remove(BundledCursorSidecarHelper::managedRoot() + u'/' + modelSettingsFile);
+    } catch (const std::exception&) {
+    }
 }

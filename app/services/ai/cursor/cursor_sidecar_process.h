@@ -1,6 +1,6 @@
 #pragma once
 // The owner of the agent sidecar as a child process. Every use of the agent
-// first makes sure a healthy sidecar of expectedVersion answers on the loopback
+// first makes sure a healthy sidecar of expectedVersion answers on its socket
 // endpoint: one already there is reused, none is started with Node.js, one of
 // another version is evicted; and nothing recycles the sidecar while agent work
 // is under way (protected sessions, or Health reporting runs or pending sends).
@@ -9,10 +9,12 @@
 // failing one never blocks the next. Inside a locked operation further steps
 // call ensureRunningBody directly, never the lock again.
 //
-// Each start gets a fresh launch token, passed to the sidecar in its
-// environment only and sent by the client on every call; a listener that does
-// not answer it, and is not our child, is another program and is never
-// signalled.
+// The sidecar listens on a Unix-domain socket in the program's private
+// runtime folder (CursorGrpcChannel), so only this user's processes can pose
+// as it. Each start gets a fresh launch token, written with the other secrets
+// to the sidecar's input (never its environment) and sent by the client on
+// every call; a listener that does not answer it, and is not our child, is
+// another program and is never signalled.
 
 #include "infra/async/serial_queue.h"
 #include "remote/cursor/cursor_sidecar_gate.h"
@@ -20,6 +22,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -59,6 +62,10 @@ public:
     static constexpr int stdoutLimit = 4000;
     static constexpr int stderrLimit = 16000;
     static inline const QString launchTokenVariable = QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN");
+    // Where the sidecar listens (CursorGrpcChannel::socketPath()).
+    static inline const QString socketVariable = QStringLiteral("CURSOR_SIDECAR_GRPC_SOCKET");
+    static constexpr int socketReleaseAttempts = 5;
+    static constexpr std::chrono::milliseconds socketReleasePause{120};
 
     // Makes sure a sidecar of the expected version answers; fails with a user text.
     QCoro::Task<void> ensureRunning(bool allowRestart = true);
@@ -97,10 +104,17 @@ public:
     static QString withNodeHeapLimit(const QString& nodeOptions);
     // " [SIGKILL]" and the like for exit codes that come from signals.
     static QString signalNote(int exitCode);
-    // The sidecar's environment built on `base`: endpoint, heap limit, run
-    // secret (only when set), launch token, model endpoint settings; without
-    // the host's agent key.
-    static QMap<QString, QString> sidecarEnvironment(QMap<QString, QString> base, int port, const QString& launchToken);
+    // The sidecar's environment built on `base`: its socket, heap limit, the
+    // model endpoint and model name; without any secret (secretVariables).
+    static QMap<QString, QString> sidecarEnvironment(QMap<QString, QString> base, const QString& socketPath);
+    // The names of secrets that never reach the sidecar's environment: the
+    // launch token, run secret, model key and the host's agent key.
+    static const QStringList& secretVariables();
+    // The one line the sidecar reads from its input at start: a JSON object
+    // with launchToken and, when set, runSecret and modelApiKey.
+    static QByteArray sidecarSecrets(const QString& launchToken);
+    // "The AI runtime's socket <path> is in use by another program".
+    static QString socketInUseText(const QString& path);
 
     // Test support: stops a child this instance started and forgets all state.
     void resetForTesting();
@@ -120,10 +134,24 @@ private:
     QCoro::Task<void> stopStaleRuntime();
     QCoro::Task<void> killOrphanListeners();
     QCoro::Task<bool> spawn();
+    // A node the sidecar runs on (BundledCursorSidecarHelper::minimumNodeVersion
+    // or later); fails with the user's text.
+    QCoro::Task<QString> resolveSidecarNode();
+    // Completes once nothing listens on the socket: a file left behind is
+    // removed, a listener that is our child is stopped; one nobody vouches for
+    // keeps the socket and the start fails (socketInUseText).
+    QCoro::Task<void> ensureSocketAvailable();
+    // SIGTERM to the socket's listeners that mayStop accepts, then SIGKILL to
+    // those of them still there.
+    QCoro::Task<void> releaseSocket(std::function<bool(qint64 pid)> mayStop);
     QCoro::Task<void> waitForHealthy();
     QCoro::Task<QString> failureDetail();
     void onChildExited(OrvaneProcess* child, int exitCode);
+    // Also records the digest of the model settings the sidecar starts with.
     void rememberLaunchToken(const QString& token);
+    // Whether the running sidecar was started with model settings other than
+    // the current ones.
+    bool startedWithOtherModelSettings() const;
 
     std::shared_ptr<OrvaneProcess> m_child;
     // Pids of children this instance started that have not exited yet.

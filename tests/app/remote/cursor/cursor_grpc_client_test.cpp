@@ -6,6 +6,14 @@
 #include "services/ai/cursor/cursor_sidecar_process.h"
 #include "support/fake_sidecar_gate.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 QVariantMap answer(std::initializer_list<std::pair<QString, QVariant>> fields)
 {
@@ -260,17 +268,71 @@ TEST_F(CursorClientTest, TheSidecarGateGuardsEveryCallButTheProbe)
 
 TEST_F(CursorClientTest, RefusedConnectionGivesFalseAndTheEmptyProbe)
 {
-    int closedPort = 0;
-    {
-        FakeAgentService other; // a port that was free a moment ago and is closed now
-        closedPort = other.port();
-    }
-    CursorGrpcChannel::setPort(closedPort);
+    QTemporaryDir folder; // private, with no socket in it
+    CursorGrpcChannel::setSocketPath(folder.filePath(QStringLiteral("agent.sock")));
     EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
     const auto probe = run(CursorGrpcClient::instance().probeRunLifecycle(QStringLiteral("r")));
     EXPECT_EQ(probe.lifecycle, AiCursorRunLifecycle::unknown);
     EXPECT_FALSE(probe.finished);
     EXPECT_THROW(run(CursorGrpcClient::instance().health()), CursorClientStateError);
+    CursorGrpcChannel::setSocketPath(QString());
+}
+
+// Another user can neither create a socket in the program's runtime folder nor
+// reach one there. A listener whose folder is open to others, or belongs to
+// another user, or whose socket does, could be anybody's: the client sends it
+// nothing, the launch token least of all. Rows that need another uid run
+// where the test may change owners (as root).
+TEST_F(CursorClientTest, NothingIsSentToAListenerThatCouldBeAnotherUsers)
+{
+    constexpr uid_t otherUser = 65534;
+    const bool mayChangeOwners = ::geteuid() == 0;
+    struct Row {
+        const char* name;
+        bool needsOtherUser;
+        std::function<void(const QString& folder, const QString& socket)> arrange;
+        QString problem;
+    };
+    const QList<Row> rows{
+        {"a folder others may enter", false, [](const QString& folder, const QString&) { ::chmod(QFile::encodeName(folder), 0755); },
+         QStringLiteral("is open to other users (mode 755)")},
+        {"a folder others may write", false, [](const QString& folder, const QString&) { ::chmod(QFile::encodeName(folder), 0733); },
+         QStringLiteral("is open to other users (mode 733)")},
+        {"another user's folder", true,
+         [otherUser](const QString& folder, const QString&) { EXPECT_EQ(::chown(QFile::encodeName(folder), otherUser, otherUser), 0); },
+         QStringLiteral("belongs to another user")},
+        {"another user's socket", true,
+         [otherUser](const QString&, const QString& socket) { EXPECT_EQ(::lchown(QFile::encodeName(socket), otherUser, otherUser), 0); },
+         QStringLiteral("belongs to another user")},
+    };
+    FakeSidecarGate gate;
+    gate.token = QStringLiteral("launch-secret");
+    const FakeSidecarGate::Use using_(&gate);
+    for (const Row& row : rows) {
+        if (row.needsOtherUser && !mayChangeOwners)
+            continue;
+        QTemporaryDir folder;
+        FakeAgentService foreign(folder.path());
+        row.arrange(folder.path(), foreign.socketPath());
+        EXPECT_EQ(CursorGrpcChannel::endpointProblem().value_or(QString()).contains(row.problem), true)
+            << row.name << ": " << CursorGrpcChannel::endpointProblem().value_or(QStringLiteral("<none>")).toStdString();
+        try {
+            run(CursorGrpcClient::instance().startTurn({{QStringLiteral("apiKey"), QStringLiteral("agent-key")}}));
+            ADD_FAILURE() << row.name << ": StartTurn went through";
+        } catch (const CursorClientStateError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(row.problem)) << row.name << ": " << error.what();
+        }
+        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::milliseconds(2000)))) << row.name;
+        EXPECT_THROW(run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r"))), CursorClientStateError) << row.name;
+        EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r")))) << row.name;
+        EXPECT_EQ(foreign.calls(QStringLiteral("Health")) + foreign.calls(QStringLiteral("StartTurn")), 0) << row.name;
+        EXPECT_TRUE(foreign.launchTokens().isEmpty()) << row.name;
+    }
+    // The same listener in a folder that is ours alone gets the calls and the token.
+    QTemporaryDir folder;
+    FakeAgentService own(folder.path());
+    EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
+    EXPECT_EQ(own.launchTokens(), QList<QByteArray>{QByteArray("launch-secret")});
 }
 
 // The protocol's strings are UTF-8; a message that breaks this cannot be

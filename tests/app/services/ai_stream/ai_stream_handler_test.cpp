@@ -1,5 +1,6 @@
 #include "services/ai/ai_active_turn_session.h"
 #include "services/ai/ai_stream_handler.h"
+#include "infra/settings/app_paths.h"
 
 #include "support/fake_clock.h"
 #include "stream_events.h"
@@ -264,3 +265,36 @@ TEST(AiStreamHandlerTest, TokensAndSummary)
 }
 
 } // namespace
+
+// A turn without a model fails with a code; the assistant says plainly what to
+// set and where, and other failures keep their own text.
+TEST(AiStreamHandlerTest, ARunWithoutAModelNamesTheSettingsAndTheirFile)
+{
+    const QString settingsFile = AppPaths::configDir() + QStringLiteral("/settings.json");
+    struct Row {
+        QString code;
+        QString message;
+        bool notConfigured;
+    };
+    const QList<Row> rows{
+        {QStringLiteral("model_endpoint_missing"), QStringLiteral("No AI model is configured: set modelEndpointBaseUrl"), true},
+        {QStringLiteral(" model_missing "), QStringLiteral("no model"), true},
+        {QStringLiteral("model_endpoint_error"), QStringLiteral("model endpoint answered 500"), false},
+    };
+    for (const Row& row : rows) {
+        AiActiveTurnSession turn(QStringLiteral("c"));
+        CursorStreamEvent failed = done(QStringLiteral("error"));
+        failed.code = row.code;
+        failed.message = row.message;
+        const std::optional<QString> text = handler().applyEvent(failed, turn);
+        ASSERT_TRUE(text) << qPrintable(row.code);
+        if (!row.notConfigured) {
+            EXPECT_EQ(*text, row.message);
+            continue;
+        }
+        EXPECT_TRUE(text->startsWith(QStringLiteral("No AI model is configured"))) << qPrintable(*text);
+        for (const QString& part : {QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("modelName"), QStringLiteral("modelApiKey"),
+                                    QStringLiteral("ORVANE_MODEL_ENDPOINT_BASE_URL"), settingsFile})
+            EXPECT_TRUE(text->contains(part)) << qPrintable(part);
+    }
+}

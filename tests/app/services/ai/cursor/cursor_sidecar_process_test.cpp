@@ -21,9 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -52,13 +50,6 @@ QString failureOf(Run run)
     return QStringLiteral("<no failure>");
 }
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QMap<QString, QString> environmentOf(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
@@ -74,7 +65,7 @@ QMap<QString, QString> environmentOf(qint64 pid)
 }
 
 // Installs from a source folder with a fake npm beside the machine's node;
-// the sidecar listens on a port of its own for each test.
+// the sidecar listens on a socket in a private folder of each test's own.
 class SidecarLifecycle : public ::testing::Test {
 protected:
     void SetUp() override
@@ -89,19 +80,20 @@ protected:
         qputenv("FAKE_NPM_MODULES", (repo + QStringLiteral("/sidecar/node_modules")).toUtf8());
         runTask(BundledCursorSidecarHelper::clearManagedRuntime());
         sidecar().resetForTesting();
-        m_port = freePort();
-        CursorGrpcChannel::setPort(m_port);
+        CursorGrpcChannel::setSocketPath(socketPath());
     }
+
+    QString socketPath() const { return m_runtime.filePath(QStringLiteral("agent.sock")); }
 
     void TearDown() override
     {
         sidecar().resetForTesting();
         for (const auto& stub : m_stubs)
             stub->kill(SIGKILL);
-        CursorGrpcChannel::setPort(CursorGrpcChannel::defaultPort);
+        CursorGrpcChannel::setSocketPath(QString());
         BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
         for (const char* name : {"FAKE_NPM_MODULES", "CURSOR_API_KEY", "NODE_OPTIONS", "FAKE_NODE_VERSION", "FAKE_NODE_RUN_EXIT",
-                                 "FAKE_NODE_RUN_STDERR"})
+                                 "FAKE_NODE_RUN_STDERR", "FAKE_NODE_RUN_SLEEP", "ORVANE_MODEL_API_KEY"})
             qunsetenv(name);
         AppSettings::reload();
     }
@@ -112,13 +104,13 @@ protected:
         return runTaskWaiting(std::move(task), [](const bool& done) { return processEventsWhile([&done] { return !done; }, 60000); });
     }
 
-    // A listener on the test's port that answers Health with `version` to
+    // A listener on the test's socket that answers Health with `version` to
     // calls carrying `token`; not a child of the lifecycle.
     std::shared_ptr<OrvaneProcess> startStub(const QString& token, const QString& version, int activeRuns = 0)
     {
         ProcessOptions options;
         options.environment = QMap<QString, QString>{
-            {QStringLiteral("CURSOR_SIDECAR_GRPC_PORT"), QString::number(m_port)},
+            {QStringLiteral("CURSOR_SIDECAR_GRPC_SOCKET"), socketPath()},
             {QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN"), token},
             {QStringLiteral("STUB_VERSION"), version},
             {QStringLiteral("STUB_ACTIVE_RUNS"), QString::number(activeRuns)},
@@ -132,8 +124,18 @@ protected:
         return stub;
     }
 
+    // A node the sidecar cannot run on: the fake one, reporting `version`.
+    void useFakeNode(const char* version)
+    {
+        const QString node = m_bin.filePath(QStringLiteral("node"));
+        QFile::remove(node);
+        QFile::copy(fixtureBin + QStringLiteral("/node"), node);
+        BundledNodeHelper::clearProbeCacheForTesting();
+        qputenv("FAKE_NODE_VERSION", version);
+    }
+
     QTemporaryDir m_bin;
-    int m_port = 0;
+    QTemporaryDir m_runtime;
     QList<std::shared_ptr<OrvaneProcess>> m_stubs;
 };
 
@@ -162,17 +164,25 @@ TEST(SidecarEnvironment, HeapRuleSecretAndSignalNotes)
     for (const auto& [code, note] : notes)
         EXPECT_EQ(CursorSidecarProcess::signalNote(code), note) << code;
 
+    // Secrets an inherited environment brings are taken out; they travel on the input only.
     const QMap<QString, QString> base{{QStringLiteral("CURSOR_API_KEY"), QStringLiteral("host")},
-                                      {QStringLiteral("ORVANE_MODEL_NAME"), QStringLiteral("inherited")}};
+                                      {QStringLiteral("ORVANE_MODEL_NAME"), QStringLiteral("inherited")},
+                                      {QStringLiteral("ORVANE_MODEL_API_KEY"), QStringLiteral("inherited-key")},
+                                      {QStringLiteral("AI_TURN_RUN_SECRET"), QStringLiteral("inherited-secret")},
+                                      {QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN"), QStringLiteral("inherited-token")}};
     AppSettings::instance().set(QStringLiteral("aiTurnRunSecret"), QStringLiteral("  "));
-    const auto withoutSecret = CursorSidecarProcess::sidecarEnvironment(base, 47821, QStringLiteral("tok"));
-    EXPECT_FALSE(withoutSecret.contains(QStringLiteral("AI_TURN_RUN_SECRET"))) << "a blank secret is not set";
-    EXPECT_FALSE(withoutSecret.contains(QStringLiteral("CURSOR_API_KEY")));
-    EXPECT_FALSE(withoutSecret.contains(QStringLiteral("ORVANE_MODEL_NAME"))) << "only the settings choose the model";
-    EXPECT_EQ(withoutSecret.value(QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN")), QStringLiteral("tok"));
+    AppSettings::instance().set(QStringLiteral("modelApiKey"), QString());
+    const auto environment = CursorSidecarProcess::sidecarEnvironment(base, QStringLiteral("/run/x/agent.sock"));
+    for (const char* name : {"CURSOR_API_KEY", "ORVANE_MODEL_API_KEY", "AI_TURN_RUN_SECRET", "ORVANE_SIDECAR_LAUNCH_TOKEN"})
+        EXPECT_FALSE(environment.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(environment.contains(QStringLiteral("ORVANE_MODEL_NAME"))) << "only the settings choose the model";
+    EXPECT_EQ(environment.value(QStringLiteral("CURSOR_SIDECAR_GRPC_SOCKET")), QStringLiteral("/run/x/agent.sock"));
+    EXPECT_EQ(CursorSidecarProcess::sidecarSecrets(QStringLiteral("tok")), QByteArray("{\"launchToken\":\"tok\"}\n"))
+        << "a blank secret is not sent";
     AppSettings::instance().set(QStringLiteral("aiTurnRunSecret"), QStringLiteral(" s3 "));
-    EXPECT_EQ(CursorSidecarProcess::sidecarEnvironment(base, 47821, QStringLiteral("tok")).value(QStringLiteral("AI_TURN_RUN_SECRET")),
-              QStringLiteral("s3"));
+    AppSettings::instance().set(QStringLiteral("modelApiKey"), QStringLiteral("mk"));
+    EXPECT_EQ(CursorSidecarProcess::sidecarSecrets(QStringLiteral("tok")),
+              QByteArray("{\"launchToken\":\"tok\",\"modelApiKey\":\"mk\",\"runSecret\":\"s3\"}\n"));
     AppSettings::reload();
 }
 
@@ -180,6 +190,11 @@ TEST_F(SidecarLifecycle, StartsTheInstalledSidecarWithItsEnvironmentAndReusesIt)
 {
     qputenv("CURSOR_API_KEY", "host-agent-key");
     qputenv("NODE_OPTIONS", "--trace-warnings");
+    // The model key as the program's own environment may set it.
+    qputenv("ORVANE_MODEL_API_KEY", "model-key-51");
+    AppSettings::reload();
+    AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), repo + QStringLiteral("/sidecar"));
+    ASSERT_EQ(AppSettings::instance().value(QStringLiteral("modelApiKey")), QStringLiteral("model-key-51"));
     AppSettings::instance().set(QStringLiteral("aiTurnRunSecret"), QStringLiteral("run-secret-51"));
     AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:9/v1"));
     ConsoleCapture console;
@@ -190,14 +205,18 @@ TEST_F(SidecarLifecycle, StartsTheInstalledSidecarWithItsEnvironmentAndReusesIt)
     const QString token = sidecar().launchToken();
     EXPECT_GE(token.size(), 32);
 
+    // What the sidecar was started with is readable to every process of the
+    // user (its commands too): no secret is in it.
     const QMap<QString, QString> environment = environmentOf(pid);
-    EXPECT_EQ(environment.value(QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN")), token);
-    EXPECT_EQ(environment.value(QStringLiteral("CURSOR_SIDECAR_GRPC_HOST")), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(environment.value(QStringLiteral("CURSOR_SIDECAR_GRPC_PORT")), QString::number(m_port));
+    EXPECT_EQ(environment.value(QStringLiteral("CURSOR_SIDECAR_GRPC_SOCKET")), socketPath());
     EXPECT_EQ(environment.value(QStringLiteral("NODE_OPTIONS")), QStringLiteral("--trace-warnings --max-old-space-size=8192"));
-    EXPECT_EQ(environment.value(QStringLiteral("AI_TURN_RUN_SECRET")), QStringLiteral("run-secret-51"));
     EXPECT_EQ(environment.value(QStringLiteral("ORVANE_MODEL_ENDPOINT_BASE_URL")), QStringLiteral("http://127.0.0.1:9/v1"));
     EXPECT_FALSE(environment.contains(QStringLiteral("CURSOR_API_KEY"))) << "the host's agent key is not inherited";
+    for (const QString& value : environment)
+        for (const QString& secret : {token, QStringLiteral("run-secret-51"), QStringLiteral("model-key-51")})
+            EXPECT_FALSE(value.contains(secret)) << qPrintable(value);
+    EXPECT_TRUE(QFileInfo(socketPath()).exists());
+    EXPECT_EQ(QFileInfo(m_runtime.path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     for (const QString& line : console.lines()) {
         EXPECT_FALSE(line.contains(QStringLiteral("run-secret-51"))) << qPrintable(line);
         EXPECT_FALSE(line.contains(token)) << qPrintable(line);
@@ -206,6 +225,15 @@ TEST_F(SidecarLifecycle, StartsTheInstalledSidecarWithItsEnvironmentAndReusesIt)
     EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
     run(sidecar().ensureRunning());
     EXPECT_EQ(sidecar().childPid(), pid) << "a healthy sidecar is reused";
+
+    // It reads the model settings at its start: once they change, an idle one starts again.
+    AppSettings::instance().set(QStringLiteral("modelEndpointBaseUrl"), QStringLiteral("http://127.0.0.1:10/v1"));
+    run(sidecar().ensureRunning());
+    ASSERT_TRUE(sidecar().hasChild());
+    EXPECT_NE(sidecar().childPid(), pid);
+    EXPECT_EQ(environmentOf(sidecar().childPid()).value(QStringLiteral("ORVANE_MODEL_ENDPOINT_BASE_URL")),
+              QStringLiteral("http://127.0.0.1:10/v1"));
+    EXPECT_TRUE(console.contains(QStringLiteral("model settings changed")));
 }
 
 TEST_F(SidecarLifecycle, EvictsAStaleSidecarOfOursButNeverAnotherProgramsListener)
@@ -220,11 +248,10 @@ TEST_F(SidecarLifecycle, EvictsAStaleSidecarOfOursButNeverAnotherProgramsListene
     EXPECT_TRUE(console.contains(QStringLiteral("AiCursorSidecar: recycle cause=version")));
 
     sidecar().resetForTesting();
-    m_port = freePort();
-    CursorGrpcChannel::setPort(m_port);
+    QFile::remove(socketPath());
     auto foreign = startStub(QStringLiteral("another-programs-token"), QStringLiteral("2.0.17"));
     EXPECT_EQ(failureOf([&] { run(sidecar().ensureRunning()); }),
-              QStringLiteral("Port %1 is in use by another program").arg(m_port));
+              QStringLiteral("The AI runtime's socket %1 is in use by another program").arg(socketPath()));
     EXPECT_FALSE(foreign->hasExited()) << "a listener that is not ours is never signalled";
     EXPECT_FALSE(sidecar().hasChild());
 }
@@ -233,17 +260,71 @@ TEST_F(SidecarLifecycle, AnImmediateExitNamesTheCodeTheSignalAndTheOutput)
 {
     // A node that dies at once (a script starts in far less than the watch,
     // also on a loaded machine).
-    const QString node = m_bin.filePath(QStringLiteral("node"));
-    QFile::remove(node);
-    QFile::copy(fixtureBin + QStringLiteral("/node"), node);
-    BundledNodeHelper::clearProbeCacheForTesting();
-    qputenv("FAKE_NODE_VERSION", "v22.13.1");
+    useFakeNode("v22.13.1");
     qputenv("FAKE_NODE_RUN_EXIT", "134");
     qputenv("FAKE_NODE_RUN_STDERR", "boom");
 
     EXPECT_EQ(failureOf([&] { run(sidecar().ensureRunning()); }),
               QStringLiteral("Sidecar exited immediately (code 134) [128+SIGABRT]: boom"));
     EXPECT_FALSE(sidecar().hasChild());
+}
+
+// The sidecar needs AbortSignal.any (Node.js 20.3.0): one minimum, the same
+// in its package.json, checked before it starts, also when the setting
+// nodeMinimumVersion admits an older node for other tools.
+TEST_F(SidecarLifecycle, ANodeTooOldForTheSidecarIsNamedBeforeItStarts)
+{
+    QFile package(repo + QStringLiteral("/sidecar/package.json"));
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(package.readAll().contains("\"node\": \">=" + BundledCursorSidecarHelper::minimumNodeVersion.toUtf8() + "\""));
+    EXPECT_EQ(AppSettings::instance().value(QStringLiteral("nodeMinimumVersion")), BundledCursorSidecarHelper::minimumNodeVersion);
+
+    useFakeNode("v20.1.0");
+    AppSettings::instance().set(QStringLiteral("nodeMinimumVersion"), QStringLiteral("18.0.0"));
+    EXPECT_EQ(failureOf([&] { run(sidecar().ensureRunning()); }),
+              QStringLiteral("The AI assistant needs Node.js 20.3.0 or later; the Node.js found (%1) is version 20.1.0. "
+                             "Open Runtime setup to install a newer one.")
+                  .arg(m_bin.filePath(QStringLiteral("node"))));
+    EXPECT_FALSE(sidecar().hasChild());
+}
+
+// A sidecar that starts but never answers fails the start after the 90-second
+// deadline on the application's clock, not before, and not by a count of polls.
+TEST_F(SidecarLifecycle, ASidecarThatNeverAnswersFailsAfterTheStartDeadline)
+{
+    useFakeNode("v22.13.1");
+    qputenv("FAKE_NODE_RUN_SLEEP", "600");
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    // Measured from the start of the child: the install before it runs real
+    // processes while the fake clock moves on.
+    std::optional<qint64> started;
+    std::optional<qint64> failedAt;
+    QString failure;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            auto running = sidecar().ensureRunning();
+            co_await running;
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        failedAt = clock.monotonicMs() - started.value_or(clock.monotonicMs());
+    };
+    auto task = body();
+    QElapsedTimer wall;
+    wall.start();
+    while (!failedAt && wall.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!started && sidecar().hasChild())
+            started = clock.monotonicMs();
+        if (!failedAt && clock.activeTimers() > 0)
+            clock.advance(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(failedAt) << "still waiting after two minutes of wall time";
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("AI runtime did not start within 90s."))) << qPrintable(failure);
+    EXPECT_TRUE(sidecar().hasChild()) << "the process itself is still there";
+    EXPECT_GE(*failedAt, 90000);
+    EXPECT_LT(*failedAt, 90000 + 5000);
 }
 
 // Against the in-process fake service, on a clock that moves in 10 ms steps
