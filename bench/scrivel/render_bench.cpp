@@ -253,6 +253,9 @@ HostFigures keyToRepaintHost(const QString& text, int lines)
             reportedLength = reported.size();
         },
         false);
+    // As in the editor pane: typing after a burst's first key only restarts
+    // the save's timer.
+    host.setTypingHandler([](const QString&) {});
     host.resize(frameWidth, frameHeight);
     host.show();
     for (int i = 0; i < 100 && host.isBinding(); ++i)
@@ -264,11 +267,14 @@ HostFigures keyToRepaintHost(const QString& text, int lines)
     control.viewport()->repaint();
     figures.keys = typeKeys(&control, caretStripRepaint(control));
 
-    // One report: a keystroke, then the hand-over the delay would make.
+    // One report: two keystrokes (the first opens a burst), then the
+    // hand-over the session asks for when it saves.
     std::vector<double> ms;
     for (int i = 0; i <= 10; ++i) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-        QCoreApplication::sendEvent(&control, &press);
+        for (int key = 0; key < 2; ++key) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+            QCoreApplication::sendEvent(&control, &press);
+        }
         const auto start = Clock::now();
         host.reportPendingEdit();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -350,8 +356,8 @@ int main(int argc, char** argv)
         bare.wall.meanMs, bare.wall.maxMs, host.keys.wall.meanMs / bare.wall.meanMs);
     std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.keys.cpu.meanMs, host.keys.cpu.maxMs,
         bare.cpu.meanMs, bare.cpu.maxMs, host.keys.cpu.meanMs / bare.cpu.meanMs);
-    std::printf("one report of an edit to the session (at most one per %lld ms): %.3f ms mean (%.3f max)\n",
-        static_cast<long long>(OrvaneScrivEditorWidget::editReportDelay.count()), host.report.meanMs,
-        host.report.maxMs);
+    std::printf("one hand-over of the text to the session (once per burst of typing, and per save): %.3f ms mean "
+                "(%.3f max)\n",
+        host.report.meanMs, host.report.maxMs);
     return 0;
 }

@@ -298,7 +298,10 @@ TEST(DevelopmentEditorWidget, TypingIsKeptWhenTheTabChangesOrTheEditorGoesBefore
         ASSERT_NE(area->codeEditor(), nullptr);
         ScrivelController* controller = area->codeEditor()->controller();
         controller->setSelection(TextSelection::collapsed(0));
-        controller->insertAtCurrentCursor(QStringLiteral("// kept\n"));
+        // The first edits go over at once (the second after the pane showed
+        // the file unsaved); the last waits to be asked for.
+        for (const char* part : {"// ", "kept", "\n"})
+            controller->insertAtCurrentCursor(QString::fromUtf8(part));
         ASSERT_TRUE(area->codeEditor()->hasPendingEdit());
         c.leave(project, area.data());
         drainEvents();
