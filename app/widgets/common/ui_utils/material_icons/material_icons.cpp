@@ -28,6 +28,8 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("business_center"), 0xeb3f},
         {QStringLiteral("shield"), 0xe9e0},
         {QStringLiteral("visibility"), 0xe8f4},
+        {QStringLiteral("sync_problem"), 0xe629},
+        {QStringLiteral("difference"), 0xeb7d},
         {QStringLiteral("schedule_send"), 0xea0a},
         {QStringLiteral("mail_outline"), 0xe0e1},
         {QStringLiteral("person_outline"), 0xe7ff},
