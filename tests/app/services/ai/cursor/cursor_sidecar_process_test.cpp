@@ -317,8 +317,11 @@ TEST_F(SidecarLifecycle, ASidecarThatNeverAnswersFailsAfterTheStartDeadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!started && sidecar().hasChild())
             started = clock.monotonicMs();
+        // Before the child runs, the install and the version check run real
+        // processes with time limits on this clock: it moves slower than the
+        // wall then, so a loaded machine cannot time them out.
         if (!failedAt && clock.activeTimers() > 0)
-            clock.advance(std::chrono::milliseconds(100));
+            clock.advance(std::chrono::milliseconds(started ? 100 : 1));
     }
     ASSERT_TRUE(failedAt) << "still waiting after two minutes of wall time";
     EXPECT_TRUE(failure.startsWith(QStringLiteral("AI runtime did not start within 90s."))) << qPrintable(failure);
