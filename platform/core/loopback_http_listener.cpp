@@ -150,10 +150,13 @@ public:
 
     void tick(qint64 now)
     {
+        ++m_ticks;
         QList<std::pair<quint64, bool>> expired; // with whether to close politely
         for (auto& [id, connection] : m_connections) {
-            if (connection.requestStart < 0 && receiving(connection.phase))
+            if (connection.requestStart < 0 && receiving(connection.phase)) {
                 connection.requestStart = now;
+                connection.receivingSinceTick = m_ticks;
+            }
             if (connection.phaseStart < 0) {
                 connection.phaseStart = now;
                 continue;
@@ -250,6 +253,8 @@ private:
         std::shared_ptr<QIODevice> stream;
         qint64 streamLeft = 0;
         qint64 requestStart = -1; // stamped by the next tick while a request is received
+        quint64 receivingSinceTick = 0; // the tick that stamped requestStart; 0 until then
+        bool served = false;            // at least one request was answered on it
         quint64 requestOrder = 0; // when the request began, among all connections
         bool trusted = false;     // the last screened request showed a valid token
         bool chunkedBody = false;
@@ -261,10 +266,24 @@ private:
         return phase == Phase::Headers || phase == Phase::Screening || phase == Phase::Body || phase == Phase::Chunked;
     }
 
-    // Between requests (or before the first), nothing sent yet.
+    // Kept alive after an answer, and nothing of the next request read yet. A
+    // connection that was never answered is not idle: its first request may
+    // be on its way.
     static bool isIdle(const Connection& connection)
     {
-        return connection.phase == Phase::Headers && connection.buffer.isEmpty();
+        return connection.served && connection.phase == Phase::Headers && connection.buffer.isEmpty();
+    }
+
+    // Still receiving its request at a tick after the one that first saw it
+    // receiving (so for at least one tick interval). Only such a connection
+    // may be closed for a waiting client: one that was just taken from the
+    // queue has its request read long before, so a steady stream of clients
+    // never closes each other's fresh connections and is served in order.
+    bool isSlow(const Connection& connection) const
+    {
+        const bool receivingRequest = connection.phase == Phase::Headers || connection.phase == Phase::Body ||
+                                      connection.phase == Phase::Chunked;
+        return receivingRequest && connection.receivingSinceTick != 0 && connection.receivingSinceTick < m_ticks;
     }
 
     bool clientsWaiting() const
@@ -274,8 +293,9 @@ private:
 
     // Closes one connection to make room for a waiting client: an idle one
     // first, else, while connections without a trusted request hold more than
-    // their share, the one of those that began its request first. False when
-    // none may go.
+    // their share, the slow one of those that began its request first. False
+    // when none may go; the client then waits in the queue, which is served in
+    // arrival order as connections close.
     bool makeRoom()
     {
         std::optional<quint64> idle;
@@ -290,9 +310,7 @@ private:
                     idle = id;
                 continue;
             }
-            const bool receivingRequest = connection.phase == Phase::Headers || connection.phase == Phase::Body ||
-                                          connection.phase == Phase::Chunked;
-            if (!connection.trusted && receivingRequest && (!oldest || connection.requestOrder < oldestOrder)) {
+            if (!connection.trusted && isSlow(connection) && (!oldest || connection.requestOrder < oldestOrder)) {
                 oldest = id;
                 oldestOrder = connection.requestOrder;
             }
@@ -330,6 +348,7 @@ private:
     {
         if (phase == Phase::Headers) {
             connection.requestStart = -1;
+            connection.receivingSinceTick = 0;
             connection.requestOrder = ++m_requestOrder;
         }
         connection.phase = phase;
@@ -380,11 +399,26 @@ private:
         m_connections.erase(found);
         openCount.store(int(m_connections.size()));
         QObject::disconnect(socket, nullptr, this, nullptr);
-        if (graceful)
-            socket->disconnectFromHost();
-        else
+        if (!graceful) {
             socket->abort();
-        socket->deleteLater();
+            socket->deleteLater();
+        } else {
+            // An idle connection may be closed in the same pass that wrote
+            // its last reply: the socket stays until that reply is out (or
+            // the linger time is over), since deleting it earlier would drop
+            // what is still buffered and leave the client without its answer.
+            socket->flush();
+            socket->disconnectFromHost();
+            if (socket->state() == QAbstractSocket::UnconnectedState) {
+                socket->deleteLater();
+            } else {
+                QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+                QTimer::singleShot(int(m_limits.lingerMs), socket, [socket] {
+                    socket->abort();
+                    socket->deleteLater();
+                });
+            }
+        }
         if (m_connections.empty() && m_activity)
             m_activity(false);
         resumeIfRoom();
@@ -456,6 +490,7 @@ private:
             return;
         }
         connection.request = HttpRequest();
+        connection.served = true;
         setPhase(connection, Phase::Headers);
         // A request sent behind the last one is already waiting.
         connection.buffer += connection.socket->readAll();
@@ -697,6 +732,7 @@ private:
     Activity m_activity;
     Screen m_screen;
     quint64 m_requestOrder = 0;
+    quint64 m_ticks = 0;
     QTcpServer* m_server = nullptr;
     quint16 m_port = 0;
     QList<QByteArray> m_allowedHosts;

@@ -17,6 +17,7 @@
 #include "firebase/auth/local_account_registry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -25,6 +26,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 #include <netinet/in.h>
@@ -308,6 +310,27 @@ protected:
             clock.advance(1s);
     }
 
+    // Runs `exchange` on a thread of its own and answers what it returns;
+    // meanwhile the server's clock moves a second for every quarter second
+    // of waiting (time for the listener's thread to take each tick and read
+    // what came), at most `maxSeconds` in all; `secondsMoved` says how many.
+    QByteArray answerWhileTicking(std::function<QByteArray()> exchange, int maxSeconds, int& secondsMoved)
+    {
+        std::future<QByteArray> answer = std::async(std::launch::async, std::move(exchange));
+        secondsMoved = 0;
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        while (answer.wait_for(0ms) != std::future_status::ready) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (sinceMove.elapsed() >= 250 && secondsMoved < maxSeconds) {
+                clock.advance(1s);
+                ++secondsMoved;
+                sinceMove.restart();
+            }
+        }
+        return answer.get();
+    }
+
     FakeClock clock;
     FakeClockScope scope{clock};
     QTemporaryDir folder;
@@ -341,10 +364,11 @@ TEST_F(ConnectionLimitsTest, OpenConnectionsAreCapped)
     ASSERT_TRUE(waiting.send("GET / HTTP/1.1\r\nHost: attacker.example\r\n\r\n"));
     drainEvents();
     EXPECT_LE(server->openConnections(), 4);
-    advanceSeconds(7);
     // Read while the server goes on serving: it takes the waiting connection
-    // in its own event loop.
-    EXPECT_EQ(statusLine(whileServing([&waiting] { return waiting.response(); })), "HTTP/1.1 403 Forbidden");
+    // in its own event loop once a place is free.
+    int secondsMoved = 0;
+    EXPECT_EQ(statusLine(answerWhileTicking([&waiting] { return waiting.response(); }, 7, secondsMoved)),
+        "HTTP/1.1 403 Forbidden");
 }
 
 // A body that trickles in (a byte every 4 s, never idle for the body's idle
@@ -364,12 +388,15 @@ TEST_F(ConnectionLimitsTest, ARequestHasADeadlineHoweverSteadilyItTrickles)
         advanceSeconds(4);
         closed = closed || server->openConnections() == 0;
     }
+    // The listener's thread may still be taking the last ticks.
+    closed = closed || waitUntil([&] { return server->openConnections() == 0; });
     EXPECT_TRUE(closed);
     EXPECT_TRUE(trickle.closedByServer());
 }
 
 // Every slot held by a client without a token that sends its headers a byte
-// at a time: a caller with a valid token still gets in, at once.
+// at a time: a caller with a valid token still gets in within a tick or two,
+// long before the slow clients' header time runs out.
 TEST_F(ConnectionLimitsTest, SlowClientsWithoutATokenCannotHoldEverySlot)
 {
     const quint16 p = server->port();
@@ -381,22 +408,47 @@ TEST_F(ConnectionLimitsTest, SlowClientsWithoutATokenCannotHoldEverySlot)
     settle(4);
     const QByteArray token = validToken();
     const QByteArray body = R"({"data":{}})";
-    const QByteArray response = whileServing([p, token, body] {
-        RawClient caller(p);
-        caller.send("POST /echo HTTP/1.1\r\n" + host(p) + "Content-Type: application/json\r\nAuthorization: Bearer " +
-                    token + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        return caller.response();
-    });
+    int secondsMoved = 0;
+    const QByteArray response = answerWhileTicking(
+        [p, token, body] {
+            RawClient caller(p);
+            caller.send("POST /echo HTTP/1.1\r\n" + host(p) +
+                        "Content-Type: application/json\r\nAuthorization: Bearer " + token +
+                        "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            return caller.response();
+        },
+        3, secondsMoved);
     EXPECT_EQ(statusLine(response), "HTTP/1.1 200 OK");
+    // Well inside the slow clients' header time (5 s).
+    EXPECT_LE(secondsMoved, 2);
     EXPECT_LE(server->openConnections(), 4);
+}
+
+// A connection that the server has just taken from the queue is never closed
+// to make room for the next waiting client, however quickly clients come: a
+// burst of twelve callers on four places all get their answer.
+TEST_F(ConnectionLimitsTest, FreshConnectionsAreNotClosedForLaterOnes)
+{
+    const quint16 p = server->port();
+    const QByteArray head = "HEAD / HTTP/1.1\r\n" + host(p) + "\r\n";
+    whileServing([&] {
+        std::vector<std::unique_ptr<RawClient>> burst;
+        for (int c = 0; c < 12; ++c) {
+            burst.push_back(std::make_unique<RawClient>(p));
+            EXPECT_TRUE(burst.back()->send(head));
+        }
+        for (auto& client : burst) {
+            EXPECT_TRUE(client->response().startsWith("HTTP/1.1 204")) << "a caller was closed unanswered";
+            client.reset(); // its place goes to the next in the queue
+        }
+        return QByteArray();
+    });
 }
 
 // Three times as many keep-alive clients as slots, each asking again as soon
 // as it is answered: every one is served while the others still ask.
 TEST_F(ConnectionLimitsTest, ConnectionsAreServedInTurn)
 {
-    GTEST_SKIP() << "Waiting connections are not yet served in turn: under steady load some clients of twelve "
-                    "on four places still go unserved past their patience.";
     const quint16 p = server->port();
     constexpr int clients = 12;
     constexpr int patience = 300; // requests a client makes before giving up
