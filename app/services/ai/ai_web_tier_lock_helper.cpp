@@ -8,18 +8,13 @@
 
 #include <QStringList>
 
-namespace {
+namespace AiWebTierLockHelper {
 
-// The id of the tier: a web type id, or empty for every other type.
-QString webTier(const QString& projectTypeId)
+QString webTierId(const QString& projectTypeId)
 {
     const QString id = ProjectType::fromId(projectTypeId).id;
     return ProjectType::isWebTypeId(id) ? id : QString();
 }
-
-} // namespace
-
-namespace AiWebTierLockHelper {
 
 QString tierSwitchSentence()
 {
@@ -47,7 +42,7 @@ QString scrollWorldRuleBlock()
 
 QString greenfieldParagraph(const QString& projectTypeId)
 {
-    const QString tier = webTier(projectTypeId);
+    const QString tier = webTierId(projectTypeId);
     if (tier == u"web_scroll")
         return QString::fromUtf8("**Tier lock — Cinematic Web (`web_scroll`):** ship scroll-scrubbed fly-through\n"
                                  "(`mountScrollWorld` + scene stills). Do **not** downgrade to a static marketing\n"
@@ -70,7 +65,7 @@ QString greenfieldParagraph(const QString& projectTypeId)
 
 QString bindingBullet(const QString& projectTypeId)
 {
-    const QString tier = webTier(projectTypeId);
+    const QString tier = webTierId(projectTypeId);
     if (tier == u"web_scroll")
         return QStringLiteral("- **Tier lock (`web_scroll`):** scroll-world fly-through is mandatory. ")
                + QString(scrollWorldRuleBlock()).replace(QLatin1Char('\n'), QLatin1Char(' '))
@@ -89,7 +84,7 @@ QString bindingBullet(const QString& projectTypeId)
 
 QString stackSectionSuffix(const QString& projectTypeId)
 {
-    const QString tier = webTier(projectTypeId);
+    const QString tier = webTierId(projectTypeId);
     if (tier == u"web_scroll")
         return QString::fromUtf8("\n**Tier lock:** user chose Cinematic scroll-world — never downgrade to Basic or "
                                  "Premium GSAP.\n\n")

@@ -9,6 +9,9 @@
 
 namespace AiWebTierLockHelper {
 
+// The tier's type id ("web_basic", "web_premium", "web_scroll"), or empty for
+// every other type.
+QString webTierId(const QString& projectTypeId);
 // The sentence that ends every lock text.
 QString tierSwitchSentence();
 // The three bold-led rules of what is and is not scroll-world ("web_scroll").

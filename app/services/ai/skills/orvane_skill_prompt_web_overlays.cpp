@@ -4,7 +4,6 @@
 
 #include "services/ai/skills/orvane_skill_prompt_text.h"
 
-#include "model/project/project_type.h"
 #include "services/ai/ai_web_tier_lock_helper.h"
 
 namespace OrvaneSkillPromptText {
@@ -14,13 +13,6 @@ namespace {
 QString utf8(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-// The web type id, or empty for every other type.
-QString webTier(const QString& projectTypeId)
-{
-    const QString id = ProjectType::fromId(projectTypeId).id;
-    return ProjectType::isWebTypeId(id) ? id : QString();
 }
 
 QString basicCreation(const QString& lock)
@@ -134,7 +126,7 @@ The craft bar is webflow_parity.md, visual_design.md and components.md. For the 
 
 QString webSiteCreationOverlay(const QString& projectTypeId)
 {
-    const QString tier = webTier(projectTypeId);
+    const QString tier = AiWebTierLockHelper::webTierId(projectTypeId);
     if (tier.isEmpty())
         return QString();
     const QString lock = AiWebTierLockHelper::greenfieldParagraph(tier);
@@ -147,7 +139,7 @@ QString webSiteCreationOverlay(const QString& projectTypeId)
 
 QString webStackOverlay(const QString& projectTypeId)
 {
-    const QString tier = webTier(projectTypeId);
+    const QString tier = AiWebTierLockHelper::webTierId(projectTypeId);
     if (tier.isEmpty())
         return QString();
     QString title;
