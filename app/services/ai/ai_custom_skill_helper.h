@@ -7,6 +7,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 
 struct AiCustomSkill {
     QString folderName;
@@ -25,5 +30,25 @@ inline QString toSkillId(const QString& folderId)
 inline QList<OrvaneSkillSection> sectionsFor(const QString& /*projectRoot*/, const QString& /*skillId*/)
 {
     return {};
+}
+// The binding paragraph that goes ahead of a turn's sections when custom
+// sections are among them; none otherwise.
+inline std::optional<QString> customGuidanceBinding(const QList<OrvaneSkillSection>& sections)
+{
+    QList<OrvaneSkillSection> custom;
+    std::copy_if(sections.cbegin(), sections.cend(), std::back_inserter(custom),
+                 [](const OrvaneSkillSection& section) { return section.tier == QLatin1String("custom"); });
+    if (custom.isEmpty())
+        return std::nullopt;
+    const auto anyTagged = [&](const char* tag) {
+        return std::any_of(custom.cbegin(), custom.cend(),
+                           [&](const OrvaneSkillSection& section) { return section.tags.contains(QLatin1String(tag)); });
+    };
+    QStringList lines{QStringLiteral("## User-uploaded guidance (binding)")};
+    if (anyTagged("custom-design"))
+        lines.append(QStringLiteral("- Design skills never override Orvane structure, folders, MVC, or bootstrap."));
+    if (anyTagged("custom-structure"))
+        lines.append(QStringLiteral("- Structure skills may override Orvane architecture when they conflict."));
+    return lines.join(QLatin1Char('\n'));
 }
 } // namespace AiCustomSkillHelper

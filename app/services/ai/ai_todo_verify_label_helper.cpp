@@ -2,6 +2,8 @@
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
+#include "services/ai/ai_analyzer_helper.h"
+#include "services/ai/ai_project_stack_helper.h"
 
 namespace {
 
@@ -36,32 +38,74 @@ bool isPlainLabel(QStringView text)
     return true;
 }
 
-// normalize on labels the one-pass reading leaves: by the patterns.
-QString normalizeByPatterns(const QString& label)
+// The spacing rules, on labels the one-pass reading leaves.
+QString cleanupSpacing(const QString& text)
 {
-    if (jsIsBlank(label))
-        return label;
     static const JsRegex emptyParens(QStringLiteral("\\(\\s*\\)"));
-    static const JsRegex spaces(QStringLiteral("\\s+"));
+    static const JsRegex spaces(QStringLiteral("\\s{2,}"));
     static const JsRegex spaceBeforePunctuation(QStringLiteral("\\s+([,.])"));
-    QString text = emptyParens.replaceAll(jsTrim(label), u"");
-    text = spaces.replaceAll(text, u" ");
-    text = spaceBeforePunctuation.replaceAll(text, [](const JsRegexMatch& m) { return m.captured(1); });
-    return jsTrim(text);
+    QString cleaned = emptyParens.replaceAll(text, u"");
+    cleaned = spaces.replaceAll(cleaned, u" ");
+    cleaned = spaceBeforePunctuation.replaceAll(cleaned, [](const JsRegexMatch& m) { return m.captured(1); });
+    return jsTrim(cleaned);
+}
+
+bool looksLikeVerifyTodo(const QString& text)
+{
+    const QString lower = text.toLower();
+    return lower.contains(u"verify") || lower.contains(u"web check") || lower.contains(u"dart analyze")
+           || lower.contains(u"orvane_verify");
+}
+
+// Whether the stack rewording could change `text`: each of its patterns holds
+// one of these words (matched case-insensitively, so a wider net is harmless).
+bool mayNameAVerifyStep(const QString& text)
+{
+    return text.contains(u"verify", Qt::CaseInsensitive) || text.contains(u"web check", Qt::CaseInsensitive)
+           || text.contains(u"dart analyze", Qt::CaseInsensitive)
+           || text.contains(u"match project stack", Qt::CaseInsensitive);
+}
+
+QString rewordForStack(const QString& trimmed, const QString& typeId)
+{
+    using Flag = JsRegex::Flag;
+    static const JsRegex genericCombo(u"web check or dart analyze[^)]*", Flag::CaseInsensitive);
+    static const JsRegex genericComboReversed(u"dart analyze or web check[^)]*", Flag::CaseInsensitive);
+    static const JsRegex matchProjectStack(u"\\s*[\u2014\u2013-]\\s*match project stack\\s*", Flag::CaseInsensitive);
+    static const JsRegex flutterCommands(u"\\bdart analyze\\b|\\bflutter analyze\\b|\\bflutter test\\b",
+                                         Flag::CaseInsensitive);
+    static const JsRegex orWebCheck(u"\\bor\\s+web check\\b", Flag::CaseInsensitive);
+    static const JsRegex webCheckTwice(u"web check\\s*/\\s*web check", Flag::CaseInsensitive);
+    static const JsRegex webCheck(u"\\bweb check\\b", Flag::CaseInsensitive);
+
+    const QString command = AiAnalyzerHelper::verifyCommandFor(typeId);
+    QString text = genericCombo.replaceAll(trimmed, command);
+    text = genericComboReversed.replaceAll(text, command);
+    text = matchProjectStack.replaceAll(text, u"");
+    if (looksLikeVerifyTodo(text)) {
+        if (AiProjectStackHelper::isWebStack(typeId)) {
+            text = flutterCommands.replaceAll(text, u"web check");
+            text = orWebCheck.replaceAll(text, u"");
+            text = webCheckTwice.replaceAll(text, u"web check");
+        } else {
+            text = webCheck.replaceAll(text, command);
+        }
+    }
+    return text;
 }
 
 } // namespace
 
-QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::optional<QString>&)
+QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::optional<QString>& projectTypeId)
 {
-    // The usual label, read in one pass.
-    if (isPlainLabel(label))
-        return label;
     if (jsIsBlank(label))
         return label;
     // A label with nothing to trim is shared, not copied.
     const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
+    if (mayNameAVerifyStep(trimmed))
+        return cleanupSpacing(rewordForStack(trimmed, projectTypeId.value_or(QString())));
+    // The usual label, read in one pass.
     if (isPlainLabel(trimmed))
         return trimmed;
-    return normalizeByPatterns(trimmed);
+    return cleanupSpacing(trimmed);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// To-do labels as the checklist shows them.
-// Least form until the verification helpers land: the label trimmed with its
-// spacing cleaned ("()" removed, white-space runs collapsed, no blank before
-// "," or "."); the stack-specific rewording of verification steps is theirs.
+// To-do labels as the checklist shows them: a verification step names the
+// project's own check ("dart analyze" on Flutter, "web check" on the web, in
+// place of "web check or dart analyze" and the like, without a "— match
+// project stack" remark), and every label is trimmed with its spacing cleaned
+// ("()" removed, white-space runs collapsed, no blank before "," or ".").
 
 #include <QString>
 

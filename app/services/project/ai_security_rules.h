@@ -9,4 +9,6 @@ public:
     // assignments.
     static QString redactSecrets(const QString& text);
     static QString redactProprietaryNames(const QString& text);
+    // The "SECURITY" section of the agent's system prompt.
+    static QString systemPromptSection(bool skillsAttached);
 };

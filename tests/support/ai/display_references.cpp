@@ -228,7 +228,7 @@ bool isDiagramFirstLine(const QString& line)
 QString normalizeTodoLabel(const QString& label)
 {
     static const JsRegex emptyParens(QStringLiteral("\\(\\s*\\)"));
-    static const JsRegex spaces(QStringLiteral("\\s+"));
+    static const JsRegex spaces(QStringLiteral("\\s{2,}"));
     static const JsRegex spaceBeforePunctuation(QStringLiteral("\\s+([,.])"));
     if (jsIsBlank(label))
         return label;

@@ -32,7 +32,7 @@ bool isProtectedFromAi(QStringView path);
 QString preserveMermaidFencesOnly(const QString& text);
 // Whether a line opens a mermaid diagram, by the first-line pattern.
 bool isDiagramFirstLine(const QString& line);
-// A to-do label trimmed, "()" removed, white-space runs as one space, no
+// A to-do label trimmed, "()" removed, white-space runs of two or more as one space, no
 // blank before "," or ".".
 QString normalizeTodoLabel(const QString& label);
 // The kind of a status step by the words of its label (script word bounds).
