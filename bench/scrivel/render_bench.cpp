@@ -12,7 +12,8 @@
 //
 // Last, the same key-to-repaint on a 1,000,000-line file through the
 // application's editor host (which binds the file and reports edits to the
-// IDE session) next to the bare control, in the same run; and what one
+// IDE session) next to the bare control given the host's look, in the same
+// run; and what one
 // report of an edit costs there (the host hands the text over at most once
 // per its report delay, never per keystroke).
 //
@@ -24,7 +25,9 @@
 #include "services/scrivel/controller.h"
 #include "services/scrivel/paragraph.h"
 #include "services/scrivel/scroll.h"
+#include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/ide_keymap.h"
+#include "services/ide/scriv_editor_theme_mapper.h"
 #include "infra/settings/app_settings.h"
 #include "main/app_main.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
@@ -201,7 +204,27 @@ std::function<void()> caretStripRepaint(Scrivel& control)
     };
 }
 
-KeyFigures keyToRepaintControl(const QString& text, int lines = keyLines)
+// What the editor host gives its control to look like (theme, font, gutter,
+// guides and the ruler of a Dart file), so that a bare control with this look
+// does the same painting and the comparison shows what the host adds.
+void applyHostLook(ScrivelParameters& p)
+{
+    const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
+    p.editorTheme = ScrivEditorThemeMapper::editorTheme(palette);
+    p.textStyle = ScrivEditorThemeMapper::textStyle(palette);
+    p.scrollbarDecoration = ScrivEditorThemeMapper::scrollbarDecoration(palette);
+    p.selectionStyle = CodeSelectionStyle{palette.caretColor, 0x00000000u, palette.caretColor};
+    p.gutterStyle.gutterWidth = 72;
+    p.gutterStyle.backgroundColor = palette.gutterBackground;
+    p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;
+    p.gutterStyle.activeLineNumberColor = palette.activeLineNumberColor;
+    p.definitionLinkStyle.color = palette.functionColor;
+    p.enableFolding = true;
+    p.enableGuideLines = true;
+    p.columnRulerColumns = {80};
+}
+
+KeyFigures keyToRepaintControl(const QString& text, int lines = keyLines, bool hostLook = false)
 {
     ScrivelController controller;
     controller.setText(text);
@@ -210,6 +233,8 @@ KeyFigures keyToRepaintControl(const QString& text, int lines = keyLines)
     ScrivelParameters p;
     p.controller = &controller;
     p.editorTheme.insert(QStringLiteral("root"), EditorTextStyle{0xFF222222u, 0xFFFFFFFFu});
+    if (hostLook)
+        applyHostLook(p);
     p.language = HighlightGrammar::dart();
     p.languageId = QStringLiteral("dart");
     p.verticalScrollController = &vertical;
@@ -347,11 +372,11 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     const QString large = sourceText(hostKeyLines);
-    const KeyFigures bare = keyToRepaintControl(large, hostKeyLines);
+    const KeyFigures bare = keyToRepaintControl(large, hostKeyLines, true);
     const HostFigures host = keyToRepaintHost(large, hostKeyLines);
     std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", keyCount, hostKeyLines / 2,
         hostKeyLines);
-    std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "bare control ms", "ratio");
+    std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "bare control ms (same look)", "ratio");
     std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.keys.wall.meanMs, host.keys.wall.maxMs,
         bare.wall.meanMs, bare.wall.maxMs, host.keys.wall.meanMs / bare.wall.meanMs);
     std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.keys.cpu.meanMs, host.keys.cpu.maxMs,

@@ -272,12 +272,14 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
     return boxes;
 }
 
-void ScrivIdeSelectionPainter::paint(QPainter* painter)
+bool ScrivIdeSelectionPainter::paint(QPainter* painter)
 {
     bool blockMode = false;
     const QList<TextBox> boxes = selectionBoxes(&blockMode);
-    if (!boxes.isEmpty())
-        IdeSelectionHighlightPainter::paint(painter, boxes, m_settings.selectionColor, blockMode);
+    if (boxes.isEmpty())
+        return false;
+    IdeSelectionHighlightPainter::paint(painter, boxes, m_settings.selectionColor, blockMode);
+    return true;
 }
 
 ScrivIdeSelectionOverlay::ScrivIdeSelectionOverlay(ScrivIdeSelectionOverlaySettings settings, QWidget* parent)
@@ -337,6 +339,12 @@ void ScrivIdeSelectionOverlay::setSettings(ScrivIdeSelectionOverlaySettings sett
 
 void ScrivIdeSelectionOverlay::repaintOnly()
 {
+    // A caret without a selection draws nothing here: while nothing is drawn
+    // either, there is nothing to repaint, and an update of this layer (it
+    // covers the whole editor) would repaint the whole editor under it on
+    // every keystroke.
+    if (!m_drewBoxes && (!m_settings.controller || m_settings.controller->selection().isCollapsed()))
+        return;
     ++m_repaintRequests;
     update();
 }
@@ -345,5 +353,5 @@ void ScrivIdeSelectionOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    m_painter->paint(&painter);
+    m_drewBoxes = m_painter->paint(&painter);
 }

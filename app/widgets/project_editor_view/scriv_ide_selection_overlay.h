@@ -71,7 +71,8 @@ public:
     // The boxes of the current selection in overlay coordinates; `blockMode`
     // tells whether they form one shape.
     QList<TextBox> selectionBoxes(bool* blockMode = nullptr);
-    void paint(QPainter* painter);
+    // Whether it drew any box.
+    bool paint(QPainter* painter);
     bool shouldRepaint(const ScrivIdeSelectionPainter& previous) const;
 
     int cachedLayoutCount() const { return int(m_lineLayouts.size()); }
@@ -127,4 +128,5 @@ private:
     std::unique_ptr<ScrivIdeSelectionPainter> m_painter;
     QList<QMetaObject::Connection> m_subscriptions;
     int m_repaintRequests = 0;
+    bool m_drewBoxes = false; // the last paint drew a selection
 };

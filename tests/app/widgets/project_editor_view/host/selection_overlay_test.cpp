@@ -192,3 +192,28 @@ TEST(ScrivIdeSelectionOverlay, HostDrawsTheSelectionOverWrappedRowsAndRepaintsOn
     for (const TextBox& box : boxes)
         EXPECT_LE(box.rect.right, 400 + 1);
 }
+
+// The layer covers the whole editor, so each update of it repaints the whole
+// editor under it: typing at a caret (nothing selected, nothing drawn) asks
+// for none, and a selection that goes away is cleared once.
+TEST(ScrivIdeSelectionOverlay, TypingAtACaretRepaintsNothingAndAClearedSelectionRepaintsOnce)
+{
+    OverlayFixture f(QStringLiteral("first line\nsecond line\n"));
+    QWidget editor;
+    editor.resize(400, 200);
+    ScrivIdeSelectionOverlay overlay(f.settings, &editor);
+    overlay.resize(editor.size());
+    editor.show();
+    drainEvents();
+    const auto requestsAfter = [&](auto&& change) {
+        const int before = overlay.repaintRequests();
+        change();
+        drainEvents(); // the paint that follows an update
+        return overlay.repaintRequests() - before;
+    };
+    f.controller.setSelection(TextSelection::collapsed(3));
+    EXPECT_EQ(requestsAfter([&] { f.controller.insertAtCurrentCursor(QStringLiteral("abc")); }), 0);
+    EXPECT_GT(requestsAfter([&] { f.controller.setSelection(TextSelection{0, 8}); }), 0);
+    EXPECT_EQ(requestsAfter([&] { f.controller.setSelection(TextSelection::collapsed(4)); }), 1);
+    EXPECT_EQ(requestsAfter([&] { f.controller.insertAtCurrentCursor(QStringLiteral("x")); }), 0);
+}
