@@ -3,6 +3,8 @@
 #include "infra/theme_helper/theme_helper.h"
 
 #include <QScrollBar>
+
+#include <algorithm>
 #include <QTextBlock>
 
 IdeLogOutputView::IdeLogOutputView(bool shrinkWrap, QWidget* parent) : QPlainTextEdit(parent), m_shrinkWrap(shrinkWrap)
@@ -11,7 +13,12 @@ IdeLogOutputView::IdeLogOutputView(bool shrinkWrap, QWidget* parent) : QPlainTex
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setFont(ThemeHelper::font({11, 400, std::nullopt}, QFont(QStringLiteral("JetBrains Mono"))));
+    QFont mono(QStringLiteral("JetBrains Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    mono.setPixelSize(11);
+    setFont(mono);
+    document()->setDocumentMargin(0);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, ThemeHelper::textSecondary.toQColor());

@@ -154,7 +154,12 @@ QFont aiWorkLogFont(double pixelSize, int weight)
 
 QFont aiWorkLogMonoFont(double pixelSize, int weight)
 {
-    return ThemeHelper::font({pixelSize, weight, std::nullopt}, QFont(QStringLiteral("JetBrains Mono")));
+    QFont font(QStringLiteral("JetBrains Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    font.setPixelSize(int(std::round(pixelSize)));
+    font.setWeight(QFont::Weight(weight));
+    return font;
 }
 
 void paintAiChevron(QPainter& painter, const QRectF& box, double size, AiChevronDirection direction,
