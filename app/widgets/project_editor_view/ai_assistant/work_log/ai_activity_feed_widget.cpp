@@ -64,25 +64,18 @@ QWidget* tileContent(QWidget* existing, const AiActivityItem& item, bool live, b
     return nullptr;
 }
 
-class LogChevron : public QWidget {
-public:
-    explicit LogChevron(const bool& collapsed, QWidget* parent) : QWidget(parent), m_collapsed(collapsed)
-    {
-        setFixedSize(chevronSize, chevronSize);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        paintAiChevron(painter, rect(), chevronSize,
-                       m_collapsed ? AiChevronDirection::right : AiChevronDirection::down, ThemeHelper::textMuted);
-    }
-
-private:
-    const bool& m_collapsed;
-};
+// `existing`, or a new frame that holds `make()` indented on both sides.
+template <class Make>
+QWidget* inset(QWidget* existing, Make&& make)
+{
+    if (existing)
+        return existing;
+    auto* frame = new QWidget;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(feedInset, 0, feedInset, 0);
+    layout->addWidget(make());
+    return frame;
+}
 
 } // namespace
 
@@ -191,24 +184,12 @@ void AiAgentActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
             });
             view = host;
         } else if (const auto* activities = std::get_if<AiChatTimelineActivities>(&item)) {
-            auto* frame = view ? view : new QWidget;
-            if (!view) {
-                auto* inset = new QVBoxLayout(frame);
-                inset->setContentsMargins(feedInset, 0, feedInset, 0);
-                inset->addWidget(new AiActivityFeedWidget(m_workspace, frame));
-            }
-            frame->findChild<AiActivityFeedWidget*>()->setInputs(activities->items, inputs.liveCommandSessions,
-                                                                  inputs.streaming, inputs.thinkingInProgress);
-            view = frame;
+            view = inset(view, [&] { return new AiActivityFeedWidget(m_workspace); });
+            view->findChild<AiActivityFeedWidget*>()->setInputs(activities->items, inputs.liveCommandSessions,
+                                                                 inputs.streaming, inputs.thinkingInProgress);
         } else if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item)) {
-            auto* frame = view ? view : new QWidget;
-            if (!view) {
-                auto* inset = new QVBoxLayout(frame);
-                inset->setContentsMargins(feedInset, 0, feedInset, 0);
-                inset->addWidget(new AiMermaidDiagramWidget(frame));
-            }
-            frame->findChild<AiMermaidDiagramWidget*>()->setInputs(mermaid->source, mermaidMaxHeight);
-            view = frame;
+            view = inset(view, [] { return new AiMermaidDiagramWidget; });
+            view->findChild<AiMermaidDiagramWidget*>()->setInputs(mermaid->source, mermaidMaxHeight);
         }
         if (i < m_segments.size()) {
             if (!m_segments[i])
@@ -238,7 +219,9 @@ AiCollapsibleActivityLogWidget::AiCollapsibleActivityLogWidget(AiWorkLogWorkspac
     header->setSpacing(4);
     m_headerText = new AiWorkLogText(1, m_header);
     header->addWidget(m_headerText, 1);
-    m_chevron = new LogChevron(m_collapsed, m_header);
+    m_chevron = new AiChevronWidget(chevronSize, [this] {
+        return m_collapsed ? AiChevronDirection::right : AiChevronDirection::down;
+    }, m_header);
     header->addWidget(m_chevron, 0, Qt::AlignVCenter);
     m_header->setAction([this] { toggleCollapsed(); });
     m_layout->addWidget(m_header);

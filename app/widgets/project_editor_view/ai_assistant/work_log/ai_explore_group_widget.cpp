@@ -14,27 +14,6 @@ namespace {
 
 constexpr int chevronSize = 14;
 
-// The header row's chevron.
-class GroupChevron : public QWidget {
-public:
-    explicit GroupChevron(const bool& expanded, QWidget* parent) : QWidget(parent), m_expanded(expanded)
-    {
-        setFixedSize(chevronSize, chevronSize);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        paintAiChevron(painter, rect(), chevronSize, m_expanded ? AiChevronDirection::down : AiChevronDirection::right,
-                       ThemeHelper::textMuted);
-    }
-
-private:
-    const bool& m_expanded;
-};
-
 } // namespace
 
 AiExploreLineWidget::AiExploreLineWidget(const AiExploreActivity& member, AiWorkLogWorkspace& workspace,
@@ -86,7 +65,9 @@ AiExploreGroupWidget::AiExploreGroupWidget(AiWorkLogWorkspace& workspace, QWidge
     header->setSpacing(4);
     m_headerText = new AiWorkLogText(1, m_header);
     header->addWidget(m_headerText, 1);
-    header->addWidget(new GroupChevron(m_expanded, m_header), 0, Qt::AlignVCenter);
+    header->addWidget(new AiChevronWidget(chevronSize, [this] {
+        return m_expanded ? AiChevronDirection::down : AiChevronDirection::right;
+    }, m_header), 0, Qt::AlignVCenter);
     layout->addWidget(m_header);
     m_body = new QWidget(this);
     m_bodyLayout = new QVBoxLayout(m_body);

@@ -195,3 +195,16 @@ void paintAiChevron(QPainter& painter, const QRectF& box, double size, AiChevron
     painter.drawPath(path);
     painter.restore();
 }
+
+AiChevronWidget::AiChevronWidget(int size, std::function<AiChevronDirection()> direction, QWidget* parent)
+    : QWidget(parent), m_size(size), m_direction(std::move(direction))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AiChevronWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintAiChevron(painter, rect(), m_size, m_direction(), ThemeHelper::textMuted);
+}

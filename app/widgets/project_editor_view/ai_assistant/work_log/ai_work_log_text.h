@@ -10,6 +10,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class AiWorkLogText : public QWidget {
     Q_OBJECT
 public:
@@ -56,3 +58,17 @@ enum class AiChevronDirection { right, down, up };
 // A chevron of `size` px centred in `box`.
 void paintAiChevron(class QPainter& painter, const QRectF& box, double size, AiChevronDirection direction,
                     const QColor& color);
+
+// A chevron that asks which way to point each time it paints.
+class AiChevronWidget : public QWidget {
+    Q_OBJECT
+public:
+    AiChevronWidget(int size, std::function<AiChevronDirection()> direction, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_size;
+    std::function<AiChevronDirection()> m_direction;
+};
