@@ -8,6 +8,77 @@ namespace {
 
 constexpr auto multiline = JsRegex::Multiline;
 
+// The reading patterns (multi-line, case-sensitive): group 1 is the body,
+// except for editedPathPattern, whose group 1 is the path.
+const JsRegex& closedStatusPattern()
+{
+    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*?)```", multiline);
+    return re;
+}
+
+const JsRegex& openStatusPattern()
+{
+    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*)$", multiline);
+    return re;
+}
+
+const JsRegex& closedQuestionPattern()
+{
+    static const JsRegex re(u"```orvane-question\\s*\\n([\\s\\S]*?)```", multiline);
+    return re;
+}
+
+const JsRegex& closedReportPattern()
+{
+    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*?)```", multiline);
+    return re;
+}
+
+const JsRegex& openReportPattern()
+{
+    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*)$", multiline);
+    return re;
+}
+
+const JsRegex& closedDesignBriefPattern()
+{
+    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*?)```", multiline);
+    return re;
+}
+
+const JsRegex& openDesignBriefPattern()
+{
+    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*)$", multiline);
+    return re;
+}
+
+const JsRegex& editedPathPattern()
+{
+    static const JsRegex re(u"```orvane-(?:write|str-replace|file)\\s+path=\"([^\"]+)\"[^\\n]*\\n[\\s\\S]*?```",
+                            multiline);
+    return re;
+}
+
+// The body up to the first "\n```" (framing rule for open blocks).
+QString cutAtFenceLine(const QString& body)
+{
+    const qsizetype cut = body.indexOf(QStringLiteral("\n```"));
+    return cut < 0 ? body : body.left(cut);
+}
+
+// The kinds of blocks never shown as prose.
+const QStringList& hiddenKinds()
+{
+    static const QStringList kinds = {
+        QStringLiteral("orvane-thinking"), QStringLiteral("thinking"),           QStringLiteral("orvane-question"),
+        QStringLiteral("orvane-status"),   QStringLiteral("orvane-design"),      QStringLiteral("orvane-design-brief"),
+        QStringLiteral("orvane-report"),   QStringLiteral("orvane-file"),        QStringLiteral("orvane-write"),
+        QStringLiteral("orvane-str-replace"), QStringLiteral("orvane-answer"),   QStringLiteral("orvane-activity"),
+        QStringLiteral("orvane-command"),  QStringLiteral("orvane-critic"),
+    };
+    return kinds;
+}
+
 QStringList groupOne(const JsRegex& pattern, const QString& text)
 {
     QStringList bodies;
@@ -21,114 +92,15 @@ std::optional<QString> firstOpenBody(const JsRegex& pattern, const QString& text
     const JsRegexMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    return AiAgentWorkBlockHelper::cutAtFenceLine(m.captured(1));
+    return cutAtFenceLine(m.captured(1));
 }
 
 } // namespace
-
-const JsRegex& AiAgentWorkBlockHelper::closedThinkingPattern()
-{
-    static const JsRegex re(u"```(?:orvane-thinking|thinking)\\s*\\n([\\s\\S]*?)```", multiline);
-    return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::thinkingOpenerPattern()
-{
-    static const JsRegex re(u"```(?:orvane-thinking|thinking)\\s*\\n", multiline);
-    return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::closedStatusPattern()
-{
-    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*?)```", multiline);
-    return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::openStatusPattern()
-{
-    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*)$", multiline);
-    return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::closedQuestionPattern()
-{
-    static const JsRegex re(u"```orvane-question\\s*\\n([\\s\\S]*?)```", multiline);
-    return re;
-}
 
 const JsRegex& AiAgentWorkBlockHelper::jsonFencePattern()
 {
     static const JsRegex re(u"```(?:json|JSON)?\\s*\\n([\\s\\S]*?)```", multiline);
     return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::closedReportPattern()
-{
-    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*?)```", multiline);
-    return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::openReportPattern()
-{
-    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*)$", multiline);
-    return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::closedDesignBriefPattern()
-{
-    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*?)```", multiline);
-    return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::openDesignBriefPattern()
-{
-    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*)$", multiline);
-    return re;
-}
-
-const JsRegex& AiAgentWorkBlockHelper::editedPathPattern()
-{
-    static const JsRegex re(u"```orvane-(?:write|str-replace|file)\\s+path=\"([^\"]+)\"[^\\n]*\\n[\\s\\S]*?```",
-                            multiline);
-    return re;
-}
-
-QList<AiAgentWorkBlockHelper::Block> AiAgentWorkBlockHelper::closedThinkingBlocks(const QString& text)
-{
-    QList<Block> blocks;
-    for (const JsRegexMatch& m : closedThinkingPattern().allMatches(text))
-        blocks.append(Block{m.start(), m.end(), m.captured(1)});
-    return blocks;
-}
-
-std::optional<qint64> AiAgentWorkBlockHelper::thinkingDurationMs(const QString& body)
-{
-    static const JsRegex duration(u"^duration_ms:\\s*(\\d+)\\s*$", multiline);
-    const JsRegexMatch m = duration.match(body);
-    if (!m.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = m.capturedView(1).toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-AiAgentWorkBlockHelper::OpenThinking AiAgentWorkBlockHelper::openThinking(const QString& text)
-{
-    OpenThinking result;
-    const JsRegexMatch last = thinkingOpenerPattern().lastMatch(text);
-    if (!last.hasMatch()) {
-        // The opener may have arrived without its line break yet.
-        static const JsRegex bareOpener(u"```(?:orvane-thinking|thinking)\\s*$");
-        result.isOpen = bareOpener.hasMatch(jsTrimEnd(text));
-        return result;
-    }
-    const QString behind = text.mid(last.end());
-    if (behind.contains(QStringLiteral("\n```")))
-        return result;
-    result.isOpen = true;
-    result.openerStart = last.start();
-    result.body = behind;
-    return result;
 }
 
 QStringList AiAgentWorkBlockHelper::statusBodies(const QString& text, bool isStreaming)
@@ -262,18 +234,6 @@ QStringList AiAgentWorkBlockHelper::editedPaths(const QString& text)
     return paths;
 }
 
-const QStringList& AiAgentWorkBlockHelper::hiddenKinds()
-{
-    static const QStringList kinds = {
-        QStringLiteral("orvane-thinking"), QStringLiteral("thinking"),           QStringLiteral("orvane-question"),
-        QStringLiteral("orvane-status"),   QStringLiteral("orvane-design"),      QStringLiteral("orvane-design-brief"),
-        QStringLiteral("orvane-report"),   QStringLiteral("orvane-file"),        QStringLiteral("orvane-write"),
-        QStringLiteral("orvane-str-replace"), QStringLiteral("orvane-answer"),   QStringLiteral("orvane-activity"),
-        QStringLiteral("orvane-command"),  QStringLiteral("orvane-critic"),
-    };
-    return kinds;
-}
-
 QString AiAgentWorkBlockHelper::removeHiddenBlocks(const QString& text)
 {
     // An opener counts when its info string begins with a hidden kind's name,
@@ -296,12 +256,6 @@ QString AiAgentWorkBlockHelper::normalizeBlockPath(QStringView raw)
     if (path.startsWith(u'/'))
         path.remove(0, 1);
     return path;
-}
-
-QString AiAgentWorkBlockHelper::cutAtFenceLine(const QString& body)
-{
-    const qsizetype cut = body.indexOf(QStringLiteral("\n```"));
-    return cut < 0 ? body : body.left(cut);
 }
 
 bool AiAgentWorkBlockHelper::isAnswerMessage(QStringView text)
@@ -381,7 +335,7 @@ std::optional<QString> firstOpenBody(const AiMessageBlocks& blocks, Kind kind)
     const auto span = blocks.firstOpen(kind);
     if (!span)
         return std::nullopt;
-    return AiAgentWorkBlockHelper::cutAtFenceLine(blocks.body(*span));
+    return cutAtFenceLine(blocks.body(*span));
 }
 
 } // namespace

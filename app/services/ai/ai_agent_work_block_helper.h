@@ -41,26 +41,8 @@ public:
         QString label; // trimmed, before any label rewriting
     };
 
-    // The reading patterns (multi-line, case-sensitive). Group 1 is the body,
-    // except for editedPathPattern, whose group 1 is the path.
-    static const JsRegex& closedThinkingPattern();
-    static const JsRegex& thinkingOpenerPattern();
-    static const JsRegex& closedStatusPattern();
-    static const JsRegex& openStatusPattern();
-    static const JsRegex& closedQuestionPattern();
+    // The pattern of a JSON fence (```, ```json or ```JSON), body in group 1.
     static const JsRegex& jsonFencePattern();
-    static const JsRegex& closedReportPattern();
-    static const JsRegex& openReportPattern();
-    static const JsRegex& closedDesignBriefPattern();
-    static const JsRegex& openDesignBriefPattern();
-    static const JsRegex& editedPathPattern();
-
-    // Every closed thinking block, in text order, with its raw body.
-    static QList<Block> closedThinkingBlocks(const QString& text);
-    // The value of a "duration_ms: N" line of a thinking body.
-    static std::optional<qint64> thinkingDurationMs(const QString& body);
-    // The thinking block still open at the end of a streaming text.
-    static OpenThinking openThinking(const QString& text);
 
     // Status bodies: every closed block in text order, then, while streaming,
     // the body after the first opener (cut at "\n```").
@@ -89,10 +71,6 @@ public:
     // string begins with a hidden kind's name through the next "```", or to
     // the end of the text.
     static QString removeHiddenBlocks(const QString& text);
-    static const QStringList& hiddenKinds();
-
-    // The body up to the first "\n```" (framing rule for open blocks).
-    static QString cutAtFenceLine(const QString& body);
 
     static bool isAnswerMessage(QStringView text);
     // (question prompt, answer) pairs of an answer message, in order.
@@ -102,7 +80,9 @@ public:
     static QString questionMatchKey(QStringView prompt);
 
     // The same readings from the blocks found once for a whole message (same
-    // results as the forms that search the text).
+    // results as the forms that search the text). Thinking is read only from
+    // the blocks: every closed block in text order with its raw body, and the
+    // block still open at the end of a streaming text.
     static QList<Block> closedThinkingBlocks(const AiMessageBlocks& blocks);
     static OpenThinking openThinking(const AiMessageBlocks& blocks);
     static QStringList statusBodies(const AiMessageBlocks& blocks, bool isStreaming);

@@ -5,6 +5,7 @@
 // counts or preview are missing. Pure functions, safe on worker threads.
 
 #include "model/ai/ai_activity_item.h"
+#include "model/ai/ai_chat_timeline_item.h"
 
 #include <QList>
 #include <QVariant>
@@ -57,6 +58,12 @@ public:
                                                const std::optional<QString>& projectRoot);
     static QList<AiActivityItem> dedupeFileDiffActivityItems(const QList<AiActivityItem>& items,
                                                             const std::optional<QString>& projectRoot = std::nullopt);
+    // The same across the activity groups of a message's timeline (with at
+    // least two file changes among them): one card per file, groups left
+    // empty dropped; empty stubs always go.
+    static QList<AiChatTimelineItem> dedupeTimelineFileDiffs(const QList<AiChatTimelineItem>& timeline,
+                                                            const std::optional<QString>& projectRoot);
+    static QList<AiChatTimelineItem> withoutEmptyFileDiffsInTimeline(const QList<AiChatTimelineItem>& timeline);
     static QString normalizeActivityPath(const QString& path, const std::optional<QString>& projectRoot);
     static QString resolveWorkspaceRelativePath(const QString& path, const QString& projectRoot);
 

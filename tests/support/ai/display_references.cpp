@@ -12,6 +12,11 @@
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
 namespace DisplayReference {
 namespace {
 
@@ -313,6 +318,34 @@ qsizetype designHeadingEnd(const QString& text)
     return match.hasMatch() ? match.end() : -1;
 }
 
+QList<AiAgentWorkBlockHelper::Block> closedThinkingBlocks(const QString& text)
+{
+    static const JsRegex closed(u"```(?:orvane-thinking|thinking)\\s*\\n([\\s\\S]*?)```", JsRegex::Multiline);
+    QList<AiAgentWorkBlockHelper::Block> blocks;
+    for (const JsRegexMatch& m : closed.allMatches(text))
+        blocks.append({m.start(), m.end(), m.captured(1)});
+    return blocks;
+}
+
+AiAgentWorkBlockHelper::OpenThinking openThinking(const QString& text)
+{
+    static const JsRegex opener(u"```(?:orvane-thinking|thinking)\\s*\\n", JsRegex::Multiline);
+    static const JsRegex bareOpener(u"```(?:orvane-thinking|thinking)\\s*$");
+    AiAgentWorkBlockHelper::OpenThinking result;
+    const JsRegexMatch last = opener.lastMatch(text);
+    if (!last.hasMatch()) {
+        result.isOpen = bareOpener.hasMatch(jsTrimEnd(text));
+        return result;
+    }
+    const QString behind = text.mid(last.end());
+    if (behind.contains(QStringLiteral("\n```")))
+        return result;
+    result.isOpen = true;
+    result.openerStart = last.start();
+    result.body = behind;
+    return result;
+}
+
 ParsedAiChatDisplay parseBySearching(const QString& text, const AiChatDisplayHelper::ParseOptions& options)
 {
     using H = AiChatDisplayHelper;
@@ -322,13 +355,13 @@ ParsedAiChatDisplay parseBySearching(const QString& text, const AiChatDisplayHel
     ParsedAiChatDisplay display;
     display.isStreaming = streaming;
 
-    for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(text)) {
+    for (const AiAgentWorkBlockHelper::Block& block : closedThinkingBlocks(text)) {
         const QString prose = H::sanitizeThinkingProse(block.body);
         if (!prose.isEmpty())
             display.thinkingBlocks.append(prose);
     }
     if (streaming) {
-        const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(text);
+        const AiAgentWorkBlockHelper::OpenThinking open = openThinking(text);
         display.isThinkingBlockOpen = open.isOpen;
         if (open.isOpen && open.openerStart >= 0)
             display.liveThinking = H::sanitizeThinkingProse(open.body);
@@ -497,6 +530,86 @@ QList<AiStatusStep> finalizeStatusSteps(const QList<AiStatusStep>& steps, bool i
             step.done = true;
             step.active = false;
         }
+    return result;
+}
+
+namespace {
+
+enum class WorkBlockKind { fileDiff, explore, shell };
+
+struct WorkBlock {
+    WorkBlockKind kind;
+    qsizetype start = 0;
+    QString text; // the block alone, opener through closer (or the text's end)
+    QString path; // file diffs: the path attribute as blocks compare it
+    bool open = false;
+};
+
+QString comparedPath(QString path)
+{
+    path = jsTrim(path);
+    path.replace(u'\\', u'/');
+    if (path.startsWith(u'/'))
+        path.remove(0, 1);
+    return path;
+}
+
+} // namespace
+
+QList<AiActivityPositionedMatch> workLogPositioned(const QString& text, const AiFileTextMap& existingFiles,
+                                                   const AiFileTextMap& fileBaselines, bool isStreaming)
+{
+    if (jsIsBlank(text))
+        return {};
+    QList<WorkBlock> blocks;
+    const auto find = [&](WorkBlockKind kind, const JsRegex& closed, const JsRegex& open, bool hasPath) {
+        qsizetype lastEnd = 0;
+        for (const JsRegexMatch& m : closed.allMatches(text)) {
+            blocks.append({kind, m.start(), m.captured(0), hasPath ? comparedPath(m.captured(1)) : QString(), false});
+            lastEnd = m.end();
+        }
+        // The block still open is the one after the last closed block.
+        if (!isStreaming)
+            return;
+        if (const JsRegexMatch m = open.match(text, lastEnd); m.hasMatch())
+            blocks.append({kind, m.start(), text.sliced(m.start()), hasPath ? comparedPath(m.captured(1)) : QString(),
+                           true});
+    };
+    find(WorkBlockKind::fileDiff, AiActivityHelper::cursorFileDiffClosed(), AiActivityHelper::cursorFileDiffOpen(),
+         true);
+    find(WorkBlockKind::explore, AiActivityHelper::cursorExploreClosed(), AiActivityHelper::cursorExploreOpen(), false);
+    find(WorkBlockKind::shell, AiActivityHelper::cursorShellClosed(), AiActivityHelper::cursorShellOpen(), false);
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const WorkBlock& a, const WorkBlock& b) { return a.start < b.start; });
+
+    // Each block read alone: a text of one block leaves the reader nothing to
+    // merge or order.
+    QList<QList<AiActivityItem>> itemsOf;
+    QHash<QString, qsizetype> lastBlockOfId;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        QList<AiActivityItem> items =
+            AiActivityHelper::parse(blocks[i].text, existingFiles, fileBaselines, nullptr, blocks[i].open);
+        if (blocks[i].kind == WorkBlockKind::shell && !items.isEmpty() && !items[0].command()->blockId.isEmpty())
+            lastBlockOfId[items[0].command()->blockId] = i;
+        itemsOf.append(std::move(items));
+    }
+
+    QList<AiActivityPositionedMatch> result;
+    QSet<QString> cardPaths;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const WorkBlock& block = blocks[i];
+        for (const AiActivityItem& item : itemsOf[i]) {
+            if (block.kind == WorkBlockKind::fileDiff) {
+                if (cardPaths.contains(block.path))
+                    continue;
+                cardPaths.insert(block.path);
+            }
+            if (block.kind == WorkBlockKind::shell && !item.command()->blockId.isEmpty()
+                && lastBlockOfId.value(item.command()->blockId) != i)
+                continue;
+            result.append({block.start, item});
+        }
+    }
     return result;
 }
 

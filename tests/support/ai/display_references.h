@@ -3,6 +3,7 @@
 // program's hand readers are held to in the tests. Each gives the answer the
 // program's reader must give, by the plainest reading of the rule.
 
+#include "services/ai/ai_agent_work_block_helper.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "model/ai/parsed_ai_chat_display.h"
 
@@ -17,6 +18,12 @@ namespace DisplayReference {
 // The display of a message with each stage searching the whole text with its
 // own patterns, one stage after another: the reference for the one-pass parse.
 ParsedAiChatDisplay parseBySearching(const QString& text, const AiChatDisplayHelper::ParseOptions& options);
+
+// Every closed thinking block of the text, in text order, by its pattern.
+QList<AiAgentWorkBlockHelper::Block> closedThinkingBlocks(const QString& text);
+// The thinking block still open at the end of a streaming text: after the
+// last opener no "\n```" follows (or only a bare opener has arrived).
+AiAgentWorkBlockHelper::OpenThinking openThinking(const QString& text);
 
 // A thinking body without fences, work-log lines and code, reflowed.
 QString sanitizeThinkingProse(const QString& body);
@@ -56,4 +63,10 @@ QList<AiStatusStep> reconcileStatusWithActivities(const QList<AiStatusStep>& ste
                                                   const QList<AiActivityItem>& activities, bool isStreaming,
                                                   const QStringList& editedPaths);
 QList<AiStatusStep> finalizeStatusSteps(const QList<AiStatusStep>& steps, bool isStreaming);
+// The work log of a message, built plainly: every block found by its
+// pattern, read on its own, then laid out one block after another in text
+// order, a path's first card counting and a command id's last block winning
+// at its own place.
+QList<AiActivityPositionedMatch> workLogPositioned(const QString& text, const AiFileTextMap& existingFiles,
+                                                   const AiFileTextMap& fileBaselines, bool isStreaming);
 } // namespace DisplayReference

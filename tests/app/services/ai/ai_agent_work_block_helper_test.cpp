@@ -1,6 +1,7 @@
 #include "ai_message_fixtures.h"
 
 #include "services/ai/ai_agent_work_block_helper.h"
+#include "services/ai/ai_message_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,29 +22,30 @@ TEST(AiAgentWorkBlockHelperTest, OpenersAnywhereAndTheShortestBody)
 
 TEST(AiAgentWorkBlockHelperTest, ThinkingBlocksClosedOpenAndJustOpened)
 {
+    const auto closed = [](const QString& text) { return Helper::closedThinkingBlocks(AiMessageBlocks(text)); };
+    const auto open = [](const QString& text) { return Helper::openThinking(AiMessageBlocks(text)); };
     const QString finished = aiMessageFixture("finished_turn.md");
-    const auto blocks = Helper::closedThinkingBlocks(finished);
+    const auto blocks = closed(finished);
     ASSERT_EQ(blocks.size(), 1);
     EXPECT_TRUE(blocks[0].body.endsWith(QStringLiteral("duration_ms: 1840")));
-    EXPECT_EQ(Helper::thinkingDurationMs(blocks[0].body), 1840);
     // No "\n```" follows the opener of the thinking block: while streaming it
     // still counts as open although its closer stands behind the digits.
     const QString single = QStringLiteral("```orvane-thinking\nIdea\nduration_ms: 5```");
-    EXPECT_TRUE(Helper::openThinking(single).isOpen);
-    EXPECT_EQ(Helper::closedThinkingBlocks(single).size(), 1);
+    EXPECT_TRUE(open(single).isOpen);
+    EXPECT_EQ(closed(single).size(), 1);
 
     const QString streaming = aiMessageFixture("streaming_thinking.md");
-    const auto open = Helper::openThinking(streaming);
-    EXPECT_TRUE(open.isOpen);
-    EXPECT_EQ(open.openerStart, streaming.lastIndexOf(QStringLiteral("```orvane-thinking")));
-    EXPECT_TRUE(open.body.startsWith(QStringLiteral("Still thinking")));
+    const auto still = open(streaming);
+    EXPECT_TRUE(still.isOpen);
+    EXPECT_EQ(still.openerStart, streaming.lastIndexOf(QStringLiteral("```orvane-thinking")));
+    EXPECT_TRUE(still.body.startsWith(QStringLiteral("Still thinking")));
 
-    EXPECT_FALSE(Helper::openThinking(streaming + QStringLiteral("\n```\nDone.")).isOpen);
-    const auto bare = Helper::openThinking(QStringLiteral("Answer\n```thinking  \n"));
+    EXPECT_FALSE(open(streaming + QStringLiteral("\n```\nDone.")).isOpen);
+    const auto bare = open(QStringLiteral("Answer\n```thinking  \n"));
     EXPECT_TRUE(bare.isOpen); // trailing white space removed, the text ends in an opener
     EXPECT_TRUE(bare.body.isEmpty());
-    EXPECT_TRUE(Helper::openThinking(QStringLiteral("x ```thinking")).isOpen);
-    EXPECT_FALSE(Helper::openThinking(QStringLiteral("no blocks")).isOpen);
+    EXPECT_TRUE(open(QStringLiteral("x ```thinking")).isOpen);
+    EXPECT_FALSE(open(QStringLiteral("no blocks")).isOpen);
 }
 
 TEST(AiAgentWorkBlockHelperTest, OpenBlocksAreReadOnlyWhileStreaming)

@@ -108,7 +108,7 @@ TEST(AiChatDisplayThinkingTest, LineReadersMatchTheirPatterns)
         // The timeline cleans a body without its duration lines and reflows it once more.
         const QString text = "Intro.\n```orvane-thinking\n" + body + "```\n";
         QList<AiChatTimelineItem> expected;
-        for (const auto& block : AiAgentWorkBlockHelper::closedThinkingBlocks(text)) {
+        for (const auto& block : DisplayReference::closedThinkingBlocks(text)) {
             const JsRegexMatch duration = durationLine.match(block.body);
             const QString rest = durationLine.replaceAll(block.body, u"");
             const QString prose = DisplayReference::flowThinkingProseForDisplay(

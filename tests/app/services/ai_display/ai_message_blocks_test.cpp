@@ -82,7 +82,7 @@ void expectSameReadings(const QString& text)
     using W = AiAgentWorkBlockHelper;
     const AiMessageBlocks blocks(text);
 
-    const QList<W::Block> thinking = W::closedThinkingBlocks(text);
+    const QList<W::Block> thinking = DisplayReference::closedThinkingBlocks(text);
     const QList<W::Block> thinkingFound = W::closedThinkingBlocks(blocks);
     ASSERT_EQ(thinking.size(), thinkingFound.size());
     for (qsizetype i = 0; i < thinking.size(); ++i) {
@@ -90,7 +90,7 @@ void expectSameReadings(const QString& text)
         EXPECT_EQ(thinking[i].end, thinkingFound[i].end);
         EXPECT_EQ(thinking[i].body, thinkingFound[i].body);
     }
-    const W::OpenThinking open = W::openThinking(text);
+    const W::OpenThinking open = DisplayReference::openThinking(text);
     const W::OpenThinking openFound = W::openThinking(blocks);
     EXPECT_EQ(open.isOpen, openFound.isOpen);
     EXPECT_EQ(open.openerStart, openFound.openerStart);

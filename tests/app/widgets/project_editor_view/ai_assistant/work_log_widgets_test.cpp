@@ -1,0 +1,265 @@
+// The work log's views: sealing reuse, kept slots and cards while a message
+// streams, the folded defaults and "Show work log", explore groups that open
+// files only inside the project, task rows and "Waiting for subagent", and a
+// command card's marks, body and automatic opening.
+
+#include "services/ai/ai_work_log_expansion_store.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_command_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_cursor_task_group_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_explore_group_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_sealed_activity_host_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
+#include "infra/theme_helper/theme_helper.h"
+
+#include "support/ai/work_log_fakes.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AiExploreActivity read(const QString& path)
+{
+    AiExploreActivity explore;
+    explore.kind = AiExploreKind::fileRead;
+    explore.label = "Read " + path;
+    explore.target = path;
+    return explore;
+}
+
+AiExploreActivity task(const std::optional<QString>& status)
+{
+    AiExploreActivity task;
+    task.kind = AiExploreKind::task;
+    task.label = "Task";
+    task.taskDescription = "Audit the routes";
+    task.taskStatus = status;
+    return task;
+}
+
+AiCommandActivity command(const QString& id, const QStringList& output, bool running = false, bool error = false)
+{
+    AiCommandActivity command;
+    command.blockId = id;
+    command.title = "Checking the build";
+    command.commands = {"flutter analyze"};
+    command.outputLines = output;
+    command.isRunning = running;
+    command.isError = error;
+    command.isSuccess = !running && !error;
+    return command;
+}
+
+TEST(AiSealedActivityHostWidget, BuildsOncePerSealIdUnlessLive)
+{
+    struct Step {
+        const char* seal;
+        bool live;
+        bool builds;
+    };
+    const Step steps[] = {
+        {"a", false, true},  {"a", false, false}, {"a", false, false}, // sealed: kept
+        {"b", false, true},  {"b", false, false},                      // a new seal id builds once
+        {"b", true, true},   {"b", true, true},                        // live: every time
+        {"b", false, true},  {"b", false, false},                      // after live, once more
+    };
+    AiSealedActivityHostWidget host;
+    int builds = 0;
+    QWidget* first = nullptr;
+    for (const Step& step : steps) {
+        const int before = builds;
+        host.setInputs(step.seal, step.live, [&](QWidget* existing) -> QWidget* {
+            ++builds;
+            return existing ? existing : new QWidget;
+        });
+        EXPECT_EQ(builds - before, step.builds ? 1 : 0) << step.seal << " live " << step.live;
+        if (!first)
+            first = host.content();
+        // The builder is handed the content of before: one view throughout.
+        EXPECT_EQ(host.content(), first);
+    }
+}
+
+TEST(AiActivityFeedWidget, FinishedCardsAreKeptAndRunningOnesTakeEveryRefresh)
+{
+    ManualFrameScheduler frames;
+    FakeWorkLogWorkspace workspace;
+    AiActivityFeedWidget feed(workspace);
+    QList<AiActivityItem> items = {
+        AiActivityItem::fromExplore(read("lib/a.dart")),
+        AiActivityItem::fromCommand(command("done", {"ok", "exit code: 0"})),
+        AiActivityItem::fromCommand(command("live", {"building"}, true)),
+    };
+    feed.setInputs(items, {}, true, false);
+    const QStringList keys = feed.slotKeys();
+    ASSERT_EQ(keys.size(), 3);
+    auto* group = qobject_cast<AiExploreGroupWidget*>(feed.slotContent(keys[0]));
+    auto* finished = qobject_cast<AiCommandBlockWidget*>(feed.slotContent(keys[1]));
+    auto* running = qobject_cast<AiCommandBlockWidget*>(feed.slotContent(keys[2]));
+    ASSERT_TRUE(group && finished && running);
+    group->toggle();
+
+    // The message grows: the sealed card takes no new inputs and stays folded;
+    // the running one takes them and opens after the frame.
+    items.append(AiActivityItem::fromExplore(read("lib/b.dart")));
+    feed.setInputs(items, {}, true, false);
+    frames.pumpFrames(1);
+    EXPECT_EQ(feed.slotContent(keys[1]), finished);
+    EXPECT_EQ(feed.slotContent(keys[2]), running);
+    EXPECT_FALSE(finished->isExpanded());
+    EXPECT_TRUE(running->isExpanded());
+    // The first group's view and its unfolded state live on under its key.
+    EXPECT_EQ(feed.slotContent(keys[0]), group);
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_EQ(feed.slotKeys().size(), 4);
+}
+
+TEST(AiCollapsibleActivityLogWidget, FoldedDefaultsAreRememberedPerMessage)
+{
+    AiWorkLogExpansionStore::instance().clear();
+    FakeWorkLogWorkspace workspace;
+    AiWorkLogInputs finished;
+    finished.messageId = "m1";
+    finished.summary = "   ";
+    finished.activities = {AiActivityItem::fromCommand(command("c", {"ok"}))};
+    {
+        AiCollapsibleActivityLogWidget log(workspace);
+        log.setInputs(finished);
+        EXPECT_TRUE(log.isCollapsed());
+        EXPECT_EQ(log.headerText(), "Show work log");
+        EXPECT_EQ(log.timelineView(), nullptr);
+        QSignalSpy changed(&log, &AiCollapsibleActivityLogWidget::userLayoutChanged);
+        log.header().click();
+        EXPECT_FALSE(log.isCollapsed());
+        EXPECT_EQ(changed.count(), 1);
+        ASSERT_NE(log.timelineView(), nullptr);
+        EXPECT_EQ(log.timelineView()->segments().size(), 1);
+    }
+    // Built again (scrolled away and back, or the chat rebuilt): still open.
+    AiCollapsibleActivityLogWidget again(workspace);
+    again.setInputs(finished);
+    EXPECT_FALSE(again.isCollapsed());
+
+    AiWorkLogInputs streaming = finished;
+    streaming.messageId = "m2";
+    streaming.streaming = true;
+    streaming.summary = " Ran 1 command ";
+    AiCollapsibleActivityLogWidget live(workspace);
+    live.setInputs(streaming);
+    EXPECT_FALSE(live.isCollapsed());
+    EXPECT_EQ(live.headerText(), "Ran 1 command");
+    AiWorkLogExpansionStore::instance().clear();
+}
+
+TEST(AiExploreGroupWidget, FoldsUnfoldsAndOpensOnlyFilesInsideTheProject)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    FakeWorkLogWorkspace workspace;
+    workspace.folder = root.path();
+    AiExploreGroupWidget group(workspace);
+    AiExploreActivity search;
+    search.kind = AiExploreKind::search;
+    search.label = "Grepped LoginForm in lib";
+    group.setInputs({read("lib/a.dart"), read("../../etc/passwd"), search}, true);
+    EXPECT_EQ(group.headerText(), "Exploring 2 files, 1 search");
+    EXPECT_FALSE(group.isExpanded());
+    EXPECT_TRUE(group.lines().isEmpty());
+    group.header().click();
+    ASSERT_EQ(group.lines().size(), 3);
+    // New inputs while live leave the group unfolded.
+    group.setInputs({read("lib/a.dart"), read("../../etc/passwd"), search}, false);
+    EXPECT_TRUE(group.isExpanded());
+    EXPECT_EQ(group.headerText(), "Explored 2 files, 1 search");
+
+    const QList<AiExploreLineWidget*> lines = group.lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2]->text().runs().value(0).text, "Grepped");
+    EXPECT_EQ(lines[2]->text().text(), "Grepped LoginForm in lib");
+    EXPECT_EQ(lines[0]->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(lines[2]->cursor().shape(), Qt::ArrowCursor);
+    for (AiExploreLineWidget* line : lines)
+        line->click();
+    EXPECT_EQ(workspace.opened, QStringList{"lib/a.dart"});
+    group.header().click();
+    EXPECT_FALSE(group.isExpanded());
+}
+
+TEST(AiCursorTaskGroupWidget, RowsShowStatusAndTheWaitingLineFollowsRunningTasks)
+{
+    AiCursorTaskGroupWidget group;
+    group.setInputs({task("done"), task("cancelled"), task("IN_PROGRESS")}, true, true);
+    const QList<AiTaskRowWidget*> rows = group.rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->glyph().color(), aiWorkLogDone.toQColor());
+    EXPECT_EQ(rows[0]->detail(), "Completed");
+    EXPECT_EQ(rows[1]->glyph().color(), ThemeHelper::textSecondary.at(0.6).toQColor());
+    EXPECT_EQ(rows[1]->detail(), "Cancelled");
+    EXPECT_EQ(rows[2]->glyph().color(), ThemeHelper::primary.toQColor());
+    EXPECT_EQ(rows[2]->detail(), "Working\u2026");
+    EXPECT_EQ(rows[2]->title(), "Audit the routes");
+    EXPECT_EQ(rows[2]->agent(), "Agent");
+    EXPECT_TRUE(group.showsWaiting());
+    group.setInputs({task("done"), task("failed")}, true, true);
+    EXPECT_FALSE(group.showsWaiting());
+    group.setInputs({task(std::nullopt)}, false, true);
+    EXPECT_FALSE(group.showsWaiting());
+}
+
+TEST(AiCommandBlockWidget, ARunningCardOpensOnItsNextRefreshAndShowsItsParts)
+{
+    ManualFrameScheduler frames;
+    AiCommandBlockWidget card;
+    AiCommandActivity running = command("c", {}, true);
+    running.commands = {"flutter test", "flutter analyze", "dart format ."};
+    card.setInputs(running, true);
+    frames.pumpFrames(1);
+    // First inputs never open a card.
+    EXPECT_FALSE(card.isExpanded());
+    EXPECT_EQ(card.statusMark().mark(), AiCommandBlockState::Mark::spinner);
+    card.setInputs(running, true);
+    frames.pumpFrames(1);
+    ASSERT_TRUE(card.isExpanded());
+    EXPECT_EQ(card.shownCommandLines(),
+              (QStringList{"$ flutter test", "$ flutter analyze", "$ dart format ."}));
+    ASSERT_TRUE(card.showsResultSection());
+    EXPECT_EQ(card.outputLog()->logText(), "Running\u2026");
+    EXPECT_EQ(card.state().summary, "3 commands");
+
+    // Folded by the user, a card that still runs opens again on the next refresh.
+    card.toggle();
+    EXPECT_FALSE(card.isExpanded());
+    card.setInputs(running, true);
+    frames.pumpFrames(1);
+    EXPECT_TRUE(card.isExpanded());
+
+    // Finished with exit code 0 and an error line: success.
+    AiCommandActivity finished = running;
+    finished.isRunning = false;
+    finished.isSuccess = false;
+    finished.outputLines = {"error: a warning the tool calls an error", "exit code: 0"};
+    card.setInputs(finished, false);
+    EXPECT_EQ(card.statusMark().mark(), AiCommandBlockState::Mark::success);
+    EXPECT_EQ(card.outputLog()->logText(), "error: a warning the tool calls an error\nexit code: 0");
+}
+
+TEST(AiCommandBlockWidget, ACardWithNothingToUnfoldIsNoClickTarget)
+{
+    AiCommandBlockWidget card;
+    AiCommandActivity quiet;
+    quiet.isRunning = true; // its block said running, but the message no longer streams
+    card.setInputs(quiet, false);
+    EXPECT_EQ(card.statusMark().mark(), AiCommandBlockState::Mark::none);
+    EXPECT_FALSE(card.header().hasAction());
+    card.toggle();
+    EXPECT_FALSE(card.isExpanded());
+}
+
+} // namespace
