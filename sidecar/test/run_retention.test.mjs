@@ -8,6 +8,14 @@ v8.setFlagsFromString('--expose-gc');
 const collectGarbage = vm.runInNewContext('gc');
 const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Waits until `done()` holds, for at most `limitMs` (a busy machine may run
+// the store's timers late).
+async function until(done, limitMs = 10_000) {
+  const start = Date.now();
+  while (!done() && Date.now() - start < limitMs) await settle(10);
+  return done();
+}
+
 async function heapAfterCollection() {
   await settle(50);
   collectGarbage();
@@ -17,14 +25,13 @@ async function heapAfterCollection() {
 
 test('a finished run leaves memory after its window and is then served from its log', async () => {
   const s = await sidecarWith([{ toolCalls: [{ name: 'write', arguments: { path: 'a.txt', content: 'a' } }] }, { text: 'first' }, { text: 'second' }]);
-  s.agentHost.store.finishedRunRetentionMs = 100;
+  s.agentHost.store.finishedRunRetentionMs = 1500;
   try {
     const { runId, agentId } = await s.client.startTurn(turn(s.project, { idempotencyKey: 'key-1' }));
     const events = await s.client.followRun({ runId, afterSeq: 0 });
     const inMemory = await s.client.probeRun({ runId });
     assert.equal(s.agentHost.store.runs.has(runId), true, 'kept during the window');
-    await settle(250);
-    assert.equal(s.agentHost.store.runs.size, 0);
+    assert.ok(await until(() => s.agentHost.store.runs.size === 0), 'dropped after the window');
     assert.equal(s.agentHost.store.byIdempotencyKey.size, 0);
     assert.equal(s.agentHost.store.agents.get(agentId).activeRun, null);
 
@@ -54,8 +61,12 @@ test('memory stays flat over 50 turns', async () => {
       const { runId } = await s.client.startTurn(turn(s.project, { keepAgent: false, idempotencyKey: `turn-${index}` }));
       const events = await s.client.followRun({ runId, afterSeq: 0 });
       assert.equal(events.at(-1).payload.status, 'finished');
-      if (index === 9) baseline = await heapAfterCollection();
+      if (index === 9) {
+        await until(() => s.agentHost.store.runs.size === 0);
+        baseline = await heapAfterCollection();
+      }
     }
+    await until(() => s.agentHost.store.runs.size === 0);
     const grown = (await heapAfterCollection()) - baseline;
     assert.ok(grown < 6 * 1024 * 1024, `the heap grew by ${(grown / 1024 / 1024).toFixed(1)} MiB over 40 turns of ${prose.length} characters each`);
     assert.equal(s.agentHost.store.runs.size, 0);
