@@ -2,18 +2,11 @@
 // and their order by turn kind and project type, and the verify policy's tool
 // by stack and folder.
 
-#include "platform/local_backend/local_backend_fixture.h"
+#include "skill_pack_fixture.h"
 
-#include "firebase/files/local_file_backend.h"
-#include "firebase/store/local_document_backend.h"
-#include "orvane/platform/firebase/file_store.h"
 #include "services/ai/ai_turn_plan.h"
 #include "services/ai/orvane_cursor_skill_context.h"
 #include "services/ai/skills/ai_skill_section_policy.h"
-#include "services/ai/skills/orvane_skill_pack_seeder.h"
-#include "services/ai/skills/orvane_skill_project_loader.h"
-#include "services/ai/skills/orvane_skill_system_prompt.h"
-#include "support/coro_test.h"
 #include "support/temp_tree.h"
 
 #include <QTemporaryDir>
@@ -21,8 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using orvane::platform::firebase::ActingUser;
 
 const QString verifyHeading = QString::fromUtf8("## Orvane verify policy (Orvane Rezidez \u2014 private)");
 const QString premiumBar = QString::fromUtf8("## Orvane Premium Web design bar (Orvane Rezidez \u2014 private)");
@@ -45,28 +36,7 @@ OrvaneCursorSkillContext load(const QString& root, const QString& type, bool cod
                                                                    std::nullopt));
 }
 
-class SkillPrivateContextTest : public LocalBackendFixture {
-protected:
-    void SetUp() override
-    {
-        LocalBackendFixture::SetUp();
-        auto service = backend->files()->storeActingAs(ActingUser::service());
-        runTask(OrvaneSkillPackSeeder::seed(service));
-        backend->documents()->setSignedInUid("u1");
-        OrvaneSkillSystemPrompt::Testing::reset(OrvaneSkillSystemPrompt::instance());
-    }
-    void TearDown() override
-    {
-        OrvaneSkillSystemPrompt::Testing::reset(OrvaneSkillSystemPrompt::instance());
-        OrvaneSkillProjectLoader::clearForClosedProject();
-        LocalBackendFixture::TearDown();
-    }
-    void open(const QString& type)
-    {
-        runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, QStringLiteral("p-") + type, type));
-        ASSERT_TRUE(OrvaneSkillProjectLoader::isLoaded());
-    }
-};
+class SkillPrivateContextTest : public SkillPackFixture {};
 
 TEST_F(SkillPrivateContextTest, WithoutSkillsOnlyACodingTurnGetsTheVerifyPolicy)
 {
