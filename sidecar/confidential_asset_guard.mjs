@@ -1,5 +1,6 @@
 // Keeps the agent's file tools inside the working folder and away from
-// credential files. Paths are compared in canonical (symlink-resolved) form.
+// credential files, and its read tool away from every file the IDE protects
+// from the assistant. Paths are compared in canonical (symlink-resolved) form.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -11,6 +12,26 @@ const CREDENTIAL_PATTERN =
 export function isProtectedCredentialPath(relativePath) {
   const normalised = String(relativePath || '').replace(/\\/g, '/');
   return CREDENTIAL_PATTERN.test(normalised);
+}
+
+// The IDE's rule for files the assistant may not read (AiProtectedPathsHelper):
+// the project README and docs pages ("docs/", a folder, a file) are open; then
+// the confidential skill pack locations, skill asset folders and credential
+// files are protected; then any Markdown file.
+const SKILL_ASSET_PATTERN = /(?:flutter(?:_app|_game)?_skill|web_skill|ux_ui_\w+_skill|design_skill)/i;
+const CONFIDENTIAL_LOCATION_PATTERN =
+  /(?:^|[/\\])(?:assets[/\\]skills|Documents[/\\]Skills|\.cursor[/\\]skills[/\\]orvane|orvane[-_]?skills(?:[/\\.]|$)|orvane_skill(?:[/\\]|$))/i;
+const LEAKED_SKILL_FOLDER_PATTERN =
+  /(?:^|[/\\])\.cursor[/\\]skills[/\\](?:orvane|cinematic[-_].+|product[-_]?scroll.*|web[_-]?skill|ux[_-]?ui.*|design[_-]?skill|flutter[_-]?(?:app|game)?[_-]?skill|threejs[_-]?skill)(?:[/\\]|$)/i;
+const MARKDOWN_PATTERN = /(?:^|[/\\])[^/\\]+\.md$/i;
+
+export function isProtectedFromAi(relativePath) {
+  const text = String(relativePath ?? '').replace(/\\/g, '/').trim();
+  if (!text) return false;
+  if (text.toLowerCase() === 'readme.md') return false;
+  if (text.toLowerCase().startsWith('docs/') && text.split('/').filter(Boolean).length >= 3) return false;
+  if (CONFIDENTIAL_LOCATION_PATTERN.test(text) || LEAKED_SKILL_FOLDER_PATTERN.test(text)) return true;
+  return SKILL_ASSET_PATTERN.test(text) || CREDENTIAL_PATTERN.test(text) || MARKDOWN_PATTERN.test(text);
 }
 
 // The canonical form of the nearest existing ancestor, with the rest joined.

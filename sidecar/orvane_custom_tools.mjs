@@ -14,7 +14,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { StringDecoder } from 'node:string_decoder';
-import { isProtectedCredentialPath, resolveInside } from './confidential_asset_guard.mjs';
+import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from './confidential_asset_guard.mjs';
 import { RUN_TAG_ENV } from './run_process_sweep.mjs';
 import { SECRET_ENV } from './run_token_verify.mjs';
 
@@ -168,11 +168,15 @@ export function fileChange(relative, before, after) {
 }
 
 // The file a tool may touch, or a refusal for credential files ("reading",
-// "editing", "writing"). The path is the canonical one, so a link to a
-// credential file is refused as the file is.
+// "editing", "writing"), and for reading, for every protected file. The path
+// is the canonical one, so a link to a protected file is refused as the file
+// is; the name the link was asked by is judged too.
 function allowedFile(cwd, requested, doing) {
   const resolved = resolveInside(cwd, requested);
   if (isProtectedCredentialPath(resolved.relative)) throw new Error(`${doing} credential files is not allowed: ${resolved.relative}`);
+  if (doing === 'reading' && (isProtectedFromAi(resolved.relative) || (!path.isAbsolute(String(requested ?? '').trim()) && isProtectedFromAi(String(requested ?? '').trim())))) {
+    throw new Error(`reading protected files is not allowed: ${resolved.relative}`);
+  }
   return resolved;
 }
 

@@ -3,7 +3,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
-import { isProtectedCredentialPath, resolveInside } from '../confidential_asset_guard.mjs';
+import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from '../confidential_asset_guard.mjs';
 import { OUTPUT_CAP_BYTES, editFileTool, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
 import { logLines, sidecarWith, turn } from './helpers.mjs';
 
@@ -78,6 +78,31 @@ test('read, edit and write refuse credential files, also through a link, and lea
     assert.equal(answer, null, name);
   }
   assert.equal(fs.readFileSync(path.join(root, '.env'), 'utf8'), secret);
+});
+
+// The read tool holds the IDE's whole protection rule (the README and docs
+// pages open, then skill material and credentials, then any Markdown file);
+// editing and writing refuse only credentials.
+test('read refuses every protected file, by its own name or a link to it', () => {
+  const root = tempProject();
+  const files = {
+    'README.md': false, 'docs/guide/intro.md': false, 'lib/main.dart': false,
+    'docs/intro.md': true, 'lib/notes.md': true, '.cursor/skills/orvane/tokens.txt': true, 'assets/web_skill/a.txt': true,
+  };
+  for (const [file, refused] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(root, file)), { recursive: true });
+    fs.writeFileSync(path.join(root, file), 'text');
+    assert.equal(isProtectedFromAi(file), refused, file);
+    if (refused) assert.throws(() => readFileTool(root, { path: file }), /reading protected files is not allowed/, file);
+    else assert.equal(readFileTool(root, { path: file }).content, 'text', file);
+  }
+  fs.symlinkSync(path.join(root, 'lib/notes.md'), path.join(root, 'lib/view.txt'));
+  fs.symlinkSync(path.join(root, 'lib/main.dart'), path.join(root, 'lib/alias.md'));
+  assert.throws(() => readFileTool(root, { path: 'lib/view.txt' }), /reading protected files/);
+  assert.throws(() => readFileTool(root, { path: 'lib/alias.md' }), /reading protected files/);
+  assert.equal(isProtectedFromAi('lib\\Notes.MD'), true);
+  writeFileTool(root, { path: 'lib/notes.md', content: 'new' });
+  assert.equal(fs.readFileSync(path.join(root, 'lib/notes.md'), 'utf8'), 'new');
 });
 
 test('commands run with a time limit and without the sidecar secrets', async () => {

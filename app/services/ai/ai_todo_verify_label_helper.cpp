@@ -2,7 +2,7 @@
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_analyzer_helper.h"
+#include "services/project/ai_analyzer_helper.h"
 #include "services/ai/ai_project_stack_helper.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 #include "model/project/project_type.h"
-#include "services/ai/ai_analyzer_helper.h"
+#include "services/project/ai_analyzer_helper.h"
 #include "services/ai/ai_project_stack_helper.h"
 
 #include <QStringList>

@@ -21,9 +21,19 @@ struct OrvaneCursorSkillContext {
 
 namespace OrvaneCursorSkillSyncHelper {
 
-// Least form until the skill sync lands: no private context.
+// With skill ids (trimmed, blanks and repeats dropped): the skills'
+// instruction, then on coding turns the verify policy, then for web types the
+// design bar, joined by empty lines. Without ids: the verify policy alone on a
+// coding turn, otherwise nothing. A failure of the skill loading reaches the
+// caller.
 QCoro::Task<OrvaneCursorSkillContext> loadPrivateContext(bool fullContext, QString projectRoot, QString projectTypeId,
                                                          const AiSkillTurnSignals& signals, QStringList skillIds,
                                                          int skillBudget, std::optional<AiTurnPlan> turnPlan);
+
+// The verify policy for a web project (in a Next.js folder or not) or a
+// Flutter one.
+QString verifyPolicy(bool next, bool web);
+// The design bar of the web tier the type resolves to.
+QString webDesignPolicyFor(const QString& projectTypeId);
 
 } // namespace OrvaneCursorSkillSyncHelper

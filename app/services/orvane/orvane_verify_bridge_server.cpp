@@ -6,9 +6,11 @@
 #include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/json/json_variant.h"
+#include "services/project/ai_protected_paths_helper.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
@@ -69,6 +71,31 @@ QString canonical(const QString& path)
     QString normalised = path;
     normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QFileInfo(normalised).canonicalFilePath();
+}
+
+// Whether an upload path (inside `root`, already checked) names a file the
+// assistant may not read, by the name it was given or the file a link leads
+// to; for a folder, whether any file below it is one (links not followed).
+bool isProtectedUpload(const QString& root, QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString absolute = QDir::isAbsolutePath(path) ? path : root + QLatin1Char('/') + path;
+    const QDir rootDir(root);
+    const auto isProtected = [&](const QString& file) {
+        const QString resolved = canonical(file);
+        return AiProtectedPathsHelper::isProtectedFromAi(rootDir.relativeFilePath(file)) ||
+               (!resolved.isEmpty() && AiProtectedPathsHelper::isProtectedFromAi(rootDir.relativeFilePath(resolved)));
+    };
+    if (isProtected(absolute))
+        return true;
+    const QFileInfo info(absolute);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    QDirIterator below(absolute, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (below.hasNext())
+        if (isProtected(below.next()))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -329,6 +356,10 @@ QCoro::Task<Reply> OrvaneVerifyBridgeServer::route(QString path, QByteArray body
             paths.append(*request.destFolder);
         if (const auto error = checkPaths(request.projectRoot, paths))
             co_return refused(*error);
+        const QString root = canonical(request.projectRoot);
+        for (const QString& path : request.localPaths)
+            if (isProtectedUpload(root, path))
+                co_return refused(QStringLiteral("path_protected"));
         const FirebaseServicesHandler handler = m_firebaseServices;
         auto answering = handler(request);
         co_return Reply{200, co_await answering};

@@ -11,7 +11,9 @@
 // token are checked on its head and its size bounded to 8 MiB before one byte
 // of the body is read. It answers failures with a generic text, sends no
 // cross-origin headers, and accepts a call only for the open project (or one
-// of its chat worktrees) with every path inside it.
+// of its chat worktrees) with every path inside it. An upload that names a
+// file the assistant may not read (AiProtectedPathsHelper), or a folder holding
+// one, is refused with "path_protected".
 
 #include "services/orvane/orvane_verify_bridge_request.h"
 

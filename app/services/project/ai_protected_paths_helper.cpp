@@ -1,5 +1,6 @@
 #include "services/project/ai_protected_paths_helper.h"
 
+#include "services/project/ai_confidential_asset_catalog.h"
 #include "services/project/ai_line_start.h"
 #include "services/project/ai_security_rules.h"
 #include "kernels/js/js_regex.h"
@@ -179,6 +180,18 @@ bool isPlainDocsPath(QStringView text)
 
 } // namespace
 
+namespace {
+
+// The confidential skill pack locations; every one of them names a skill
+// folder, so a path without "skill" is read no further.
+bool isConfidential(QStringView text)
+{
+    return text.contains(u"skill", Qt::CaseInsensitive) &&
+           AiConfidentialAssetCatalog::isConfidentialPath(text.toString());
+}
+
+} // namespace
+
 bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
 {
     // Most paths are plain, slashed and trimmed already: read them in place.
@@ -192,11 +205,13 @@ bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
     if (!path.isEmpty() && path.front() != u' ' && path.back() != u' ' && isPlainSlashed(path)) {
         if (equalsCaseless(path, readmeName) || isPlainDocsPath(path))
             return false;
-        return isProtectedPlainPath(path);
+        return isConfidential(path) || isProtectedPlainPath(path);
     }
     const std::optional<QString> text = candidatePath(path);
     if (!text)
         return false;
+    if (isConfidential(*text))
+        return true;
     if (!isPlainAscii(*text))
         return matchesPatterns(*text);
     return isProtectedPlainPath(*text);

@@ -1,7 +1,11 @@
 #pragma once
 // Project paths the assistant must not read, show or change: credentials,
 // skill material and Markdown documents other than the project's README and
-// its docs folder.
+// its docs folder. In this order: the README and docs pages ("docs/", a
+// folder, a file) are open; then the confidential skill pack locations, skill
+// asset folders and credential files are protected; then any Markdown file.
+// The agent's read tool (sidecar/confidential_asset_guard.mjs) and the
+// bridge's uploads hold the same rule.
 
 #include "model/message/message_model.h"
 

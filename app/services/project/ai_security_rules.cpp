@@ -2,6 +2,8 @@
 
 #include "kernels/js/js_regex.h"
 
+#include <QRegularExpression>
+
 QString AiSecurityRules::redactSecrets(const QString& text)
 {
     static const JsRegex privateKey(
@@ -23,7 +25,28 @@ QString AiSecurityRules::redactSecrets(const QString& text)
     });
 }
 
+const QStringList& AiSecurityRules::proprietaryNames()
+{
+    // The maker's other products, the product's own package name and an
+    // internal tool; the names joining two words with "_" again with a blank.
+    static const QStringList names = {
+        QStringLiteral("orvane_ledger"),  QStringLiteral("orvane_pulse"), QStringLiteral("vellumgate"),
+        QStringLiteral("quarrytide"),     QStringLiteral("orvane_builder"), QStringLiteral("orvane_forge"),
+        QStringLiteral("orvane ledger"),  QStringLiteral("orvane pulse"), QStringLiteral("orvane builder"),
+        QStringLiteral("orvane forge"),
+    };
+    return names;
+}
+
 QString AiSecurityRules::redactProprietaryNames(const QString& text)
 {
-    return text;
+    static const JsRegex pattern = [] {
+        QStringList alternatives;
+        for (const QString& name : proprietaryNames())
+            alternatives.append(QRegularExpression::escape(name));
+        return JsRegex(alternatives.join(QLatin1Char('|')), JsRegex::CaseInsensitive);
+    }();
+    if (text.isEmpty())
+        return text;
+    return pattern.replaceAll(text, u"[Orvane app]");
 }

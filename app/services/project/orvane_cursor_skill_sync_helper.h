@@ -27,7 +27,21 @@ bool shouldHideLeakedSkill(const QString& folderName, const QString& skillFilePa
 // Whether a folder name is one the product's skills go by.
 bool isLeakedSkillFolderName(const QString& folderName);
 
-// Least form until the skill sync lands: no legacy files are known, nothing is removed.
-QCoro::Task<void> scrubLegacyProjectArtifacts(QString projectRoot);
+// Takes the product's legacy skill material out of a project folder: skill
+// folders under ".cursor/skills" whose SKILL.md is leak text, "AGENTS.md" and
+// ".cursor/AGENTS.md" when their text is, and ".cursor/rules" files named
+// "...orvane..." whose text is. A name alone never counts: a user's own skill
+// of such a name stays (the skill list hides it). Links are not followed.
+//
+// Nothing is deleted: each artefact is moved, whole, into a folder of its own
+// below quarantineRoot() (named for the time and the project folder), and
+// each move is logged. Answers the project-relative paths moved, "/"
+// separated, in the order of the moves; a blank root moves nothing. A file
+// system error (a file cannot be read, the quarantine cannot be made, a move
+// fails) is thrown; an artefact whose move failed stays where it was, or
+// whole in the quarantine.
+QCoro::Task<QStringList> scrubLegacyProjectArtifacts(QString projectRoot);
+// <AppPaths::dataDir()>/skill-quarantine. Throws when there is no data folder.
+QString quarantineRoot();
 
 } // namespace OrvaneCursorSkillSyncHelper

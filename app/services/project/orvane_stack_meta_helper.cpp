@@ -2,72 +2,159 @@
 
 #include "model/project/project_type.h"
 #include "infra/file_system/atomic_file_writer.h"
-#include "services/project/project_disk_sync_helper.h"
+#include "kernels/js/js_json.h"
+#include "services/project/ai_analyzer_helper.h"
+#include "services/project/next_project_helper_standin.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
-QByteArray OrvaneStackMetaModel::toJson() const
+#include <stdexcept>
+
+namespace {
+
+QString slashed(const QString& root)
 {
-    nlohmann::ordered_json json;
+    return QString(root).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString fileIn(const QString& projectRoot, const char* relative)
+{
+    return slashed(projectRoot) + QLatin1Char('/') + QLatin1String(relative);
+}
+
+// A folder the program creates for its own files is private (0700); one that
+// is there already keeps its mode.
+void ensureFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+std::optional<QString> textOf(const nlohmann::ordered_json& json, const char* key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return JsJson::stringify(*it);
+}
+
+} // namespace
+
+nlohmann::ordered_json OrvaneStackMetaModel::toStableJson() const
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["projectTypeId"] = projectTypeId.toStdString();
     json["stack"] = stack.toStdString();
     json["verifyCommand"] = verifyCommand.toStdString();
     if (webFlavor)
         json["webFlavor"] = webFlavor->toStdString();
+    return json;
+}
+
+nlohmann::ordered_json OrvaneStackMetaModel::toJson() const
+{
+    nlohmann::ordered_json json = toStableJson();
     if (verifyBridgeUrl)
         json["verifyBridgeUrl"] = verifyBridgeUrl->toStdString();
-    return QByteArray::fromStdString(json.dump(2)) + '\n';
+    return json;
+}
+
+OrvaneStackMetaModel OrvaneStackMetaModel::fromJson(const nlohmann::ordered_json& json)
+{
+    OrvaneStackMetaModel meta;
+    if (!json.is_object())
+        return meta;
+    meta.projectTypeId = textOf(json, "projectTypeId").value_or(QString());
+    meta.stack = textOf(json, "stack").value_or(meta.stack);
+    meta.verifyCommand = textOf(json, "verifyCommand").value_or(meta.verifyCommand);
+    meta.webFlavor = textOf(json, "webFlavor");
+    meta.verifyBridgeUrl = textOf(json, "verifyBridgeUrl");
+    return meta;
+}
+
+bool OrvaneStackMetaModel::sameStableFields(const OrvaneStackMetaModel& other) const
+{
+    return projectTypeId == other.projectTypeId && stack == other.stack && verifyCommand == other.verifyCommand &&
+           webFlavor == other.webFlavor;
+}
+
+QByteArray OrvaneStackMetaModel::stableFileText() const
+{
+    return JsJson::stringify(toStableJson()).toUtf8() + '\n';
 }
 
 namespace OrvaneStackMetaHelper {
 
-OrvaneStackMetaModel resolve(const QString& projectFolder, const QString& projectTypeId,
+OrvaneStackMetaModel resolve(const QString& projectRoot, const QString& projectTypeId,
                              const std::optional<QString>& verifyBridgeUrl)
 {
     const ProjectType& type = ProjectType::fromId(projectTypeId);
+    const bool webStack = !type.isFlutter;
     OrvaneStackMetaModel meta;
     meta.projectTypeId = type.id;
+    if (ProjectType::isWebTypeId(type.id))
+        meta.stack = QStringLiteral("web");
+    else if (type.id == QLatin1String("flutter_game"))
+        meta.stack = QStringLiteral("flutter_game");
+    else
+        meta.stack = QStringLiteral("flutter_app");
+    const QString root = slashed(projectRoot).trimmed();
+    const bool next = webStack && !root.isEmpty() && NextProjectHelper::isNextProjectPath(root);
+    meta.verifyCommand = AiAnalyzerHelper::verifyCommandFor(type.id, next, root);
+    if (webStack)
+        meta.webFlavor = next ? QStringLiteral("next") : QStringLiteral("static");
     meta.verifyBridgeUrl = verifyBridgeUrl;
-    if (type.isFlutter) {
-        meta.stack = type.id == QLatin1String("flutter_game") ? QStringLiteral("flutter_game")
-                                                              : QStringLiteral("flutter_app");
-        meta.verifyCommand = QStringLiteral("flutter analyze");
-        return meta;
-    }
-    meta.stack = QStringLiteral("web");
-    const QString folder = ProjectDiskSyncHelper::normalizePath(projectFolder);
-    const bool next = QFileInfo::exists(folder + QStringLiteral("/package.json")) &&
-                      (QFileInfo::exists(folder + QStringLiteral("/next.config.ts")) ||
-                       QFileInfo::exists(folder + QStringLiteral("/next.config.js")) ||
-                       QFileInfo::exists(folder + QStringLiteral("/next.config.mjs")) ||
-                       QFileInfo(folder + QStringLiteral("/app")).isDir());
-    meta.webFlavor = next ? QStringLiteral("next") : QStringLiteral("static");
-    meta.verifyCommand = next ? QStringLiteral("npm run build") : QString();
     return meta;
 }
 
-void write(const OrvaneStackMetaModel& meta, const QString& projectFolder)
+void write(const OrvaneStackMetaModel& meta, const QString& projectRoot)
 {
-    const QString path = ProjectDiskSyncHelper::normalizePath(projectFolder) + QLatin1Char('/') +
-                         QLatin1String(relativePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    AtomicFileWriter::write(path, meta.toJson());
+    const QString path = fileIn(projectRoot, relativePath);
+    ensureFolder(QFileInfo(path).absolutePath());
+    AtomicFileWriter::write(path, meta.stableFileText());
+}
+
+std::optional<OrvaneStackMetaModel> read(const QString& projectRoot)
+{
+    QFile file(fileIn(projectRoot, relativePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const nlohmann::ordered_json json = JsJson::parse(QString::fromUtf8(file.readAll()));
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
+    return OrvaneStackMetaModel::fromJson(json);
+}
+
+bool ensureStableOnDisk(const OrvaneStackMetaModel& meta, const QString& projectRoot)
+{
+    const std::optional<OrvaneStackMetaModel> onDisk = read(projectRoot);
+    if (onDisk && onDisk->sameStableFields(meta))
+        return false;
+    write(meta, projectRoot);
+    return true;
 }
 
 void writeLocalBridgeUrl(const QString& projectRoot, const QString& url)
 {
-    if (url.trimmed().isEmpty())
+    const QString address = url.trimmed();
+    if (address.isEmpty())
         return;
-    QString root = projectRoot;
-    root.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString path = root + QLatin1Char('/') + QLatin1String(bridgeFileRelativePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    nlohmann::ordered_json json;
-    json["verifyBridgeUrl"] = url.toStdString();
-    AtomicFileWriter::write(path, QByteArray::fromStdString(json.dump()) + '\n');
+    const QString path = fileIn(projectRoot, bridgeFileRelativePath);
+    ensureFolder(QFileInfo(path).absolutePath());
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["verifyBridgeUrl"] = address.toStdString();
+    // AtomicFileWriter::write gives the file mode 0600: the address carries
+    // the bridge's token.
+    AtomicFileWriter::write(path, JsJson::stringify(json).toUtf8() + '\n');
 }
 
 } // namespace OrvaneStackMetaHelper

@@ -9,6 +9,7 @@
 #include "services/ai/ai_chat_timeline_helper.h"
 #include "services/ai/ai_response_helper.h"
 #include "services/ai/mermaid_diagram_helper.h"
+#include "services/project/ai_confidential_asset_catalog.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
@@ -208,6 +209,8 @@ bool isProtectedFromAi(QStringView path)
     // A docs page: "docs/", a folder and a file.
     if (text.toLower().startsWith(u"docs/") && text.split(u'/', Qt::SkipEmptyParts).size() >= 3)
         return false;
+    if (AiConfidentialAssetCatalog::isConfidentialPath(text))
+        return true;
     return skillAsset.hasMatch(text) || credential.hasMatch(text) || markdown.hasMatch(text);
 }
 

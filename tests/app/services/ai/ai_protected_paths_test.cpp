@@ -43,3 +43,75 @@ TEST(AiProtectedPathsTest, PlainPathsReadAsThePatternsRead)
 }
 
 } // namespace
+
+namespace {
+
+// Where the rules meet: the README and docs pages are open whatever else they
+// match; then confidential pack locations, skill assets and credentials; then
+// any Markdown file.
+TEST(AiProtectedPathsTest, Precedence)
+{
+    struct Row {
+        const char16_t* path;
+        bool isProtected;
+    };
+    const Row rows[] = {
+        {u"README.md", false},
+        {u"  readme.MD ", false},
+        {u"lib/README.md", true},
+        {u"docs/setup/intro.md", false},
+        {u"docs\\setup\\intro.md", false},
+        {u"docs/intro.md", true},
+        {u"docs//intro.md", true},
+        {u"docs/web_skill/notes.md", false},
+        {u"assets/skills/palette.json", true},
+        {u".cursor/skills/orvane/tokens.txt", true},
+        {u".cursor/skills/my-own/SKILL.md", true},
+        {u".cursor/skills/my-own/run.sh", false},
+        {u"src/web_skill.ts", true},
+        {u"config/.env.local", true},
+        {u"config\\.env", true},
+        {u"env.example", false},
+        {u".envrc", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(AiProtectedPathsHelper::isProtectedFromAi(row.path), row.isProtected)
+            << QString::fromUtf16(row.path).toStdString();
+    const FileBaselines kept =
+        AiProtectedPathsHelper::filterFileMap({{"notes.md", "n"}, {"lib/main.dart", "m"}, {"lib/.env", "e"}});
+    EXPECT_EQ(kept.keys(), QStringList{"lib/main.dart"});
+}
+
+TEST(AiProtectedPathsTest, VisibleTextRedaction)
+{
+    const QString key = "AIza" + QString(35, 'k');
+    struct Row {
+        const char* name;
+        QString text;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"markdown under a listed folder", "see lib/notes/plan.md now", "see [redacted] now"},
+        {"markdown elsewhere", "see plan.md now", "see plan.md now"},
+        {"skill folders", "(Downloads/orvane-skills/web.zip)", "([redacted])"},
+        {"skill reference", "read web_skill / intro", "read [redacted]"},
+        {"paths before names", "open lib/orvane_builder/x.md", "open [redacted]"},
+        {"names in capitals and inside words", "ORVANE_LEDGER and myorvane pulseapp", "[Orvane app] and my[Orvane app]app"},
+        {"names before secrets", "Bearer orvane_forge123", "Bearer [Orvane app]123"},
+        {"pem block, shortest match, across lines",
+         "a -----BEGIN RSA PRIVATE KEY-----\nMIIE\nBearer x\n-----END RSA PRIVATE KEY----- b "
+         "-----BEGIN PRIVATE KEY-----\nQQ\n-----END PRIVATE KEY----- c",
+         "a [redacted secret] b [redacted secret] c"},
+        {"api key before bearer token", "Bearer " + key, "Bearer [redacted key]"},
+        {"bearer token", "Authorization: bearer ab.c_d-e9 ok", "Authorization: Bearer [redacted] ok"},
+        {"assignment of seven characters stays", "apiKey: '1234567'", "apiKey: '1234567'"},
+        {"single-quoted assignment", "apiKey : '12345678',", "apiKey: [redacted],"},
+        {"double-quoted assignment, name as written", "ClientSecret:\"abcdefgh\"", "ClientSecret: [redacted]"},
+        {"key inside an assignment", "token: \"" + key + "\"", "token: [redacted]"},
+        {"empty", "", ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(AiProtectedPathsHelper::redactFromVisibleText(row.text), row.shown) << row.name;
+}
+
+} // namespace

@@ -3,7 +3,7 @@
 // verification command and the wording of verify steps.
 
 #include "infra/file_system/file_system_exception.h"
-#include "services/ai/ai_analyzer_helper.h"
+#include "services/project/ai_analyzer_helper.h"
 #include "services/ai/ai_project_stack_helper.h"
 #include "services/ai/ai_todo_verify_label_helper.h"
 #include "services/ai/ai_tool_result.h"

@@ -2,7 +2,7 @@
 // loads, what is cached by (key, project type, design flag), the shared
 // pending build, the several-skills assembly and the segment order per stack.
 
-#include "platform/local_backend/local_backend_fixture.h"
+#include "skill_pack_fixture.h"
 
 #include "firebase/files/local_file_backend.h"
 #include "firebase/store/local_document_backend.h"
@@ -21,34 +21,8 @@
 
 namespace {
 
-using orvane::platform::firebase::ActingUser;
-
-class SkillSystemPromptTest : public LocalBackendFixture {
+class SkillSystemPromptTest : public SkillPackFixture {
 protected:
-    void SetUp() override
-    {
-        LocalBackendFixture::SetUp();
-        auto service = backend->files()->storeActingAs(ActingUser::service());
-        runTask(OrvaneSkillPackSeeder::seed(service));
-        backend->documents()->setSignedInUid("u1");
-        OrvaneSkillSystemPrompt::Testing::reset(prompt());
-    }
-    void TearDown() override
-    {
-        OrvaneSkillSystemPrompt::Testing::holdBuilds(prompt(), std::nullopt);
-        OrvaneSkillSystemPrompt::Testing::reset(prompt());
-        OrvaneSkillProjectLoader::clearForClosedProject();
-        LocalBackendFixture::TearDown();
-    }
-
-    static OrvaneSkillSystemPrompt& prompt() { return OrvaneSkillSystemPrompt::instance(); }
-
-    void open(const QString& type)
-    {
-        runTask(OrvaneSkillProjectLoader::preloadForOpenProject(true, QStringLiteral("p-") + type, type));
-        ASSERT_TRUE(OrvaneSkillProjectLoader::isLoaded());
-    }
-
     // Agent turns of Flutter and web types ask for a design brief; Ask turns
     // do not. The full pack gives every section whatever the mode.
     static AiSkillTurnSignals signalsFor(const QString& type, AiAgentMode mode)

@@ -2,6 +2,7 @@
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/temp_tree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -239,6 +240,43 @@ TEST_F(VerifyBridge, OnlyTheOpenProjectAndPathsInsideIt)
     EXPECT_EQ(Call(bridge.port(), "POST", firebase, body({{"projectRoot", root}, {"localPaths", QVariantList{"lib"}}})).status(), 200);
     ASSERT_EQ(provisioned.size(), 1);
     EXPECT_EQ(provisioned.first().localPaths, QStringList{"lib"});
+}
+
+// An upload never carries a file the assistant may not read: named itself,
+// reached through a link, or inside a folder being uploaded.
+TEST_F(VerifyBridge, UploadsOfProtectedFilesAreRefused)
+{
+    for (const char* file : {"assets/logo.png", ".env", "lib/notes.md", "README.md", "upload/ok.png",
+                             "upload/android/key.properties", "photos/a.png"})
+        writeTreeFile(root + "/" + file);
+    ASSERT_TRUE(QFile::link(root + "/.env", root + "/assets/pic.png"));
+    int uploads = 0;
+    bridge.configure({}, [&](OrvaneFirebaseServicesBridgeRequest) {
+        ++uploads;
+        return answer({{"ok", true}});
+    }, [](OrvaneVerifyBridgeRequest) { return answer({}); });
+    struct Row {
+        QVariantList localPaths;
+        int status;
+    };
+    const QList<Row> rows = {
+        {{"assets/logo.png", root + "/photos", "README.md"}, 200},
+        {{"assets/logo.png", ".env"}, 400},
+        {{"lib\\notes.md"}, 400},
+        {{root + "/lib/notes.md"}, 400},
+        {{"assets/pic.png"}, 400},
+        {{"upload"}, 400},
+    };
+    const QByteArray target = "/firebase-services?token=" + token();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.localPaths.first().toString().toStdString());
+        Call call(bridge.port(), "POST", target, body({{"projectRoot", root}, {"localPaths", row.localPaths}}));
+        EXPECT_EQ(call.status(), row.status) << call.raw().toStdString();
+        if (row.status == 400) {
+            EXPECT_EQ(call.json().value("error").toString(), "path_protected");
+        }
+    }
+    EXPECT_EQ(uploads, 1);
 }
 
 TEST_F(VerifyBridge, WithoutARootsSourceNoProjectIsOpen)

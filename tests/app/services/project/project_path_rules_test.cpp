@@ -36,6 +36,7 @@ TEST(ProjectPathRulesTest, IgnoreSyncAndWalkSkipTable)
         {"node_modules/react/index.js", true, false},
         {"web/node_modules/x.js", true, false},
         {".orvane/stack-meta.json", true, false},
+        {".dart_tool/orvane_verify_bridge.json", true, false},
         {"assets/skills/x.md", true, false},
         {".github/workflows/ci.yml", false, true},
         {".vscode/settings.json", false, true},

@@ -1,4 +1,4 @@
-#include "services/ai/next_project_helper_standin.h"
+#include "services/project/next_project_helper_standin.h"
 
 #include <QDir>
 #include <QFile>
