@@ -504,7 +504,7 @@ TEST_F(ChatList, ClosingATabSelectsItsNeighbourOrLeavesNoneSelected)
     }
 }
 
-TEST_F(ChatList, TabStripShowsBusyAndDoneAndIgnoresEmptyReorders)
+TEST_F(ChatList, BusyQueriesTabStripAndReorders)
 {
     loadWith({chatDoc("a", 2), chatDoc("b", 1, {{"title", "## **A very long title about the build of the project**"}})});
     list.selectChat("a");
@@ -516,6 +516,27 @@ TEST_F(ChatList, TabStripShowsBusyAndDoneAndIgnoresEmptyReorders)
     EXPECT_EQ(entries[0], (AiChatTabStripEntry{"a", true, false, false, "Chat a"}));
     EXPECT_EQ(entries[1], (AiChatTabStripEntry{"b", false, false, true, "A very long title about the build of…"}));
     EXPECT_EQ(entries[2], (AiChatTabStripEntry{*draft, false, false, false, "Conversation 3"}));
+
+    // A settlement alone keeps the turn busy but not the tab; the selected
+    // draft is idle, so the settling chat is the active one.
+    controller.turns().ensureTurn("b").billingSettlementPending = true;
+    EXPECT_TRUE(list.isTurnBusy("b"));
+    EXPECT_FALSE(list.isChatSessionBusy("b"));
+    EXPECT_EQ(list.activeChatSessionId(), "b");
+    controller.turns().ensureTurn("b").billingSettlementPending = false;
+    EXPECT_EQ(list.activeChatSessionId(), "a") << "then the chat with queued prompts";
+
+    // The sidecar stays while any session is busy or still names its run.
+    std::map<QString, std::unique_ptr<AiActiveTurnSession>> sessions;
+    sessions["a"] = std::make_unique<AiActiveTurnSession>("a");
+    EXPECT_FALSE(AiTurnBinding::anyOtherTurnBusy(sessions));
+    sessions["a"]->cursorRunId = " ";
+    EXPECT_FALSE(AiTurnBinding::anyOtherTurnBusy(sessions));
+    sessions["a"]->cursorRunId = "run-1";
+    EXPECT_TRUE(AiTurnBinding::anyOtherTurnBusy(sessions));
+    sessions["a"]->cursorRunId.reset();
+    sessions["a"]->billingSettlementPending = true;
+    EXPECT_TRUE(AiTurnBinding::anyOtherTurnBusy(sessions));
 
     const auto key = list.chatTabStripWatchKey();
     drainEvents();
