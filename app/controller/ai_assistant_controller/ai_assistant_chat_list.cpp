@@ -112,62 +112,50 @@ void AiAssistantChatList::cancelChatsSubscription()
 
 void AiAssistantChatList::loadChats()
 {
-    const QString path = m_chats.chatsPath();
-    if (path.isEmpty())
-        return;
-    m_chatsSubscription.reset();
-    const quint64 generation = ++m_chatsQueryGeneration;
-    QPointer<QObject> alive(m_context.get());
-    m_chatsSubscription = CRUDFirestore::instance().streamDocumentSnapshots(
-        path, {QStringLiteral("updatedAt"), true, chatsQueryLimit},
-        [this, alive](const FirestoreSnapshotEvent& event) {
-            if (!alive)
-                return;
-            try {
-                onChatsStreamDocs(event.documents, event.isFromCache);
-            } catch (const std::exception& error) {
-                qWarning().noquote() << "ControllerAiAssistant._loadChats: " + QString::fromUtf8(error.what());
-            }
-        },
-        [this, alive, generation](const CRUDFirestore::StoreError& error) {
-            if (!alive)
-                return;
-            qWarning().noquote() << "ControllerAiAssistant._loadChats: " + error.toString();
-            // Handing over destroys the failed subscription: leave its callback
-            // first, and only while no newer query replaced it.
-            later([this, generation] {
-                if (generation == m_chatsQueryGeneration)
-                    subscribeChatsWithoutOrder();
-            });
-        },
-        m_context.get());
+    const quint64 generation = m_chatsQueryGeneration + 1;
+    subscribeChats({QStringLiteral("updatedAt"), true, chatsQueryLimit}, QStringLiteral("_loadChats"),
+                   [this, generation] {
+                       // Handing over destroys the failed subscription: leave its
+                       // callback first, and only while no newer query replaced it.
+                       later([this, generation] {
+                           if (generation == m_chatsQueryGeneration)
+                               subscribeChatsWithoutOrder();
+                       });
+                   });
 }
 
 void AiAssistantChatList::subscribeChatsWithoutOrder()
+{
+    subscribeChats({}, QStringLiteral("_subscribeChatsWithoutOrder"), [this] { markChatsLoaded(); });
+}
+
+void AiAssistantChatList::subscribeChats(const FirestoreStreamOptions& options, const QString& operation,
+                                         std::function<void()> onQueryFailed)
 {
     const QString path = m_chats.chatsPath();
     if (path.isEmpty())
         return;
     m_chatsSubscription.reset();
     ++m_chatsQueryGeneration;
+    const QString prefix = QStringLiteral("ControllerAiAssistant.") + operation + QStringLiteral(": ");
     QPointer<QObject> alive(m_context.get());
     m_chatsSubscription = CRUDFirestore::instance().streamDocumentSnapshots(
-        path, {},
-        [this, alive](const FirestoreSnapshotEvent& event) {
+        path, options,
+        [this, alive, prefix](const FirestoreSnapshotEvent& event) {
             if (!alive)
                 return;
+            // A failed snapshot is printed; the subscription stays for the next one.
             try {
                 onChatsStreamDocs(event.documents, event.isFromCache);
             } catch (const std::exception& error) {
-                qWarning().noquote() << "ControllerAiAssistant._subscribeChatsWithoutOrder: "
-                                            + QString::fromUtf8(error.what());
+                qWarning().noquote() << prefix + QString::fromUtf8(error.what());
             }
         },
-        [this, alive](const CRUDFirestore::StoreError& error) {
+        [alive, prefix, onQueryFailed = std::move(onQueryFailed)](const CRUDFirestore::StoreError& error) {
             if (!alive)
                 return;
-            qWarning().noquote() << "ControllerAiAssistant._subscribeChatsWithoutOrder: " + error.toString();
-            markChatsLoaded();
+            qWarning().noquote() << prefix + error.toString();
+            onQueryFailed();
         },
         m_context.get());
 }

@@ -32,6 +32,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -136,6 +137,8 @@ public:
 private:
     // Snapshots and their merge (ai_assistant_chat_list.cpp).
     void subscribeChatsWithoutOrder();
+    void subscribeChats(const FirestoreStreamOptions& options, const QString& operation,
+                        std::function<void()> onQueryFailed);
     void onChatsStreamDocs(const QList<QVariantMap>& documents, bool fromCache);
     void markChatsLoaded();
     void scheduleEmptyChatsCacheFallback();
