@@ -17,14 +17,6 @@
 
 AiAssistantChats::AiAssistantChats(AiAssistantHost& host) : m_host(host) {}
 
-QCoro::Task<std::optional<QString>> AiAssistantChats::createChat(std::optional<QString> title)
-{
-    Q_UNUSED(title);
-    // The chat list is never loaded in this build: the same answer as while
-    // it is still loading.
-    co_return std::nullopt;
-}
-
 void AiAssistantChats::suppressTranscriptAutoScroll()
 {
     const QDateTime until = AppClock::instance().nowUtc().addSecs(autoScrollSuppression.count());

@@ -5,8 +5,8 @@
 // is kept in (message cache, first-paint record, transcript file) and each
 // chat's last-message time.
 //
-// Not built yet (least behaviour here): no chat list is loaded, so createChat
-// answers none.
+// The chat list and the selection are written only by the chat list piece
+// (ai_assistant_chat_list.h), which loads, merges and selects them.
 
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "model/chat/chat_session_model.h"
@@ -33,10 +33,20 @@ public:
     // --- Chat list and selection ----------------------------------------------
     const QList<ChatSessionModel>& chatList() const { return m_chats; }
     const std::optional<QString>& selectedChatId() const { return m_selectedChatId; }
-    // A new draft chat with `title` (a numbered default when none), selected;
-    // answers its id, or none while the chat list is still loading or no
-    // project is open.
-    QCoro::Task<std::optional<QString>> createChat(std::optional<QString> title = std::nullopt);
+    // The first chat of the list with that id; null for a missing or empty id.
+    const ChatSessionModel* chatSessionById(const QString& chatId) const
+    {
+        if (chatId.isEmpty())
+            return nullptr;
+        for (const ChatSessionModel& chat : m_chats)
+            if (chat.uid == chatId)
+                return &chat;
+        return nullptr;
+    }
+    // Written by the chat list piece only; the caller notifies.
+    void setChatList(QList<ChatSessionModel> chats) { m_chats = std::move(chats); }
+    void setSelectedChatId(std::optional<QString> chatId) { m_selectedChatId = std::move(chatId); }
+    void setSessionProjectId(std::optional<QString> projectId) { m_sessionProjectId = std::move(projectId); }
 
     // --- Visible transcript ---------------------------------------------------
     const QList<MessageModel>& messages() const { return m_messages; }
@@ -45,6 +55,8 @@ public:
     // While the chat's file is being read, the visible list is not its transcript yet.
     bool isLocalHydrateInProgress() const { return m_localHydrateInProgress; }
     bool isMessagesLoading() const { return m_messagesLoading; }
+    void setMessagesLoading(bool loading) { m_messagesLoading = loading; }
+    void setLocalHydrateInProgress(bool inProgress) { m_localHydrateInProgress = inProgress; }
     void suppressTranscriptAutoScroll();
     bool isTranscriptAutoScrollSuppressed() const;
 
@@ -70,6 +82,11 @@ public:
     const QHash<QString, QString>& questionAnswersById() const { return m_questionAnswersById; }
     // Adds answers not known yet; a known answer is never overwritten.
     void mergeQuestionAnswers(const QHash<QString, QString>& answers);
+    void clearQuestionAnswers()
+    {
+        m_questionAnswers.clear();
+        m_questionAnswersById.clear();
+    }
     void rehydrateQuestionAnswersFromMessages();
 
     // --- Last-message time ----------------------------------------------------

@@ -18,6 +18,8 @@ public:
     virtual std::optional<UserRole> userRole() const = 0;
     // At most one change notification per pass of the event loop.
     virtual void notifyUi() = 0;
+    // At once (chat switches, closed tabs).
+    virtual void notifyUiImmediate() { notifyUi(); }
 
 protected:
     AiAssistantHost() = default;

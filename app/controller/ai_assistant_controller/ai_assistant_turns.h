@@ -84,6 +84,14 @@ public:
     bool isSelectedChatTurnBusy();
     bool isProcessingAnyPromptQueue() const { return !m_processingQueueChatIds.isEmpty(); }
     bool hasQueuedPromptsAnywhere() const;
+    // Read by the chat list's busy queries.
+    const AiActiveTurnSession* findTurn(const QString& chatId) const
+    {
+        const auto it = m_turns.find(chatId);
+        return it == m_turns.end() ? nullptr : it->second.get();
+    }
+    int queuedPromptCount(const QString& chatId) const { return m_queuedPromptCounts.value(chatId); }
+    bool isProcessingPromptQueue(const QString& chatId) const { return m_processingQueueChatIds.contains(chatId); }
     bool hasPendingChatTurnWork() const
     {
         return anyTurnBusy() || isProcessingAnyPromptQueue() || hasQueuedPromptsAnywhere();
@@ -171,6 +179,8 @@ class AiAssistantTurns::Testing {
 public:
     explicit Testing(AiAssistantTurns& turns) : m_turns(turns) {}
     QSet<QString>& userAbortedChatIds() { return m_turns.m_userAbortedChatIds; }
+    QHash<QString, int>& queuedPromptCounts() { return m_turns.m_queuedPromptCounts; }
+    QSet<QString>& processingQueueChatIds() { return m_turns.m_processingQueueChatIds; }
 
 private:
     AiAssistantTurns& m_turns;

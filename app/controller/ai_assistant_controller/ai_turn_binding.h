@@ -25,6 +25,17 @@ inline std::optional<QString> restoreBoundTurnId(const QStringList& keys, const 
     return std::nullopt;
 }
 
+// Some session (of a map of chat id to session pointer) is busy or still
+// holds a run id, so the agent sidecar must not be recycled under it.
+template <class Sessions>
+bool anyOtherTurnBusy(const Sessions& sessions)
+{
+    for (const auto& [chatId, session] : sessions)
+        if (session->isBusy() || !session->cursorRunId.value_or(QString()).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 inline bool shouldNotifyStreamSurface(const QString& chatId, const QString& shownChatId)
 {
     return !shownChatId.isEmpty() && shownChatId == chatId;

@@ -17,7 +17,8 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chats(*this),
       m_composer(*this),
       m_turns(m_chats),
-      m_delivery(*this, m_chats, m_turns)
+      m_delivery(*this, m_chats, m_turns),
+      m_chatList(*this, m_chats, m_turns, m_composer)
 {
     m_composer.loadSettings();
 }

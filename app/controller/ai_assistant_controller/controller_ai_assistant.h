@@ -6,6 +6,8 @@
 //   chats()     the chat list and selection, the visible transcript and its
 //               local layers, question answers, last-message times
 //               (ai_assistant_chats.h);
+//   chatList()  loading, merging and selecting the chats: the live query,
+//               tabs, drafts and the first-entry rule (ai_assistant_chat_list.h);
 //   composer()  the composer's stored choices, what a turn derives from them,
 //               the effective skills (ai_assistant_composer.h);
 //   turns()     running turns: the per-chat turn sessions, binding work to its
@@ -21,6 +23,7 @@
 // and the personal agent key have nothing to update; the editor's lifecycle
 // calls have nothing to do.
 
+#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/ai_assistant_delivery.h"
@@ -53,6 +56,8 @@ public:
     // --- The pieces -----------------------------------------------------------
     AiAssistantChats& chats() { return m_chats; }
     const AiAssistantChats& chats() const { return m_chats; }
+    AiAssistantChatList& chatList() { return m_chatList; }
+    const AiAssistantChatList& chatList() const { return m_chatList; }
     AiAssistantComposer& composer() { return m_composer; }
     const AiAssistantComposer& composer() const { return m_composer; }
     AiAssistantTurns& turns() { return m_turns; }
@@ -74,7 +79,7 @@ public:
     // --- Notification ---------------------------------------------------------
     // At most one notification per pass of the event loop.
     void notifyUi() override;
-    void notifyUiImmediate();
+    void notifyUiImmediate() override;
     AiSurfaceNotifier& streamSurface() { return *m_streamSurface; }
     AiSurfaceNotifier& editorSurface() { return *m_editorSurface; }
     AiSurfaceNotifier& usageChipSurface() { return *m_usageChipSurface; }
@@ -86,7 +91,14 @@ public:
     // project is open.
     QCoro::Task<std::optional<QString>> createChat(std::optional<QString> title = std::nullopt)
     {
-        return m_chats.createChat(std::move(title));
+        co_return m_chatList.createChat(std::move(title));
+    }
+    void selectChat(const QString& chatId) { m_chatList.selectChat(chatId); }
+    void closeChatTab(const QString& chatId) { m_chatList.closeChatTab(chatId); }
+    // Right after the dashboard created a project: its first entry opens a draft chat.
+    void armOpenDefaultChatOnFirstEntry(const QString& projectId)
+    {
+        m_chatList.armOpenDefaultChatOnFirstEntry(projectId);
     }
     void suppressTranscriptAutoScroll() { m_chats.suppressTranscriptAutoScroll(); }
     bool isTranscriptAutoScrollSuppressed() const { return m_chats.isTranscriptAutoScrollSuppressed(); }
@@ -152,9 +164,10 @@ public:
     void resetSessionState() {}
     // The editor's bootstrap and lifecycle calls. Least forms until the chat
     // session, the stack infrastructure and the tool sender land: nothing to
-    // load, ensure, reload or pause here; each may be called repeatedly.
+    // ensure, reload or pause here; each may be called repeatedly. The project
+    // load restores only the chat list's part (tabs, selection, live query).
     void ensureSessionForOpenProject() {}
-    void loadForProject() {}
+    void loadForProject() { m_chatList.loadForProject(); }
     void reloadDiskFileModels() {}
     void ensureOrvaneStackInfrastructureForOpenProject() {}
     void onAppLifecycleResumed() {}
@@ -176,4 +189,5 @@ private:
     AiAssistantComposer m_composer;
     AiAssistantTurns m_turns;
     AiAssistantDelivery m_delivery;
+    AiAssistantChatList m_chatList;
 };

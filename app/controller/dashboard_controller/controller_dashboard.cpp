@@ -3,6 +3,7 @@
 #include "controller/project_controller/controller_project.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/network_controller/controller_network.h"
@@ -70,8 +71,11 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
         return ProjectExportHelper::instance().deleteManagedLocalProject(project.localDiskPath, project.uid);
     };
     d.newProjectId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-    d.onCreated = [](const ProjectModel&, const QString& typeId, const QString& source) {
+    d.onCreated = [](const ProjectModel& project, const QString& typeId, const QString& source) {
         ProductAnalyticsHelper::projectCreated(typeId, source);
+        // A project made here opens with a default chat; an imported folder does not.
+        if (source != QLatin1String("import"))
+            appContainer().read(aiAssistantController).armOpenDefaultChatOnFirstEntry(project.uid);
     };
     d.afterFirstPage = [](QList<ProjectModel> projects) {
         ProjectManagedPathMigrationHelper::Hooks hooks;

@@ -1,9 +1,14 @@
 #pragma once
 // The newest message time of a chat and when it replaces the stored one.
 
+#include "model/chat/chat_session_model.h"
 #include "model/message/message_model.h"
 
 #include <QList>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
 
 #include <optional>
 
@@ -35,6 +40,37 @@ inline bool shouldReplaceLastMessageAt(bool fromTranscript, const QDateTime& nex
     if (fromTranscript)
         return next != *current;
     return next > *current;
+}
+
+// The history menu's order: pinned first, then the newest last chat time,
+// then the newest creation.
+inline bool compareHistorySessions(const ChatSessionModel& a, const ChatSessionModel& b)
+{
+    if (a.isPinned != b.isPinned)
+        return a.isPinned;
+    if (a.lastChatAt() != b.lastChatAt())
+        return a.lastChatAt() > b.lastChatAt();
+    return a.createdAt > b.createdAt;
+}
+
+// The chats that are not drafts, each with the newest message time the
+// lookup knows when that is real and differs, in the history menu's order.
+inline QList<ChatSessionModel> sortedHistorySessions(
+    const QSet<QString>& draftIds, const std::function<std::optional<QDateTime>(const QString&)>& lastKnownAt,
+    const QList<ChatSessionModel>& chats)
+{
+    QList<ChatSessionModel> out;
+    for (const ChatSessionModel& chat : chats) {
+        if (draftIds.contains(chat.uid))
+            continue;
+        ChatSessionModel shown = chat;
+        const std::optional<QDateTime> known = lastKnownAt ? lastKnownAt(chat.uid) : std::nullopt;
+        if (known && isReal(*known) && (!chat.lastMessageAt || *chat.lastMessageAt != *known))
+            shown.lastMessageAt = *known;
+        out << shown;
+    }
+    std::stable_sort(out.begin(), out.end(), compareHistorySessions);
+    return out;
 }
 
 } // namespace AiChatTimestampHelper

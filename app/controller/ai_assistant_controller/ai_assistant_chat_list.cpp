@@ -1,0 +1,431 @@
+// The live query of the project's chats, how each snapshot merges with what is
+// in memory, the reconciliation of tabs and selection after it, and the
+// panel's read-only views (history, watch keys, busy queries).
+
+#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/ai_chat_composer_side_least.h"
+#include "controller/ai_assistant_controller/ai_chat_transcript_side_least.h"
+#include "controller/ai_assistant_controller/ai_chat_turn_work_side_least.h"
+#include "controller/ai_assistant_controller/ai_chat_usage_side_least.h"
+#include "infra/clock/app_clock.h"
+#include "services/ai/ai_chat_records.h"
+#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/ai_message_display_cache.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
+
+#include <QDebug>
+#include <QHashFunctions>
+
+#include <algorithm>
+
+namespace {
+
+std::optional<QDateTime> updatedAtOf(const QVariantMap& document)
+{
+    const QVariant value = document.value(QStringLiteral("updatedAt"));
+    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
+        return std::nullopt;
+    return value.toDateTime();
+}
+
+const ChatSessionModel* findIn(const QList<ChatSessionModel>& chats, const QString& chatId)
+{
+    for (const ChatSessionModel& chat : chats)
+        if (chat.uid == chatId)
+            return &chat;
+    return nullptr;
+}
+
+} // namespace
+
+AiAssistantChatList::AiAssistantChatList(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
+                                         const AiAssistantComposer& composer)
+    : m_host(host),
+      m_chats(chats),
+      m_turns(turns),
+      m_leastComposer(std::make_unique<AiChatComposerSideLeast>(composer)),
+      m_leastUsage(std::make_unique<AiChatUsageSideLeast>(composer)),
+      m_leastTranscript(std::make_unique<AiChatTranscriptSideLeast>(host, chats)),
+      m_leastTurnWork(std::make_unique<AiChatTurnWorkSideLeast>()),
+      m_composerSide(m_leastComposer.get()),
+      m_usageSide(m_leastUsage.get()),
+      m_transcriptSide(m_leastTranscript.get()),
+      m_turnWorkSide(m_leastTurnWork.get()),
+      m_context(std::make_unique<QObject>())
+{
+}
+
+AiAssistantChatList::~AiAssistantChatList() = default;
+
+void AiAssistantChatList::setNeighbours(AiChatComposerSide* composer, AiChatUsageSide* usage,
+                                        AiChatTranscriptSide* transcript, AiChatTurnWorkSide* turnWork)
+{
+    m_composerSide = composer ? composer : m_leastComposer.get();
+    m_usageSide = usage ? usage : m_leastUsage.get();
+    m_transcriptSide = transcript ? transcript : m_leastTranscript.get();
+    m_turnWorkSide = turnWork ? turnWork : m_leastTurnWork.get();
+}
+
+// --- Project load ----------------------------------------------------------
+
+void AiAssistantChatList::loadForProject()
+{
+    const std::optional<ProjectModel> project = m_host.selectedProject();
+    m_projectId = project ? project->uid : QString();
+    m_chats.setSessionProjectId(m_projectId.isEmpty() ? std::nullopt : std::optional(m_projectId));
+    cancelChatsSubscription();
+    m_transcriptSide->resetMessagePagination(true);
+    m_chats.setChatList({});
+    m_draftChatIds.clear();
+    m_openChatTabIds = readPersistedOpenChatTabIds();
+    m_lastPersistedOpenChatTabIds = m_openChatTabIds;
+    m_allChatTabsClosed = readPersistedAllTabsClosed();
+    m_chats.setSelectedChatId(
+        AiChatOpenTabsRestoreHelper::selectedIdForOpenTabs(m_openChatTabIds, readPersistedSelectedChatId()));
+    m_composerSide->resetAgentModes();
+    m_chats.clearQuestionAnswers();
+    m_chatsLoading = true;
+    m_chats.setMessagesLoading(!m_chats.selectedChatId().value_or(QString()).trimmed().isEmpty());
+    m_transcriptSide->bumpTranscriptGeneration();
+    m_usageSide->invalidateContextCaches();
+    AiMessageDisplayCache::instance().clear();
+    AiChatMessageSnapshotCache::instance().clear();
+    maybeOpenDefaultChatOnFirstEntry();
+    m_host.notifyUi();
+    loadChats();
+    if (m_chats.chatsPath().isEmpty())
+        markChatsLoaded();
+}
+
+void AiAssistantChatList::cancelChatsSubscription()
+{
+    cancelEmptyChatsCacheFallback();
+    ++m_chatsQueryGeneration;
+    m_chatsSubscription.reset();
+}
+
+// --- The live query --------------------------------------------------------
+
+void AiAssistantChatList::loadChats()
+{
+    const quint64 generation = m_chatsQueryGeneration + 1;
+    subscribeChats({QStringLiteral("updatedAt"), true, chatsQueryLimit}, QStringLiteral("_loadChats"),
+                   [this, generation] {
+                       // Handing over destroys the failed subscription: leave its
+                       // callback first, and only while no newer query replaced it.
+                       later([this, generation] {
+                           if (generation == m_chatsQueryGeneration)
+                               subscribeChatsWithoutOrder();
+                       });
+                   });
+}
+
+void AiAssistantChatList::subscribeChatsWithoutOrder()
+{
+    subscribeChats({}, QStringLiteral("_subscribeChatsWithoutOrder"), [this] { markChatsLoaded(); });
+}
+
+void AiAssistantChatList::subscribeChats(const FirestoreStreamOptions& options, const QString& operation,
+                                         std::function<void()> onQueryFailed)
+{
+    const QString path = m_chats.chatsPath();
+    if (path.isEmpty())
+        return;
+    m_chatsSubscription.reset();
+    ++m_chatsQueryGeneration;
+    const QString prefix = QStringLiteral("ControllerAiAssistant.") + operation + QStringLiteral(": ");
+    QPointer<QObject> alive(m_context.get());
+    m_chatsSubscription = CRUDFirestore::instance().streamDocumentSnapshots(
+        path, options,
+        [this, alive, prefix](const FirestoreSnapshotEvent& event) {
+            if (!alive)
+                return;
+            // A failed snapshot is printed; the subscription stays for the next one.
+            try {
+                onChatsStreamDocs(event.documents, event.isFromCache);
+            } catch (const std::exception& error) {
+                qWarning().noquote() << prefix + QString::fromUtf8(error.what());
+            }
+        },
+        [alive, prefix, onQueryFailed = std::move(onQueryFailed)](const CRUDFirestore::StoreError& error) {
+            if (!alive)
+                return;
+            qWarning().noquote() << prefix + error.toString();
+            onQueryFailed();
+        },
+        m_context.get());
+}
+
+void AiAssistantChatList::onChatsStreamDocs(const QList<QVariantMap>& documents, bool fromCache)
+{
+    if (documents.isEmpty()) {
+        if (fromCache && m_chatsLoading) {
+            // An empty cache is not trusted: the server or the fallback decides.
+            scheduleEmptyChatsCacheFallback();
+            return;
+        }
+        clearStaleOpenChatTabsForEmptyServer();
+        reconcileActiveChat();
+        maybeOpenDefaultChatOnFirstEntry();
+        m_host.notifyUi();
+        if (!fromCache)
+            markChatsLoaded();
+        return;
+    }
+
+    // Loading ends after a snapshot with documents, also when a step throws.
+    struct LoadedOnExit {
+        AiAssistantChatList* self;
+        ~LoadedOnExit()
+        {
+            try {
+                self->markChatsLoaded();
+            } catch (const std::exception& error) {
+                qWarning().noquote() << "ControllerAiAssistant._markChatsLoaded: " + QString::fromUtf8(error.what());
+            }
+        }
+    } loadedOnExit{this};
+
+    cancelEmptyChatsCacheFallback();
+    // Newest "updatedAt" first; documents without a timestamp go last.
+    QList<QVariantMap> sorted = documents;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QVariantMap& a, const QVariantMap& b) {
+        const std::optional<QDateTime> left = updatedAtOf(a);
+        const std::optional<QDateTime> right = updatedAtOf(b);
+        if (left.has_value() != right.has_value())
+            return left.has_value();
+        return left && *left > *right;
+    });
+
+    const QList<ChatSessionModel> previous = m_chats.chatList();
+    QList<ChatSessionModel> stored;
+    for (const QVariantMap& document : std::as_const(sorted)) {
+        ChatSessionModel chat;
+        try {
+            chat = ChatSessionModel::fromMap(document);
+        } catch (const std::exception& error) {
+            // One bad document must not hold back everyone else's chats.
+            qWarning().noquote() << "ControllerAiAssistant._onChatsStreamDocs: skipped chat \""
+                                        + document.value(QStringLiteral("uid")).toString()
+                                        + "\": " + QString::fromUtf8(error.what());
+            continue;
+        }
+        if (chat.uid.isEmpty())
+            continue;
+        stored << preserveNewerLocalLastMessageAt(preserveNewerLocalContextBudget(chat, previous), previous);
+    }
+
+    QList<ChatSessionModel> next;
+    for (const ChatSessionModel& chat : previous)
+        if (m_draftChatIds.contains(chat.uid))
+            next << chat;
+    next << stored;
+    m_chats.setChatList(next);
+
+    for (const ChatSessionModel& chat : std::as_const(stored))
+        m_usageSide->hydrateContextUsageFromChat(chat);
+    if (m_openChatTabIds.isEmpty() && !m_allChatTabsClosed)
+        m_openChatTabIds << readPersistedOpenChatTabIds();
+    syncOpenChatTabs();
+    reconcileActiveTurnOwnership();
+    reconcileActiveChat();
+    maybeOpenDefaultChatOnFirstEntry();
+    m_host.notifyUi();
+}
+
+ChatSessionModel AiAssistantChatList::preserveNewerLocalContextBudget(const ChatSessionModel& chat,
+                                                                      const QList<ChatSessionModel>& previous) const
+{
+    const ChatSessionModel* local = findIn(previous, chat.uid);
+    if (!local || local->contextTokenBudget == chat.contextTokenBudget || local->updatedAt < chat.updatedAt)
+        return chat;
+    return chat.copyWith({.contextTokenBudget = local->contextTokenBudget});
+}
+
+ChatSessionModel AiAssistantChatList::preserveNewerLocalLastMessageAt(const ChatSessionModel& chat,
+                                                                      const QList<ChatSessionModel>& previous) const
+{
+    const ChatSessionModel* local = findIn(previous, chat.uid);
+    if (!local || !local->lastMessageAt || (chat.lastMessageAt && *chat.lastMessageAt >= *local->lastMessageAt))
+        return chat;
+    return chat.copyWith({.lastMessageAt = local->lastMessageAt});
+}
+
+void AiAssistantChatList::markChatsLoaded()
+{
+    if (!m_chatsLoading)
+        return;
+    m_chatsLoading = false;
+    maybeOpenDefaultChatOnFirstEntry();
+    m_host.notifyUi();
+}
+
+void AiAssistantChatList::scheduleEmptyChatsCacheFallback()
+{
+    if (m_emptyChatsCacheFallbackTimer)
+        return;
+    m_emptyChatsCacheFallbackTimer = AppClock::instance().createTimer();
+    QPointer<QObject> alive(m_context.get());
+    m_emptyChatsCacheFallbackTimer->start(emptyChatsCacheFallback, false, [this, alive] {
+        if (!alive)
+            return;
+        // The timer is destroyed after its callback has returned.
+        later([this] { m_emptyChatsCacheFallbackTimer.reset(); });
+        if (!m_chatsLoading)
+            return;
+        // The cache may simply be cold: the stored tabs stay for the next start.
+        clearStaleOpenChatTabsForEmptyServer(false);
+        reconcileActiveChat();
+        markChatsLoaded();
+        m_host.notifyUi();
+    });
+}
+
+void AiAssistantChatList::cancelEmptyChatsCacheFallback()
+{
+    if (!m_emptyChatsCacheFallbackTimer)
+        return;
+    m_emptyChatsCacheFallbackTimer->stop();
+    m_emptyChatsCacheFallbackTimer.reset();
+}
+
+void AiAssistantChatList::clearStaleOpenChatTabsForEmptyServer(bool persist)
+{
+    const QSet<QString> drafts = m_draftChatIds;
+    const qsizetype before = m_openChatTabIds.size();
+    m_openChatTabIds.removeIf([&](const QString& id) { return !drafts.contains(id); });
+    if (persist && m_openChatTabIds.size() < before)
+        persistOpenChatTabIds();
+    QList<ChatSessionModel> kept;
+    for (const ChatSessionModel& chat : m_chats.chatList())
+        if (drafts.contains(chat.uid))
+            kept << chat;
+    m_chats.setChatList(kept);
+    AiChatMessageSnapshotCache::instance().clear();
+    AiMessageDisplayCache::instance().clear();
+    const std::optional<QString>& selected = m_chats.selectedChatId();
+    if (!selected || !drafts.contains(*selected))
+        m_transcriptSide->resetMessagePagination(true);
+}
+
+void AiAssistantChatList::reconcileActiveChat()
+{
+    if (m_openChatTabIds.isEmpty()) {
+        if (m_chats.selectedChatId() || !m_chats.messages().isEmpty())
+            detachActiveChat();
+        return;
+    }
+    markAllOpenTabsClosed(false);
+    removeMissingAndDuplicateTabs();
+    if (m_openChatTabIds.isEmpty()) {
+        detachActiveChat();
+        return;
+    }
+    persistOpenChatTabIds();
+    const std::optional<QString> previous = m_chats.selectedChatId();
+    if (!previous || !m_openChatTabIds.contains(*previous) || !hasChat(*previous)) {
+        if (previous)
+            m_composerSide->stashComposerDraftForChat(*previous);
+        m_chats.setSelectedChatId(m_openChatTabIds.first());
+        m_composerSide->applyComposerDraftForChat(m_openChatTabIds.first());
+        persistSelectedChatId();
+    }
+    const QString selected = m_chats.selectedChatId().value_or(QString());
+    m_transcriptSide->hydrateConversationEditedFiles(selected);
+    m_composerSide->applyAgentModeForChat(selected);
+    if (selected.isEmpty())
+        return;
+    const bool changed = previous != m_chats.selectedChatId();
+    const bool needsMessages = !isDraft(selected)
+                               && (m_chats.messages().isEmpty()
+                                   || !m_transcriptSide->visibleTranscriptMatchesSelectedChat())
+                               && !m_transcriptSide->isTranscriptLoadRunning(selected)
+                               && !m_transcriptSide->isCloudTranscriptKnownEmpty(selected);
+    if (changed || needsMessages)
+        m_transcriptSide->loadMessagesForSelectedChat();
+}
+
+void AiAssistantChatList::reconcileActiveTurnOwnership()
+{
+    const std::optional<QString> active = activeChatSessionId();
+    if (!active || active->isEmpty() || m_openChatTabIds.contains(*active))
+        return;
+    const AiActiveTurnSession* session = m_turns.findTurn(*active);
+    if (session && session->isBusy())
+        return;
+    if (m_turnWorkSide->dropPromptQueue(*active))
+        m_turnWorkSide->markPromptQueuesChanged();
+}
+
+// --- What the panel reads --------------------------------------------------
+
+bool AiAssistantChatList::isChatsLoading() const
+{
+    return m_chatsLoading || hasPersistedOpenTabsPendingHydration();
+}
+
+bool AiAssistantChatList::isAnyChatStreaming() const
+{
+    for (const QString& chatId : m_turns.turnKeys())
+        if (const AiActiveTurnSession* session = m_turns.findTurn(chatId); session && session->isStreaming)
+            return true;
+    return false;
+}
+
+QList<ChatSessionModel> AiAssistantChatList::chatHistorySessions() const
+{
+    return AiChatTimestampHelper::sortedHistorySessions(
+        m_draftChatIds, [this](const QString& chatId) { return m_chats.lastKnownMessageAt(chatId); },
+        m_chats.chatList());
+}
+
+size_t AiAssistantChatList::chatHistoryStatusWatchKey() const
+{
+    size_t key = 0;
+    for (const ChatSessionModel& chat : m_chats.chatList()) {
+        if (isDraft(chat.uid))
+            continue;
+        const qint64 lastMs = chat.lastMessageAt ? chat.lastMessageAt->toMSecsSinceEpoch() : -1;
+        key = qHashMulti(key, chat.uid, chat.lastMessageAt.has_value(), lastMs, isChatSessionBusy(chat.uid),
+                         m_turns.queuedPromptCount(chat.uid));
+    }
+    return key;
+}
+
+// --- Busy and active chats -------------------------------------------------
+
+bool AiAssistantChatList::isTurnBusy(const QString& chatId) const
+{
+    const AiActiveTurnSession* session = m_turns.findTurn(chatId);
+    return (session && session->isBusy()) || m_turns.queuedPromptCount(chatId) > 0;
+}
+
+bool AiAssistantChatList::isChatSessionBusy(const QString& chatId) const
+{
+    if (m_turns.isProcessingPromptQueue(chatId) || m_turns.queuedPromptCount(chatId) > 0)
+        return true;
+    const AiActiveTurnSession* session = m_turns.findTurn(chatId);
+    return session && (session->isStreaming || session->isActiveTurn || session->agentTurnCompleter.has_value());
+}
+
+std::optional<QString> AiAssistantChatList::activeChatSessionId() const
+{
+    const std::optional<QString>& selected = m_chats.selectedChatId();
+    if (selected && !selected->isEmpty() && isTurnBusy(*selected))
+        return selected;
+    for (const QString& chatId : m_turns.turnKeys())
+        if (const AiActiveTurnSession* session = m_turns.findTurn(chatId); session && session->isBusy())
+            return chatId;
+    // The queues keep no creation order yet: the chat list's order stands in.
+    QStringList queued;
+    for (const ChatSessionModel& chat : m_chats.chatList())
+        if (m_turns.queuedPromptCount(chat.uid) > 0)
+            queued << chat.uid;
+    if (!queued.isEmpty())
+        return queued.first();
+    return std::nullopt;
+}
