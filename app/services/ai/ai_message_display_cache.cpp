@@ -83,15 +83,7 @@ void AiMessageDisplayCache::seed(const ParsedAiChatDisplay& display, const QStri
                          substanceScore(it->display) < substanceScore(display) ||
                          (hasVisibleProse(display) && !hasVisibleProse(it->display));
     if (replace) {
-        QList<QueuedResolve> waiting;
-        for (auto queued = m_queue.begin(); queued != m_queue.end();) {
-            if (queued->messageId == messageId) {
-                waiting.append(std::move(*queued));
-                queued = m_queue.erase(queued);
-            } else {
-                ++queued;
-            }
-        }
+        const QList<QueuedResolve> waiting = takeQueuedOf(messageId);
         store(display, fileBaselines, messageId, text, false, true);
         for (const QueuedResolve& queued : std::as_const(waiting))
             forgetInFlight(queued);

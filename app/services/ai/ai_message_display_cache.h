@@ -137,6 +137,8 @@ private:
     void pumpQueue();
     void finishParse(const QueuedResolve& request, std::optional<AiStreamDisplayParseResult> result,
                      std::exception_ptr failure);
+    // The message's queued requests, taken out of the queue in order.
+    QList<QueuedResolve> takeQueuedOf(const QString& messageId);
     // Removes the key only while it still names this request's result.
     void forgetInFlight(const QueuedResolve& request);
     AiDisplayParseRunner& runner() const;

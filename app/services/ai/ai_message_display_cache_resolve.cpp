@@ -205,6 +205,19 @@ void AiMessageDisplayCache::removeMessage(const QString& messageId)
 {
     m_entries.remove(messageId);
     m_seedGenerations.remove(messageId);
+    const QList<QueuedResolve> taken = takeQueuedOf(messageId);
+    const QString prefix = messageId + QLatin1Char(':');
+    for (auto it = m_inFlight.begin(); it != m_inFlight.end();)
+        it = it.key().startsWith(prefix) ? m_inFlight.erase(it) : std::next(it);
+    Q_EMIT changed();
+    // A view of the removed message may still wait on its request: it is told
+    // the request will never run, instead of waiting for ever.
+    for (const QueuedResolve& request : std::as_const(taken))
+        request.result.fail(stateError(cancelledError));
+}
+
+QList<AiMessageDisplayCache::QueuedResolve> AiMessageDisplayCache::takeQueuedOf(const QString& messageId)
+{
     QList<QueuedResolve> taken;
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         if (it->messageId == messageId) {
@@ -214,14 +227,7 @@ void AiMessageDisplayCache::removeMessage(const QString& messageId)
             ++it;
         }
     }
-    const QString prefix = messageId + QLatin1Char(':');
-    for (auto it = m_inFlight.begin(); it != m_inFlight.end();)
-        it = it.key().startsWith(prefix) ? m_inFlight.erase(it) : std::next(it);
-    Q_EMIT changed();
-    // A view of the removed message may still wait on its request: it is told
-    // the request will never run, instead of waiting for ever.
-    for (const QueuedResolve& request : std::as_const(taken))
-        request.result.fail(stateError(cancelledError));
+    return taken;
 }
 
 bool AiMessageDisplayCache::hasPendingResolve(const QString& messageId) const

@@ -1,8 +1,10 @@
 #include "services/ai/display/ai_markdown_code_fence_helper.h"
 
+#include "services/ai/ai_chat_display_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -120,12 +122,7 @@ bool AiMarkdownCodeFenceHelper::lineLooksCodeLike(const QString& line)
 
 bool AiMarkdownCodeFenceHelper::looksLikeCodeParagraph(const QString& paragraph)
 {
-    QStringList lines;
-    for (const QString& line : paragraph.split(u'\n')) {
-        const QString trimmed = jsTrim(line);
-        if (!trimmed.isEmpty())
-            lines.append(trimmed);
-    }
+    const QStringList lines = AiChatDisplayHelper::nonBlankTrimmedLines(paragraph);
     if (lines.isEmpty())
         return false;
     if (lines.size() == 1) {
