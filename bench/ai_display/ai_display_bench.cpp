@@ -30,6 +30,7 @@
 #include "services/ai/ai_response_helper.h"
 #include "services/ai/ai_message_display_cache.h"
 #include "services/ai/ai_stream_activity_seal_helper.h"
+#include "services/ai/display/ai_stream_display_fast_path.h"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
@@ -293,8 +294,12 @@ int main(int argc, char** argv)
                                                             previous);
             previous = last;
             ++parses;
-            const QString fingerprint = AiStreamDisplayFastPath::fingerprint(last);
-            if (!AiStreamDisplayFastPath::fingerprintsEqual(lastFingerprint, fingerprint)) {
+            using FastPath = AiStreamDisplayFastPath;
+            const QString fingerprint = FastPath::statusChromeFingerprint(last, last.statusSteps, std::nullopt) +
+                                        FastPath::activityLogFingerprint(last, {}) +
+                                        FastPath::summaryFingerprint(last) +
+                                        FastPath::structuralArtifactsFingerprint(last);
+            if (lastFingerprint != fingerprint) {
                 lastFingerprint = fingerprint;
                 ++publishes;
             }

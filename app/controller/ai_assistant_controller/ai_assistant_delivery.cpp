@@ -293,7 +293,7 @@ void AiAssistantDelivery::prefetchRecentAssistantDisplayParses(const std::option
     const QList<MessageModel> list = messages.value_or(m_chats.messages());
     if (list.isEmpty())
         return;
-    const QString typeId = m_chats.selectedProjectTypeId().value_or(QString());
+    const std::optional<QString> typeId = m_chats.selectedProjectTypeId();
     int taken = 0;
     for (auto it = list.crbegin(); it != list.crend() && taken < 2; ++it) {
         if (it->role != MessageRole::assistant || it->content.trimmed().isEmpty())
@@ -301,7 +301,7 @@ void AiAssistantDelivery::prefetchRecentAssistantDisplayParses(const std::option
         ++taken;
         const FileBaselines baselines =
             AiProtectedPathsHelper::filterFileMap(mergeTurnUserBaselines(it->uid, it->fileBaselines));
-        AiMessageDisplayCache::instance().prefetch(baselines, it->uid, typeId, it->content);
+        AiMessageDisplayCache::instance().prefetch(baselines, baselines, it->uid, typeId, it->content);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -77,20 +76,33 @@ bool AiPathDisplayHelper::looksLikePathKey(QStringView key)
 
 QString AiPathDisplayHelper::sanitizeText(const QString& text)
 {
-    // A path starts a word: a drive letter or "/" not preceded by a word
-    // character, a dot or another slash.
-    static const QRegularExpression pathToken(QStringLiteral(R"((?<![\w.:/\\])(?:[A-Za-z]:[\\/]|/)[^\s"'`<>|,;()]+)"));
-    QString out;
-    qsizetype last = 0;
-    QRegularExpressionMatchIterator it = pathToken.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(text).mid(last, match.capturedStart() - last);
-        out += forChat(match.capturedView());
-        last = match.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
+    if (jsIsBlank(text))
+        return text;
+    // Machine-specific folders, most specific first; each pass works on the
+    // result of the one before.
+    static const JsRegex embeddedAbsolutePaths[] = {
+        JsRegex(u"/Users/[^/\\s]+/Library/Application Support/[^\\s\\n\\r]+"),
+        JsRegex(u"/Users/[^/\\s]+/Documents/OrvaneBuilder/[^\\s\\n\\r]+", JsRegex::CaseInsensitive),
+        JsRegex(u"[A-Za-z]:\\\\[^\\s\\n\\r]+"),
+        JsRegex(u"[A-Za-z]:/[^\\s\\n\\r]+"),
+        JsRegex(u"/Users/[^/\\s]+/[^\\s\\n\\r]+"),
+        JsRegex(u"/home/[^/\\s]+/[^\\s\\n\\r]+"),
+    };
+    QString out = text;
+    for (const JsRegex& pattern : embeddedAbsolutePaths)
+        out = pattern.replaceAll(out, [](const JsRegexMatch& match) { return forChat(match.capturedView()); });
     return out;
+}
+
+QString AiPathDisplayHelper::forProjectRoot(QStringView path)
+{
+    const QString trimmed = jsTrim(path);
+    if (trimmed.isEmpty())
+        return trimmed;
+    QString slashed = trimmed;
+    slashed.replace(u'\\', u'/');
+    const QStringList segments = slashed.split(u'/', Qt::SkipEmptyParts);
+    return segments.isEmpty() ? trimmed : segments.last();
 }
 
 QString AiPathDisplayHelper::uniqueAmong(QStringView path, const QStringList& others)
@@ -100,14 +112,16 @@ QString AiPathDisplayHelper::uniqueAmong(QStringView path, const QStringList& ot
         return display;
     QStringList otherForms;
     for (const QString& other : others) {
-        if (!other.trimmed().isEmpty())
+        if (!jsIsBlank(other))
             otherForms << forChat(other);
     }
     const QStringList segments = display.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (segments.isEmpty())
         return display;
+    // A route group of a web project, such as "(auth)".
     const auto isRouteGroup = [](const QString& segment) {
-        return segment.size() >= 2 && segment.startsWith(QLatin1Char('(')) && segment.endsWith(QLatin1Char(')'));
+        const QString trimmed = jsTrim(segment);
+        return trimmed.size() >= 3 && trimmed.startsWith(QLatin1Char('(')) && trimmed.endsWith(QLatin1Char(')'));
     };
     const qsizetype count = segments.size();
     const int start = count >= 2 && (isRouteGroup(segments[count - 1]) || isRouteGroup(segments[count - 2])) ? 2 : 1;

@@ -18,9 +18,12 @@ public:
     static bool looksLikeAbsolutePath(QStringView text);
     // Tool-argument keys whose value is a path.
     static bool looksLikePathKey(QStringView key);
-    // The text with every absolute path in it (up to the next blank or quote)
-    // replaced by its forChat form.
+    // The text with the machine-specific absolute paths in it (home folders,
+    // the app's storage, drive paths; each up to the next blank) replaced by
+    // their forChat form.
     static QString sanitizeText(const QString& text);
+    // The last segment of a project folder's path.
+    static QString forProjectRoot(QStringView path);
     // The shortest tail of the path's display form that no other path's
     // display form ends with (two segments at least when either of the last
     // two is a route group such as "(auth)"); the whole form when none is.

@@ -46,5 +46,23 @@ struct ParsedAiChatDisplay {
     bool hasActivities() const { return !activities.isEmpty(); }
     bool hasVisibleSummary() const;
 
+    // Closed thinking blocks, or live thinking that is not blank.
+    bool hasThinking() const;
+    bool hasTimeline() const { return !timeline.isEmpty(); }
+    // Steps, a streaming label that is not blank, or a status row.
+    bool hasStatus() const;
+    bool hasQuestions() const { return !questions.isEmpty(); }
+    bool hasMermaidDiagrams() const { return !mermaidDiagrams.isEmpty(); }
+    // False without steps; otherwise whether every step is done or skipped.
+    bool allStatusStepsFinished() const;
+    // The thinking blocks and the live thinking, separated by blank lines.
+    QString combinedThinking() const;
+    // The entries of the work log: timeline items (an activity group counts
+    // its rows), or without a timeline the thinking blocks and the rows.
+    int processLogStepCount() const;
+    // The one-line summary of a collapsed work log, such as
+    // "2 thoughts · explored files · 3 commands"; "Show work log" for none.
+    QString processLogCollapseSummary() const;
+
     bool operator==(const ParsedAiChatDisplay&) const = default;
 };

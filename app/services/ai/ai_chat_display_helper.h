@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@
 
 class AiBlockParseCache;
 class AiMessageBlocks;
+struct MessageModel;
 
 class AiChatDisplayHelper {
 public:
@@ -156,6 +158,42 @@ public:
     static QStringList resolveMermaidDiagrams(const QString& text, const QString& visibleSummary);
     // The same from the diagrams already extracted from the text.
     static QStringList resolveMermaidDiagrams(QStringList diagrams, const QString& visibleSummary);
+
+    // ---- chat titles and answered questions ----
+
+    // The title of a new chat from its first message (for an answer message,
+    // the answer): cleaned of Markdown marks, at most 50 characters and "…".
+    static QString chatTitleFromMessage(const QString& text);
+    static QString defaultChatTitleForIndex(int index);
+    static QString forkChatTitleFrom(const QString& title);
+    static QString displayTabTitle(const QString& title);
+    static bool isDefaultChatTitle(const QString& title);
+
+    // An answer message: "[Answer] <prompt>" segments, each with a later
+    // line "→ <answer>".
+    struct AnswerPair {
+        QString answer;
+        QString prompt;
+        bool operator==(const AnswerPair&) const = default;
+    };
+    static bool isUserAnswerMessage(const QString& text);
+    static QList<AnswerPair> userAnswerPairs(const QString& text);
+    static std::optional<QString> userAnswerPreview(const QString& text);
+    static std::optional<QString> userAnswerQuestionPrompt(const QString& text);
+    // The answers of question cards found in the last 24 messages, keyed by
+    // "<asking message id>:<question id>".
+    static QHash<QString, QString> questionAnswersFromHistory(const QList<MessageModel>& messages);
+    // The questions of the closed question fences, the first of each id.
+    static QList<AiQuestionPrompt> extractQuestionFencesOnly(const QString& text);
+
+    static QString copyableAssistantText(const QString& text);
+    static QString chatSummary(const QString& text);
+
+    static constexpr int questionHistoryWindow = 24;
+    static constexpr int chatTitleLength = 50;
+    static constexpr int forkTitleLength = 40;
+    static constexpr int tabTitleLength = 36;
+    static constexpr int chatSummaryLength = 280;
 
     static constexpr int summaryClampLength = 360;
     static constexpr int questionWindowLength = 2500;

@@ -83,21 +83,12 @@ void AiMessageDisplayCache::seed(const ParsedAiChatDisplay& display, const QStri
                          substanceScore(it->display) < substanceScore(display) ||
                          (hasVisibleProse(display) && !hasVisibleProse(it->display));
     if (replace) {
-        QList<QueuedResolve> waiting;
-        for (auto queued = m_queue.begin(); queued != m_queue.end();) {
-            if (queued->messageId == messageId) {
-                waiting.append(std::move(*queued));
-                queued = m_queue.erase(queued);
-            } else {
-                ++queued;
-            }
-        }
-        for (const QueuedResolve& queued : std::as_const(waiting)) {
-            m_inFlight.remove(queued.inFlightKey);
-            if (queued.complete)
-                queued.complete(display);
-        }
+        const QList<QueuedResolve> waiting = takeQueuedOf(messageId);
         store(display, fileBaselines, messageId, text, false, true);
+        for (const QueuedResolve& queued : std::as_const(waiting))
+            forgetInFlight(queued);
+        for (const QueuedResolve& queued : std::as_const(waiting))
+            queued.result.settle(display);
     } else {
         it->baselinesSignature = baselinesSignature(fileBaselines);
         it->sealedFromLive = true;
@@ -174,14 +165,16 @@ ParsedAiChatDisplay AiMessageDisplayCache::mergeHistoryParseIntoSealed(const Par
 
 void AiMessageDisplayCache::clear()
 {
-    if (m_entries.isEmpty() && m_inFlight.isEmpty() && m_queue.isEmpty() && m_seedGenerations.isEmpty() &&
-        m_requested.isEmpty())
+    if (m_entries.isEmpty() && m_inFlight.isEmpty() && m_queue.isEmpty() && m_seedGenerations.isEmpty())
         return;
     m_entries.clear();
     m_inFlight.clear();
-    m_queue.clear();
+    const QList<QueuedResolve> queued = std::exchange(m_queue, {});
     m_seedGenerations.clear();
-    m_requested.clear();
+    // Nobody is left waiting on a request that will never run.
+    const auto cancelled = std::make_exception_ptr(AiMessageDisplayCacheStateError(cancelledError));
+    for (const QueuedResolve& request : queued)
+        request.result.fail(cancelled);
     Q_EMIT changed();
 }
 
@@ -192,14 +185,6 @@ std::optional<ParsedAiChatDisplay> AiMessageDisplayCache::peek(const QString& me
         return std::nullopt;
     touch(*it);
     return it->display;
-}
-
-void AiMessageDisplayCache::prefetch(const FileBaselines&, const QString& messageId, const QString&,
-                                     const QString& content)
-{
-    if (jsIsBlank(content) || m_requested.contains(messageId))
-        return;
-    m_requested.insert(messageId);
 }
 
 void AiMessageDisplayCache::evictIfNeeded()
@@ -231,62 +216,4 @@ void AiMessageDisplayCache::scheduleNotify()
         m_notifyScheduled = false;
         Q_EMIT changed();
     });
-}
-
-QString AiStreamDisplayFastPath::fingerprint(const ParsedAiChatDisplay& display)
-{
-    constexpr int thinkingStep = 48;
-    constexpr int outputLineStep = 40;
-    QStringList parts;
-    parts.reserve(10);
-    parts.append(display.streamingStatusLabel);
-    parts.append(display.isThinkingBlockOpen ? QStringLiteral("1") : QStringLiteral("0"));
-    const qsizetype liveLength = display.liveThinking.size();
-    parts.append(QString::number(display.isThinkingBlockOpen ? liveLength : liveLength / thinkingStep));
-    qsizetype thinkingLength = 0;
-    for (const QString& block : display.thinkingBlocks)
-        thinkingLength += block.size();
-    parts.append(QString::number(thinkingLength));
-
-    QString steps;
-    if (display.statusSteps.isEmpty()) {
-        steps = QStringLiteral("0");
-    } else {
-        steps = QString::number(display.statusSteps.size()) + QLatin1Char(':');
-        for (const AiStatusStep& step : display.statusSteps) {
-            steps += QLatin1Char(step.done ? 'd' : step.active ? 'a' : step.skipped ? 's' : 'p');
-            steps += QString::number(step.label.size()) + QLatin1Char('|');
-        }
-    }
-    parts.append(steps);
-    parts.append(QString::number(display.activities.size()));
-    parts.append(QString::number(display.timeline.size()));
-
-    QString explore;
-    QString settled;
-    QString live;
-    for (const AiActivityItem& item : display.activities) {
-        if (item.kind() == AiActivityKind::explore) {
-            explore += item.sealId() + QLatin1Char(':') + QString::number(item.explore()->label.size()) +
-                       QLatin1Char('|');
-            continue;
-        }
-        const bool streamingCard = item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming;
-        const bool runningCommand = item.kind() == AiActivityKind::command && item.command()->isRunning;
-        if (streamingCard || runningCommand) {
-            const qsizetype tip = runningCommand ? item.command()->outputLines.size() / outputLineStep : 0;
-            live += item.sealId() + QLatin1Char(':') + QString::number(tip) + QLatin1Char('|');
-            continue;
-        }
-        // Identity, not value: unchanged rows stay the same object across parses.
-        const void* identity = item.kind() == AiActivityKind::fileDiff  ? static_cast<const void*>(item.fileDiff())
-                               : item.kind() == AiActivityKind::command ? static_cast<const void*>(item.command())
-                               : item.kind() == AiActivityKind::status  ? static_cast<const void*>(item.status())
-                                                                        : nullptr;
-        settled += item.sealId() + QLatin1Char('@') + QString::number(quintptr(identity), 16) + QLatin1Char('|');
-    }
-    parts.append(explore);
-    parts.append(settled);
-    parts.append(live);
-    return parts.join(QStringLiteral("§"));
 }

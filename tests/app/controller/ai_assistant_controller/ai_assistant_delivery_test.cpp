@@ -3,6 +3,7 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "support/fake_agent_service.h"
 #include "services/ai/ai_chat_display_helpers.h"
+#include "support/ai/manual_display_parse_runner.h"
 #include "services/ai/ai_cursor_delivery_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
@@ -189,14 +190,20 @@ TEST_F(AssistantDelivery, ReconciliationTable)
 TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
 {
     AiMessageDisplayCache::instance().clear();
+    ManualDisplayParseRunner parses;
+    ScopedDisplayParseRunner scope(AiMessageDisplayCache::instance(), parses);
     chats.setMessages({msg("a1", MessageRole::assistant, "first"), msg("u1", MessageRole::user, "q"),
                        msg("a2", MessageRole::assistant, "second"), msg("a3", MessageRole::assistant, "  "),
                        msg("a4", MessageRole::assistant, "fourth")});
     delivery.prefetchRecentAssistantDisplayParses();
-    EXPECT_FALSE(AiMessageDisplayCache::instance().wasRequested("a1"));
-    EXPECT_TRUE(AiMessageDisplayCache::instance().wasRequested("a2"));
-    EXPECT_FALSE(AiMessageDisplayCache::instance().wasRequested("a3"));
-    EXPECT_TRUE(AiMessageDisplayCache::instance().wasRequested("a4"));
+    EXPECT_FALSE(AiMessageDisplayCache::instance().hasPendingResolve("a1"));
+    EXPECT_TRUE(AiMessageDisplayCache::instance().hasPendingResolve("a2"));
+    EXPECT_FALSE(AiMessageDisplayCache::instance().hasPendingResolve("a3"));
+    EXPECT_TRUE(AiMessageDisplayCache::instance().hasPendingResolve("a4"));
+    EXPECT_EQ(parses.contents(), (QStringList{"fourth", "second"}));
+    while (parses.pending() > 0)
+        parses.finish();
+    AiMessageDisplayCache::instance().clear();
 }
 
 TEST_F(AssistantDelivery, QuestionAnswersMergeWithoutOverwriting)

@@ -249,7 +249,9 @@ TEST_F(CursorWorkspace, FriendlyErrorTable)
         {"gRPC error 16: missing_api_key", "AI chat is temporarily unavailable. Try again in a moment."},
         {"Bad state: StateError: index broke", "index broke"},
         {"cannot read /home/ada/.local/share/orvane/projects/p1/lib/main.dart now", "cannot read lib/main.dart now"},
-        {"EACCES: open '/etc/secret/keys.json'", "EACCES: open 'secret/keys.json'"},
+        {"EACCES: open '/Users/ada/work/keys.json'", "EACCES: open 'work/keys.json'"},
+        // Only the user's and the app's folders are machine-specific.
+        {"EACCES: open '/etc/secret/keys.json'", "EACCES: open '/etc/secret/keys.json'"},
     };
     for (const auto& [failure, friendly] : rows)
         EXPECT_EQ(ControllerCursorWorkspace::friendlyIndexError(failure), friendly) << failure.toStdString();

@@ -41,4 +41,39 @@ TEST(AiPathDisplayHelperTest, AbsolutePathsAndPathKeys)
     EXPECT_FALSE(AiPathDisplayHelper::looksLikePathKey(u"paths"));
 }
 
+TEST(AiPathDisplayHelperTest, SanitizeTextShortensMachinePaths)
+{
+    struct Row {
+        QString in;
+        QString out;
+    };
+    const Row rows[] = {
+        {"Index failed: /Users/me/Library/Application Support/app/projects/p1/lib/main.dart (read)",
+         "Index failed: lib/main.dart (read)"},
+        {"see /home/me/src/tool/run.sh now", "see tool/run.sh now"},
+        {"at /Users/me/documents/orvanebuilder/Shop/lib/a.dart", "at lib/a.dart"},
+        {"C:\\Users\\me\\work\\app\\x.dart failed", "app/x.dart failed"},
+        {"D:/work/app/y.dart", "app/y.dart"},
+        {"relative lib/a.dart and /tmp/x/y.dart stay", "relative lib/a.dart and /tmp/x/y.dart stay"},
+        {"  ", "  "},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(AiPathDisplayHelper::sanitizeText(row.in), row.out) << row.in.toStdString();
+    EXPECT_EQ(AiPathDisplayHelper::forProjectRoot(u" C:\\work\\shop\\ "), "shop");
+    EXPECT_EQ(AiPathDisplayHelper::forProjectRoot(u"/"), "/");
+    EXPECT_EQ(AiPathDisplayHelper::forProjectRoot(u""), "");
+}
+
+TEST(AiPathDisplayHelperTest, UniqueAmongStartsDeeperAtRouteGroups)
+{
+    using H = AiPathDisplayHelper;
+    EXPECT_EQ(H::uniqueAmong(u"app/(auth)/login/page.tsx", {"app/(shop)/login/page.tsx"}), "(auth)/login/page.tsx");
+    EXPECT_EQ(H::uniqueAmong(u"app/(auth)/page.tsx", {}), "(auth)/page.tsx");
+    // "()" is no route group.
+    EXPECT_EQ(H::uniqueAmong(u"app/()/page.tsx", {}), "page.tsx");
+    EXPECT_EQ(H::uniqueAmong(u"lib/a/main.dart", {"lib/b/main.dart", "  ", "lib/a/main.dart"}), "a/main.dart");
+    EXPECT_EQ(H::uniqueAmong(u"lib/util.dart", {"lib/a/main.dart"}), "util.dart");
+    EXPECT_EQ(H::uniqueAmong(u"main.dart", {"lib/main.dart"}), "main.dart");
+}
+
 } // namespace

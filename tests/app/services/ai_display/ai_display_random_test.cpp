@@ -5,6 +5,7 @@
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_message_display_cache.h"
 #include "services/ai/ai_stream_activity_seal_helper.h"
+#include "services/ai/display/ai_stream_display_fast_path.h"
 
 #include "display_blocks.h"
 #include "support/random_seed.h"
@@ -53,7 +54,7 @@ TEST(AiDisplayRandomTest, MutatedMessagesThroughThePipeline)
                     EXPECT_TRUE(display.questions.isEmpty());
                 }
                 const ParsedAiChatDisplay merged = AiStreamActivitySealHelper::mergeDisplay(display, sealed);
-                EXPECT_FALSE(AiStreamDisplayFastPath::fingerprint(merged).isEmpty());
+                EXPECT_FALSE(AiStreamDisplayFastPath::activityLogFingerprint(merged, {}).isEmpty());
                 cache.store(display, options.fileBaselines, QStringLiteral("m%1").arg(rng() % 120), text,
                             rng() % 4 == 0);
                 if (streaming && !logOnly)

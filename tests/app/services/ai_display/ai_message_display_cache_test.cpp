@@ -1,4 +1,5 @@
 #include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_stream_display_fast_path.h"
 
 #include "support/fake_clock.h"
 
@@ -153,35 +154,38 @@ TEST(AiMessageDisplayCacheTest, BaselinesSignatureIgnoresOrder)
 TEST(AiStreamDisplayFastPathTest, FingerprintThresholds)
 {
     using FastPath = AiStreamDisplayFastPath;
+    // What the streaming body compares: the status chrome and the work log.
+    const auto fingerprint = [](const ParsedAiChatDisplay& d) {
+        return FastPath::statusChromeFingerprint(d, d.statusSteps, std::nullopt) + "#" +
+               FastPath::activityLogFingerprint(d, {});
+    };
     ParsedAiChatDisplay display;
     display.statusSteps = {{"Read", false, false, false}};
     display.liveThinking = QString(10, 'x');
-    const QString base = FastPath::fingerprint(display);
-    EXPECT_FALSE(FastPath::fingerprintsEqual(std::nullopt, base));
-    EXPECT_TRUE(FastPath::fingerprintsEqual(base, base));
+    const QString base = fingerprint(display);
 
     ParsedAiChatDisplay closedGrowth = display;
     closedGrowth.liveThinking += QString(37, 'y'); // 47 characters: still below one step of 48
-    EXPECT_EQ(FastPath::fingerprint(closedGrowth), base);
+    EXPECT_EQ(fingerprint(closedGrowth), base);
     closedGrowth.liveThinking += QStringLiteral("z");
-    EXPECT_NE(FastPath::fingerprint(closedGrowth), base);
+    EXPECT_NE(fingerprint(closedGrowth), base);
 
     ParsedAiChatDisplay open = display;
     open.isThinkingBlockOpen = true;
-    const QString openBase = FastPath::fingerprint(open);
+    const QString openBase = fingerprint(open);
     open.liveThinking += QStringLiteral("a");
-    EXPECT_NE(FastPath::fingerprint(open), openBase);
+    EXPECT_NE(fingerprint(open), openBase);
 
     ParsedAiChatDisplay done = display;
     done.statusSteps.first().done = true;
-    EXPECT_NE(FastPath::fingerprint(done), base);
+    EXPECT_NE(fingerprint(done), base);
 
     ParsedAiChatDisplay added = display;
     added.activities.append(exploreItem("a.dart"));
-    EXPECT_NE(FastPath::fingerprint(added), base);
+    EXPECT_NE(fingerprint(added), base);
 
     // A settled row changes the fingerprint only as a different object; a
-    // running command only every 40 output lines.
+    // running command with the length of its output.
     AiCommandActivity command;
     command.blockId = "c1";
     command.title = "Run";
@@ -190,10 +194,10 @@ TEST(AiStreamDisplayFastPathTest, FingerprintThresholds)
     settled.activities.append(AiActivityItem::fromCommand(command));
     ParsedAiChatDisplay sameObject = settled;
     sameObject.visibleSummary = "prose is not part of it";
-    EXPECT_EQ(FastPath::fingerprint(sameObject), FastPath::fingerprint(settled));
+    EXPECT_EQ(fingerprint(sameObject), fingerprint(settled));
     ParsedAiChatDisplay newObject = display;
     newObject.activities.append(AiActivityItem::fromCommand(command));
-    EXPECT_NE(FastPath::fingerprint(newObject), FastPath::fingerprint(settled));
+    EXPECT_NE(fingerprint(newObject), fingerprint(settled));
 
     command.isSuccess = false;
     command.isRunning = true;
@@ -201,13 +205,13 @@ TEST(AiStreamDisplayFastPathTest, FingerprintThresholds)
     ParsedAiChatDisplay running = display;
     running.activities.append(AiActivityItem::fromCommand(command));
     ParsedAiChatDisplay runningMore = display;
-    command.outputLines = QStringList(39, "other");
+    command.outputLines = QStringList(39, "abcd");
     runningMore.activities.append(AiActivityItem::fromCommand(command));
-    EXPECT_EQ(FastPath::fingerprint(running), FastPath::fingerprint(runningMore));
-    command.outputLines = QStringList(40, "line");
+    EXPECT_EQ(fingerprint(running), fingerprint(runningMore));
+    command.outputLines = QStringList(39, "lines");
     ParsedAiChatDisplay runningStep = display;
     runningStep.activities.append(AiActivityItem::fromCommand(command));
-    EXPECT_NE(FastPath::fingerprint(runningStep), FastPath::fingerprint(running));
+    EXPECT_NE(fingerprint(runningStep), fingerprint(running));
 }
 
 } // namespace
