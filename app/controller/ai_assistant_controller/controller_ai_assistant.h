@@ -39,7 +39,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AiAssistantComposerDraft;
+class AssistantComposerDraftNeighbours;
+class AssistantComposerSettingsNeighbours;
 
 class ControllerAiAssistant : public QObject, public AiAssistantHost {
     Q_OBJECT
@@ -55,6 +60,8 @@ public:
     const AiAssistantChats& chats() const { return m_chats; }
     AiAssistantComposer& composer() { return m_composer; }
     const AiAssistantComposer& composer() const { return m_composer; }
+    // The live composer of the selected chat: text, chips, attachments, drafts.
+    AiAssistantComposerDraft& composerDraft();
     AiAssistantTurns& turns() { return m_turns; }
     const AiAssistantTurns& turns() const { return m_turns; }
     AiAssistantDelivery& delivery() { return m_delivery; }
@@ -176,4 +183,7 @@ private:
     AiAssistantComposer m_composer;
     AiAssistantTurns m_turns;
     AiAssistantDelivery m_delivery;
+    std::unique_ptr<AssistantComposerDraftNeighbours> m_composerDraftNeighbours;
+    std::unique_ptr<AiAssistantComposerDraft> m_composerDraft;
+    std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
 };
