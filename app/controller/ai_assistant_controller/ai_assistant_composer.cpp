@@ -30,6 +30,16 @@ const QString recentModelsKey = QStringLiteral("ai_recent_model_ids");
 const QString extra = QStringLiteral("ai_extra_model_ids");
 const QString recentCustomized = QStringLiteral("ai_recent_models_customized");
 
+// Sets `field` when the capability holds and the value differs; true when it changed.
+template <typename Value>
+bool changeBehindGate(bool offered, Value& field, Value value)
+{
+    if (!offered || field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 bool flagOr(const QVariant& value, bool fallback)
 {
     return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
@@ -143,7 +153,8 @@ AiModelSettingsCapabilities AiAssistantComposer::modelSettingsCapabilities() con
 
 void AiAssistantComposer::resetModelSpecificSettingsForActiveModel()
 {
-    const AiModelSettingsCapabilities capabilities = modelSettingsCapabilities();
+    // What the model itself offers, whatever MAX mode hides in the panel.
+    const AiModelSettingsCapabilities capabilities = AiModelCatalog::settingsCapabilitiesFor(false, m_selectedModelId);
     m_thinkingEnabled = capabilities.supportsThinkingToggle;
     if (capabilities.showEffort()) {
         if (!capabilities.effortLevels.contains(m_modelEffort))
@@ -267,65 +278,60 @@ void AiAssistantComposer::setMaxMode(bool on)
 {
     if (!usesFullAiModelCatalog() || on == m_maxMode)
         return;
-    const bool previousAuto = m_autoModel;
-    const bool previousMax = m_maxMode;
-    const QString previousModel = m_selectedModelId;
-    const int previousBudget = contextTokenBudget();
+    const ModelChoice previous = currentChoice();
     m_maxMode = on;
     if (on) {
-        if (thinkingEnabled()) // what MAX forces for the model
+        // What MAX forces for the model becomes the user's own setting too.
+        if (thinkingEnabled())
             m_thinkingEnabled = true;
         if (modelEffort() == AiModelEffort::max)
             m_modelEffort = AiModelEffort::max;
     }
     persistSettings();
     m_host.notifyUi();
-    reconcileBudgetLater(previousAuto, previousMax, previousModel, previousBudget, true, on);
+    reconcileBudgetLater(previous, &AiAssistantComposer::m_maxMode, on);
 }
 
 void AiAssistantComposer::setAutoModel(bool on)
 {
     if (!usesFullAiModelCatalog() || on == m_autoModel)
         return;
-    const bool previousAuto = m_autoModel;
-    const bool previousMax = m_maxMode;
-    const QString previousModel = m_selectedModelId;
-    const int previousBudget = contextTokenBudget();
+    const ModelChoice previous = currentChoice();
     m_autoModel = on;
     persistSettings();
     m_host.notifyUi();
-    reconcileBudgetLater(previousAuto, previousMax, previousModel, previousBudget, false, on);
+    reconcileBudgetLater(previous, &AiAssistantComposer::m_autoModel, on);
 }
 
-void AiAssistantComposer::reconcileBudgetLater(bool previousAuto, bool previousMax, const QString& previousModelId,
-                                               int previousBudget, bool maxToggle, bool value)
+AiAssistantComposer::ModelChoice AiAssistantComposer::currentChoice() const
+{
+    return {m_autoModel, m_maxMode, m_selectedModelId, contextTokenBudget()};
+}
+
+void AiAssistantComposer::reconcileBudgetLater(const ModelChoice& previous, bool AiAssistantComposer::*flag, bool value)
 {
     // Skipped when a later toggle has changed the flag back before it runs.
-    runAfterCurrentWork(nullptr, [this, alive = std::weak_ptr<bool>(m_alive), previousAuto, previousMax,
-                                  previousModelId, previousBudget, maxToggle, value] {
-        if (alive.expired() || (maxToggle ? m_maxMode : m_autoModel) != value)
+    runAfterCurrentWork(nullptr, [this, alive = std::weak_ptr<bool>(m_alive), previous, flag, value] {
+        if (alive.expired() || this->*flag != value)
             return;
         ++m_contextRevision; // the context caches are stale
-        reconcileBudget(previousAuto, previousMax, previousModelId, previousBudget);
+        reconcileBudget(previous);
     });
 }
 
-void AiAssistantComposer::reconcileBudget(bool previousAuto, bool previousMax, const QString& previousModelId,
-                                          int previousBudget)
+void AiAssistantComposer::reconcileBudget(const ModelChoice& previous)
 {
     if (!m_neighbours)
         return;
     const std::optional<ChatSessionModel> chat = selectedChat();
-    const qint64 chatBudget = chat && chat->contextTokenBudget > 0 ? chat->contextTokenBudget : previousBudget;
-    m_neighbours->reconcileContextBudgetAfterModelChange(previousAuto, previousMax, previousModelId, chatBudget);
+    const qint64 chatBudget = chat && chat->contextTokenBudget > 0 ? chat->contextTokenBudget : previous.budget;
+    m_neighbours->reconcileContextBudgetAfterModelChange(previous.autoModel, previous.maxMode, previous.modelId,
+                                                         chatBudget);
 }
 
 void AiAssistantComposer::setSelectedModelId(const QString& modelId)
 {
-    const bool previousAuto = m_autoModel;
-    const bool previousMax = m_maxMode;
-    const QString previousModel = m_selectedModelId;
-    const int previousBudget = contextTokenBudget();
+    const ModelChoice previous = currentChoice();
     m_autoModel = false;
     m_selectedModelId = AiModelCatalog::normalizeSelectedModelId(modelId);
     m_recentModelsCustomized = true;
@@ -334,7 +340,7 @@ void AiAssistantComposer::setSelectedModelId(const QString& modelId)
     persistSettings();
     ++m_contextRevision;
     m_host.notifyUi();
-    reconcileBudget(previousAuto, previousMax, previousModel, previousBudget);
+    reconcileBudget(previous);
 }
 
 void AiAssistantComposer::setMemberModelTier(AiMemberModelTier tier)
@@ -375,27 +381,24 @@ bool AiAssistantComposer::supportsFast() const
 
 void AiAssistantComposer::setModelEffort(AiModelEffort effort)
 {
-    if (!supportsEffort() || effort == m_modelEffort)
-        return;
-    m_modelEffort = effort;
-    persistSettings();
-    m_host.notifyUi();
+    if (changeBehindGate(supportsEffort(), m_modelEffort, effort))
+        persistAndNotify();
 }
 
 void AiAssistantComposer::setThinkingEnabled(bool on)
 {
-    if (!supportsThinkingToggle() || on == m_thinkingEnabled)
-        return;
-    m_thinkingEnabled = on;
-    persistSettings();
-    m_host.notifyUi();
+    if (changeBehindGate(supportsThinkingToggle(), m_thinkingEnabled, on))
+        persistAndNotify();
 }
 
 void AiAssistantComposer::setFastMode(bool on)
 {
-    if (!supportsFast() || on == m_fastMode)
-        return;
-    m_fastMode = on;
+    if (changeBehindGate(supportsFast(), m_fastMode, on))
+        persistAndNotify();
+}
+
+void AiAssistantComposer::persistAndNotify()
+{
     persistSettings();
     m_host.notifyUi();
 }

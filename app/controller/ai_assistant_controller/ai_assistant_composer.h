@@ -108,12 +108,22 @@ public:
     class Testing;
 
 private:
+    // The choices a model change starts from.
+    struct ModelChoice {
+        bool autoModel;
+        bool maxMode;
+        QString modelId;
+        int budget;
+    };
+
     void persistSettings();
+    void persistAndNotify();
     std::optional<ChatSessionModel> selectedChat() const;
-    // The budget reconciliation after a MAX or automatic-model toggle.
-    void reconcileBudgetLater(bool previousAuto, bool previousMax, const QString& previousModelId,
-                              int previousBudget, bool maxToggle, bool value);
-    void reconcileBudget(bool previousAuto, bool previousMax, const QString& previousModelId, int previousBudget);
+    ModelChoice currentChoice() const;
+    // After a MAX or automatic-model toggle, once the current work is done,
+    // unless `flag` no longer holds `value` by then.
+    void reconcileBudgetLater(const ModelChoice& previous, bool AiAssistantComposer::*flag, bool value);
+    void reconcileBudget(const ModelChoice& previous);
     void applyMemberComposerDefaultsIfNeeded();
     void resetModelSpecificSettingsForActiveModel();
     std::optional<QString> selectedProjectTypeId() const;

@@ -188,6 +188,13 @@ TEST_F(ComposerSettings, ModelChoiceRecentModelsAndLabels)
     EXPECT_EQ(storage.getByKey("ai_recent_model_ids").toList().size(), 5);
     EXPECT_TRUE(composer().recentModelsCustomized());
 
+    // A model chosen under MAX takes its own defaults, not what MAX hides in the panel.
+    const QString thinking = modelWhere([](const QString& id) { return AiModelCatalog::supportsThinkingToggleFor(false, id); });
+    AiAssistantComposer::Testing(composer()).thinkingEnabled() = false;
+    composer().setSelectedModelId(thinking);
+    composer().setMaxMode(false);
+    EXPECT_TRUE(AiAssistantComposer::Testing(composer()).thinkingEnabled());
+
     // A member: MAX and the automatic model are not theirs; tiers choose the model.
     auto member = makeController(std::nullopt);
     AiAssistantComposer& memberComposer = member->composer();
