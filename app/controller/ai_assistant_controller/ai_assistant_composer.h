@@ -160,7 +160,6 @@ public:
     QString& selectedModelId() { return m_composer.m_selectedModelId; }
     bool& autoModel() { return m_composer.m_autoModel; }
     bool& maxMode() { return m_composer.m_maxMode; }
-    bool& fastMode() { return m_composer.m_fastMode; }
     // The user's own switch and effort, before MAX overrides them.
     bool& thinkingEnabled() { return m_composer.m_thinkingEnabled; }
     AiModelEffort& modelEffort() { return m_composer.m_modelEffort; }

@@ -8,6 +8,8 @@
 //               (ai_assistant_chats.h);
 //   composer()  the composer's stored choices, what a turn derives from them,
 //               the effective skills (ai_assistant_composer.h);
+//   composerDraft()  the live composer of the selected chat: text, context
+//               chips, attachments and per-chat drafts (ai_assistant_composer_draft.h);
 //   turns()     running turns: the per-chat turn sessions, binding work to its
 //               chat, streaming and busy state (ai_assistant_turns.h);
 //   delivery()  applying a finished turn's results: delivery statuses and
