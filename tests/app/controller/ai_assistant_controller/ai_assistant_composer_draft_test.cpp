@@ -28,6 +28,17 @@ protected:
     {
         return AiComposerContextChip::fromExplorer(Category::files, AiComposerContextInjection::file(path), path);
     }
+    static AiComposerSlashItem row(const QString& id, Category category, const QString& insertText = {},
+                                   std::optional<QString> path = std::nullopt)
+    {
+        AiComposerSlashItem item;
+        item.id = id;
+        item.category = category;
+        item.label = id.section(':', -1);
+        item.insertText = insertText;
+        item.path = std::move(path);
+        return item;
+    }
     ChatPickedFile picked(const QString& name, qint64 size = 3)
     {
         return ChatPickedFile{name, "/tmp/" + name, "text/plain", size};
@@ -157,10 +168,7 @@ TEST_F(ComposerDraft, OutgoingTextAppendsChipTokensTheTextLacks)
     // A chip without a token (a command) adds nothing; the project scope adds its fixed token.
     composer.clearComposerDraftForChat("A");
     composer.addExplorerTargetToPrompt(ProjectExplorerTargetKind::root, "");
-    AiComposerSlashItem command;
-    command.id = "cmd:polish";
-    command.category = Category::commands;
-    composer.addComposerContextChip(AiComposerContextChip::fromSlashItem(command));
+    composer.addComposerContextChip(AiComposerContextChip::fromSlashItem(row("cmd:polish", Category::commands)));
     EXPECT_EQ(composer.composeOutgoingUserMessage("go"), "go /this-project");
     EXPECT_TRUE(composer.composerContextChipPaths().isEmpty());
 }
@@ -171,33 +179,21 @@ TEST_F(ComposerDraft, ChipsFromTheExplorerAndTheMenusAreNeverDoubled)
     composer.addExplorerTargetToPrompt(ProjectExplorerTargetKind::file, "lib/main.dart");
     composer.addExplorerTargetToPrompt(ProjectExplorerTargetKind::folder, "lib");
     composer.addExplorerTargetToPrompt(ProjectExplorerTargetKind::root, "");
-    AiComposerSlashItem wholeProject;
-    wholeProject.id = "project:all";
-    wholeProject.category = Category::project;
-    wholeProject.label = "This project";
     composer.setPromptText("use /thi");
-    composer.applyComposerSlashSelection(wholeProject, 4, 8);
+    composer.applyComposerSlashSelection(row("project:all", Category::project), 4, 8);
     EXPECT_EQ(chipTokens(), (QStringList{"@lib/main.dart", "@lib/", "/this-project"}));
     EXPECT_EQ(composer.composerContextChipPaths(), (QStringList{"lib/main.dart", "lib/"}));
 
     // A file row: the trigger goes, doubled blanks collapse, a chip is added.
-    AiComposerSlashItem file;
-    file.id = "file:lib/a.dart";
-    file.category = Category::files;
-    file.path = "lib/a.dart";
     composer.setPromptText("  fix  @a the\tbug");
-    composer.applyComposerSlashSelection(file, 7, 9);
+    composer.applyComposerSlashSelection(row("file:lib/a.dart", Category::files, {}, QString("lib/a.dart")), 7, 9);
     EXPECT_EQ(composer.promptText(), "fix the\tbug");
     EXPECT_EQ(chipTokens().last(), "@lib/a.dart");
 
     // A command row: the trigger becomes its insert text, no chip; offsets are clamped.
-    AiComposerSlashItem command;
-    command.id = "cmd:explain";
-    command.category = Category::commands;
-    command.insertText = "Explain this code";
     composer.setPromptText("/exp");
     const qsizetype chips = composer.composerContextChips().size();
-    composer.applyComposerSlashSelection(command, -3, 99);
+    composer.applyComposerSlashSelection(row("cmd:explain", Category::commands, "Explain this code"), -3, 99);
     EXPECT_EQ(composer.promptText(), "Explain this code");
     EXPECT_EQ(composer.composerContextChips().size(), chips);
     EXPECT_EQ(neighbours.picks, (QStringList{"project:all", "file:lib/a.dart", "cmd:explain"}));
