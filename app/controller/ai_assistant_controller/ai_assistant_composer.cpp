@@ -1,13 +1,20 @@
 // The composer's stored choices (mode, model, MAX, fast, thinking, effort,
-// recent models), the defaults forced on members, the model-specific reset,
-// the derived values the turn engine reads, and the effective skills.
+// recent models), their setters and capability gates, the defaults forced on
+// members, the model-specific reset, the derived values the turn engine
+// reads, the mode notice, and the effective skills.
 
 #include "controller/ai_assistant_controller/ai_assistant_composer.h"
 
+#include "infra/async/event_loop_yield.h"
+#include "infra/clock/app_clock.h"
 #include "infra/locale/get_storage_helper.h"
 #include "model/account/user_role.h"
 #include "services/ai/ai_custom_skill_helper.h"
+#include "services/ai/conversation_context_helper.h"
 #include "services/ai/skills/ai_skill_catalog.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -22,6 +29,16 @@ const QString effortKey = QStringLiteral("ai_model_effort");
 const QString recentModelsKey = QStringLiteral("ai_recent_model_ids");
 const QString extra = QStringLiteral("ai_extra_model_ids");
 const QString recentCustomized = QStringLiteral("ai_recent_models_customized");
+
+// Sets `field` when the capability holds and the value differs; true when it changed.
+template <typename Value>
+bool changeBehindGate(bool offered, Value& field, Value value)
+{
+    if (!offered || field == value)
+        return false;
+    field = value;
+    return true;
+}
 
 bool flagOr(const QVariant& value, bool fallback)
 {
@@ -48,6 +65,8 @@ AiAssistantComposer::AiAssistantComposer(AiAssistantHost& host)
     : m_host(host), m_selectedModelId(AiModelCatalog::defaultModel().id)
 {
 }
+
+AiAssistantComposer::~AiAssistantComposer() = default;
 
 void AiAssistantComposer::loadSettings()
 {
@@ -134,7 +153,8 @@ AiModelSettingsCapabilities AiAssistantComposer::modelSettingsCapabilities() con
 
 void AiAssistantComposer::resetModelSpecificSettingsForActiveModel()
 {
-    const AiModelSettingsCapabilities capabilities = modelSettingsCapabilities();
+    // What the model itself offers, whatever MAX mode hides in the panel.
+    const AiModelSettingsCapabilities capabilities = AiModelCatalog::settingsCapabilitiesFor(false, m_selectedModelId);
     m_thinkingEnabled = capabilities.supportsThinkingToggle;
     if (capabilities.showEffort()) {
         if (!capabilities.effortLevels.contains(m_modelEffort))
@@ -204,4 +224,242 @@ std::optional<QString> AiAssistantComposer::selectedProjectTypeId() const
     if (!project)
         return std::nullopt;
     return project->typeId;
+}
+
+// --- Changing the choices ------------------------------------------------------
+
+std::optional<ChatSessionModel> AiAssistantComposer::selectedChat() const
+{
+    if (!m_neighbours)
+        return std::nullopt;
+    const std::optional<QString> chatId = m_neighbours->selectedChatId();
+    if (!chatId || chatId->isEmpty())
+        return std::nullopt;
+    return m_neighbours->chatById(*chatId);
+}
+
+void AiAssistantComposer::setAgentMode(AiAgentMode mode)
+{
+    if (mode == m_agentMode)
+        return;
+    m_agentMode = mode;
+    m_defaultAgentMode = mode;
+    m_effectiveAgentMode = mode;
+    persistSettings();
+    persistAgentModeToSelectedChat();
+    refreshEffectiveSkill();
+    m_host.notifyUi();
+}
+
+void AiAssistantComposer::persistAgentModeToSelectedChat()
+{
+    const std::optional<ChatSessionModel> chat = selectedChat();
+    const QString modeId = AiAgentModeX::id(m_agentMode);
+    if (chat && chat->agentModeId != modeId)
+        m_neighbours->updateChatAgentMode(chat->uid, modeId);
+}
+
+void AiAssistantComposer::applyAgentModeForChat(const QString& chatId)
+{
+    const std::optional<ChatSessionModel> chat = m_neighbours ? m_neighbours->chatById(chatId) : std::nullopt;
+    QString modeId = chat ? chat->agentModeId : QString();
+    // Chats stored before auto became the default follow the preferred mode.
+    if (modeId == QLatin1String("agent") && m_defaultAgentMode == AiAgentMode::autoMode)
+        modeId.clear();
+    const AiAgentMode mode = modeId.isEmpty() ? m_defaultAgentMode : AiAgentModeX::fromId(modeId);
+    if (mode == m_agentMode && (mode == AiAgentMode::autoMode || mode == m_effectiveAgentMode))
+        return;
+    m_agentMode = mode;
+    m_effectiveAgentMode = mode == AiAgentMode::autoMode ? m_routeModes.value(chatId, AiAgentMode::autoMode) : mode;
+    refreshEffectiveSkill(false);
+}
+
+void AiAssistantComposer::setMaxMode(bool on)
+{
+    if (!usesFullAiModelCatalog() || on == m_maxMode)
+        return;
+    const ModelChoice previous = currentChoice();
+    m_maxMode = on;
+    if (on) {
+        // What MAX forces for the model becomes the user's own setting too.
+        if (thinkingEnabled())
+            m_thinkingEnabled = true;
+        if (modelEffort() == AiModelEffort::max)
+            m_modelEffort = AiModelEffort::max;
+    }
+    persistSettings();
+    m_host.notifyUi();
+    reconcileBudgetLater(previous, &AiAssistantComposer::m_maxMode, on);
+}
+
+void AiAssistantComposer::setAutoModel(bool on)
+{
+    if (!usesFullAiModelCatalog() || on == m_autoModel)
+        return;
+    const ModelChoice previous = currentChoice();
+    m_autoModel = on;
+    persistSettings();
+    m_host.notifyUi();
+    reconcileBudgetLater(previous, &AiAssistantComposer::m_autoModel, on);
+}
+
+AiAssistantComposer::ModelChoice AiAssistantComposer::currentChoice() const
+{
+    return {m_autoModel, m_maxMode, m_selectedModelId, contextTokenBudget()};
+}
+
+void AiAssistantComposer::reconcileBudgetLater(const ModelChoice& previous, bool AiAssistantComposer::*flag, bool value)
+{
+    // Skipped when a later toggle has changed the flag back before it runs.
+    runAfterCurrentWork(nullptr, [this, alive = std::weak_ptr<bool>(m_alive), previous, flag, value] {
+        if (alive.expired() || this->*flag != value)
+            return;
+        ++m_contextRevision; // the context caches are stale
+        reconcileBudget(previous);
+    });
+}
+
+void AiAssistantComposer::reconcileBudget(const ModelChoice& previous)
+{
+    if (!m_neighbours)
+        return;
+    const std::optional<ChatSessionModel> chat = selectedChat();
+    const qint64 chatBudget = chat && chat->contextTokenBudget > 0 ? chat->contextTokenBudget : previous.budget;
+    m_neighbours->reconcileContextBudgetAfterModelChange(previous.autoModel, previous.maxMode, previous.modelId,
+                                                         chatBudget);
+}
+
+void AiAssistantComposer::setSelectedModelId(const QString& modelId)
+{
+    const ModelChoice previous = currentChoice();
+    m_autoModel = false;
+    m_selectedModelId = AiModelCatalog::normalizeSelectedModelId(modelId);
+    m_recentModelsCustomized = true;
+    resetModelSpecificSettingsForActiveModel();
+    recordRecentModel(modelId);
+    persistSettings();
+    ++m_contextRevision;
+    m_host.notifyUi();
+    reconcileBudget(previous);
+}
+
+void AiAssistantComposer::setMemberModelTier(AiMemberModelTier tier)
+{
+    setSelectedModelId(AiMemberModelTierCatalog::modelIdFor(tier));
+}
+
+AiMemberModelTier AiAssistantComposer::memberModelTier() const
+{
+    return AiMemberModelTierCatalog::tierForModelId(m_selectedModelId);
+}
+
+void AiAssistantComposer::recordRecentModel(const QString& modelId)
+{
+    const QString id = AiModelCatalog::normalizeSelectedModelId(modelId);
+    if (!AiModelCatalog::findById(id))
+        return;
+    m_recentModelIds.removeAll(id);
+    m_recentModelIds.prepend(id);
+    while (m_recentModelIds.size() > maxRecentModels)
+        m_recentModelIds.removeLast();
+}
+
+bool AiAssistantComposer::supportsEffort() const
+{
+    return AiModelCatalog::supportsEffortFor(m_maxMode, m_selectedModelId);
+}
+
+bool AiAssistantComposer::supportsThinkingToggle() const
+{
+    return AiModelCatalog::supportsThinkingToggleFor(m_maxMode, m_selectedModelId);
+}
+
+bool AiAssistantComposer::supportsFast() const
+{
+    return AiModelCatalog::supportsFastFor(m_maxMode, m_selectedModelId);
+}
+
+void AiAssistantComposer::setModelEffort(AiModelEffort effort)
+{
+    if (changeBehindGate(supportsEffort(), m_modelEffort, effort))
+        persistAndNotify();
+}
+
+void AiAssistantComposer::setThinkingEnabled(bool on)
+{
+    if (changeBehindGate(supportsThinkingToggle(), m_thinkingEnabled, on))
+        persistAndNotify();
+}
+
+void AiAssistantComposer::setFastMode(bool on)
+{
+    if (changeBehindGate(supportsFast(), m_fastMode, on))
+        persistAndNotify();
+}
+
+void AiAssistantComposer::persistAndNotify()
+{
+    persistSettings();
+    m_host.notifyUi();
+}
+
+QString AiAssistantComposer::modelDisplayLabel() const
+{
+    return AiModelCatalog::displayLabel(m_autoModel, m_maxMode, !usesFullAiModelCatalog(), m_selectedModelId);
+}
+
+int AiAssistantComposer::contextTokenBudget() const
+{
+    const std::optional<ChatSessionModel> chat = selectedChat();
+    const int chatBudget = chat ? int(std::clamp<qint64>(chat->contextTokenBudget, 0, INT_MAX)) : 0;
+    return AiModelCatalog::effectiveContextBudget(m_autoModel, m_maxMode, m_selectedModelId, chatBudget);
+}
+
+// --- Routing and notices ---------------------------------------------------------
+
+std::optional<AiAgentMode> AiAssistantComposer::routeModeForChat(const QString& chatId) const
+{
+    const auto found = m_routeModes.constFind(chatId);
+    return found == m_routeModes.cend() ? std::nullopt : std::optional(found.value());
+}
+
+void AiAssistantComposer::setRouteModeForChat(const QString& chatId, AiAgentMode mode)
+{
+    m_routeModes.insert(chatId, mode);
+}
+
+void AiAssistantComposer::showEffectiveModeNotice(bool composerIsAuto, AiAgentMode previous, AiAgentMode next,
+                                                  bool suggestOnly)
+{
+    QString text;
+    if (suggestOnly)
+        text = QStringLiteral("Agent suggests Plan mode");
+    else if (composerIsAuto)
+        text = QStringLiteral("Auto → ") + AiAgentModeX::label(next);
+    else if (next == AiAgentMode::ask)
+        text = QStringLiteral("Skipped switch to ") + AiAgentModeX::label(previous) + QStringLiteral(" Mode");
+    else
+        text = QStringLiteral("Switched to ") + AiAgentModeX::label(next) + QStringLiteral(" Mode");
+    if (!m_modeNoticeTimer)
+        m_modeNoticeTimer = AppClock::instance().createTimer();
+    m_modeNoticeTimer->stop();
+    m_modeNotice = text;
+    m_modeNoticeTimer->start(modeNoticeDuration, false, [this, text] {
+        if (m_modeNotice != text)
+            return; // a newer notice owns the text
+        m_modeNotice.reset();
+        m_host.notifyUi();
+    });
+    m_host.notifyUi();
+}
+
+void AiAssistantComposer::showComposerNotice()
+{
+    if (m_neighbours)
+        m_neighbours->showComposerNotice(worktreeNotice);
+}
+
+void AiAssistantComposer::initFirebaseForComposer()
+{
+    ConversationContextHelper::instance().bindModelId(resolvedFirebaseModelId());
 }

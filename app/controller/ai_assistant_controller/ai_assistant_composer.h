@@ -2,26 +2,36 @@
 // The composer's choices: agent mode, model (automatic or chosen), MAX, fast,
 // thinking, effort and the recent models, stored across runs; the defaults
 // forced on members; the values the turn engine derives from them; and the
-// effective skills of the open project.
-//
-// Not built yet (least behaviour here): no draft or chips are kept, and no
-// setting is changed from the composer, so nothing is written back except
-// by the migrations of a load.
+// effective skills of the open project. Every change of a stored choice
+// writes the whole set of keys at once; the composer mode follows the
+// selected chat and is stored on the chat's document.
 
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/ai_composer_settings_neighbours.h"
 #include "model/ai/ai_agent_mode.h"
 #include "services/ai/ai_model_catalog.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+
+class AppTimer;
 
 class AiAssistantComposer {
 public:
     static constexpr int maxRecentModels = 5;
+    static constexpr std::chrono::seconds modeNoticeDuration{3};
+    static inline const QString worktreeNotice =
+        QStringLiteral("Initialized git for parallel agent editing in this project.");
 
     explicit AiAssistantComposer(AiAssistantHost& host);
+    ~AiAssistantComposer();
+    // The chats, the chat document write and the budget (the controller's; tests set their own).
+    void setSettingsNeighbours(AiComposerSettingsNeighbours* neighbours) { m_neighbours = neighbours; }
     AiAssistantComposer(const AiAssistantComposer&) = delete;
     AiAssistantComposer& operator=(const AiAssistantComposer&) = delete;
 
@@ -39,6 +49,44 @@ public:
     bool fastMode() const { return m_fastMode; }
     const QStringList& recentModelIds() const { return m_recentModelIds; }
     bool recentModelsCustomized() const { return m_recentModelsCustomized; }
+
+    // --- Changing the choices (the mode menu and the model selector) ---------
+    // Each notifies when it changed something.
+    void setAgentMode(AiAgentMode mode);
+    // The composer takes the mode of the chat that became the selected one; does not notify.
+    void applyAgentModeForChat(const QString& chatId);
+    void persistAgentModeToSelectedChat();
+    // Staff only (the full catalog).
+    void setMaxMode(bool on);
+    void setAutoModel(bool on);
+    void setSelectedModelId(const QString& modelId);
+    void setMemberModelTier(AiMemberModelTier tier);
+    AiMemberModelTier memberModelTier() const;
+    void recordRecentModel(const QString& modelId);
+    // Each acts only while its capability holds for the current MAX flag and model.
+    void setModelEffort(AiModelEffort effort);
+    void setThinkingEnabled(bool on);
+    void setFastMode(bool on);
+    bool supportsEffort() const;
+    bool supportsThinkingToggle() const;
+    bool supportsFast() const;
+    QString modelDisplayLabel() const;
+
+    // --- Routing and notices --------------------------------------------------
+    // The last routed mode of a chat (set by the turn's routing).
+    std::optional<AiAgentMode> routeModeForChat(const QString& chatId) const;
+    void setRouteModeForChat(const QString& chatId, AiAgentMode mode);
+    void setEffectiveAgentMode(AiAgentMode mode) { m_effectiveAgentMode = mode; }
+    // The effective-mode notice, shown for 3 seconds; a newer one replaces it.
+    void showEffectiveModeNotice(bool composerIsAuto, AiAgentMode previous, AiAgentMode next,
+                                 bool suggestOnly = false);
+    const std::optional<QString>& modeNotice() const { return m_modeNotice; }
+    // The worktree set-up notice.
+    void showComposerNotice();
+    // Token estimates of the turn being prepared follow the composer's model.
+    void initFirebaseForComposer();
+    // The selected chat's effective context budget for the current choices.
+    int contextTokenBudget() const;
 
     // --- Derived values -------------------------------------------------------
     // Staff see the whole model catalog; members the tier's models.
@@ -60,12 +108,28 @@ public:
     class Testing;
 
 private:
+    // The choices a model change starts from.
+    struct ModelChoice {
+        bool autoModel;
+        bool maxMode;
+        QString modelId;
+        int budget;
+    };
+
     void persistSettings();
+    void persistAndNotify();
+    std::optional<ChatSessionModel> selectedChat() const;
+    ModelChoice currentChoice() const;
+    // After a MAX or automatic-model toggle, once the current work is done,
+    // unless `flag` no longer holds `value` by then.
+    void reconcileBudgetLater(const ModelChoice& previous, bool AiAssistantComposer::*flag, bool value);
+    void reconcileBudget(const ModelChoice& previous);
     void applyMemberComposerDefaultsIfNeeded();
     void resetModelSpecificSettingsForActiveModel();
     std::optional<QString> selectedProjectTypeId() const;
 
     AiAssistantHost& m_host;
+    AiComposerSettingsNeighbours* m_neighbours = nullptr;
     AiAgentMode m_agentMode = AiAgentMode::autoMode;
     AiAgentMode m_defaultAgentMode = AiAgentMode::autoMode;
     AiAgentMode m_effectiveAgentMode = AiAgentMode::autoMode;
@@ -83,6 +147,11 @@ private:
     QString m_primarySkillId;
     QStringList m_addonSkillIds;
     qint64 m_contextRevision = 0;
+    QHash<QString, AiAgentMode> m_routeModes;
+    std::optional<QString> m_modeNotice;
+    std::unique_ptr<AppTimer> m_modeNoticeTimer;
+    // Deferred work checks that the composer still stands.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class AiAssistantComposer::Testing {

@@ -1,6 +1,7 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/ai_assistant_composer_neighbours.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
 #include "infra/async/event_loop_yield.h"
@@ -18,12 +19,21 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composer(*this),
       m_turns(m_chats),
       m_delivery(*this, m_chats, m_turns),
-      m_chatList(*this, m_chats, m_turns, m_composer)
+      m_chatList(*this, m_chats, m_turns, m_composer),
+      m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
+      m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
+      m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this))
 {
+    m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
 }
 
 ControllerAiAssistant::~ControllerAiAssistant() = default;
+
+AiAssistantComposerDraft& ControllerAiAssistant::composerDraft()
+{
+    return *m_composerDraft;
+}
 
 std::optional<ProjectModel> ControllerAiAssistant::selectedProject() const
 {

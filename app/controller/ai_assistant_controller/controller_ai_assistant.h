@@ -10,6 +10,8 @@
 //               tabs, drafts and the first-entry rule (ai_assistant_chat_list.h);
 //   composer()  the composer's stored choices, what a turn derives from them,
 //               the effective skills (ai_assistant_composer.h);
+//   composerDraft()  the live composer of the selected chat: text, context
+//               chips, attachments and per-chat drafts (ai_assistant_composer_draft.h);
 //   turns()     running turns: the per-chat turn sessions, binding work to its
 //               chat, streaming and busy state (ai_assistant_turns.h);
 //   delivery()  applying a finished turn's results: delivery statuses and
@@ -42,7 +44,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AiAssistantComposerDraft;
+class AssistantComposerDraftNeighbours;
+class AssistantComposerSettingsNeighbours;
 
 class ControllerAiAssistant : public QObject, public AiAssistantHost {
     Q_OBJECT
@@ -60,6 +67,8 @@ public:
     const AiAssistantChatList& chatList() const { return m_chatList; }
     AiAssistantComposer& composer() { return m_composer; }
     const AiAssistantComposer& composer() const { return m_composer; }
+    // The live composer of the selected chat: text, chips, attachments, drafts.
+    AiAssistantComposerDraft& composerDraft();
     AiAssistantTurns& turns() { return m_turns; }
     const AiAssistantTurns& turns() const { return m_turns; }
     AiAssistantDelivery& delivery() { return m_delivery; }
@@ -190,4 +199,7 @@ private:
     AiAssistantTurns m_turns;
     AiAssistantDelivery m_delivery;
     AiAssistantChatList m_chatList;
+    std::unique_ptr<AssistantComposerDraftNeighbours> m_composerDraftNeighbours;
+    std::unique_ptr<AiAssistantComposerDraft> m_composerDraft;
+    std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
 };

@@ -1,10 +1,10 @@
 #include "infra/pickers/native_file_picker_helper.h"
 
 #include "infra/async_action_guard/async_action_guard.h"
+#include "infra/pickers/chat_attachment_mime.h"
 #include "infra/pickers/native_chooser.h"
 
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QRegularExpression>
 
 namespace {
@@ -33,20 +33,12 @@ NativeChooserRequest requestOf(Kind kind, const QString& prompt, const QStringLi
     return request;
 }
 
-// The MIME type of a file name by its extension. Stands in for the chat
-// attachment helper's own table until that helper exists.
-QString mimeTypeFromFileName(const QString& name)
-{
-    static const QMimeDatabase database;
-    return database.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
-}
-
 ChatPickedFile pickedFileFor(const QString& path)
 {
     ChatPickedFile file;
     file.path = path;
     file.name = path.section(QLatin1Char('/'), -1);
-    file.mimeType = mimeTypeFromFileName(file.name);
+    file.mimeType = ChatAttachmentMime::mimeTypeFromFileName(file.name);
     file.sizeBytes = QFileInfo(path).size();
     return file;
 }

@@ -1,0 +1,61 @@
+#include "controller/ai_assistant_controller/ai_assistant_composer_neighbours.h"
+
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "services/ai/ai_composer_context_history.h"
+
+std::optional<QString> AssistantComposerDraftNeighbours::selectedChatId() const
+{
+    return m_controller.chats().selectedChatId();
+}
+
+std::optional<QString> AssistantComposerDraftNeighbours::projectRoot() const
+{
+    const std::optional<ProjectModel> project = m_controller.selectedProject();
+    return project ? project->localDiskPath : std::nullopt;
+}
+
+void AssistantComposerDraftNeighbours::recordContextPick(const AiComposerSlashItem& item,
+                                                         const std::optional<QString>& projectRoot)
+{
+    AiComposerContextHistory::recordPick(item, projectRoot);
+}
+
+void AssistantComposerDraftNeighbours::notifyUi()
+{
+    m_controller.notifyUi();
+}
+
+void AssistantComposerDraftNeighbours::notifyUiImmediate()
+{
+    m_controller.notifyUiImmediate();
+}
+
+void AssistantComposerDraftNeighbours::refreshContextUsageChip()
+{
+    m_controller.notifyUsageChip();
+}
+
+void AssistantComposerDraftNeighbours::endAbortedOutgoing(const QString& chatId)
+{
+    AiAssistantTurns& turns = m_controller.turns();
+    turns.runWithTurnSync(chatId, [&](AiTurnContext) {
+        turns.setIsStreaming(false);
+        turns.setStreamingChatId(std::nullopt);
+        turns.setActiveTurnChatId(std::nullopt);
+    });
+    m_controller.notifyUi();
+}
+
+std::optional<QString> AssistantComposerSettingsNeighbours::selectedChatId() const
+{
+    return m_controller.chats().selectedChatId();
+}
+
+std::optional<ChatSessionModel> AssistantComposerSettingsNeighbours::chatById(const QString& chatId) const
+{
+    for (const ChatSessionModel& chat : m_controller.chats().chatList()) {
+        if (chat.uid == chatId)
+            return chat;
+    }
+    return std::nullopt;
+}

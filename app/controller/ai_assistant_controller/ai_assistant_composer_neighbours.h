@@ -1,0 +1,48 @@
+#pragma once
+// The composer's neighbours as the assistant controller has them.
+//
+// Not built yet (least behaviour here):
+// - chat selection does not report a switch in progress, and no queued
+//   prompt is ever being edited, so every text edit is kept as the selected
+//   chat's draft; the project root is the open project's folder on disk;
+// - the chat document write is not there yet, so a chat's composer mode is
+//   not stored on it (the preferred mode is stored);
+// - the context budget has no reconciliation after a model change;
+// - the composer's snack-bar notice has no screen to show it on.
+
+#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_composer_settings_neighbours.h"
+
+class ControllerAiAssistant;
+
+class AssistantComposerDraftNeighbours final : public AiComposerDraftNeighbours {
+public:
+    explicit AssistantComposerDraftNeighbours(ControllerAiAssistant& controller) : m_controller(controller) {}
+
+    std::optional<QString> selectedChatId() const override;
+    bool isChatSwitchInProgress() const override { return false; }
+    bool isEditingQueuedPrompt() const override { return false; }
+    std::optional<QString> projectRoot() const override;
+    void recordContextPick(const AiComposerSlashItem& item, const std::optional<QString>& projectRoot) override;
+    void notifyUi() override;
+    void notifyUiImmediate() override;
+    void refreshContextUsageChip() override;
+    void endAbortedOutgoing(const QString& chatId) override;
+
+private:
+    ControllerAiAssistant& m_controller;
+};
+
+class AssistantComposerSettingsNeighbours final : public AiComposerSettingsNeighbours {
+public:
+    explicit AssistantComposerSettingsNeighbours(ControllerAiAssistant& controller) : m_controller(controller) {}
+
+    std::optional<QString> selectedChatId() const override;
+    std::optional<ChatSessionModel> chatById(const QString& chatId) const override;
+    void updateChatAgentMode(const QString&, const QString&) override {}
+    void reconcileContextBudgetAfterModelChange(bool, bool, const QString&, qint64) override {}
+    void showComposerNotice(const QString&) override {}
+
+private:
+    ControllerAiAssistant& m_controller;
+};

@@ -1,0 +1,39 @@
+#include "services/ai/ai_composer_mention_formatter.h"
+
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
+
+#include <algorithm>
+
+namespace AiComposerMentionFormatter {
+
+bool bodyNeedsQuoting(const QString& body)
+{
+    return std::any_of(body.cbegin(), body.cend(), [](QChar c) { return jsIsWhiteSpace(c.unicode()); });
+}
+
+QString quoteTokenBody(const QString& body)
+{
+    return bodyNeedsQuoting(body) ? QLatin1Char('"') + body + QLatin1Char('"') : body;
+}
+
+QString atTokenFor(const QString& body)
+{
+    return QLatin1Char('@') + quoteTokenBody(body);
+}
+
+QString slashTokenFor(const QString& path)
+{
+    const QString body = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+    return QLatin1Char('/') + quoteTokenBody(body);
+}
+
+QString compactMentionText(const QString& text)
+{
+    static const JsRegex spacedQuote(uR"re((@|/)\s+"([^"]*)")re");
+    return spacedQuote.replaceAll(text, [](const JsRegexMatch& match) {
+        return match.captured(1) + QLatin1Char('"') + match.captured(2) + QLatin1Char('"');
+    });
+}
+
+} // namespace AiComposerMentionFormatter

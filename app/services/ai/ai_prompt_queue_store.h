@@ -1,0 +1,67 @@
+#pragma once
+// The prompts queued while a chat's turn was running, kept across restarts:
+// one key of the installation-wide local store per project
+// ("ai_prompt_queues_v1_" + project id) holding an object from chat id to an
+// array of items. Only chats with items are stored; the key is removed when
+// none has one. Reading skips malformed data element by element and drops
+// attachments whose files are gone; it never fails.
+
+#include "model/message/message_attachment_model.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+struct AiPromptQueueItem {
+    QString id;
+    QString chatId;
+    // The outgoing text, context tokens included, as queued (untrimmed).
+    QString text;
+    QDateTime createdAt;
+    QList<ChatPendingAttachmentModel> attachments;
+
+    // Keeps id, chat and creation time.
+    AiPromptQueueItem copyWith(std::optional<QList<ChatPendingAttachmentModel>> newAttachments,
+                               std::optional<QString> newText) const;
+    bool operator==(const AiPromptQueueItem&) const = default;
+};
+
+using AiPromptQueues = QHash<QString, QList<AiPromptQueueItem>>;
+
+// Read, write and remove of one key: the store's way to the local store.
+class AiPromptQueueStorage {
+public:
+    virtual ~AiPromptQueueStorage() = default;
+    virtual QVariant read(const QString& key) const = 0;
+    virtual void write(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+
+protected:
+    AiPromptQueueStorage() = default;
+    AiPromptQueueStorage(const AiPromptQueueStorage&) = default;
+    AiPromptQueueStorage& operator=(const AiPromptQueueStorage&) = default;
+};
+
+class AiPromptQueueStore {
+public:
+    static constexpr const char* keyPrefix = "ai_prompt_queues_v1_";
+
+    // The store over the installation-wide local store.
+    static AiPromptQueueStore& instance();
+    // `storage` null: the installation-wide container, used only once it is
+    // bound (before that, save does nothing and load gives nothing).
+    explicit AiPromptQueueStore(AiPromptQueueStorage* storage = nullptr) : m_storage(storage) {}
+
+    void save(const QString& projectId, const AiPromptQueues& queues);
+    AiPromptQueues load(const QString& projectId) const;
+
+    // The stored forms, for the store and its tests.
+    static std::optional<QVariantMap> encodeItem(const AiPromptQueueItem& item);
+    static std::optional<AiPromptQueueItem> decodeItem(const QVariantMap& map, const QString& memberChatId);
+
+private:
+    AiPromptQueueStorage* storage() const;
+    AiPromptQueueStorage* m_storage;
+};

@@ -1,0 +1,75 @@
+#include "services/ai/chat_attachment_helper.h"
+
+#include "infra/pickers/chat_attachment_mime.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void printLine(const QString& line)
+{
+    qWarning().noquote() << line;
+}
+
+QString tooLarge(const QString& path)
+{
+    return path + QStringLiteral(" is larger than 10 MB");
+}
+
+} // namespace
+
+
+namespace ChatAttachmentHelper {
+
+QList<ChatPickedFile> pickedFilesFromPaths(const QStringList& paths)
+{
+    QList<ChatPickedFile> files;
+    for (const QString& raw : paths) {
+        const QString path = raw.trimmed();
+        if (path.isEmpty())
+            continue;
+        const QFileInfo info(path);
+        if (!info.isFile())
+            continue;
+        if (info.size() > maxAttachmentBytes) {
+            printLine(QStringLiteral("ChatAttachmentHelper.pickedFilesFromPaths: ") + tooLarge(path));
+            continue;
+        }
+        ChatPickedFile file;
+        file.path = path;
+        file.name = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+        file.mimeType = ChatAttachmentMime::mimeTypeFromFileName(file.name);
+        file.sizeBytes = info.size();
+        files.append(file);
+    }
+    return files;
+}
+
+std::optional<QByteArray> readLocalBytes(const QString& path)
+{
+    const QString prefix = QStringLiteral("ChatAttachmentHelper.readLocalBytes: ");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printLine(prefix + file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > maxAttachmentBytes) {
+        printLine(prefix + tooLarge(path));
+        return std::nullopt;
+    }
+    // Read one byte past the limit, so a file that grows while it is read is refused too.
+    QByteArray bytes = file.read(maxAttachmentBytes + 1);
+    if (bytes.size() > maxAttachmentBytes) {
+        printLine(prefix + tooLarge(path));
+        return std::nullopt;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        printLine(prefix + file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace ChatAttachmentHelper
