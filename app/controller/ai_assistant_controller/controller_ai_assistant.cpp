@@ -17,9 +17,14 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chats(*this),
       m_composer(*this),
       m_turns(m_chats),
-      m_delivery(*this, m_chats, m_turns)
+      m_delivery(*this, m_chats, m_turns),
+      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns))
 {
     m_composer.loadSettings();
+    // A stopped turn's settlement works from the snapshot its session holds.
+    m_delivery.setTurnBillingSettlementRunner([this](QString chatId, QVariantMap) {
+        return m_billing.runTurnBillingSettlement(std::move(chatId), std::nullopt);
+    });
 }
 
 ControllerAiAssistant::~ControllerAiAssistant() = default;
