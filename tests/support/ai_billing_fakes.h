@@ -138,4 +138,19 @@ public:
     }
 };
 
+class FakeMetaGenerator final : public AiMetaGenerator {
+public:
+    CursorMetaGenerateResult answer{QStringLiteral(" Better prompt "), AiVertexUsage{1000, 500, 0}};
+    QStringList calls; // "mode model folder | instructions | content | key"
+
+    QCoro::Task<CursorMetaGenerateResult> generate(QString agentMode, QString modelId, QString projectFolder,
+                                                   QString instructions, AiCursorTurnModelParams, QString content,
+                                                   std::optional<QString> apiKey, std::optional<QString>) override
+    {
+        calls << agentMode + " " + modelId + " " + projectFolder + " | " + instructions + " | " + content + " | " +
+                     apiKey.value_or(QStringLiteral("no key"));
+        co_return answer;
+    }
+};
+
 } // namespace billing_test

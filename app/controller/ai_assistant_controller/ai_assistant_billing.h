@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AiAssistantChats;
 class AiAssistantComposer;
@@ -40,6 +41,12 @@ class AiAssistantTurns;
 struct AiActiveTurnSession;
 struct AiModelOption;
 struct AiVertexUsage;
+
+// What a billed side call answers: the billing refusal, if any, and the text.
+struct AiBilledMetaAnswer {
+    std::optional<QString> billingError;
+    std::optional<QString> text;
+};
 
 class AiAssistantBilling {
 public:
@@ -55,6 +62,11 @@ public:
         QStringLiteral("Could not start this AI request. Check your token balance.");
     static inline const QString chargeFailedStopText =
         QStringLiteral("Could not charge tokens for this AI request. Stopping.");
+    static inline const QString chargeFailedText = QStringLiteral("Could not charge tokens for this AI request.");
+    static inline const QString promptOptimizationNote = QStringLiteral("Orvane AI — prompt optimization");
+    static inline const QString conversationSummaryNote = QStringLiteral("Orvane AI — conversation summary");
+    static inline const QString projectFolderNotReadyText = QStringLiteral("Project folder is not ready on disk.");
+    static inline const QString signInText = QStringLiteral("Sign in to use Orvane AI.");
 
     AiAssistantBilling(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
                        AiAssistantComposer& composer, AiAssistantDelivery& delivery, AiBillingNeighbours neighbours,
@@ -98,6 +110,17 @@ public:
     QCoro::Task<std::optional<UserTokenBillingResult>> applyTurnDebit(AiTurnContext context, qint64 amount,
                                                                       TurnBillingCategory category,
                                                                       qint64 contextTokens, QString note);
+
+    // --- Billed side calls (first: the instructions, second: the text) ------
+    qint64 estimatePromptOptimizationBillingTokens(const QString& first, const QString& second);
+    QString promptOptimizationCostBadge() const;
+    QString promptOptimizationChargeSummary(const QString& first, const QString& second);
+    std::optional<QString> insufficientTokensMessageForPromptOptimization(const QString& first, const QString& second);
+    // One model answer, its usage billed to the selected (else the streaming)
+    // chat's turn under `meta`.
+    QCoro::Task<AiBilledMetaAnswer> cursorMetaGenerateBilled(QString note, QString first, QString second);
+    // The billing error with an empty response, else the text (empty without one).
+    QCoro::Task<std::pair<std::optional<QString>, QString>> billedPromptOptimizationCall(QString second, QString first);
 
     // --- Settlement -----------------------------------------------------------
     // A turn that ended normally or failed: waits for its chain, tops the

@@ -86,10 +86,25 @@ public:
     }
 };
 
+class ApplicationMetaGenerator final : public AiMetaGenerator {
+public:
+    QCoro::Task<CursorMetaGenerateResult> generate(QString agentMode, QString modelId, QString projectFolder,
+                                                   QString instructions, AiCursorTurnModelParams modelParams,
+                                                   QString content, std::optional<QString> apiKey,
+                                                   std::optional<QString> runToken) override
+    {
+        return CursorMetaGenerateService::instance().generate(std::move(agentMode), std::move(modelId),
+                                                              std::move(projectFolder), std::move(instructions),
+                                                              std::move(modelParams), std::move(content),
+                                                              std::move(apiKey), std::move(runToken));
+    }
+};
+
 } // namespace
 
 AiBillingNeighbours applicationBillingNeighbours(AiAssistantTurns& turns)
 {
     return {std::make_shared<ApplicationBillingAccount>(), std::make_shared<ApplicationBillingClient>(),
-            std::make_shared<ApplicationBillingEnvironment>(), std::make_shared<AiAssistantStreamStopStandin>(turns)};
+            std::make_shared<ApplicationBillingEnvironment>(), std::make_shared<AiAssistantStreamStopStandin>(turns),
+            std::make_shared<ApplicationMetaGenerator>()};
 }

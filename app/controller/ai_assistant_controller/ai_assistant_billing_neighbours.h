@@ -2,10 +2,12 @@
 // What turn billing needs of the rest of the application, as small
 // interfaces: the signed-in account and its wallet, the backend's billing
 // client, the billing environment (prices, connectivity, the outgoing
-// context estimate), and the stop of a turn's stream. The application's
+// context estimate), the stop of a turn's stream and the model answers of
+// billed side calls. The application's
 // implementations are in ai_assistant_billing_neighbours.cpp; tests use the
 // fakes of tests/support/ai_billing_fakes.h.
 
+#include "services/ai/cursor/cursor_meta_generate_service.h"
 #include "services/billing/user_token_billing_helper.h"
 
 #include <QCoro/QCoroTask>
@@ -66,11 +68,22 @@ public:
     virtual QCoro::Task<void> stopStreaming(AiTurnContext context, QString failureMessage) = 0;
 };
 
+// One model answer for a side call (CursorMetaGenerateService).
+class AiMetaGenerator {
+public:
+    virtual ~AiMetaGenerator() = default;
+    virtual QCoro::Task<CursorMetaGenerateResult> generate(QString agentMode, QString modelId, QString projectFolder,
+                                                           QString instructions, AiCursorTurnModelParams modelParams,
+                                                           QString content, std::optional<QString> apiKey,
+                                                           std::optional<QString> runToken) = 0;
+};
+
 struct AiBillingNeighbours {
     std::shared_ptr<AiBillingAccount> account;
     std::shared_ptr<AiTurnBillingClient> client;
     std::shared_ptr<AiBillingEnvironment> environment;
     std::shared_ptr<AiTurnStreamStopper> stopper;
+    std::shared_ptr<AiMetaGenerator> metaGenerator;
 };
 
 // The running application's neighbours; the stop is a stand-in

@@ -31,10 +31,16 @@ constexpr qint64 outputRate = 40;
 
 class TestHost final : public AiAssistantHost {
 public:
-    std::optional<ProjectModel> selectedProject() const override { return ProjectModel{project, "Project"}; }
+    std::optional<ProjectModel> selectedProject() const override
+    {
+        ProjectModel open{project, "Project"};
+        open.localDiskPath = root;
+        return open;
+    }
     std::optional<UserRole> userRole() const override { return std::nullopt; }
     void notifyUi() override { ++notified; }
     int notified = 0;
+    std::optional<QString> root = QStringLiteral("/projects/p");
 };
 
 class TurnBilling : public ::testing::Test {
@@ -91,12 +97,13 @@ protected:
     std::shared_ptr<FakeBillingClient> client = std::make_shared<FakeBillingClient>();
     std::shared_ptr<FakeBillingEnvironment> environment = std::make_shared<FakeBillingEnvironment>();
     std::shared_ptr<FakeStreamStopper> stopper = std::make_shared<FakeStreamStopper>();
+    std::shared_ptr<FakeMetaGenerator> generator = std::make_shared<FakeMetaGenerator>();
     AiAssistantBilling billing{host,
                                chats,
                                turns,
                                composer,
                                delivery,
-                               {account, client, environment, stopper},
+                               {account, client, environment, stopper, generator},
                                std::make_unique<AiTurnBillingIntentStore>(container)};
 };
 
@@ -445,4 +452,30 @@ TEST_F(TurnBilling, ARunningTurnIsMadeDurableBeforeAReload)
 
     billing.onPersonalCursorApiKeyUpdated();
     EXPECT_FALSE(session().billingTurnId || session().runToken || session().turnAgentKey);
+}
+
+TEST_F(TurnBilling, ASideCallBillsItsUsageToTheChatsTurn)
+{
+    AiAssistantChats::Testing(chats).selectedChatId() = chat;
+    ASSERT_TRUE(start());
+    const auto [error, response] = runTask(billing.billedPromptOptimizationCall("draft", "rewrite this"));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(response, "Better prompt");
+    ASSERT_EQ(generator->calls.size(), 1);
+    EXPECT_TRUE(generator->calls.first().endsWith("| rewrite this | draft | agent-key-secret"))
+        << "the turn's credentials carry the call";
+    ASSERT_EQ(client->debits.size(), 1);
+    EXPECT_EQ(client->debits.first().note, AiAssistantBilling::promptOptimizationNote);
+    EXPECT_GT(session().turnBillingAccumulator.billed(TurnBillingCategory::meta), 0);
+
+    // Outside a begun turn the charge is refused and no text is handed out.
+    turns.dispose();
+    const auto [refused, nothing] = runTask(billing.billedPromptOptimizationCall("draft", "rewrite this"));
+    EXPECT_EQ(refused, UserTokenBillingHelper::sessionNotReadyText);
+    EXPECT_TRUE(nothing.isEmpty());
+
+    host.root.reset();
+    const AiBilledMetaAnswer noFolder = runTask(billing.cursorMetaGenerateBilled("note", "a", "b"));
+    EXPECT_EQ(noFolder.billingError, AiAssistantBilling::projectFolderNotReadyText);
+    EXPECT_EQ(generator->calls.size(), 2) << "no model is asked without a project folder";
 }
