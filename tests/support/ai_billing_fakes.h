@@ -86,7 +86,8 @@ public:
                                                            qint64 tokenPerCent) override
     {
         begins.append({chatId, floor, messageId, modelTier, projectId, tokenPerCent});
-        co_return beginReply;
+        const UserTokenBillingResult reply = beginReply; // a copy: the member stays
+        co_return reply;
     }
     QCoro::Task<UserTokenBillingResult> debitForAiTurn(QString turnId, qint64 amount, qint64 contextTokens,
                                                        QString note, QString key) override
@@ -107,7 +108,8 @@ public:
                                                             qint64 contextTokens) override
     {
         settles.append({turnId, target, hadBillableWork, contextTokens});
-        co_return settleReply;
+        const UserTokenBillingResult reply = settleReply;
+        co_return reply;
     }
     QCoro::Task<void> recoverAiTurnSessions(bool knownOffline) override
     {
@@ -149,7 +151,8 @@ public:
     {
         calls << agentMode + " " + modelId + " " + projectFolder + " | " + instructions + " | " + content + " | " +
                      apiKey.value_or(QStringLiteral("no key"));
-        co_return answer;
+        const CursorMetaGenerateResult reply = answer;
+        co_return reply;
     }
 };
 

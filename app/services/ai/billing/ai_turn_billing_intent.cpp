@@ -1,6 +1,6 @@
 #include "services/ai/billing/ai_turn_billing_intent.h"
 
-#include <cmath>
+#include "model/ai/ai_cursor_tool_payload_helper.h"
 
 namespace {
 
@@ -36,30 +36,10 @@ std::optional<QString> optionalTextOf(const QVariantMap& map, const QString& key
     return value.toString();
 }
 
+// Any number (truncated) or a decimal text; 0 otherwise.
 qint64 integerOf(const QVariantMap& map, const QString& key)
 {
-    const QVariant value = map.value(key);
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        if (!std::isfinite(number) || std::fabs(number) >= 9.0e18)
-            return 0;
-        return qint64(std::trunc(number));
-    }
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 parsed = value.toString().trimmed().toLongLong(&ok, 10);
-        return ok ? parsed : 0;
-    }
-    default:
-        return 0;
-    }
+    return AiCursorToolPayloadHelper::readInteger(map.value(key)).value_or(0);
 }
 
 QDateTime dateTimeOf(const QVariantMap& map, const QString& key)

@@ -11,6 +11,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "infra/locale/key_value_container.h"
 #include "model/ai/ai_vertex_usage.h"
+#include "services/ai/conversation_context_helper.h"
 #include "support/ai_billing_fakes.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
@@ -161,7 +162,7 @@ TEST_F(TurnBilling, TheBalanceCheckRefusesBelowTheEstimateAndBeginsAtIt)
     account->balance = 1;
     ASSERT_FALSE(start());
     EXPECT_TRUE(session().composerError->contains(QStringLiteral("but you have 1.")));
-    EXPECT_TRUE(session().composerError->contains(QStringLiteral("Need %1 tokens").arg(needed)));
+    EXPECT_TRUE(session().composerError->contains(QStringLiteral("Need %1 tokens").arg(formatGroupedNumber(needed))));
     EXPECT_FALSE(runTask(billing.ensureSufficientBalanceForCursorTurn(chat, contents(), project)))
         << "a halted turn stays refused";
 }
