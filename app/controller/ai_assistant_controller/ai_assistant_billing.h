@@ -126,6 +126,7 @@ public:
     // A turn that ended normally or failed: waits for its chain, tops the
     // bill up, settles it and clears the credentials.
     QCoro::Task<void> maybeFlushStreamBilling(QString chatId);
+    QCoro::Task<void> flushActiveLegBilling(QString chatId) { return maybeFlushStreamBilling(std::move(chatId)); }
     // Puts the stopped turn's settlement on the controller's settlement chain.
     QCoro::Task<void> scheduleTurnBillingSettlement(QString chatId, std::optional<AiTurnBillingWorkSnapshot> snapshot);
     // The settlement of a stopped turn (run from the settlement chain).

@@ -480,3 +480,26 @@ TEST_F(TurnBilling, ASideCallBillsItsUsageToTheChatsTurn)
     EXPECT_EQ(noFolder.billingError, AiAssistantBilling::projectFolderNotReadyText);
     EXPECT_EQ(generator->calls.size(), 2) << "no model is asked without a project folder";
 }
+
+TEST_F(TurnBilling, TheComposerRefusesWhatTheBalanceCannotPay)
+{
+    AiAssistantChats::Testing(chats).selectedChatId() = chat;
+    bindRates(); // the selected chat's turn has its rates bound
+    environment->outgoingTokens = 1000; // 250 assumed output: 100 + 100 tokens
+    EXPECT_EQ(billing.estimateRequiredBillingTokens("hi"), 200);
+    account->balance = 200;
+    EXPECT_FALSE(billing.insufficientTokensMessage("hi")) << "a balance equal to the estimate passes";
+    account->balance = 199;
+    EXPECT_EQ(billing.insufficientTokensMessage("hi"),
+              QStringLiteral("Insufficient tokens. This message needs 200 tokens (~1 250 at %1), but you have 199.")
+                  .arg(billing.billingCostBadge()));
+    account->aiAccess = false;
+    EXPECT_EQ(billing.insufficientTokensMessage("hi"), QString("Subscribe to an AI plan to unlock chat"));
+
+    account->aiAccess = true;
+    account->balance = 0;
+    const std::optional<QString> optimisation = billing.insufficientTokensMessageForPromptOptimization("rewrite", "draft");
+    ASSERT_TRUE(optimisation);
+    EXPECT_TRUE(optimisation->startsWith("Insufficient tokens. Prompt optimization needs "));
+    EXPECT_TRUE(optimisation->endsWith("but you have 0."));
+}
