@@ -78,6 +78,17 @@ protected:
         bindRates();
         return runTask(billing.ensureSufficientBalanceForCursorTurn(chat, contents(), project));
     }
+    // What the stop path does: the snapshot goes into the intent (now
+    // settling) and the settlement is scheduled; `settled` turns true at its end.
+    QCoro::Task<void> stop(bool& settled)
+    {
+        session().billingSettlementPending = true;
+        session().billingWorkSnapshot = billing.captureTurnBillingWorkSnapshot(session());
+        billing.persistBillingWorkSnapshotToIntent(*session().billingWorkSnapshot, session());
+        auto scheduled = billing.scheduleTurnBillingSettlement(chat, std::nullopt);
+        co_await scheduled;
+        settled = true;
+    }
     AiTurnBillingIntent onlyIntent()
     {
         const QList<AiTurnBillingIntent> all = billing.intentStore().listForUid(account->uid);
@@ -324,18 +335,9 @@ TEST_F(TurnBilling, AStoppedTurnWaitsForItsChainTheGraceAndTheChainAgain)
     drainEvents();
     ASSERT_EQ(client->debits.size(), 1);
 
-    // The stop path: the snapshot goes into the intent, which is now settling.
-    session().billingSettlementPending = true;
-    session().billingWorkSnapshot = billing.captureTurnBillingWorkSnapshot(session());
-    billing.persistBillingWorkSnapshotToIntent(*session().billingWorkSnapshot, session());
-    EXPECT_EQ(onlyIntent().status, AiTurnBillingIntentStatus::settling);
     bool settled = false;
-    const auto body = [&]() -> QCoro::Task<void> {
-        auto scheduled = billing.scheduleTurnBillingSettlement(chat, std::nullopt);
-        co_await scheduled;
-        settled = true;
-    };
-    auto running = body();
+    auto running = stop(settled);
+    EXPECT_EQ(onlyIntent().status, AiTurnBillingIntentStatus::settling);
 
     clock.advance(std::chrono::seconds(5));
     EXPECT_EQ(client->debits.size(), 1) << "the settlement waits for the chain";
@@ -366,16 +368,8 @@ TEST_F(TurnBilling, AStoppedTurnWithoutBillableWorkRemovesItsIntentWithoutACall)
 {
     ASSERT_TRUE(start());
     session().isStreaming = true; // a new leg keeps the session
-    session().billingSettlementPending = true;
-    session().billingWorkSnapshot = billing.captureTurnBillingWorkSnapshot(session());
-    billing.persistBillingWorkSnapshotToIntent(*session().billingWorkSnapshot, session());
     bool settled = false;
-    const auto body = [&]() -> QCoro::Task<void> {
-        auto scheduled = billing.scheduleTurnBillingSettlement(chat, std::nullopt);
-        co_await scheduled;
-        settled = true;
-    };
-    auto running = body();
+    auto running = stop(settled);
     clock.advance(std::chrono::seconds(2));
     ASSERT_TRUE(settled);
     EXPECT_TRUE(client->debits.isEmpty());
