@@ -497,3 +497,16 @@ TEST_F(TurnBilling, TheComposerRefusesWhatTheBalanceCannotPay)
     EXPECT_TRUE(optimisation->startsWith("Insufficient tokens. Prompt optimization needs "));
     EXPECT_TRUE(optimisation->endsWith("but you have 0."));
 }
+
+TEST_F(TurnBilling, APersonalKeyTurnIsNeverBilledAndEndsSettled)
+{
+    account->personalKey = true;
+    ASSERT_TRUE(start());
+    session().streamedTokenCount = 5000;
+    billing.enqueueBillableWorkFloorDebit(chat);
+    billing.enqueueCursorRunBilling(chat, "run-1", AiVertexUsage{1000, 1000, 0});
+    runTask(billing.maybeFlushStreamBilling(chat));
+    EXPECT_TRUE(client->begins.isEmpty() && client->debits.isEmpty() && client->settles.isEmpty());
+    EXPECT_TRUE(billing.intentStore().listForUid(account->uid).isEmpty());
+    EXPECT_TRUE(session().billingSettled);
+}
