@@ -307,16 +307,24 @@ void AiAssistantDelivery::prefetchRecentAssistantDisplayParses(const std::option
 
 QCoro::Task<void> AiAssistantDelivery::scheduleTurnBillingSettlement(QString chatId, QVariantMap billingWorkSnapshot)
 {
+    auto runner = m_runTurnBillingSettlement;
+    auto settlement = enqueueOnSettlementChain(
+        [runner, chatId, billingWorkSnapshot]() { return runner(chatId, billingWorkSnapshot); });
+    co_await settlement;
+}
+
+QCoro::Task<void> AiAssistantDelivery::enqueueOnSettlementChain(std::function<QCoro::Task<void>()> step)
+{
     const SharedFuture<bool> previous = m_billingSettlementTail;
     SharedFuture<bool> mine;
     m_billingSettlementTail = mine;
     auto before = previous.wait();
     co_await before;
-    // Whatever this settlement does, the next one may start after it.
+    // Whatever this step does, the next one may start after it.
     struct Release {
         SharedFuture<bool> done;
         ~Release() { done.settle(true); }
     } release{mine};
-    auto settlement = m_runTurnBillingSettlement(chatId, billingWorkSnapshot);
-    co_await settlement;
+    auto running = step();
+    co_await running;
 }

@@ -64,6 +64,8 @@ public:
     // order scheduled; a failed one never blocks those behind it. The returned
     // task is the settlement's own outcome.
     QCoro::Task<void> scheduleTurnBillingSettlement(QString chatId, QVariantMap billingWorkSnapshot);
+    // Runs `step` on the same chain (the recovery of open billing intents).
+    QCoro::Task<void> enqueueOnSettlementChain(std::function<QCoro::Task<void>()> step);
     // The settlement of one turn (the turn engine's; least form completes at once).
     void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner)
     {

@@ -39,15 +39,22 @@ void AiAssistantTurns::completeAgentTurn(const QString& chatId)
     clearIdleTurnBusyFlags();
     if (completer && !completer->isSettled())
         completer->settle(true); // may resume waiters that change the registry
-    session = turnOrNull(chatId);
+    // A settlement that still runs keeps the session until it ends.
+    retireIdleTurn(chatId);
+}
+
+bool AiAssistantTurns::retireIdleTurn(const QString& chatId)
+{
+    AiActiveTurnSession* session = turnOrNull(chatId);
     if (!session || session->isBusy())
-        return; // a settlement still runs: the session stays until it ends
+        return false;
     session->cancelTimers();
     auto cancelling = session->cancelStreamSubscription();
     Q_UNUSED(cancelling);
     removeTurn(chatId);
     if (m_boundTurnId == chatId)
         m_boundTurnId.reset();
+    return true;
 }
 
 void AiAssistantTurns::removeTurn(const QString& chatId)

@@ -37,6 +37,9 @@ public:
     // Releases the chat's session (unless a settlement still holds it) and
     // keeps the chat's last-message time.
     void completeAgentTurn(const QString& chatId);
+    // Removes the chat's session when it is not busy (its timers and stream
+    // cancelled) and clears the binding that names it; true when removed.
+    bool retireIdleTurn(const QString& chatId);
     void markUserAbortedTurn(const QString& chatId);
     bool isUserAbortedTurn(const QString& chatId) const { return !chatId.isEmpty() && m_userAbortedChatIds.contains(chatId); }
     void clearUserAbortedTurn(const QString& chatId)

@@ -22,10 +22,15 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chatList(*this, m_chats, m_turns, m_composer),
       m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
-      m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this))
+      m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
+      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns))
 {
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
+    // A stopped turn's settlement works from the snapshot its session holds.
+    m_delivery.setTurnBillingSettlementRunner([this](QString chatId, QVariantMap) {
+        return m_billing.runTurnBillingSettlement(std::move(chatId), std::nullopt);
+    });
 }
 
 ControllerAiAssistant::~ControllerAiAssistant() = default;

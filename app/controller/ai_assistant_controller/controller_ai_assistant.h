@@ -16,15 +16,18 @@
 //               chat, streaming and busy state (ai_assistant_turns.h);
 //   delivery()  applying a finished turn's results: delivery statuses and
 //               errors, reconciliation, resume eligibility, billing
-//               settlements (ai_assistant_delivery.h).
+//               settlements (ai_assistant_delivery.h);
+//   billing()   the money side of turns: prices, begin, debits, settlement
+//               and the durable billing intents (ai_assistant_billing.h).
 //
 // Code that needs one duty reaches its piece; the methods here are the
 // assistant's face to the screens and the other controllers.
 //
 // Not built yet (least behaviour here): no prompt is being rewritten; skills
-// and the personal agent key have nothing to update; the editor's lifecycle
+// have nothing to update; the editor's lifecycle
 // calls have nothing to do.
 
+#include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_composer.h"
@@ -73,6 +76,7 @@ public:
     const AiAssistantTurns& turns() const { return m_turns; }
     AiAssistantDelivery& delivery() { return m_delivery; }
     const AiAssistantDelivery& delivery() const { return m_delivery; }
+    AiAssistantBilling& billing() { return m_billing; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -161,7 +165,7 @@ public:
     // After every change of the signed-in user.
     void reconcileSkillForAccount() {}
     // After staff changed the signed-in user's personal agent key.
-    void onPersonalCursorApiKeyUpdated() {}
+    void onPersonalCursorApiKeyUpdated() { m_billing.onPersonalCursorApiKeyUpdated(); }
 
     // --- The editor's lifecycle -----------------------------------------------
     // Least form until the per-chat worktrees land: no worktree waits to be applied.
@@ -202,4 +206,5 @@ private:
     std::unique_ptr<AssistantComposerDraftNeighbours> m_composerDraftNeighbours;
     std::unique_ptr<AiAssistantComposerDraft> m_composerDraft;
     std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
+    AiAssistantBilling m_billing;
 };

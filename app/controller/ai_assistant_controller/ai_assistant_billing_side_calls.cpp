@@ -1,0 +1,145 @@
+// Billed side calls, which use the agent outside a turn's own work: their
+// prices and composer texts, and one model answer whose usage is billed to
+// the chat's turn.
+
+#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "model/ai/ai_vertex_usage.h"
+#include "services/ai/ai_model_catalog.h"
+#include "services/ai/ai_model_pricing.h"
+#include "services/ai/conversation_context_helper.h"
+#include "services/ai/cursor/cursor_model_thinking_helper.h"
+
+namespace {
+
+struct SideCallPrice {
+    qint64 inputRate = 0;
+    qint64 outputRate = 0;
+    qint64 modelTokens = 0; // input plus assumed output
+    qint64 estimate = 0;
+};
+
+SideCallPrice priceOf(const AiAssistantBilling& billing, const QString& first, const QString& second)
+{
+    const AiModelOption model = billing.billingExecutionModel();
+    const AiBillingSettings settings = billing.billingSettings();
+    SideCallPrice price;
+    price.inputRate = AiModelCatalog::effectiveInputTokenPerCentForModel(settings, model);
+    price.outputRate = AiModelCatalog::effectiveOutputTokenPerCentForModel(settings, model);
+    const ConversationContextHelper& tokens = ConversationContextHelper::instance();
+    const qint64 input = tokens.estimateTokens(second) + tokens.estimateTokens(first);
+    const qint64 output = billing.assumedOutputContextTokens(input);
+    price.modelTokens = input + output;
+    if (price.inputRate >= 1 && price.outputRate >= 1)
+        price.estimate = UserTokenBillingHelper::billingTokensForVertexUsage(input, output, price.inputRate,
+                                                                             price.outputRate);
+    return price;
+}
+
+} // namespace
+
+qint64 AiAssistantBilling::estimatePromptOptimizationBillingTokens(const QString& first, const QString& second)
+{
+    return priceOf(*this, first, second).estimate;
+}
+
+QString AiAssistantBilling::promptOptimizationCostBadge() const
+{
+    return AiModelCatalog::formatCostMultiplier(
+        AiModelPricing::costMultiplierFor(billingExecutionModel(), billingSettings().assumedOutputRatioPercent));
+}
+
+QString AiAssistantBilling::promptOptimizationChargeSummary(const QString& first, const QString& second)
+{
+    const SideCallPrice price = priceOf(*this, first, second);
+    const QString balance = formatGroupedNumber(m_neighbours.account->tokenBalance());
+    if (price.estimate < 1)
+        return QStringLiteral("Orvane AI will charge tokens from your balance (%1 remaining) based on input and output "
+                              "usage.")
+            .arg(balance);
+    return QStringLiteral("Orvane AI will rewrite your draft and charge tokens from your balance. You have %1 tokens. "
+                          "Estimated charge: up to %2 tokens (~%3 at %4).")
+        .arg(balance, formatGroupedNumber(price.estimate), formatGroupedNumber(price.modelTokens),
+             promptOptimizationCostBadge());
+}
+
+std::optional<QString> AiAssistantBilling::insufficientTokensMessageForPromptOptimization(const QString& first,
+                                                                                         const QString& second)
+{
+    const SideCallPrice price = priceOf(*this, first, second);
+    const qint64 balance = m_neighbours.account->tokenBalance();
+    if (price.inputRate < 1 || price.outputRate < 1 || price.estimate < 1 || balance >= price.estimate)
+        return std::nullopt;
+    return QStringLiteral("Insufficient tokens. Prompt optimization needs %1 tokens (~%2 at %3), but you have %4.")
+        .arg(formatGroupedNumber(price.estimate), formatGroupedNumber(price.modelTokens), promptOptimizationCostBadge(),
+             formatGroupedNumber(balance));
+}
+
+QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QString note, QString first,
+                                                                            QString second)
+{
+    const std::optional<ProjectModel> project = m_host.selectedProject();
+    const QString root = project ? project->localDiskPath.value_or(QString()).trimmed() : QString();
+    if (root.isEmpty())
+        co_return AiBilledMetaAnswer{projectFolderNotReadyText, std::nullopt};
+    const AiModelOption model = billingExecutionModel();
+    AiActiveTurnSession& bound = m_turns.turn();
+    const AiAgentMode mode = bound.effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode());
+    // The resolver takes no part of the analyzer's state; none is asked.
+    const AiCursorTurnModelParams params = AiCursorTurnModelParamsResolver::resolve(
+        false, AiAgentModeX::id(mode), m_composer.fastMode(), m_composer.maxMode(), model.firebaseModelId,
+        bound.activeTurnPlan ? bound.activeTurnPlan->goal : QString(), m_composer.modelEffort(), second,
+        m_composer.thinkingEnabled());
+    const std::weak_ptr<bool> alive = m_alive;
+    auto generating = m_neighbours.metaGenerator->generate(AiAgentModeX::id(mode), model.firebaseModelId, root, first,
+                                                           params, second, bound.turnAgentKey, bound.runToken);
+    const CursorMetaGenerateResult answer = co_await generating;
+    if (alive.expired())
+        co_return AiBilledMetaAnswer{};
+    const QString text = answer.text.value_or(QString()).trimmed();
+    if (text.isEmpty())
+        co_return AiBilledMetaAnswer{};
+    const AiBillingSettings settings = billingSettings();
+    if (AiModelCatalog::effectiveInputTokenPerCentForModel(settings, model) < 1 ||
+        AiModelCatalog::effectiveOutputTokenPerCentForModel(settings, model) < 1)
+        co_return AiBilledMetaAnswer{std::nullopt, text}; // a model without prices is not charged
+    const std::optional<QString> chatId = m_chats.selectedChatId() ? m_chats.selectedChatId() : m_turns.streamingChatId();
+    if (chatId && !chatId->isEmpty())
+        bindTurnBillingRates(*chatId, model);
+    if (m_neighbours.account->signedInUid().isEmpty())
+        co_return AiBilledMetaAnswer{signInText, text};
+    AiVertexUsage usage = answer.usage.value_or(AiVertexUsage{});
+    if (usage.isEmpty()) {
+        const ConversationContextHelper& tokens = ConversationContextHelper::instance();
+        usage = AiVertexUsage{tokens.estimateTokens(second) + tokens.estimateTokens(first), tokens.estimateTokens(text), 0};
+        if (usage.isEmpty())
+            co_return AiBilledMetaAnswer{std::nullopt, text};
+    }
+    if (!m_host.selectedProject() || !chatId || chatId->isEmpty())
+        co_return AiBilledMetaAnswer{std::nullopt, text};
+    const QString billedChat = *chatId;
+    auto billingUsage = m_turns.runWithTurn(billedChat, [this, usage, note](AiTurnContext context) {
+        return billCursorVertexUsage(context, TurnBillingCategory::meta, usage, note);
+    });
+    co_await billingUsage;
+    if (alive.expired())
+        co_return AiBilledMetaAnswer{std::nullopt, text};
+    const AiActiveTurnSession* billed = m_turns.turnOrNull(billedChat);
+    if (billed && billed->streamBillingHalted)
+        co_return AiBilledMetaAnswer{billed->composerError.value_or(chargeFailedText), text};
+    co_return AiBilledMetaAnswer{std::nullopt, text};
+}
+
+QCoro::Task<std::pair<std::optional<QString>, QString>> AiAssistantBilling::billedPromptOptimizationCall(QString second,
+                                                                                                         QString first)
+{
+    auto generating = cursorMetaGenerateBilled(promptOptimizationNote, first, second);
+    const AiBilledMetaAnswer answer = co_await generating;
+    if (answer.billingError)
+        co_return std::pair<std::optional<QString>, QString>{answer.billingError, QString()};
+    co_return std::pair<std::optional<QString>, QString>{std::nullopt, answer.text.value_or(QString())};
+}

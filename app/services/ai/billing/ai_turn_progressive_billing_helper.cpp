@@ -1,0 +1,24 @@
+#include "services/ai/billing/ai_turn_progressive_billing_helper.h"
+
+#include "services/ai/ai_active_turn_session.h"
+
+#include <algorithm>
+
+namespace AiTurnProgressiveBillingHelper {
+
+qint64 estimateFloorDebitDelta(const AiActiveTurnSession& session)
+{
+    if (session.usesPersonalAgentKey || session.estimateBillableFloor <= 0)
+        return 0;
+    return std::max<qint64>(0, session.estimateBillableFloor - session.turnBillingAccumulator.billedSum());
+}
+
+bool sessionShowsBillableWork(const AiActiveTurnSession& session)
+{
+    return session.streamedTokenCount >= billableStreamedTokens || session.turnBillingAccumulator.billedSum() > 0 ||
+           session.sawToolCall || !session.mergedRunUsageKeys.isEmpty() || session.runUsageMerged ||
+           !session.streamingLegText().trimmed().isEmpty() || !session.streamAppliedFilePaths.isEmpty() ||
+           session.shellThrashCount > 0;
+}
+
+} // namespace AiTurnProgressiveBillingHelper
