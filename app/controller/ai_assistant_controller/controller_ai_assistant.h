@@ -12,7 +12,11 @@
 //               chat, streaming and busy state (ai_assistant_turns.h);
 //   delivery()  applying a finished turn's results: delivery statuses and
 //               errors, reconciliation, resume eligibility, billing
-//               settlements (ai_assistant_delivery.h).
+//               settlements (ai_assistant_delivery.h);
+//   streamEvents()  applying an agent run's events to its chat's turn
+//               (ai_assistant_stream_events.h);
+//   agentRun()  one agent turn's run: send or resume, follow, watchdog, run
+//               cap, durable checkpoint (ai_assistant_agent_run.h).
 //
 // Code that needs one duty reaches its piece; the methods here are the
 // assistant's face to the screens and the other controllers.
@@ -39,7 +43,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AiAgentRunTransport;
+class AiAssistantAgentRun;
+class AiAssistantStreamEvents;
+class AiRunBillingQueue;
+class AiStreamDisplayRefresh;
+class AiStreamTurnContextSink;
 
 class ControllerAiAssistant : public QObject, public AiAssistantHost {
     Q_OBJECT
@@ -59,6 +71,8 @@ public:
     const AiAssistantTurns& turns() const { return m_turns; }
     AiAssistantDelivery& delivery() { return m_delivery; }
     const AiAssistantDelivery& delivery() const { return m_delivery; }
+    AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
+    AiAssistantAgentRun& agentRun() { return *m_agentRun; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -176,4 +190,10 @@ private:
     AiAssistantComposer m_composer;
     AiAssistantTurns m_turns;
     AiAssistantDelivery m_delivery;
+    std::unique_ptr<AiRunBillingQueue> m_runBilling;
+    std::unique_ptr<AiStreamDisplayRefresh> m_streamDisplay;
+    std::unique_ptr<AiStreamTurnContextSink> m_streamContext;
+    std::unique_ptr<AiAgentRunTransport> m_runTransport;
+    std::unique_ptr<AiAssistantStreamEvents> m_streamEvents;
+    std::unique_ptr<AiAssistantAgentRun> m_agentRun;
 };

@@ -5,6 +5,8 @@
 #include "services/ai/ai_chat_display_helpers.h"
 #include "services/ai/ai_cursor_delivery_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "infra/locale/get_storage_helper.h"
+#include "support/coro_test.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 
 #include <QSignalSpy>
@@ -123,7 +125,10 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 
 TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
 {
-    AiCursorDurableCheckpointHelper::save({"c", "run-1"});
+    if (!GetStorageHelper::instance().isReady())
+        runTask(GetStorageHelper::instance().init());
+    AiCursorDurableCheckpointHelper::save(3, std::nullopt, "c", "p", "run-1");
+    AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
     FakeAgentService service;
     std::atomic<bool> finished{false};
     service.on("ProbeRun", [&finished](const QVariantMap& request) {
