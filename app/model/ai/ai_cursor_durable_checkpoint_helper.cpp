@@ -2,11 +2,11 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/locale/get_storage_helper.h"
+#include "model/account/user_map_readers.h"
 
 #include <QHash>
 #include <QStringList>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -98,29 +98,7 @@ std::optional<AiCursorDurableCheckpoint> AiCursorDurableCheckpoint::fromJson(con
 
 qint64 AiCursorDurableCheckpoint::parseInt(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        if (!std::isfinite(number) || std::abs(number) > 9.0e15)
-            return 0;
-        return qint64(std::trunc(number));
-    }
-    default:
-        break;
-    }
-    if (!value.isValid() || value.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 parsed = value.toString().trimmed().toLongLong(&ok);
-    return ok ? parsed : 0;
+    return UserMapReaders::readInt(value).value_or(0);
 }
 
 void AiCursorDurableCheckpointHelper::setClearReporter(ClearReporter reporter)
