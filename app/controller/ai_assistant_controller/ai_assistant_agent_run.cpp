@@ -181,13 +181,23 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     state->chatId = chatId;
     state->projectId = projectId;
     const std::weak_ptr<RunState> weak = state;
+    // The timers may outlive this object (its run state is held by a follow
+    // that still waits): each callback first checks that it still stands.
     state->watchdog = std::make_unique<AiCursorStreamIdleWatchdog>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit), [this, weak] { onIdleTimeout(weak); },
-        [this, chatId] {
-            const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
+        std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit),
+        [this, alive, weak] {
+            if (!alive.expired())
+                onIdleTimeout(weak);
+        },
+        [this, alive, chatId] {
+            const AiActiveTurnSession* session = alive.expired() ? nullptr : m_turns.turnOrNull(chatId);
             return session && !session->activeToolCallIds.isEmpty();
         },
-        [this, weak] { onIdleWarning(weak); }, idleWarningFraction);
+        [this, alive, weak] {
+            if (!alive.expired())
+                onIdleWarning(weak);
+        },
+        idleWarningFraction);
 
     const AiActiveTurnSession* before = m_turns.turnOrNull(chatId);
     const bool resumeRequested = before && before->resumeFromDurableCheckpoint;
@@ -257,7 +267,10 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     state->watchdog->noteEvent();
     state->runCapTimer = AppClock::instance().createTimer();
     state->runCapTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(runCap), false,
-                              [this, weak] { onRunCap(weak); });
+                              [this, alive, weak] {
+                                  if (!alive.expired())
+                                      onRunCap(weak);
+                              });
     GuardedScope::start(followRun(state, plan));
 
     auto waitingForRun = state->runDone.wait();
@@ -296,9 +309,9 @@ QCoro::Task<void> AiAssistantAgentRun::followRun(std::shared_ptr<RunState> state
     const std::weak_ptr<bool> alive = m_alive;
     const QString chatId = state->chatId;
     const std::weak_ptr<RunState> weak = state;
-    const CursorEventSink sink = [this, weak](const CursorStreamEvent& event) {
+    const CursorEventSink sink = [this, alive, weak](const CursorStreamEvent& event) {
         const std::shared_ptr<RunState> run = weak.lock();
-        if (!run || !run->open)
+        if (alive.expired() || !run || !run->open)
             return;
         run->watchdog->noteEvent();
         if (isTransportError(event) && CursorAgentClient::isTransientTransportFailure(event.message.value_or(QString()))) {
