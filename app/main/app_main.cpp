@@ -11,6 +11,8 @@
 #include "infra/locale/get_storage_helper.h"
 #include "main/orvane_builder_app.h"
 #include "infra/custom_text_size/custom_text_size.h"
+#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "remote/cursor/ai_cursor_transport_metrics.h"
 #include "services/account/google_sign_in_helper.h"
 #include "infra/analytics/analytics_helper.h"
 #include "infra/crash/app_crash_report_helper.h"
@@ -288,6 +290,7 @@ void installProviders()
 {
     AppCrashReportHelper::setSink(&FirestoreCrashReportSink::instance());
     CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
+    AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
 }
 
 void run(QMainWindow* window)

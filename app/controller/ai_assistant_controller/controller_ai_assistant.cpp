@@ -4,6 +4,10 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer_neighbours.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
+#include "controller/ai_assistant_controller/ai_agent_run_transport.h"
+#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 
 ControllerAiAssistant::ControllerAiAssistant()
@@ -23,7 +27,14 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
       m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
-      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns))
+      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns)),
+      m_runBilling(std::make_unique<AiLeastRunBillingQueue>(m_turns)),
+      m_streamDisplay(std::make_unique<AiLeastStreamDisplayRefresh>(*this)),
+      m_streamContext(std::make_unique<AiLeastStreamTurnContextSink>()),
+      m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),
+      m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
+                                                               *m_streamContext)),
+      m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport))
 {
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();

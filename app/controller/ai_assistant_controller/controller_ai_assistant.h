@@ -18,7 +18,11 @@
 //               errors, reconciliation, resume eligibility, billing
 //               settlements (ai_assistant_delivery.h);
 //   billing()   the money side of turns: prices, begin, debits, settlement
-//               and the durable billing intents (ai_assistant_billing.h).
+//               and the durable billing intents (ai_assistant_billing.h);
+//   streamEvents()  applying an agent run's events to its chat's turn
+//               (ai_assistant_stream_events.h);
+//   agentRun()  one agent turn's run: send or resume, follow, watchdog, run
+//               cap, durable checkpoint (ai_assistant_agent_run.h).
 //
 // Code that needs one duty reaches its piece; the methods here are the
 // assistant's face to the screens and the other controllers.
@@ -53,6 +57,12 @@
 class AiAssistantComposerDraft;
 class AssistantComposerDraftNeighbours;
 class AssistantComposerSettingsNeighbours;
+class AiAgentRunTransport;
+class AiAssistantAgentRun;
+class AiAssistantStreamEvents;
+class AiRunBillingQueue;
+class AiStreamDisplayRefresh;
+class AiStreamTurnContextSink;
 
 class ControllerAiAssistant : public QObject, public AiAssistantHost {
     Q_OBJECT
@@ -77,6 +87,8 @@ public:
     AiAssistantDelivery& delivery() { return m_delivery; }
     const AiAssistantDelivery& delivery() const { return m_delivery; }
     AiAssistantBilling& billing() { return m_billing; }
+    AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
+    AiAssistantAgentRun& agentRun() { return *m_agentRun; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -207,4 +219,10 @@ private:
     std::unique_ptr<AiAssistantComposerDraft> m_composerDraft;
     std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
     AiAssistantBilling m_billing;
+    std::unique_ptr<AiRunBillingQueue> m_runBilling;
+    std::unique_ptr<AiStreamDisplayRefresh> m_streamDisplay;
+    std::unique_ptr<AiStreamTurnContextSink> m_streamContext;
+    std::unique_ptr<AiAgentRunTransport> m_runTransport;
+    std::unique_ptr<AiAssistantStreamEvents> m_streamEvents;
+    std::unique_ptr<AiAssistantAgentRun> m_agentRun;
 };

@@ -1,17 +1,17 @@
 #pragma once
-// How a run's cancel is bounded. Least form until the agent run helpers land:
-// the cancel is awaited as it is.
+// How long cancelling a sidecar run may take: the cancel is awaited for at
+// most cancelDeadline; past it the answer is false and the cancel runs on
+// unattended (it is not stopped). A failing cancel answers false too.
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 
 namespace AiCancelPolicyHelper {
 
-inline QCoro::Task<bool> cancelRunWithDeadline(std::function<QCoro::Task<bool>()> cancel)
-{
-    auto running = cancel();
-    co_return co_await running;
-}
+inline constexpr std::chrono::milliseconds cancelDeadline{2000};
+
+QCoro::Task<bool> cancelRunWithDeadline(std::function<QCoro::Task<bool>()> cancel);
 
 } // namespace AiCancelPolicyHelper

@@ -32,7 +32,8 @@ void CursorAgentService::setWorkspaceIndex(std::shared_ptr<CursorWorkspaceIndex>
     m_workspaceIndex = std::move(index);
 }
 
-QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, CursorEventSink sink)
+QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, CursorEventSink sink,
+                                              std::shared_ptr<CursorStreamSubscription> subscription)
 {
     const IntegrationMcpSendOptions options = IntegrationMcpAttachHelper::projectSendOptions(request.projectFolder);
     CursorSendRequest send;
@@ -60,7 +61,7 @@ QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, C
     }
     if (!options.mcpServers.isEmpty())
         send.mcpServers = options.mcpServers;
-    auto sending = CursorAgentClient::instance().send(std::move(send), std::move(sink));
+    auto sending = CursorAgentClient::instance().send(std::move(send), std::move(sink), std::move(subscription));
     co_await sending;
 }
 
@@ -98,9 +99,11 @@ QCoro::Task<bool> CursorAgentService::closeAgent(QString agentId)
     co_return co_await closing;
 }
 
-QCoro::Task<void> CursorAgentService::resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink)
+QCoro::Task<void> CursorAgentService::resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink,
+                                                      std::shared_ptr<CursorStreamSubscription> subscription)
 {
-    auto resuming = CursorAgentClient::instance().resumeDurableRun(std::max(0, lastSeq), runId.trimmed(), std::move(sink));
+    auto resuming = CursorAgentClient::instance().resumeDurableRun(std::max(0, lastSeq), runId.trimmed(), std::move(sink),
+                                                                   std::move(subscription));
     co_await resuming;
 }
 

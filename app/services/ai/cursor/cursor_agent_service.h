@@ -20,6 +20,7 @@
 
 #include <QCoro/QCoroTask>
 
+class CursorStreamSubscription;
 struct AiCursorTaskMessageOptions;
 struct AiSkillTurnSignals;
 struct AiTurnPlan;
@@ -64,8 +65,10 @@ public:
     // calls do nothing.
     void setWorkspaceIndex(std::shared_ptr<CursorWorkspaceIndex> index);
 
-    // Delivers every event of the turn to `sink`; ends when the run ends.
-    QCoro::Task<void> sendTurn(CursorAgentTurnRequest request, CursorEventSink sink);
+    // Delivers every event of the turn to `sink`; ends when the run ends, or
+    // when `subscription` is cancelled.
+    QCoro::Task<void> sendTurn(CursorAgentTurnRequest request, CursorEventSink sink,
+                               std::shared_ptr<CursorStreamSubscription> subscription = nullptr);
     // Removes legacy agent files from the project, then loads the turn's
     // private context (full when asked or when a MAX-mode signal is set).
     QCoro::Task<OrvaneCursorSkillContext> prepareTurn(bool fullContext, QString projectFolder, QString projectTypeId,
@@ -77,7 +80,8 @@ public:
                              const AiCursorTaskMessageOptions& options) const;
     QCoro::Task<bool> cancelRun(QString runId);
     QCoro::Task<bool> closeAgent(QString agentId);
-    QCoro::Task<void> resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink);
+    QCoro::Task<void> resumeDurableRun(int lastSeq, QString runId, CursorEventSink sink,
+                                       std::shared_ptr<CursorStreamSubscription> subscription = nullptr);
     // The run's events as its log on disk holds them; the sidecar is not asked.
     QCoro::Task<void> fetchRunEventsSince(int lastSeq, QString runId, CursorEventSink sink);
     // Never throws; the empty probe when the run is unknown or the sidecar is down.

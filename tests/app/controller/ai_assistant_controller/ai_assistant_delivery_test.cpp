@@ -6,6 +6,8 @@
 #include "support/ai/manual_display_parse_runner.h"
 #include "services/ai/ai_cursor_delivery_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "infra/locale/get_storage_helper.h"
+#include "support/coro_test.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 
 #include <QSignalSpy>
@@ -124,7 +126,10 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 
 TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
 {
-    AiCursorDurableCheckpointHelper::save({"c", "run-1"});
+    if (!GetStorageHelper::instance().isReady())
+        runTask(GetStorageHelper::instance().init());
+    AiCursorDurableCheckpointHelper::save(3, std::nullopt, "c", "p", "run-1");
+    AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
     FakeAgentService service;
     std::atomic<bool> finished{false};
     service.on("ProbeRun", [&finished](const QVariantMap& request) {

@@ -1,0 +1,79 @@
+#include "services/ai/ai_cursor_stream_idle_watchdog.h"
+
+#include "infra/clock/app_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+AiCursorStreamIdleWatchdog::AiCursorStreamIdleWatchdog(std::chrono::milliseconds idleLimit, std::function<void()> onIdle,
+                                                       std::function<bool()> isBusy, std::function<void()> onWarn,
+                                                       double warningFraction)
+    : m_idleLimit(idleLimit)
+    , m_warningDelay(qint64(std::llround(double(idleLimit.count()) * std::clamp(warningFraction, 0.3, 0.9))))
+    , m_onIdle(std::move(onIdle))
+    , m_isBusy(std::move(isBusy))
+    , m_onWarn(std::move(onWarn))
+{
+}
+
+AiCursorStreamIdleWatchdog::~AiCursorStreamIdleWatchdog()
+{
+    cancel();
+}
+
+void AiCursorStreamIdleWatchdog::noteEvent()
+{
+    if (m_fired)
+        return;
+    arm();
+}
+
+void AiCursorStreamIdleWatchdog::arm()
+{
+    // The timers are made once and restarted, never replaced: arming also
+    // happens inside the idle timer's own callback.
+    m_warned = false;
+    cancel();
+    AppClock& clock = AppClock::instance();
+    if (m_warningDelay < m_idleLimit) {
+        if (!m_warningTimer)
+            m_warningTimer = clock.createTimer();
+        m_warningTimer->start(m_warningDelay, false, [this] { fireWarn(); });
+    }
+    if (!m_idleTimer)
+        m_idleTimer = clock.createTimer();
+    m_idleTimer->start(m_idleLimit, false, [this] { fire(); });
+}
+
+void AiCursorStreamIdleWatchdog::cancel()
+{
+    if (m_warningTimer)
+        m_warningTimer->stop();
+    if (m_idleTimer)
+        m_idleTimer->stop();
+}
+
+void AiCursorStreamIdleWatchdog::fire()
+{
+    if (m_fired)
+        return;
+    if (m_isBusy && m_isBusy()) {
+        arm();
+        return;
+    }
+    m_fired = true;
+    cancel();
+    if (m_onIdle)
+        m_onIdle();
+}
+
+void AiCursorStreamIdleWatchdog::fireWarn()
+{
+    if (m_fired || m_warned)
+        return;
+    if (m_isBusy && m_isBusy())
+        return;
+    m_warned = true;
+    if (m_onWarn)
+        m_onWarn();
+}

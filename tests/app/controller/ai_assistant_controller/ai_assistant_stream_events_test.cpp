@@ -1,0 +1,212 @@
+#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+
+#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "infra/locale/get_storage_helper.h"
+#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "remote/cursor/cursor_stream_event.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString chat = QStringLiteral("c");
+
+CursorStreamEvent shell(const QString& callId, const QString& command, const QString& status,
+                        const QVariant& result = {})
+{
+    CursorStreamEvent event;
+    event.kind = CursorStreamEventKind::message;
+    event.type = QStringLiteral("tool_call");
+    event.toolName = QStringLiteral("shell");
+    event.toolStatus = status;
+    event.callId = callId;
+    event.args = QVariantMap{{"command", command}};
+    event.result = result;
+    return event;
+}
+
+CursorStreamEvent usageReport(const std::optional<QString>& runId, qint64 input)
+{
+    CursorStreamEvent event;
+    event.kind = CursorStreamEventKind::message;
+    event.type = QStringLiteral("usage");
+    event.runId = runId;
+    event.usage = AiCursorUsage{input, 5, 0, 0, 0};
+    return event;
+}
+
+class StreamEvents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GetStorageHelper::instance().isReady())
+            runTask(GetStorageHelper::instance().init());
+        controller.setSelectedProjectSource([this] {
+            ProjectModel project;
+            project.uid = "p";
+            project.typeId = typeId;
+            project.localDiskPath = QStringLiteral("/work/p");
+            return std::optional(project);
+        });
+        ChatSessionModel session;
+        session.uid = chat;
+        AiAssistantChats::Testing(controller.chats()).chatList() << session;
+    }
+    void TearDown() override
+    {
+        AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
+        GetStorageHelper::instance().getStorage().remove(QStringLiteral("ai_cursor_durable_cp_v1_c"));
+    }
+    void apply(const CursorStreamEvent& event) { events.applyCursorStreamEvent(chat, event, "p"); }
+    AiActiveTurnSession& session() { return controller.turns().ensureTurn(chat); }
+    QString notice() { return session().pendingShellNotice.value_or(QString()); }
+
+    QString typeId = QStringLiteral("flutter_app");
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    ControllerAiAssistant controller;
+    AiLeastRunBillingQueue billing{controller.turns()};
+    AiLeastStreamDisplayRefresh display{controller};
+    AiLeastStreamTurnContextSink context;
+    AiAssistantStreamEvents events{controller, controller.chats(), controller.turns(), billing, display, context};
+};
+
+const QString buildNotice = QStringLiteral(
+    "Repeated build/analyze commands detected — prefer dart analyze and fix reported issues instead of more shell loops.");
+
+} // namespace
+
+TEST_F(StreamEvents, RepeatedShellCallsLeaveANoticeForTheAgent)
+{
+    // Each call reported running, then completed, counts once.
+    for (int i = 1; i <= 2; ++i) {
+        apply(shell(QString("b%1").arg(i), "flutter build apk", "running"));
+        apply(shell(QString("b%1").arg(i), "flutter build apk", "completed", QVariantMap{{"exitCode", 0}}));
+    }
+    EXPECT_EQ(session().shellThrashCount, 2);
+    EXPECT_TRUE(notice().isEmpty());
+    apply(shell("b3", "flutter build apk", "running"));
+    EXPECT_EQ(notice(), buildNotice) << "the third build call";
+    apply(shell("b4", "flutter build apk", "running"));
+    EXPECT_EQ(notice(), buildNotice + "\n" + buildNotice) << "every further call appends it again";
+
+    // Sixteen counted calls in all, no class at its thrash count: too many.
+    session().pendingShellNotice.reset();
+    for (int i = 0; i < 11; ++i)
+        apply(shell(QString("o%1").arg(i), QString("python3 tool%1.py").arg(i), "running"));
+    EXPECT_EQ(session().shellThrashCount, 15);
+    EXPECT_TRUE(notice().isEmpty()) << "fifteen is not too many";
+    session().pendingShellNotice.reset();
+    apply(shell("o-last", "python3 last.py", "running"));
+    EXPECT_TRUE(notice().startsWith("Lots of shell commands this turn — prefer editing files and dart analyze"));
+
+    // Explore commands and aborted turns do not count.
+    const qint64 before = session().shellThrashCount;
+    apply(shell("x1", "ls -la", "running"));
+    EXPECT_EQ(session().shellThrashCount, before);
+    controller.turns().markUserAbortedTurn(chat);
+    session().billingSettlementPending = true;
+    apply(shell("x2", "python3 more.py", "running"));
+    EXPECT_EQ(session().shellThrashCount, before);
+}
+
+TEST_F(StreamEvents, AWebProjectHearsOfFinishedCommands)
+{
+    typeId = QStringLiteral("web_premium");
+    apply(shell("n1", "npm run lint", "completed")); // exit code unknown
+    EXPECT_TRUE(notice().isEmpty());
+    apply(shell("n2", "npm run lint", "completed", QVariantMap{{"exitCode", 0}}));
+    EXPECT_TRUE(notice().isEmpty()) << "once is not yet a notice";
+    apply(shell("n3", "npm run lint", "completed", QVariantMap{{"exitCode", 0}}));
+    EXPECT_EQ(notice(), "Shell command finished (exit code 0): `npm run lint`. Do not poll the terminal or rerun it — call "
+                        "the **orvane_verify** custom tool (not an MCP) / web check.");
+    apply(shell("n4", "npm install", "completed", QVariantMap{{"exitCode", 0}}));
+    EXPECT_TRUE(notice().startsWith("npm install finished successfully (exit code 0)."));
+    apply(shell("v1", "curl http://127.0.0.1:4782/verify", "completed", QVariantMap{{"exitCode", 7}}));
+    EXPECT_TRUE(notice().startsWith("Orvane verify bridge is not reachable via shell (exit code 7)."));
+}
+
+TEST_F(StreamEvents, UsageIsMergedAndBilledOncePerRunOrLeg)
+{
+    apply(usageReport(QString("r1"), 100));
+    apply(usageReport(QString("r1"), 100));
+    apply(usageReport(QString("r2"), 50));
+    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{150, 10, 0}));
+    EXPECT_EQ(session().billedVertexUsageKeys, (QSet<QString>{"r1", "r2"}));
+
+    // Without a run id (and none on the session): once per leg.
+    apply(usageReport(std::nullopt, 7));
+    apply(usageReport(std::nullopt, 7));
+    EXPECT_EQ(session().pendingLegVertexUsage->inputTokens, 157);
+    EXPECT_TRUE(session().vertexUsageBilled);
+    session().runUsageMerged = false;
+    session().vertexUsageBilled = false;
+    apply(usageReport(std::nullopt, 7));
+    EXPECT_EQ(session().pendingLegVertexUsage->inputTokens, 164);
+    EXPECT_EQ(events.lastCursorUsageByChat().value(chat).inputTokens, 7);
+
+    // A report without tokens is no usage.
+    CursorStreamEvent empty = usageReport(QString("r3"), 0);
+    empty.usage = AiCursorUsage{0, 0, 0, 0, 40};
+    apply(empty);
+    EXPECT_FALSE(session().mergedRunUsageKeys.contains("r3"));
+}
+
+TEST_F(StreamEvents, AStoppedTurnTakesEventsOnlyWhileItsSettlementRuns)
+{
+    CursorStreamEvent agent;
+    agent.kind = CursorStreamEventKind::agent;
+    agent.agentId = QStringLiteral("agent-9");
+    controller.turns().markUserAbortedTurn(chat);
+    apply(usageReport(QString("r1"), 100));
+    apply(agent);
+    EXPECT_FALSE(session().pendingLegVertexUsage);
+    EXPECT_FALSE(events.cursorAgentIdFor(chat));
+
+    session().billingSettlementPending = true;
+    apply(usageReport(QString("r1"), 100));
+    apply(agent);
+    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{100, 5, 0})) << "its usage is still billed";
+    EXPECT_EQ(events.cursorAgentIdFor(chat), "agent-9");
+
+    // A chat that is gone takes nothing.
+    events.applyCursorStreamEvent("gone", agent, "p");
+    EXPECT_FALSE(events.cursorAgentIdFor("gone"));
+    EXPECT_FALSE(controller.turns().turnOrNull(QString("gone")));
+}
+
+TEST_F(StreamEvents, ToolCallsTrackRunningCallsAndEditedFiles)
+{
+    const auto edit = [](const QString& callId, const QString& path, const QString& status) {
+        CursorStreamEvent event;
+        event.kind = CursorStreamEventKind::message;
+        event.type = QStringLiteral("tool_call");
+        event.toolName = QStringLiteral("edit");
+        event.toolStatus = status;
+        event.callId = callId;
+        event.args = QVariantMap{{"path", path}};
+        return event;
+    };
+    apply(edit("e1", "lib/a.dart", "running"));
+    EXPECT_EQ(session().activeToolCallIds, QSet<QString>{"e1"});
+    EXPECT_TRUE(session().cursorEditedPaths.isEmpty()) << "only finished edits are recorded";
+    apply(edit("e1", "lib/a.dart", "completed"));
+    apply(edit("e2", "lib/b.dart", "success"));
+    apply(edit("e3", "lib/a.dart", "completed"));
+    EXPECT_TRUE(session().activeToolCallIds.isEmpty());
+    QStringList touched;
+    for (const AiContextLastTouch& touch : std::as_const(session().cursorEditedPaths))
+        touched << touch.path;
+    EXPECT_EQ(touched, (QStringList{"lib/b.dart", "lib/a.dart"})) << "each path once, in the order of last touch";
+    EXPECT_EQ(session().editedPaths, (QSet<QString>{"lib/a.dart", "lib/b.dart"}));
+
+    CursorStreamEvent system;
+    system.kind = CursorStreamEventKind::message;
+    system.type = QStringLiteral("system");
+    system.tools = QStringList{"read", "edit"};
+    apply(system);
+    EXPECT_EQ(events.agentToolNamesByChat().value(chat), (QStringList{"read", "edit"}));
+}
