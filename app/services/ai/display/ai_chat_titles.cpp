@@ -153,8 +153,8 @@ QList<AiQuestionPrompt> AiChatDisplayHelper::extractQuestionFencesOnly(const QSt
         return {};
     QList<AiQuestionPrompt> questions;
     QSet<QString> seen;
-    for (const JsRegexMatch& match : AiAgentWorkBlockHelper::closedQuestionPattern().allMatches(text)) {
-        const std::optional<AiQuestionPrompt> question = parseQuestion(match.captured(1));
+    for (const QString& body : AiAgentWorkBlockHelper::questionBodies(text)) {
+        const std::optional<AiQuestionPrompt> question = parseQuestion(body);
         if (!question || seen.contains(question->id))
             continue;
         seen.insert(question->id);
