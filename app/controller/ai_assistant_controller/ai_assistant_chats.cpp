@@ -37,6 +37,16 @@ bool AiAssistantChats::isTranscriptAutoScrollSuppressed() const
     return m_autoScrollSuppressedUntil && AppClock::instance().nowUtc() < *m_autoScrollSuppressedUntil;
 }
 
+std::optional<ChatSessionModel> AiAssistantChats::chatSessionById(const std::optional<QString>& chatId) const
+{
+    if (!chatId || chatId->isEmpty())
+        return std::nullopt;
+    for (const ChatSessionModel& chat : m_chats)
+        if (chat.uid == *chatId)
+            return chat;
+    return std::nullopt;
+}
+
 // --- Open project and paths ------------------------------------------------
 
 QString AiAssistantChats::selectedProjectId() const

@@ -17,7 +17,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -78,10 +80,30 @@ public:
     void syncLastMessageAtFromMessages(const QString& chatId, const QList<MessageModel>& messages);
     std::optional<QDateTime> lastKnownMessageAt(const QString& chatId) const;
 
+    // --- Session of the open project ------------------------------------------
+    // The project whose chats are loaded; none before a load and after a reset.
+    const std::optional<QString>& sessionProjectId() const { return m_sessionProjectId; }
+    // Changes whenever the selected chat changes (and on every reset): work on
+    // a transcript started under an older value is dropped.
+    qint64 chatSelectionGeneration() const { return m_chatSelectionGeneration; }
+    // A chat created here and not stored yet.
+    bool isDraftChat(const QString& chatId) const { return m_draftChatIds.contains(chatId); }
+    bool isChatsLoading() const { return m_chatsLoading; }
+    const QStringList& openChatTabIds() const { return m_openChatTabIds; }
+    bool allTabsClosed() const { return m_allTabsClosed; }
+    // The first chat of the list with that id; none for an absent or empty id.
+    std::optional<ChatSessionModel> chatSessionById(const std::optional<QString>& chatId) const;
+    // The chat whose id is the selection; none when nothing is selected.
+    std::optional<ChatSessionModel> selectedChat() const { return chatSessionById(m_selectedChatId); }
+
     // State a test sets up directly.
     class Testing;
 
 private:
+    // The transcript loader and the session reset work on this state.
+    friend class AiAssistantTranscriptLoader;
+    friend class AiAssistantSession;
+
     AiAssistantHost& m_host;
     std::optional<QString> m_sessionProjectId;
     std::optional<QString> m_selectedChatId;
@@ -93,6 +115,14 @@ private:
     std::optional<QDateTime> m_autoScrollSuppressedUntil;
     QList<ChatSessionModel> m_chats;
     bool m_messagesLoading = false;
+    qint64 m_chatSelectionGeneration = 0;
+    QSet<QString> m_draftChatIds;
+    bool m_chatsLoading = false;
+    QStringList m_openChatTabIds;
+    QStringList m_persistedOpenChatTabIds;
+    bool m_allTabsClosed = false;
+    QSet<QString> m_openDefaultChatOnFirstEntryIds;
+    QSet<QString> m_artifactBackfillChatIds;
 };
 
 class AiAssistantChats::Testing {
@@ -101,6 +131,12 @@ public:
     std::optional<QString>& selectedChatId() { return m_chats.m_selectedChatId; }
     QList<ChatSessionModel>& chatList() { return m_chats.m_chats; }
     QHash<QString, QString>& questionAnswers() { return m_chats.m_questionAnswers; }
+    std::optional<QString>& sessionProjectId() { return m_chats.m_sessionProjectId; }
+    QSet<QString>& draftChatIds() { return m_chats.m_draftChatIds; }
+    QStringList& openChatTabIds() { return m_chats.m_openChatTabIds; }
+    QSet<QString>& openDefaultChatOnFirstEntryIds() { return m_chats.m_openDefaultChatOnFirstEntryIds; }
+    // What a chat switch does to the generation.
+    void raiseChatSelectionGeneration() { ++m_chats.m_chatSelectionGeneration; }
 
 private:
     AiAssistantChats& m_chats;

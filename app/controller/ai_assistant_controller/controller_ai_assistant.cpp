@@ -17,7 +17,10 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chats(*this),
       m_composer(*this),
       m_turns(m_chats),
-      m_delivery(*this, m_chats, m_turns)
+      m_delivery(*this, m_chats, m_turns),
+      m_transcript(*this, m_chats, m_turns, m_delivery, m_turnContextLeast),
+      m_liveDraft(*this, m_chats, m_turns),
+      m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatListLeast, m_toolsSendLeast)
 {
     m_composer.loadSettings();
 }

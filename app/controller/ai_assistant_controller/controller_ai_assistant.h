@@ -12,7 +12,13 @@
 //               chat, streaming and busy state (ai_assistant_turns.h);
 //   delivery()  applying a finished turn's results: delivery statuses and
 //               errors, reconciliation, resume eligibility, billing
-//               settlements (ai_assistant_delivery.h).
+//               settlements (ai_assistant_delivery.h);
+//   transcript() loading the selected chat's transcript in layers and
+//               merging the cloud copy in (ai_assistant_transcript_loader.h);
+//   liveDraft() the live composer draft and the per-chat drafts
+//               (ai_assistant_live_draft.h);
+//   session()   the project's chat session: reset, ensure, chat document
+//               writes (ai_assistant_session_reset.h).
 //
 // Code that needs one duty reaches its piece; the methods here are the
 // assistant's face to the screens and the other controllers.
@@ -25,6 +31,10 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/ai_assistant_session_reset.h"
+#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_surface_notifier.h"
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
@@ -59,6 +69,11 @@ public:
     const AiAssistantTurns& turns() const { return m_turns; }
     AiAssistantDelivery& delivery() { return m_delivery; }
     const AiAssistantDelivery& delivery() const { return m_delivery; }
+    AiAssistantTranscriptLoader& transcript() { return m_transcript; }
+    const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
+    AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
+    const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
+    AiAssistantSession& session() { return m_session; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -147,14 +162,15 @@ public:
     bool hasPendingWorktreeApply() const { return false; }
     // Least form until the per-chat worktrees land: there is none to discard.
     QCoro::Task<void> discardAllWorktreesForProject() { co_return; }
-    // After the editor closed its project. Least form until the chat session
-    // state lands: nothing is kept per project here.
-    void resetSessionState() {}
-    // The editor's bootstrap and lifecycle calls. Least forms until the chat
-    // session, the stack infrastructure and the tool sender land: nothing to
-    // load, ensure, reload or pause here; each may be called repeatedly.
-    void ensureSessionForOpenProject() {}
-    void loadForProject() {}
+    // After the editor closed its project, before a project switch and when
+    // the open project is deleted.
+    void resetSessionState() { m_session.resetSessionState(); }
+    // At the editor's boot, on return to the foreground and on window focus.
+    void ensureSessionForOpenProject() { m_session.ensureSessionForOpenProject(); }
+    void loadForProject() { m_session.chatList().loadForProject(); }
+    // The editor's lifecycle calls. Least forms until the stack infrastructure
+    // and the tool sender land: nothing to reload or pause here; each may be
+    // called repeatedly.
     void reloadDiskFileModels() {}
     void ensureOrvaneStackInfrastructureForOpenProject() {}
     void onAppLifecycleResumed() {}
@@ -176,4 +192,10 @@ private:
     AiAssistantComposer m_composer;
     AiAssistantTurns m_turns;
     AiAssistantDelivery m_delivery;
+    AiChatListLeast m_chatListLeast;
+    AiToolsSendLeast m_toolsSendLeast;
+    AiTurnContextLeast m_turnContextLeast;
+    AiAssistantTranscriptLoader m_transcript;
+    AiAssistantLiveDraft m_liveDraft;
+    AiAssistantSession m_session;
 };

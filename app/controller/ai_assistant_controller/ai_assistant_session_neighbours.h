@@ -1,0 +1,81 @@
+#pragma once
+// What the transcript loader and the session reset need of the assistant's
+// pieces that are not built yet, as three small interfaces, each with a least
+// implementation the controller uses until the real one lands:
+//
+//   AiChatListNeighbour      the chat list's live query, its stored tabs and
+//                            selection, the default chat of a first entry and
+//                            the project load;
+//   AiToolsSendNeighbour     the tool sender's pending timer and the agent's
+//                            pending questions;
+//   AiTurnContextNeighbour   the context caches, the artefact back-fill and
+//                            the usage-chip refresh deferred for a hydrate.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class AiChatListNeighbour {
+public:
+    virtual ~AiChatListNeighbour() = default;
+    // The live query of the project's chats runs.
+    virtual bool hasChatsSubscription() const = 0;
+    virtual void cancelChatsSubscription() = 0;
+    virtual void cancelEmptyChatsCacheFallback() = 0;
+    // The stored open tabs, all-tabs-closed flag and selection of the open project.
+    virtual QStringList readPersistedOpenChatTabIds() = 0;
+    virtual bool readPersistedAllTabsClosed() = 0;
+    virtual std::optional<QString> readPersistedSelectedChatId() = 0;
+    virtual void maybeOpenDefaultChatOnFirstEntry() = 0;
+    // Starts the live query of the project's chats.
+    virtual void loadChats() = 0;
+    // Loads the open project's chat session from scratch.
+    virtual void loadForProject() = 0;
+};
+
+class AiToolsSendNeighbour {
+public:
+    virtual ~AiToolsSendNeighbour() = default;
+    virtual void cancelPendingToolsTimer() = 0;
+    // Every pending agent question of every chat ends with `reason`.
+    virtual void cancelPendingAskWaiters(const QString& reason) = 0;
+};
+
+class AiTurnContextNeighbour {
+public:
+    virtual ~AiTurnContextNeighbour() = default;
+    virtual void invalidateContextCaches() = 0;
+    virtual void maybeBackfillArtifactsFromHistory() = 0;
+    // A usage-chip refresh deferred until the transcript loaded runs now.
+    virtual void endTranscriptHydrate() = 0;
+};
+
+// Least forms. No live query, stored tab or project load exists yet, so there
+// is nothing to cancel, read or start; no tool timer, question, context cache,
+// back-fill or deferred chip refresh exists either.
+class AiChatListLeast final : public AiChatListNeighbour {
+public:
+    bool hasChatsSubscription() const override { return false; }
+    void cancelChatsSubscription() override {}
+    void cancelEmptyChatsCacheFallback() override {}
+    QStringList readPersistedOpenChatTabIds() override { return {}; }
+    bool readPersistedAllTabsClosed() override { return false; }
+    std::optional<QString> readPersistedSelectedChatId() override { return std::nullopt; }
+    void maybeOpenDefaultChatOnFirstEntry() override {}
+    void loadChats() override {}
+    void loadForProject() override {}
+};
+
+class AiToolsSendLeast final : public AiToolsSendNeighbour {
+public:
+    void cancelPendingToolsTimer() override {}
+    void cancelPendingAskWaiters(const QString&) override {}
+};
+
+class AiTurnContextLeast final : public AiTurnContextNeighbour {
+public:
+    void invalidateContextCaches() override {}
+    void maybeBackfillArtifactsFromHistory() override {}
+    void endTranscriptHydrate() override {}
+};

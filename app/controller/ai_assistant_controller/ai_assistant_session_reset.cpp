@@ -1,0 +1,189 @@
+// Session reset, the open project's chat session, chat document writes and
+// the first-entry marker.
+
+#include "controller/ai_assistant_controller/ai_assistant_session_reset.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "infra/locale/get_storage_helper.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "services/ai/ai_message_display_cache.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+// The chat to select for the open tabs: the trimmed candidate when it is one
+// of them, else the first tab, else none.
+std::optional<QString> selectedIdForOpenTabs(const QStringList& openTabs, const std::optional<QString>& candidate)
+{
+    const QString trimmed = candidate.value_or(QString()).trimmed();
+    if (!trimmed.isEmpty() && openTabs.contains(trimmed))
+        return trimmed;
+    if (!openTabs.isEmpty())
+        return openTabs.first();
+    return std::nullopt;
+}
+
+} // namespace
+
+AiAssistantSession::AiAssistantSession(Pieces pieces, AiChatListNeighbour& chatList, AiToolsSendNeighbour& toolsSend)
+    : m_pieces(pieces), m_chatList(&chatList), m_toolsSend(&toolsSend)
+{
+}
+
+void AiAssistantSession::resetSessionState()
+{
+    AiAssistantChats& chats = m_pieces.chats;
+    consumeOpenDefaultChatOnFirstEntry(chats.m_sessionProjectId.value_or(QString()));
+    chats.m_sessionProjectId.reset();
+
+    m_chatList->cancelEmptyChatsCacheFallback();
+    m_toolsSend->cancelPendingToolsTimer();
+
+    m_pieces.turns.endAllTurnsForSessionReset();
+    if (m_chatList->hasChatsSubscription())
+        m_chatList->cancelChatsSubscription();
+
+    m_pieces.transcript.resetMessagePagination();
+
+    chats.m_chats = {};
+    chats.m_draftChatIds.clear();
+    chats.m_artifactBackfillChatIds.clear();
+    chats.m_openChatTabIds.clear();
+    chats.m_persistedOpenChatTabIds.clear();
+    chats.m_allTabsClosed = false;
+    chats.m_selectedChatId.reset();
+
+    m_toolsSend->cancelPendingAskWaiters(QStringLiteral("session_reset"));
+
+    chats.m_questionAnswers.clear();
+    chats.m_questionAnswersById.clear();
+    m_pieces.turns.clearPromptQueues();
+    m_pieces.delivery.clearDeliveryErrors();
+    m_pieces.liveDraft.composerDrafts().clearAll();
+    m_pieces.liveDraft.clearLiveComposerDraft();
+
+    chats.m_chatsLoading = true;
+    chats.m_messagesLoading = false;
+    ++chats.m_chatSelectionGeneration;
+
+    AiMessageDisplayCache::instance().clear();
+    AiChatMessageSnapshotCache::instance().clear();
+    m_pieces.transcript.clearCloudBookkeeping();
+
+    m_pieces.host.notifyUi();
+}
+
+void AiAssistantSession::ensureSessionForOpenProject()
+{
+    AiAssistantChats& chats = m_pieces.chats;
+    const QString projectId = chats.selectedProjectId();
+    if (projectId.isEmpty() || chats.chatsPath().isEmpty())
+        return;
+    if (chats.m_sessionProjectId != projectId) {
+        if (!m_pieces.turns.hasPendingChatTurnWork() && !m_pieces.turns.anyTurnBusy()) {
+            m_chatList->loadForProject();
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("ControllerAiAssistant.ensureSessionForOpenProject: skip loadForProject "
+                                            "\u2014 turn in flight (bound=") +
+                                 chats.m_sessionProjectId.value_or(QString()) + QStringLiteral(" selected=") +
+                                 projectId + QLatin1Char(')');
+        return;
+    }
+
+    if (!m_chatList->hasChatsSubscription() && chats.m_chats.isEmpty()) {
+        chats.m_chatsLoading = true;
+        if (chats.m_openChatTabIds.isEmpty()) {
+            chats.m_openChatTabIds = m_chatList->readPersistedOpenChatTabIds();
+            chats.m_allTabsClosed = m_chatList->readPersistedAllTabsClosed();
+            chats.m_persistedOpenChatTabIds = chats.m_openChatTabIds;
+        }
+        const QString current = chats.m_selectedChatId.value_or(QString()).trimmed();
+        const std::optional<QString> candidate =
+            current.isEmpty() ? m_chatList->readPersistedSelectedChatId() : std::optional(current);
+        const std::optional<QString> selected = selectedIdForOpenTabs(chats.m_openChatTabIds, candidate);
+        if (selected != chats.m_selectedChatId) {
+            chats.m_selectedChatId = selected;
+            ++chats.m_chatSelectionGeneration;
+        }
+        m_chatList->maybeOpenDefaultChatOnFirstEntry();
+        m_chatList->loadChats();
+        m_pieces.host.notifyUi();
+    }
+    const QString selected = chats.m_selectedChatId.value_or(QString()).trimmed();
+    if (!selected.isEmpty() && chats.m_openChatTabIds.contains(selected)) {
+        m_pieces.transcript.loadMessagesForSelectedChat();
+        m_pieces.host.notifyUi();
+    }
+}
+
+QCoro::Task<void> AiAssistantSession::updateChatSession(ChatSessionModel chat)
+{
+    AiAssistantChats& chats = m_pieces.chats;
+    const QString path = chats.chatsPath();
+    if (path.isEmpty() || chat.uid.isEmpty())
+        co_return;
+    ChatSessionModel result = chat;
+    std::optional<ChatSessionModel> previous;
+    for (qsizetype i = 0; i < chats.m_chats.size(); ++i) {
+        if (chats.m_chats.at(i).uid != chat.uid)
+            continue;
+        const ChatSessionModel& held = chats.m_chats.at(i);
+        previous = held;
+        const bool heldIsOlder = held.updatedAt < chat.updatedAt;
+        if (held.contextTokenBudget != chat.contextTokenBudget && !heldIsOlder)
+            result = chat.copyWith({.contextTokenBudget = held.contextTokenBudget});
+        QList<ChatSessionModel> list = chats.m_chats;
+        list[i] = result;
+        chats.m_chats = list;
+        m_pieces.host.notifyUi();
+        break;
+    }
+    auto writing = CRUDFirestore::instance().setDocument(path, result.toMap(), result.uid, true);
+    const std::optional<QString> written = co_await writing;
+    if (written || !previous)
+        co_return;
+    // The document store printed the failure; memory goes back to what it held.
+    for (qsizetype i = 0; i < chats.m_chats.size(); ++i) {
+        if (chats.m_chats.at(i).uid != chat.uid)
+            continue;
+        QList<ChatSessionModel> list = chats.m_chats;
+        list[i] = *previous;
+        chats.m_chats = list;
+        m_pieces.host.notifyUi();
+        break;
+    }
+}
+
+void AiAssistantSession::consumeOpenDefaultChatOnFirstEntry(const QString& projectId)
+{
+    const QString id = projectId.trimmed();
+    if (id.isEmpty())
+        return;
+    m_pieces.chats.m_openDefaultChatOnFirstEntryIds.remove(id);
+    try {
+        GetStorageHelper::instance().getStorage().remove(firstEntryStorageKey(id), [](const std::exception_ptr& error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& failure) {
+                qWarning().noquote() << QStringLiteral("ControllerAiAssistant._consumeOpenDefaultChatOnFirstEntry: ") +
+                                            QString::fromUtf8(failure.what());
+            } catch (...) {
+                qWarning().noquote() << QStringLiteral("ControllerAiAssistant._consumeOpenDefaultChatOnFirstEntry: "
+                                                       "unknown failure");
+            }
+        });
+    } catch (const std::exception& failure) {
+        qWarning().noquote() << QStringLiteral("ControllerAiAssistant._consumeOpenDefaultChatOnFirstEntry: ") +
+                                    QString::fromUtf8(failure.what());
+    }
+}
