@@ -1,17 +1,10 @@
-#include "app/remote/firebase/crud_firestore/crud_fixture.h"
+#include "assistant_store_fixture.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "infra/locale/get_storage_helper.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/ai/session_neighbour_fakes.h"
-#include "support/latency_document_store.h"
-#include "support/scoped_home.h"
-
-#include <QTemporaryDir>
 
 namespace {
-
-using namespace crud_test;
 
 const QString projectId = "sp";
 const QString chatsPath = "Projects/sp/Chats";
@@ -45,16 +38,11 @@ ChatPendingAttachmentModel attachmentOf(const QString& id)
 
 // The assistant of project "sp" over the local store, with a session whose
 // neighbours are recording fakes.
-class ChatSession : public CrudFixture {
+class ChatSession : public AssistantStoreFixture {
 protected:
     void SetUp() override
     {
-        CrudFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        m_home.emplace(home.path());
-        latency = std::make_shared<LatencyDocumentStore>(service);
-        useStore(latency);
-        runTask(GetStorageHelper::instance().init());
+        AssistantStoreFixture::SetUp();
         controller.setSelectedProjectSource([this] { return openProject; });
         controller.session().useNeighbours(chatList, toolsSend);
     }
@@ -63,15 +51,10 @@ protected:
         EXPECT_TRUE(processEventsWhile([&] { return !controller.transcript().cloudImportChatIds().isEmpty(); }));
         drainEvents();
         AiChatMessageSnapshotCache::instance().clear();
-        m_home.reset();
-        CrudFixture::TearDown();
+        AssistantStoreFixture::TearDown();
     }
 
-    QTemporaryDir home;
-    std::optional<ScopedHome> m_home;
-
     std::optional<ProjectModel> openProject = ProjectModel{projectId, "Project", "flutter_app"};
-    std::shared_ptr<LatencyDocumentStore> latency;
     FakeChatListNeighbour chatList;
     FakeToolsSendNeighbour toolsSend;
     ControllerAiAssistant controller;

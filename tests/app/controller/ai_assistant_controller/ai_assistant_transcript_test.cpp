@@ -1,20 +1,14 @@
-#include "app/remote/firebase/crud_firestore/crud_fixture.h"
+#include "assistant_store_fixture.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "infra/locale/get_storage_helper.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/session_neighbour_fakes.h"
-#include "support/latency_document_store.h"
-#include "support/scoped_home.h"
-
-#include <QTemporaryDir>
 
 namespace {
 
-using namespace crud_test;
 using namespace std::chrono_literals;
 using Status = MessageAssistantDeliveryStatus;
 
@@ -50,16 +44,11 @@ QStringList uidsOf(const QList<MessageModel>& messages)
 // queries a test can hold), with a temporary home for transcript files, the
 // key-value store open, frames that end only when the test says so, and a
 // loader whose turn-context neighbour records what it is asked.
-class TranscriptLoading : public CrudFixture {
+class TranscriptLoading : public AssistantStoreFixture {
 protected:
     void SetUp() override
     {
-        CrudFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        m_home.emplace(home.path());
-        latency = std::make_shared<LatencyDocumentStore>(service);
-        useStore(latency);
-        runTask(GetStorageHelper::instance().init());
+        AssistantStoreFixture::SetUp();
         AiChatMessageSnapshotCache::instance().clear();
         AiChatLocalTranscriptStore::instance().removeProject(projectId);
         controller.setSelectedProjectSource([] { return std::optional(ProjectModel{projectId, "Project", "flutter_app"}); });
@@ -75,8 +64,7 @@ protected:
         }
         AiChatLocalTranscriptStore::instance().removeProject(projectId);
         AiChatMessageSnapshotCache::instance().clear();
-        m_home.reset();
-        CrudFixture::TearDown();
+        AssistantStoreFixture::TearDown();
     }
 
     void select(const QString& chatId)
@@ -99,16 +87,11 @@ protected:
         drainEvents();
     }
 
-    QTemporaryDir home;
-    std::shared_ptr<LatencyDocumentStore> latency;
     ManualFrameScheduler frames;
     ControllerAiAssistant controller;
     AiAssistantChats& chats = controller.chats();
     FakeTurnContextNeighbour context;
     AiAssistantTranscriptLoader loader{controller, chats, controller.turns(), controller.delivery(), context};
-
-private:
-    std::optional<ScopedHome> m_home;
 };
 
 } // namespace
