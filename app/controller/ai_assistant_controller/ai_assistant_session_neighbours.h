@@ -9,7 +9,11 @@
 //   AiToolsSendNeighbour     the tool sender's pending timer and the agent's
 //                            pending questions;
 //   AiTurnContextNeighbour   the context caches, the artefact back-fill and
-//                            the usage-chip refresh deferred for a hydrate.
+//                            the usage-chip refresh deferred for a hydrate;
+//   AiWorktreeNeighbour      the workbench session's project folder and the
+//                            project's agent worktrees.
+
+#include <QCoro/QCoroTask>
 
 #include <QString>
 #include <QStringList>
@@ -51,9 +55,23 @@ public:
     virtual void endTranscriptHydrate() = 0;
 };
 
+class AiWorktreeNeighbour {
+public:
+    virtual ~AiWorktreeNeighbour() = default;
+    // The project root folder of the workbench session; none without one.
+    virtual std::optional<QString> composerProjectRoot() = 0;
+    // The folder of the project's worktrees; none without a home folder or
+    // for an id that cannot be a folder name.
+    virtual std::optional<QString> worktreeRoot(const QString& projectId) = 0;
+    // Discards every worktree of the project and its records.
+    virtual QCoro::Task<void> discardAllForProject(QString projectId, QString projectRoot) = 0;
+};
+
 // Least forms. No live query, stored tab or project load exists yet, so there
 // is nothing to cancel, read or start; no tool timer, question, context cache,
-// back-fill or deferred chip refresh exists either.
+// back-fill or deferred chip refresh exists either. No agent worktree is
+// made yet and the workbench folder is not handed over, so there is no root
+// and nothing to discard (nothing is deleted).
 class AiChatListLeast final : public AiChatListNeighbour {
 public:
     bool hasChatsSubscription() const override { return false; }
@@ -78,4 +96,11 @@ public:
     void invalidateContextCaches() override {}
     void maybeBackfillArtifactsFromHistory() override {}
     void endTranscriptHydrate() override {}
+};
+
+class AiWorktreeLeast final : public AiWorktreeNeighbour {
+public:
+    std::optional<QString> composerProjectRoot() override { return std::nullopt; }
+    std::optional<QString> worktreeRoot(const QString&) override { return std::nullopt; }
+    QCoro::Task<void> discardAllForProject(QString, QString) override { co_return; }
 };

@@ -34,8 +34,9 @@ std::optional<QString> selectedIdForOpenTabs(const QStringList& openTabs, const 
 
 } // namespace
 
-AiAssistantSession::AiAssistantSession(Pieces pieces, AiChatListNeighbour& chatList, AiToolsSendNeighbour& toolsSend)
-    : m_pieces(pieces), m_chatList(&chatList), m_toolsSend(&toolsSend)
+AiAssistantSession::AiAssistantSession(Pieces pieces, AiChatListNeighbour& chatList, AiToolsSendNeighbour& toolsSend,
+                                       AiWorktreeNeighbour& worktrees)
+    : m_pieces(pieces), m_chatList(&chatList), m_toolsSend(&toolsSend), m_worktrees(&worktrees)
 {
 }
 
@@ -162,6 +163,28 @@ QCoro::Task<void> AiAssistantSession::updateChatSession(ChatSessionModel chat)
         m_pieces.host.notifyUi();
         break;
     }
+}
+
+QCoro::Task<void> AiAssistantSession::discardAllWorktreesForProject()
+{
+    const QString projectId = m_pieces.chats.selectedProjectId();
+    if (projectId.isEmpty())
+        co_return;
+    QString root = m_worktrees->composerProjectRoot().value_or(QString()).trimmed();
+    if (root.isEmpty())
+        root = m_worktrees->worktreeRoot(projectId).value_or(QString());
+    AiWorktreeNeighbour& worktrees = *m_worktrees;
+    auto discarding = worktrees.discardAllForProject(projectId, root);
+    co_await discarding;
+    m_pieces.chats.suppressTranscriptAutoScroll();
+    AiAssistantTurns& turns = m_pieces.turns;
+    for (const QString& chatId : turns.turnKeys()) {
+        if (AiActiveTurnSession* session = turns.turnOrNull(chatId)) {
+            session->worktreePendingApply = false;
+            session->agentWorktreePath.reset();
+        }
+    }
+    m_pieces.host.notifyUi();
 }
 
 void AiAssistantSession::consumeOpenDefaultChatOnFirstEntry(const QString& projectId)

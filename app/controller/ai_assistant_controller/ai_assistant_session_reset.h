@@ -21,6 +21,7 @@ class AiAssistantTranscriptLoader;
 class AiAssistantTurns;
 class AiChatListNeighbour;
 class AiToolsSendNeighbour;
+class AiWorktreeNeighbour;
 
 class AiAssistantSession {
 public:
@@ -36,7 +37,8 @@ public:
         AiAssistantTranscriptLoader& transcript;
         AiAssistantLiveDraft& liveDraft;
     };
-    AiAssistantSession(Pieces pieces, AiChatListNeighbour& chatList, AiToolsSendNeighbour& toolsSend);
+    AiAssistantSession(Pieces pieces, AiChatListNeighbour& chatList, AiToolsSendNeighbour& toolsSend,
+                       AiWorktreeNeighbour& worktrees);
     AiAssistantSession(const AiAssistantSession&) = delete;
     AiAssistantSession& operator=(const AiAssistantSession&) = delete;
 
@@ -46,6 +48,7 @@ public:
         m_chatList = &chatList;
         m_toolsSend = &toolsSend;
     }
+    void useWorktrees(AiWorktreeNeighbour& worktrees) { m_worktrees = &worktrees; }
     AiChatListNeighbour& chatList() { return *m_chatList; }
 
     // Forgets the loaded project's chat session (chats, tabs, transcript,
@@ -59,6 +62,9 @@ public:
     // budget unless it is older than `chat`; a failed write puts the previous
     // copy back. Never fails its caller.
     QCoro::Task<void> updateChatSession(ChatSessionModel chat);
+    // When the user leaves the project's workspace: every agent worktree of
+    // the open project is discarded and no turn waits to apply one.
+    QCoro::Task<void> discardAllWorktreesForProject();
     // Forgets that a default chat opens on the project's first entry.
     void consumeOpenDefaultChatOnFirstEntry(const QString& projectId);
 
@@ -71,4 +77,5 @@ private:
     Pieces m_pieces;
     AiChatListNeighbour* m_chatList;
     AiToolsSendNeighbour* m_toolsSend;
+    AiWorktreeNeighbour* m_worktrees;
 };

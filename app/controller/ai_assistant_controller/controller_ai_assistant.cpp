@@ -20,7 +20,8 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_delivery(*this, m_chats, m_turns),
       m_transcript(*this, m_chats, m_turns, m_delivery, m_turnContextLeast),
       m_liveDraft(*this, m_chats, m_turns),
-      m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatListLeast, m_toolsSendLeast)
+      m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatListLeast, m_toolsSendLeast,
+                m_worktreeLeast)
 {
     m_composer.loadSettings();
 }

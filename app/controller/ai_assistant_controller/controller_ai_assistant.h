@@ -160,8 +160,8 @@ public:
     // --- The editor's lifecycle -----------------------------------------------
     // Least form until the per-chat worktrees land: no worktree waits to be applied.
     bool hasPendingWorktreeApply() const { return false; }
-    // Least form until the per-chat worktrees land: there is none to discard.
-    QCoro::Task<void> discardAllWorktreesForProject() { co_return; }
+    // When the user leaves the project's workspace.
+    QCoro::Task<void> discardAllWorktreesForProject() { return m_session.discardAllWorktreesForProject(); }
     // After the editor closed its project, before a project switch and when
     // the open project is deleted.
     void resetSessionState() { m_session.resetSessionState(); }
@@ -195,6 +195,7 @@ private:
     AiChatListLeast m_chatListLeast;
     AiToolsSendLeast m_toolsSendLeast;
     AiTurnContextLeast m_turnContextLeast;
+    AiWorktreeLeast m_worktreeLeast;
     AiAssistantTranscriptLoader m_transcript;
     AiAssistantLiveDraft m_liveDraft;
     AiAssistantSession m_session;

@@ -45,3 +45,16 @@ public:
     void maybeBackfillArtifactsFromHistory() override { ++backfilled; }
     void endTranscriptHydrate() override { ++hydratesEnded; }
 };
+
+class FakeWorktreeNeighbour final : public AiWorktreeNeighbour {
+public:
+    std::optional<QString> projectRoot;
+    QStringList discarded; // "project id|root"
+    std::optional<QString> composerProjectRoot() override { return projectRoot; }
+    std::optional<QString> worktreeRoot(const QString& projectId) override { return "/home/u/.orvane/worktrees/" + projectId; }
+    QCoro::Task<void> discardAllForProject(QString projectId, QString root) override
+    {
+        discarded << projectId + "|" + root;
+        co_return;
+    }
+};

@@ -254,3 +254,26 @@ TEST_F(ChatSession, EachChatKeepsItsOwnDraftAndAQueuedPromptEditGivesTheComposer
     EXPECT_EQ(draft.promptText(), "typing in c1");
     EXPECT_FALSE(draft.composerDrafts().contains("c2"));
 }
+
+TEST_F(ChatSession, LeavingTheWorkspaceDiscardsTheProjectsWorktrees)
+{
+    FakeWorktreeNeighbour worktrees;
+    session.useWorktrees(worktrees);
+    AiActiveTurnSession& turn = controller.turns().ensureTurn("c1");
+    turn.worktreePendingApply = true;
+    turn.agentWorktreePath = "/home/u/.orvane/worktrees/sp/c1";
+
+    worktrees.projectRoot = "  /projects/sp  ";
+    runTask(session.discardAllWorktreesForProject());
+    worktrees.projectRoot.reset();
+    runTask(session.discardAllWorktreesForProject());
+    EXPECT_EQ(worktrees.discarded, (QStringList{"sp|/projects/sp", "sp|/home/u/.orvane/worktrees/sp"}))
+        << "the workbench folder, else the project's worktree folder";
+    EXPECT_FALSE(turn.worktreePendingApply);
+    EXPECT_FALSE(turn.agentWorktreePath);
+    EXPECT_TRUE(controller.isTranscriptAutoScrollSuppressed());
+
+    openProject.reset();
+    runTask(session.discardAllWorktreesForProject());
+    EXPECT_EQ(worktrees.discarded.size(), 2) << "nothing without an open project";
+}
