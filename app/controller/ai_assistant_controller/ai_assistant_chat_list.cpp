@@ -72,11 +72,16 @@ void AiAssistantChatList::setNeighbours(AiChatComposerSide* composer, AiChatUsag
 
 // --- Project load ----------------------------------------------------------
 
+QString AiAssistantChatList::projectId() const
+{
+    return m_chats.sessionProjectId().value_or(QString());
+}
+
 void AiAssistantChatList::loadForProject()
 {
     const std::optional<ProjectModel> project = m_host.selectedProject();
-    m_projectId = project ? project->uid : QString();
-    m_chats.setSessionProjectId(m_projectId.isEmpty() ? std::nullopt : std::optional(m_projectId));
+    const QString openProjectId = project ? project->uid : QString();
+    m_chats.setSessionProjectId(openProjectId.isEmpty() ? std::nullopt : std::optional(openProjectId));
     cancelChatsSubscription();
     m_transcriptSide->resetMessagePagination(true);
     m_chats.setChatList({});

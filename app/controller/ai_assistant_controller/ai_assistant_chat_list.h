@@ -18,8 +18,11 @@
 // malformed chat document is skipped (and printed), never the whole snapshot.
 //
 // The chat list itself and the selected id live in AiAssistantChats (which
-// every piece reads); this piece is the only one that writes them.
+// every piece reads); this piece is the only one that writes them, apart from
+// the session's chat document writes. The session reset and the transcript
+// loader reach the rest of this state through AiChatListNeighbour.
 
+#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
 #include "model/chat/chat_session_model.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
@@ -56,7 +59,7 @@ struct AiChatTabStripEntry {
     bool operator==(const AiChatTabStripEntry&) const = default;
 };
 
-class AiAssistantChatList {
+class AiAssistantChatList final : public AiChatListNeighbour {
 public:
     static constexpr int chatsQueryLimit = 50;
     static constexpr std::chrono::seconds emptyChatsCacheFallback{2};
@@ -68,7 +71,7 @@ public:
 
     AiAssistantChatList(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
                         const AiAssistantComposer& composer);
-    ~AiAssistantChatList();
+    ~AiAssistantChatList() override;
     AiAssistantChatList(const AiAssistantChatList&) = delete;
     AiAssistantChatList& operator=(const AiAssistantChatList&) = delete;
 
@@ -80,12 +83,17 @@ public:
     // The chat part of loading the assistant for the open project: the list
     // starts empty, tabs, the every-tab-closed flag and the selection come
     // back from storage, the first-entry rule runs and the live query starts.
-    void loadForProject();
+    void loadForProject() override;
     // (Re)subscribes the ordered query of the project's chats.
-    void loadChats();
+    void loadChats() override;
     // Ends the live query and the empty-cache fallback.
-    void cancelChatsSubscription();
-    const QString& projectId() const { return m_projectId; }
+    void cancelChatsSubscription() override;
+    bool hasChatsSubscription() const override { return m_chatsSubscription != nullptr; }
+    void cancelEmptyChatsCacheFallback() override;
+    void clearForSessionReset() override;
+    void restorePersistedTabsForReload() override;
+    // The loaded project (the session project of AiAssistantChats); "" before a load and after a reset.
+    QString projectId() const;
 
     // --- What the panel reads -----------------------------------------------------
     // Loading, or restored tabs whose chats have not arrived yet.
@@ -95,12 +103,12 @@ public:
     QList<ChatSessionModel> chatHistorySessions() const;
     // Changes whenever the history menu's status column would change.
     size_t chatHistoryStatusWatchKey() const;
-    const QStringList& openChatTabIds() const { return m_openChatTabIds; }
+    const QStringList& openChatTabIds() const override { return m_openChatTabIds; }
     QList<ChatSessionModel> openChatTabs() const;
     bool hasOpenConversation() const { return !openChatTabs().isEmpty(); }
     bool allChatTabsClosed() const { return m_allChatTabsClosed; }
     const QSet<QString>& draftChatIds() const { return m_draftChatIds; }
-    bool isDraft(const QString& chatId) const { return m_draftChatIds.contains(chatId); }
+    bool isDraft(const QString& chatId) const override { return m_draftChatIds.contains(chatId); }
     bool isSelectedChatDraft() const;
     // From a chat switch until the next frame has been drawn.
     bool isChatSwitchInProgress() const { return m_chatSwitchInProgress; }
@@ -130,7 +138,9 @@ public:
     // Called right after the dashboard created a project; survives a restart.
     void armOpenDefaultChatOnFirstEntry(const QString& projectId);
     AiChatFirstEntryAction firstEntryAction() const;
-    void maybeOpenDefaultChatOnFirstEntry();
+    void maybeOpenDefaultChatOnFirstEntry() override;
+    void consumeOpenDefaultChatOnFirstEntry(const QString& projectId) override;
+    std::optional<QString> readPersistedSelectedChatId() const override;
 
     class Testing;
 
@@ -142,7 +152,6 @@ private:
     void onChatsStreamDocs(const QList<QVariantMap>& documents, bool fromCache);
     void markChatsLoaded();
     void scheduleEmptyChatsCacheFallback();
-    void cancelEmptyChatsCacheFallback();
     void clearStaleOpenChatTabsForEmptyServer(bool persist = true);
     void reconcileActiveChat();
     void reconcileActiveTurnOwnership();
@@ -161,7 +170,6 @@ private:
     void markAllOpenTabsClosed(bool closed);
     void persistAllTabsClosed();
     QStringList readPersistedOpenChatTabIds() const;
-    std::optional<QString> readPersistedSelectedChatId() const;
     bool readPersistedAllTabsClosed() const;
     void detachActiveChat();
     void discardEmptyDraft(const QString& chatId, int index, bool wasSelected);
@@ -169,7 +177,6 @@ private:
     bool hasLiveDraftChatTab() const;
     bool hasLiveOpenChatSession() const;
     bool isOpenDefaultChatOnFirstEntryPending(const QString& projectId) const;
-    void consumeOpenDefaultChatOnFirstEntry(const QString& projectId);
     bool hasChat(const QString& chatId) const;
     QString storageProjectId() const;
     void afterNextFrame(std::function<void()> call);
@@ -187,7 +194,6 @@ private:
     AiChatTranscriptSide* m_transcriptSide;
     AiChatTurnWorkSide* m_turnWorkSide;
 
-    QString m_projectId;
     QSet<QString> m_draftChatIds;
     CRUDFirestore::Subscription m_chatsSubscription;
     quint64 m_chatsQueryGeneration = 0; // a failed query hands over only while it is the newest
@@ -215,6 +221,7 @@ public:
     QStringList& openChatTabIds() { return m_list.m_openChatTabIds; }
     bool& allChatTabsClosed() { return m_list.m_allChatTabsClosed; }
     QSet<QString>& draftChatIds() { return m_list.m_draftChatIds; }
+    QSet<QString>& openDefaultChatOnFirstEntryProjectIds() { return m_list.m_openDefaultChatOnFirstEntryProjectIds; }
 
 private:
     AiAssistantChatList& m_list;

@@ -437,6 +437,27 @@ bool AiAssistantChatList::readPersistedAllTabsClosed() const
     return stored.typeId() == QMetaType::Bool && stored.toBool();
 }
 
+// --- Session reset and reload ----------------------------------------------
+
+void AiAssistantChatList::clearForSessionReset()
+{
+    m_draftChatIds.clear();
+    m_openChatTabIds.clear();
+    m_lastPersistedOpenChatTabIds.clear();
+    m_allChatTabsClosed = false;
+    m_chatsLoading = true;
+}
+
+void AiAssistantChatList::restorePersistedTabsForReload()
+{
+    m_chatsLoading = true;
+    if (!m_openChatTabIds.isEmpty())
+        return;
+    m_openChatTabIds = readPersistedOpenChatTabIds();
+    m_allChatTabsClosed = readPersistedAllTabsClosed();
+    m_lastPersistedOpenChatTabIds = m_openChatTabIds;
+}
+
 // --- First entry into a new project ----------------------------------------
 
 void AiAssistantChatList::armOpenDefaultChatOnFirstEntry(const QString& projectId)
@@ -472,8 +493,8 @@ void AiAssistantChatList::consumeOpenDefaultChatOnFirstEntry(const QString& proj
 
 AiChatFirstEntryAction AiAssistantChatList::firstEntryAction() const
 {
-    const QString projectId = m_projectId.trimmed();
-    if (projectId.isEmpty() || !isOpenDefaultChatOnFirstEntryPending(projectId))
+    const QString loaded = projectId().trimmed();
+    if (loaded.isEmpty() || !isOpenDefaultChatOnFirstEntryPending(loaded))
         return AiChatFirstEntryAction::none;
     if (m_chats.chatsPath().isEmpty())
         return AiChatFirstEntryAction::wait;
@@ -493,7 +514,7 @@ void AiAssistantChatList::maybeOpenDefaultChatOnFirstEntry()
     case AiChatFirstEntryAction::wait:
         return;
     case AiChatFirstEntryAction::consume:
-        consumeOpenDefaultChatOnFirstEntry(m_projectId);
+        consumeOpenDefaultChatOnFirstEntry(projectId());
         return;
     case AiChatFirstEntryAction::open: {
         // The rule stays armed until a stored chat is open or every tab was closed.

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -45,7 +46,13 @@ public:
     }
     // Written by the chat list piece only; the caller notifies.
     void setChatList(QList<ChatSessionModel> chats) { m_chats = std::move(chats); }
-    void setSelectedChatId(std::optional<QString> chatId) { m_selectedChatId = std::move(chatId); }
+    // A change of the selection raises chatSelectionGeneration().
+    void setSelectedChatId(std::optional<QString> chatId)
+    {
+        if (chatId != m_selectedChatId)
+            ++m_chatSelectionGeneration;
+        m_selectedChatId = std::move(chatId);
+    }
     void setSessionProjectId(std::optional<QString> projectId) { m_sessionProjectId = std::move(projectId); }
 
     // --- Visible transcript ---------------------------------------------------
@@ -95,10 +102,23 @@ public:
     void syncLastMessageAtFromMessages(const QString& chatId, const QList<MessageModel>& messages);
     std::optional<QDateTime> lastKnownMessageAt(const QString& chatId) const;
 
+    // --- Session of the open project ------------------------------------------
+    // The project whose chats are loaded; none before a load and after a reset.
+    const std::optional<QString>& sessionProjectId() const { return m_sessionProjectId; }
+    // Changes whenever the selected chat changes (and on every reset): work on
+    // a transcript started under an older value is dropped.
+    qint64 chatSelectionGeneration() const { return m_chatSelectionGeneration; }
+    // Drafts, tabs, the loading flag and the first-entry rule are the chat
+    // list's (ai_assistant_chat_list.h).
+
     // State a test sets up directly.
     class Testing;
 
 private:
+    // The transcript loader and the session reset work on this state.
+    friend class AiAssistantTranscriptLoader;
+    friend class AiAssistantSession;
+
     AiAssistantHost& m_host;
     std::optional<QString> m_sessionProjectId;
     std::optional<QString> m_selectedChatId;
@@ -110,6 +130,8 @@ private:
     std::optional<QDateTime> m_autoScrollSuppressedUntil;
     QList<ChatSessionModel> m_chats;
     bool m_messagesLoading = false;
+    qint64 m_chatSelectionGeneration = 0;
+    QSet<QString> m_artifactBackfillChatIds;
 };
 
 class AiAssistantChats::Testing {
@@ -118,6 +140,9 @@ public:
     std::optional<QString>& selectedChatId() { return m_chats.m_selectedChatId; }
     QList<ChatSessionModel>& chatList() { return m_chats.m_chats; }
     QHash<QString, QString>& questionAnswers() { return m_chats.m_questionAnswers; }
+    std::optional<QString>& sessionProjectId() { return m_chats.m_sessionProjectId; }
+    // What a chat switch does to the generation.
+    void raiseChatSelectionGeneration() { ++m_chats.m_chatSelectionGeneration; }
 
 private:
     AiAssistantChats& m_chats;

@@ -40,6 +40,7 @@ public:
     // single-line and sanitised, and withholds feedback on the replies after it.
     void rememberDeliveryErrorForUserMessage(const std::optional<QString>& errorText, const QString& userMessageId);
     void clearDeliveryErrorForUserMessage(const QString& userMessageId) { m_deliveryErrors.remove(userMessageId); }
+    void clearDeliveryErrors() { m_deliveryErrors.clear(); }
     // By user message id.
     const QHash<QString, QString>& deliveryErrors() const { return m_deliveryErrors; }
     const QSet<QString>& feedbackSuppressedMessageIds() const { return m_feedbackSuppressedMessageIds; }

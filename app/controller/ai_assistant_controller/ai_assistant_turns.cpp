@@ -88,6 +88,33 @@ void AiAssistantTurns::dispose()
     m_boundTurnId.reset();
 }
 
+bool AiAssistantTurns::clearPromptQueues()
+{
+    const bool any = !m_queuedPromptCounts.isEmpty();
+    m_queuedPromptCounts.clear();
+    return any;
+}
+
+void AiAssistantTurns::endAllTurnsForSessionReset()
+{
+    for (const QString& chatId : turnKeys()) {
+        AiActiveTurnSession* session = turnOrNull(chatId);
+        if (!session)
+            continue;
+        session->cancelTimers();
+        auto cancelling = session->cancelStreamSubscription();
+        Q_UNUSED(cancelling);
+        std::optional<SharedFuture<bool>> completer = std::exchange(session->agentTurnCompleter, std::nullopt);
+        if (completer && !completer->isSettled())
+            completer->settle(false); // may resume waiters; the registry is walked by key
+    }
+    m_turns.clear();
+    m_turnOrder.clear();
+    m_boundTurnId.reset();
+    m_processingQueueChatIds.clear();
+    m_promptQueueDrainBlockedChatIds.clear();
+}
+
 QCoro::Task<void> AiAssistantTurns::yieldUiFrame()
 {
     // Once for the pending events, once more so the repaint they queued runs.

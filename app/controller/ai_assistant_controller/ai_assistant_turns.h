@@ -48,6 +48,12 @@ public:
             m_userAbortedChatIds.remove(chatId);
     }
     void blockPromptQueueDrain(const QString& chatId);
+    // Forgets every queued prompt; true when there was any entry.
+    bool clearPromptQueues();
+    // A session reset: every session's timers and stream stop, its turn
+    // completer ends, and the registry, the binding, the queues being drained
+    // and the queue blocks are forgotten. User aborts survive.
+    void endAllTurnsForSessionReset();
     // Cancels every session's timers and stream and forgets them.
     void dispose();
     // Lets a state change made just before be painted before slow work starts.

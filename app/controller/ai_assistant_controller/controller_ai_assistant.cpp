@@ -34,7 +34,11 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
-      m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport))
+      m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
+      m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, m_turnContextLeast),
+      m_liveDraft(*this, m_chats, m_turns),
+      m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
+                m_worktreeLeast)
 {
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();

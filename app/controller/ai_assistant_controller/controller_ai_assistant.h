@@ -22,7 +22,13 @@
 //   streamEvents()  applying an agent run's events to its chat's turn
 //               (ai_assistant_stream_events.h);
 //   agentRun()  one agent turn's run: send or resume, follow, watchdog, run
-//               cap, durable checkpoint (ai_assistant_agent_run.h).
+//               cap, durable checkpoint (ai_assistant_agent_run.h);
+//   transcript() loading the selected chat's transcript in layers and
+//               merging the cloud copy in (ai_assistant_transcript_loader.h);
+//   liveDraft() the live composer draft and the per-chat drafts
+//               (ai_assistant_live_draft.h);
+//   session()   the project's chat session: reset, ensure, chat document
+//               writes (ai_assistant_session_reset.h).
 //
 // Code that needs one duty reaches its piece; the methods here are the
 // assistant's face to the screens and the other controllers.
@@ -37,6 +43,10 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/ai_assistant_session_reset.h"
+#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_surface_notifier.h"
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
@@ -89,6 +99,11 @@ public:
     AiAssistantBilling& billing() { return m_billing; }
     AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
     AiAssistantAgentRun& agentRun() { return *m_agentRun; }
+    AiAssistantTranscriptLoader& transcript() { return m_transcript; }
+    const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
+    AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
+    const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
+    AiAssistantSession& session() { return m_session; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -182,17 +197,19 @@ public:
     // --- The editor's lifecycle -----------------------------------------------
     // Least form until the per-chat worktrees land: no worktree waits to be applied.
     bool hasPendingWorktreeApply() const { return false; }
-    // Least form until the per-chat worktrees land: there is none to discard.
-    QCoro::Task<void> discardAllWorktreesForProject() { co_return; }
-    // After the editor closed its project. Least form until the chat session
-    // state lands: nothing is kept per project here.
-    void resetSessionState() {}
-    // The editor's bootstrap and lifecycle calls. Least forms until the chat
-    // session, the stack infrastructure and the tool sender land: nothing to
-    // ensure, reload or pause here; each may be called repeatedly. The project
-    // load restores only the chat list's part (tabs, selection, live query).
-    void ensureSessionForOpenProject() {}
+    // When the user leaves the project's workspace.
+    QCoro::Task<void> discardAllWorktreesForProject() { return m_session.discardAllWorktreesForProject(); }
+    // After the editor closed its project, before a project switch and when
+    // the open project is deleted.
+    void resetSessionState() { m_session.resetSessionState(); }
+    // At the editor's boot, on return to the foreground and on window focus.
+    void ensureSessionForOpenProject() { m_session.ensureSessionForOpenProject(); }
+    // The project load restores only the chat list's part (tabs, selection,
+    // live query) so far.
     void loadForProject() { m_chatList.loadForProject(); }
+    // The editor's lifecycle calls. Least forms until the stack infrastructure
+    // and the tool sender land: nothing to reload or pause here; each may be
+    // called repeatedly.
     void reloadDiskFileModels() {}
     void ensureOrvaneStackInfrastructureForOpenProject() {}
     void onAppLifecycleResumed() {}
@@ -225,4 +242,10 @@ private:
     std::unique_ptr<AiAgentRunTransport> m_runTransport;
     std::unique_ptr<AiAssistantStreamEvents> m_streamEvents;
     std::unique_ptr<AiAssistantAgentRun> m_agentRun;
+    AiToolsSendLeast m_toolsSendLeast;
+    AiTurnContextLeast m_turnContextLeast;
+    AiWorktreeLeast m_worktreeLeast;
+    AiAssistantTranscriptLoader m_transcript;
+    AiAssistantLiveDraft m_liveDraft;
+    AiAssistantSession m_session;
 };

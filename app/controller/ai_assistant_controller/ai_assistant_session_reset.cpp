@@ -1,0 +1,172 @@
+// Session reset, the open project's chat session, chat document writes and
+// the first-entry marker.
+
+#include "controller/ai_assistant_controller/ai_assistant_session_reset.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "services/ai/ai_chat_records.h"
+#include "services/ai/ai_message_display_cache.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
+
+#include <QDebug>
+
+AiAssistantSession::AiAssistantSession(Pieces pieces, AiChatListNeighbour& chatList, AiToolsSendNeighbour& toolsSend,
+                                       AiWorktreeNeighbour& worktrees)
+    : m_pieces(pieces), m_chatList(&chatList), m_toolsSend(&toolsSend), m_worktrees(&worktrees)
+{
+}
+
+void AiAssistantSession::resetSessionState()
+{
+    AiAssistantChats& chats = m_pieces.chats;
+    consumeOpenDefaultChatOnFirstEntry(chats.m_sessionProjectId.value_or(QString()));
+    chats.m_sessionProjectId.reset();
+
+    m_chatList->cancelEmptyChatsCacheFallback();
+    m_toolsSend->cancelPendingToolsTimer();
+
+    m_pieces.turns.endAllTurnsForSessionReset();
+    if (m_chatList->hasChatsSubscription())
+        m_chatList->cancelChatsSubscription();
+
+    m_pieces.transcript.resetMessagePagination();
+
+    chats.m_chats = {};
+    m_chatList->clearForSessionReset();
+    chats.m_artifactBackfillChatIds.clear();
+    chats.m_selectedChatId.reset();
+
+    m_toolsSend->cancelPendingAskWaiters(QStringLiteral("session_reset"));
+
+    chats.m_questionAnswers.clear();
+    chats.m_questionAnswersById.clear();
+    m_pieces.turns.clearPromptQueues();
+    m_pieces.delivery.clearDeliveryErrors();
+    m_pieces.liveDraft.composerDrafts().clearAll();
+    m_pieces.liveDraft.clearLiveComposerDraft();
+
+    chats.m_messagesLoading = false;
+    ++chats.m_chatSelectionGeneration;
+
+    AiMessageDisplayCache::instance().clear();
+    AiChatMessageSnapshotCache::instance().clear();
+    m_pieces.transcript.clearCloudBookkeeping();
+
+    m_pieces.host.notifyUi();
+}
+
+void AiAssistantSession::ensureSessionForOpenProject()
+{
+    AiAssistantChats& chats = m_pieces.chats;
+    const QString projectId = chats.selectedProjectId();
+    if (projectId.isEmpty() || chats.chatsPath().isEmpty())
+        return;
+    if (chats.m_sessionProjectId != projectId) {
+        if (!m_pieces.turns.hasPendingChatTurnWork() && !m_pieces.turns.anyTurnBusy()) {
+            m_chatList->loadForProject();
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("ControllerAiAssistant.ensureSessionForOpenProject: skip loadForProject "
+                                            "\u2014 turn in flight (bound=") +
+                                 chats.m_sessionProjectId.value_or(QString()) + QStringLiteral(" selected=") +
+                                 projectId + QLatin1Char(')');
+        return;
+    }
+
+    if (!m_chatList->hasChatsSubscription() && chats.m_chats.isEmpty()) {
+        m_chatList->restorePersistedTabsForReload();
+        const QString current = chats.m_selectedChatId.value_or(QString()).trimmed();
+        const std::optional<QString> candidate =
+            current.isEmpty() ? m_chatList->readPersistedSelectedChatId() : std::optional(current);
+        const std::optional<QString> selected =
+            AiChatOpenTabsRestoreHelper::selectedIdForOpenTabs(m_chatList->openChatTabIds(), candidate);
+        if (selected != chats.m_selectedChatId) {
+            chats.m_selectedChatId = selected;
+            ++chats.m_chatSelectionGeneration;
+        }
+        m_chatList->maybeOpenDefaultChatOnFirstEntry();
+        m_chatList->loadChats();
+        m_pieces.host.notifyUi();
+    }
+    const QString selected = chats.m_selectedChatId.value_or(QString()).trimmed();
+    if (!selected.isEmpty() && m_chatList->openChatTabIds().contains(selected)) {
+        m_pieces.transcript.loadMessagesForSelectedChat();
+        m_pieces.host.notifyUi();
+    }
+}
+
+QCoro::Task<void> AiAssistantSession::updateChatSession(ChatSessionModel chat)
+{
+    AiAssistantChats& chats = m_pieces.chats;
+    const QString path = chats.chatsPath();
+    if (path.isEmpty() || chat.uid.isEmpty())
+        co_return;
+    ChatSessionModel result = chat;
+    std::optional<ChatSessionModel> previous;
+    for (qsizetype i = 0; i < chats.m_chats.size(); ++i) {
+        if (chats.m_chats.at(i).uid != chat.uid)
+            continue;
+        const ChatSessionModel& held = chats.m_chats.at(i);
+        previous = held;
+        const bool heldIsOlder = held.updatedAt < chat.updatedAt;
+        if (held.contextTokenBudget != chat.contextTokenBudget && !heldIsOlder)
+            result = chat.copyWith({.contextTokenBudget = held.contextTokenBudget});
+        QList<ChatSessionModel> list = chats.m_chats;
+        list[i] = result;
+        chats.m_chats = list;
+        m_pieces.host.notifyUi();
+        break;
+    }
+    auto writing = CRUDFirestore::instance().setDocument(path, result.toMap(), result.uid, true);
+    const std::optional<QString> written = co_await writing;
+    if (written || !previous)
+        co_return;
+    // The document store printed the failure; memory goes back to what it held.
+    for (qsizetype i = 0; i < chats.m_chats.size(); ++i) {
+        if (chats.m_chats.at(i).uid != chat.uid)
+            continue;
+        QList<ChatSessionModel> list = chats.m_chats;
+        list[i] = *previous;
+        chats.m_chats = list;
+        m_pieces.host.notifyUi();
+        break;
+    }
+}
+
+QCoro::Task<void> AiAssistantSession::discardAllWorktreesForProject()
+{
+    const QString projectId = m_pieces.chats.selectedProjectId();
+    if (projectId.isEmpty())
+        co_return;
+    QString root = m_worktrees->composerProjectRoot().value_or(QString()).trimmed();
+    if (root.isEmpty())
+        root = m_worktrees->worktreeRoot(projectId).value_or(QString());
+    AiWorktreeNeighbour& worktrees = *m_worktrees;
+    auto discarding = worktrees.discardAllForProject(projectId, root);
+    co_await discarding;
+    m_pieces.chats.suppressTranscriptAutoScroll();
+    AiAssistantTurns& turns = m_pieces.turns;
+    for (const QString& chatId : turns.turnKeys()) {
+        if (AiActiveTurnSession* session = turns.turnOrNull(chatId)) {
+            session->worktreePendingApply = false;
+            session->agentWorktreePath.reset();
+        }
+    }
+    m_pieces.host.notifyUi();
+}
+
+void AiAssistantSession::consumeOpenDefaultChatOnFirstEntry(const QString& projectId)
+{
+    m_chatList->consumeOpenDefaultChatOnFirstEntry(projectId);
+}
+
+QString AiAssistantSession::firstEntryStorageKey(const QString& projectId)
+{
+    return AiChatFirstEntryHelper::storageKey(projectId);
+}
