@@ -88,6 +88,26 @@ void AiAssistantComposerDraft::setPromptText(const QString& text, bool notify)
     }
 }
 
+void AiAssistantComposerDraft::clearLiveComposer()
+{
+    m_promptText.clear();
+    m_chips.clear();
+    m_attachments.clear();
+}
+
+void AiAssistantComposerDraft::setPendingAttachments(const QList<ChatPendingAttachmentModel>& attachments)
+{
+    m_attachments = attachments;
+    saveLiveDraft();
+}
+
+void AiAssistantComposerDraft::replaceLiveComposer(const AiComposerDraft& draft)
+{
+    m_promptText = draft.text;
+    m_chips = draft.chips;
+    m_attachments = draft.attachments;
+}
+
 void AiAssistantComposerDraft::saveLiveDraft()
 {
     const std::optional<QString> chatId = m_neighbours.selectedChatId();

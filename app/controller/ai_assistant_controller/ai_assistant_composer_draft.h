@@ -75,6 +75,15 @@ public:
     // A text edit of the panel. With `notify` false (per keystroke) the UI
     // hears of it through the context-usage chip, 700 ms after the last edit.
     void setPromptText(const QString& text, bool notify = true);
+    // Empties text, chips and attachments; no draft is written, no notification.
+    void clearLiveComposer();
+    // Replaces the attachments, then keeps the live composer as the selected chat's draft.
+    void setPendingAttachments(const QList<ChatPendingAttachmentModel>& attachments);
+    // Replaces text, chips and attachments; no draft is written, no notification.
+    void replaceLiveComposer(const AiComposerDraft& draft);
+    // Keeps the live composer as the selected chat's draft (an empty one
+    // removes it); nothing without a selection or while a queued prompt is edited.
+    void persistLiveComposerDraftToSelectedChat() { saveLiveDraft(); }
 
     // --- Per-chat drafts ------------------------------------------------------
     AiComposerDraftStore& draftStore() { return m_drafts; }
@@ -151,6 +160,9 @@ public:
     explicit Testing(AiAssistantComposerDraft& draft) : m_draft(draft) {}
     // The attachments-per-message limit (the shipped value means none).
     int& attachmentLimit() { return m_draft.m_attachmentLimit; }
+    // The live text, set without any of an edit's effects.
+    QString& promptText() { return m_draft.m_promptText; }
+    QList<AiComposerContextChip>& chips() { return m_draft.m_chips; }
     bool promptDraftNotifyPending() const;
 
 private:

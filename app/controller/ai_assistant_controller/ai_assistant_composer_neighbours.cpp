@@ -8,6 +8,11 @@ std::optional<QString> AssistantComposerDraftNeighbours::selectedChatId() const
     return m_controller.chats().selectedChatId();
 }
 
+bool AssistantComposerDraftNeighbours::isEditingQueuedPrompt() const
+{
+    return m_controller.liveDraft().isEditingQueuedPrompt();
+}
+
 std::optional<QString> AssistantComposerDraftNeighbours::projectRoot() const
 {
     const std::optional<ProjectModel> project = m_controller.selectedProject();

@@ -2,9 +2,9 @@
 // The composer's neighbours as the assistant controller has them.
 //
 // Not built yet (least behaviour here):
-// - chat selection does not report a switch in progress, and no queued
-//   prompt is ever being edited, so every text edit is kept as the selected
-//   chat's draft; the project root is the open project's folder on disk;
+// - chat selection does not report a switch in progress, so every text edit
+//   outside a queued prompt edit is kept as the selected chat's draft; the
+//   project root is the open project's folder on disk;
 // - the chat document write is not there yet, so a chat's composer mode is
 //   not stored on it (the preferred mode is stored);
 // - the context budget has no reconciliation after a model change;
@@ -21,7 +21,7 @@ public:
 
     std::optional<QString> selectedChatId() const override;
     bool isChatSwitchInProgress() const override { return false; }
-    bool isEditingQueuedPrompt() const override { return false; }
+    bool isEditingQueuedPrompt() const override;
     std::optional<QString> projectRoot() const override;
     void recordContextPick(const AiComposerSlashItem& item, const std::optional<QString>& projectRoot) override;
     void notifyUi() override;

@@ -1,37 +1,53 @@
-// The live composer draft, the per-chat drafts and the queued prompt edit.
+// The queued prompt edit and the live composer operations of the session.
 
 #include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 
 #include <utility>
 
-AiAssistantLiveDraft::AiAssistantLiveDraft(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns)
-    : m_host(host), m_chats(chats), m_turns(turns)
+AiAssistantLiveDraft::AiAssistantLiveDraft(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
+                                           AiAssistantComposerDraft& composer)
+    : m_host(host), m_chats(chats), m_turns(turns), m_composer(composer)
 {
+}
+
+const QString& AiAssistantLiveDraft::promptText() const
+{
+    return m_composer.promptText();
+}
+
+QList<AiComposerContextChip> AiAssistantLiveDraft::composerContextChips() const
+{
+    return m_composer.composerContextChips();
+}
+
+QList<ChatPendingAttachmentModel> AiAssistantLiveDraft::pendingAttachments() const
+{
+    return m_composer.pendingAttachments();
+}
+
+AiComposerDraftStore& AiAssistantLiveDraft::composerDrafts()
+{
+    return m_composer.draftStore();
 }
 
 void AiAssistantLiveDraft::clearLiveComposerDraft()
 {
-    m_promptText.clear();
-    m_composerContextChips.clear();
-    m_pendingAttachments.clear();
+    m_composer.clearLiveComposer();
 }
 
 void AiAssistantLiveDraft::setComposerPendingAttachments(const QList<ChatPendingAttachmentModel>& attachments)
 {
-    m_pendingAttachments = attachments;
-    persistLiveComposerDraftToSelectedChat();
+    m_composer.setPendingAttachments(attachments);
 }
 
 void AiAssistantLiveDraft::persistLiveComposerDraftToSelectedChat()
 {
-    const std::optional<QString>& selected = m_chats.selectedChatId();
-    if (!selected || selected->isEmpty() || isEditingQueuedPrompt())
-        return;
-    m_composerDrafts.save(*selected, m_promptText, m_composerContextChips, m_pendingAttachments);
+    m_composer.persistLiveComposerDraftToSelectedChat();
 }
 
 void AiAssistantLiveDraft::cancelQueuedPromptEdit()
@@ -45,13 +61,11 @@ void AiAssistantLiveDraft::cancelQueuedPromptEdit()
     if (chatId.isEmpty() || m_chats.selectedChatId() != chatId)
         return;
     if (kept) {
-        m_promptText = kept->text;
-        m_composerContextChips = kept->chips;
-        setComposerPendingAttachments(kept->attachments);
-        m_composerDrafts.save(chatId, kept->text, kept->chips, kept->attachments);
+        m_composer.replaceLiveComposer(*kept);
+        m_composer.draftStore().save(chatId, kept->text, kept->chips, kept->attachments);
     } else {
-        clearLiveComposerDraft();
-        m_composerDrafts.clear(chatId);
+        m_composer.clearLiveComposer();
+        m_composer.draftStore().clear(chatId);
     }
 }
 
@@ -61,4 +75,9 @@ void AiAssistantLiveDraft::clearAllPromptQueues()
         cancelQueuedPromptEdit();
     if (m_turns.clearPromptQueues())
         m_host.notifyUi();
+}
+
+QString& AiAssistantLiveDraft::Testing::promptText()
+{
+    return AiAssistantComposerDraft::Testing(m_draft.m_composer).promptText();
 }

@@ -1,14 +1,14 @@
 #pragma once
-// The live composer draft of the selected chat (text, context chips,
-// attachments), the per-chat drafts it is kept in while another chat is
-// shown, and the edit of a queued prompt that borrows the composer.
+// The edit of a queued prompt that borrows the composer, and the live
+// composer operations the session reset and the prompt queue need. The live
+// composer itself (text, context chips, attachments) and the per-chat drafts
+// are the composer draft's (ai_assistant_composer_draft.h).
 //
-// Invariant: outside a queued prompt edit, the selected chat's stored draft
-// is what the live composer holds after each change made here; while a queued
-// prompt is edited, the live composer is never written to the store.
+// Invariant: while a queued prompt is edited, the live composer is never
+// written to the draft store.
 
-#include "services/ai/ai_composer_context_chip.h"
 #include "model/message/message_attachment_model.h"
+#include "services/ai/ai_composer_context_chip.h"
 #include "services/ai/ai_composer_draft_store.h"
 
 #include <QList>
@@ -17,21 +17,24 @@
 #include <optional>
 
 class AiAssistantChats;
+class AiAssistantComposerDraft;
 class AiAssistantHost;
 class AiAssistantTurns;
 
 class AiAssistantLiveDraft {
 public:
-    AiAssistantLiveDraft(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns);
+    AiAssistantLiveDraft(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
+                         AiAssistantComposerDraft& composer);
     AiAssistantLiveDraft(const AiAssistantLiveDraft&) = delete;
     AiAssistantLiveDraft& operator=(const AiAssistantLiveDraft&) = delete;
 
-    const QString& promptText() const { return m_promptText; }
-    const QList<AiComposerContextChip>& composerContextChips() const { return m_composerContextChips; }
-    const QList<ChatPendingAttachmentModel>& pendingAttachments() const { return m_pendingAttachments; }
-    AiComposerDraftStore& composerDrafts() { return m_composerDrafts; }
-    const AiComposerDraftStore& composerDrafts() const { return m_composerDrafts; }
+    const QString& promptText() const;
+    QList<AiComposerContextChip> composerContextChips() const;
+    QList<ChatPendingAttachmentModel> pendingAttachments() const;
+    AiComposerDraftStore& composerDrafts();
     bool isEditingQueuedPrompt() const { return m_editingQueuedPromptId.has_value(); }
+    // The chat whose queued prompt is being edited; none without an edit.
+    const std::optional<QString>& editingQueuedPromptChatId() const { return m_editingQueuedPromptChatId; }
 
     // Empties text, chips and attachments; no notification.
     void clearLiveComposerDraft();
@@ -53,10 +56,7 @@ private:
     AiAssistantHost& m_host;
     AiAssistantChats& m_chats;
     AiAssistantTurns& m_turns;
-    QString m_promptText;
-    QList<AiComposerContextChip> m_composerContextChips;
-    QList<ChatPendingAttachmentModel> m_pendingAttachments;
-    AiComposerDraftStore m_composerDrafts;
+    AiAssistantComposerDraft& m_composer;
     std::optional<QString> m_editingQueuedPromptId;
     std::optional<QString> m_editingQueuedPromptChatId;
     std::optional<AiComposerDraft> m_draftBeforeQueuedPromptEdit;
@@ -65,8 +65,8 @@ private:
 class AiAssistantLiveDraft::Testing {
 public:
     explicit Testing(AiAssistantLiveDraft& draft) : m_draft(draft) {}
-    QString& promptText() { return m_draft.m_promptText; }
-    QList<AiComposerContextChip>& chips() { return m_draft.m_composerContextChips; }
+    // The composer's live text, set without any of an edit's effects.
+    QString& promptText();
     // A queued prompt of `chatId` is being edited; `before` is what the composer held.
     void editQueuedPrompt(const QString& promptId, const QString& chatId, std::optional<AiComposerDraft> before)
     {

@@ -7,6 +7,7 @@
 #include "controller/ai_assistant_controller/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/ai_chat_composer_draft_side.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 
@@ -36,10 +37,12 @@ ControllerAiAssistant::ControllerAiAssistant()
                                                                *m_streamContext)),
       m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, m_turnContextLeast),
-      m_liveDraft(*this, m_chats, m_turns),
+      m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
-                m_worktreeLeast)
+                m_worktreeLeast),
+      m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer))
 {
+    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, nullptr, nullptr);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
     // A stopped turn's settlement works from the snapshot its session holds.

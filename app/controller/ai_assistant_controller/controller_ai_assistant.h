@@ -65,6 +65,7 @@
 #include <optional>
 
 class AiAssistantComposerDraft;
+class AiChatComposerDraftSide;
 class AssistantComposerDraftNeighbours;
 class AssistantComposerSettingsNeighbours;
 class AiAgentRunTransport;
@@ -248,4 +249,5 @@ private:
     AiAssistantTranscriptLoader m_transcript;
     AiAssistantLiveDraft m_liveDraft;
     AiAssistantSession m_session;
+    std::unique_ptr<AiChatComposerDraftSide> m_chatComposerSide;
 };

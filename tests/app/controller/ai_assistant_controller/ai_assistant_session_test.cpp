@@ -1,5 +1,6 @@
 #include "assistant_store_fixture.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/ai/session_neighbour_fakes.h"
@@ -284,4 +285,35 @@ TEST_F(ChatSession, LeavingTheWorkspaceDiscardsTheProjectsWorktrees)
     openProject.reset();
     runTask(session.discardAllWorktreesForProject());
     EXPECT_EQ(worktrees.discarded.size(), 2) << "nothing without an open project";
+}
+
+TEST_F(ChatSession, SwitchingChatsGivesEachChatItsOwnComposerDraftAndEndsAQueuedPromptEdit)
+{
+    AiAssistantChatList& list = controller.chatList();
+    AiAssistantComposerDraft& composer = controller.composerDraft();
+    const std::optional<QString> first = list.createChat();
+    const std::optional<QString> second = list.createChat();
+    ASSERT_TRUE(first && second);
+
+    composer.setPromptText("for the second chat", false);
+    list.selectChat(*first);
+    EXPECT_TRUE(composer.promptText().isEmpty()) << "the first chat has no draft";
+    composer.setPromptText("for the first chat", false);
+    list.selectChat(*second);
+    EXPECT_EQ(composer.promptText(), "for the second chat");
+
+    // Leaving a chat while one of its queued prompts is edited ends the edit:
+    // the chat keeps what its composer held before, not the queued text.
+    AiAssistantLiveDraft::Testing(draft).editQueuedPrompt("q1", *second, AiComposerDraft{"before the edit", {}, {}});
+    composer.setPromptText("the queued prompt's text", false);
+    list.selectChat(*first);
+    EXPECT_FALSE(draft.isEditingQueuedPrompt());
+    EXPECT_EQ(composer.promptText(), "for the first chat");
+    list.selectChat(*second);
+    EXPECT_EQ(composer.promptText(), "before the edit");
+
+    // The session reset forgets every chat's draft and the live composer.
+    session.resetSessionState();
+    EXPECT_TRUE(composer.promptText().isEmpty());
+    EXPECT_FALSE(composer.draftStore().contains(*first));
 }
