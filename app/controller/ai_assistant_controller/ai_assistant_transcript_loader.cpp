@@ -117,6 +117,11 @@ void AiAssistantTranscriptLoader::loadMessagesForSelectedChat()
     }
 }
 
+bool AiAssistantTranscriptLoader::isTranscriptLoadRunning(const QString& chatId) const
+{
+    return !chatId.isEmpty() && (m_cloudImportChatIds.contains(chatId) || m_chats.m_hydratingChatId == chatId);
+}
+
 void AiAssistantTranscriptLoader::restoreMessageSnapshotForChat(const QString& chatId)
 {
     const std::optional<QList<MessageModel>> cached = AiChatMessageSnapshotCache::instance().peek(chatId);

@@ -68,6 +68,8 @@ public:
     const QList<MessageModel>& stagedCloudMessages() const { return m_stagedCloudMessages; }
     // Chats whose cloud import runs.
     const QSet<QString>& cloudImportChatIds() const { return m_cloudImportChatIds; }
+    // The chat's local read or its cloud import runs.
+    bool isTranscriptLoadRunning(const QString& chatId) const;
     // Chats whose cloud listing came back empty.
     const QSet<QString>& cloudEmptyChatIds() const { return m_cloudEmptyChatIds; }
     // Messages the user deleted; each stays until the cloud no longer lists it.

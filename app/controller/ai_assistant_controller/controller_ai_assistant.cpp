@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_chat_composer_draft_side.h"
+#include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 
@@ -40,9 +41,10 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
                 m_worktreeLeast),
-      m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer))
+      m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
+      m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript))
 {
-    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, nullptr, nullptr);
+    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, m_chatTranscriptSide.get(), nullptr);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
     // A stopped turn's settlement works from the snapshot its session holds.

@@ -66,6 +66,7 @@
 
 class AiAssistantComposerDraft;
 class AiChatComposerDraftSide;
+class AiChatTranscriptLoaderSide;
 class AssistantComposerDraftNeighbours;
 class AssistantComposerSettingsNeighbours;
 class AiAgentRunTransport;
@@ -250,4 +251,5 @@ private:
     AiAssistantLiveDraft m_liveDraft;
     AiAssistantSession m_session;
     std::unique_ptr<AiChatComposerDraftSide> m_chatComposerSide;
+    std::unique_ptr<AiChatTranscriptLoaderSide> m_chatTranscriptSide;
 };

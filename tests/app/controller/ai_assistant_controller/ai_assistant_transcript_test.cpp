@@ -322,3 +322,24 @@ TEST_F(TranscriptLoading, HeavySideEffectsWaitForTwoFrameEnds)
     EXPECT_EQ(context.invalidated, 1);
     EXPECT_EQ(context.hydratesEnded, hydrates + 1);
 }
+
+TEST_F(TranscriptLoading, SelectingAStoredChatInTheChatListLoadsItsTranscript)
+{
+    putCloud(msg("u1", MessageRole::user, "question", 1));
+    putCloud(msg("a1", MessageRole::assistant, "answer", 2));
+    ChatSessionModel chat;
+    chat.uid = "c1";
+    chat.projectId = projectId;
+    AiAssistantChats::Testing(chats).chatList() = {chat};
+
+    latency->holdQueries();
+    controller.chatList().selectChat("c1");
+    EXPECT_TRUE(chats.isMessagesLoading()) << "nothing is known of the chat yet";
+    EXPECT_TRUE(controller.transcript().isTranscriptLoadRunning("c1")) << "its cloud import runs";
+    EXPECT_TRUE(processEventsWhile([&] { return latency->heldQueries() == 0; }, 5000)) << "the cloud is asked";
+    latency->releaseQueries();
+    EXPECT_TRUE(processEventsWhile([&] { return !controller.transcript().cloudImportChatIds().isEmpty(); }, 10000));
+    drainEvents();
+    EXPECT_EQ(uidsOf(chats.messages()), (QStringList{"u1", "a1"}));
+    EXPECT_FALSE(chats.isMessagesLoading());
+}
