@@ -118,7 +118,10 @@ TEST_F(StreamEvents, AWebProjectHearsOfFinishedCommands)
     typeId = QStringLiteral("web_premium");
     apply(shell("n1", "npm run lint", "completed")); // exit code unknown
     EXPECT_TRUE(notice().isEmpty());
-    apply(shell("n2", "npm run lint", "completed", QVariantMap{{"exitCode", 0}}));
+    CursorStreamEvent second = shell("n2", "npm run lint", "completed", QVariantMap{{"exitCode", 0}});
+    second.seq = 7;
+    apply(second);
+    apply(second); // met again after a catch-up: applied once
     EXPECT_TRUE(notice().isEmpty()) << "once is not yet a notice";
     apply(shell("n3", "npm run lint", "completed", QVariantMap{{"exitCode", 0}}));
     EXPECT_EQ(notice(), "Shell command finished (exit code 0): `npm run lint`. Do not poll the terminal or rerun it — call "
