@@ -2,11 +2,11 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "services/ai/ai_markdown_prose.h"
+#include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/text_input/orvane_selection_area.h"
 #include "widgets/project_editor_view/ai_assistant/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_styled_prose_widget.h"
-#include "widgets/project_editor_view/ai_assistant/markdown/ai_end_of_frame.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_link_opener.h"
 
 #include <QHash>
@@ -77,9 +77,8 @@ AiChatMarkdownView::AiChatMarkdownView(const QString& text, double baseSize,
     }
 }
 
-AiMarkdownSummaryWidget::AiMarkdownSummaryWidget(QWidget* parent, AiEndOfFrame* frames, AiMarkdownLinkOpener* links)
+AiMarkdownSummaryWidget::AiMarkdownSummaryWidget(QWidget* parent, AiMarkdownLinkOpener* links)
     : QWidget(parent),
-      m_frames(frames ? frames : &AiEndOfFrame::eventLoop()),
       m_links(links ? links : &AiMarkdownLinkOpener::desktop()),
       m_layout(new QVBoxLayout(this))
 {
@@ -109,15 +108,17 @@ void AiMarkdownSummaryWidget::scheduleRichPaint()
         m_richPaintReady = true;
         return;
     }
-    m_frames->post(this, [this, generation] {
-        if (generation != m_generation)
+    // Two frames later, while this view and these inputs still stand.
+    QPointer<AiMarkdownSummaryWidget> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self, generation] {
+        if (!self || generation != self->m_generation)
             return;
-        m_frames->post(this, [this, generation] {
-            if (generation != m_generation || m_richPaintReady)
+        FrameScheduler::instance().addPostFrameCallback([self, generation] {
+            if (!self || generation != self->m_generation || self->m_richPaintReady)
                 return;
-            m_richPaintReady = true;
-            dropCache();
-            refresh();
+            self->m_richPaintReady = true;
+            self->dropCache();
+            self->refresh();
         });
     });
 }

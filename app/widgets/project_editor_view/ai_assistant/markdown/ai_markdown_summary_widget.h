@@ -11,15 +11,13 @@
 #include <functional>
 #include <optional>
 
-class AiEndOfFrame;
 class AiMarkdownLinkOpener;
 class QVBoxLayout;
 
 class AiMarkdownSummaryWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit AiMarkdownSummaryWidget(QWidget* parent = nullptr, AiEndOfFrame* frames = nullptr,
-                                     AiMarkdownLinkOpener* links = nullptr);
+    explicit AiMarkdownSummaryWidget(QWidget* parent = nullptr, AiMarkdownLinkOpener* links = nullptr);
 
     void setInputs(const QString& markdown, bool isStreaming);
 
@@ -41,7 +39,6 @@ private:
     void refresh();
     void dropCache();
 
-    AiEndOfFrame* m_frames;
     AiMarkdownLinkOpener* m_links;
     QVBoxLayout* m_layout;
     QString m_markdown;
