@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
 
@@ -82,10 +83,11 @@ void AiWrapRow::resizeEvent(QResizeEvent*)
     place(width(), true);
 }
 
-AiTextLink::AiTextLink(const QString& text, double pixelSize, std::function<void()> onTap, QWidget* parent)
+AiTextLink::AiTextLink(const QString& text, double (*size)(), std::function<void()> onTap, QWidget* parent)
     : QLabel(text, parent), m_onTap(std::move(onTap))
 {
-    setFont(aiProseFont(pixelSize, 600));
+    setFont(aiProseFont(size(), 600));
+    followWindowHeight(this, TextStyleSpec{0, 600, std::nullopt, 0}, size);
     applyLook();
 }
 
@@ -125,11 +127,12 @@ QLabel* aiCardIcon(const QString& name, double size, PaletteColor color)
     return icon;
 }
 
-QLabel* aiCardLabel(const QString& text, double pixelSize, int weight, PaletteColor color, bool wrap)
+QLabel* aiCardLabel(const QString& text, double (*size)(), int weight, PaletteColor color, bool wrap)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(aiProseFont(pixelSize, weight));
+    label->setFont(aiProseFont(size(), weight));
+    followWindowHeight(label, TextStyleSpec{0, weight, std::nullopt, 0}, size);
     label->setWordWrap(wrap);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

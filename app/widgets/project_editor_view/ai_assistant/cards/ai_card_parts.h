@@ -54,7 +54,8 @@ private:
 class AiTextLink : public QLabel {
     Q_OBJECT
 public:
-    AiTextLink(const QString& text, double pixelSize, std::function<void()> onTap, QWidget* parent = nullptr);
+    // `size`: one of the kit's text sizes, read again as the window's height changes.
+    AiTextLink(const QString& text, double (*size)(), std::function<void()> onTap, QWidget* parent = nullptr);
 
     void click();
 
@@ -70,5 +71,6 @@ private:
 
 // A Material icon glyph of `size` px in `color`.
 QLabel* aiCardIcon(const QString& name, double size, PaletteColor color);
-// A label of the theme's typeface.
-QLabel* aiCardLabel(const QString& text, double pixelSize, int weight, PaletteColor color, bool wrap = true);
+// A label of the theme's typeface at one of the kit's text sizes (followed as
+// the window's height changes).
+QLabel* aiCardLabel(const QString& text, double (*size)(), int weight, PaletteColor color, bool wrap = true);

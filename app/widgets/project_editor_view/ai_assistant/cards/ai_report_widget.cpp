@@ -43,7 +43,7 @@ QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {})
 
 QLabel* bodyText(const QString& text, PaletteColor color = ThemeHelper::text)
 {
-    return aiCardLabel(text, size12(), 400, color);
+    return aiCardLabel(text, &CustomTextSize::size12, 400, color);
 }
 
 } // namespace
@@ -51,9 +51,17 @@ QLabel* bodyText(const QString& text, PaletteColor color = ThemeHelper::text)
 AiReportScoreChip::AiReportScoreChip(const AiReportScoreRow& row, QWidget* parent)
     : QWidget(parent), m_text(chipText(row))
 {
-    setFont(aiProseFont(size10(), 600));
-    const QFontMetrics metrics(font());
-    setFixedSize(metrics.horizontalAdvance(m_text) + 16, metrics.height() + 6);
+}
+
+QFont AiReportScoreChip::chipFont() const
+{
+    return aiProseFont(size10(), 600); // the window's height sets the size
+}
+
+QSize AiReportScoreChip::sizeHint() const
+{
+    const QFontMetrics metrics(chipFont());
+    return {metrics.horizontalAdvance(m_text) + 16, metrics.height() + 6};
 }
 
 QString AiReportScoreChip::chipText(const AiReportScoreRow& row)
@@ -68,6 +76,7 @@ void AiReportScoreChip::paintEvent(QPaintEvent*)
     painter.setPen(QPen(ThemeHelper::outline.toQColor(), ThemeHelper::thinOutlineWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.setFont(chipFont());
     painter.setPen(ThemeHelper::textSecondary.toQColor());
     painter.drawText(rect(), Qt::AlignCenter, m_text);
 }
@@ -86,26 +95,26 @@ AiReportWidget::AiReportWidget(AiReport report, QWidget* parent) : QWidget(paren
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(aiCardIcon(QStringLiteral("assessment"), 16, ThemeHelper::primary));
-    auto* title = new AiWorkLogText(m_report.displayTitle(), ThemeHelper::text, aiProseFont(size12(), 600), 1);
-    title->setObjectName(QStringLiteral("reportTitle"));
-    header->addWidget(title, 1);
+    m_title = new AiWorkLogText(1);
+    m_title->setObjectName(QStringLiteral("reportTitle"));
+    header->addWidget(m_title, 1);
     if (!m_report.score.isEmpty()) {
-        QLabel* score = aiCardLabel(m_report.score, size11(), 700, ThemeHelper::primary, false);
+        QLabel* score = aiCardLabel(m_report.score, &CustomTextSize::size11, 700, ThemeHelper::primary, false);
         score->setObjectName(QStringLiteral("reportScore"));
         header->addWidget(score);
     }
-    auto* open = new AiTextLink(QStringLiteral("Open"), size11(), [this] { pressOpen(); });
+    auto* open = new AiTextLink(QStringLiteral("Open"), &CustomTextSize::size11, [this] { pressOpen(); });
     open->setObjectName(QStringLiteral("reportOpen"));
     header->addWidget(open);
     layout->addLayout(header);
 
     if (!m_report.verdict.isEmpty()) {
-        auto* verdict = new AiWorkLogText(m_report.verdict, ThemeHelper::text, aiProseFont(size11(), 500), 2);
-        layout->addWidget(verdict);
+        m_verdict = new AiWorkLogText(2);
+        layout->addWidget(m_verdict);
     }
     if (!m_report.summary.isEmpty()) {
-        auto* summary = new AiWorkLogText(m_report.summary, ThemeHelper::textSecondary, aiProseFont(size11()), 3);
-        layout->addWidget(summary);
+        m_summary = new AiWorkLogText(3);
+        layout->addWidget(m_summary);
     }
     if (!m_report.scoreRows.isEmpty()) {
         auto* chips = new AiWrapRow(6, 4);
@@ -115,7 +124,30 @@ AiReportWidget::AiReportWidget(AiReport report, QWidget* parent) : QWidget(paren
     }
     const QString count = recommendationCountText(m_report.recommendations.size());
     if (!count.isEmpty())
-        layout->addWidget(aiCardLabel(count, size10(), 400, ThemeHelper::textMuted));
+        layout->addWidget(aiCardLabel(count, &CustomTextSize::size10, 400, ThemeHelper::textMuted));
+    applyTextSizes();
+}
+
+void AiReportWidget::applyTextSizes()
+{
+    if (m_title)
+        m_title->setRuns({{m_report.displayTitle(), ThemeHelper::text, aiProseFont(size12(), 600)}});
+    if (m_verdict)
+        m_verdict->setRuns({{m_report.verdict, ThemeHelper::text, aiProseFont(size11(), 500)}});
+    if (m_summary)
+        m_summary->setRuns({{m_report.summary, ThemeHelper::textSecondary, aiProseFont(size11())}});
+}
+
+void AiReportWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyTextSizes();
+}
+
+void AiReportWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyTextSizes();
 }
 
 QString AiReportWidget::recommendationCountText(qsizetype count)
@@ -165,7 +197,7 @@ AiReportBodyWidget::AiReportBodyWidget(const AiReport& report, QWidget* parent) 
     auto* layout = column(this, 0);
     const auto block = [&](const QString& title, QWidget* content) {
         m_titles.append(title);
-        layout->addWidget(aiCardLabel(title, size11(), 700, ThemeHelper::textSecondary));
+        layout->addWidget(aiCardLabel(title, &CustomTextSize::size11, 700, ThemeHelper::textSecondary));
         layout->addSpacing(6);
         layout->addWidget(content);
         layout->addSpacing(14);
@@ -244,11 +276,11 @@ AiCriticFindingsCard::AiCriticFindingsCard(const AiTurnCriticResult& result, QWi
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(aiCardIcon(QStringLiteral("fact_check"), 16, warning));
-    header->addWidget(aiCardLabel(QStringLiteral("Review findings"), size12(), 700, ThemeHelper::text), 1);
+    header->addWidget(aiCardLabel(QStringLiteral("Review findings"), &CustomTextSize::size12, 700, ThemeHelper::text), 1);
     layout->addLayout(header);
     const QString summary = result.summary.trimmed();
     if (!summary.isEmpty())
-        layout->addWidget(aiCardLabel(summary, size11(), 400, ThemeHelper::textSecondary));
+        layout->addWidget(aiCardLabel(summary, &CustomTextSize::size11, 400, ThemeHelper::textSecondary));
     for (const AiTurnCriticIssue& issue : result.issues.first(qMin(result.issues.size(), qsizetype(maxIssues)))) {
         const QString text = issueText(issue);
         m_issues.append(text);
@@ -258,7 +290,7 @@ AiCriticFindingsCard::AiCriticFindingsCard(const AiTurnCriticResult& result, QWi
         row->addWidget(aiCardIcon(error ? QStringLiteral("error_outline") : QStringLiteral("warning"), 14,
                                   error ? ThemeHelper::primary : warning),
                        0, Qt::AlignTop);
-        row->addWidget(aiCardLabel(text, size11(), 400, ThemeHelper::text), 1);
+        row->addWidget(aiCardLabel(text, &CustomTextSize::size11, 400, ThemeHelper::text), 1);
         layout->addLayout(row);
     }
 }
@@ -273,5 +305,5 @@ QString AiCriticFindingsCard::issueText(const AiTurnCriticIssue& issue)
 AiMetaBadge::AiMetaBadge(const QString& label, QWidget* parent) : QWidget(parent)
 {
     auto* layout = column(this, 0);
-    layout->addWidget(aiCardLabel(label, size10(), 600, ThemeHelper::textSecondary, false));
+    layout->addWidget(aiCardLabel(label, &CustomTextSize::size10, 600, ThemeHelper::textSecondary, false));
 }

@@ -18,11 +18,14 @@ public:
 
     static QString chipText(const AiReportScoreRow& row);
     QString text() const { return m_text; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(class QPaintEvent* event) override;
 
 private:
+    QFont chipFont() const;
+
     QString m_text;
 };
 
@@ -43,8 +46,18 @@ public:
     QList<AiReportScoreChip*> chips() const;
     void pressOpen();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The title, verdict and summary at the kit's sizes of the moment.
+    void applyTextSizes();
+
     AiReport m_report;
+    class AiWorkLogText* m_title = nullptr;
+    class AiWorkLogText* m_verdict = nullptr;
+    class AiWorkLogText* m_summary = nullptr;
 };
 
 // The full report: titled blocks for verdict, summary, scorecard, findings,

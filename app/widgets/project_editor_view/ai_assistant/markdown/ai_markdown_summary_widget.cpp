@@ -20,7 +20,8 @@ namespace {
 // line left of a quote, and the tick boxes of task lists.
 QString forQtRichText(QString html)
 {
-    const QString line = ThemeHelper::outline.toQColor().name();
+    // Qt's rich text drops a colour's alpha: a solid line colour.
+    const QString line = ThemeHelper::hoverFill.toQColor().name();
     html.replace(QStringLiteral("<table>"),
                  QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
                                 "style=\"border-collapse: collapse; border-color: %1; border-style: solid;\">")
@@ -30,6 +31,7 @@ QString forQtRichText(QString html)
                                 "bgcolor=\"%1\"></td><td class=\"quote\" style=\"padding-left: 10px;\">")
                      .arg(line));
     html.replace(QStringLiteral("</blockquote>"), QStringLiteral("</td></tr></table>"));
+    html.replace(QStringLiteral("\n</code></pre>"), QStringLiteral("</code></pre>"));
     static const QRegularExpression checked(QStringLiteral("<input type=\"checkbox\" checked=\"\"[^>]*>"));
     static const QRegularExpression unchecked(QStringLiteral("<input type=\"checkbox\"[^>]*>"));
     html.replace(checked, QStringLiteral("\u2611"));

@@ -20,12 +20,6 @@ namespace {
 
 inline constexpr PaletteColor tickGreen{0xFF3FB950u};
 
-double size11()
-{
-    const double size = CustomTextSize::size11();
-    return size > 0 ? size : 11;
-}
-
 double size12()
 {
     const double size = CustomTextSize::size12();
@@ -55,7 +49,7 @@ AiPlanChecklistRow::AiPlanChecklistRow(const AiPlanChecklistItem& item, bool ena
     row->addWidget(item.ticked ? aiCardIcon(QStringLiteral("check_box"), 16, tickGreen)
                                : aiCardIcon(QStringLiteral("check_box_outline_blank"), 16, ThemeHelper::textMuted),
                    0, Qt::AlignTop);
-    QLabel* text = aiCardLabel(QString(), size12(), 400, item.ticked ? ThemeHelper::textMuted : ThemeHelper::text);
+    QLabel* text = aiCardLabel(QString(), &CustomTextSize::size12, 400, item.ticked ? ThemeHelper::textMuted : ThemeHelper::text);
     text->setObjectName(QStringLiteral("itemText"));
     text->setTextFormat(Qt::RichText);
     text->setText(QStringLiteral("<p style=\"line-height: 140%; margin: 0px;\">") + item.text.toHtmlEscaped()
@@ -137,10 +131,10 @@ void AiPlanCanvasWidget::rebuild()
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(aiCardIcon(QStringLiteral("checklist"), 16, ThemeHelper::primary));
-    header->addWidget(aiCardLabel(QStringLiteral("Plan"), size12(), 600, ThemeHelper::text, false));
+    header->addWidget(aiCardLabel(QStringLiteral("Plan"), &CustomTextSize::size12, 600, ThemeHelper::text, false));
     header->addStretch(1);
     if (!m_editing) {
-        auto* edit = new AiTextLink(QStringLiteral("Edit"), size11(), [this, plan] { enterEdit(plan); });
+        auto* edit = new AiTextLink(QStringLiteral("Edit"), &CustomTextSize::size11, [this, plan] { enterEdit(plan); });
         edit->setObjectName(QStringLiteral("edit"));
         edit->setEnabled(!busy);
         header->addWidget(edit);
