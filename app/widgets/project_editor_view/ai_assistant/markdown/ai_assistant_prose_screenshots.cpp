@@ -3,13 +3,12 @@
 // the result cards under a message with a plan card.
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
 
-#include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
 #include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_widget.h"
 #include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_host.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,37 +40,9 @@ public:
     QCoro::Task<std::optional<QString>> buildPlanFromMessage(QString, bool) override { co_return std::nullopt; }
 };
 
-struct Page {
-    QWidget* page;
-    QVBoxLayout* layout;
-};
-
-Page page()
-{
-    auto* page = new QWidget;
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
-    page->setPalette(palette);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setPalette(palette);
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    auto* column = new QWidget;
-    column->setPalette(palette);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
-    scroll->setWidget(column);
-    return {page, layout};
-}
-
 QWidget* markdownView(QMainWindow*)
 {
-    const auto [widget, layout] = page();
+    const auto [widget, layout] = aiScreenshotPage();
     auto* full = new AiMarkdownSummaryWidget;
     full->setInputs(answer, false);
     layout->addWidget(full);
@@ -84,7 +55,7 @@ QWidget* markdownView(QMainWindow*)
 
 QWidget* cardsView(QMainWindow*)
 {
-    const auto [widget, layout] = page();
+    const auto [widget, layout] = aiScreenshotPage();
     AiDesignBrief brief;
     brief.entries = {{QStringLiteral("motion"), QStringLiteral("short fades, no bounce")},
                      {QStringLiteral("goal"), QStringLiteral("sign in within ten seconds")},
