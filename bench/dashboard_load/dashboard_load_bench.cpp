@@ -8,8 +8,10 @@
 //   the window is held up) and the longest scroll step, and how many cards
 //   exist at the end;
 // - the peer: the same pages fed to a grid that builds every card (the grid
-//   told that all of it is visible), as a grid without lazy building does;
-// then the ratios of the two paging times and of their longest pages.
+//   told that all of it is visible), as a grid without lazy building does,
+//   then scrolled the same way;
+// then the ratio of the two whole runs (paging and scrolling) first, and after
+// it those of the paging times alone and of their longest pages.
 
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "infra/locale/get_storage_helper.h"
@@ -168,9 +170,26 @@ int main(int argc, char** argv)
         eagerLongest = std::max(eagerLongest, one.nsecsElapsed());
     }
     const qint64 eager = eagerTimer.nsecsElapsed();
-    std::printf("  peer, every card built:                %8.1f ms for %d pages (longest page %.1f ms); %d cards exist\n",
-                eager / 1e6, pages, eagerLongest / 1e6, int(grid->builtTiles().size()));
-    std::printf("  ratio ours / peer, all pages: %.2f; longest page: %.2f\n", eager > 0 ? double(loaded) / eager : 0.0,
-                eagerLongest > 0 ? double(longestPage) / eagerLongest : 0.0);
+    QScrollBar* peerBar = scroll->verticalScrollBar();
+    qint64 peerLongestStep = 0;
+    int peerSteps = 0;
+    for (int value = 0; value <= peerBar->maximum(); value += peerBar->pageStep()) {
+        QElapsedTimer one;
+        one.start();
+        peerBar->setValue(value);
+        settle();
+        peerLongestStep = std::max(peerLongestStep, one.nsecsElapsed());
+        ++peerSteps;
+    }
+    const qint64 eagerWhole = eagerTimer.nsecsElapsed();
+    std::printf("  peer, every card built:                %8.1f ms for %d pages (longest page %.1f ms), "
+                "then %d scroll steps: %.1f ms in all (longest step %.1f ms); %d cards exist\n",
+                eager / 1e6, pages, eagerLongest / 1e6, peerSteps, eagerWhole / 1e6, peerLongestStep / 1e6,
+                int(grid->builtTiles().size()));
+    std::printf("  ratio ours / peer, the whole run (paging and scrolling): %.2f\n",
+                eagerWhole > 0 ? double(lazy) / eagerWhole : 0.0);
+    std::printf("  ratio ours / peer, paging alone: %.2f; longest page: %.2f; longest scroll step: %.2f\n",
+                eager > 0 ? double(loaded) / eager : 0.0, eagerLongest > 0 ? double(longestPage) / eagerLongest : 0.0,
+                peerLongestStep > 0 ? double(longestStep) / peerLongestStep : 0.0);
     return 0;
 }
