@@ -265,7 +265,9 @@ double peerStream(const QString& node, const QString& scriptFile)
     ModelServer server(node, scriptFile);
     QNetworkAccessManager network;
     const QUrl url(server.baseUrl() + "/chat/completions");
-    const QByteArray body = R"({"model":"scripted-model","stream":true,"messages":[]})";
+    // One user message: the server refuses an empty history.
+    const QByteArray body =
+        R"({"model":"scripted-model","stream":true,"messages":[{"role":"user","content":"Read the sources and explain them."}]})";
     QElapsedTimer timer;
     timer.start();
     qint64 bytes = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the project's folder walk next to rg --files and find on one generated
 # tree (100,000 files in 5,000 folders and a node_modules of 50,000 files),
-# with wall time and peak memory from /usr/bin/time, and the cached read of an
+# with wall time from bash's microsecond clock and peak memory from
+# /usr/bin/time, and the cached read of an
 # unchanged revision. Every side skips the same folders (the walk's heavy
 # generated folders) and prints every path, relative to the tree, one a line;
 # the three listings are checked to hold the same paths. Warm: each command
@@ -13,6 +14,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BENCH="${1:-$ROOT/build-release/bench/project_walk/orvane_project_walk_bench}"
 [ -x "$BENCH" ] || { echo "no bench program at $BENCH" >&2; exit 2; }
+BENCH="$(realpath "$BENCH")" # the timings run inside the tree
 [ -x /usr/bin/time ] || { echo "needs GNU time (Debian package 'time')" >&2; exit 2; }
 command -v rg >/dev/null || { echo "needs rg (Debian package 'ripgrep')" >&2; exit 2; }
 
@@ -38,10 +40,13 @@ measure() { # label command...
   local label="$1"; shift
   local times=() mem=""
   "$@" >"$DATA/$label.out" 2>"$DATA/err"
+  local start end
   for _ in 1 2 3 4 5; do
-    /usr/bin/time -f "%e %M" -o "$DATA/time" "$@" >"$DATA/$label.out" 2>"$DATA/err"
-    read -r secs kb < <(tail -n 1 "$DATA/time")
-    times+=("$secs"); mem="$kb"
+    start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$DATA/time" "$@" >"$DATA/$label.out" 2>"$DATA/err"
+    end=$EPOCHREALTIME
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.4f", b - a}')")
+    mem="$(tail -n 1 "$DATA/time")"
   done
   SECS[$label]=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p)
   printf "  %-26s median %7.3f s (of %s) %8.1f MB  (%s lines)\n" "$label" "${SECS[$label]}" "${times[*]}" \
