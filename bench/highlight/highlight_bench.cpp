@@ -7,8 +7,8 @@
 //      around it are highlighted again. highlight.js has no incremental mode:
 //      the like-for-like figure, printed first, is the whole edited file
 //      highlighted again on both sides (ours by a fresh highlighter); then
-//      the visible screen alone highlighted again (highlight.js on the
-//      screen's text, ours on a highlighter that holds the rest of the file);
+//      the visible screen alone highlighted again (the screen's text alone,
+//      on both sides);
 //      then ours for the edited line alone, which the peer cannot do.
 // The peer needs highlight.js from bench/highlight/package-lock.json; when
 // node_modules is missing this program runs `npm ci --ignore-scripts` there
@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <set>
 
 namespace {
 
@@ -248,17 +247,15 @@ int main(int argc, char** argv)
     }
     const double oursLine = seconds(editedLineOnly) / editCount;
     const double oursScreen = seconds(wholeScreen) / editCount;
-    // The screen highlighted again: every visible line's span dropped and read
-    // again, from the state the highlighter holds at the screen's first line.
-    std::set<int> screenLines;
-    for (int line = firstVisible; line < firstVisible + visibleLines; ++line)
-        screenLines.insert(line);
+    // The screen highlighted again as highlight.js does it: the screen's text
+    // alone, by a fresh highlighter (the spans of a highlighter that has
+    // seen the lines are kept by their text, so it would read them again).
     Clock::duration screenAgain{};
     for (int edit = 0; edit < editCount; ++edit) {
         const auto start = Clock::now();
-        highlighter->invalidateLines(screenLines);
-        for (int line = firstVisible; line < firstVisible + visibleLines; ++line)
-            highlighter->getLineSpan(line, big[line]);
+        auto fresh = highlighterFor(dart.grammar);
+        for (int line = 0; line < visibleLines; ++line)
+            fresh->getLineSpan(line, big[firstVisible + line]);
         screenAgain += Clock::now() - start;
     }
     const double oursScreenAgain = seconds(screenAgain) / editCount;
@@ -313,8 +310,8 @@ int main(int argc, char** argv)
                 keystrokeLines, peerEdits, editCount);
     std::printf("  whole file again     ours %8.2f ms   highlight.js %8.2f ms   ratio %.1fx\n", oursWholeFile * 1e3,
                 peerKeystroke * 1e3, peerKeystroke / oursWholeFile);
-    std::printf("  %d-line screen again ours %8.2f us   highlight.js %8.2f us   ratio %.1fx (every visible line "
-                "highlighted again)\n",
+    std::printf("  %d-line screen again ours %8.2f us   highlight.js %8.2f us   ratio %.1fx (the screen's text alone, "
+                "ours by a fresh highlighter)\n",
                 visibleLines, oursScreenAgain * 1e6, peerScreen * 1e6, peerScreen / oursScreenAgain);
     std::printf("  ours incremental, which the peer cannot do: the edited line %.2f us; the edited line and the "
                 "screen's other lines from the cache %.2f us\n",
