@@ -4,6 +4,7 @@
 # run (the same /usr/bin/time wrapper around every side), peak memory from
 # /usr/bin/time.
 #   bench/diff/run.sh [BENCH_PROGRAM]
+# DIFF_PAIRS="few-distinct-2500 ..." times only the named pairs.
 # BENCH_PROGRAM defaults to build-release/bench/diff/orvane_diff_bench, built by
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF
 #   cmake --build build-release --target orvane_diff_bench
@@ -34,7 +35,8 @@ measure() { # label command...
 }
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-for pair in similar unrelated unrelated-large few-distinct-2500 few-distinct-5000 few-distinct-10000 few-distinct-20000 few-distinct-40000; do
+PAIRS="${DIFF_PAIRS:-similar unrelated unrelated-large few-distinct-2500 few-distinct-5000 few-distinct-10000 few-distinct-20000 few-distinct-40000}"
+for pair in $PAIRS; do
   "$BENCH" generate "$pair" "$DATA/$pair.old" "$DATA/$pair.new"
   echo "$pair: $(wc -l <"$DATA/$pair.old") -> $(wc -l <"$DATA/$pair.new") lines (best of 5)"
   OURS=""
