@@ -5,8 +5,7 @@
 // painted (the launch cover gone) it prints
 //     frame <route> <milliseconds since main> <peak resident KB>
 // and quits the way a termination signal does (children stopped, the stores
-// written out). With --peer it starts a minimal widgets program instead: one
-// window with one label, reported the same way at its first frame.
+// written out).
 
 #include "main_window.h"
 #include "quit_signals.h"
@@ -19,7 +18,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -84,22 +82,6 @@ private:
     bool m_reported = false;
 };
 
-int runPeer(QApplication& app)
-{
-    QMainWindow window;
-    auto* label = new QLabel(QStringLiteral("Hello"), &window);
-    window.setCentralWidget(label);
-    window.resize(1280, 800);
-    FirstFrameWatch watch([label](QWidget* widget) -> std::optional<QString> {
-        if (widget == label)
-            return QStringLiteral("peer");
-        return std::nullopt;
-    }, [] { QCoreApplication::quit(); });
-    app.installEventFilter(&watch);
-    window.show();
-    return QApplication::exec();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,9 +91,6 @@ int main(int argc, char** argv)
     OrvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
-    if (app.arguments().contains(QStringLiteral("--peer")))
-        return runPeer(app);
-
     host::MainWindow window;
     window.setUp();
     QPointer<QMainWindow> guard(&window);

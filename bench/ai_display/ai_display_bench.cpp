@@ -12,10 +12,12 @@
 //      timed over the first 64 KB, as each chunk re-reads the text so far),
 //      without and with the block cache that keeps what earlier parses read
 //      from unchanged blocks.
-// The full parse is timed cold (no block cache); a re-parse of the same text
-// with a filled block cache is printed beside it. A long reply's parse reads
-// independent stages on worker threads: its wall time is printed with the
-// processor time of all threads beside it.
+// The full parse is timed cold (no block cache) on one thread first, beside
+// cmark-gfm's one thread: the shared thread pool is held busy, so the parse's
+// caller runs every stage itself. A long reply's parse otherwise reads
+// independent stages on worker threads: that wall time is printed after, with
+// the processor time of all threads beside it; a re-parse of the same text
+// with a filled block cache after those.
 // The full parse is also timed stage by stage on one thread (each stage over a
 // fresh set of found blocks, so a stage's time includes its walks over them);
 // their sum is the parse's work on one thread.
@@ -37,6 +39,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -188,6 +192,32 @@ AiChatDisplayHelper::ParseOptions withCaches(AiChatDisplayHelper::ParseOptions o
     return options;
 }
 
+// While it lives the shared thread pool has one thread and it is held: a task
+// group's caller then claims and runs every task itself, on one thread.
+class OneThread {
+public:
+    OneThread() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([this] {
+            m_held.release();
+            m_release.acquire();
+        });
+        m_held.acquire();
+    }
+    ~OneThread()
+    {
+        m_release.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_held;
+    QSemaphore m_release;
+};
+
 size_t cmarkPass(const QByteArray& utf8)
 {
     cmark_gfm_core_extensions_ensure_registered();
@@ -218,15 +248,23 @@ int main(int argc, char** argv)
     AiChatDisplayHelper::ParseOptions full;
     AiFileDiffCache fileCache;
     full.fileDiffCache = &fileCache;
-    const double oursMs = bestMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 7);
+    double oneThreadMs = 0;
+    {
+        const OneThread held;
+        oneThreadMs = bestMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 7);
+    }
     size_t htmlLength = 0;
     const double peerMs = bestMillis([&] { htmlLength = cmarkPass(utf8); }, 7);
     std::printf("full parse of %lld characters (%d activities, %d steps, %d timeline items)\n",
                 static_cast<long long>(text.size()), int(display.activities.size()), int(display.statusSteps.size()),
                 int(display.timeline.size()));
-    std::printf("  ours (display parse):   %10.2f ms (wall, best of 7)\n", oursMs);
-    std::printf("  peer (cmark-gfm to HTML): %8.2f ms (%zu bytes of HTML)\n", peerMs, htmlLength);
-    std::printf("  ratio ours / peer:      %10.2f\n", oursMs / peerMs);
+    std::printf("  one thread against one thread (wall, best of 7):\n");
+    std::printf("    ours (display parse):     %10.2f ms\n", oneThreadMs);
+    std::printf("    peer (cmark-gfm to HTML): %10.2f ms (%zu bytes of HTML)\n", peerMs, htmlLength);
+    std::printf("    ratio ours / peer:        %10.2f\n", oneThreadMs / peerMs);
+    const double oursMs = bestMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 7);
+    std::printf("  ours on the thread pool:    %10.2f ms (wall, best of 7; %.2f of the one-thread peer)\n", oursMs,
+                oursMs / peerMs);
     AiFileDiffCache cpuCache;
     full.fileDiffCache = &cpuCache;
     const double oursCpu =

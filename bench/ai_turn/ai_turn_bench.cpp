@@ -9,6 +9,8 @@
 //          HTTP reader (ms);
 //   the ratio ours / peer, and the peak resident memory of this program and
 //   of the sidecar.
+// Every process it starts (the sidecar, the model servers and whatever they
+// start) is ended before it exits, on the failure paths too.
 //
 // Needs the machine's node and the sidecar's installed packages (./dev
 // install); npm is not run (the test fixtures' npm links those packages).
@@ -39,9 +41,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +99,55 @@ double peakMiB(const QString& pid)
     return 0;
 }
 
+// The pids of this program's descendants, read from /proc.
+QList<qint64> descendants()
+{
+    QMap<qint64, QList<qint64>> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z")
+            children[fields.at(1).toLongLong()].append(pid);
+    }
+    QList<qint64> found;
+    QList<qint64> pending{qint64(::getpid())};
+    while (!pending.isEmpty())
+        for (const qint64 child : children.value(pending.takeFirst())) {
+            found.append(child);
+            pending.append(child);
+        }
+    return found;
+}
+
+// Ends every process this program started: the sidecar through its owner
+// (whose stop is sent to the process host, so the events run until it is
+// gone), then any descendant still there.
+void endEverythingStarted()
+{
+    CursorSidecarProcess::instance().resetForTesting();
+    QElapsedTimer waited;
+    waited.start();
+    while (!descendants().isEmpty() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (const qint64 pid : descendants())
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+[[noreturn]] void fail(const char* what, qlonglong amount)
+{
+    std::fprintf(stderr, what, amount);
+    endEverythingStarted();
+    std::exit(1);
+}
+
 QByteArray script()
 {
     QString text;
@@ -125,7 +179,15 @@ struct ModelServer {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         port = said->trimmed().toInt();
     }
-    ~ModelServer() { process->kill(SIGKILL); }
+    ~ModelServer()
+    {
+        // The stop goes to the process host: the events run until it has landed.
+        process->kill(SIGKILL);
+        QElapsedTimer waited;
+        waited.start();
+        while (!process->hasExited() && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port); }
 };
 
@@ -193,10 +255,8 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
         figures.tailMs = double(finishedAt - last);
     }
     const qsizetype length = turn.currentStreamText().size();
-    if (length < stepCount * textPerStep || display.activities.isEmpty()) {
-        std::fprintf(stderr, "the turn did not complete (%lld characters)\n", qlonglong(length));
-        std::exit(1);
-    }
+    if (length < stepCount * textPerStep || display.activities.isEmpty())
+        fail("the turn did not complete (%lld characters)\n", qlonglong(length));
     return figures;
 }
 
@@ -205,17 +265,17 @@ double peerStream(const QString& node, const QString& scriptFile)
     ModelServer server(node, scriptFile);
     QNetworkAccessManager network;
     const QUrl url(server.baseUrl() + "/chat/completions");
-    const QByteArray body = R"({"model":"scripted-model","stream":true,"messages":[]})";
+    // One user message: the server refuses an empty history.
+    const QByteArray body =
+        R"({"model":"scripted-model","stream":true,"messages":[{"role":"user","content":"Read the sources and explain them."}]})";
     QElapsedTimer timer;
     timer.start();
     qint64 bytes = 0;
     for (int step = 0; step <= stepCount; ++step)
         bytes += fetch(network, url, body).size();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (bytes < stepCount * textPerStep) {
-        std::fprintf(stderr, "the model server streamed %lld bytes only\n", qlonglong(bytes));
-        std::exit(1);
-    }
+    if (bytes < stepCount * textPerStep)
+        fail("the model server streamed %lld bytes only\n", qlonglong(bytes));
     return ms;
 }
 
@@ -283,7 +343,9 @@ int main(int argc, char** argv)
         parses.push_back(figures.parseMs);
         events = figures.events;
     }
-    CursorSidecarProcess::instance().resetForTesting();
+    endEverythingStarted();
+    const QList<qint64> left = descendants();
+    std::printf("processes left running: %lld\n", qlonglong(left.size()));
     std::printf("median: ours %8.1f ms (%d events, %.0f events/s, parse %.1f ms)   peer %8.1f ms   ratio %.2f\n", median(ours), events,
                 median(rates), median(parses), median(peers), median(ours) / median(peers));
     std::printf("peak memory: program %.1f MiB, sidecar %.1f MiB\n", peakMiB(QStringLiteral("self")), sidecarPeak);

@@ -8,8 +8,10 @@
 //   the window is held up) and the longest scroll step, and how many cards
 //   exist at the end;
 // - the peer: the same pages fed to a grid that builds every card (the grid
-//   told that all of it is visible), as a grid without lazy building does;
-// then the ratios of the two paging times and of their longest pages.
+//   told that all of it is visible), as a grid without lazy building does,
+//   then scrolled the same way;
+// then the ratio of the two whole runs (paging and scrolling) first, and after
+// it those of the paging times alone and of their longest pages.
 
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "infra/locale/get_storage_helper.h"
@@ -58,6 +60,26 @@ void settle()
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct Scrolled {
+    int steps = 0;
+    qint64 longestStep = 0;
+};
+
+// From the top to the end one screen at a time, the events settled each step.
+Scrolled scrollThrough(QScrollBar* bar)
+{
+    Scrolled scrolled;
+    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+        QElapsedTimer one;
+        one.start();
+        bar->setValue(value);
+        settle();
+        scrolled.longestStep = std::max(scrolled.longestStep, one.nsecsElapsed());
+        ++scrolled.steps;
+    }
+    return scrolled;
 }
 
 } // namespace
@@ -113,23 +135,13 @@ int main(int argc, char** argv)
         ++pages;
     }
     const qint64 loaded = total.nsecsElapsed();
-    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
-    qint64 longestStep = 0;
-    int steps = 0;
-    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
-        QElapsedTimer one;
-        one.start();
-        bar->setValue(value);
-        settle();
-        longestStep = std::max(longestStep, one.nsecsElapsed());
-        ++steps;
-    }
+    const Scrolled ours = scrollThrough(view.scrollArea()->verticalScrollBar());
     const qint64 lazy = total.nsecsElapsed();
     const int cardsAtEnd = int(view.findChildren<ProjectCardWidget*>().size());
     std::printf("projects: %d, window 1600x1000 (offscreen)\n", count);
     std::printf("  dashboard, tiles built near the view: %8.1f ms for %d pages (longest page %.1f ms), "
                 "then %d scroll steps: %.1f ms in all (longest step %.1f ms); %d cards exist at the end\n",
-                loaded / 1e6, pages, longestPage / 1e6, steps, lazy / 1e6, longestStep / 1e6, cardsAtEnd);
+                loaded / 1e6, pages, longestPage / 1e6, ours.steps, lazy / 1e6, ours.longestStep / 1e6, cardsAtEnd);
     std::printf("  dashboard visible: %d projects listed\n", int(controller.projectModels().size()));
 
     // The peer: the same pages fed to a grid that builds every card (told
@@ -168,9 +180,16 @@ int main(int argc, char** argv)
         eagerLongest = std::max(eagerLongest, one.nsecsElapsed());
     }
     const qint64 eager = eagerTimer.nsecsElapsed();
-    std::printf("  peer, every card built:                %8.1f ms for %d pages (longest page %.1f ms); %d cards exist\n",
-                eager / 1e6, pages, eagerLongest / 1e6, int(grid->builtTiles().size()));
-    std::printf("  ratio ours / peer, all pages: %.2f; longest page: %.2f\n", eager > 0 ? double(loaded) / eager : 0.0,
-                eagerLongest > 0 ? double(longestPage) / eagerLongest : 0.0);
+    const Scrolled peer = scrollThrough(scroll->verticalScrollBar());
+    const qint64 eagerWhole = eagerTimer.nsecsElapsed();
+    std::printf("  peer, every card built:                %8.1f ms for %d pages (longest page %.1f ms), "
+                "then %d scroll steps: %.1f ms in all (longest step %.1f ms); %d cards exist\n",
+                eager / 1e6, pages, eagerLongest / 1e6, peer.steps, eagerWhole / 1e6, peer.longestStep / 1e6,
+                int(grid->builtTiles().size()));
+    std::printf("  ratio ours / peer, the whole run (paging and scrolling): %.2f\n",
+                eagerWhole > 0 ? double(lazy) / eagerWhole : 0.0);
+    std::printf("  ratio ours / peer, paging alone: %.2f; longest page: %.2f; longest scroll step: %.2f\n",
+                eager > 0 ? double(loaded) / eager : 0.0, eagerLongest > 0 ? double(longestPage) / eagerLongest : 0.0,
+                peer.longestStep > 0 ? double(ours.longestStep) / peer.longestStep : 0.0);
     return 0;
 }

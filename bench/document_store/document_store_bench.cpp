@@ -2,10 +2,12 @@
 // 1,000 filtered queries over a collection of 10,000 documents (the shapes the
 // application runs: equality with ordering and limit, list membership with
 // ordering, of a rare element and of one every document holds, and the
-// name-prefix range). Each query shape also runs as the same
-// query on a plain SQLite table with typed columns and one index per queried
-// column (the store, too, indexes each field on its own), the peer; the summary
-// prints both wall-clock figures (medians of the rounds) and their ratio.
+// name-prefix range). Each query shape also runs as the same query on the
+// plain SQLite tables a competent user would write for it, the peer: typed
+// columns, and for each shape the composite index that serves its filter and
+// its order together, so that no query sorts (checked on the query plans,
+// which are printed). The summary prints both wall-clock figures (medians of
+// the rounds) side by side and their ratio.
 // Rates are wall-clock rates: the store waits on the disk, which CPU time hides.
 
 #include "firebase/store/local_document_backend.h"
@@ -212,7 +214,9 @@ void runQueries(benchmark::State& state, Shape shape)
 }
 
 // The peer: the same documents as rows of a plain table with typed columns,
-// the list of members in a table of its own.
+// the list of members in a table of its own that repeats the columns its
+// queries order by (as a user writes an index table for list membership), and
+// the composite index each query shape needs.
 class RawTable {
 public:
     RawTable()
@@ -224,48 +228,70 @@ public:
              "CREATE TABLE projects(id TEXT NOT NULL PRIMARY KEY, status TEXT NOT NULL, owner_uid TEXT NOT NULL,"
              " name_sort_key TEXT NOT NULL, updated_at INTEGER NOT NULL, size INTEGER NOT NULL, title TEXT NOT NULL)"
              " WITHOUT ROWID;"
-             "CREATE TABLE project_members(uid TEXT NOT NULL, project_id TEXT NOT NULL,"
-             " PRIMARY KEY(uid, project_id)) WITHOUT ROWID;"
-             "CREATE INDEX projects_by_status ON projects(status);"
-             "CREATE INDEX projects_by_updated_at ON projects(updated_at);"
-             "CREATE INDEX projects_by_name_sort_key ON projects(name_sort_key);"
+             "CREATE TABLE project_members(uid TEXT NOT NULL, project_id TEXT NOT NULL, updated_at INTEGER NOT NULL,"
+             " name_sort_key TEXT NOT NULL, PRIMARY KEY(uid, project_id)) WITHOUT ROWID;"
+             // equality + order: the filter's column, then the order's.
+             "CREATE INDEX projects_by_status_updated_at ON projects(status, updated_at DESC, id);"
+             // membership + order, and membership + name range.
+             "CREATE INDEX members_by_uid_updated_at ON project_members(uid, updated_at DESC, project_id);"
+             "CREATE INDEX members_by_uid_name ON project_members(uid, name_sort_key, project_id);"
              "BEGIN;");
         sqlite3_stmt* row = prepare("INSERT INTO projects VALUES(?, ?, ?, ?, ?, ?, ?)");
-        sqlite3_stmt* member = prepare("INSERT OR IGNORE INTO project_members VALUES(?, ?)");
+        sqlite3_stmt* member = prepare("INSERT OR IGNORE INTO project_members VALUES(?, ?, ?, ?)");
         for (int i = 0; i < documentCount; ++i) {
             const QVariantMap document = documentNumber(i);
             const QString id = QStringLiteral("d%1").arg(i);
+            const qint64 updatedAt = document.value("updatedAt").toDateTime().toMSecsSinceEpoch();
+            const QString nameSortKey = document.value("nameSortKey").toString();
             bindText(row, 1, id);
             bindText(row, 2, document.value("status").toString());
             bindText(row, 3, document.value("ownerUid").toString());
-            bindText(row, 4, document.value("nameSortKey").toString());
-            sqlite3_bind_int64(row, 5, document.value("updatedAt").toDateTime().toMSecsSinceEpoch());
+            bindText(row, 4, nameSortKey);
+            sqlite3_bind_int64(row, 5, updatedAt);
             sqlite3_bind_int64(row, 6, document.value("size").toLongLong());
             bindText(row, 7, document.value("title").toString());
             stepOnce(row);
             for (const QVariant& uid : document.value("memberUids").toList()) {
                 bindText(member, 1, uid.toString());
                 bindText(member, 2, id);
+                sqlite3_bind_int64(member, 3, updatedAt);
+                bindText(member, 4, nameSortKey);
                 stepOnce(member);
             }
         }
         sqlite3_finalize(row);
         sqlite3_finalize(member);
-        exec("COMMIT;");
+        exec("COMMIT; ANALYZE;");
         static const char* const columns =
             "SELECT p.id, p.status, p.owner_uid, p.name_sort_key, p.updated_at, p.size, p.title FROM projects AS p";
-        m_queries[Shape::EqualityOrdered] =
-            prepare(std::string(columns) + " WHERE p.status = ? ORDER BY p.updated_at DESC, p.id LIMIT 20");
-        m_queries[Shape::MemberOrdered] =
-            prepare(std::string(columns) + " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?"
-                                           " ORDER BY p.updated_at DESC, p.id LIMIT 10");
-        m_queries[Shape::CommonMemberOrdered] =
-            prepare(std::string(columns) + " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?"
-                                           " ORDER BY p.updated_at DESC, p.id LIMIT 10");
-        m_queries[Shape::NamePrefix] = prepare(
-            std::string(columns) + " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?"
-                                   " AND p.name_sort_key >= ? AND p.name_sort_key <= ? ORDER BY p.name_sort_key, p.id"
-                                   " LIMIT 10");
+        static const char* const byMember = " JOIN project_members AS m ON m.project_id = p.id WHERE m.uid = ?";
+        const std::string memberOrdered =
+            std::string(columns) + byMember + " ORDER BY m.updated_at DESC, m.project_id LIMIT 10";
+        m_sql[Shape::EqualityOrdered] =
+            std::string(columns) + " WHERE p.status = ? ORDER BY p.updated_at DESC, p.id LIMIT 20";
+        m_sql[Shape::MemberOrdered] = memberOrdered;
+        m_sql[Shape::CommonMemberOrdered] = memberOrdered;
+        m_sql[Shape::NamePrefix] = std::string(columns) + byMember +
+                                   " AND m.name_sort_key >= ? AND m.name_sort_key <= ?"
+                                   " ORDER BY m.name_sort_key, m.project_id LIMIT 10";
+        for (const auto& [shape, sql] : m_sql) {
+            m_queries[shape] = prepare(sql);
+            if (plan(shape).find("TEMP B-TREE") != std::string::npos)
+                throw std::runtime_error(std::string("the peer sorts for ") + shapeName(shape) + ": " + plan(shape));
+        }
+    }
+    // The query plan of the shape, its steps joined by "; ".
+    std::string plan(Shape shape)
+    {
+        sqlite3_stmt* explain = prepare("EXPLAIN QUERY PLAN " + m_sql.at(shape));
+        std::string steps;
+        while (sqlite3_step(explain) == SQLITE_ROW) {
+            if (!steps.empty())
+                steps += "; ";
+            steps += reinterpret_cast<const char*>(sqlite3_column_text(explain, 3));
+        }
+        sqlite3_finalize(explain);
+        return steps;
     }
     ~RawTable()
     {
@@ -339,12 +365,19 @@ private:
 
     QTemporaryDir m_dir;
     sqlite3* m_db = nullptr;
+    std::map<Shape, std::string> m_sql;
     std::map<Shape, sqlite3_stmt*> m_queries;
 };
 
-void runRawQueries(benchmark::State& state, Shape shape)
+RawTable& rawTable()
 {
     static RawTable table;
+    return table;
+}
+
+void runRawQueries(benchmark::State& state, Shape shape)
+{
+    RawTable& table = rawTable();
     qint64 found = 0;
     for (auto _ : state) {
         RoundTimer timer(std::string("raw ") + shapeName(shape));
@@ -383,7 +416,10 @@ BENCHMARK_CAPTURE(BM_RawSqlite, NamePrefixRange, Shape::NamePrefix)
 
 void printSummary()
 {
-    std::printf("\n%-34s %14s %14s %8s\n", "1,000 queries (wall, median)", "store (ms)", "raw table (ms)", "ratio");
+    std::printf("\nThe raw tables' query plans:\n");
+    for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::CommonMemberOrdered, Shape::NamePrefix})
+        std::printf("  %-34s %s\n", shapeName(shape), rawTable().plan(shape).c_str());
+    std::printf("\n%-34s %14s %20s %8s\n", "1,000 queries (wall, median)", "store (ms)", "indexed raw table (ms)", "ratio");
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::CommonMemberOrdered, Shape::NamePrefix}) {
         const auto ours = roundTimes().find(std::string("store ") + shapeName(shape));
         const auto peer = roundTimes().find(std::string("raw ") + shapeName(shape));
@@ -391,7 +427,7 @@ void printSummary()
             continue;
         const double oursMs = median(ours->second);
         const double peerMs = median(peer->second);
-        std::printf("%-34s %14.2f %14.2f %7.2fx\n", shapeName(shape), oursMs, peerMs, peerMs > 0 ? oursMs / peerMs : 0.0);
+        std::printf("%-34s %14.2f %20.2f %7.2fx\n", shapeName(shape), oursMs, peerMs, peerMs > 0 ? oursMs / peerMs : 0.0);
     }
     if (const auto writes = roundTimes().find("writes"); writes != roundTimes().end())
         std::printf("%-34s %14.0f writes/s (wall)\n", "10,000 single-document writes",

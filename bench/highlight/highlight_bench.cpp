@@ -4,8 +4,12 @@
 //      and rendered into spans, as the editor does on first paint);
 //   2. one keystroke in the middle of a 100,000-line Dart file: the edit is
 //      told to the highlighter and the edited line and the visible screen
-//      around it are highlighted again. highlight.js has no incremental mode,
-//      so its figure is the whole file highlighted again.
+//      around it are highlighted again. highlight.js has no incremental mode:
+//      the like-for-like figure, printed first, is the whole edited file
+//      highlighted again on both sides (ours by a fresh highlighter); then
+//      the visible screen alone highlighted again (the screen's text alone,
+//      on both sides);
+//      then ours for the edited line alone, which the peer cannot do.
 // The peer needs highlight.js from bench/highlight/package-lock.json; when
 // node_modules is missing this program runs `npm ci --ignore-scripts` there
 // first and says so.
@@ -243,6 +247,26 @@ int main(int argc, char** argv)
     }
     const double oursLine = seconds(editedLineOnly) / editCount;
     const double oursScreen = seconds(wholeScreen) / editCount;
+    // The screen highlighted again as highlight.js does it: the screen's text
+    // alone, by a fresh highlighter (the spans of a highlighter that has
+    // seen the lines are kept by their text, so it would read them again).
+    Clock::duration screenAgain{};
+    for (int edit = 0; edit < editCount; ++edit) {
+        const auto start = Clock::now();
+        auto fresh = highlighterFor(dart.grammar);
+        for (int line = 0; line < visibleLines; ++line)
+            fresh->getLineSpan(line, big[firstVisible + line]);
+        screenAgain += Clock::now() - start;
+    }
+    const double oursScreenAgain = seconds(screenAgain) / editCount;
+    double oursWholeFile = 1e9;
+    for (int edit = 0; edit < peerEdits; ++edit) {
+        const auto start = Clock::now();
+        auto fresh = highlighterFor(dart.grammar);
+        for (int line = 0; line < keystrokeLines; ++line)
+            fresh->getLineSpan(line, big[line]);
+        oursWholeFile = std::min(oursWholeFile, seconds(Clock::now() - start));
+    }
 
     // The peer on the same files.
     const QString benchDir = QStringLiteral(ORVANE_HIGHLIGHT_BENCH_DIR);
@@ -256,6 +280,8 @@ int main(int argc, char** argv)
                                                          {"language", "dart"},
                                                          {"line", editLine},
                                                          {"column", editColumn},
+                                                         {"firstVisible", firstVisible},
+                                                         {"visibleLines", visibleLines},
                                                          {"edits", peerEdits}}}};
     const QString manifestPath = dir.filePath(QStringLiteral("manifest.json"));
     QFile manifestFile(manifestPath);
@@ -273,16 +299,22 @@ int main(int argc, char** argv)
     const QJsonObject peerResult = QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
     const double peerFull = peerResult.value("fullSeconds").toDouble();
     const double peerKeystroke = peerResult.value("keystrokeSeconds").toDouble();
+    const double peerScreen = peerResult.value("screenSeconds").toDouble();
 
     const double mb = double(bytes) / (1024 * 1024);
     std::printf("corpus: %.2f MB in %lld files (%lld spans)\n", mb, qint64(corpus.size()), spans);
     std::printf("full highlighting   ours %8.3f s (%6.1f MB/s)   highlight.js %8.3f s (%6.1f MB/s)   ratio %.1fx\n",
                 ours, mb / ours, peerFull, mb / peerFull, peerFull / ours);
-    std::printf("one keystroke in a %d-line file (best of %d for the peer, mean of %d for ours)\n", keystrokeLines,
-                peerEdits, editCount);
-    std::printf("  ours: edited line %.2f us, whole %d-line screen %.2f us\n", oursLine * 1e6, visibleLines,
-                oursScreen * 1e6);
-    std::printf("  highlight.js (whole file again) %.2f ms   ratio %.0fx (screen) / %.0fx (line)\n",
-                peerKeystroke * 1e3, peerKeystroke / oursScreen, peerKeystroke / oursLine);
+    std::printf("one keystroke in a %d-line file (best of %d for the whole file and the peer, mean of %d for ours "
+                "incremental)\n",
+                keystrokeLines, peerEdits, editCount);
+    std::printf("  whole file again     ours %8.2f ms   highlight.js %8.2f ms   ratio %.1fx\n", oursWholeFile * 1e3,
+                peerKeystroke * 1e3, peerKeystroke / oursWholeFile);
+    std::printf("  %d-line screen again ours %8.2f us   highlight.js %8.2f us   ratio %.1fx (the screen's text alone, "
+                "ours by a fresh highlighter)\n",
+                visibleLines, oursScreenAgain * 1e6, peerScreen * 1e6, peerScreen / oursScreenAgain);
+    std::printf("  ours incremental, which the peer cannot do: the edited line %.2f us; the edited line and the "
+                "screen's other lines from the cache %.2f us\n",
+                oursLine * 1e6, oursScreen * 1e6);
     return 0;
 }

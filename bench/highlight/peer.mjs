@@ -1,6 +1,6 @@
 // The peer side of bench_highlight: highlight.js on the same files.
 // Usage: node peer.mjs MANIFEST.json  (written by bench_highlight)
-// Prints one JSON line: {"fullSeconds", "bytes", "keystrokeSeconds"}.
+// Prints one JSON line: {"fullSeconds", "bytes", "keystrokeSeconds", "screenSeconds"}.
 import fs from 'node:fs';
 import hljs from 'highlight.js';
 
@@ -24,10 +24,12 @@ for (let round = 0; round < manifest.rounds; ++round) {
 }
 
 // One keystroke in the middle line: highlight.js has no incremental mode, so
-// the edited file is highlighted again whole.
+// the edited file is highlighted again whole; and, as an editor on it would
+// do at least, the visible screen around the edit alone.
 const k = manifest.keystroke;
 const lines = fs.readFileSync(k.path, 'utf8').split('\n');
 let keystrokeSeconds = Infinity;
+let screenSeconds = Infinity;
 for (let edit = 0; edit < k.edits; ++edit) {
   const line = lines[k.line];
   lines[k.line] = line.slice(0, k.column) + 'x' + line.slice(k.column);
@@ -35,7 +37,11 @@ for (let edit = 0; edit < k.edits; ++edit) {
   const start = process.hrtime.bigint();
   hljs.highlight(code, { language: k.language, ignoreIllegals: true });
   keystrokeSeconds = Math.min(keystrokeSeconds, Number(process.hrtime.bigint() - start) / 1e9);
+  const screen = lines.slice(k.firstVisible, k.firstVisible + k.visibleLines).join('\n');
+  const screenStart = process.hrtime.bigint();
+  hljs.highlight(screen, { language: k.language, ignoreIllegals: true });
+  screenSeconds = Math.min(screenSeconds, Number(process.hrtime.bigint() - screenStart) / 1e9);
 }
 
 const bytes = files.reduce((sum, f) => sum + Buffer.byteLength(f.code), 0);
-console.log(JSON.stringify({ fullSeconds, bytes, keystrokeSeconds }));
+console.log(JSON.stringify({ fullSeconds, bytes, keystrokeSeconds, screenSeconds }));

@@ -1,6 +1,7 @@
 // project_walk_bench generate DIR   - 100,000 files in 5,000 folders, plus a
 //                                     node_modules of 50,000 files
-// project_walk_bench walk DIR       - the project's file listing, once (cold)
+// project_walk_bench walk DIR       - the project's file listing, once, each
+//                                     path on a line of its own
 // project_walk_bench cached DIR     - fills the read cache, then times reads of
 //                                     the same revision
 
@@ -59,7 +60,12 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("walk")) {
         const QStringList paths = FlutterProjectScaffoldHelper::listDiskPathsSync(root);
-        std::printf("%lld\n", static_cast<long long>(paths.size()));
+        QByteArray out;
+        for (const QString& path : paths) {
+            out += path.toUtf8();
+            out += '\n';
+        }
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         return 0;
     }
     if (mode == QLatin1String("cached")) {

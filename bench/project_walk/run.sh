@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Times the project's folder walk next to rg --files and find on one generated
-# tree (100,000 files in 5,000 folders and a node_modules of 50,000 files that
-# the walk skips), with wall time and peak memory from /usr/bin/time, and the
-# cached read of an unchanged revision.
+# tree (100,000 files in 5,000 folders and a node_modules of 50,000 files),
+# with wall time from bash's microsecond clock and peak memory from
+# /usr/bin/time, and the cached read of an
+# unchanged revision. Every side skips the same folders (the walk's heavy
+# generated folders) and prints every path, relative to the tree, one a line;
+# the three listings are checked to hold the same paths. Warm: each command
+# runs once untimed before its five timed runs (the median is printed). No
+# system-wide cache is touched.
 #   bench/project_walk/run.sh [BENCH_PROGRAM]
 # BENCH_PROGRAM defaults to build-release/bench/project_walk/orvane_project_walk_bench.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BENCH="${1:-$ROOT/build-release/bench/project_walk/orvane_project_walk_bench}"
 [ -x "$BENCH" ] || { echo "no bench program at $BENCH" >&2; exit 2; }
+BENCH="$(realpath "$BENCH")" # the timings run inside the tree
 [ -x /usr/bin/time ] || { echo "needs GNU time (Debian package 'time')" >&2; exit 2; }
 command -v rg >/dev/null || { echo "needs rg (Debian package 'ripgrep')" >&2; exit 2; }
 
@@ -17,26 +23,48 @@ trap 'rm -rf "$DATA"' EXIT
 TREE="$DATA/tree"
 mkdir -p "$TREE"
 "$BENCH" generate "$TREE"
+cd "$TREE"
+
+# The folders the walk leaves out (ProjectDiskWalkHelper's heavy names).
+SKIP=(node_modules .dart_tool build .git .orvane .next .turbo .vercel blobs coverage .pub dist out .idea .gradle)
+RG_SKIP=()
+FIND_SKIP=()
+for name in "${SKIP[@]}"; do
+  RG_SKIP+=(-g "!$name/")
+  [ ${#FIND_SKIP[@]} -gt 0 ] && FIND_SKIP+=(-o)
+  FIND_SKIP+=(-name "$name")
+done
 
 declare -A SECS
 measure() { # label command...
   local label="$1"; shift
-  local best="" mem="" lines=""
+  local times=() mem=""
+  "$@" >"$DATA/$label.out" 2>"$DATA/err"
+  local start end
   for _ in 1 2 3 4 5; do
-    sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true
-    /usr/bin/time -f "%e %M" -o "$DATA/time" "$@" >"$DATA/out" 2>"$DATA/err"
-    read -r secs kb < <(tail -n 1 "$DATA/time")
-    if [ -z "$best" ] || awk "BEGIN{exit !($secs < $best)}"; then best="$secs"; mem="$kb"; fi
+    start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$DATA/time" "$@" >"$DATA/$label.out" 2>"$DATA/err"
+    end=$EPOCHREALTIME
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.4f", b - a}')")
+    mem="$(tail -n 1 "$DATA/time")"
   done
-  lines=$(wc -l <"$DATA/out")
-  SECS[$label]=$best
-  printf "  %-26s %7.3f s %8.1f MB  (%s lines)\n" "$label" "$best" "$(awk "BEGIN{print $mem/1024}")" "$lines"
+  SECS[$label]=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p)
+  printf "  %-26s median %7.3f s (of %s) %8.1f MB  (%s lines)\n" "$label" "${SECS[$label]}" "${times[*]}" \
+    "$(awk "BEGIN{print $mem/1024}")" "$(wc -l <"$DATA/$label.out")"
 }
 
-echo "tree: $(find "$TREE" -type f | wc -l) files"
-measure "project walk" "$BENCH" walk "$TREE"
-measure "rg --files" rg --files "$TREE"
-measure "find -type f" find "$TREE" -type f
-awk -v a="${SECS[project walk]}" -v b="${SECS[rg --files]}" -v c="${SECS[find -type f]}" \
-  'BEGIN{ if (b > 0) printf "  walk / rg ratio: %.2f\n", a/b; if (c > 0) printf "  walk / find ratio: %.2f\n", a/c }'
+echo "tree: $(find . -type f | wc -l) files; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+measure walk "$BENCH" walk "$TREE"
+measure rg rg --files "${RG_SKIP[@]}"
+measure find find . \( "${FIND_SKIP[@]}" \) -prune -o -type f -printf '%P\n'
+for label in walk rg find; do sort "$DATA/$label.out" >"$DATA/$label.sorted"; done
+if cmp -s "$DATA/walk.sorted" "$DATA/rg.sorted" && cmp -s "$DATA/walk.sorted" "$DATA/find.sorted"; then
+  echo "  the three listings hold the same paths"
+else
+  echo "  the listings differ:" >&2
+  diff "$DATA/walk.sorted" "$DATA/rg.sorted" | head -5 >&2
+  exit 1
+fi
+awk -v a="${SECS[walk]}" -v b="${SECS[rg]}" -v c="${SECS[find]}" \
+  'BEGIN{ if (b > 0) printf "  walk / rg --files ratio: %.2f\n", a/b; if (c > 0) printf "  walk / find ratio: %.2f\n", a/c }'
 "$BENCH" cached "$TREE"

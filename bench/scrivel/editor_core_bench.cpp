@@ -16,6 +16,11 @@
 //   bench_scrivel_editor_core --history KIND FILE OPS
 //                                        one side of it (KIND: rope, model,
 //                                        replacerange, textdocument)
+//   bench_scrivel_editor_core mixes      only the third: the rope's held
+//                                        memory per character on the source
+//                                        as generated, with one non-Latin-1
+//                                        character every 100 lines, and with
+//                                        CJK and emoji on every tenth line
 //
 // Memory is resident-set growth over the process as it was before loading:
 // "held" once the file is loaded and its temporary copies are gone, "peak" the
@@ -545,12 +550,68 @@ int runHistoryAll(const QTemporaryDir& folder)
     return 0;
 }
 
+// The generated source with `extra` appended to every `every`-th line.
+QByteArray withAppended(const QByteArray& source, int every, const QByteArray& extra)
+{
+    QList<QByteArray> lines = source.split('\n');
+    for (qsizetype i = every - 1; i < lines.size(); i += every)
+        lines[i] += extra;
+    return lines.join('\n');
+}
+
+// The rope's held memory per character (UTF-16 code unit) on text beyond
+// Latin-1, beside the same source in ASCII; the best of a few runs each.
+int runMixes(const QTemporaryDir& folder)
+{
+    constexpr int lines = 1'000'000;
+    const QByteArray ascii = generateSource(lines, 42);
+    const struct {
+        const char* name;
+        QByteArray text;
+    } inputs[] = {
+        {"ASCII source", ascii},
+        {"one non-Latin-1 character every 100 lines", withAppended(ascii, 100, " // \xcf\x80")},
+        {"CJK and emoji on every tenth line", withAppended(ascii, 10, " // \xe6\xb3\xa8\xe9\x87\x8a \xf0\x9f\x98\x80 "
+                                                                        "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88")},
+    };
+    std::printf("\nThe rope's held memory by text, %d lines (best of %d runs)\n", lines, runCount);
+    std::printf("%-44s %12s %9s %14s\n", "text", "characters", "held MB", "bytes per char");
+    for (const auto& input : inputs) {
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("mix.c"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(input.text) < 0)
+            return 1;
+        file.close();
+        const qsizetype characters = QString::fromUtf8(input.text).size();
+        long heldKb = -1;
+        for (int run = 0; run < runCount; ++run) {
+            const QByteArray output = runChild({"--run", "rope", path, QStringLiteral("1000")});
+            Result r;
+            char name[32] = {};
+            if (output.isEmpty()
+                || std::sscanf(output.constData(), "RESULT %31s %d %lf %lf %lf %lf %lf %ld %ld %llu", name, &r.operations,
+                       &r.loadMs, &r.insertNs, &r.deleteNs, &r.lineToOffsetNs, &r.offsetToLineNs, &r.heldKb, &r.peakKb,
+                       &r.checksum)
+                    != 10) {
+                std::fprintf(stderr, "the rope over %s failed: %s\n", input.name, output.constData());
+                return 1;
+            }
+            heldKb = heldKb < 0 ? r.heldKb : std::min(heldKb, r.heldKb);
+        }
+        std::printf("%-44s %12lld %9.1f %14.2f\n", input.name, static_cast<long long>(characters), double(heldKb) / 1024,
+                    double(heldKb) * 1024 / double(characters));
+    }
+    return 0;
+}
+
 int runAll(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     if (argc == 2 && std::string(argv[1]) == "history")
         return runHistoryAll(folder);
+    if (argc == 2 && std::string(argv[1]) == "mixes")
+        return runMixes(folder);
     const char* const kinds[] = {"rope", "textdocument", "qstring"};
     std::map<std::pair<int, std::string>, Result> results;
     for (int lines : lineCounts) {
@@ -617,7 +678,9 @@ int runAll(int argc, char** argv)
                 "off>line %.2fx\n",
         lineCounts[2], lineCounts[0], large.insertNs / small.insertNs, large.deleteNs / small.deleteNs,
         large.lineToOffsetNs / small.lineToOffsetNs, large.offsetToLineNs / small.offsetToLineNs);
-    return runHistoryAll(folder);
+    if (const int failed = runHistoryAll(folder))
+        return failed;
+    return runMixes(folder);
 }
 
 } // namespace

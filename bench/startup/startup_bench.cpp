@@ -6,8 +6,9 @@
 // - warm: the program with the home of a signed-in user whose profile is
 //   complete (prepared once, then started once untimed), to the first frame
 //   of the dashboard;
-// - the peer: a minimal widgets program showing one window, started the same
-//   way (the probe's --peer).
+// - the peer: a minimal widgets program showing one window, a program of its
+//   own that links Qt Widgets only (orvane_minimal_widgets_peer), started the
+//   same way.
 // Each run is a new process started by this program; the time is from the
 // start request to the probe's report of its first frame; the peak memory is
 // the probe's own peak resident set at that frame. Printed: the median time
@@ -49,7 +50,7 @@ struct Run {
     long long peakKb = 0;
 };
 
-std::optional<Run> startOnce(const QString& home, const QStringList& arguments)
+std::optional<Run> startOnce(const QString& program, const QString& home)
 {
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -59,7 +60,7 @@ std::optional<Run> startOnce(const QString& home, const QStringList& arguments)
     probe.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    probe.start(QStringLiteral(ORVANE_START_PROBE), arguments);
+    probe.start(program, {});
     QByteArray output;
     std::optional<Run> run;
     while (!run && probe.waitForReadyRead(120000)) {
@@ -138,12 +139,13 @@ struct Summary {
 };
 
 std::optional<Summary> measure(const char* name, int runs, const QString& expectedRoute,
-                               const std::function<QString()>& homeForRun, const QStringList& arguments)
+                               const std::function<QString()>& homeForRun,
+                               const QString& program = QStringLiteral(ORVANE_START_PROBE))
 {
     QList<double> times;
     QList<long long> peaks;
     for (int i = 0; i < runs; ++i) {
-        const std::optional<Run> run = startOnce(homeForRun(), arguments);
+        const std::optional<Run> run = startOnce(program, homeForRun());
         if (!run || run->route != expectedRoute) {
             std::fprintf(stderr, "%s: run %d showed %s, not %s\n", name, i + 1,
                          run ? qPrintable(run->route) : "nothing", qPrintable(expectedRoute));
@@ -177,18 +179,18 @@ int main(int argc, char** argv)
         homes << std::make_shared<QTemporaryDir>();
         return homes.last()->path();
     };
-    const auto cold = measure("cold start to the sign-in screen", runs, QStringLiteral("/SignInView"), freshHome, {});
+    const auto cold = measure("cold start to the sign-in screen", runs, QStringLiteral("/SignInView"), freshHome);
 
     QTemporaryDir warmHome;
     if (!prepareSignedInHome(warmHome.path()))
         return 1;
-    startOnce(warmHome.path(), {}); // the first start of that home writes what later starts find
+    startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome.path()); // the first start of that home writes what later starts find
     const auto warm = measure("warm start to the dashboard", runs, QStringLiteral("/DashboardView"),
-                              [&] { return warmHome.path(); }, {});
+                              [&] { return warmHome.path(); });
 
     QTemporaryDir peerHome;
     const auto peer = measure("peer: one widgets window", runs, QStringLiteral("peer"),
-                              [&] { return peerHome.path(); }, {QStringLiteral("--peer")});
+                              [&] { return peerHome.path(); }, QStringLiteral(ORVANE_MINIMAL_PEER));
     if (!cold || !warm || !peer)
         return 1;
     std::printf("  ratio ours / peer: cold %.2f, warm %.2f (time); peak memory cold %.2f, warm %.2f\n",

@@ -124,7 +124,8 @@ public:
     std::optional<QString> activeChatSessionId() const;
 
     // --- Selection, drafts and tabs ------------------------------------------------
-    void selectChat(const QString& chatId);
+    // Both take the id by value: a caller's id may live in the list they change.
+    void selectChat(QString chatId);
     // A new draft chat, selected; none while the list is loading or without a project.
     std::optional<QString> createChat(std::optional<QString> title = std::nullopt);
     // Writes a draft as a stored chat before its first turn; true also for a
@@ -132,7 +133,7 @@ public:
     QCoro::Task<bool> persistDraftChat(QString chatId);
     void reorderOpenChatTabs(int from, int to);
     // Closing never deletes a stored chat; a draft's tab takes the draft with it.
-    void closeChatTab(const QString& chatId);
+    void closeChatTab(QString chatId);
 
     // --- First entry into a new project --------------------------------------------
     // Called right after the dashboard created a project; survives a restart.

@@ -23,7 +23,7 @@
 
 // --- Selection -------------------------------------------------------------
 
-void AiAssistantChatList::selectChat(const QString& chatId)
+void AiAssistantChatList::selectChat(QString chatId)
 {
     if (chatId.isEmpty())
         return;
@@ -252,7 +252,7 @@ void AiAssistantChatList::reorderOpenChatTabs(int from, int to)
     m_host.notifyUi();
 }
 
-void AiAssistantChatList::closeChatTab(const QString& chatId)
+void AiAssistantChatList::closeChatTab(QString chatId)
 {
     const qsizetype index = m_openChatTabIds.indexOf(chatId);
     if (index < 0)

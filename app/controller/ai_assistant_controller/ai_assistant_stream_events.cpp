@@ -122,9 +122,13 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
         return;
     const AiTurnContext context{chatId};
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
-    if (const std::optional<QString> failure = AiStreamHandler::instance().applyEvent(event, session)) {
+    // An event met again (the live stream after a catch-up, the log after a
+    // resume) was applied with all its bookkeeping the first time.
+    const bool replay = event.seq && *event.seq > 0 && *event.seq <= session.lastOrvaneSeq;
+    if (const std::optional<QString> failure = AiStreamHandler::instance().applyEvent(event, session))
         AiCursorComposerError::setCursorComposerError(session, *failure);
-    }
+    if (replay)
+        return;
     persistDurableCheckpoint(chatId, projectId, session);
     m_billing.queueBillableWorkFloorDebit(context);
     if (const QString agentId = trimmedOf(session.cursorAgentId); !agentId.isEmpty())

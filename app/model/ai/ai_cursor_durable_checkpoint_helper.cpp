@@ -147,8 +147,7 @@ void AiCursorDurableCheckpointHelper::save(qint64 afterSeq, const std::optional<
     if (existing && existing->writeKey == writeKey && now - existing->lastWriteMs < writeInterval.count()) {
         existing->pending = checkpoint;
         if (!existing->timer || !existing->timer->isActive()) {
-            if (!existing->timer)
-                existing->timer = clock.createTimer();
+            existing->timer = clock.createTimer(); // from the clock of now, never an old one
             const std::weak_ptr<PendingCheckpointWrite> weak = existing;
             const auto rest = std::chrono::milliseconds(writeInterval.count() - (now - existing->lastWriteMs));
             existing->timer->start(rest, false, [weak] {

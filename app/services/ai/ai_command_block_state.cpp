@@ -1,6 +1,6 @@
 #include "services/ai/ai_command_block_state.h"
 
-#include "services/ai/ai_command_display_title.h"
+#include "services/ai/ai_shell_command_title_helper.h"
 #include "services/ai/ai_cursor_shell_helper.h"
 
 AiCommandBlockState AiCommandBlockState::of(const AiCommandActivity& command, bool live)
@@ -13,7 +13,7 @@ AiCommandBlockState AiCommandBlockState::of(const AiCommandActivity& command, bo
     state.succeeded = !state.failed && !state.running && ((state.exitCode && *state.exitCode == 0) || command.isSuccess);
     state.expandable = !command.commands.isEmpty() || !command.outputLines.isEmpty();
     state.showsResult = !command.outputLines.isEmpty() || state.running;
-    state.title = AiCommandDisplayTitle::of(command.commands, command.title);
+    state.title = AiShellCommandTitleHelper::displayTitle(command.commands, command.title);
     if (command.commands.size() > 1)
         state.summary = QString::number(command.commands.size()) + QStringLiteral(" commands");
 

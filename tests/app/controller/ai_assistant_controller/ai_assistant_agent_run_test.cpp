@@ -1,13 +1,8 @@
 #include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
-#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "infra/locale/get_storage_helper.h"
-#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "app/controller/ai_assistant_controller/assistant_chat_fixture.h"
+
 #include "support/ai/fake_agent_run_transport.h"
-#include "support/coro_test.h"
-#include "support/fake_clock.h"
 #include "support/start_task.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +12,6 @@ using Checkpoints = AiCursorDurableCheckpointHelper;
 
 namespace {
 
-const QString chat = QStringLiteral("c");
 const QString resetByPeer = QStringLiteral("UNAVAILABLE: Connection reset by peer");
 
 CursorStreamEvent runEvent(const QString& runId, int seq)
@@ -87,36 +81,18 @@ CursorStreamEvent clientError(const QString& message)
     return event;
 }
 
-// A controller with chat "c" in a web project; the run under test uses the
-// fake sidecar and the manual clock.
-class AgentRun : public ::testing::Test {
+// Chat "c" in a web project; the run under test uses the fake sidecar.
+class AgentRun : public AssistantChatFixture {
 protected:
     void SetUp() override
     {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
-        controller.setSelectedProjectSource([] {
-            ProjectModel project;
-            project.uid = "p";
-            project.typeId = "web_premium";
-            project.localDiskPath = QStringLiteral("/work/p");
-            return std::optional(project);
-        });
-        ChatSessionModel session;
-        session.uid = chat;
-        session.projectId = "p";
-        AiAssistantChats::Testing(controller.chats()).chatList() << session;
-        AiActiveTurnSession& turn = session_();
+        typeId = QStringLiteral("web_premium");
+        AssistantChatFixture::SetUp();
+        AiActiveTurnSession& turn = session();
         turn.isActiveTurn = true;
         turn.runToken = QStringLiteral("token");
     }
-    void TearDown() override
-    {
-        Checkpoints::Testing::discardPendingWrites();
-        GetStorageHelper::instance().getStorage().remove(QStringLiteral("ai_cursor_durable_cp_v1_c"));
-    }
 
-    AiActiveTurnSession& session_() { return controller.turns().ensureTurn(chat); }
     std::shared_ptr<bool> start()
     {
         return startTask(run.runCursorAgentSend(chat, {}, QStringLiteral("task"), QStringLiteral("model-1"), QStringLiteral("p"),
@@ -131,7 +107,7 @@ protected:
     {
         Checkpoints::save(afterSeq, QString("agent-1"), chat, "p", runId);
         Checkpoints::Testing::discardPendingWrites();
-        session_().resumeFromDurableCheckpoint = true;
+        session().resumeFromDurableCheckpoint = true;
     }
     static CursorRunLifecycleProbe probe(AiCursorRunLifecycle lifecycle)
     {
@@ -140,14 +116,7 @@ protected:
         return answer;
     }
 
-    FakeClock clock;
-    FakeClockScope scope{clock};
-    ControllerAiAssistant controller;
-    AiLeastRunBillingQueue billing{controller.turns()};
-    AiLeastStreamDisplayRefresh display{controller};
-    AiLeastStreamTurnContextSink context;
     FakeAgentRunTransport transport;
-    AiAssistantStreamEvents events{controller, controller.chats(), controller.turns(), billing, display, context};
     AiAssistantAgentRun run{controller, controller.turns(), events, display, transport};
 };
 
@@ -166,9 +135,9 @@ TEST_F(AgentRun, AFreshSendFollowsItsStreamToTheEnd)
     EXPECT_EQ(request.projectFolder, "/work/p");
 
     leg(0)->deliver({runEvent("r1", 1), text("Hel", 2), usage(3, 100, 10), text("lo", 4), text("lo", 4), usage(5, 100, 10)});
-    EXPECT_EQ(session_().currentStreamText(), "Hello") << "a repeated sequence number is applied once";
-    EXPECT_EQ(session_().pendingLegVertexUsage, (AiVertexUsage{100, 10, 0})) << "a run's usage is merged once";
-    EXPECT_TRUE(session_().billedVertexUsageKeys.contains("r1"));
+    EXPECT_EQ(session().currentStreamText(), "Hello") << "a repeated sequence number is applied once";
+    EXPECT_EQ(session().pendingLegVertexUsage, (AiVertexUsage{100, 10, 0})) << "a run's usage is merged once";
+    EXPECT_TRUE(session().billedVertexUsageKeys.contains("r1"));
     ASSERT_TRUE(storedCheckpoint());
     EXPECT_EQ(storedCheckpoint()->afterSeq, 1) << "written at once, then coalesced";
     clock.advance(1s);
@@ -181,7 +150,7 @@ TEST_F(AgentRun, AFreshSendFollowsItsStreamToTheEnd)
     leg(0)->finish();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_FALSE(session_().composerError);
+    EXPECT_FALSE(session().composerError);
     EXPECT_FALSE(storedCheckpoint()) << "a run that ends well removes its checkpoint";
     EXPECT_EQ(clock.activeTimers(), 0) << "the watchdog and the run cap are stopped";
 }
@@ -193,9 +162,9 @@ TEST_F(AgentRun, AStreamThatEndsWithoutDoneOrErrorFails)
     leg(0)->finish();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_EQ(session_().composerErrorCode, "stream_ended_without_result");
-    EXPECT_TRUE(session_().composerError);
-    EXPECT_EQ(session_().currentStreamText(), "partial");
+    EXPECT_EQ(session().composerErrorCode, "stream_ended_without_result");
+    EXPECT_TRUE(session().composerError);
+    EXPECT_EQ(session().currentStreamText(), "partial");
     EXPECT_TRUE(storedCheckpoint()) << "a failed run keeps its checkpoint for a retry";
 }
 
@@ -210,8 +179,8 @@ TEST_F(AgentRun, ATransientBreakWhileTheRunGoesOnIsFollowedAgain)
         SCOPED_TRACE(int(row.lifecycle) * 10 + row.thrown);
         transport.legs.clear();
         controller.turns().completeAgentTurn(chat);
-        session_().isActiveTurn = true;
-        session_().runToken = QStringLiteral("token");
+        session().isActiveTurn = true;
+        session().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle));
         transport.runLog = {runEvent("r1", 1), text("one ", 2), text("two ", 3)};
         const auto finished = start();
@@ -228,14 +197,14 @@ TEST_F(AgentRun, ATransientBreakWhileTheRunGoesOnIsFollowedAgain)
         EXPECT_FALSE(leg(1)->fresh);
         EXPECT_EQ(leg(1)->runId, "r1");
         EXPECT_EQ(leg(1)->afterSeq, 3) << "followed from the last event, after the run log's catch-up";
-        EXPECT_EQ(session_().currentStreamText(), "one two ");
+        EXPECT_EQ(session().currentStreamText(), "one two ");
 
         leg(1)->deliver({text("two ", 3), text("three", 4), done(5)});
         leg(1)->finish();
         drainEvents();
         ASSERT_TRUE(*finished);
-        EXPECT_EQ(session_().currentStreamText(), "one two three");
-        EXPECT_FALSE(session_().composerError);
+        EXPECT_EQ(session().currentStreamText(), "one two three");
+        EXPECT_FALSE(session().composerError);
         EXPECT_FALSE(storedCheckpoint());
     }
 }
@@ -258,8 +227,8 @@ TEST_F(AgentRun, ABreakThatCannotBeFollowedFails)
         SCOPED_TRACE(row.why);
         transport.legs.clear();
         controller.turns().completeAgentTurn(chat);
-        session_().isActiveTurn = true;
-        session_().runToken = QStringLiteral("token");
+        session().isActiveTurn = true;
+        session().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle.value_or(AiCursorRunLifecycle::unknown)));
         const auto finished = start();
         if (row.lifecycle)
@@ -272,8 +241,8 @@ TEST_F(AgentRun, ABreakThatCannotBeFollowedFails)
         }
         ASSERT_TRUE(*finished);
         EXPECT_EQ(transport.legs.size(), row.breaks);
-        EXPECT_EQ(session_().composerErrorCode, row.failure);
-        EXPECT_EQ(session_().currentStreamText(), "so far") << "the text so far stays";
+        EXPECT_EQ(session().composerErrorCode, row.failure);
+        EXPECT_EQ(session().currentStreamText(), "so far") << "the text so far stays";
         EXPECT_EQ(storedCheckpoint().has_value(), row.lifecycle.has_value()) << "kept for a retry";
     }
 }
@@ -297,17 +266,17 @@ TEST_F(AgentRun, AResumeFollowsTheStoredRunOrStartsAfresh)
         SCOPED_TRACE(int(row.lifecycle));
         transport.legs.clear();
         controller.turns().completeAgentTurn(chat);
-        session_().isActiveTurn = true;
+        session().isActiveTurn = true;
         storeCheckpoint(42, "r1");
         transport.probes.insert("r1", probe(row.lifecycle));
         const auto finished = start();
         ASSERT_TRUE(leg(0));
-        EXPECT_FALSE(session_().resumeFromDurableCheckpoint);
+        EXPECT_FALSE(session().resumeFromDurableCheckpoint);
         EXPECT_EQ(!leg(0)->fresh, row.follows);
         if (row.follows) {
             EXPECT_EQ(leg(0)->afterSeq, 42);
             EXPECT_EQ(leg(0)->runId, "r1");
-            EXPECT_EQ(session_().cachedStreamingStatusLabel, QStringLiteral("Resuming…"));
+            EXPECT_EQ(session().cachedStreamingStatusLabel, QStringLiteral("Resuming…"));
         } else {
             EXPECT_EQ(leg(0)->request.force, row.force);
         }
@@ -350,11 +319,11 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     leg(0)->deliver({runEvent("r1", 1), text("a", 2)});
     transport.runLog = {text("b", 3)};
     clock.advance(287s);
-    EXPECT_NE(session_().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     clock.advance(1s);
-    EXPECT_EQ(session_().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_EQ(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     EXPECT_EQ(transport.logReadsAfter, QList<int>{2});
-    EXPECT_EQ(session_().currentStreamText(), "ab") << "the run log's events were applied, and count as activity";
+    EXPECT_EQ(session().currentStreamText(), "ab") << "the run log's events were applied, and count as activity";
 
     // Warned again after the caught-up event; the log is not read again.
     clock.advance(288s);
@@ -364,9 +333,9 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     EXPECT_FALSE(*finished);
     clock.advance(1s);
     ASSERT_TRUE(*finished) << "480 s after the last activity";
-    EXPECT_EQ(session_().composerErrorCode, "agent_stream_idle_timed_out");
-    EXPECT_EQ(session_().composerError, "The assistant went quiet for too long. Tap Retry to continue in this chat.");
-    EXPECT_NE(session_().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerError, "The assistant went quiet for too long. Tap Retry to continue in this chat.");
+    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     EXPECT_TRUE(run.forceFreshAgentChatIds().contains(chat));
     EXPECT_TRUE(leg(0)->subscription->isCancelled());
     EXPECT_EQ(transport.cancelledRunIds, QStringList{"r1"});
@@ -376,7 +345,7 @@ TEST_F(AgentRun, TheWatchdogWarnsCatchesUpOnceAndEndsASilentRun)
     // The stream's late end completes nothing a second time.
     transport.endCancelled();
     drainEvents();
-    EXPECT_EQ(session_().composerErrorCode, "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
 }
 
 TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
@@ -385,21 +354,21 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     leg(0)->deliver({runEvent("r1", 1), toolCall("t1", "running", 2)});
     clock.advance(20min);
     EXPECT_FALSE(*finished) << "neither warned nor timed out while the tool call runs";
-    EXPECT_NE(session_().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
+    EXPECT_NE(session().cachedStreamingStatusLabel, QStringLiteral("Still working…"));
     leg(0)->deliver({toolCall("t1", "completed", 3)});
     clock.advance(479s);
     EXPECT_FALSE(*finished);
     clock.advance(1s);
     ASSERT_TRUE(*finished);
-    EXPECT_EQ(session_().composerErrorCode, "agent_stream_idle_timed_out");
+    EXPECT_EQ(session().composerErrorCode, "agent_stream_idle_timed_out");
 
     // A stream with an event every 100 s is still stopped at 5400 s.
     transport.endCancelled();
     transport.legs.clear();
     transport.recycleCauses.clear();
     controller.turns().completeAgentTurn(chat);
-    session_().isActiveTurn = true;
-    session_().runToken = QStringLiteral("token");
+    session().isActiveTurn = true;
+    session().runToken = QStringLiteral("token");
     const auto capped = start();
     leg(0)->deliver({runEvent("r2", 1)});
     for (int i = 0; i < 53; ++i) {
@@ -409,8 +378,8 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     EXPECT_FALSE(*capped);
     clock.advance(100s);
     ASSERT_TRUE(*capped);
-    EXPECT_EQ(session_().composerErrorCode, "agent_run_timed_out");
-    EXPECT_EQ(session_().composerError, "This turn took too long and was stopped. Tap Retry, or try a smaller request in this chat.");
+    EXPECT_EQ(session().composerErrorCode, "agent_run_timed_out");
+    EXPECT_EQ(session().composerError, "This turn took too long and was stopped. Tap Retry, or try a smaller request in this chat.");
     EXPECT_EQ(transport.recycleCauses, QStringList{"agent_run_timed_out"});
     transport.endCancelled();
 }
@@ -420,12 +389,12 @@ TEST_F(AgentRun, AStoppedTurnSettlesWithoutFailure)
     const auto finished = start();
     leg(0)->deliver({runEvent("r1", 1), text("a", 2)});
     controller.turns().markUserAbortedTurn(chat);
-    auto cancelling = session_().cancelStreamSubscription();
+    auto cancelling = session().cancelStreamSubscription();
     runTask(std::move(cancelling));
     transport.endCancelled();
     drainEvents();
     ASSERT_TRUE(*finished);
-    EXPECT_FALSE(session_().composerError);
+    EXPECT_FALSE(session().composerError);
     EXPECT_FALSE(storedCheckpoint());
     controller.turns().clearUserAbortedTurn(chat);
 }
@@ -443,14 +412,14 @@ TEST_F(AgentRun, FailedDoneAndErrorEventsFailTheRun)
     for (const Row& row : rows) {
         transport.legs.clear();
         controller.turns().completeAgentTurn(chat);
-        session_().isActiveTurn = true;
-        session_().runToken = QStringLiteral("token");
+        session().isActiveTurn = true;
+        session().runToken = QStringLiteral("token");
         const auto finished = start();
         leg(0)->deliver({runEvent("r1", 1), text("x", 2), row.terminal});
         leg(0)->finish();
         drainEvents();
         ASSERT_TRUE(*finished);
-        EXPECT_EQ(session_().composerErrorCode, row.code);
+        EXPECT_EQ(session().composerErrorCode, row.code);
         EXPECT_TRUE(storedCheckpoint());
     }
     EXPECT_TRUE(AiAssistantAgentRun::cursorRunFailed(done(1, QString("EXPIRED"))));

@@ -1,18 +1,10 @@
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 
-#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "infra/locale/get_storage_helper.h"
-#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
-#include "remote/cursor/cursor_stream_event.h"
-#include "support/coro_test.h"
-#include "support/fake_clock.h"
+#include "app/controller/ai_assistant_controller/assistant_chat_fixture.h"
 
-#include <gtest/gtest.h>
+#include "remote/cursor/cursor_stream_event.h"
 
 namespace {
-
-const QString chat = QStringLiteral("c");
 
 CursorStreamEvent shell(const QString& callId, const QString& command, const QString& status,
                         const QVariant& result = {})
@@ -38,40 +30,10 @@ CursorStreamEvent usageReport(const std::optional<QString>& runId, qint64 input)
     return event;
 }
 
-class StreamEvents : public ::testing::Test {
+class StreamEvents : public AssistantChatFixture {
 protected:
-    void SetUp() override
-    {
-        if (!GetStorageHelper::instance().isReady())
-            runTask(GetStorageHelper::instance().init());
-        controller.setSelectedProjectSource([this] {
-            ProjectModel project;
-            project.uid = "p";
-            project.typeId = typeId;
-            project.localDiskPath = QStringLiteral("/work/p");
-            return std::optional(project);
-        });
-        ChatSessionModel session;
-        session.uid = chat;
-        AiAssistantChats::Testing(controller.chats()).chatList() << session;
-    }
-    void TearDown() override
-    {
-        AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
-        GetStorageHelper::instance().getStorage().remove(QStringLiteral("ai_cursor_durable_cp_v1_c"));
-    }
     void apply(const CursorStreamEvent& event) { events.applyCursorStreamEvent(chat, event, "p"); }
-    AiActiveTurnSession& session() { return controller.turns().ensureTurn(chat); }
     QString notice() { return session().pendingShellNotice.value_or(QString()); }
-
-    QString typeId = QStringLiteral("flutter_app");
-    FakeClock clock;
-    FakeClockScope scope{clock};
-    ControllerAiAssistant controller;
-    AiLeastRunBillingQueue billing{controller.turns()};
-    AiLeastStreamDisplayRefresh display{controller};
-    AiLeastStreamTurnContextSink context;
-    AiAssistantStreamEvents events{controller, controller.chats(), controller.turns(), billing, display, context};
 };
 
 const QString buildNotice = QStringLiteral(
@@ -118,7 +80,10 @@ TEST_F(StreamEvents, AWebProjectHearsOfFinishedCommands)
     typeId = QStringLiteral("web_premium");
     apply(shell("n1", "npm run lint", "completed")); // exit code unknown
     EXPECT_TRUE(notice().isEmpty());
-    apply(shell("n2", "npm run lint", "completed", QVariantMap{{"exitCode", 0}}));
+    CursorStreamEvent second = shell("n2", "npm run lint", "completed", QVariantMap{{"exitCode", 0}});
+    second.seq = 7;
+    apply(second);
+    apply(second); // met again after a catch-up: applied once
     EXPECT_TRUE(notice().isEmpty()) << "once is not yet a notice";
     apply(shell("n3", "npm run lint", "completed", QVariantMap{{"exitCode", 0}}));
     EXPECT_EQ(notice(), "Shell command finished (exit code 0): `npm run lint`. Do not poll the terminal or rerun it — call "

@@ -4,12 +4,12 @@
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_command_block_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_explore_group_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
 
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -78,24 +78,7 @@ AiActivityItem file(const QString& path, int additions, int deletions)
 QWidget* workLogView(QMainWindow*)
 {
     static SampleWorkspace workspace;
-    auto* page = new QWidget;
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
-    page->setPalette(palette);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setPalette(palette);
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    auto* column = new QWidget;
-    column->setPalette(palette);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
-    scroll->setWidget(column);
+    const auto [page, layout] = aiScreenshotPage();
 
     AiWorkLogInputs streaming;
     streaming.messageId = QStringLiteral("screenshot-streaming");

@@ -1,0 +1,63 @@
+#pragma once
+// The user-facing prose of an assistant message or a plan. While the message
+// streams, and for the first two frames of a long finished text, it shows the
+// light rendering (code fences and inline code only); otherwise the full
+// Markdown rendering with tables, emoji short codes, safe links and Mermaid
+// diagrams. The built view is kept while its inputs stay the same.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AiMarkdownLinkOpener;
+class QVBoxLayout;
+
+class AiMarkdownSummaryWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit AiMarkdownSummaryWidget(QWidget* parent = nullptr, AiMarkdownLinkOpener* links = nullptr);
+
+    void setInputs(const QString& markdown, bool isStreaming);
+
+    bool isRichPaintReady() const { return m_richPaintReady; }
+    bool showsFullRendering() const { return m_full; }
+    // The built view (inside its selection area); null before the first inputs.
+    QWidget* currentView() const { return m_cachedChild; }
+
+    // A link of the full rendering was tapped: opens http, https and mailto
+    // targets (a target without scheme as https); anything else does nothing.
+    void openMarkdownLink(const QString& target);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void scheduleRichPaint();
+    void refresh();
+    void dropCache();
+
+    AiMarkdownLinkOpener* m_links;
+    QVBoxLayout* m_layout;
+    QString m_markdown;
+    bool m_isStreaming = false;
+    bool m_hasInputs = false;
+    bool m_richPaintReady = false;
+    bool m_full = false;
+    std::optional<size_t> m_cachedKey;
+    QPointer<QWidget> m_cachedChild;
+    int m_generation = 0; // counts input changes; a stale deferred paint does nothing
+};
+
+// The full rendering of one text: HTML runs and Mermaid diagrams, in order.
+class AiChatMarkdownView : public QWidget {
+    Q_OBJECT
+public:
+    AiChatMarkdownView(const QString& text, double baseSize, std::function<void(const QString&)> onLink,
+                       QWidget* parent = nullptr);
+
+    static constexpr double mermaidMaxHeight = 520;
+    static constexpr int mermaidSpacing = 8;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The plan card under the selected chat's plan message: the plan's prose,
+// its checklist with tick boxes, an editor for the whole plan, and "Build" /
+// "Build in parallel". Ticking and saving rewrite the plan the assistant
+// keeps; the message itself never changes. Everything but the editor's own
+// buttons is inert while the chat's turn runs.
+
+#include "services/ai/ai_plan_canvas_helper.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AiPlanCanvasHost;
+class OrvaneTextField;
+class QPushButton;
+class QVBoxLayout;
+
+class AiPlanChecklistRow : public QWidget {
+    Q_OBJECT
+public:
+    AiPlanChecklistRow(const AiPlanChecklistItem& item, bool enabled, std::function<void()> onToggle,
+                       QWidget* parent = nullptr);
+
+    const AiPlanChecklistItem& item() const { return m_item; }
+    bool isRowEnabled() const { return m_enabled; }
+    void tap();
+
+private:
+    AiPlanChecklistItem m_item;
+    bool m_enabled;
+    std::function<void()> m_onToggle;
+};
+
+class AiPlanCanvasWidget : public QWidget {
+    Q_OBJECT
+public:
+    AiPlanCanvasWidget(QString messageId, AiPlanCanvasHost& host, QWidget* parent = nullptr);
+
+    bool isEditing() const { return m_editing; }
+    OrvaneTextField* editor() const { return m_editor; }
+    QList<AiPlanChecklistRow*> rows() const;
+    // The named control ("edit", "build", "buildParallel", "save", "cancel"),
+    // null when the card does not show it.
+    QWidget* control(const QString& name) const;
+
+    void enterEdit(const QString& plan);
+    void saveEdit();
+    void cancelEdit();
+    void build(bool parallel);
+
+private:
+    void rebuild();
+
+    QString m_messageId;
+    AiPlanCanvasHost* m_host;
+    QVBoxLayout* m_layout;
+    QPointer<QWidget> m_card;
+    OrvaneTextField* m_editor = nullptr;
+    bool m_editing = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// An assistant with chat "c" in an open project on the manual clock, the key-
+// value store ready, and the stream event piece over the least neighbours;
+// the chat's durable checkpoint is gone after each test.
+
+#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "infra/locale/get_storage_helper.h"
+#include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+class AssistantChatFixture : public ::testing::Test {
+protected:
+    static inline const QString chat = QStringLiteral("c");
+
+    void SetUp() override
+    {
+        if (!GetStorageHelper::instance().isReady())
+            runTask(GetStorageHelper::instance().init());
+        controller.setSelectedProjectSource([this] {
+            ProjectModel project;
+            project.uid = "p";
+            project.typeId = typeId;
+            project.localDiskPath = QStringLiteral("/work/p");
+            return std::optional(project);
+        });
+        ChatSessionModel session;
+        session.uid = chat;
+        session.projectId = "p";
+        AiAssistantChats::Testing(controller.chats()).chatList() << session;
+    }
+    void TearDown() override
+    {
+        AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
+        GetStorageHelper::instance().getStorage().remove(QStringLiteral("ai_cursor_durable_cp_v1_c"));
+    }
+    AiActiveTurnSession& session() { return controller.turns().ensureTurn(chat); }
+
+    QString typeId = QStringLiteral("flutter_app");
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    ControllerAiAssistant controller;
+    AiLeastRunBillingQueue billing{controller.turns()};
+    AiLeastStreamDisplayRefresh display{controller};
+    AiLeastStreamTurnContextSink context;
+    AiAssistantStreamEvents events{controller, controller.chats(), controller.turns(), billing, display, context};
+};
