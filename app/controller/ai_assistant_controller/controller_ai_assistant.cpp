@@ -6,6 +6,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "controller/ai_assistant_controller/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/ai_assistant_run_billing_queue.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_chat_composer_draft_side.h"
 #include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
@@ -30,7 +31,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
       m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
       m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns)),
-      m_runBilling(std::make_unique<AiLeastRunBillingQueue>(m_turns)),
+      m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_streamDisplay(std::make_unique<AiLeastStreamDisplayRefresh>(*this)),
       m_streamContext(std::make_unique<AiLeastStreamTurnContextSink>()),
       m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),

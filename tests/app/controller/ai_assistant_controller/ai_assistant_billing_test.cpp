@@ -8,6 +8,10 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/ai_assistant_run_billing_queue.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "model/ai/ai_cursor_usage.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "infra/locale/key_value_container.h"
 #include "model/ai/ai_vertex_usage.h"
@@ -263,6 +267,27 @@ TEST_F(TurnBilling, UsageIsDebitedAsIncrementsOncePerRunBeyondWhatWasPaid)
     billing.enqueueCursorRunBilling(chat, "run-2", AiVertexUsage{100, 0, 0});
     drainEvents();
     ASSERT_EQ(client->debits.size(), 1);
+    EXPECT_TRUE(session().billedVertexUsageKeys.contains("run-2"));
+}
+
+// The stream events hand a run's merged usage to this billing: each run is
+// charged once, however often its usage arrives.
+TEST_F(TurnBilling, UsageMergedFromTheStreamIsChargedOncePerRun)
+{
+    AiAssistantRunBillingQueue queue{billing};
+    AiLeastStreamDisplayRefresh display{host};
+    AiLeastStreamTurnContextSink context;
+    AiAssistantStreamEvents events{host, chats, turns, queue, display, context};
+    ASSERT_TRUE(start());
+    const AiCursorUsage usage{1000, 0, 0, 0, 0};
+    events.mergeCursorUsage(usage, chat, QStringLiteral("run-1"));
+    events.mergeCursorUsage(usage, chat, QStringLiteral("run-1"));
+    events.mergeCursorUsage(usage, chat, QStringLiteral("run-2"));
+    drainEvents();
+    ASSERT_EQ(client->debits.size(), 2);
+    EXPECT_EQ(client->debits.at(0).note, QString("Orvane AI turn · run-1"));
+    EXPECT_EQ(client->debits.at(1).note, QString("Orvane AI turn · run-2"));
+    EXPECT_EQ(client->debits.at(0).amount, 100);
     EXPECT_TRUE(session().billedVertexUsageKeys.contains("run-2"));
 }
 

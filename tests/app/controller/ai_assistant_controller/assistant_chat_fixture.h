@@ -5,6 +5,7 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "support/ai/run_billing_decisions.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/locale/get_storage_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
@@ -44,7 +45,7 @@ protected:
     FakeClock clock;
     FakeClockScope scope{clock};
     ControllerAiAssistant controller;
-    AiLeastRunBillingQueue billing{controller.turns()};
+    RunBillingDecisions billing{controller.turns()};
     AiLeastStreamDisplayRefresh display{controller};
     AiLeastStreamTurnContextSink context;
     AiAssistantStreamEvents events{controller, controller.chats(), controller.turns(), billing, display, context};
