@@ -111,7 +111,13 @@ struct AiAssistantAgentRun::LegPlan {
     QString runId;
 };
 
-struct AiAssistantAgentRun::RunState {
+// The run's state watches its own stream. Its timers may outlive the run
+// object (the state is held by a follow that still waits), so each call
+// first checks that the run still stands.
+struct AiAssistantAgentRun::RunState final : AiCursorStreamIdleWatchdog::Owner,
+                                             std::enable_shared_from_this<AiAssistantAgentRun::RunState> {
+    AiAssistantAgentRun* run = nullptr;
+    std::weak_ptr<bool> runAlive;
     QString chatId;
     QString projectId;
     SharedFuture<bool> runDone;
@@ -134,6 +140,23 @@ struct AiAssistantAgentRun::RunState {
             watchdog->cancel();
         if (runCapTimer)
             runCapTimer->stop();
+    }
+
+    void streamIdle() override
+    {
+        if (!runAlive.expired())
+            run->onIdleTimeout(weak_from_this());
+    }
+    void streamQuietWarning() override
+    {
+        if (!runAlive.expired())
+            run->onIdleWarning(weak_from_this());
+    }
+    // A tool call of the agent still runs.
+    bool agentBusy() const override
+    {
+        const AiActiveTurnSession* session = runAlive.expired() ? nullptr : run->m_turns.turnOrNull(chatId);
+        return session && !session->activeToolCallIds.isEmpty();
     }
 };
 
@@ -181,23 +204,10 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     state->chatId = chatId;
     state->projectId = projectId;
     const std::weak_ptr<RunState> weak = state;
-    // The timers may outlive this object (its run state is held by a follow
-    // that still waits): each callback first checks that it still stands.
+    state->run = this;
+    state->runAlive = alive;
     state->watchdog = std::make_unique<AiCursorStreamIdleWatchdog>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit),
-        [this, alive, weak] {
-            if (!alive.expired())
-                onIdleTimeout(weak);
-        },
-        [this, alive, chatId] {
-            const AiActiveTurnSession* session = alive.expired() ? nullptr : m_turns.turnOrNull(chatId);
-            return session && !session->activeToolCallIds.isEmpty();
-        },
-        [this, alive, weak] {
-            if (!alive.expired())
-                onIdleWarning(weak);
-        },
-        idleWarningFraction);
+        std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit), *state, idleWarningFraction);
 
     const AiActiveTurnSession* before = m_turns.turnOrNull(chatId);
     const bool resumeRequested = before && before->resumeFromDurableCheckpoint;

@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-AiCursorStreamIdleWatchdog::AiCursorStreamIdleWatchdog(std::chrono::milliseconds idleLimit, std::function<void()> onIdle,
-                                                       std::function<bool()> isBusy, std::function<void()> onWarn,
+AiCursorStreamIdleWatchdog::AiCursorStreamIdleWatchdog(std::chrono::milliseconds idleLimit, Owner& owner,
                                                        double warningFraction)
     : m_idleLimit(idleLimit)
     , m_warningDelay(qint64(std::llround(double(idleLimit.count()) * std::clamp(warningFraction, 0.3, 0.9))))
-    , m_onIdle(std::move(onIdle))
-    , m_isBusy(std::move(isBusy))
-    , m_onWarn(std::move(onWarn))
+    , m_owner(owner)
 {
 }
 
@@ -57,23 +54,21 @@ void AiCursorStreamIdleWatchdog::fire()
 {
     if (m_fired)
         return;
-    if (m_isBusy && m_isBusy()) {
+    if (m_owner.agentBusy()) {
         arm();
         return;
     }
     m_fired = true;
     cancel();
-    if (m_onIdle)
-        m_onIdle();
+    m_owner.streamIdle();
 }
 
 void AiCursorStreamIdleWatchdog::fireWarn()
 {
     if (m_fired || m_warned)
         return;
-    if (m_isBusy && m_isBusy())
+    if (m_owner.agentBusy())
         return;
     m_warned = true;
-    if (m_onWarn)
-        m_onWarn();
+    m_owner.streamQuietWarning();
 }

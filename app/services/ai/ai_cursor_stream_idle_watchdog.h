@@ -8,15 +8,23 @@
 // The busy test is asked only when a timer expires. Timers come from AppClock.
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 class AppTimer;
 
 class AiCursorStreamIdleWatchdog {
 public:
-    AiCursorStreamIdleWatchdog(std::chrono::milliseconds idleLimit, std::function<void()> onIdle,
-                               std::function<bool()> isBusy, std::function<void()> onWarn, double warningFraction);
+    // Whose stream is watched: it is told of the warning and the idle end, and
+    // says whether the agent is busy. It outlives the watchdog.
+    class Owner {
+    public:
+        virtual ~Owner() = default;
+        virtual void streamIdle() = 0;
+        virtual void streamQuietWarning() = 0;
+        virtual bool agentBusy() const = 0;
+    };
+
+    AiCursorStreamIdleWatchdog(std::chrono::milliseconds idleLimit, Owner& owner, double warningFraction);
     ~AiCursorStreamIdleWatchdog();
     AiCursorStreamIdleWatchdog(const AiCursorStreamIdleWatchdog&) = delete;
     AiCursorStreamIdleWatchdog& operator=(const AiCursorStreamIdleWatchdog&) = delete;
@@ -36,9 +44,7 @@ private:
 
     std::chrono::milliseconds m_idleLimit;
     std::chrono::milliseconds m_warningDelay;
-    std::function<void()> m_onIdle;
-    std::function<bool()> m_isBusy;
-    std::function<void()> m_onWarn;
+    Owner& m_owner;
     std::unique_ptr<AppTimer> m_idleTimer;
     std::unique_ptr<AppTimer> m_warningTimer;
     bool m_fired = false;

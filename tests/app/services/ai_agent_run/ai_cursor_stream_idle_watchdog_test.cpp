@@ -8,14 +8,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class IdleWatchdog : public ::testing::Test {
+// Counts what the watchdog tells its owner; `busy` is the agent's state.
+class IdleWatchdog : public ::testing::Test, public AiCursorStreamIdleWatchdog::Owner {
 protected:
+    void streamIdle() override { ++idles; }
+    void streamQuietWarning() override { ++warnings; }
+    bool agentBusy() const override { return busy; }
+
     FakeClock clock;
     FakeClockScope scope{clock};
     int warnings = 0;
     int idles = 0;
     bool busy = false;
-    AiCursorStreamIdleWatchdog watchdog{480s, [this] { ++idles; }, [this] { return busy; }, [this] { ++warnings; }, 0.6};
+    AiCursorStreamIdleWatchdog watchdog{480s, *this, 0.6};
 };
 
 } // namespace
@@ -78,8 +83,8 @@ TEST_F(IdleWatchdog, CancelStopsBothTimersAndTheFractionIsClamped)
     EXPECT_EQ(warnings + idles, 0);
     EXPECT_FALSE(watchdog.hasFired());
 
-    AiCursorStreamIdleWatchdog low{1000ms, [] {}, [] { return false; }, [] {}, 0.01};
-    AiCursorStreamIdleWatchdog high{1000ms, [] {}, [] { return false; }, [] {}, 5.0};
+    AiCursorStreamIdleWatchdog low{1000ms, *this, 0.01};
+    AiCursorStreamIdleWatchdog high{1000ms, *this, 5.0};
     EXPECT_EQ(low.warningDelay(), 300ms);
     EXPECT_EQ(high.warningDelay(), 900ms);
 }
