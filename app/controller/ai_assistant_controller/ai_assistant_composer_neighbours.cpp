@@ -1,6 +1,8 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer_neighbours.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "infra/crash/guarded_scope.h"
 #include "services/ai/ai_composer_context_history.h"
 
 std::optional<QString> AssistantComposerDraftNeighbours::selectedChatId() const
@@ -63,4 +65,13 @@ std::optional<ChatSessionModel> AssistantComposerSettingsNeighbours::chatById(co
             return chat;
     }
     return std::nullopt;
+}
+
+void AssistantComposerSettingsNeighbours::reconcileContextBudgetAfterModelChange(bool previousAutoModel,
+                                                                                 bool previousMaxMode,
+                                                                                 const QString& previousModelId,
+                                                                                 qint64 chatBudget)
+{
+    GuardedScope::start(m_controller.contextBudget().reconcileContextBudgetAfterModelChange(
+        previousAutoModel, previousMaxMode, previousModelId, chatBudget));
 }

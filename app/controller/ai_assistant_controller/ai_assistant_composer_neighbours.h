@@ -7,7 +7,6 @@
 //   project root is the open project's folder on disk;
 // - the chat document write is not there yet, so a chat's composer mode is
 //   not stored on it (the preferred mode is stored);
-// - the context budget has no reconciliation after a model change;
 // - the composer's snack-bar notice has no screen to show it on.
 
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
@@ -40,7 +39,8 @@ public:
     std::optional<QString> selectedChatId() const override;
     std::optional<ChatSessionModel> chatById(const QString& chatId) const override;
     void updateChatAgentMode(const QString&, const QString&) override {}
-    void reconcileContextBudgetAfterModelChange(bool, bool, const QString&, qint64) override {}
+    void reconcileContextBudgetAfterModelChange(bool previousAutoModel, bool previousMaxMode,
+                                                const QString& previousModelId, qint64 chatBudget) override;
     void showComposerNotice(const QString&) override {}
 
 private:

@@ -11,7 +11,42 @@
 #include "controller/ai_assistant_controller/ai_chat_composer_draft_side.h"
 #include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_stop_standin.h"
+#include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
+#include "controller/ai_assistant_controller/ai_context_usage_least.h"
+#include "controller/ai_assistant_controller/ai_turn_conversation_least.h"
+#include "controller/ai_assistant_controller/ai_turn_critic_pass_least.h"
+#include "controller/ai_assistant_controller/ai_turn_finish_steps_least.h"
+#include "controller/ai_assistant_controller/ai_turn_start_application.h"
+#include "controller/ai_assistant_controller/ai_turn_stop_path_least.h"
+#include "controller/ai_assistant_controller/ai_turn_workspace_least.h"
 #include "infra/async/event_loop_yield.h"
+
+// The turn start and its neighbours (least forms where their pieces have not landed).
+struct ControllerAiAssistant::TurnStartParts {
+    explicit TurnStartParts(ControllerAiAssistant& c)
+        : stopper(c.m_turns), stop(c.m_turns, c, c.m_billing, stopper), finish(c.m_turns, c),
+          workspace(*c.m_composerDraft), conversation(*c.m_agentRun), runner(*c.m_agentRun), usage(c), documents(c),
+          budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents),
+          start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
+                {agent, runner, stop, workspace, conversation, budget, critic})
+    {
+    }
+
+    AiAssistantStreamStopStandin stopper;
+    AiTurnStopPathLeast stop;
+    AiTurnFinishStepsLeast finish;
+    AiTurnWorkspaceLeast workspace;
+    AiTurnConversationLeast conversation;
+    AiTurnCriticPassLeast critic;
+    AiTurnAgentAccessOfSidecar agent;
+    AiTurnRunnerOfAgentRun runner;
+    AiContextUsageLeast usage;
+    AiChatDocumentsOfSession documents;
+    AiAssistantContextBudget budget;
+    AiAssistantTurnStart start;
+};
 
 ControllerAiAssistant::ControllerAiAssistant()
     : m_selectedProject([] { return appContainer().read(projectController).selectedProject(); }),
@@ -38,6 +73,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
       m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
+      m_turnStartParts(std::make_unique<TurnStartParts>(*this)),
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, m_turnContextLeast),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
@@ -59,6 +95,16 @@ ControllerAiAssistant::~ControllerAiAssistant() = default;
 AiAssistantComposerDraft& ControllerAiAssistant::composerDraft()
 {
     return *m_composerDraft;
+}
+
+AiAssistantTurnStart& ControllerAiAssistant::turnStart()
+{
+    return m_turnStartParts->start;
+}
+
+AiAssistantContextBudget& ControllerAiAssistant::contextBudget()
+{
+    return m_turnStartParts->budget;
 }
 
 std::optional<ProjectModel> ControllerAiAssistant::selectedProject() const

@@ -71,6 +71,8 @@ class AssistantComposerDraftNeighbours;
 class AssistantComposerSettingsNeighbours;
 class AiAgentRunTransport;
 class AiAssistantAgentRun;
+class AiAssistantContextBudget;
+class AiAssistantTurnStart;
 class AiAssistantStreamEvents;
 class AiRunBillingQueue;
 class AiStreamDisplayRefresh;
@@ -101,6 +103,10 @@ public:
     AiAssistantBilling& billing() { return m_billing; }
     AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
     AiAssistantAgentRun& agentRun() { return *m_agentRun; }
+    // The agent turn start: from a launched prompt to the run and the turn's end.
+    AiAssistantTurnStart& turnStart();
+    // The chats' context budgets and the usage kept per chat.
+    AiAssistantContextBudget& contextBudget();
     AiAssistantTranscriptLoader& transcript() { return m_transcript; }
     const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
     AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
@@ -244,6 +250,8 @@ private:
     std::unique_ptr<AiAgentRunTransport> m_runTransport;
     std::unique_ptr<AiAssistantStreamEvents> m_streamEvents;
     std::unique_ptr<AiAssistantAgentRun> m_agentRun;
+    struct TurnStartParts;
+    std::unique_ptr<TurnStartParts> m_turnStartParts;
     AiToolsSendLeast m_toolsSendLeast;
     AiTurnContextLeast m_turnContextLeast;
     AiWorktreeLeast m_worktreeLeast;

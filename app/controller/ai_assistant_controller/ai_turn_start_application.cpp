@@ -1,0 +1,42 @@
+#include "controller/ai_assistant_controller/ai_turn_start_application.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
+#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/cursor/cursor_agent_service.h"
+
+QCoro::Task<std::optional<QString>> AiTurnAgentAccessOfSidecar::validateApiKey()
+{
+    auto validating = CursorAgentClient::instance().validateApiKey();
+    co_return co_await validating;
+}
+
+QCoro::Task<OrvaneCursorSkillContext> AiTurnAgentAccessOfSidecar::prepareTurn(bool fullContext, QString projectFolder,
+                                                                              QString projectTypeId,
+                                                                              AiSkillTurnSignals signals,
+                                                                              QStringList skillIds, int skillBudget,
+                                                                              std::optional<AiTurnPlan> turnPlan)
+{
+    auto preparing = CursorAgentService::instance().prepareTurn(fullContext, projectFolder, projectTypeId, signals,
+                                                                skillIds, skillBudget, turnPlan);
+    co_return co_await preparing;
+}
+
+void AiTurnAgentAccessOfSidecar::attachWorkspaceToUi(const QString& projectFolder)
+{
+    CursorAgentService::instance().attachWorkspaceToUi(projectFolder);
+}
+
+QString AiTurnAgentAccessOfSidecar::buildTaskMessage(int contextBudget, const QString& userRequest,
+                                                     const OrvaneCursorSkillContext& skillContext,
+                                                     const AiCursorTaskMessageOptions& options) const
+{
+    return CursorAgentService::instance().buildTaskMessage(contextBudget, userRequest, skillContext, options);
+}
+
+QCoro::Task<void> AiTurnRunnerOfAgentRun::runCursorAgentSend(QString chatId, QVariantList images, QString taskMessage,
+                                                             QString modelId, QString projectId, QString workingFolder,
+                                                             std::optional<AiCursorTurnModelParams> modelParams)
+{
+    auto running = m_run.runCursorAgentSend(chatId, images, taskMessage, modelId, projectId, workingFolder, modelParams);
+    co_await running;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The turn start's neighbours that the application already has: the agent
+// sidecar (its client and service) and the agent run.
+
+#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+
+class AiAssistantAgentRun;
+
+class AiTurnAgentAccessOfSidecar final : public AiTurnAgentAccess {
+public:
+    QCoro::Task<std::optional<QString>> validateApiKey() override;
+    QCoro::Task<OrvaneCursorSkillContext> prepareTurn(bool fullContext, QString projectFolder, QString projectTypeId,
+                                                      AiSkillTurnSignals signals, QStringList skillIds,
+                                                      int skillBudget, std::optional<AiTurnPlan> turnPlan) override;
+    void attachWorkspaceToUi(const QString& projectFolder) override;
+    QString buildTaskMessage(int contextBudget, const QString& userRequest, const OrvaneCursorSkillContext& skillContext,
+                             const AiCursorTaskMessageOptions& options) const override;
+};
+
+class AiTurnRunnerOfAgentRun final : public AiTurnRunner {
+public:
+    explicit AiTurnRunnerOfAgentRun(AiAssistantAgentRun& run) : m_run(run) {}
+    QCoro::Task<void> runCursorAgentSend(QString chatId, QVariantList images, QString taskMessage, QString modelId,
+                                         QString projectId, QString workingFolder,
+                                         std::optional<AiCursorTurnModelParams> modelParams) override;
+
+private:
+    AiAssistantAgentRun& m_run;
+};
