@@ -226,13 +226,17 @@ QCoro::Task<void> AiAssistantContextBudget::persistContextUsageForChat(QString c
     const QString path = m_pieces.chats.chatsPath();
     if (!loaded || path.isEmpty())
         co_return;
-    const std::optional<AiCursorUsage> usage = lastCursorUsage(chatId);
+    // A usage without counts is never written, so it compares as none: the
+    // chat is not written again on every turn for it.
+    std::optional<AiCursorUsage> usage = lastCursorUsage(chatId);
+    if (usage && !hasCounts(*usage))
+        usage.reset();
     const QStringList tools = agentToolNames(chatId);
     const qint64 skillTokens = skillPromptTokens(chatId);
     const bool usageSame = usage.value_or(AiCursorUsage{}) == loaded->lastCursorUsage.value_or(AiCursorUsage{});
     if (usageSame && tools == loaded->lastCursorToolNames && skillTokens == loaded->lastOrvaneSkillPromptTokens)
         co_return;
-    const bool writesUsage = usage && hasCounts(*usage);
+    const bool writesUsage = usage.has_value();
     QVariantMap fields{{QStringLiteral("lastCursorToolNames"), tools},
                        {QStringLiteral("lastOrvaneSkillPromptTokens"), skillTokens}};
     if (writesUsage)

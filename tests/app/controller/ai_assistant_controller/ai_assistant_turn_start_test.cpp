@@ -1,0 +1,468 @@
+// The agent turn start against fakes of its neighbours and the real turn
+// billing over fake backends: the order of the road and its exits (stop
+// against fail), the bounded key check, the clarification short-circuit and
+// its free settlement, the answer fallbacks, the task message's sections and
+// one-shot notices, skill fitting, the Debug IDE section and the resume
+// section of a stored checkpoint.
+
+#include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "infra/locale/get_storage_helper.h"
+#include "infra/locale/key_value_container.h"
+#include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/billing/ai_access_helper.h"
+#include "support/ai/turn_start_fakes.h"
+#include "support/ai_billing_fakes.h"
+#include "support/console_capture.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "support/start_task.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace turn_start_test;
+
+namespace {
+
+const QString chat = QStringLiteral("c");
+
+AiChatContent content(const QString& text)
+{
+    return AiChatContent::user(text);
+}
+
+// A turn start over fakes, with chat "c" streaming in project "p" at /work/p.
+struct Stand {
+    Stand()
+    {
+        container.open(folder.path());
+        controller.setSelectedProjectSource([this]() -> std::optional<ProjectModel> {
+            if (!root)
+                return std::nullopt;
+            ProjectModel project;
+            project.uid = "p";
+            project.typeId = QStringLiteral("flutter_app");
+            project.localDiskPath = *root;
+            return project;
+        });
+        ChatSessionModel record;
+        record.uid = chat;
+        record.projectId = "p";
+        AiAssistantChats::Testing(controller.chats()).chatList() << record;
+        AiActiveTurnSession& turn = session();
+        turn.isStreaming = true;
+        turn.isActiveTurn = true;
+        turn.agentTurnCompleter = SharedFuture<bool>();
+        turn.pendingTurnInputTokenPerCent = 10;
+        turn.pendingTurnOutputTokenPerCent = 40;
+        turn.pendingTurnTokenPerCent = 16;
+        agent.log = &log;
+        runner.log = &log;
+        budget.log = &log;
+        runner.onRun = [this](const QString& id) { controller.turns().ensureTurn(id).appendStreamingChunk("Done."); };
+    }
+    ~Stand() { container.flush(); }
+    Stand(const Stand&) = delete;
+    Stand& operator=(const Stand&) = delete;
+
+    AiActiveTurnSession& session() { return controller.turns().ensureTurn(chat); }
+    std::shared_ptr<bool> start(const QString& prompt = QStringLiteral("fix the bug"))
+    {
+        AiAgentTurnStartRequest request{chat, {content(prompt)}, {}, QStringLiteral("p")};
+        return startTask(controller.turns().runWithTurn(
+            chat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
+    }
+    void run(const QString& prompt = QStringLiteral("fix the bug"))
+    {
+        AiAgentTurnStartRequest request{chat, {content(prompt)}, {}, QStringLiteral("p")};
+        runTask(controller.turns().runWithTurn(
+            chat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
+    }
+    QString composed(const AiCursorModeContract& contract, const QString& request = QStringLiteral("do it"))
+    {
+        return starter.composeCursorTaskMessage({chat}, 128000, std::nullopt, contract, {"private", {}}, std::nullopt,
+                                                request);
+    }
+
+    QTemporaryDir folder;
+    KeyValueContainer container{QStringLiteral("localStorage")};
+    ControllerAiAssistant controller;
+    std::optional<QString> root = QStringLiteral("/work/p");
+    QStringList log;
+    std::shared_ptr<billing_test::FakeBillingAccount> account = std::make_shared<billing_test::FakeBillingAccount>();
+    std::shared_ptr<billing_test::FakeBillingClient> client = std::make_shared<billing_test::FakeBillingClient>();
+    AiAssistantBilling billing{controller,
+                               controller.chats(),
+                               controller.turns(),
+                               controller.composer(),
+                               controller.delivery(),
+                               {account, client, std::make_shared<billing_test::FakeBillingEnvironment>(),
+                                std::make_shared<billing_test::FakeStreamStopper>(),
+                                std::make_shared<billing_test::FakeMetaGenerator>()},
+                               std::make_unique<AiTurnBillingIntentStore>(container)};
+    FakeTurnAgent agent;
+    FakeTurnRunner runner;
+    FakeTurnStopPath stop;
+    FakeTurnWorkspace workspace;
+    FakeTurnConversation conversation;
+    FakeTurnBudget budget;
+    FakeCriticPass critic;
+    FakeFinishSteps finish;
+    AiAssistantTurnStart starter{{controller, controller.chats(), controller.turns(), controller.composer(), billing, finish},
+                                 {agent, runner, stop, workspace, conversation, budget, critic}};
+};
+
+class TurnStart : public ::testing::Test {
+protected:
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    std::unique_ptr<Stand> t = std::make_unique<Stand>();
+};
+
+} // namespace
+
+TEST_F(TurnStart, TheRoadRunsInOrderAndFinishesWithTheAnswer)
+{
+    t->workspace.worktree.reset();
+    t->run(QStringLiteral("Context first\n## User request\n  fix the bug  "));
+
+    EXPECT_EQ(t->log, (QStringList{"key check", "prepare skills", "budget check", "run"}));
+    EXPECT_TRUE(t->stop.exits.isEmpty());
+    ASSERT_EQ(t->client->begins.size(), 1) << "billing begins after the key check";
+    ASSERT_EQ(t->runner.runs.size(), 1);
+    const FakeTurnRunner::Run& sent = t->runner.runs.first();
+    EXPECT_TRUE(sent.taskMessage.endsWith("## User request\nfix the bug")) << qPrintable(sent.taskMessage);
+    EXPECT_TRUE(sent.taskMessage.contains("private standards"));
+    EXPECT_EQ(sent.folder, "/work/p");
+    EXPECT_EQ(sent.modelId, t->controller.composer().resolvedFirebaseModelId());
+    EXPECT_EQ(t->workspace.calls, (QStringList{"stack /work/p", "reload disk"}));
+    EXPECT_EQ(t->agent.attached, QStringList{"/work/p"});
+    EXPECT_EQ(t->budget.persisted, 1);
+    EXPECT_GT(t->budget.skillTokens.value(chat), 0) << "the skill context's size is kept for the chat";
+    EXPECT_EQ(t->finish.calls,
+              (QStringList{"refresh", "revert", "cloud sync", "plan body", "checkpoint", "finish ok: Done."}));
+    EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::executingPhase);
+    EXPECT_EQ(t->session().turnModelId, t->controller.composer().resolvedFirebaseModelId());
+    ASSERT_EQ(t->client->settles.size(), 1) << "the turn's billing settles before the finish";
+    EXPECT_TRUE(t->client->settles.first().hadBillableWork);
+}
+
+TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
+{
+    const QString emptyText = AiCursorDeliveryHelper::userMessageFor(AiAssistantTurnStart::emptyResponse);
+    const QString keyText = AiCursorDeliveryHelper::userMessageFor("sidecar_down");
+    struct Row {
+        const char* name;
+        std::function<void(Stand&)> arrange;
+        QString prompt;
+        QStringList exits;
+        bool ran;
+    };
+    const QList<Row> rows = {
+        {"billing halted before the start",
+         [](Stand& t) {
+             t.session().streamBillingHalted = true;
+             t.session().composerError = "Out of tokens";
+         },
+         "go", {"stop: Out of tokens"}, false},
+        {"stopped before the start", [](Stand& t) { t.controller.turns().markUserAbortedTurn(chat); }, "go",
+         {"aborted"}, false},
+        {"no project folder", [](Stand& t) { t.root = QStringLiteral("  "); }, "go",
+         {"stop: " + AiAssistantTurnStart::projectFolderNotReadyText}, false},
+        {"no prompt text", [](Stand&) {}, "   ", {"stop: Enter a message to send."}, false},
+        {"the key check fails", [](Stand& t) { t.agent.keyFailure = "sidecar_down"; }, "go", {"fail: sidecar_down"},
+         false},
+        {"billing refuses", [](Stand& t) { t.account->aiAccess = false; }, "go", {"fail: " + AiAccessHelper::lockedText},
+         false},
+        {"the context does not fit",
+         [](Stand& t) {
+             t.budget.fits = false;
+             t.budget.onCheck = [&t](const QString& id) { t.controller.turns().ensureTurn(id).composerError = "Too big"; };
+         },
+         "go", {"fail: Too big"}, false},
+        {"the run failed with nothing usable",
+         [](Stand& t) {
+             t.runner.onRun = [&t](const QString& id) { t.controller.turns().ensureTurn(id).composerError = "Run broke"; };
+         },
+         "go", {"fail: Run broke"}, true},
+        {"the agent wrote nothing", [](Stand& t) { t.runner.onRun = {}; }, "go", {"stop: " + emptyText}, true},
+        {"an exception on the road", [](Stand& t) { t.agent.prepareThrows = "disk gone"; }, "go", {"fail: disk gone"},
+         false},
+        {"a transport failure ended the turn", [](Stand& t) { t.stop.transportEnded = true; }, "go", {"transport"},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        t = std::make_unique<Stand>();
+        Stand& fresh = *t;
+        row.arrange(fresh);
+        ConsoleCapture console;
+        fresh.run(row.prompt);
+        EXPECT_EQ(fresh.stop.exits, row.exits);
+        EXPECT_EQ(!fresh.runner.runs.isEmpty(), row.ran);
+        EXPECT_FALSE(std::any_of(fresh.finish.calls.begin(), fresh.finish.calls.end(),
+                                 [](const QString& call) { return call.startsWith("finish"); }))
+            << "a failed turn is not finished as an answer";
+    }
+    EXPECT_NE(keyText, "sidecar_down") << "the composer shows the user-facing text of the raw failure";
+}
+
+TEST_F(TurnStart, TheKeyCheckGivesUpAfterFifteenSeconds)
+{
+    t->agent.keyGate = SharedFuture<bool>();
+    const auto finished = t->start();
+    drainEvents();
+    clock.advance(14999ms);
+    drainEvents();
+    EXPECT_TRUE(t->stop.exits.isEmpty());
+    clock.advance(1ms);
+    drainEvents();
+    EXPECT_EQ(t->stop.exits, QStringList{"fail: auth_check_timed_out"});
+    EXPECT_EQ(t->session().composerErrorCode, "auth_check_timed_out");
+    EXPECT_EQ(t->session().composerError, AiCursorDeliveryHelper::userMessageFor("auth_check_timed_out"));
+    EXPECT_TRUE(t->runner.runs.isEmpty());
+    EXPECT_TRUE(*finished);
+    t->agent.keyGate->settle(true);
+}
+
+TEST_F(TurnStart, AClarificationAnswersWithoutARunAndCostsNothing)
+{
+    AiReferenceLookupHelper::setKnownRepoNames({QStringLiteral("acme_shop")});
+    t->client->beginReply = billing_test::FakeBillingClient::begun(500);
+    t->run(QStringLiteral("make the header like in acme_shop"));
+    AiReferenceLookupHelper::setKnownRepoNames({});
+
+    ASSERT_TRUE(t->session().activeReferenceLookup);
+    const QString question = t->session().activeReferenceLookup->clarificationPrompt.value_or(QString()).trimmed();
+    ASSERT_FALSE(question.isEmpty());
+    EXPECT_TRUE(t->runner.runs.isEmpty()) << "no agent run for a question back";
+    EXPECT_TRUE(t->agent.prepares.isEmpty());
+    EXPECT_EQ(t->finish.calls, QStringList{"finish ok: " + question});
+    EXPECT_EQ(t->session().streamingLegText(), question);
+    ASSERT_EQ(t->client->begins.size(), 1);
+    ASSERT_EQ(t->client->settles.size(), 1);
+    EXPECT_FALSE(t->client->settles.first().hadBillableWork);
+    EXPECT_EQ(t->client->settles.first().target, 0) << "the question is charged nothing";
+    EXPECT_TRUE(t->client->debits.isEmpty());
+}
+
+TEST_F(TurnStart, TheAnswerFallsBackInOrder)
+{
+    struct Row {
+        const char* name;
+        std::function<void(AiActiveTurnSession&)> agentDoes;
+        QString finished;
+    };
+    const QList<Row> rows = {
+        {"the streamed text, trimmed", [](AiActiveTurnSession& s) { s.appendStreamingChunk("  Hi there \n"); },
+         "finish ok: Hi there"},
+        {"no text but tools: the summary of the changed files",
+         [](AiActiveTurnSession& s) {
+             s.sawToolCall = true;
+             s.cursorEditedPaths = {{"lib/b.dart", "edit", ""}, {"lib/a.dart", "write", "new file"}};
+         },
+         "finish ok: ### User-facing summary\n\nUpdated the following:\n- `lib/a.dart`\n- `lib/b.dart`\n\nWhy / how:\n"
+         "- `lib/b.dart` via edit\n- `lib/a.dart`: new file"},
+        {"no text, no tools: the agent's summary", [](AiActiveTurnSession& s) { s.agentSummaryText = " Summed up "; },
+         "finish ok: Summed up"},
+        {"an error with a usable answer: not succeeded, error cleared",
+         [](AiActiveTurnSession& s) {
+             s.appendStreamingChunk("Partial work");
+             s.sawToolCall = true;
+             s.composerError = "Late failure";
+         },
+         "finish failed: Partial work"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        t = std::make_unique<Stand>();
+        Stand& fresh = *t;
+        fresh.conversation.editedFiles = {"lib/b.dart", " lib/a.dart ", "lib/b.dart", ""};
+        fresh.runner.onRun = [&fresh, &row](const QString& id) { row.agentDoes(fresh.controller.turns().ensureTurn(id)); };
+        fresh.run();
+        EXPECT_TRUE(fresh.stop.exits.isEmpty()) << fresh.stop.exits.join(" | ").toStdString();
+        EXPECT_EQ(fresh.finish.calls.value(fresh.finish.calls.size() - 1).toStdString(), row.finished.toStdString());
+        EXPECT_FALSE(fresh.session().composerError) << "no error banner beside an answer";
+    }
+}
+
+TEST_F(TurnStart, AWorktreeTurnIsMarkedPendingAndTheProjectIsNotRefreshed)
+{
+    t->workspace.worktree = QStringLiteral("/work/.worktrees/c");
+    t->run();
+    EXPECT_EQ(t->runner.runs.value(0).folder, "/work/.worktrees/c");
+    EXPECT_EQ(t->workspace.calls, (QStringList{"stack /work/.worktrees/c", "worktree pending"}));
+    EXPECT_FALSE(t->finish.calls.contains("refresh"));
+}
+
+TEST_F(TurnStart, TheCriticRunsForItsModesAndItsRewriteBecomesTheAnswer)
+{
+    t->critic.onRun = [this](const QString& id) {
+        AiActiveTurnSession& turn = t->controller.turns().ensureTurn(id);
+        turn.rewriteStreamingText("Checked and fixed.");
+    };
+    t->run();
+    EXPECT_EQ(t->critic.runs, 1) << "the agent mode runs the critic";
+    EXPECT_EQ(t->finish.calls.value(t->finish.calls.size() - 1), "finish ok: Checked and fixed.");
+
+    t->controller.composer().setEffectiveAgentMode(AiAgentMode::ask);
+    t->session().agentTurnCompleter = SharedFuture<bool>();
+    t->run();
+    EXPECT_EQ(t->critic.runs, 1) << "ask mode has no critic pass";
+    EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::thinkingPhase);
+}
+
+TEST_F(TurnStart, ADisplayedReloadFailureIsOnlyLogged)
+{
+    t->workspace.reloadThrows = "disk busy";
+    ConsoleCapture console;
+    t->run();
+    EXPECT_TRUE(console.contains("ControllerAiAssistant._startCursorAgentStream reloadDisk: disk busy"));
+    EXPECT_TRUE(t->stop.exits.isEmpty());
+    EXPECT_EQ(t->finish.calls.value(t->finish.calls.size() - 1), "finish ok: Done.");
+}
+
+TEST_F(TurnStart, TheTaskMessageKeepsItsOrderStickinessAndOneShotNotices)
+{
+    t->conversation.recentTurns = {{"earlier question", "User"}};
+    t->conversation.summary = "what happened before";
+    t->conversation.historyPath = "/tmp/history.md";
+    t->conversation.workingMemory = "## Working memory\n- lib/a.dart";
+    t->session().pendingShellNotice = "  run the tests again  ";
+    t->session().agentMediaOverlay = "## Media\nscreenshot attached";
+    const AiCursorModeContract agentMode = AiCursorModeContract::forEffectiveMode(AiAgentMode::agent);
+
+    const QString first = t->composed(agentMode);
+    const qsizetype request = first.indexOf("## User request\ndo it");
+    const qsizetype verify = first.indexOf(AiAssistantTurnStart::midTurnVerifyHeading + "\nrun the tests again");
+    const qsizetype media = first.indexOf("## Media\nscreenshot attached");
+    ASSERT_GE(request, 0);
+    EXPECT_GT(verify, request) << "the notices follow the request";
+    EXPECT_GT(media, verify);
+    EXPECT_EQ(first.mid(request, verify - request), "## User request\ndo it\n") << "one line break before the first";
+    EXPECT_TRUE(first.endsWith("screenshot attached"));
+    EXPECT_LT(first.indexOf("## Working memory"), request);
+    ASSERT_EQ(t->agent.messageOptions.size(), 1);
+    EXPECT_FALSE(t->agent.messageOptions[0].stickyAgentFollowUp);
+    EXPECT_EQ(t->agent.messageOptions[0].recentTurns.size(), 1);
+    EXPECT_EQ(t->agent.messageOptions[0].conversationSummary, "what happened before");
+
+    const QString second = t->composed(agentMode);
+    EXPECT_FALSE(second.contains("run the tests again")) << "a notice is sent once";
+    EXPECT_FALSE(second.contains("screenshot attached"));
+    EXPECT_FALSE(t->session().pendingShellNotice);
+
+    t->session().cursorAgentId = " agent-7 ";
+    t->composed(agentMode);
+    const AiCursorTaskMessageOptions& sticky = t->agent.messageOptions.last();
+    EXPECT_TRUE(sticky.stickyAgentFollowUp) << "the agent still holds the conversation";
+    EXPECT_TRUE(sticky.recentTurns.isEmpty());
+    EXPECT_FALSE(sticky.conversationSummary);
+    EXPECT_FALSE(sticky.conversationHistoryPath);
+    EXPECT_EQ(sticky.workingMemorySection, t->conversation.workingMemory);
+
+    t->conversation.freshAgent = true;
+    t->composed(agentMode);
+    EXPECT_FALSE(t->agent.messageOptions.last().stickyAgentFollowUp) << "a chat marked fresh resends its history";
+
+    t->composed(AiCursorModeContract::forEffectiveMode(AiAgentMode::ask));
+    EXPECT_TRUE(t->agent.messageOptions.last().answerOnly);
+}
+
+TEST_F(TurnStart, SkillSignalsLoseTheirMaxFlagsOnASmallBudget)
+{
+    AiAssistantComposer::Testing(t->controller.composer()).maxMode() = true;
+    struct Row {
+        int skillBudget;
+        int contextBudget;
+        bool keepsMax;
+    };
+    const QList<Row> rows = {{4001, 0, true},     {4001, 40000, true},  {12000, 200000, true}, {4000, 0, false},
+                             {4000, 200000, false}, {8000, 1, false},     {8000, 39999, false},  {0, -1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.skillBudget << " / " << row.contextBudget);
+        t->budget.budget = row.contextBudget;
+        const AiSkillTurnSignals built = t->starter.buildSkillTurnSignals({"flutter"});
+        ASSERT_TRUE(built.fullSkillContext && built.fullDesignContext);
+        const AiSkillTurnSignals fitted = t->starter.skillSignalsForBudget(built, row.skillBudget);
+        EXPECT_EQ(fitted.fullSkillContext, row.keepsMax);
+        EXPECT_EQ(fitted.fullDesignContext, row.keepsMax);
+        EXPECT_EQ(fitted.skillIds, QStringList{"flutter"});
+    }
+    EXPECT_FALSE(t->starter.turnPlanForBudget(std::nullopt, 0)) << "a missing plan stays missing";
+}
+
+TEST_F(TurnStart, TheDebugSectionHoldsAtMostSixAnalyzerErrors)
+{
+    for (int i = 1; i <= 8; ++i)
+        t->workspace.problems << AiAnalyzerProblem{"error", QString("lib/f%1.dart").arg(i), i == 1 ? 0 : i,
+                                                QString("broken %1").arg(i)};
+    t->workspace.problems.insert(2, AiAnalyzerProblem{"warning", "lib/w.dart", 3, "unused"});
+    t->workspace.problems.insert(0, AiAnalyzerProblem{"error", " ", 4, "no file"});
+    t->workspace.terminalSection = "## Terminal files\n- log.txt";
+    const AiCursorModeContract debug = AiCursorModeContract::forEffectiveMode(AiAgentMode::debug);
+
+    EXPECT_EQ(t->starter.ideContextSectionForMode(debug),
+              "## Live analyzer errors (Debug mode)\n- no file\n- `lib/f1.dart` — broken 1\n- `lib/f2.dart:2` — broken 2\n"
+              "- `lib/f3.dart:3` — broken 3\n- `lib/f4.dart:4` — broken 4\n- `lib/f5.dart:5` — broken 5\n\n"
+              "## Terminal files\n- log.txt");
+    EXPECT_EQ(t->starter.ideContextSectionForMode(AiCursorModeContract::forEffectiveMode(AiAgentMode::agent)),
+              t->workspace.terminalSection)
+        << "other modes get the terminal section alone";
+
+    t->workspace.problems = {{"warning", "lib/w.dart", 3, "unused"}};
+    EXPECT_EQ(t->starter.ideContextSectionForMode(debug), t->workspace.terminalSection) << "warnings never appear";
+}
+
+TEST_F(TurnStart, AStoredCheckpointIsResumedDroppedOrCleared)
+{
+    const qint64 now = clock.nowUtc().toMSecsSinceEpoch();
+    struct Row {
+        const char* name;
+        QVariantMap stored;
+        bool cleared;
+    };
+    const QList<Row> rows = {
+        {"a time that is not a number", {{"goal", "ship it"}, {"updatedAtMs", "yesterday"}}, true},
+        {"expired after twenty minutes", {{"goal", "ship it"}, {"updatedAtMs", now - 1'200'001}}, true},
+        {"still fresh", {{"goal", "ship it"}, {"updatedAtMs", now - 1'200'000}}, false},
+        {"without a time", {{"goal", "ship it"}}, false},
+        {"empty", {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<ChatSessionModel> list = t->controller.chats().chatList();
+        list[0].harnessCheckpoint = row.stored;
+        t->controller.chats().setChatList(list);
+        t->finish.calls.clear();
+        ConsoleCapture console;
+        EXPECT_FALSE(runTask(t->starter.resolveHarnessResumeSection({chat}, std::nullopt, "go on")));
+        EXPECT_EQ(t->finish.calls.contains("clear checkpoint"), row.cleared);
+    }
+
+    QList<ChatSessionModel> list = t->controller.chats().chatList();
+    list[0].harnessCheckpoint = {{"goal", "ship it"}, {"updatedAtMs", "yesterday"}};
+    t->controller.chats().setChatList(list);
+    t->finish.calls.clear();
+    ConsoleCapture console;
+    t->run();
+    EXPECT_TRUE(t->stop.exits.isEmpty()) << "an unreadable checkpoint never fails the turn";
+    EXPECT_TRUE(t->finish.calls.contains("clear checkpoint"));
+}
+
+TEST_F(TurnStart, ThePromptIsReadFromTheLastContentWithText)
+{
+    EXPECT_EQ(AiAssistantTurnStart::extractLatestUserPrompt({content("first"), content("  second "), content("  ")}),
+              "second");
+    EXPECT_EQ(AiAssistantTurnStart::extractLatestUserPrompt({}), "");
+    EXPECT_EQ(AiAssistantTurnStart::extractUserRequestBody("  just this  "), "just this");
+    EXPECT_EQ(AiAssistantTurnStart::extractUserRequestBody("ctx\n## User request\n a \n## User request\nb"),
+              "a \n## User request\nb");
+}
