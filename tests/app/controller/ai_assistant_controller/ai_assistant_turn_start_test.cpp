@@ -13,6 +13,7 @@
 #include "infra/locale/get_storage_helper.h"
 #include "infra/locale/key_value_container.h"
 #include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/ai/orvane_stack_meta_overlays.h"
 #include "services/billing/ai_access_helper.h"
 #include "support/ai/turn_start_fakes.h"
 #include "support/ai_billing_fakes.h"
@@ -465,4 +466,57 @@ TEST_F(TurnStart, ThePromptIsReadFromTheLastContentWithText)
     EXPECT_EQ(AiAssistantTurnStart::extractUserRequestBody("  just this  "), "just this");
     EXPECT_EQ(AiAssistantTurnStart::extractUserRequestBody("ctx\n## User request\n a \n## User request\nb"),
               "a \n## User request\nb");
+}
+
+TEST_F(TurnStart, TheStackOverlaysFollowTheRequestInTheirOrder)
+{
+    OrvaneStackMetaModel meta;
+    meta.projectTypeId = QStringLiteral("flutter_app");
+    t->workspace.meta = meta;
+    const QString message = t->composed(AiCursorModeContract::forEffectiveMode(AiAgentMode::agent));
+    const QString flutter = OrvaneStackMetaHelper::flutterFirebaseAgentOverlay(meta);
+    const QString scope = OrvaneStackMetaHelper::firebaseProjectScopeOverlay(std::nullopt);
+    const QString ide = OrvaneStackMetaHelper::orvaneBuilderIdeFeaturesOverlay(meta);
+    ASSERT_FALSE(flutter.isEmpty());
+    const qsizetype request = message.indexOf("## User request\ndo it\n");
+    ASSERT_GE(request, 0);
+    EXPECT_EQ(message.indexOf(flutter), request + QString("## User request\ndo it\n").size())
+        << "the first overlay follows the request on the next line";
+    EXPECT_EQ(message.indexOf(scope), message.indexOf(flutter) + flutter.size() + 2) << "then an empty line between";
+    if (!ide.isEmpty()) {
+        EXPECT_GT(message.indexOf(ide), message.indexOf(scope));
+    }
+    EXPECT_TRUE(OrvaneStackMetaHelper::webStackAgentOverlay(meta).isEmpty()) << "a Flutter stack has no web overlay";
+}
+
+TEST_F(TurnStart, APendingSwitchToPlanModeIsAppliedOnceAtTheEnd)
+{
+    t->runner.onRun = [this](const QString& id) {
+        AiActiveTurnSession& turn = t->controller.turns().ensureTurn(id);
+        turn.appendStreamingChunk("Planned.");
+        turn.pendingSdkModeSwitch = " PLAN ";
+    };
+    ASSERT_EQ(t->controller.composer().agentMode(), AiAgentMode::autoMode);
+    ConsoleCapture console; // the composer's choices are not stored in this test
+    t->run();
+    EXPECT_EQ(t->controller.composer().agentMode(), AiAgentMode::plan) << "Auto switches to Plan";
+    EXPECT_TRUE(t->controller.composer().modeNotice());
+    EXPECT_FALSE(t->session().pendingSdkModeSwitch);
+}
+
+// The controller's own turn start over the least neighbours: every exit
+// ends the chat's turn, so the send that awaits it can return.
+TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
+{
+    ControllerAiAssistant& controller = t->controller;
+    AiActiveTurnSession& turn = t->session();
+    const SharedFuture<bool> completer = *turn.agentTurnCompleter;
+    t->root = QStringLiteral("");
+    AiAgentTurnStartRequest request{chat, {content("go")}, {}, QStringLiteral("p")};
+    runTask(controller.turns().runWithTurn(chat, [&controller, request](AiTurnContext context) {
+        return controller.turnStart().startAgentStream(context, request);
+    }));
+    EXPECT_TRUE(completer.isSettled());
+    const AiActiveTurnSession* after = controller.turns().turnOrNull(chat);
+    EXPECT_TRUE(!after || (!after->isStreaming && !after->isActiveTurn));
 }
