@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/ai_context_usage_least.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 
@@ -38,4 +39,14 @@ QCoro::Task<std::optional<QString>> AiChatDocumentsOfSession::mergeChatFields(QS
     if (written)
         co_return std::nullopt;
     co_return QStringLiteral("the chat document was not written");
+}
+
+qint64 AiChatUsageSideOfBudget::defaultContextBudgetForCurrentModel() const
+{
+    return m_budget.defaultContextBudgetForCurrentModel();
+}
+
+void AiChatUsageSideOfBudget::hydrateContextUsageFromChat(const ChatSessionModel& chat)
+{
+    m_budget.hydrateContextUsageFromChat(chat);
 }

@@ -28,7 +28,7 @@ struct ControllerAiAssistant::TurnStartParts {
     explicit TurnStartParts(ControllerAiAssistant& c)
         : stopper(c.m_turns), stop(c.m_turns, c, c.m_billing, stopper), finish(c.m_turns, c),
           workspace(*c.m_composerDraft), conversation(*c.m_agentRun), runner(*c.m_agentRun), usage(c), documents(c),
-          budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents),
+          budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, runner, stop, workspace, conversation, budget, critic})
     {
@@ -45,6 +45,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiContextUsageLeast usage;
     AiChatDocumentsOfSession documents;
     AiAssistantContextBudget budget;
+    AiChatUsageSideOfBudget usageSide;
     AiAssistantTurnStart start;
 };
 
@@ -81,7 +82,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
       m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript))
 {
-    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, m_chatTranscriptSide.get(), nullptr);
+    m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptSide.get(), nullptr);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
     // A stopped turn's settlement works from the snapshot its session holds.
