@@ -22,7 +22,6 @@
 #include <QDebug>
 
 #include <exception>
-#include <stdexcept>
 
 namespace {
 
@@ -354,7 +353,7 @@ QCoro::Task<std::optional<QString>> AiAssistantTurnStart::resolveHarnessResumeSe
     bool unreadable = false;
     try {
         checkpoint = chat->readHarnessCheckpoint();
-    } catch (const std::invalid_argument& error) {
+    } catch (const std::exception& error) {
         // A stored checkpoint this code cannot read is dropped, never a reason to fail the turn.
         print(QStringLiteral("ControllerAiAssistant._resolveHarnessResumeSection: ") + QString::fromUtf8(error.what()));
         unreadable = true;
