@@ -74,11 +74,8 @@ public:
     const QSet<QString>& cloudEmptyChatIds() const { return m_cloudEmptyChatIds; }
     // Messages the user deleted; each stays until the cloud no longer lists it.
     const QSet<QString>& deletedMessageIds() const { return m_deletedMessageIds; }
-    void noteDeletedMessage(const QString& messageId)
-    {
-        if (!messageId.isEmpty())
-            m_deletedMessageIds.insert(messageId);
-    }
+    // Also drops the message's parsed display and its queued parses.
+    void noteDeletedMessage(const QString& messageId);
     // A session reset forgets which chats were imported or found empty.
     void clearCloudBookkeeping()
     {

@@ -73,7 +73,11 @@ class AiAgentRunTransport;
 class AiAssistantAgentRun;
 class AiAssistantStreamEvents;
 class AiRunBillingQueue;
-class AiStreamDisplayRefresh;
+class AiAssistantEditBaselines;
+class AiAssistantStreamDisplay;
+class AiEditBaselineSources;
+class AiLiveFileDiffCards;
+class AiStreamDisplaySide;
 class AiStreamTurnContextSink;
 
 class ControllerAiAssistant : public QObject, public AiAssistantHost {
@@ -100,6 +104,10 @@ public:
     const AiAssistantDelivery& delivery() const { return m_delivery; }
     AiAssistantBilling& billing() { return m_billing; }
     AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
+    // The live display of running turns and the edit baselines of their cards.
+    AiAssistantStreamDisplay& streamDisplay() { return *m_streamDisplay; }
+    AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
+    AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
     AiAssistantAgentRun& agentRun() { return *m_agentRun; }
     AiAssistantTranscriptLoader& transcript() { return m_transcript; }
     const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
@@ -161,7 +169,8 @@ public:
     bool isInternalTurnPhase() { return m_turns.isInternalTurnPhase(); }
     // The plan of the selected chat's turn, for the streaming message view.
     std::optional<AiTurnPlan> activeTurnPlan() { return m_turns.activeTurnPlan(); }
-    // The streaming part's live diff card for a path (least form: none is kept).
+    // Who keeps the live diff card of a path changed during a turn (the
+    // controller sets its own; tests set theirs).
     void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler)
     {
         m_turns.setLiveFileDiffCardHandler(std::move(handler));
@@ -239,7 +248,11 @@ private:
     std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
     AiAssistantBilling m_billing;
     std::unique_ptr<AiRunBillingQueue> m_runBilling;
-    std::unique_ptr<AiStreamDisplayRefresh> m_streamDisplay;
+    std::unique_ptr<AiEditBaselineSources> m_editBaselineSources;
+    std::unique_ptr<AiAssistantEditBaselines> m_editBaselines;
+    std::unique_ptr<AiStreamDisplaySide> m_streamDisplaySide;
+    std::unique_ptr<AiAssistantStreamDisplay> m_streamDisplay;
+    std::unique_ptr<AiLiveFileDiffCards> m_liveCards;
     std::unique_ptr<AiStreamTurnContextSink> m_streamContext;
     std::unique_ptr<AiAgentRunTransport> m_runTransport;
     std::unique_ptr<AiAssistantStreamEvents> m_streamEvents;
