@@ -279,6 +279,8 @@ void AiAssistantStreamDisplay::commitStreamDisplayIfChanged(AiActiveTurnSession&
 
 void AiAssistantStreamDisplay::notifyStreamSurface(const AiActiveTurnSession& turn)
 {
+    if (m_catchingUp)
+        return; // the catch-up repaints once when it is done
     if (AiTurnBinding::shouldNotifyStreamSurface(turn.chatId, m_chats.selectedChatId().value_or(QString())))
         m_surfaces.stream.notify();
 }
@@ -478,6 +480,11 @@ void AiAssistantStreamDisplay::catchUpVisibleStreamSurface(const std::optional<Q
     }
     session = m_turns.turnOrNull(chat);
     if (session) {
+        m_catchingUp = true;
+        struct Release {
+            bool& flag;
+            ~Release() { flag = false; }
+        } release{m_catchingUp};
         AiActiveTurnSession& turn = *session;
         const QString text = turn.currentStreamText();
         if (!jsIsBlank(text) && isStreamChromeVisuallyEmpty(turn.streamDisplayCache))

@@ -86,7 +86,8 @@ public:
     void patchStreamDisplayForTurnPhase(const QString& chatId, const QString& label);
     // An outgoing-preparation label ("Preparing turn…", "Scanning workspace…").
     void patchOutgoingPrepDisplay(const QString& chatId, const QString& label);
-    // Brings the shown chat's live display up to date; none: the selected chat.
+    // Brings the shown chat's live display up to date and repaints it once;
+    // none: the selected chat.
     void catchUpVisibleStreamSurface(const std::optional<QString>& chatId = std::nullopt);
     // A busy turn with nothing to show gets the "Working…" placeholder.
     void ensureMinimumStreamingChrome(AiActiveTurnSession& turn);
@@ -143,4 +144,5 @@ private:
     Surfaces m_surfaces;
     AiStreamDisplaySide& m_side;
     AiDisplayParseRunner* m_runner = nullptr;
+    bool m_catchingUp = false;
 };

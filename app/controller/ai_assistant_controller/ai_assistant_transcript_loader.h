@@ -90,8 +90,8 @@ public:
         QHash<QString, qsizetype> indexByUid;
     };
     static void putRicherMessage(RicherMessages& into, const MessageModel& message);
-    // Same length, and pairwise the same id, role, content length, overflow
-    // link and delivery status.
+    // Same length, and pairwise the same id, role, content (length and hash),
+    // overflow link and delivery status.
     static bool sameMessageList(const QList<MessageModel>& a, const QList<MessageModel>& b);
 
 private:

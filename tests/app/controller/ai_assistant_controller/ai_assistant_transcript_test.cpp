@@ -95,6 +95,15 @@ protected:
                                        controller.delivery(), context};
 };
 
+TEST(TranscriptLists, AnEditThatKeepsAMessagesLengthIsAChange)
+{
+    const QList<MessageModel> shown{msg("m1", MessageRole::user, "fix the bug", 1)};
+    QList<MessageModel> sameLength = shown;
+    sameLength[0].content = "fix the bag";
+    EXPECT_TRUE(AiAssistantTranscriptLoader::sameMessageList(shown, QList<MessageModel>(shown)));
+    EXPECT_FALSE(AiAssistantTranscriptLoader::sameMessageList(shown, sameLength));
+}
+
 } // namespace
 
 TEST_F(TranscriptLoading, DraftAndCloudEmptyChatsEndTheirLoadAtOnce)
