@@ -14,20 +14,6 @@
 
 namespace {
 
-struct LiveCardRead {
-    std::optional<QString> root;
-    QString path;
-    QString baseline;
-};
-
-AiFileDiffActivity readAndCompare(const LiveCardRead& read)
-{
-    std::optional<QString> current;
-    if (read.root && !read.root->trimmed().isEmpty())
-        current = ProjectWorkspaceHelper::readFileSync(*read.root, read.path);
-    return AiLiveFileDiffCards::liveFileDiffActivity(read.path, current, read.baseline);
-}
-
 QString usable(const std::optional<QString>& text, bool placeholderIsNone)
 {
     if (!text || text->isEmpty())
@@ -51,6 +37,14 @@ AiLiveFileDiffCards::AiLiveFileDiffCards(AiAssistantTurns& turns, AiAssistantEdi
 {
 }
 
+AiFileDiffActivity AiLiveFileDiffCards::readAndCompare(const Read& read)
+{
+    std::optional<QString> current;
+    if (read.root && !read.root->trimmed().isEmpty())
+        current = ProjectWorkspaceHelper::readFileSync(*read.root, read.path);
+    return liveFileDiffActivity(read.path, current, read.baseline);
+}
+
 void AiLiveFileDiffCards::ensureLiveFileDiffCardForPath(const AiTurnContext& context, const QString& path)
 {
     GuardedScope::start(updateLiveFileDiffCard(context, path));
@@ -72,10 +66,10 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
     const quint64 sequence = ++m_nextRead;
     m_readSequence.insert(key, sequence);
     const std::optional<QDateTime> startedAt = turn->streamStartedAt;
-    LiveCardRead read{root, normalized, liveCardBaseline(*turn, normalized)};
+    Read read{root, normalized, liveCardBaseline(*turn, normalized)};
     BackgroundIsolateHelper::RunOptions options;
     options.force = true;
-    auto reading = BackgroundIsolateHelper::instance().run(&readAndCompare, std::move(read), options);
+    auto reading = BackgroundIsolateHelper::instance().run(m_reader, std::move(read), options);
     const AiFileDiffActivity fresh = co_await reading;
 
     // The chat may have gone, stopped or started another turn meanwhile, and

@@ -29,6 +29,18 @@ public:
     AiLiveFileDiffCards(AiAssistantTurns& turns, AiAssistantEditBaselines& baselines,
                         AiAssistantStreamDisplay& display);
 
+    // What the worker gets: plain copies, nothing shared.
+    struct Read {
+        std::optional<QString> root;
+        QString path;
+        QString baseline;
+    };
+    using Reader = AiFileDiffActivity (*)(const Read& read);
+    // Reads the file under the root and compares it with the baseline.
+    static AiFileDiffActivity readAndCompare(const Read& read);
+    // Tests watch the worker through their own reader.
+    void setReader(Reader reader) { m_reader = reader; }
+
     // Starts the card's update and lets it run.
     void ensureLiveFileDiffCardForPath(const AiTurnContext& context, const QString& path);
     // The same, to await (tests).
@@ -53,4 +65,5 @@ private:
     AiAssistantStreamDisplay& m_display;
     QHash<QString, quint64> m_readSequence; // by chat id and path
     quint64 m_nextRead = 0;
+    Reader m_reader = &readAndCompare;
 };

@@ -5,8 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
+
+std::atomic<QThread*> readThread{nullptr};
+
+AiFileDiffActivity watchedRead(const AiLiveFileDiffCards::Read& read)
+{
+    readThread = QThread::currentThread();
+    return AiLiveFileDiffCards::readAndCompare(read);
+}
 
 class LiveFileDiffCards : public StreamDisplayFixture {
 protected:
@@ -53,7 +64,7 @@ TEST_F(LiveFileDiffCards, AChangedFileGetsACardAgainstItsBaselineAndABlockInTheS
     ASSERT_EQ(shown.timeline.size(), 1);
     EXPECT_EQ(std::get<AiChatTimelineActivities>(shown.timeline.at(0)).items.size(), 1);
     EXPECT_TRUE(turn().currentStreamText().startsWith("Working on it.\n"));
-    EXPECT_TRUE(turn().currentStreamText().contains("orvane-file")) << turn().currentStreamText();
+    EXPECT_TRUE(turn().currentStreamText().contains("orvane-file")) << turn().currentStreamText().toStdString();
     EXPECT_EQ(repaints, 1);
 }
 
@@ -105,12 +116,14 @@ TEST_F(LiveFileDiffCards, GoneFilesIgnoredFoldersAndIdleTurns)
 TEST_F(LiveFileDiffCards, TheFileIsReadOffTheUiThreadAndTheTriggersNeedABusyTurn)
 {
     write("lib/main.dart", "hello\n");
+    cards.setReader(&watchedRead);
     controller.setLiveFileDiffCardHandler(
         [this](const AiTurnContext& context, const QString& path) { cards.ensureLiveFileDiffCardForPath(context, path); });
     controller.noteDiskEditDuringActiveTurn("lib/main.dart");
-    EXPECT_TRUE(activities().isEmpty()) << "the read has not come back yet";
     EXPECT_TRUE(processEventsWhile([this] { return activities().isEmpty(); }));
     EXPECT_EQ(cardAt(0)->newContent, "hello\n");
+    EXPECT_NE(readThread.load(), nullptr);
+    EXPECT_NE(readThread.load(), QThread::currentThread()) << "read on a worker, not the UI thread";
 
     // Another chat without a busy turn: nothing is read.
     controller.turns().noteToolEditedFile("d", "lib/main.dart");
