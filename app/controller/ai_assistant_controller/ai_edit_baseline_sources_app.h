@@ -1,6 +1,6 @@
 #pragma once
 // The application's edit baseline sources: the workbench session of the
-// editor screen and the disk; the in-memory files, git HEAD and the user
+// editor screen (as it registers itself, ai_baseline_workbench.h) and the disk; the in-memory files, git HEAD and the user
 // message's document write are least forms for now (ai_baseline_file_store_least.h,
 // ai_git_head_text_least.h, ai_user_message_baseline_writer_least.h).
 
