@@ -64,6 +64,33 @@ const AiTurnPlan* planOf(const AiActiveTurnSession& turn)
     return turn.activeTurnPlan ? &*turn.activeTurnPlan : nullptr;
 }
 
+// Patches at once when the window since the last patch has passed, else once
+// at its end (a fired timer does nothing when the chat's session is gone).
+template <class Patch>
+void throttlePatch(AiAssistantTurns& turns, const QString& chatId, std::unique_ptr<AppTimer> AiActiveTurnSession::*timer,
+                   QDateTime AiActiveTurnSession::*lastAt, qint64 windowMs, Patch patch)
+{
+    if (chatId.isEmpty())
+        return;
+    AiActiveTurnSession& turn = turns.ensureTurn(chatId);
+    const qint64 elapsed = msSince(turn.*lastAt);
+    if (elapsed >= windowMs) {
+        turn.*lastAt = AppClock::instance().nowUtc();
+        stopTimer(turn.*timer);
+        patch();
+        return;
+    }
+    if (isPending(turn.*timer))
+        return;
+    armTimer(turn.*timer, std::clamp<qint64>(windowMs - elapsed, 1, windowMs), [&turns, chatId, lastAt, patch] {
+        AiActiveTurnSession* fired = turns.turnOrNull(chatId);
+        if (!fired)
+            return;
+        fired->*lastAt = AppClock::instance().nowUtc();
+        patch();
+    });
+}
+
 QString lastPathSegment(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -214,9 +241,11 @@ void AiAssistantStreamDisplay::startFullParse(const QString& chatId, AiActiveTur
         finishFullParse(chatId, generation, text, std::nullopt, std::current_exception());
         return;
     }
-    runner().run(std::move(request), [this, chatId, generation, text](std::optional<AiStreamDisplayParseResult> result,
-                                                                     std::exception_ptr failure) {
-        finishFullParse(chatId, generation, text, std::move(result), failure);
+    const std::weak_ptr<bool> alive = m_alive;
+    runner().run(std::move(request), [this, alive, chatId, generation, text](
+                                         std::optional<AiStreamDisplayParseResult> result, std::exception_ptr failure) {
+        if (alive.lock())
+            finishFullParse(chatId, generation, text, std::move(result), failure);
     });
 }
 
@@ -311,26 +340,9 @@ void AiAssistantStreamDisplay::clearStreamDisplayCache(AiActiveTurnSession& turn
 
 void AiAssistantStreamDisplay::scheduleLiveProcessLogPatch(const QString& chatId)
 {
-    if (chatId.isEmpty())
-        return;
-    AiActiveTurnSession& turn = m_turns.ensureTurn(chatId);
-    const qint64 elapsed = msSince(turn.lastLiveProcessLogPatchAt);
-    if (elapsed >= processLogPatchThrottleMs) {
-        turn.lastLiveProcessLogPatchAt = AppClock::instance().nowUtc();
-        stopTimer(turn.liveProcessLogPatchTimer);
-        patchLiveProcessLogDisplay(chatId);
-        return;
-    }
-    if (isPending(turn.liveProcessLogPatchTimer))
-        return;
-    armTimer(turn.liveProcessLogPatchTimer,
-             std::clamp<qint64>(processLogPatchThrottleMs - elapsed, 1, processLogPatchThrottleMs), [this, chatId] {
-                 AiActiveTurnSession* fired = m_turns.turnOrNull(chatId);
-                 if (!fired)
-                     return;
-                 fired->lastLiveProcessLogPatchAt = AppClock::instance().nowUtc();
-                 patchLiveProcessLogDisplay(chatId);
-             });
+    throttlePatch(m_turns, chatId, &AiActiveTurnSession::liveProcessLogPatchTimer,
+                  &AiActiveTurnSession::lastLiveProcessLogPatchAt, processLogPatchThrottleMs,
+                  [this, chatId] { patchLiveProcessLogDisplay(chatId); });
 }
 
 void AiAssistantStreamDisplay::flushLiveProcessLogPatch(const QString& chatId)
@@ -388,26 +400,9 @@ ParsedAiChatDisplay AiAssistantStreamDisplay::mergeProcessLogPatchDisplay(AiActi
 
 void AiAssistantStreamDisplay::scheduleThinkingTipPatch(const QString& chatId)
 {
-    if (chatId.isEmpty())
-        return;
-    AiActiveTurnSession& turn = m_turns.ensureTurn(chatId);
-    const qint64 elapsed = msSince(turn.lastThinkingTipPatchAt);
-    if (elapsed >= thinkingTipPatchThrottleMs) {
-        turn.lastThinkingTipPatchAt = AppClock::instance().nowUtc();
-        stopTimer(turn.thinkingTipPatchTimer);
-        applyThinkingTipPatch(chatId);
-        return;
-    }
-    if (isPending(turn.thinkingTipPatchTimer))
-        return;
-    armTimer(turn.thinkingTipPatchTimer,
-             std::clamp<qint64>(thinkingTipPatchThrottleMs - elapsed, 1, thinkingTipPatchThrottleMs), [this, chatId] {
-                 AiActiveTurnSession* fired = m_turns.turnOrNull(chatId);
-                 if (!fired)
-                     return;
-                 fired->lastThinkingTipPatchAt = AppClock::instance().nowUtc();
-                 applyThinkingTipPatch(chatId);
-             });
+    throttlePatch(m_turns, chatId, &AiActiveTurnSession::thinkingTipPatchTimer,
+                  &AiActiveTurnSession::lastThinkingTipPatchAt, thinkingTipPatchThrottleMs,
+                  [this, chatId] { applyThinkingTipPatch(chatId); });
 }
 
 void AiAssistantStreamDisplay::applyThinkingTipPatch(const QString& chatId)

@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 class AiAssistantChats;
@@ -145,4 +146,6 @@ private:
     AiStreamDisplaySide& m_side;
     AiDisplayParseRunner* m_runner = nullptr;
     bool m_catchingUp = false;
+    // A parse that ends after this piece is gone does nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class AiAssistantEditBaselines;
@@ -66,4 +67,6 @@ private:
     QHash<QString, quint64> m_readSequence; // by chat id and path
     quint64 m_nextRead = 0;
     Reader m_reader = &readAndCompare;
+    // A read that ends after this piece is gone does nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

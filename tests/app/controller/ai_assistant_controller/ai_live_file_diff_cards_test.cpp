@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
@@ -12,11 +13,22 @@
 namespace {
 
 std::atomic<QThread*> readThread{nullptr};
+std::atomic<int> slowReads{0};
+QSemaphore releaseFirstRead;
 
 AiFileDiffActivity watchedRead(const AiLiveFileDiffCards::Read& read)
 {
     readThread = QThread::currentThread();
     return AiLiveFileDiffCards::readAndCompare(read);
+}
+
+// The first read comes back only when the test releases it.
+AiFileDiffActivity firstReadHeld(const AiLiveFileDiffCards::Read& read)
+{
+    const AiFileDiffActivity card = AiLiveFileDiffCards::readAndCompare(read);
+    if (slowReads.fetch_add(1) == 0)
+        releaseFirstRead.acquire();
+    return card;
 }
 
 class LiveFileDiffCards : public StreamDisplayFixture {
@@ -129,6 +141,29 @@ TEST_F(LiveFileDiffCards, TheFileIsReadOffTheUiThreadAndTheTriggersNeedABusyTurn
     controller.turns().noteToolEditedFile("d", "lib/main.dart");
     drainEvents();
     EXPECT_FALSE(turn("d").streamDisplayCache);
+}
+
+TEST_F(LiveFileDiffCards, AnOlderReadThatComesBackLastIsDropped)
+{
+    slowReads = 0;
+    cards.setReader(&firstReadHeld);
+    // The older read sees more changed lines, so only its age keeps it out.
+    write("lib/a.dart", "old\nread\nof\nmany\nlines\n");
+    bool firstDone = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        co_await cards.updateLiveFileDiffCard(AiTurnContext{chat}, "lib/a.dart");
+        firstDone = true;
+    };
+    auto first = body();
+    EXPECT_TRUE(processEventsWhile([] { return slowReads.load() == 0; }));
+    write("lib/a.dart", "new\n");
+    update("lib/a.dart");
+    ASSERT_EQ(activities().size(), 1);
+    EXPECT_EQ(cardAt(0)->newContent, "new\n");
+
+    releaseFirstRead.release();
+    EXPECT_TRUE(processEventsWhile([&] { return !firstDone; }));
+    EXPECT_EQ(cardAt(0)->newContent, "new\n") << "the older read does not overwrite the newer card";
 }
 
 } // namespace
