@@ -21,6 +21,11 @@
 //               and the durable billing intents (ai_assistant_billing.h);
 //   streamEvents()  applying an agent run's events to its chat's turn
 //               (ai_assistant_stream_events.h);
+//   streamDisplay()  the live display of running turns: throttled refresh,
+//               background parses, patches, status line (ai_assistant_stream_display.h);
+//   editBaselines()  the texts files had before a turn changed them
+//               (ai_assistant_edit_baselines.h); liveFileDiffCards() the live
+//               card of a file changed during a turn (ai_live_file_diff_cards.h);
 //   agentRun()  one agent turn's run: send or resume, follow, watchdog, run
 //               cap, durable checkpoint (ai_assistant_agent_run.h);
 //   transcript() loading the selected chat's transcript in layers and
