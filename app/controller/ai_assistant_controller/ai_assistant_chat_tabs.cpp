@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "infra/clock/app_clock.h"
 #include "infra/error/error_text.h"
+#include "services/ai/ai_message_display_cache.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/ai_chat_display_titles.h"
 #include "services/ai/ai_chat_records.h"
@@ -95,6 +96,8 @@ void AiAssistantChatList::selectChat(QString chatId)
         if (m_chats.selectedChatId() == chatId)
             m_transcriptSide->hydrateConversationEditedFiles(chatId);
     });
+    // The new chat's parses go before those queued for the chat just left.
+    later([] { AiMessageDisplayCache::instance().deprioritizeQueuedParses(); });
     persistSelectedChatId();
     m_host.notifyUiImmediate();
     if (!previous.isEmpty())

@@ -12,6 +12,7 @@
 #include "services/ai/ai_cursor_delivery_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "services/ai/ai_delivery_error_helper.h"
+#include "services/ai/ai_edit_baseline_paths.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "infra/app_constant/app_constant.h"
 
@@ -274,18 +275,8 @@ void AiAssistantDelivery::reconcileAssistantDeliveryStatuses()
 FileBaselines AiAssistantDelivery::mergeTurnUserBaselines(const QString& assistantMessageId,
                                                           const FileBaselines& own) const
 {
-    FileBaselines merged;
-    for (const MessageModel& message : m_chats.messages()) {
-        if (message.uid == assistantMessageId)
-            break;
-        if (message.role == MessageRole::user)
-            for (auto it = message.fileBaselines.cbegin(); it != message.fileBaselines.cend(); ++it)
-                merged.insert(it.key(), it.value());
-    }
-    for (auto it = own.cbegin(); it != own.cend(); ++it)
-        if (!it.value().isEmpty())
-            merged.insert(it.key(), it.value());
-    return merged;
+    return AiEditBaselinePaths::mergeUserBaselines(
+        AiEditBaselinePaths::userBaselinesBefore(m_chats.messages(), assistantMessageId), own);
 }
 
 void AiAssistantDelivery::prefetchRecentAssistantDisplayParses(const std::optional<QList<MessageModel>>& messages)

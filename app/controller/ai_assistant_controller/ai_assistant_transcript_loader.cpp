@@ -9,6 +9,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/ai/ai_message_display_cache.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
@@ -311,6 +312,14 @@ void AiAssistantTranscriptLoader::putRicherMessage(RicherMessages& into, const M
     }
 }
 
+void AiAssistantTranscriptLoader::noteDeletedMessage(const QString& messageId)
+{
+    if (messageId.isEmpty())
+        return;
+    m_deletedMessageIds.insert(messageId);
+    AiMessageDisplayCache::instance().removeMessage(messageId);
+}
+
 bool AiAssistantTranscriptLoader::sameMessageList(const QList<MessageModel>& a, const QList<MessageModel>& b)
 {
     if (a.size() != b.size())
@@ -320,8 +329,11 @@ bool AiAssistantTranscriptLoader::sameMessageList(const QList<MessageModel>& a, 
         const MessageModel& y = b.at(i);
         if (&x == &y)
             continue;
+        // Equal lengths are not enough: an edit that keeps a message's length
+        // must not be dropped as unchanged.
         if (x.uid != y.uid || x.role != y.role || x.content.size() != y.content.size() ||
-            x.overflowNextPartId != y.overflowNextPartId || x.assistantDeliveryStatus != y.assistantDeliveryStatus)
+            x.overflowNextPartId != y.overflowNextPartId || x.assistantDeliveryStatus != y.assistantDeliveryStatus ||
+            qHash(x.content) != qHash(y.content))
             return false;
     }
     return true;

@@ -74,11 +74,8 @@ public:
     const QSet<QString>& cloudEmptyChatIds() const { return m_cloudEmptyChatIds; }
     // Messages the user deleted; each stays until the cloud no longer lists it.
     const QSet<QString>& deletedMessageIds() const { return m_deletedMessageIds; }
-    void noteDeletedMessage(const QString& messageId)
-    {
-        if (!messageId.isEmpty())
-            m_deletedMessageIds.insert(messageId);
-    }
+    // Also drops the message's parsed display and its queued parses.
+    void noteDeletedMessage(const QString& messageId);
     // A session reset forgets which chats were imported or found empty.
     void clearCloudBookkeeping()
     {
@@ -93,8 +90,8 @@ public:
         QHash<QString, qsizetype> indexByUid;
     };
     static void putRicherMessage(RicherMessages& into, const MessageModel& message);
-    // Same length, and pairwise the same id, role, content length, overflow
-    // link and delivery status.
+    // Same length, and pairwise the same id, role, content (length and hash),
+    // overflow link and delivery status.
     static bool sameMessageList(const QList<MessageModel>& a, const QList<MessageModel>& b);
 
 private:

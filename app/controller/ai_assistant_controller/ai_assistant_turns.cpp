@@ -294,9 +294,13 @@ std::optional<QString> AiAssistantTurns::turnMessagesPath()
 
 void AiAssistantTurns::noteDiskEditDuringActiveTurn(const QString& path)
 {
-    const QString chatId = m_chats.selectedChatId().value_or(QString()).trimmed();
+    noteToolEditedFile(m_chats.selectedChatId().value_or(QString()).trimmed(), path);
+}
+
+void AiAssistantTurns::noteToolEditedFile(const QString& chatId, const QString& path)
+{
     AiActiveTurnSession* session = turnOrNull(chatId);
-    if (!session || !session->isBusy())
+    if (chatId.isEmpty() || !session || !session->isBusy())
         return;
     runWithTurnSync(chatId, [&](const AiTurnContext& context) {
         if (m_ensureLiveFileDiffCardForPath)

@@ -121,7 +121,7 @@ public:
     std::optional<QString> turnMessagesPath();
 
     // --- Live diff cards ------------------------------------------------------
-    // The streaming part's live diff card for a path (least form: none is kept).
+    // Who keeps the live diff card of a path changed during a turn.
     void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler)
     {
         m_ensureLiveFileDiffCardForPath = std::move(handler);
@@ -129,6 +129,9 @@ public:
     // A file changed on disk while the selected chat's turn is busy: its live
     // diff card is refreshed, bound to that chat.
     void noteDiskEditDuringActiveTurn(const QString& path);
+    // The agent's file tool of the chat's busy turn finished editing the path:
+    // its live diff card is refreshed, bound to that chat.
+    void noteToolEditedFile(const QString& chatId, const QString& path);
 
     // --- Binding work to its chat ---------------------------------------------
     // Runs `action` bound to the chat: the chat's session exists for the whole

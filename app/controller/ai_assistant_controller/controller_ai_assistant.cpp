@@ -10,6 +10,11 @@
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_chat_composer_draft_side.h"
 #include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
+#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
+#include "controller/ai_assistant_controller/ai_edit_baseline_sources_app.h"
+#include "controller/ai_assistant_controller/ai_live_file_diff_cards.h"
+#include "controller/ai_assistant_controller/ai_stream_display_controller_side.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_stop_standin.h"
@@ -68,7 +73,13 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
       m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns)),
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
-      m_streamDisplay(std::make_unique<AiLeastStreamDisplayRefresh>(*this)),
+      m_editBaselineSources(std::make_unique<ApplicationEditBaselineSources>()),
+      m_editBaselines(std::make_unique<AiAssistantEditBaselines>(m_chats, *m_editBaselineSources)),
+      m_streamDisplaySide(std::make_unique<AiStreamDisplayControllerSide>(*this, m_toolsSendLeast)),
+      m_streamDisplay(std::make_unique<AiAssistantStreamDisplay>(
+          *this, m_chats, m_turns, *m_editBaselines,
+          AiAssistantStreamDisplay::Surfaces{*m_streamSurface, *m_editorSurface}, *m_streamDisplaySide)),
+      m_liveCards(std::make_unique<AiLiveFileDiffCards>(m_turns, *m_editBaselines, *m_streamDisplay)),
       m_streamContext(std::make_unique<AiLeastStreamTurnContextSink>()),
       m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
@@ -85,6 +96,9 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptSide.get(), nullptr);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
+    m_turns.setLiveFileDiffCardHandler([this](const AiTurnContext& context, const QString& path) {
+        m_liveCards->ensureLiveFileDiffCardForPath(context, path);
+    });
     // A stopped turn's settlement works from the snapshot its session holds.
     m_delivery.setTurnBillingSettlementRunner([this](QString chatId, QVariantMap) {
         return m_billing.runTurnBillingSettlement(std::move(chatId), std::nullopt);

@@ -21,6 +21,11 @@
 //               and the durable billing intents (ai_assistant_billing.h);
 //   streamEvents()  applying an agent run's events to its chat's turn
 //               (ai_assistant_stream_events.h);
+//   streamDisplay()  the live display of running turns: throttled refresh,
+//               background parses, patches, status line (ai_assistant_stream_display.h);
+//   editBaselines()  the texts files had before a turn changed them
+//               (ai_assistant_edit_baselines.h); liveFileDiffCards() the live
+//               card of a file changed during a turn (ai_live_file_diff_cards.h);
 //   agentRun()  one agent turn's run: send or resume, follow, watchdog, run
 //               cap, durable checkpoint (ai_assistant_agent_run.h);
 //   transcript() loading the selected chat's transcript in layers and
@@ -75,7 +80,11 @@ class AiAssistantContextBudget;
 class AiAssistantTurnStart;
 class AiAssistantStreamEvents;
 class AiRunBillingQueue;
-class AiStreamDisplayRefresh;
+class AiAssistantEditBaselines;
+class AiAssistantStreamDisplay;
+class AiEditBaselineSources;
+class AiLiveFileDiffCards;
+class AiStreamDisplaySide;
 class AiStreamTurnContextSink;
 
 class ControllerAiAssistant : public QObject, public AiAssistantHost {
@@ -102,6 +111,10 @@ public:
     const AiAssistantDelivery& delivery() const { return m_delivery; }
     AiAssistantBilling& billing() { return m_billing; }
     AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
+    // The live display of running turns and the edit baselines of their cards.
+    AiAssistantStreamDisplay& streamDisplay() { return *m_streamDisplay; }
+    AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
+    AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
     AiAssistantAgentRun& agentRun() { return *m_agentRun; }
     // The agent turn start: from a launched prompt to the run and the turn's end.
     AiAssistantTurnStart& turnStart();
@@ -167,7 +180,8 @@ public:
     bool isInternalTurnPhase() { return m_turns.isInternalTurnPhase(); }
     // The plan of the selected chat's turn, for the streaming message view.
     std::optional<AiTurnPlan> activeTurnPlan() { return m_turns.activeTurnPlan(); }
-    // The streaming part's live diff card for a path (least form: none is kept).
+    // Who keeps the live diff card of a path changed during a turn (the
+    // controller sets its own; tests set theirs).
     void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler)
     {
         m_turns.setLiveFileDiffCardHandler(std::move(handler));
@@ -245,7 +259,11 @@ private:
     std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
     AiAssistantBilling m_billing;
     std::unique_ptr<AiRunBillingQueue> m_runBilling;
-    std::unique_ptr<AiStreamDisplayRefresh> m_streamDisplay;
+    std::unique_ptr<AiEditBaselineSources> m_editBaselineSources;
+    std::unique_ptr<AiAssistantEditBaselines> m_editBaselines;
+    std::unique_ptr<AiStreamDisplaySide> m_streamDisplaySide;
+    std::unique_ptr<AiAssistantStreamDisplay> m_streamDisplay;
+    std::unique_ptr<AiLiveFileDiffCards> m_liveCards;
     std::unique_ptr<AiStreamTurnContextSink> m_streamContext;
     std::unique_ptr<AiAgentRunTransport> m_runTransport;
     std::unique_ptr<AiAssistantStreamEvents> m_streamEvents;

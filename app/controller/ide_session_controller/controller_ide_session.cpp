@@ -1,6 +1,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/ide_session_ai_baselines.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
 #include "services/ide/ide_editor_viewport_helper.h"
@@ -97,7 +98,10 @@ ControllerIdeSession::Dependencies ControllerIdeSession::withQuietNeighbours(Dep
     return d;
 }
 
-ControllerIdeSession::ControllerIdeSession() : ControllerIdeSession(applicationDependencies()) {}
+ControllerIdeSession::ControllerIdeSession() : ControllerIdeSession(applicationDependencies())
+{
+    m_aiBaselines = std::make_unique<IdeSessionAiBaselines>(*this);
+}
 
 ControllerIdeSession::ControllerIdeSession(Dependencies dependencies)
     : m_deps(withQuietNeighbours(std::move(dependencies))),
@@ -114,6 +118,7 @@ ControllerIdeSession::~ControllerIdeSession()
 {
     // What dispose() did not get to: the tabs are stored, timers stop. Unsaved
     // edits can only be written by awaiting dispose() before destruction.
+    m_aiBaselines.reset();
     persistOpenEditorFiles();
     stopDiskWatch();
     *m_alive = false;

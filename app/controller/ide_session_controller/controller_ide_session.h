@@ -322,6 +322,8 @@ private:
 
     Dependencies m_deps;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The application's session tells the assistant's edit baselines what it holds.
+    std::unique_ptr<class IdeSessionAiBaselines> m_aiBaselines;
     QList<std::pair<const void*, std::function<void()>>> m_editorEditReporters;
 
     IdeOpenTabs m_tabs;

@@ -76,7 +76,7 @@ struct AiActiveTurnSession {
     QDateTime lastLiveProcessLogPatchAt;
     std::unique_ptr<AppTimer> thinkingTipPatchTimer;
     QDateTime lastThinkingTipPatchAt;
-    QHash<QString, AiFileDiffActivity> streamFileDiffCache;
+    AiFileDiffCache streamFileDiffCache;
     bool cursorOrchestrationDisplayActive = false;
 
     // --- Edit baselines

@@ -129,3 +129,19 @@ bool AiCursorTurnPhaseHelper::isOutgoingPrepLabel(const std::optional<QString>& 
                                          QStringLiteral("Preparing…")};
     return labels.contains(trimmedLabel(label));
 }
+
+QList<AiActivityItem> AiCursorTurnPhaseHelper::mergePrepActivities(const QList<AiActivityItem>& activities,
+                                                                   const QString& label)
+{
+    if (label != QStringLiteral("Scanning workspace…"))
+        return activities;
+    QList<AiActivityItem> out;
+    for (const AiActivityItem& item : activities)
+        if (item.kind() != AiActivityKind::explore)
+            out << item;
+    AiExploreActivity scanning;
+    scanning.kind = AiExploreKind::glob;
+    scanning.label = QStringLiteral("Scanning workspace for relevant files");
+    out << AiActivityItem::fromExplore(scanning);
+    return out;
+}

@@ -23,6 +23,9 @@ public:
     static bool hasExplicitTodoProgress(const QList<AiStatusStep>& steps);
     static bool isInternalPhaseLabel(const std::optional<QString>& label);
     static bool isOutgoingPrepLabel(const std::optional<QString>& label);
+    // While the workspace is scanned, one explore row stands for the explore
+    // rows; other labels leave the rows as they are.
+    static QList<AiActivityItem> mergePrepActivities(const QList<AiActivityItem>& activities, const QString& label);
 
     static AiStatusStep todoStep(int index, const QString& label, const std::optional<QString>& phase);
     static bool isPlanningPhase(const std::optional<QString>& phase);

@@ -394,8 +394,10 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
         changed = true;
         if (activity.oldContent && !activity.oldContent->isEmpty() && !turn.streamBaselineFiles.contains(path))
             turn.streamBaselineFiles.insert(path, *activity.oldContent);
-        if (AiCursorEditPathsHelper::shouldRecordToolStatus(status))
+        if (AiCursorEditPathsHelper::shouldRecordToolStatus(status)) {
             turn.editedPaths.insert(path);
+            turn.streamAppliedFilePaths.insert(path);
+        }
     }
     if (changed)
         turn.rewriteStreamingText(text);

@@ -149,6 +149,21 @@ AiStreamDisplayRefreshKind AiStreamDisplayRefreshDecision::decide(const QString&
     return AiStreamDisplayFastPath::isLiveProcessLogDelta(delta) ? Kind::processLogPatch : Kind::deferFullParse;
 }
 
+qint64 AiStreamDisplayRefreshDecision::fullParseCadenceMs(qsizetype textLength)
+{
+    if (textLength <= 20000)
+        return 0;
+    if (textLength <= 40000)
+        return 2000;
+    if (textLength <= 80000)
+        return 3000;
+    if (textLength <= 120000)
+        return 4500;
+    if (textLength <= 200000)
+        return 6000;
+    return 8000;
+}
+
 bool AiStreamDisplayRefreshDecision::shouldPreserveCachedDisplay(const std::optional<ParsedAiChatDisplay>& cached,
                                                                  const std::optional<QString>& statusLabel,
                                                                  const QString& liveText, bool orchestrationActive)
@@ -307,6 +322,31 @@ AiStreamDisplayFastPath::activityVisibilityParts(const ParsedAiChatDisplay& disp
     parts.liveThinkingMeasure = QString::number(display.isThinkingBlockOpen ? live : live / closedThinkingStep);
     parts.timelineCount = QString::number(display.timeline.size());
     return parts;
+}
+
+QString AiStreamDisplayFastPath::fingerprint(const ParsedAiChatDisplay& display)
+{
+    const ActivityVisibilityParts parts = activityVisibilityParts(display);
+    QString live;
+    for (const AiActivityItem& item : display.activities) {
+        const bool streamingCard = item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming;
+        const bool runningCommand = item.kind() == AiActivityKind::command && item.command()->isRunning;
+        if (!streamingCard && !runningCommand)
+            continue;
+        const qsizetype tip = runningCommand ? item.command()->outputLines.size() / 40 : 0;
+        live += item.sealId() + QLatin1Char(':') + QString::number(tip) + QLatin1Char('|');
+    }
+    return QStringList{display.streamingStatusLabel,
+                       parts.thinkingOpen,
+                       parts.liveThinkingMeasure,
+                       parts.thinkingLength,
+                       statusStepsFingerprint(display.statusSteps),
+                       parts.activityCount,
+                       parts.timelineCount,
+                       parts.exploreDigest,
+                       parts.settledDigest,
+                       live}
+        .join(separator);
 }
 
 QString AiStreamDisplayFastPath::statusStepsFingerprint(const QList<AiStatusStep>& steps)

@@ -27,6 +27,9 @@ class AiStreamDisplayRefreshDecision {
 public:
     static AiStreamDisplayRefreshKind decide(const QString& text, qint64 deferralWindowMs, bool hasCachedDisplay,
                                              const std::optional<QString>& lastParsedText, qint64 msSinceFullParse);
+    // The least time between two full parses of a text of this length: none
+    // up to 20000 characters, then 2, 3, 4.5, 6 and above 200000 8 seconds.
+    static qint64 fullParseCadenceMs(qsizetype textLength);
     // Keep showing the cached display although the live text is (still) empty.
     static bool shouldPreserveCachedDisplay(const std::optional<ParsedAiChatDisplay>& cached,
                                             const std::optional<QString>& statusLabel, const QString& liveText,
@@ -63,6 +66,16 @@ public:
                                                      const std::optional<QString>& projectTypeId, const QString& text);
 
     // ---- fingerprints (short texts; a block rebuilds when its text changes) ----
+
+    // The visible parts of a whole streaming display: the panel repaints only
+    // when this text changes. Settled rows count by identity, live rows by a
+    // coarse measure (command output in steps of 40 lines).
+    static QString fingerprint(const ParsedAiChatDisplay& display);
+    // False when there is no last fingerprint.
+    static bool fingerprintsEqual(const std::optional<QString>& last, const QString& next)
+    {
+        return last.has_value() && *last == next;
+    }
 
     struct ActivityVisibilityParts {
         QString activityCount;

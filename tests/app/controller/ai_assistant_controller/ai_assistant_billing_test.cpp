@@ -11,6 +11,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_run_billing_queue.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "support/ai/notifying_stream_display_refresh.h"
 #include "model/ai/ai_cursor_usage.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "infra/locale/key_value_container.h"
@@ -275,7 +276,7 @@ TEST_F(TurnBilling, UsageIsDebitedAsIncrementsOncePerRunBeyondWhatWasPaid)
 TEST_F(TurnBilling, UsageMergedFromTheStreamIsChargedOncePerRun)
 {
     AiAssistantRunBillingQueue queue{billing};
-    AiLeastStreamDisplayRefresh display{host};
+    NotifyingStreamDisplayRefresh display{host};
     AiLeastStreamTurnContextSink context;
     AiAssistantStreamEvents events{host, chats, turns, queue, display, context};
     ASSERT_TRUE(start());

@@ -7,6 +7,7 @@
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/chat_list_fakes.h"
+#include "support/ai/manual_display_parse_runner.h"
 
 namespace {
 
@@ -560,4 +561,23 @@ TEST_F(ChatList, CreatingAProjectArmsItsDefaultChatUnlessItWasImported)
     EXPECT_EQ(storage.getByKey(AiChatFirstEntryHelper::storageKey("created1")), QVariant(true));
     EXPECT_FALSE(storage.getByKey(AiChatFirstEntryHelper::storageKey("imported1")).isValid());
     storage.getStorage().remove(AiChatFirstEntryHelper::storageKey("created1"));
+}
+
+TEST_F(ChatList, SwitchingChatsMovesTheQueuedParsesOfTheChatLeftBehind)
+{
+    loadWith({chatDoc("a", 2), chatDoc("b", 1)});
+    list.selectChat("a");
+    ManualDisplayParseRunner runner;
+    AiMessageDisplayCache& cache = AiMessageDisplayCache::instance();
+    ScopedDisplayParseRunner scoped(cache, runner);
+    for (int i = 0; i < 7; ++i)
+        cache.prefetch({}, {}, QString("m%1").arg(i), std::nullopt, QString("text %1").arg(i));
+    ASSERT_EQ(cache.queuedCount(), 4);
+
+    list.selectChat("b");
+    drainEvents();
+    EXPECT_EQ(cache.queuedCount(), AiMessageDisplayCache::keptOnDeprioritize);
+    while (runner.pending() > 0)
+        runner.finish();
+    cache.clear();
 }

@@ -1,6 +1,7 @@
 #include "assistant_store_fixture.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "services/ai/ai_message_display_cache.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
@@ -94,6 +95,15 @@ protected:
     AiAssistantTranscriptLoader loader{controller, chats, controller.chatList(), controller.turns(),
                                        controller.delivery(), context};
 };
+
+TEST(TranscriptLists, AnEditThatKeepsAMessagesLengthIsAChange)
+{
+    const QList<MessageModel> shown{msg("m1", MessageRole::user, "fix the bug", 1)};
+    QList<MessageModel> sameLength = shown;
+    sameLength[0].content = "fix the bag";
+    EXPECT_TRUE(AiAssistantTranscriptLoader::sameMessageList(shown, QList<MessageModel>(shown)));
+    EXPECT_FALSE(AiAssistantTranscriptLoader::sameMessageList(shown, sameLength));
+}
 
 } // namespace
 
@@ -261,7 +271,10 @@ TEST_F(TranscriptLoading, MergeKeepsTombstonesOnlyWhileTheCloudListsThem)
 {
     select("c1");
     const qint64 generation = chats.chatSelectionGeneration();
+    AiMessageDisplayCache::instance().seed(ParsedAiChatDisplay::empty(), "gone", "deleted here");
+    ASSERT_TRUE(AiMessageDisplayCache::instance().contains("gone"));
     loader.noteDeletedMessage("gone");
+    EXPECT_FALSE(AiMessageDisplayCache::instance().contains("gone")) << "its parsed display goes with it";
     loader.noteDeletedMessage("pruned");
     chats.setMessages({msg("gone", MessageRole::user, "deleted here", 1), msg("b", MessageRole::assistant, "b", 3)});
     const QList<QVariantMap> listed = {{{"uid", "gone"}}, {{"uid", "a"}}, {{"uid", "b"}}};

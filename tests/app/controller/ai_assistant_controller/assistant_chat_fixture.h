@@ -5,6 +5,7 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "support/ai/notifying_stream_display_refresh.h"
 #include "support/ai/run_billing_decisions.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/locale/get_storage_helper.h"
@@ -46,7 +47,7 @@ protected:
     FakeClockScope scope{clock};
     ControllerAiAssistant controller;
     RunBillingDecisions billing{controller.turns()};
-    AiLeastStreamDisplayRefresh display{controller};
+    NotifyingStreamDisplayRefresh display{controller};
     AiLeastStreamTurnContextSink context;
     AiAssistantStreamEvents events{controller, controller.chats(), controller.turns(), billing, display, context};
 };

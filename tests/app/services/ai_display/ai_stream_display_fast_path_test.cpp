@@ -241,4 +241,44 @@ TEST(AiStreamDisplayFastPathTest, StructuralFingerprintFollowsTheArtifactsNotThe
     EXPECT_EQ(FastPath::debugText(AiExploreKind::webSearch), "AiExploreKind.webSearch");
 }
 
+TEST(AiStreamDisplayRefreshDecisionTest, FullParseCadenceGrowsWithTheTextLength)
+{
+    const std::pair<qsizetype, qint64> table[] = {{0, 0},         {20000, 0},       {20001, 2000}, {40000, 2000},
+                                                  {40001, 3000},  {80000, 3000},    {80001, 4500}, {120000, 4500},
+                                                  {120001, 6000}, {200000, 6000},   {200001, 8000}};
+    for (const auto& [length, cadence] : table)
+        EXPECT_EQ(Decision::fullParseCadenceMs(length), cadence) << length;
+}
+
+TEST(AiStreamDisplayFastPathTest, TheDisplayFingerprintChangesWithWhatIsSeenOnly)
+{
+    ParsedAiChatDisplay display = ParsedAiChatDisplay::empty(true);
+    display.activities = {exploreRow("lib/a.dart"), commandRow("c1")};
+    const QString base = FastPath::fingerprint(display);
+    EXPECT_FALSE(FastPath::fingerprintsEqual(std::nullopt, base)) << "nothing announced yet";
+    EXPECT_TRUE(FastPath::fingerprintsEqual(base, FastPath::fingerprint(ParsedAiChatDisplay(display))))
+        << "a copy shares its rows";
+
+    ParsedAiChatDisplay relabelled = display;
+    relabelled.streamingStatusLabel = "Reading files…";
+    ParsedAiChatDisplay rebuiltRow = display;
+    rebuiltRow.activities[1] = commandRow("c1"); // equal, but another object
+    ParsedAiChatDisplay closedThinking = display;
+    closedThinking.liveThinking = QString(47, 'x'); // below one step of 48 while no block is open
+    ParsedAiChatDisplay running = display;
+    AiCommandActivity command;
+    command.blockId = "live";
+    command.isRunning = true;
+    command.outputLines = QStringList(39, "line");
+    running.activities << AiActivityItem::fromCommand(command);
+    const QString runningPrint = FastPath::fingerprint(running);
+    command.outputLines = QStringList(40, "line");
+    running.activities.last() = AiActivityItem::fromCommand(command);
+
+    EXPECT_NE(FastPath::fingerprint(relabelled), base);
+    EXPECT_NE(FastPath::fingerprint(rebuiltRow), base);
+    EXPECT_EQ(FastPath::fingerprint(closedThinking), base);
+    EXPECT_NE(FastPath::fingerprint(running), runningPrint) << "output grew by a step of 40 lines";
+}
+
 } // namespace

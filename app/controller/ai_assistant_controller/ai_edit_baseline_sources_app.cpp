@@ -1,0 +1,27 @@
+#include "controller/ai_assistant_controller/ai_edit_baseline_sources_app.h"
+
+#include "controller/ai_assistant_controller/ai_baseline_workbench.h"
+#include "services/project/project_workspace_helper.h"
+
+std::optional<QString> ApplicationEditBaselineSources::projectRoot()
+{
+    AiBaselineWorkbench* workbench = AiBaselineWorkbench::application();
+    return workbench ? workbench->projectRoot() : std::nullopt;
+}
+
+FileBaselines ApplicationEditBaselineSources::reviewBaselines()
+{
+    AiBaselineWorkbench* workbench = AiBaselineWorkbench::application();
+    return workbench ? workbench->reviewBaselines() : FileBaselines();
+}
+
+std::optional<QString> ApplicationEditBaselineSources::syncedCleanContent(const QString& path)
+{
+    AiBaselineWorkbench* workbench = AiBaselineWorkbench::application();
+    return workbench ? workbench->syncedCleanContent(path) : std::nullopt;
+}
+
+std::optional<QString> ApplicationEditBaselineSources::diskText(const QString& root, const QString& path)
+{
+    return ProjectWorkspaceHelper::readFileSync(root, path);
+}

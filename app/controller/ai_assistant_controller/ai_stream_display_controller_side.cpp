@@ -1,0 +1,20 @@
+#include "controller/ai_assistant_controller/ai_stream_display_controller_side.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+
+void AiStreamDisplayControllerSide::scheduleUsageChipRefresh()
+{
+    m_controller.notifyUsageChip();
+}
+
+void AiStreamDisplayControllerSide::cancelPendingToolsTimer()
+{
+    m_tools.cancelPendingToolsTimer();
+}
+
+QCoro::Task<void> AiStreamDisplayControllerSide::catchUpDurableEventsForTurn(QString chatId, QString projectId)
+{
+    auto catchUp = m_controller.agentRun().catchUpDurableEventsForTurn(std::move(chatId), std::move(projectId));
+    co_await catchUp;
+}

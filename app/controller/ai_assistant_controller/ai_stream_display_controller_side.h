@@ -1,0 +1,24 @@
+#pragma once
+// The controller's stream display side: the usage chip repaints (a light
+// refresh until the context usage report lands), the tool timer is the tools
+// sender's, and the catch-up of logged events is the agent run's.
+
+#include "controller/ai_assistant_controller/ai_stream_display_side.h"
+
+class ControllerAiAssistant;
+class AiToolsSendNeighbour;
+
+class AiStreamDisplayControllerSide final : public AiStreamDisplaySide {
+public:
+    AiStreamDisplayControllerSide(ControllerAiAssistant& controller, AiToolsSendNeighbour& tools)
+        : m_controller(controller), m_tools(tools)
+    {
+    }
+    void scheduleUsageChipRefresh() override;
+    void cancelPendingToolsTimer() override;
+    QCoro::Task<void> catchUpDurableEventsForTurn(QString chatId, QString projectId) override;
+
+private:
+    ControllerAiAssistant& m_controller;
+    AiToolsSendNeighbour& m_tools;
+};
