@@ -48,6 +48,11 @@ public:
             m_userAbortedChatIds.remove(chatId);
     }
     void blockPromptQueueDrain(const QString& chatId);
+    void unblockPromptQueueDrain(const QString& chatId) { m_promptQueueDrainBlockedChatIds.remove(chatId); }
+    bool isPromptQueueDrainBlocked(const QString& chatId) const
+    {
+        return m_promptQueueDrainBlockedChatIds.contains(chatId);
+    }
     // Forgets every queued prompt; true when there was any entry.
     bool clearPromptQueues();
     // A session reset: every session's timers and stream stop, its turn
@@ -129,6 +134,12 @@ public:
     // A file changed on disk while the selected chat's turn is busy: its live
     // diff card is refreshed, bound to that chat.
     void noteDiskEditDuringActiveTurn(const QString& path);
+    // The bound chat's live diff card for the path is refreshed.
+    void ensureLiveFileDiffCardForPath(const AiTurnContext& context, const QString& path)
+    {
+        if (m_ensureLiveFileDiffCardForPath)
+            m_ensureLiveFileDiffCardForPath(context, path);
+    }
 
     // --- Binding work to its chat ---------------------------------------------
     // Runs `action` bound to the chat: the chat's session exists for the whole

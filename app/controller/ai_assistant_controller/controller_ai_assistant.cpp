@@ -11,7 +11,20 @@
 #include "controller/ai_assistant_controller/ai_chat_composer_draft_side.h"
 #include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "controller/ai_assistant_controller/ai_assistant_file_revert.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/ai_deferred_share_least.h"
+#include "controller/ai_assistant_controller/ai_project_files_app_neighbours.h"
+#include "controller/ai_assistant_controller/ai_prompt_queue_drain_least.h"
+#include "controller/ai_assistant_controller/ai_turn_context_after_least.h"
+#include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
 #include "infra/async/event_loop_yield.h"
+#include "infra/crash/guarded_scope.h"
+
+#include <QDebug>
+
+#include <exception>
 
 ControllerAiAssistant::ControllerAiAssistant()
     : m_selectedProject([] { return appContainer().read(projectController).selectedProject(); }),
@@ -52,6 +65,40 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_delivery.setTurnBillingSettlementRunner([this](QString chatId, QVariantMap) {
         return m_billing.runTurnBillingSettlement(std::move(chatId), std::nullopt);
     });
+    m_projectFilesWorkspace = std::make_unique<AppProjectFilesWorkspace>();
+    m_projectFiles = std::make_unique<AiAssistantProjectFiles>(
+        AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, m_turnContextLeast,
+        *m_projectFilesWorkspace);
+    m_fileRevert = std::make_unique<AiAssistantFileRevert>(
+        AiAssistantFileRevert::Pieces{*this, m_chats, m_turns, m_composer, *m_projectFiles}, m_turnContextLeast);
+    m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
+    m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
+    m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnLeast>();
+    m_queueDrain = std::make_unique<AiPromptQueueDrainLeast>();
+    m_deferredShare = std::make_unique<AiDeferredShareLeast>();
+    m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
+        AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
+                                      *m_fileRevert, *m_streamSurface},
+        AiAssistantTurnFinish::Neighbours{m_turnContextLeast, *m_contextAfterTurn, *m_finishWorkspace,
+                                          *m_finishBilling, *m_queueDrain, *m_deferredShare});
+}
+
+void ControllerAiAssistant::resetSessionState()
+{
+    m_session.resetSessionState();
+    m_projectFiles->clearForSessionReset();
+}
+
+void ControllerAiAssistant::reloadDiskFileModels()
+{
+    GuardedScope::start([](AiAssistantProjectFiles& files) -> QCoro::Task<void> {
+        try {
+            auto reloading = files.reloadDiskFileModels();
+            co_await reloading;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "ControllerAiAssistant.reloadDiskFileModels: " << error.what();
+        }
+    }(*m_projectFiles));
 }
 
 ControllerAiAssistant::~ControllerAiAssistant() = default;
@@ -95,6 +142,5 @@ AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()
 
 bool ControllerAiAssistant::appliesProjectArtifacts()
 {
-    const AiAgentMode mode = effectiveAgentModeForTurn();
-    return mode == AiAgentMode::agent || mode == AiAgentMode::debug || mode == AiAgentMode::multitask;
+    return AiAgentModeX::appliesProjectArtifacts(effectiveAgentModeForTurn());
 }
