@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_project_files_neighbours.h"
 #include "services/ai/ai_cursor_mode_contract.h"
+#include "services/project/project_disk_read_cache.h"
 #include "services/project/project_workspace_helper.h"
 
 #include <QDebug>
@@ -67,18 +68,19 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
         std::optional<QString> baseline = firstBaseline(session.streamBaselineFiles, path, slash);
         if (!baseline)
             baseline = firstBaseline(userBaselines, path, slash);
-        workspace.dismissAiDiff(slash);
-        session.streamAppliedFilePaths.remove(path);
-        session.streamAppliedFilePaths.remove(slash);
         if (!baseline) {
+            // Nothing says what the file was before: it stays, with its review.
             outcome.withoutBaseline.append(path);
             continue;
         }
+        workspace.dismissAiDiff(slash);
+        session.streamAppliedFilePaths.remove(path);
+        session.streamAppliedFilePaths.remove(slash);
         const bool onDisk = root && !root->isEmpty() && workspace.diskSourceOfTruth()
                             && ProjectWorkspaceHelper::isEditableTextPath(slash);
         bool diskOk = true;
         if (!baseline->isEmpty()) {
-            m_pieces.files.restoreInMemoryFileToBaseline(*baseline, path);
+            m_pieces.files.restoreInMemoryFileToBaseline(*baseline, slash);
             if (onDisk) {
                 workspace.suppressDiskWatchForPath(slash);
                 auto writing = ProjectWorkspaceHelper::writeTextFileUnlessDestructive(*root, slash, *baseline, true);
@@ -86,7 +88,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
             }
         } else {
             // An empty baseline: the file did not exist before the turn.
-            auto deleting = m_pieces.files.deleteFileLocal(path);
+            auto deleting = m_pieces.files.deleteFileLocal(slash);
             co_await deleting;
             if (onDisk) {
                 workspace.suppressDiskWatchForPath(slash);
@@ -149,6 +151,10 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorize
         m_pieces.files.replaceEditedFilesInMemory(context.chatId, edited);
         after.streamAppliedFilePaths.clear();
         after.cursorEditedPaths.clear();
+        // The revert wrote the disk after the last read of this disk revision:
+        // the cached read would bring the agent's texts back.
+        if (const std::optional<QString> root = m_pieces.files.workspace().diskRoot())
+            ProjectDiskReadCache::invalidate(root);
         try {
             auto reloading = m_pieces.files.reloadDiskFileModels();
             co_await reloading;

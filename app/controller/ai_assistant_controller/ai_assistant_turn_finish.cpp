@@ -602,21 +602,25 @@ void AiAssistantTurnFinish::restoreRicherTranscriptFromSnapshot(const QString& c
         return;
     const QList<MessageModel>& shown = m_pieces.chats.messages();
     if (!shown.isEmpty()) {
-        QSet<QString> shownAssistantIds;
+        QSet<QString> shownIds;
         for (const MessageModel& message : shown)
-            if (message.role == MessageRole::assistant)
-                shownAssistantIds.insert(message.uid);
+            shownIds.insert(message.uid);
         bool snapshotHasAssistant = false;
         bool missingAssistant = false;
+        bool missingMessage = false;
         for (const MessageModel& message : *snapshot) {
+            missingMessage = missingMessage || !shownIds.contains(message.uid);
             if (message.role != MessageRole::assistant)
                 continue;
             snapshotHasAssistant = true;
-            missingAssistant = missingAssistant || !shownAssistantIds.contains(message.uid);
+            missingAssistant = missingAssistant || !shownIds.contains(message.uid);
         }
         if (!snapshotHasAssistant)
             return;
-        const bool orphan = m_pieces.delivery.selectedChatHasOrphanUserTurn();
+        // An orphan user turn asks for the snapshot only when the snapshot
+        // holds something the transcript lacks: an older copy of the same
+        // messages would undo the statuses the finish just set.
+        const bool orphan = missingMessage && m_pieces.delivery.selectedChatHasOrphanUserTurn();
         if (!orphan && !missingAssistant && shown.size() >= snapshot->size()
             && textLength(shown) >= textLength(*snapshot))
             return;
