@@ -144,7 +144,13 @@ public:
 class FakePromptQueueDrain final : public AiPromptQueueDrain {
 public:
     QStringList asked;
-    void processNextQueuedPrompt(const QString& chatId) override { asked << chatId; }
+    std::function<void(const QString&)> onAsk;
+    void processNextQueuedPrompt(const QString& chatId) override
+    {
+        asked << chatId;
+        if (onAsk)
+            onAsk(chatId);
+    }
 };
 
 class FakeDeferredShare final : public AiDeferredShare {

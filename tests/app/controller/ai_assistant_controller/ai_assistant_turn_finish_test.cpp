@@ -71,6 +71,8 @@ TEST_F(AssistantTurnFinish, EndsInOneOfThreeOutcomesAndAlwaysLeavesTheChatIdle)
         {"answered with an error", "Partly done.", false, true, false, Status::none, true, false},
         {"failed", "Error: the model is unavailable", true, false, true, Status::failed, true, false},
     };
+    bool billedBeforeNextPrompt = false;
+    queue.onAsk = [&](const QString& chatId) { billedBeforeNextPrompt = billing.flushed.contains(chatId); };
     int index = 0;
     for (const Case& c : cases) {
         const QString user = QStringLiteral("u%1").arg(++index);
@@ -100,6 +102,7 @@ TEST_F(AssistantTurnFinish, EndsInOneOfThreeOutcomesAndAlwaysLeavesTheChatIdle)
         EXPECT_EQ(billing.flushed, QStringList{chat}) << c.name << ": the active leg is flushed once";
         EXPECT_TRUE(turnIdle(chat)) << c.name;
     }
+    EXPECT_TRUE(billedBeforeNextPrompt) << "the billing flush comes before the next queued prompt";
     EXPECT_EQ(contextAfter.prepared, (QStringList{chat, chat, chat})) << "the context is reconfigured every time";
     EXPECT_GE(finish.contextRevision(), 3);
 }
@@ -273,4 +276,24 @@ TEST_F(AssistantTurnFinish, TheWorkingMemoryIsStoredForAnAgentTurn)
     EXPECT_EQ(contextAfter.memoryInput->lastTouches.size(), 1);
     EXPECT_EQ(contextAfter.memoryInput->openFilePath, "lib/main.dart");
     EXPECT_EQ(controller.chats().chatSessionById(chat)->contextWorkingMemory.value("activeGoal"), "make it so");
+}
+
+TEST_F(AssistantTurnFinish, OneMessageSaveFailsWithItsIdAndOtherwiseKeepsTheOverflowChain)
+{
+    MessageModel user = message("u1", MessageRole::user, "hello");
+    controller.chats().setMessages({user});
+    latency->failWrites = true;
+    try {
+        runTask(finish.persistMessageModelToFirestore(user));
+        ADD_FAILURE() << "a failed save must fail";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), "Could not persist chat message u1");
+    }
+    latency->failWrites = false;
+    user.overflowNextPartId = "stale";
+    controller.chats().setMessages({user});
+    runTask(finish.persistMessageModelToFirestore(user));
+    EXPECT_TRUE(exists(messagesPath + "/u1"));
+    EXPECT_FALSE(controller.chats().messages().first().overflowNextPartId.has_value())
+        << "the chain id the save returned replaces the old one";
 }
