@@ -47,17 +47,27 @@ std::optional<QString> firstBaseline(const FileBaselines& baselines, const QStri
 
 } // namespace
 
+AiAssistantFileRevert::AiAssistantFileRevert(AiAssistantProjectFiles& files, AiTurnContextNeighbour& context)
+    : m_files(files),
+      m_host(files.pieces().host),
+      m_chats(files.pieces().chats),
+      m_turns(files.pieces().turns),
+      m_composer(files.pieces().composer),
+      m_context(&context)
+{
+}
+
 QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths(AiTurnContext context,
                                                                                  QStringList paths)
 {
     AiFileRevertOutcome outcome;
-    AiProjectFilesWorkspace& workspace = m_pieces.files.workspace();
+    AiProjectFilesWorkspace& workspace = m_files.workspace();
     const std::optional<QString> root = workspace.diskRoot();
-    AiActiveTurnSession& start = m_pieces.turns.turnFor(context);
-    const FileBaselines userBaselines = userBaselinesForPendingTurn(start, m_pieces.chats.messages());
+    AiActiveTurnSession& start = m_turns.turnFor(context);
+    const FileBaselines userBaselines = userBaselinesForPendingTurn(start, m_chats.messages());
 
     for (const QString& path : paths) {
-        AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
+        AiActiveTurnSession& session = m_turns.turnFor(context);
         const QString slash = slashForm(path);
         QSet<QString> written = session.streamAppliedFilePaths;
         for (const AiContextLastTouch& touch : session.cursorEditedPaths)
@@ -80,7 +90,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
                             && ProjectWorkspaceHelper::isEditableTextPath(slash);
         bool diskOk = true;
         if (!baseline->isEmpty()) {
-            m_pieces.files.restoreInMemoryFileToBaseline(*baseline, slash);
+            m_files.restoreInMemoryFileToBaseline(*baseline, slash);
             if (onDisk) {
                 workspace.suppressDiskWatchForPath(slash);
                 auto writing = ProjectWorkspaceHelper::writeTextFileUnlessDestructive(*root, slash, *baseline, true);
@@ -88,7 +98,7 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
             }
         } else {
             // An empty baseline: the file did not exist before the turn.
-            auto deleting = m_pieces.files.deleteFileLocal(slash);
+            auto deleting = m_files.deleteFileLocal(slash);
             co_await deleting;
             if (onDisk) {
                 workspace.suppressDiskWatchForPath(slash);
@@ -102,11 +112,11 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
     }
 
     if (!outcome.reverted.isEmpty() || !outcome.failed.isEmpty()) {
-        AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
+        AiActiveTurnSession& session = m_turns.turnFor(context);
         session.cachedStreamBaselinesForDisplay.reset();
         session.cachedStreamBaselinesAppliedSignature = 0;
         m_context->invalidateContextCaches();
-        m_pieces.host.notifyUi();
+        m_host.notifyUi();
     }
     if (!outcome.reverted.isEmpty())
         qInfo().noquote() << "ControllerAiAssistant: reverted unsafe edit write(s): " + outcome.reverted.join(", ");
@@ -121,8 +131,8 @@ QCoro::Task<QStringList> AiAssistantFileRevert::revertUnsafeStreamingFileWrites(
 
 QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorizedWrites(AiTurnContext context)
 {
-    AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
-    const AiAgentMode mode = session.effectiveAgentModeForTurn.value_or(m_pieces.composer.effectiveAgentMode());
+    AiActiveTurnSession& session = m_turns.turnFor(context);
+    const AiAgentMode mode = session.effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode());
     if (!AiCursorModeContract::forEffectiveMode(mode).revertsUnauthorizedWrites)
         co_return AiFileRevertOutcome{};
 
@@ -141,22 +151,22 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorize
 
     auto reverting = revertStreamingFilePaths(context, paths);
     const AiFileRevertOutcome outcome = co_await reverting;
-    AiActiveTurnSession& after = m_pieces.turns.turnFor(context);
+    AiActiveTurnSession& after = m_turns.turnFor(context);
     if (!outcome.reverted.isEmpty()) {
-        QStringList edited = m_pieces.files.editedFilePathsForChat(context.chatId);
+        QStringList edited = m_files.editedFilePathsForChat(context.chatId);
         for (const QString& path : outcome.reverted) {
             edited.removeAll(path);
             edited.removeAll(slashForm(path));
         }
-        m_pieces.files.replaceEditedFilesInMemory(context.chatId, edited);
+        m_files.replaceEditedFilesInMemory(context.chatId, edited);
         after.streamAppliedFilePaths.clear();
         after.cursorEditedPaths.clear();
         // The revert wrote the disk after the last read of this disk revision:
         // the cached read would bring the agent's texts back.
-        if (const std::optional<QString> root = m_pieces.files.workspace().diskRoot())
+        if (const std::optional<QString> root = m_files.workspace().diskRoot())
             ProjectDiskReadCache::invalidate(root);
         try {
-            auto reloading = m_pieces.files.reloadDiskFileModels();
+            auto reloading = m_files.reloadDiskFileModels();
             co_await reloading;
         } catch (const std::exception& error) {
             qWarning().noquote() << "ControllerAiAssistant._revertAskModeUnauthorizedWrites reload: " << error.what();
@@ -165,8 +175,8 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertAskModeUnauthorize
     if (!outcome.withoutBaseline.isEmpty() || !outcome.failed.isEmpty()) {
         const QString text = askRevertIncompleteText(outcome);
         qWarning().noquote() << "ControllerAiAssistant: " + text;
-        m_pieces.turns.turnFor(context).composerError = text;
-        m_pieces.host.notifyUi();
+        m_turns.turnFor(context).composerError = text;
+        m_host.notifyUi();
     }
     co_return outcome;
 }

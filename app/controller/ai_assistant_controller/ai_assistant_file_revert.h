@@ -32,14 +32,7 @@ struct AiFileRevertOutcome {
 
 class AiAssistantFileRevert {
 public:
-    struct Pieces {
-        AiAssistantHost& host;
-        AiAssistantChats& chats;
-        AiAssistantTurns& turns;
-        AiAssistantComposer& composer;
-        AiAssistantProjectFiles& files;
-    };
-    AiAssistantFileRevert(Pieces pieces, AiTurnContextNeighbour& context) : m_pieces(pieces), m_context(&context) {}
+    AiAssistantFileRevert(AiAssistantProjectFiles& files, AiTurnContextNeighbour& context);
     void useContext(AiTurnContextNeighbour& context) { m_context = &context; }
 
     // Ask mode only: the paths the turn wrote go back to their baselines; the
@@ -57,6 +50,10 @@ public:
     static QString askRevertIncompleteText(const AiFileRevertOutcome& outcome);
 
 private:
-    Pieces m_pieces;
+    AiAssistantProjectFiles& m_files;
+    AiAssistantHost& m_host;
+    AiAssistantChats& m_chats;
+    AiAssistantTurns& m_turns;
+    AiAssistantComposer& m_composer;
     AiTurnContextNeighbour* m_context;
 };

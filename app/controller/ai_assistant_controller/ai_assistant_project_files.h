@@ -54,6 +54,8 @@ public:
         m_workspace = &workspace;
     }
     AiProjectFilesWorkspace& workspace() { return *m_workspace; }
+    // The pieces the file copy works with (the revert works with them too).
+    const Pieces& pieces() const { return m_pieces; }
 
     // --- Files from disk --------------------------------------------------------
     const QList<FileModel>& files() const { return m_files; }

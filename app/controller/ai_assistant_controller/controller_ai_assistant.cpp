@@ -69,8 +69,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_projectFiles = std::make_unique<AiAssistantProjectFiles>(
         AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, m_turnContextLeast,
         *m_projectFilesWorkspace);
-    m_fileRevert = std::make_unique<AiAssistantFileRevert>(
-        AiAssistantFileRevert::Pieces{*this, m_chats, m_turns, m_composer, *m_projectFiles}, m_turnContextLeast);
+    m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, m_turnContextLeast);
     m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
     m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnLeast>();

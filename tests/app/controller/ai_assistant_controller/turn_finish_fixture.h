@@ -116,8 +116,7 @@ protected:
     FakeDeferredShare share;
     AiAssistantProjectFiles files{{controller, controller.chats(), controller.turns(), controller.composer()},
                                   contextCaches, workspace};
-    AiAssistantFileRevert revert{{controller, controller.chats(), controller.turns(), controller.composer(), files},
-                                 contextCaches};
+    AiAssistantFileRevert revert{files, contextCaches};
     AiAssistantTurnFinish finish{{controller, controller.chats(), controller.turns(), controller.composer(),
                                   controller.delivery(), controller.session(), files, revert,
                                   controller.streamSurface()},
