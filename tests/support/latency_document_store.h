@@ -25,6 +25,13 @@ public:
     int heldQueries() const { return m_held; }
     int queries() const { return m_queries; }
     bool failWrites = false;
+    // Batched writes wait until released (a save that does not answer).
+    void holdWrites() { m_writeGate = SharedFuture<bool>(); m_holdingWrites = true; }
+    void releaseWrites()
+    {
+        m_holdingWrites = false;
+        m_writeGate.settle(true);
+    }
 
     orvane::platform::firebase::ActingUser actingUser() const override { return m_inner->actingUser(); }
     QCoro::Task<orvane::platform::firebase::StoreResult<orvane::platform::firebase::DocumentSnapshot>>
@@ -71,6 +78,11 @@ public:
     {
         if (failWrites)
             co_return unavailable();
+        if (m_holdingWrites) {
+            const SharedFuture<bool> gate = m_writeGate;
+            auto waiting = gate.wait();
+            co_await waiting;
+        }
         auto writing = m_inner->commitBatch(batch);
         co_return co_await writing;
     }
@@ -101,6 +113,8 @@ private:
 
     std::shared_ptr<Store> m_inner;
     SharedFuture<bool> m_gate;
+    SharedFuture<bool> m_writeGate;
+    bool m_holdingWrites = false;
     bool m_holding = false;
     int m_held = 0;
     int m_queries = 0;

@@ -44,6 +44,21 @@ public:
     // By user message id.
     const QHash<QString, QString>& deliveryErrors() const { return m_deliveryErrors; }
     const QSet<QString>& feedbackSuppressedMessageIds() const { return m_feedbackSuppressedMessageIds; }
+    // Feedback is not offered on the reply.
+    void suppressResponseFeedback(const QString& messageId) { m_feedbackSuppressedMessageIds.insert(messageId); }
+    // The message is in the visible transcript and a valid reply follows it.
+    bool hasValidAssistantResponseAfterMessage(const QString& userMessageId) const
+    {
+        const int index = userMessageId.isEmpty() ? -1 : indexOfUserMessage(userMessageId);
+        return index >= 0 && hasValidAssistantResponseAfter(index);
+    }
+    // The visible transcript ends with a user message that has no valid reply
+    // and is not the running turn's pending message.
+    bool selectedChatHasOrphanUserTurn()
+    {
+        const int size = int(m_chats.messages().size());
+        return size > 0 && !m_turns.isSelectedChatTurnBusy() && isOrphanUserTurn(size - 1);
+    }
     // After a transcript load: statuses a reply contradicts are reset; a user
     // message left without a valid reply is failed.
     void reconcileAssistantDeliveryStatuses();

@@ -48,6 +48,11 @@ public:
             m_userAbortedChatIds.remove(chatId);
     }
     void blockPromptQueueDrain(const QString& chatId);
+    void unblockPromptQueueDrain(const QString& chatId) { m_promptQueueDrainBlockedChatIds.remove(chatId); }
+    bool isPromptQueueDrainBlocked(const QString& chatId) const
+    {
+        return m_promptQueueDrainBlockedChatIds.contains(chatId);
+    }
     // Forgets every queued prompt; true when there was any entry.
     bool clearPromptQueues();
     // A session reset: every session's timers and stream stop, its turn
@@ -132,6 +137,12 @@ public:
     // The agent's file tool of the chat's busy turn finished editing the path:
     // its live diff card is refreshed, bound to that chat.
     void noteToolEditedFile(const QString& chatId, const QString& path);
+    // The bound chat's live diff card for the path is refreshed.
+    void ensureLiveFileDiffCardForPath(const AiTurnContext& context, const QString& path)
+    {
+        if (m_ensureLiveFileDiffCardForPath)
+            m_ensureLiveFileDiffCardForPath(context, path);
+    }
 
     // --- Binding work to its chat ---------------------------------------------
     // Runs `action` bound to the chat: the chat's session exists for the whole

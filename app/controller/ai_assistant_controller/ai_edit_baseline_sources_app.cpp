@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/ai_edit_baseline_sources_app.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_baseline_workbench.h"
 #include "services/project/project_workspace_helper.h"
 
@@ -24,4 +25,25 @@ std::optional<QString> ApplicationEditBaselineSources::syncedCleanContent(const 
 std::optional<QString> ApplicationEditBaselineSources::diskText(const QString& root, const QString& path)
 {
     return ProjectWorkspaceHelper::readFileSync(root, path);
+}
+
+QString ApplicationEditBaselineSources::contentForPath(const QString& path)
+{
+    return m_files ? m_files->contentForPath(path) : QString();
+}
+
+QStringList ApplicationEditBaselineSources::projectFilePaths()
+{
+    QStringList paths;
+    if (m_files)
+        for (const FileModel& file : m_files->files())
+            paths.append(file.path);
+    return paths;
+}
+
+QCoro::Task<void> ApplicationEditBaselineSources::persistUserMessageFileBaselines(QString messageId,
+                                                                                  FileBaselines baselines)
+{
+    if (m_files)
+        co_await m_files->persistUserMessageFileBaselines(std::move(baselines), std::move(messageId));
 }

@@ -1,33 +1,31 @@
 #pragma once
 // The application's edit baseline sources: the workbench session of the
-// editor screen (as it registers itself, ai_baseline_workbench.h) and the disk; the in-memory files, git HEAD and the user
-// message's document write are least forms for now (ai_baseline_file_store_least.h,
-// ai_git_head_text_least.h, ai_user_message_baseline_writer_least.h).
+// editor screen (as it registers itself, ai_baseline_workbench.h), the disk,
+// and the assistant's in-memory project files with their user-message
+// baseline writes; git HEAD is a least form for now (ai_git_head_text_least.h).
 
-#include "controller/ai_assistant_controller/ai_baseline_file_store_least.h"
 #include "controller/ai_assistant_controller/ai_edit_baseline_sources.h"
 #include "controller/ai_assistant_controller/ai_git_head_text_least.h"
-#include "controller/ai_assistant_controller/ai_user_message_baseline_writer_least.h"
+
+class AiAssistantProjectFiles;
 
 class ApplicationEditBaselineSources final : public AiEditBaselineSources {
 public:
     std::optional<QString> projectRoot() override;
     FileBaselines reviewBaselines() override;
     std::optional<QString> syncedCleanContent(const QString& path) override;
-    QString contentForPath(const QString& path) override { return m_files.contentForPath(path); }
-    QStringList projectFilePaths() override { return m_files.projectFilePaths(); }
+    // The in-memory files; until they are set, no file is held.
+    void setProjectFiles(AiAssistantProjectFiles* files) { m_files = files; }
+    QString contentForPath(const QString& path) override;
+    QStringList projectFilePaths() override;
     std::optional<QString> diskText(const QString& root, const QString& path) override;
     std::optional<QString> gitHeadText(const QString& root, const QString& path) override
     {
         return m_git.headText(root, path);
     }
-    QCoro::Task<void> persistUserMessageFileBaselines(QString messageId, FileBaselines baselines) override
-    {
-        return m_userMessages.persist(std::move(messageId), std::move(baselines));
-    }
+    QCoro::Task<void> persistUserMessageFileBaselines(QString messageId, FileBaselines baselines) override;
 
 private:
-    AiBaselineFileStoreLeast m_files;
+    AiAssistantProjectFiles* m_files = nullptr;
     AiGitHeadTextLeast m_git;
-    AiUserMessageBaselineWriterLeast m_userMessages;
 };

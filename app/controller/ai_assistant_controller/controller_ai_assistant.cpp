@@ -22,16 +22,28 @@
 #include "controller/ai_assistant_controller/ai_context_usage_least.h"
 #include "controller/ai_assistant_controller/ai_turn_conversation_least.h"
 #include "controller/ai_assistant_controller/ai_turn_critic_pass_least.h"
-#include "controller/ai_assistant_controller/ai_turn_finish_steps_least.h"
 #include "controller/ai_assistant_controller/ai_turn_start_application.h"
 #include "controller/ai_assistant_controller/ai_turn_stop_path_least.h"
 #include "controller/ai_assistant_controller/ai_turn_workspace_least.h"
+#include "controller/ai_assistant_controller/ai_assistant_file_revert.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/ai_deferred_share_least.h"
+#include "controller/ai_assistant_controller/ai_project_files_app_neighbours.h"
+#include "controller/ai_assistant_controller/ai_prompt_queue_drain_least.h"
+#include "controller/ai_assistant_controller/ai_turn_context_after_least.h"
+#include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
 #include "infra/async/event_loop_yield.h"
+#include "infra/crash/guarded_scope.h"
+
+#include <QDebug>
+
+#include <exception>
 
 // The turn start and its neighbours (least forms where their pieces have not landed).
 struct ControllerAiAssistant::TurnStartParts {
-    explicit TurnStartParts(ControllerAiAssistant& c)
-        : stopper(c.m_turns), stop(c.m_turns, c, c.m_billing, stopper), finish(c.m_turns, c),
+    TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
+        : stopper(c.m_turns), stop(c.m_turns, c, c.m_billing, stopper),
           workspace(*c.m_composerDraft), conversation(*c.m_agentRun), runner(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
@@ -41,7 +53,6 @@ struct ControllerAiAssistant::TurnStartParts {
 
     AiAssistantStreamStopStandin stopper;
     AiTurnStopPathLeast stop;
-    AiTurnFinishStepsLeast finish;
     AiTurnWorkspaceLeast workspace;
     AiTurnConversationLeast conversation;
     AiTurnCriticPassLeast critic;
@@ -85,7 +96,6 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
       m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
-      m_turnStartParts(std::make_unique<TurnStartParts>(*this)),
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, m_turnContextLeast),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
@@ -93,9 +103,6 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
       m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript))
 {
-    m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptSide.get(), nullptr);
-    m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
-    m_composer.loadSettings();
     m_turns.setLiveFileDiffCardHandler([this](const AiTurnContext& context, const QString& path) {
         m_liveCards->ensureLiveFileDiffCardForPath(context, path);
     });
@@ -103,6 +110,44 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_delivery.setTurnBillingSettlementRunner([this](QString chatId, QVariantMap) {
         return m_billing.runTurnBillingSettlement(std::move(chatId), std::nullopt);
     });
+    m_projectFilesWorkspace = std::make_unique<AppProjectFilesWorkspace>();
+    m_projectFiles = std::make_unique<AiAssistantProjectFiles>(
+        AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, m_turnContextLeast,
+        *m_projectFilesWorkspace);
+    m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, m_turnContextLeast);
+    m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
+    m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
+    m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnLeast>();
+    m_queueDrain = std::make_unique<AiPromptQueueDrainLeast>();
+    m_deferredShare = std::make_unique<AiDeferredShareLeast>();
+    m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
+        AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
+                                      *m_fileRevert, *m_streamSurface},
+        AiAssistantTurnFinish::Neighbours{m_turnContextLeast, *m_contextAfterTurn, *m_finishWorkspace,
+                                          *m_finishBilling, *m_queueDrain, *m_deferredShare});
+    m_editBaselineSources->setProjectFiles(m_projectFiles.get());
+    m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
+    m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptSide.get(), nullptr);
+    m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
+    m_composer.loadSettings();
+}
+
+void ControllerAiAssistant::resetSessionState()
+{
+    m_session.resetSessionState();
+    m_projectFiles->clearForSessionReset();
+}
+
+void ControllerAiAssistant::reloadDiskFileModels()
+{
+    GuardedScope::start([](AiAssistantProjectFiles& files) -> QCoro::Task<void> {
+        try {
+            auto reloading = files.reloadDiskFileModels();
+            co_await reloading;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "ControllerAiAssistant.reloadDiskFileModels: " << error.what();
+        }
+    }(*m_projectFiles));
 }
 
 ControllerAiAssistant::~ControllerAiAssistant() = default;
@@ -156,6 +201,5 @@ AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()
 
 bool ControllerAiAssistant::appliesProjectArtifacts()
 {
-    const AiAgentMode mode = effectiveAgentModeForTurn();
-    return mode == AiAgentMode::agent || mode == AiAgentMode::debug || mode == AiAgentMode::multitask;
+    return AiAgentModeX::appliesProjectArtifacts(effectiveAgentModeForTurn());
 }

@@ -75,6 +75,15 @@ class AiChatTranscriptLoaderSide;
 class AssistantComposerDraftNeighbours;
 class AssistantComposerSettingsNeighbours;
 class AiAgentRunTransport;
+class AiAssistantFileRevert;
+class AiAssistantProjectFiles;
+class AiAssistantTurnFinish;
+class AiDeferredShareLeast;
+class AiPromptQueueDrainLeast;
+class AiProjectFilesWorkspace;
+class AiTurnContextAfterTurnLeast;
+class AiTurnFinishBilling;
+class AiTurnFinishWorkspace;
 class AiAssistantAgentRun;
 class AiAssistantContextBudget;
 class AiAssistantTurnStart;
@@ -82,7 +91,7 @@ class AiAssistantStreamEvents;
 class AiRunBillingQueue;
 class AiAssistantEditBaselines;
 class AiAssistantStreamDisplay;
-class AiEditBaselineSources;
+class ApplicationEditBaselineSources;
 class AiLiveFileDiffCards;
 class AiStreamDisplaySide;
 class AiStreamTurnContextSink;
@@ -125,6 +134,13 @@ public:
     AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
     const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
     AiAssistantSession& session() { return m_session; }
+    // The project's files as the assistant sees them, edited-file lists and
+    // turn baselines (ai_assistant_project_files.h).
+    AiAssistantProjectFiles& projectFiles() { return *m_projectFiles; }
+    // Taking back a turn's writes that must not stand (ai_assistant_file_revert.h).
+    AiAssistantFileRevert& fileRevert() { return *m_fileRevert; }
+    // The after-stream steps and the finish of a turn (ai_assistant_turn_finish.h).
+    AiAssistantTurnFinish& turnFinish() { return *m_turnFinish; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -223,16 +239,17 @@ public:
     QCoro::Task<void> discardAllWorktreesForProject() { return m_session.discardAllWorktreesForProject(); }
     // After the editor closed its project, before a project switch and when
     // the open project is deleted.
-    void resetSessionState() { m_session.resetSessionState(); }
+    void resetSessionState();
     // At the editor's boot, on return to the foreground and on window focus.
     void ensureSessionForOpenProject() { m_session.ensureSessionForOpenProject(); }
     // The project load restores only the chat list's part (tabs, selection,
     // live query) so far.
     void loadForProject() { m_chatList.loadForProject(); }
+    // Reads the project's files from disk again (a failure is logged).
+    void reloadDiskFileModels();
     // The editor's lifecycle calls. Least forms until the stack infrastructure
-    // and the tool sender land: nothing to reload or pause here; each may be
-    // called repeatedly.
-    void reloadDiskFileModels() {}
+    // and the tool sender land: nothing to pause here; each may be called
+    // repeatedly.
     void ensureOrvaneStackInfrastructureForOpenProject() {}
     void onAppLifecycleResumed() {}
     void onAppLifecyclePaused() {}
@@ -259,7 +276,7 @@ private:
     std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
     AiAssistantBilling m_billing;
     std::unique_ptr<AiRunBillingQueue> m_runBilling;
-    std::unique_ptr<AiEditBaselineSources> m_editBaselineSources;
+    std::unique_ptr<ApplicationEditBaselineSources> m_editBaselineSources;
     std::unique_ptr<AiAssistantEditBaselines> m_editBaselines;
     std::unique_ptr<AiStreamDisplaySide> m_streamDisplaySide;
     std::unique_ptr<AiAssistantStreamDisplay> m_streamDisplay;
@@ -278,4 +295,13 @@ private:
     AiAssistantSession m_session;
     std::unique_ptr<AiChatComposerDraftSide> m_chatComposerSide;
     std::unique_ptr<AiChatTranscriptLoaderSide> m_chatTranscriptSide;
+    std::unique_ptr<AiProjectFilesWorkspace> m_projectFilesWorkspace;
+    std::unique_ptr<AiAssistantProjectFiles> m_projectFiles;
+    std::unique_ptr<AiAssistantFileRevert> m_fileRevert;
+    std::unique_ptr<AiTurnFinishWorkspace> m_finishWorkspace;
+    std::unique_ptr<AiTurnFinishBilling> m_finishBilling;
+    std::unique_ptr<AiTurnContextAfterTurnLeast> m_contextAfterTurn;
+    std::unique_ptr<AiPromptQueueDrainLeast> m_queueDrain;
+    std::unique_ptr<AiDeferredShareLeast> m_deferredShare;
+    std::unique_ptr<AiAssistantTurnFinish> m_turnFinish;
 };

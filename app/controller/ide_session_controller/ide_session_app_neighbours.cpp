@@ -1,7 +1,7 @@
 #include "controller/ide_session_controller/ide_session_app_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/ai_assistant_streaming.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
@@ -118,7 +118,7 @@ void AppIdeAssistantNotes::noteDiskEditDuringActiveTurn(const QString& path)
 
 void AppIdeAssistantNotes::updateFileContent(const QString& content, const QString& path)
 {
-    AiAssistantStreaming::updateFileContentLocal(content, path, false, false);
+    appContainer().read(aiAssistantController).projectFiles().updateFileContentLocal(path, content, false, false);
 }
 
 ControllerIdeSession::Dependencies ControllerIdeSession::applicationDependencies()

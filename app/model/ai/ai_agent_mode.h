@@ -22,6 +22,11 @@ AiAgentMode fromId(const std::optional<QString>& id);
 // Lenient read of a stored effective mode: blank or "auto" in any case is agent.
 AiAgentMode fromEffectiveId(const QString& id);
 QString autoSwitchNotice(bool fromAuto, AiAgentMode previous, AiAgentMode next);
+// The mode writes into the project (agent, debug, multitask).
+inline bool appliesProjectArtifacts(AiAgentMode mode)
+{
+    return mode == AiAgentMode::agent || mode == AiAgentMode::debug || mode == AiAgentMode::multitask;
+}
 QString modeSuggestionNotice();
 } // namespace AiAgentModeX
 

@@ -1,6 +1,8 @@
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -30,8 +32,9 @@ ProjectEditorShellWidget::Dependencies ProjectEditorShellWidget::defaultDependen
 {
     Dependencies d;
     d.selectedProject = [] { return appContainer().read(projectController).selectedProject(); };
-    // The assistant keeps no in-memory file models yet and never loads them.
-    d.assistantFileModels = [] { return QList<FileModel>(); };
+    d.assistantFileModels = [] {
+        return appContainer().read(aiAssistantController).projectFiles().effectiveFileModels();
+    };
     d.assistantLoadingFiles = [] { return false; };
     d.resolveLinkedDiskPath = &ProjectEditorShellWidget::resolveLinkedDiskPath;
     d.ensureProjectExport = &ProjectWorkspaceHelper::ensureProjectExport;

@@ -1,0 +1,22 @@
+#include "controller/ai_assistant_controller/ai_parsed_file_persist_least.h"
+
+#include "controller/ai_assistant_controller/ai_project_files_neighbours.h"
+#include "services/project/project_workspace_helper.h"
+
+namespace AiParsedFilePersistLeast {
+
+QCoro::Task<bool> persistParsedFileToDisk(AiProjectFilesWorkspace& workspace, FileModel file)
+{
+    const std::optional<QString> root = workspace.diskRoot();
+    if (!root || !workspace.diskSourceOfTruth() || file.path.isEmpty()
+        || !ProjectWorkspaceHelper::isEditableTextPath(file.path))
+        co_return false;
+    workspace.suppressDiskWatchForPath(file.path);
+    auto writing = ProjectWorkspaceHelper::writeTextFileUnlessDestructive(*root, file.path, file.content, true);
+    const bool written = co_await writing;
+    if (written)
+        workspace.notifyLocalDiskWrite(file.path);
+    co_return written;
+}
+
+} // namespace AiParsedFilePersistLeast

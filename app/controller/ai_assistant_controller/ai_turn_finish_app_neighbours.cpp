@@ -1,0 +1,79 @@
+#include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/ai_cloud_auto_save_setting_least.h"
+#include "controller/ai_assistant_controller/ai_legacy_layout_cleanup_least.h"
+#include "controller/ai_assistant_controller/ai_noted_local_changes_least.h"
+#include "controller/ai_assistant_controller/ai_parsed_file_persist_least.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "services/ai/cursor/cursor_agent_service.h"
+
+QCoro::Task<QStringList> AppTurnFinishWorkspace::scrubProjectArtifacts(QString projectRoot)
+{
+    // The agent service's scrub does not answer what it removed.
+    auto scrubbing = CursorAgentService::instance().scrubProjectArtifacts(projectRoot);
+    co_await scrubbing;
+    co_return QStringList();
+}
+
+QCoro::Task<void> AppTurnFinishWorkspace::refreshWorkspaceUi(QString projectRoot)
+{
+    auto refreshing = CursorAgentService::instance().refreshWorkspaceUi(projectRoot);
+    co_await refreshing;
+}
+
+QCoro::Task<QStringList> AppTurnFinishWorkspace::removeLegacyLayoutMistakes(QString projectRoot, QStringList turnPaths)
+{
+    co_return AiLegacyLayoutCleanupLeast::removeLegacyLayoutMistakes(projectRoot, turnPaths);
+}
+
+void AppTurnFinishWorkspace::notifyProjectTreeChanged(const QStringList& paths)
+{
+    appContainer().read(ideSessionController).notifyProjectTreeChanged(paths);
+}
+
+void AppTurnFinishWorkspace::refreshSourceControl()
+{
+    appContainer().read(projectGitController).scheduleRefresh();
+}
+
+bool AppTurnFinishWorkspace::hasNotedLocalChanges(const QString& projectId)
+{
+    return AiNotedLocalChangesLeast::hasNotedLocalChanges(projectId);
+}
+
+bool AppTurnFinishWorkspace::cloudAutoSaveEnabled()
+{
+    return AiCloudAutoSaveSettingLeast::cloudAutoSaveEnabled();
+}
+
+void AppTurnFinishWorkspace::flushPendingDiskRevisionNotify()
+{
+    appContainer().read(ideSessionController).flushPendingDiskRevisionNotify();
+}
+
+std::optional<QString> AppTurnFinishWorkspace::openEditorFilePath()
+{
+    return appContainer().read(ideSessionController).selectedFilePath();
+}
+
+QCoro::Task<bool> AppTurnFinishWorkspace::persistFileToDisk(FileModel file, QString projectId)
+{
+    (void)projectId;
+    auto writing = AiParsedFilePersistLeast::persistParsedFileToDisk(m_files, file);
+    const bool written = co_await writing;
+    co_return written;
+}
+
+QCoro::Task<void> AppTurnFinishBilling::flushActiveLegBilling(QString chatId)
+{
+    auto flushing = m_billing.flushActiveLegBilling(chatId);
+    co_await flushing;
+}
+
+void AppTurnFinishBilling::clearPendingTurnBilling(AiActiveTurnSession& session)
+{
+    m_billing.clearPendingTurnBilling(session);
+}
