@@ -153,14 +153,17 @@ void AiAssistantMessageBody::setInputs(const AiAssistantMessageBodyInputs& input
 {
     const bool first = !m_hasInputs;
     const bool same = !first && isSameBody(m_inputs, inputs);
+    // The fingerprints speak of one message in one form only.
+    const bool otherBlocks =
+        first || inputs.message.uid != m_inputs.message.uid || inputs.isStreaming != m_inputs.isStreaming;
     m_inputs = inputs;
     m_hasInputs = true;
-    if (!same) {
+    if (otherBlocks)
         for (AiStreamSubtreeCacheWidget* cache :
              {m_statusCache, m_workLogCache, m_trailerSummaryCache, m_summaryCache, m_artifactsCache})
             cache->invalidate();
+    if (!same)
         scheduleHeavyChrome();
-    }
     refresh();
 }
 
@@ -300,6 +303,10 @@ void AiAssistantMessageBody::layOutStreaming(const QList<AiStatusStep>& steps, b
 void AiAssistantMessageBody::layOutCompleted(const QList<AiStatusStep>& steps, bool showStatus, bool showLog,
                                              bool leadIn)
 {
+    // Only the streaming form keeps blocks on fingerprints.
+    for (AiStreamSubtreeCacheWidget* cache :
+         {m_statusCache, m_workLogCache, m_trailerSummaryCache, m_summaryCache, m_artifactsCache})
+        cache->invalidate();
     placeLightBlocks(steps, showStatus, showLog, leadIn, false);
     if (!m_heavyReady)
         return;

@@ -159,15 +159,16 @@ void AiUserMessageContent::buildAnswer(const QString& content)
         m_column->addSpacing(6);
         addBubble(new AiWorkLogText(answer, ThemeHelper::text, answerFont, 10000, this), 12);
     };
-    const QList<AiChatDisplayHelper::AnswerPair> pairs = AiChatDisplayHelper::userAnswerPairs(content);
+    const QString trimmed = content.trimmed();
+    const QStringList lines = trimmed.split(QLatin1Char('\n'));
+    const QList<AiChatDisplayHelper::AnswerPair> pairs =
+        lines.size() >= 2 ? AiChatDisplayHelper::userAnswerPairs(content) : QList<AiChatDisplayHelper::AnswerPair>();
     if (!pairs.isEmpty()) {
         for (const AiChatDisplayHelper::AnswerPair& pair : pairs)
             addPair(pair.prompt.trimmed(), pair.answer.trimmed());
         return;
     }
     // One marker line without an answer: its question over the whole content.
-    const QString trimmed = content.trimmed();
-    const QStringList lines = trimmed.split(QLatin1Char('\n'));
     QString question = lines.first();
     const qsizetype marker = question.indexOf(QStringLiteral("[Answer] "));
     if (marker >= 0)
