@@ -50,7 +50,7 @@ AiStatusStepsWidget::AiStatusStepsWidget(QWidget* parent) : QWidget(parent)
 
     m_rowsBox = new QWidget(this);
     m_rowsLayout = new QVBoxLayout(m_rowsBox);
-    m_rowsLayout->setContentsMargins(10, 0, 10, 4);
+    m_rowsLayout->setContentsMargins(10, 0, 10, 10);
     m_rowsLayout->setSpacing(6);
     layout->addWidget(m_rowsBox);
     hide();
