@@ -3,6 +3,7 @@
 // cap; the to-do card's header, its folded current step and its marks; the
 // status line's marks.
 
+#include "widgets/project_editor_view/ai_assistant/ai_chat_header_icon_button.h"
 #include "widgets/project_editor_view/ai_assistant/ai_status_line_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_status_step_icon.h"
 #include "widgets/project_editor_view/ai_assistant/ai_status_steps_widget.h"
@@ -158,4 +159,17 @@ TEST(AiStatusLineWidget, MarkByDoneAndActiveWhileStreaming)
     line.setInputs({"Building", true, false}, false);
     EXPECT_EQ(line.mark()->mark(), AiStatusMark::dot);
     EXPECT_EQ(line.labelText(), "Building");
+}
+
+TEST(AiChatHeaderIconButton, ABusyButtonHasNoAction)
+{
+    int runs = 0;
+    AiChatHeaderIconButton button("New chat", "add", [&runs] { ++runs; });
+    EXPECT_TRUE(button.isButtonEnabled());
+    button.setBusy(true);
+    EXPECT_FALSE(button.isButtonEnabled());
+    button.setBusy(false);
+    EXPECT_TRUE(button.isButtonEnabled());
+    AiChatHeaderIconButton idle("Later", "add", {});
+    EXPECT_FALSE(idle.isButtonEnabled());
 }
