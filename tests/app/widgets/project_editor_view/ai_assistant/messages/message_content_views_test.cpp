@@ -10,6 +10,9 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 class CachedContent : public MessageViewTest {
@@ -57,25 +60,34 @@ TEST_F(CachedContent, LoadsThenShowsTheBodyOrSaysUnavailable)
     EXPECT_EQ(shown.shownDisplay()->visibleSummary, "I changed the login button to blue and checked the page.");
 }
 
-TEST_F(CachedContent, ADroppedParseIsAskedForAgainAfterAFrame)
+TEST_F(CachedContent, ACancelledParseIsAskedForAgainAfterAFrame)
 {
-    const MessageModel answer = message("a1", MessageRole::assistant, "I changed the login button to blue and checked the page.");
-    display.messages = {answer};
+    // Three other answers take every worker, so this answer's parse waits in the queue.
+    std::vector<std::unique_ptr<AiCachedMessageContentWidget>> busy;
+    for (int i = 0; i < AiMessageDisplayCache::maxRunningParses; ++i) {
+        busy.push_back(std::make_unique<AiCachedMessageContentWidget>(services));
+        busy.back()->setInputs(inputsFor(message(QString("b%1").arg(i), MessageRole::assistant, "Other answer")));
+    }
+    const MessageModel answer = message("a1", MessageRole::assistant, "I changed the login button to blue.");
     AiCachedMessageContentWidget view(services);
     view.setInputs(inputsFor(answer));
     frames.pumpFrames(1);
-    ASSERT_EQ(runner.pending(), 1);
+    ASSERT_EQ(runner.pending(), AiMessageDisplayCache::maxRunningParses);
+    ASSERT_TRUE(cache.hasPendingResolve("a1"));
 
     cache.removeMessage("a1"); // cancels the queued parse
     drainEvents();
+    EXPECT_FALSE(cache.hasPendingResolve("a1"));
     EXPECT_TRUE(view.isLoading());
     frames.pumpFrames(1);
-    drainEvents();
-    ASSERT_GE(runner.pending(), 1);
-    runner.finish(runner.pending() - 1);
+    EXPECT_TRUE(cache.hasPendingResolve("a1")); // asked for again
+
+    while (runner.pending() > 0)
+        runner.finish(0);
     drainEvents();
     ASSERT_NE(view.body(), nullptr);
-    EXPECT_EQ(view.shownDisplay()->visibleSummary, "I changed the login button to blue and checked the page.");
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(view.shownDisplay()->visibleSummary, "I changed the login button to blue.");
 }
 
 TEST_F(CachedContent, AnUnchangedKeyBuildsNothingAndExclusionDims)
