@@ -7,6 +7,7 @@
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,6 +31,7 @@ AiStatusStepsWidget::AiStatusStepsWidget(QWidget* parent) : QWidget(parent)
     m_header = new AiWorkLogClickRow(this);
     m_header->setAttribute(Qt::WA_Hover);
     m_header->setAction([this] { tapHeader(); });
+    m_header->installEventFilter(this);
     auto* headerLayout = new QHBoxLayout(m_header);
     headerLayout->setContentsMargins(10, 8, 10, 8);
     headerLayout->setSpacing(6);
@@ -126,6 +128,13 @@ void AiStatusStepsWidget::refresh()
     m_rowsBox->setVisible(m_expanded && !m_steps.isEmpty());
     m_arrow->update();
     update();
+}
+
+bool AiStatusStepsWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_header && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AiStatusStepsWidget::paintEvent(QPaintEvent*)

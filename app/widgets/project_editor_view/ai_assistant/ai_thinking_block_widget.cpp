@@ -7,7 +7,9 @@
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -32,6 +34,7 @@ AiThinkingBlockWidget::AiThinkingBlockWidget(QWidget* parent) : QWidget(parent)
 
     m_header = new AiWorkLogClickRow(this);
     m_header->setAttribute(Qt::WA_Hover);
+    m_header->installEventFilter(this);
     auto* headerLayout = new QHBoxLayout(m_header);
     headerLayout->setContentsMargins(14, 0, 14, 0);
     headerLayout->setSpacing(4);
@@ -137,6 +140,24 @@ void AiThinkingBlockWidget::tapHeader()
         return;
     m_expanded = !m_expanded;
     refresh();
+}
+
+bool AiThinkingBlockWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_header && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AiThinkingBlockWidget::paintEvent(QPaintEvent*)
+{
+    if (!hasProse() || !m_header->underMouse())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ThemeHelper::globalHover.toQColor());
+    painter.drawRoundedRect(QRectF(m_header->geometry()).adjusted(8, 0, -8, 0), 6, 6);
 }
 
 void AiThinkingBlockWidget::refresh()

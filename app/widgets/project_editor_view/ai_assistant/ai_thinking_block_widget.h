@@ -41,6 +41,10 @@ public:
     // A tap on the header: folds or unfolds, only when there is prose.
     void tapHeader();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void refresh();
 

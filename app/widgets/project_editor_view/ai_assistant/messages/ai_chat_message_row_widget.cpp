@@ -32,7 +32,7 @@ AiChatMessageRowWidget::AiChatMessageRowWidget(const AiMessageViewServices& serv
     refresh();
 }
 
-void AiChatMessageRowWidget::update(const MessageModel& message)
+void AiChatMessageRowWidget::updateMessage(const MessageModel& message)
 {
     if (message.role != m_message.role) {
         delete m_user;

@@ -22,7 +22,7 @@ public:
     AiChatMessageRowWidget(const AiMessageViewServices& services, const MessageModel& message,
                            QWidget* parent = nullptr);
 
-    void update(const MessageModel& message);
+    void updateMessage(const MessageModel& message);
     const MessageModel& message() const { return m_message; }
 
     // What the row shows: a user message's content, an answer's cached

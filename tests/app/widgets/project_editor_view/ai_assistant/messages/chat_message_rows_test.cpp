@@ -212,3 +212,21 @@ TEST_F(ChatMessageRows, NoTimeIsShownAtTheEpoch)
     AiMessageLocalTimestamp lastYear(clock.nowUtc().addYears(-1));
     EXPECT_TRUE(lastYear.text().contains("2025"));
 }
+
+TEST_F(ChatMessageRows, ARowTakesANewerCopyOfItsMessageInPlace)
+{
+    AiChatMessageRowWidget row(services, message("u1", MessageRole::user, "Make it blue"));
+    row.updateMessage(message("u1", MessageRole::user, "Make it dark blue"));
+    ASSERT_NE(row.userContent(), nullptr);
+    EXPECT_EQ(row.userContent()->userContent()->bubbleTexts(), QStringList{"Make it dark blue"});
+
+    const MessageModel answer = message("a1", MessageRole::assistant, "First text");
+    cache.store(summaryOnly("First text"), {}, "a1", answer.content);
+    AiChatMessageRowWidget answerRow(services, answer);
+    AiCachedMessageContentWidget* content = answerRow.assistantContent();
+    const MessageModel longer = message("a1", MessageRole::assistant, "First text, and more");
+    cache.store(summaryOnly("First text, and more"), {}, "a1", longer.content);
+    answerRow.updateMessage(longer);
+    EXPECT_EQ(answerRow.assistantContent(), content);
+    EXPECT_EQ(content->shownDisplay()->visibleSummary, "First text, and more");
+}
