@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -61,6 +62,12 @@ AiMessageActionButton::AiMessageActionButton(const QString& label, const QString
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(iconSize + 8, iconSize + 8);
+    m_tintAnimation = new QVariantAnimation(this);
+    m_tintAnimation->setDuration(120);
+    connect(m_tintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_tint = value.toDouble();
+        update();
+    });
     applyColours();
 }
 
@@ -88,6 +95,13 @@ void AiMessageActionButton::applyColours()
     const QColor colour = m_accent ? *m_accent
                                    : (m_hovered ? ThemeHelper::text.toQColor() : ThemeHelper::textMuted.toQColor());
     m_glyph->setGlyph(m_glyph->name(), colour);
+    const double target = m_hovered ? 1.0 : 0.0;
+    if (m_tint != target && m_tintAnimation->endValue() != QVariant(target)) {
+        m_tintAnimation->stop();
+        m_tintAnimation->setStartValue(m_tint);
+        m_tintAnimation->setEndValue(target);
+        m_tintAnimation->start();
+    }
     update();
 }
 
@@ -114,13 +128,15 @@ void AiMessageActionButton::mouseReleaseEvent(QMouseEvent* event)
 
 void AiMessageActionButton::paintEvent(QPaintEvent*)
 {
-    if (!m_hovered)
+    if (m_tint <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     // A faint tint, stronger without an accent colour.
-    painter.setBrush(m_accent ? ThemeHelper::globalHover.toQColor() : ThemeHelper::hoverFill.at(0.6).toQColor());
+    QColor tint = m_accent ? ThemeHelper::globalHover.toQColor() : ThemeHelper::hoverFill.at(0.6).toQColor();
+    tint.setAlphaF(tint.alphaF() * m_tint);
+    painter.setBrush(tint);
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 

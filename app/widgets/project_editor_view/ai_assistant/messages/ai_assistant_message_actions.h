@@ -45,6 +45,9 @@ private:
     std::function<void()> m_onTap;
     std::optional<QColor> m_accent;
     bool m_hovered = false;
+    // The hover tint, 0 to 1, eased over 120 ms.
+    double m_tint = 0;
+    class QVariantAnimation* m_tintAnimation = nullptr;
 };
 
 // "Copy response": the answer's copyable text to the clipboard, then "Copied".
