@@ -55,6 +55,7 @@
 #include "main/explorer_screenshots.h"
 #include "main/road_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
 
 #include <QApplication>
@@ -128,7 +129,7 @@ void registerOwnScreenshotViews()
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
-                                     aiAssistantProseScreenshotViews()};
+                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

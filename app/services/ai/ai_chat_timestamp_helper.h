@@ -73,4 +73,9 @@ inline QList<ChatSessionModel> sortedHistorySessions(
     return out;
 }
 
+// A time in local time for a message's action row: the abbreviated month and
+// day, the year too when it is not the year of `now`, then ", " and the time
+// of day in the locale's short form ("Mar 4, 14:05", "Dec 30, 2025, 09:12").
+QString formatLocalDateTime(const QDateTime& time, const QDateTime& now);
+
 } // namespace AiChatTimestampHelper

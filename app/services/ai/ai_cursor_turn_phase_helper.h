@@ -21,6 +21,11 @@ public:
                                                              const std::optional<QString>& phase,
                                                              const AiTurnPlan* plan);
     static bool hasExplicitTodoProgress(const QList<AiStatusStep>& steps);
+    // The phase label as the streaming row shows it ("Working…" for a blank one).
+    static QString displayPhaseLabel(const std::optional<QString>& label);
+    // The label of the streaming row's progress strip.
+    static QString resolveStreamingStripLabel(const struct ParsedAiChatDisplay& display, bool isStreaming,
+                                              const std::optional<QString>& labelOverride);
     static bool isInternalPhaseLabel(const std::optional<QString>& label);
     static bool isOutgoingPrepLabel(const std::optional<QString>& label);
     // While the workspace is scanned, one explore row stands for the explore

@@ -1,0 +1,389 @@
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
+
+#include "services/ai/ai_cursor_turn_phase_helper.h"
+#include "services/ai/display/ai_stream_display_fast_path.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "widgets/project_editor_view/ai_assistant/ai_mermaid_diagram_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_status_steps_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_turn_progress_strip.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_question_card_least.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_least.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_stream_subtree_cache_widget.h"
+#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int diagramMaxHeight = 520;
+constexpr int diagramGap = 10;
+constexpr int questionGap = 8;
+
+void clearChildren(QWidget* box)
+{
+    QLayout* layout = box->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+QVBoxLayout* columnOf(QWidget* box)
+{
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QWidget* insetBox(QWidget* child, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(AiAssistantMessageBody::inset, 0, AiAssistantMessageBody::inset, 0);
+    layout->setSpacing(0);
+    child->setParent(box);
+    layout->addWidget(child);
+    return box;
+}
+
+std::optional<QString> statusLabelOf(const AiAssistantMessageBodyInputs& inputs)
+{
+    if (inputs.streamingLabelOverride)
+        return inputs.streamingLabelOverride;
+    if (!inputs.display.streamingStatusLabel.trimmed().isEmpty())
+        return inputs.display.streamingStatusLabel;
+    return std::nullopt;
+}
+
+} // namespace
+
+AiAssistantMessageBody::AiAssistantMessageBody(const AiMessageViewServices& services, QWidget* parent)
+    : QWidget(parent), m_services(services), m_layout(columnOf(this))
+{
+    m_statusCache = new AiStreamSubtreeCacheWidget(this);
+    m_statusSteps = new AiStatusStepsWidget;
+    m_statusCache->setChild(insetBox(m_statusSteps, m_statusCache));
+
+    m_trailer = new QWidget;
+    auto* trailerLayout = columnOf(m_trailer);
+    trailerLayout->setContentsMargins(0, 14, 0, 0);
+    m_trailerSummaryCache = new AiStreamSubtreeCacheWidget(m_trailer);
+    m_trailerSummary = new AiMarkdownSummaryWidget;
+    m_trailerSummaryCache->setChild(insetBox(m_trailerSummary, m_trailerSummaryCache));
+    trailerLayout->addWidget(m_trailerSummaryCache);
+
+    m_workLogCache = new AiStreamSubtreeCacheWidget(this);
+    m_workLog = new AiCollapsibleActivityLogWidget(services.workspace, m_trailer);
+    m_workLogCache->setChild(m_workLog);
+    connect(m_workLog, &AiCollapsibleActivityLogWidget::userLayoutChanged, this,
+            &AiAssistantMessageBody::userLayoutChanged);
+
+    m_summaryCache = new AiStreamSubtreeCacheWidget(this);
+    m_summary = new AiMarkdownSummaryWidget;
+    m_summaryCache->setChild(insetBox(m_summary, m_summaryCache));
+
+    m_artifactsCache = new AiStreamSubtreeCacheWidget(this);
+    m_artifactsCache->setChild(new QWidget);
+    columnOf(m_artifactsCache->child());
+
+    m_questions = new QWidget(this);
+    columnOf(m_questions);
+    m_heavy = new QWidget(this);
+    columnOf(m_heavy);
+
+    m_strip = new AiTurnProgressStrip;
+    m_stripInset = insetBox(m_strip, this);
+
+    for (QWidget* block : {static_cast<QWidget*>(m_statusCache), static_cast<QWidget*>(m_workLogCache),
+                           static_cast<QWidget*>(m_summaryCache), static_cast<QWidget*>(m_artifactsCache), m_questions,
+                           m_heavy, m_stripInset})
+        block->hide();
+}
+
+QList<AiStatusStep> AiAssistantMessageBody::statusStepsFor(const AiAssistantMessageBodyInputs& inputs)
+{
+    if (!inputs.display.statusSteps.isEmpty())
+        return inputs.display.statusSteps;
+    return AiCursorTurnPhaseHelper::buildStatusSteps(statusLabelOf(inputs),
+                                                     inputs.activeTurnPlan ? &*inputs.activeTurnPlan : nullptr);
+}
+
+bool AiAssistantMessageBody::showsStatusSteps(const AiAssistantMessageBodyInputs& inputs,
+                                              const QList<AiStatusStep>& steps)
+{
+    const bool hasStatus = inputs.display.hasStatus() || !steps.isEmpty();
+    return hasStatus && (inputs.isStreaming || !inputs.display.allStatusStepsFinished());
+}
+
+bool AiAssistantMessageBody::showsWorkLog(const ParsedAiChatDisplay& display)
+{
+    return display.hasActivities() || display.hasTimeline() || (display.isStreaming && display.isThinkingBlockOpen)
+           || display.hasThinking();
+}
+
+bool AiAssistantMessageBody::defersHeavyChrome(const AiAssistantMessageBodyInputs& inputs)
+{
+    if (inputs.isStreaming)
+        return false;
+    const ParsedAiChatDisplay& display = inputs.display;
+    return inputs.message.content.size() >= heavyContentChars || display.visibleSummary.size() >= heavySummaryChars
+           || display.activities.size() > heavyItemCount || display.timeline.size() > heavyItemCount
+           || !display.mermaidDiagrams.isEmpty();
+}
+
+bool AiAssistantMessageBody::isSameBody(const AiAssistantMessageBodyInputs& before,
+                                        const AiAssistantMessageBodyInputs& after)
+{
+    if (before.message.uid != after.message.uid || before.isStreaming != after.isStreaming)
+        return false;
+    const ParsedAiChatDisplay& a = before.display;
+    const ParsedAiChatDisplay& b = after.display;
+    // Models are values here: equal content stands for the same object.
+    return a.visibleSummary == b.visibleSummary && a.activities.size() == b.activities.size()
+           && a.timeline.size() == b.timeline.size() && a.combinedThinking() == b.combinedThinking();
+}
+
+void AiAssistantMessageBody::setInputs(const AiAssistantMessageBodyInputs& inputs)
+{
+    const bool first = !m_hasInputs;
+    const bool same = !first && isSameBody(m_inputs, inputs);
+    // The fingerprints speak of one message in one form only.
+    const bool otherBlocks =
+        first || inputs.message.uid != m_inputs.message.uid || inputs.isStreaming != m_inputs.isStreaming;
+    m_inputs = inputs;
+    m_hasInputs = true;
+    if (otherBlocks)
+        for (AiStreamSubtreeCacheWidget* cache :
+             {m_statusCache, m_workLogCache, m_trailerSummaryCache, m_summaryCache, m_artifactsCache})
+            cache->invalidate();
+    if (!same)
+        scheduleHeavyChrome();
+    refresh();
+}
+
+void AiAssistantMessageBody::scheduleHeavyChrome()
+{
+    const int generation = ++m_heavyGeneration;
+    m_heavyReady = !defersHeavyChrome(m_inputs);
+    if (m_heavyReady)
+        return;
+    QPointer<AiAssistantMessageBody> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self, generation] {
+        if (!self || self->m_heavyGeneration != generation)
+            return;
+        FrameScheduler::instance().addPostFrameCallback([self, generation] {
+            if (!self || self->m_heavyGeneration != generation || self->m_heavyReady)
+                return;
+            self->m_heavyReady = true;
+            self->refresh();
+        });
+    });
+}
+
+AiMarkdownSummaryWidget* AiAssistantMessageBody::summaryView() const
+{
+    if (m_shownBlocks.contains(QStringLiteral("summary")))
+        return m_shownBlocks.contains(QStringLiteral("worklog")) ? m_trailerSummary : m_summary;
+    return nullptr;
+}
+
+int AiAssistantMessageBody::rebuildCount(const QString& block) const
+{
+    if (block == QStringLiteral("status"))
+        return m_statusCache->refreshCount();
+    if (block == QStringLiteral("worklog"))
+        return m_workLogCache->refreshCount();
+    if (block == QStringLiteral("summary"))
+        return m_trailerSummaryCache->refreshCount() + m_summaryCache->refreshCount();
+    if (block == QStringLiteral("artifacts"))
+        return m_artifactsCache->refreshCount();
+    return 0;
+}
+
+void AiAssistantMessageBody::clearLayout()
+{
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->hide();
+        delete item;
+    }
+    m_shownBlocks.clear();
+}
+
+void AiAssistantMessageBody::place(QWidget* block, const QString& name, int gapAbove)
+{
+    if (gapAbove > 0)
+        m_layout->addSpacing(gapAbove);
+    m_layout->addWidget(block);
+    block->show();
+    if (!name.isEmpty())
+        m_shownBlocks << name;
+}
+
+void AiAssistantMessageBody::refresh()
+{
+    const QList<AiStatusStep> steps = statusStepsFor(m_inputs);
+    const bool showStatus = showsStatusSteps(m_inputs, steps);
+    const bool showLog = showsWorkLog(m_inputs.display);
+    const bool leadIn = showStatus || m_inputs.display.hasActivities() || m_inputs.display.hasThinking();
+    setUpdatesEnabled(false);
+    clearLayout();
+    if (m_inputs.isStreaming)
+        layOutStreaming(steps, showStatus, showLog, leadIn);
+    else
+        layOutCompleted(steps, showStatus, showLog, leadIn);
+    setUpdatesEnabled(true);
+}
+
+void AiAssistantMessageBody::placeLightBlocks(const QList<AiStatusStep>& steps, bool showStatus, bool showLog,
+                                              bool leadIn, bool streaming)
+{
+    const ParsedAiChatDisplay& display = m_inputs.display;
+    const bool hasSummary = !display.visibleSummary.trimmed().isEmpty();
+    const QString summaryPrint = AiStreamDisplayFastPath::summaryFingerprint(display);
+    if (showStatus) {
+        m_statusCache->refreshIf(
+            AiStreamDisplayFastPath::statusChromeFingerprint(display, steps, m_inputs.streamingLabelOverride),
+            [&] { m_statusSteps->setInputs(steps, m_inputs.isStreaming); });
+        place(m_statusCache, QStringLiteral("status"));
+    }
+    if (showLog) {
+        m_workLogCache->refreshIf(AiStreamDisplayFastPath::activityLogFingerprint(display, m_inputs.liveCommandSessions),
+                                  [&] {
+                                      AiWorkLogInputs log;
+                                      log.messageId = m_inputs.message.uid;
+                                      log.timeline = display.timeline;
+                                      log.activities = display.activities;
+                                      log.combinedThinking = display.combinedThinking();
+                                      log.liveCommandSessions = m_inputs.liveCommandSessions;
+                                      log.thinkingInProgress = display.isStreaming && display.isThinkingBlockOpen;
+                                      log.streaming = m_inputs.isStreaming;
+                                      log.streamStart = m_inputs.streamStartedAt;
+                                      log.summary = display.processLogCollapseSummary();
+                                      m_workLog->setInputs(log);
+                                  });
+        m_trailer->setVisible(hasSummary);
+        if (hasSummary)
+            m_trailerSummaryCache->refreshIf(summaryPrint, [&] {
+                m_trailerSummary->setInputs(display.visibleSummary, streaming);
+            });
+        place(m_workLogCache, QStringLiteral("worklog"), showStatus ? 6 : 0);
+        if (hasSummary)
+            m_shownBlocks << QStringLiteral("summary");
+    } else if (hasSummary) {
+        m_summaryCache->refreshIf(summaryPrint, [&] { m_summary->setInputs(display.visibleSummary, streaming); });
+        place(m_summaryCache, QStringLiteral("summary"), leadIn ? 14 : 0);
+    }
+}
+
+void AiAssistantMessageBody::layOutStreaming(const QList<AiStatusStep>& steps, bool showStatus, bool showLog,
+                                             bool leadIn)
+{
+    const ParsedAiChatDisplay& display = m_inputs.display;
+    placeLightBlocks(steps, showStatus, showLog, leadIn, true);
+    if (display.hasDesignBrief() || display.hasReport() || display.hasMermaidDiagrams()) {
+        m_artifactsCache->refreshIf(AiStreamDisplayFastPath::structuralArtifactsFingerprint(display),
+                                    [&] { rebuildArtifacts(m_artifactsCache->child()); });
+        place(m_artifactsCache, QStringLiteral("artifacts"));
+    }
+    rebuildQuestions();
+    if (!display.questions.isEmpty())
+        place(m_questions, QStringLiteral("question"));
+    m_strip->setLabel(AiCursorTurnPhaseHelper::resolveStreamingStripLabel(display, m_inputs.isStreaming,
+                                                                          m_inputs.streamingLabelOverride));
+    place(m_stripInset, QStringLiteral("progress"), 8);
+}
+
+void AiAssistantMessageBody::layOutCompleted(const QList<AiStatusStep>& steps, bool showStatus, bool showLog,
+                                             bool leadIn)
+{
+    // Only the streaming form keeps blocks on fingerprints.
+    for (AiStreamSubtreeCacheWidget* cache :
+         {m_statusCache, m_workLogCache, m_trailerSummaryCache, m_summaryCache, m_artifactsCache})
+        cache->invalidate();
+    placeLightBlocks(steps, showStatus, showLog, leadIn, false);
+    if (!m_heavyReady)
+        return;
+    rebuildHeavy();
+    place(m_heavy, {});
+}
+
+void AiAssistantMessageBody::rebuildArtifacts(QWidget* box)
+{
+    clearChildren(box);
+    const ParsedAiChatDisplay& display = m_inputs.display;
+    auto* layout = static_cast<QVBoxLayout*>(box->layout());
+    if (display.hasDesignBrief())
+        layout->addWidget(insetBox(new AiDesignBriefWidget(*display.designBrief), box));
+    if (display.hasReport())
+        layout->addWidget(insetBox(new AiReportWidget(*display.report), box));
+    for (const QString& source : display.mermaidDiagrams) {
+        auto* diagram = new AiMermaidDiagramWidget;
+        diagram->setInputs(source, diagramMaxHeight);
+        layout->addSpacing(diagramGap);
+        layout->addWidget(insetBox(diagram, box));
+        layout->addSpacing(diagramGap);
+    }
+}
+
+void AiAssistantMessageBody::rebuildQuestions()
+{
+    const ParsedAiChatDisplay& display = m_inputs.display;
+    if (display.questions == m_questionsShown && m_inputs.message.uid == m_questionsMessageId)
+        return;
+    m_questionsShown = display.questions;
+    m_questionsMessageId = m_inputs.message.uid;
+    clearChildren(m_questions);
+    auto* layout = static_cast<QVBoxLayout*>(m_questions->layout());
+    for (const AiQuestionPrompt& question : display.questions) {
+        layout->addSpacing(questionGap);
+        layout->addWidget(insetBox(new AiQuestionCardWidget(m_inputs.message.uid, question), m_questions));
+    }
+}
+
+void AiAssistantMessageBody::rebuildHeavy()
+{
+    clearChildren(m_heavy);
+    m_actions = nullptr;
+    const ParsedAiChatDisplay& display = m_inputs.display;
+    auto* layout = static_cast<QVBoxLayout*>(m_heavy->layout());
+    auto add = [&](QWidget* block, const QString& name, int gapAbove = 0, int gapBelow = 0) {
+        if (gapAbove)
+            layout->addSpacing(gapAbove);
+        layout->addWidget(insetBox(block, m_heavy));
+        if (gapBelow)
+            layout->addSpacing(gapBelow);
+        m_shownBlocks << name;
+    };
+    if (display.hasDesignBrief())
+        add(new AiDesignBriefWidget(*display.designBrief), QStringLiteral("designBrief"));
+    if (display.hasReport())
+        add(new AiReportWidget(*display.report), QStringLiteral("report"));
+    for (const QString& source : display.mermaidDiagrams) {
+        auto* diagram = new AiMermaidDiagramWidget;
+        diagram->setInputs(source, diagramMaxHeight);
+        add(diagram, QStringLiteral("diagram"), diagramGap, diagramGap);
+    }
+    if (m_inputs.criticResult && m_inputs.criticResult->hasIssues())
+        add(new AiCriticFindingsCard(*m_inputs.criticResult), QStringLiteral("critic"), 10);
+    for (const AiQuestionPrompt& question : display.questions)
+        add(new AiQuestionCardWidget(m_inputs.message.uid, question), QStringLiteral("question"), questionGap);
+    const bool hasContent = !m_inputs.message.content.trimmed().isEmpty();
+    if (hasContent)
+        add(new AiPlanCanvasWidget(m_inputs.message.uid, m_services.planHost), QStringLiteral("plan"), 8);
+    const bool hasRecovery = m_inputs.interruptedRecovery.has_value();
+    if (hasRecovery || (m_inputs.showCompletedActions && hasContent)) {
+        m_actions = new AiAssistantMessageActions(m_services.actions, m_inputs.message.uid, m_inputs.message.content,
+                                                  m_inputs.message.createdAt, m_inputs.excludedFromContext,
+                                                  m_inputs.onToggleContext, m_inputs.interruptedRecovery);
+        add(m_actions, QStringLiteral("actions"), !hasContent && hasRecovery ? 8 : 0);
+    }
+    if (m_inputs.showCompletedActions && hasContent && !hasRecovery)
+        add(new AiResponseFeedbackWidget(m_inputs.message.uid), QStringLiteral("feedback"));
+}

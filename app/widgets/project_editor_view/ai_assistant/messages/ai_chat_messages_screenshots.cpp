@@ -1,0 +1,184 @@
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
+
+#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/ai_message_display_cache.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
+#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+class SampleWorkspace final : public AiWorkLogWorkspace {
+public:
+    std::optional<QString> projectFolder() const override { return std::nullopt; }
+    void revealAndOpen(const QString&) override {}
+};
+
+class SampleChat final : public AiChatMessageDisplaySource {
+public:
+    QList<MessageModel> selectedChatMessages() const override { return {}; }
+    std::optional<QString> selectedProjectTypeId() const override { return QStringLiteral("flutter_app"); }
+    FileBaselines fileBaselinesForDisplayCache(const MessageModel& message) const override
+    {
+        return message.fileBaselines;
+    }
+    bool isSelectedChatTurnBusy() const override { return false; }
+};
+
+// The user message "u-failed" failed beyond repair; "u-interrupted" was cut
+// off and can be resumed from its answer "a-interrupted".
+class SampleDelivery final : public AiChatMessageActionsHost {
+public:
+    AiUserMessageDeliveryUi userMessageDeliveryUi(const QString& id) const override
+    {
+        AiUserMessageDeliveryUi delivery;
+        if (id == QStringLiteral("u-failed")) {
+            delivery.visible = true;
+            delivery.errorText = QStringLiteral("The model endpoint refused the request (invalid key).");
+            delivery.canRetry = delivery.canEdit = delivery.canDelete = true;
+        } else if (id == QStringLiteral("u-interrupted")) {
+            delivery.visible = true;
+            delivery.errorText = QStringLiteral("The connection to the agent was lost.");
+            delivery.canRetry = delivery.canResume = delivery.canEdit = delivery.canDelete = true;
+        }
+        return delivery;
+    }
+    bool hasAssistantReplyAfterUserMessage(const QString& id) const override
+    {
+        return id == QStringLiteral("u-interrupted");
+    }
+    std::optional<QString> userMessageIdPrecedingAssistant(const QString& id) const override
+    {
+        if (id == QStringLiteral("a-interrupted"))
+            return QStringLiteral("u-interrupted");
+        return std::nullopt;
+    }
+    bool isMessageExcludedFromContext(const QString&) const override { return false; }
+    bool isSupersededAssistantDuringActiveTurn(const QString&) const override { return false; }
+    bool shouldShowCompletedAssistantActions(const QString&) const override { return true; }
+    void toggleMessageInContext(const QString&) override {}
+    QCoro::Task<std::optional<QString>> forkChatFromMessage(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> retryAssistantResponse(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> editFailedUserMessage(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> deleteFailedUserMessage(QString) override { co_return std::nullopt; }
+};
+
+class SampleTurn final : public AiStreamingTurnSource {
+public:
+    bool isSelectedChatTurnBusy() const override { return true; }
+    bool isSelectedChatTurnFinishing() const override { return false; }
+    std::optional<ParsedAiChatDisplay> streamDisplay() const override
+    {
+        ParsedAiChatDisplay display = ParsedAiChatDisplay::empty(true);
+        display.statusSteps = {{QStringLiteral("Read the login screen"), false, true, false},
+                               {QStringLiteral("Add the password reset link"), true, false, false},
+                               {QStringLiteral("Run the widget tests"), false, false, false}};
+        display.thinkingBlocks = {QStringLiteral(
+            "The login screen keeps its form in one column. A reset link fits under the password field, "
+            "and the route table already has a page for it.")};
+        display.liveThinking = QStringLiteral("Now the link needs a tap handler that pushes the reset route.");
+        display.isThinkingBlockOpen = true;
+        display.timeline = {AiChatTimelineThinking{display.thinkingBlocks.first(), 2600, false},
+                            AiChatTimelineThinking{display.liveThinking, std::nullopt, true}};
+        display.visibleSummary = QStringLiteral("Adding the **reset link** under the password field.");
+        return display;
+    }
+    std::optional<QString> streamingStatusLabel() const override { return QStringLiteral("Editing lib/login.dart\u2026"); }
+    bool isInternalTurnPhase() const override { return false; }
+    std::optional<QDateTime> streamStartedAt() const override { return std::nullopt; }
+    QHash<QString, AiLiveCommandSession> liveCommandSessions() const override { return {}; }
+    std::optional<AiTurnPlan> activeTurnPlan() const override { return std::nullopt; }
+    std::optional<AiTurnCriticResult> activeTurnCriticResult() const override { return std::nullopt; }
+};
+
+struct Samples {
+    SampleWorkspace workspace;
+    SampleChat chat;
+    SampleDelivery delivery;
+    SampleTurn turn;
+    AiMessageDisplayCache cache;
+    AiMessageViewServices services{chat, delivery, cache, workspace, AiPlanCanvasNoPlan::application()};
+};
+
+Samples& samples()
+{
+    static Samples* shared = new Samples;
+    return *shared;
+}
+
+MessageModel message(const QString& uid, MessageRole role, const QString& content)
+{
+    MessageModel m;
+    m.uid = uid;
+    m.role = role;
+    m.content = content;
+    m.createdAt = QDateTime(QDate::currentDate(), QTime(14, 5));
+    return m;
+}
+
+// A stored answer, its display parsed here (with the whole text as its
+// prose) and handed to the cache.
+QWidget* storedAnswer(const MessageModel& answer)
+{
+    ParsedAiChatDisplay display = AiChatDisplayHelper::parse(answer.content);
+    display.visibleSummary = answer.content;
+    samples().cache.store(display, {}, answer.uid, answer.content);
+    return new AiChatMessageRowWidget(samples().services, answer);
+}
+
+QWidget* messagesView(QMainWindow*)
+{
+    const AiScreenshotPage page = aiScreenshotPage();
+    page.column->addWidget(new AiChatMessageRowWidget(
+        samples().services,
+        message(QStringLiteral("u-answer"), MessageRole::user,
+                QStringLiteral("[Answer] Which sign-in methods should the app offer?\n\u2192 E-mail and Google\n"
+                               "[Answer] Should the reset link open a new page?\n\u2192 Yes, a page of its own"))));
+    page.column->addWidget(storedAnswer(message(
+        QStringLiteral("a-markdown"), MessageRole::assistant,
+        QStringLiteral("I added **password reset** to the login screen:\n\n"
+                       "1. A *Forgot password?* link under the password field.\n"
+                       "2. A reset page at `lib/reset_page.dart` that sends the e-mail.\n\n"
+                       "| File | Change |\n|---|---|\n| `lib/login.dart` | the link |\n"
+                       "| `lib/reset_page.dart` | new page |\n\n"
+                       "Run the app and tap the link to try it."))));
+    page.column->addWidget(new AiChatMessageRowWidget(
+        samples().services,
+        message(QStringLiteral("u-failed"), MessageRole::user, QStringLiteral("Add dark mode to every screen"))));
+    page.column->addStretch();
+    return page.page;
+}
+
+QWidget* streamingView(QMainWindow*)
+{
+    const AiScreenshotPage page = aiScreenshotPage();
+    page.column->addWidget(new AiChatMessageRowWidget(
+        samples().services,
+        message(QStringLiteral("u-interrupted"), MessageRole::user, QStringLiteral("Make the header sticky"))));
+    page.column->addWidget(storedAnswer(message(QStringLiteral("a-interrupted"), MessageRole::assistant,
+                                                QStringLiteral("I started on the sticky header in "
+                                                               "`lib/home_page.dart` when the run stopped."))));
+    page.column->addWidget(new AiChatMessageRowWidget(
+        samples().services, message(QStringLiteral("u-next"), MessageRole::user,
+                                    QStringLiteral("Add a password reset link to the login screen"))));
+    auto* streaming = new AiStreamingMessageContentWidget(samples().services, samples().turn);
+    page.column->addWidget(streaming);
+    page.column->addStretch();
+    return page.page;
+}
+
+} // namespace
+
+ScreenshotViews aiChatMessagesScreenshotViews()
+{
+    ScreenshotViews views;
+    views.emplaceBack(QStringLiteral("ai-chat-messages"), messagesView);
+    views.emplaceBack(QStringLiteral("ai-chat-streaming"), streamingView);
+    return views;
+}

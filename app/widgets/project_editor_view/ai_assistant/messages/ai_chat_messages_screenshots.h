@@ -1,0 +1,9 @@
+#pragma once
+
+#include "widgets/common/ui_utils/screenshot_views.h"
+
+// "ai-chat-messages": a user answer with two question and answer pairs, a
+// stored answer with Markdown and its action row, and a user message whose
+// answer failed. "ai-chat-streaming": the streaming row with thinking and
+// to-do steps, and a failed turn's recovery row under a stored answer.
+ScreenshotViews aiChatMessagesScreenshotViews();

@@ -1,0 +1,89 @@
+#include "widgets/project_editor_view/ai_assistant/messages/ai_composer_pieces_least.h"
+
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont chipFont()
+{
+    return aiWorkLogFont(aiMessageTextSize(AiMessageTextSize::size11), 500);
+}
+
+} // namespace
+
+AiComposerChipPillWidget::AiComposerChipPillWidget(const QString& icon, const QString& label, const QString& tooltip,
+                                                   const QColor& background, const QColor& foreground,
+                                                   std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), m_icon(icon), m_label(label), m_background(background), m_foreground(foreground),
+      m_onTap(std::move(onTap))
+{
+    setToolTip(tooltip);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void AiComposerChipPillWidget::tap()
+{
+    if (m_onTap)
+        m_onTap();
+}
+
+void AiComposerChipPillWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+    QWidget::mouseReleaseEvent(event);
+}
+
+QSize AiComposerChipPillWidget::sizeHint() const
+{
+    const QFontMetrics metrics(chipFont());
+    return {8 + 14 + 4 + metrics.horizontalAdvance(m_label) + 10, 24};
+}
+
+void AiComposerChipPillWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_background);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+    MaterialIcons::paint(&painter, QRectF(8, (height() - 14) / 2.0, 14, 14), m_icon, 14, m_foreground);
+    painter.setFont(chipFont());
+    painter.setPen(m_foreground);
+    const QRect textBox(26, 0, width() - 26 - 10, height());
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(chipFont()).elidedText(m_label, Qt::ElideRight, textBox.width()));
+}
+
+AiComposerMentionRichText::AiComposerMentionRichText(const QString& text, const QList<MessageAttachmentModel>&,
+                                                     QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_text = new AiWorkLogText(text, ThemeHelper::text, aiWorkLogFont(aiMessageTextSize(AiMessageTextSize::size13)),
+                               10000, this);
+    layout->addWidget(m_text);
+}
+
+QString AiComposerMentionRichText::text() const
+{
+    return m_text->text();
+}
+
+QString AiComposerMentionFormatter::stripAttachmentTokens(const QString& text, const QStringList&)
+{
+    return text;
+}
+
+void openChatAttachmentImageViewer(QWidget*, const AiChatAttachmentPreviewSource&) {}

@@ -1,0 +1,66 @@
+#pragma once
+// Stand-ins for the composer's pieces that the user bubble shows, until the
+// composer lands: the chip pill (an icon and a label on a pill, with a
+// tooltip and an optional tap), the message text with its mentions (shown
+// as plain wrapped text), and the stripping of attachment tokens (the text
+// is kept as it is). Opening an attached image in the image viewer does
+// nothing yet.
+
+#include "model/message/message_attachment_model.h"
+
+#include <QColor>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AiComposerChipPillWidget : public QWidget {
+    Q_OBJECT
+public:
+    AiComposerChipPillWidget(const QString& icon, const QString& label, const QString& tooltip,
+                             const QColor& background, const QColor& foreground, std::function<void()> onTap,
+                             QWidget* parent = nullptr);
+
+    QString label() const { return m_label; }
+    QString iconName() const { return m_icon; }
+    void tap();
+
+protected:
+    void mouseReleaseEvent(class QMouseEvent* event) override;
+    void paintEvent(class QPaintEvent* event) override;
+    QSize sizeHint() const override;
+
+private:
+    QString m_icon;
+    QString m_label;
+    QColor m_background;
+    QColor m_foreground;
+    std::function<void()> m_onTap;
+};
+
+class AiComposerMentionRichText : public QWidget {
+    Q_OBJECT
+public:
+    AiComposerMentionRichText(const QString& text, const QList<MessageAttachmentModel>& attachments,
+                              QWidget* parent = nullptr);
+    QString text() const;
+
+private:
+    class AiWorkLogText* m_text = nullptr;
+};
+
+namespace AiComposerMentionFormatter {
+QString stripAttachmentTokens(const QString& text, const QStringList& fileNames);
+} // namespace AiComposerMentionFormatter
+
+// A preview source of the image viewer: the file name, the MIME type and the
+// remote address (none when empty).
+struct AiChatAttachmentPreviewSource {
+    QString fileName;
+    QString mimeType;
+    std::optional<QString> remoteUrl;
+    bool hasPreview() const { return remoteUrl && !remoteUrl->trimmed().isEmpty(); }
+};
+void openChatAttachmentImageViewer(QWidget* context, const AiChatAttachmentPreviewSource& source);

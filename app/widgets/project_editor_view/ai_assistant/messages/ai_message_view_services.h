@@ -1,0 +1,22 @@
+#pragma once
+// The neighbours every message view of the chat reaches: the chat shown and
+// its project, the delivery state and actions of its messages, the display
+// cache, the workbench (for the work log) and the plan keeping (for the plan
+// card). Held by reference; they outlive the views.
+
+class AiChatMessageActionsHost;
+class AiChatMessageDisplaySource;
+class AiMessageDisplayCache;
+class AiPlanCanvasHost;
+class AiWorkLogWorkspace;
+
+struct AiMessageViewServices {
+    AiChatMessageDisplaySource& display;
+    AiChatMessageActionsHost& actions;
+    AiMessageDisplayCache& cache;
+    AiWorkLogWorkspace& workspace;
+    AiPlanCanvasHost& planHost;
+
+    // The application's neighbours.
+    static AiMessageViewServices application();
+};
