@@ -56,6 +56,7 @@
 #include "main/road_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_screenshots.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -128,7 +129,7 @@ void registerOwnScreenshotViews()
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
-                                     aiAssistantProseScreenshotViews()};
+                                     aiAssistantProseScreenshotViews(), aiAssistantPanelScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);
