@@ -25,6 +25,7 @@ public:
     bool autoScrollSuppressed = false;
     bool streaming = false;
     bool busy = false;
+    std::optional<bool> canQueue; // none: while busy
     bool finishing = false;
     bool queuePending = false;
     bool editingQueued = false;
@@ -61,7 +62,7 @@ public:
     bool isStreamingInSelectedChat() const override { return streaming; }
     bool isSelectedChatTurnBusy() const override { return busy; }
     bool isSelectedChatTurnFinishing() const override { return finishing; }
-    bool canQueueInSelectedChat() const override { return busy; }
+    bool canQueueInSelectedChat() const override { return canQueue.value_or(busy); }
     bool isSelectedChatQueuePending() const override { return queuePending; }
     bool isEditingQueuedPromptInSelectedChat() const override { return editingQueued; }
     bool isOptimizingPrompt() const override { return optimizing; }

@@ -73,9 +73,18 @@ public:
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, ThemeHelper::panel.toQColor());
         setPalette(palette);
+        // The editor's place on the left, the panel as wide as the side zone.
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(0, 6, 6, 6);
+        layout->setSpacing(6);
+        auto* editor = new QWidget(this);
+        editor->setAutoFillBackground(true);
+        QPalette editorPalette = editor->palette();
+        editorPalette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
+        editor->setPalette(editorPalette);
+        layout->addWidget(editor, 1);
         m_panel = new AiAssistantPanelWidget(*m_assistant, *m_assistant, *m_assistant, m_rows, this);
+        m_panel->setFixedWidth(420);
         layout->addWidget(m_panel);
     }
     ~PanelPage() override { delete m_panel; }

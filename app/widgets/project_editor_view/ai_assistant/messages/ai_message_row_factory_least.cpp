@@ -18,7 +18,8 @@ QWidget* makeRow(bool user, const QString& text)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The user's bubble has its inset from the list; the answer its own.
+    layout->setContentsMargins(user ? 0 : 14, 0, user ? 0 : 14, 0);
     auto* label = new QLabel(row);
     label->setObjectName(QStringLiteral("message_text"));
     label->setWordWrap(true);
@@ -29,8 +30,9 @@ QWidget* makeRow(bool user, const QString& text)
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 8px 12px;"
                                             " font-size: 13px; }")
                                  .arg(css(ThemeHelper::text), css(ThemeHelper::hoverFill)));
+        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         layout->addStretch(1);
-        layout->addWidget(label, 4);
+        layout->addWidget(label, 0, Qt::AlignRight);
     } else {
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(css(ThemeHelper::text)));
         layout->addWidget(label, 1);
