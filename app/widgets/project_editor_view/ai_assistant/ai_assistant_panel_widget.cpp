@@ -124,10 +124,7 @@ void AiAssistantPanelWidget::build()
     auto* focusKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
     focusKey->setContext(Qt::WindowShortcut);
     focusKey->setAutoRepeat(true);
-    connect(focusKey, &QShortcut::activated, this, [this] {
-        if (m_assistant.hasOpenChatTab())
-            focusComposer();
-    });
+    connect(focusKey, &QShortcut::activated, this, [this] { focusComposerIfChatOpen(); });
 }
 
 void AiAssistantPanelWidget::afterFrame(std::function<void()> callback)
@@ -333,6 +330,12 @@ void AiAssistantPanelWidget::onFieldEdited(const QString& text)
 {
     m_assistant.setPromptText(text, false);
     m_lastSyncedPromptText = m_assistant.promptText();
+}
+
+void AiAssistantPanelWidget::focusComposerIfChatOpen()
+{
+    if (m_assistant.hasOpenChatTab())
+        focusComposer();
 }
 
 void AiAssistantPanelWidget::focusComposer()

@@ -45,6 +45,9 @@ public:
     // The send decision of the send button and of Enter in the composer.
     QCoro::Task<void> sendPrompt();
 
+    // What Ctrl+I does: focuses the composer while a chat tab is open.
+    void focusComposerIfChatOpen();
+
     // Change notifications of the neighbours.
     void onAssistantChanged();
     void onStreamSurfaceChanged();

@@ -4,7 +4,10 @@
 #include "model/message/message_model.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,10 +16,44 @@ QString css(const PaletteColor& color)
     return color.toQColor().name(QColor::HexArgb);
 }
 
+// The user's bubble is as wide as its text, up to four fifths of the row.
+class BubbleRow final : public QWidget {
+public:
+    QLabel* bubble = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fitBubble();
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            fitBubble();
+        return QWidget::event(event);
+    }
+
+private:
+    void fitBubble()
+    {
+        if (!bubble || width() <= 0)
+            return;
+        bubble->ensurePolished();
+        const int limit = width() * 4 / 5;
+        int textWidth = 0;
+        for (const QString& line : bubble->text().split(u'\n'))
+            textWidth = std::max(textWidth, bubble->fontMetrics().horizontalAdvance(line));
+        const int wanted = std::min(limit, textWidth + 2 * 12 + 12);
+        if (bubble->minimumWidth() != wanted || bubble->maximumWidth() != wanted)
+            bubble->setFixedWidth(wanted);
+    }
+};
+
 // A row holding one label, aligned to the right for the user.
 QWidget* makeRow(bool user, const QString& text)
 {
-    auto* row = new QWidget;
+    auto* row = user ? new BubbleRow : new QWidget;
     auto* layout = new QHBoxLayout(row);
     // The user's bubble has its inset from the list; the answer its own.
     layout->setContentsMargins(user ? 0 : 14, 0, user ? 0 : 14, 0);
@@ -30,7 +67,7 @@ QWidget* makeRow(bool user, const QString& text)
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 8px 12px;"
                                             " font-size: 13px; }")
                                  .arg(css(ThemeHelper::text), css(ThemeHelper::hoverFill)));
-        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        static_cast<BubbleRow*>(row)->bubble = label;
         layout->addStretch(1);
         layout->addWidget(label, 0, Qt::AlignRight);
     } else {
