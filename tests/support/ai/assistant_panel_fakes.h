@@ -37,6 +37,10 @@ public:
     std::optional<QString> blockReason;
     bool enqueueAnswer = true;
     QString streamText;
+    std::optional<QString> attachAnswer;
+    OptimizationPreflight preflightAnswer;
+    bool confirmAnswer = true;
+    std::optional<QString> rewriteAnswer;
 
     PendingResult<std::optional<QString>> send;
     QStringList sent;
@@ -44,6 +48,10 @@ public:
     QStringList notices;
     QStringList composerNotices;
     QList<QPair<QString, QString>> stashed;
+    QStringList dropped;
+    QStringList preflighted;
+    QStringList confirmations;
+    int rewrites = 0;
 
     bool hasOpenChatTab() const override { return openTab; }
     std::optional<QString> selectedChatId() const override { return chatId; }
@@ -86,6 +94,28 @@ public:
         return enqueueAnswer;
     }
     QCoro::Task<std::optional<QString>> createChat() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickAndAttachFiles() override { co_return attachAnswer; }
+    QCoro::Task<std::optional<QString>> attachDroppedPaths(QStringList paths) override
+    {
+        dropped += paths;
+        co_return attachAnswer;
+    }
+    bool isStreaming() const override { return streaming; }
+    QCoro::Task<OptimizationPreflight> preflightPromptOptimization(QString text) override
+    {
+        preflighted.append(text);
+        co_return preflightAnswer;
+    }
+    QCoro::Task<std::optional<QString>> regeneratePromptWithAi() override
+    {
+        ++rewrites;
+        co_return rewriteAnswer;
+    }
+    QCoro::Task<bool> confirmPromptOptimization(QString warning) override
+    {
+        confirmations.append(warning);
+        co_return confirmAnswer;
+    }
     std::optional<QString> sendBlockReason() const override { return blockReason; }
     void showNotice(const QString& text) override { notices.append(text); }
     void showComposerNotice(const QString& text) override { composerNotices.append(text); }

@@ -11,6 +11,7 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_enqueue_least.h"
+#include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_least.h"
 
 // The panel of the application.
 AiAssistantPanelWidget::AiAssistantPanelWidget(QWidget* parent)
@@ -163,6 +164,37 @@ bool AiAssistantPanelAppNeighbours::enqueuePrompt(const QString& text)
 QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::createChat()
 {
     return m_assistant.createChat();
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::pickAndAttachFiles()
+{
+    return m_assistant.composerDraft().pickAndAttachFiles();
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::attachDroppedPaths(QStringList paths)
+{
+    co_return m_assistant.composerDraft().attachDroppedPaths(paths);
+}
+
+bool AiAssistantPanelAppNeighbours::isStreaming() const
+{
+    return m_assistant.isStreaming();
+}
+
+QCoro::Task<AiAssistantPanelAssistant::OptimizationPreflight>
+AiAssistantPanelAppNeighbours::preflightPromptOptimization(QString text)
+{
+    return AiPromptOptimizationLeast::preflight(std::move(text));
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::regeneratePromptWithAi()
+{
+    return AiPromptOptimizationLeast::regenerate();
+}
+
+QCoro::Task<bool> AiAssistantPanelAppNeighbours::confirmPromptOptimization(QString warning)
+{
+    return AiPromptOptimizationLeast::confirm(std::move(warning));
 }
 
 std::optional<QString> AiAssistantPanelAppNeighbours::sendBlockReason() const

@@ -54,6 +54,11 @@ public:
     QCoro::Task<std::optional<QString>> sendPrompt(QString text) override;
     bool enqueuePrompt(const QString& text) override;
     QCoro::Task<std::optional<QString>> createChat() override;
+    QCoro::Task<std::optional<QString>> pickAndAttachFiles() override;
+    QCoro::Task<std::optional<QString>> attachDroppedPaths(QStringList paths) override;
+    bool isStreaming() const override;
+    QCoro::Task<OptimizationPreflight> preflightPromptOptimization(QString text) override;
+    QCoro::Task<std::optional<QString>> regeneratePromptWithAi() override;
 
     // --- AiAssistantPanelWorkspace ---
     std::optional<QString> sendBlockReason() const override;
@@ -61,6 +66,7 @@ public:
     // --- AiAssistantPanelNotices ---
     void showNotice(const QString& text) override;
     void showComposerNotice(const QString& text) override;
+    QCoro::Task<bool> confirmPromptOptimization(QString warning) override;
 
 private:
     ControllerAiAssistant& m_assistant;

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <optional>
@@ -60,6 +61,24 @@ public:
     // Queues the text behind the running turn; false when nothing was queued.
     virtual bool enqueuePrompt(const QString& text) = 0;
     virtual QCoro::Task<std::optional<QString>> createChat() = 0;
+
+    // --- Attachments ---
+    // A file chooser, then the files become pending attachments; a text on failure.
+    virtual QCoro::Task<std::optional<QString>> pickAndAttachFiles() = 0;
+    // Files and folders dropped on the composer, in drop order; a text on failure.
+    virtual QCoro::Task<std::optional<QString>> attachDroppedPaths(QStringList paths) = 0;
+
+    // --- Prompt optimisation ---
+    struct OptimizationPreflight {
+        std::optional<QString> error;
+        // The charge summary to confirm.
+        std::optional<QString> warning;
+    };
+    // The panel's session streams.
+    virtual bool isStreaming() const = 0;
+    virtual QCoro::Task<OptimizationPreflight> preflightPromptOptimization(QString text) = 0;
+    // Rewrites the prompt text; a text for the user on failure.
+    virtual QCoro::Task<std::optional<QString>> regeneratePromptWithAi() = 0;
 };
 
 class AiAssistantPanelWorkspace {
@@ -76,6 +95,9 @@ public:
     virtual void showNotice(const QString& text) = 0;
     // The composer's floating notice, replacing the one on screen.
     virtual void showComposerNotice(const QString& text) = 0;
+    // Asks before a charged prompt optimisation; true at once when the user
+    // chose not to be asked again.
+    virtual QCoro::Task<bool> confirmPromptOptimization(QString warning) = 0;
 };
 
 // The four views of the transcript area.

@@ -47,6 +47,12 @@ public:
     QCoro::Task<std::optional<QString>> sendPrompt(QString) override { co_return std::nullopt; }
     bool enqueuePrompt(const QString&) override { return true; }
     QCoro::Task<std::optional<QString>> createChat() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickAndAttachFiles() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> attachDroppedPaths(QStringList) override { co_return std::nullopt; }
+    bool isStreaming() const override { return streaming; }
+    QCoro::Task<OptimizationPreflight> preflightPromptOptimization(QString) override { co_return {}; }
+    QCoro::Task<std::optional<QString>> regeneratePromptWithAi() override { co_return std::nullopt; }
+    QCoro::Task<bool> confirmPromptOptimization(QString) override { co_return false; }
     std::optional<QString> sendBlockReason() const override { return std::nullopt; }
     void showNotice(const QString&) override {}
     void showComposerNotice(const QString&) override {}

@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
 #include "infra/crash/guarded_scope.h"
-#include "infra/theme_helper/theme_helper.h"
+#include "services/ai/ai_composer_mention_formatter.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_composer_bar_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_chat_header_least.h"
@@ -65,8 +65,7 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAs
 {
     build();
     m_composerVisible = m_assistant.hasOpenChatTab();
-    m_lastSyncedPromptText = m_assistant.promptText();
-    setFieldText(m_lastSyncedPromptText);
+    syncPromptFieldFromProvider();
     onAssistantChanged();
     afterFrame([this] {
         if (m_assistant.hasOpenChatTab())
@@ -230,7 +229,7 @@ void AiAssistantPanelWidget::react(const std::optional<Snapshot>& previous, cons
         m_follow->onSelectedChatChanged();
     } else if (next.promptText != m_lastSyncedPromptText) {
         m_lastSyncedPromptText = next.promptText;
-        setFieldText(next.promptText);
+        setFieldText(AiComposerMentionFormatter::compactMentionText(next.promptText));
     }
     const bool revealInputsChanged = previous->loadingMessages != next.loadingMessages
                                      || previous->loadingFiles != next.loadingFiles
@@ -252,10 +251,7 @@ void AiAssistantPanelWidget::react(const std::optional<Snapshot>& previous, cons
         });
     }
     if (next.focusRequest != previous->focusRequest) {
-        afterFrame([this] {
-            syncPromptFieldFromProvider();
-            afterFrame([this] { composerField()->setFocus(Qt::OtherFocusReason); });
-        });
+        afterFrame([this] { focusPromptAfterAttach(); });
     }
 }
 
@@ -322,7 +318,7 @@ void AiAssistantPanelWidget::setFieldText(const QString& text)
 
 void AiAssistantPanelWidget::syncPromptFieldFromProvider()
 {
-    m_lastSyncedPromptText = m_assistant.promptText();
+    m_lastSyncedPromptText = AiComposerMentionFormatter::compactMentionText(m_assistant.promptText());
     setFieldText(m_lastSyncedPromptText);
 }
 
@@ -343,6 +339,71 @@ void AiAssistantPanelWidget::focusComposer()
     if (!m_composer->isVisible())
         return;
     composerField()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void AiAssistantPanelWidget::focusPromptAfterAttach()
+{
+    syncPromptFieldFromProvider();
+    afterFrame([this] { composerField()->setFocus(Qt::OtherFocusReason); });
+}
+
+// --- optimising and attaching ---------------------------------------------------------------
+
+QCoro::Task<void> AiAssistantPanelWidget::regeneratePrompt()
+{
+    const QString text = composerField()->text().trimmed();
+    if (text.isEmpty()) {
+        m_notices.showNotice(emptyDraftToOptimizeText);
+        co_return;
+    }
+    if (m_assistant.isStreaming() || m_assistant.isOptimizingPrompt())
+        co_return;
+    m_assistant.setPromptText(text, true);
+    std::weak_ptr<bool> alive = m_alive;
+    auto preflighting = m_assistant.preflightPromptOptimization(text);
+    const AiAssistantPanelAssistant::OptimizationPreflight preflight = co_await preflighting;
+    if (alive.expired())
+        co_return;
+    if (preflight.error) {
+        m_notices.showNotice(*preflight.error);
+        co_return;
+    }
+    if (!preflight.warning)
+        co_return;
+    auto asking = m_notices.confirmPromptOptimization(*preflight.warning);
+    const bool confirmed = co_await asking;
+    if (!confirmed || alive.expired())
+        co_return;
+    auto rewriting = m_assistant.regeneratePromptWithAi();
+    const std::optional<QString> failure = co_await rewriting;
+    if (failure && !alive.expired())
+        m_notices.showNotice(*failure);
+}
+
+QCoro::Task<void> AiAssistantPanelWidget::attachFiles()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto picking = m_assistant.pickAndAttachFiles();
+    const std::optional<QString> failure = co_await picking;
+    if (alive.expired())
+        co_return;
+    if (failure)
+        m_notices.showNotice(*failure);
+    else
+        focusPromptAfterAttach();
+}
+
+QCoro::Task<void> AiAssistantPanelWidget::dropFiles(QStringList paths)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto attaching = m_assistant.attachDroppedPaths(paths);
+    const std::optional<QString> failure = co_await attaching;
+    if (alive.expired())
+        co_return;
+    if (failure)
+        m_notices.showNotice(*failure);
+    else
+        focusPromptAfterAttach();
 }
 
 // --- sending ------------------------------------------------------------------------------

@@ -35,6 +35,7 @@ class AiAssistantPanelWidget : public QWidget, private AiChatScrollFollowHost {
 public:
     static inline const QString waitForQueueText = QStringLiteral("Wait for queued messages to send first.");
     static inline const QString couldNotQueueText = QStringLiteral("Could not queue an empty message.");
+    static inline const QString emptyDraftToOptimizeText = QStringLiteral("Enter a draft message to optimize.");
 
     // The panel of the application: its neighbours read the app's controllers.
     explicit AiAssistantPanelWidget(QWidget* parent = nullptr);
@@ -44,6 +45,11 @@ public:
 
     // The send decision of the send button and of Enter in the composer.
     QCoro::Task<void> sendPrompt();
+
+    // The composer's optimise, attach and drop actions.
+    QCoro::Task<void> regeneratePrompt();
+    QCoro::Task<void> attachFiles();
+    QCoro::Task<void> dropFiles(QStringList paths);
 
     // What Ctrl+I does: focuses the composer while a chat tab is open.
     void focusComposerIfChatOpen();
@@ -94,6 +100,7 @@ private:
     void setFieldText(const QString& text);
     void onFieldEdited(const QString& text);
     void focusComposer();
+    void focusPromptAfterAttach();
     void afterFrame(std::function<void()> callback);
     QCoro::Task<void> runSendSteps(QString chatId, QString text);
 

@@ -298,8 +298,7 @@ void AiChatMessageListWidget::relayout()
             const auto built = m_built.constFind(k);
             if (built != m_built.cend() && width > 0) {
                 heights[i] = measure(*built, width);
-                if (!m_sliderDown || !m_cache.extentOf(k))
-                    m_cache.store(k, heights[i]);
+                m_cache.store(k, heights[i]);
             } else {
                 heights[i] = m_cache.extentOf(k).value_or(m_cache.unmeasuredExtent());
             }
@@ -359,7 +358,9 @@ void AiChatMessageListWidget::relayout()
 
     QScrollBar* bar = verticalScrollBar();
     m_correcting = true;
-    bar->setRange(0, int(m_maxExtent));
+    // While the user drags the handle the range holds; it catches up on release.
+    if (!m_sliderDown)
+        bar->setRange(0, int(m_maxExtent));
     bar->setPageStep(std::max(1, viewHeight));
     if (anchor >= 0 && int(std::lround(targetOffset)) != bar->value())
         bar->setValue(int(std::lround(std::clamp(targetOffset, 0.0, m_maxExtent))));
@@ -374,7 +375,6 @@ void AiChatMessageListWidget::relayout()
     m_hoverShield->raise();
     m_inRelayout = false;
     if (m_maxExtent != oldMax) {
-        Q_EMIT metricsChanged();
         if (m_follow)
             m_follow->scheduleLayoutSync();
     }

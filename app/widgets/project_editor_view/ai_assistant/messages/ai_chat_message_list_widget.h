@@ -75,10 +75,6 @@ public:
     void animateTo(double target, std::chrono::milliseconds duration, std::function<void()> done) override;
     bool userScrollsTowardsEarlier() const override { return m_sliderDown && m_dragTowardsEarlier; }
 
-Q_SIGNALS:
-    // The estimated extent changed (a row was built or measured anew).
-    void metricsChanged();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -228,6 +228,58 @@ TEST(AiAssistantPanelWidget, RefusedSendPutsTheTextBackAndASecondPressWaits)
     EXPECT_EQ(rig.assistant.prompt, "make it blue");
 }
 
+TEST(AiAssistantPanelWidget, OptimiseAsksBeforeACharge)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(1);
+    rig.open();
+    // An empty draft: a notice, nothing asked.
+    rig.field().setText("   ");
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_EQ(rig.assistant.notices, QStringList{AiAssistantPanelWidget::emptyDraftToOptimizeText});
+    EXPECT_TRUE(rig.assistant.preflighted.isEmpty());
+    // While streaming: nothing at all.
+    rig.field().setText(" make it nicer ");
+    rig.assistant.streaming = true;
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_TRUE(rig.assistant.preflighted.isEmpty());
+    rig.assistant.streaming = false;
+    // A charge to confirm: the dialog, then the rewrite.
+    rig.assistant.preflightAnswer.warning = "Costs 2 credits";
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_EQ(rig.assistant.prompt, "make it nicer");
+    EXPECT_EQ(rig.assistant.confirmations, QStringList{"Costs 2 credits"});
+    EXPECT_EQ(rig.assistant.rewrites, 1);
+    // Declined: no rewrite. A preflight error: its text, no dialog.
+    rig.assistant.confirmAnswer = false;
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_EQ(rig.assistant.rewrites, 1);
+    rig.assistant.preflightAnswer = {QString("Not enough credits"), std::nullopt};
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_EQ(rig.assistant.notices.last(), "Not enough credits");
+    EXPECT_EQ(rig.assistant.confirmations.size(), 2);
+}
+
+TEST(AiAssistantPanelWidget, AttachingFocusesTheComposerOrShowsWhyNot)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(1);
+    rig.open();
+    rig.assistant.prompt = "see @lib/a.dart";
+    EXPECT_TRUE(*startTask(rig.panel->dropFiles({"/p/a.png", "/p/docs"})));
+    EXPECT_EQ(rig.assistant.dropped, (QStringList{"/p/a.png", "/p/docs"}));
+    EXPECT_EQ(rig.field().text(), "see @lib/a.dart");
+    rig.frames.pumpFrames(1);
+    EXPECT_TRUE(rig.field().hasFocus());
+
+    rig.field().clearFocus();
+    rig.assistant.attachAnswer = QString("That file is too large.");
+    EXPECT_TRUE(*startTask(rig.panel->attachFiles()));
+    rig.frames.pumpFrames(1);
+    EXPECT_EQ(rig.assistant.notices, QStringList{"That file is too large."});
+    EXPECT_FALSE(rig.field().hasFocus());
+}
+
 TEST(AiAssistantPanelWidget, EnterInTheComposerRunsTheSendDecision)
 {
     PanelRig rig;
