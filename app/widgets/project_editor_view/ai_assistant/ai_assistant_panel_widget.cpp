@@ -128,11 +128,7 @@ void AiAssistantPanelWidget::build()
 
 void AiAssistantPanelWidget::afterFrame(std::function<void()> callback)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    FrameScheduler::instance().addPostFrameCallback([alive, callback = std::move(callback)] {
-        if (!alive.expired())
-            callback();
-    });
+    FrameScheduler::instance().addPostFrameCallback(this, std::move(callback));
 }
 
 bool AiAssistantPanelWidget::isComposerShown() const
@@ -382,21 +378,19 @@ QCoro::Task<void> AiAssistantPanelWidget::regeneratePrompt()
 
 QCoro::Task<void> AiAssistantPanelWidget::attachFiles()
 {
-    std::weak_ptr<bool> alive = m_alive;
-    auto picking = m_assistant.pickAndAttachFiles();
-    const std::optional<QString> failure = co_await picking;
-    if (alive.expired())
-        co_return;
-    if (failure)
-        m_notices.showNotice(*failure);
-    else
-        focusPromptAfterAttach();
+    auto attaching = finishAttaching(m_assistant.pickAndAttachFiles());
+    co_await attaching;
 }
 
 QCoro::Task<void> AiAssistantPanelWidget::dropFiles(QStringList paths)
 {
+    auto attaching = finishAttaching(m_assistant.attachDroppedPaths(paths));
+    co_await attaching;
+}
+
+QCoro::Task<void> AiAssistantPanelWidget::finishAttaching(QCoro::Task<std::optional<QString>> attaching)
+{
     std::weak_ptr<bool> alive = m_alive;
-    auto attaching = m_assistant.attachDroppedPaths(paths);
     const std::optional<QString> failure = co_await attaching;
     if (alive.expired())
         co_return;

@@ -103,6 +103,8 @@ private:
     void focusPromptAfterAttach();
     void afterFrame(std::function<void()> callback);
     QCoro::Task<void> runSendSteps(QString chatId, QString text);
+    // A failure's text, else the composer's focus.
+    QCoro::Task<void> finishAttaching(QCoro::Task<std::optional<QString>> attaching);
 
     // --- AiChatScrollFollowHost ---
     bool isTranscriptAutoScrollSuppressed() const override;

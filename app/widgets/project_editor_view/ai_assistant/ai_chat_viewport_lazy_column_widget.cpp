@@ -12,17 +12,14 @@
 namespace Range = AiChatViewportLazyRangeHelper;
 
 AiChatViewportLazyColumnWidget::AiChatViewportLazyColumnWidget(const Options& options, QWidget* parent)
-    : QWidget(parent), m_options(options), m_alive(std::make_shared<bool>(true))
+    : QWidget(parent), m_options(options)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-AiChatViewportLazyColumnWidget::~AiChatViewportLazyColumnWidget()
-{
-    *m_alive = false;
-}
+AiChatViewportLazyColumnWidget::~AiChatViewportLazyColumnWidget() = default;
 
 QStringList AiChatViewportLazyColumnWidget::keys() const
 {
@@ -213,10 +210,7 @@ void AiChatViewportLazyColumnWidget::scheduleSync()
     if (m_syncScheduled)
         return;
     m_syncScheduled = true;
-    std::weak_ptr<bool> alive = m_alive;
-    FrameScheduler::instance().addPostFrameCallback([this, alive] {
-        if (alive.expired())
-            return;
+    FrameScheduler::instance().addPostFrameCallback(this, [this] {
         m_syncScheduled = false;
         if (!isVisible() && m_scrollArea)
             return;

@@ -18,7 +18,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QAbstractScrollArea;
@@ -83,5 +82,4 @@ private:
     bool m_syncScheduled = false;
     bool m_scrollSyncing = false;
     bool m_placing = false;
-    std::shared_ptr<bool> m_alive;
 };

@@ -36,11 +36,7 @@ std::chrono::milliseconds AiChatScrollFollow::durationForScrollDelta(double delt
 
 void AiChatScrollFollow::afterFrame(std::function<void()> callback)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    FrameScheduler::instance().addPostFrameCallback([alive, callback = std::move(callback)] {
-        if (!alive.expired())
-            callback();
-    });
+    FrameScheduler::instance().addPostFrameCallback(this, std::move(callback));
 }
 
 // --- distances and flags ----------------------------------------------------------
