@@ -55,6 +55,12 @@ public:
     void setRows(const std::optional<QString>& chatId, const QList<Row>& rows, int messageCount, bool streamingRow);
     // The visible streaming message changed.
     void refreshStreamingRow();
+    // A row changed its layout at the user's request.
+    void noteUserLayoutChange()
+    {
+        if (m_follow)
+            m_follow->breakStickToBottomFromUserScroll();
+    }
     // Animated scrolls jump at once (tests, reduced motion).
     void setInstantAnimations(bool instant) { m_instantAnimations = instant; }
 

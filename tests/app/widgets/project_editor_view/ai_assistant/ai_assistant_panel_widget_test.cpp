@@ -12,6 +12,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_composer_bar_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
 
 #include <QApplication>
@@ -377,6 +378,13 @@ TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
     rig.settle(4);
     EXPECT_TRUE(rig.panel->scrollFollow().isStuck());
     EXPECT_EQ(rig.distanceToEnd(), 0);
+
+    // A row the user unfolds stops the follow where it is.
+    AiChatUserLayoutChange::notify(list.builtRow("m39")->findChild<QLabel*>());
+    EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
+    rig.panel->scrollToLatestButton()->click();
+    rig.settle(4);
+    ASSERT_TRUE(rig.panel->scrollFollow().isStuck());
 
     // Dragging the scrollbar's handle up unsticks too.
     QScrollBar& bar = rig.bar();
