@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/ai_chat_spinner_widget.h"
 
 #include <QEasingCurve>
 #include <QLabel>
@@ -20,47 +21,13 @@ QString css(const PaletteColor& color)
     return color.toQColor().name(QColor::HexArgb);
 }
 
-// A turning arc, 22 px with a stroke of 2.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
-    {
-        setFixedSize(22, 22);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(900);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_angle = v.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_turn->start(); }
-    void hideEvent(QHideEvent*) override { m_turn->stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(ThemeHelper::textMuted.toQColor(), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(2, 2, 18, 18), int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation* m_turn;
-    double m_angle = 0;
-};
-
 } // namespace
 
 AiChatHydratingPlaceholder::AiChatHydratingPlaceholder(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
-    auto* spinner = new Spinner(this);
+    auto* spinner = new AiChatSpinnerWidget(22, 0, 2, ThemeHelper::textMuted.toQColor(), this);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addSpacing(10);
     auto* text = new QLabel(QStringLiteral("Loading conversation…"), this);
