@@ -9,6 +9,7 @@
 #include "services/ai/ai_message_display_cache.h"
 #include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_values_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_enqueue_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_least.h"
@@ -59,10 +60,34 @@ QString AiAssistantPanelAppNeighbours::selectedChatTitle() const
     return chat ? chat->title : QString();
 }
 
-// Least form until the display list lands: the visible transcript as it is.
 QList<MessageModel> AiAssistantPanelAppNeighbours::displayMessages() const
 {
-    return m_assistant.chats().messages();
+    return AiAssistantPanelValuesLeast::displayMessageModels(m_assistant);
+}
+
+bool AiAssistantPanelAppNeighbours::isLoadingFiles() const
+{
+    return AiAssistantPanelValuesLeast::isLoadingFiles();
+}
+
+bool AiAssistantPanelAppNeighbours::isSelectedChatRestorePending() const
+{
+    return AiAssistantPanelValuesLeast::isSelectedChatRestorePending();
+}
+
+bool AiAssistantPanelAppNeighbours::isSelectedChatTurnFinishing() const
+{
+    return AiAssistantPanelValuesLeast::isSelectedChatTurnFinishing();
+}
+
+bool AiAssistantPanelAppNeighbours::isEditingQueuedPromptInSelectedChat() const
+{
+    return AiAssistantPanelValuesLeast::isEditingQueuedPromptInSelectedChat();
+}
+
+int AiAssistantPanelAppNeighbours::composerFocusRequest() const
+{
+    return AiAssistantPanelValuesLeast::composerFocusRequest();
 }
 
 bool AiAssistantPanelAppNeighbours::isHiddenDeliveryErrorAssistantMessage(const MessageModel& message) const

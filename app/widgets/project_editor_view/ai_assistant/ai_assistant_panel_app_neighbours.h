@@ -1,8 +1,7 @@
 #pragma once
 // The assistant panel's neighbours in the application: the assistant and
-// workspace controllers, the window's snack bars and the message rows. Where
-// the assistant does not offer a value yet, the least form is noted at the
-// value (see ai_assistant_panel_app_neighbours.cpp).
+// workspace controllers, the window's snack bars and the message rows. Values
+// the assistant does not offer yet come from ai_assistant_panel_values_least.h.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
@@ -30,17 +29,17 @@ public:
     QList<MessageModel> displayMessages() const override;
     bool isHiddenDeliveryErrorAssistantMessage(const MessageModel& message) const override;
     bool isLoadingMessages() const override;
-    bool isLoadingFiles() const override { return false; }
+    bool isLoadingFiles() const override;
     bool isChatsLoading() const override;
     bool isSelectedChatDraft() const override;
-    bool isSelectedChatRestorePending() const override { return false; }
+    bool isSelectedChatRestorePending() const override;
     bool isTranscriptAutoScrollSuppressed() const override;
     bool isStreamingInSelectedChat() const override;
     bool isSelectedChatTurnBusy() const override;
-    bool isSelectedChatTurnFinishing() const override { return false; }
+    bool isSelectedChatTurnFinishing() const override;
     bool canQueueInSelectedChat() const override { return isSelectedChatTurnBusy(); }
     bool isSelectedChatQueuePending() const override;
-    bool isEditingQueuedPromptInSelectedChat() const override { return false; }
+    bool isEditingQueuedPromptInSelectedChat() const override;
     bool isOptimizingPrompt() const override;
     QString promptText() const override;
     void setPromptText(const QString& text, bool notify) override;
@@ -49,7 +48,7 @@ public:
     AiAgentMode composerAgentMode() const override;
     std::optional<QString> composerError() const override;
     void clearComposerError() override;
-    int composerFocusRequest() const override { return 0; }
+    int composerFocusRequest() const override;
     void repairStashedComposerPrompt(const QString& chatId, const QString& text) override;
     QCoro::Task<std::optional<QString>> sendPrompt(QString text) override;
     bool enqueuePrompt(const QString& text) override;
