@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/project_editor_view/ai_assistant/ai_chat_spinner_widget.h"
+#include "widgets/loading/orvane_spinner.h"
 
 #include <QEasingCurve>
 #include <QLabel>
@@ -27,7 +27,8 @@ AiChatHydratingPlaceholder::AiChatHydratingPlaceholder(QWidget* parent) : QWidge
 {
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
-    auto* spinner = new AiChatSpinnerWidget(22, 0, 2, ThemeHelper::textMuted.toQColor(), this);
+    auto* spinner = new OrvaneSpinner(22, this);
+    spinner->setColor(ThemeHelper::textMuted.toQColor());
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addSpacing(10);
     auto* text = new QLabel(QStringLiteral("Loading conversation…"), this);
