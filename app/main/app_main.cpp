@@ -57,6 +57,7 @@
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_screenshots.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -129,7 +130,8 @@ void registerOwnScreenshotViews()
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
-                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews()};
+                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
+                                     aiAssistantPanelScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

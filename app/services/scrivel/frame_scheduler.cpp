@@ -34,6 +34,14 @@ void FrameScheduler::setInstance(FrameScheduler* scheduler)
     g_override = scheduler;
 }
 
+void FrameScheduler::addPostFrameCallback(const QObject* context, std::function<void()> callback)
+{
+    addPostFrameCallback([guard = QPointer<const QObject>(context), callback = std::move(callback)] {
+        if (guard)
+            callback();
+    });
+}
+
 void FrameScheduler::addPostFrameCallback(std::function<void()> callback)
 {
     m_pending.push_back(std::move(callback));

@@ -5,6 +5,8 @@
 // driven scheduler; tests install a ManualFrameScheduler and end frames
 // themselves.
 
+#include <QPointer>
+
 #include <functional>
 #include <vector>
 
@@ -18,6 +20,8 @@ public:
 
     // Runs the callback once, at the end of the next frame.
     void addPostFrameCallback(std::function<void()> callback);
+    // The same, skipped when `context` is gone by then.
+    void addPostFrameCallback(const QObject* context, std::function<void()> callback);
     // Calls attempt at the end of each frame until it answers true or has been
     // called maxAttempts times; onGiveUp then runs once.
     void retryEachFrame(int maxAttempts, std::function<bool()> attempt, std::function<void()> onGiveUp = {});

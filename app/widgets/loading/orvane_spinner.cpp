@@ -28,14 +28,22 @@ void OrvaneSpinner::setDiameter(int size)
     setFixedSize(size, size);
 }
 
+void OrvaneSpinner::setStroke(double stroke, double inset)
+{
+    m_stroke = stroke;
+    m_inset = inset;
+    update();
+}
+
 void OrvaneSpinner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double stroke = std::max(2.0, width() / 12.0);
+    const double stroke = m_stroke.value_or(std::max(2.0, width() / 12.0));
     QPen pen(m_color, stroke, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
-    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    const double edge = m_stroke ? m_inset + stroke / 2 : stroke;
+    const QRectF box = QRectF(rect()).adjusted(edge, edge, -edge, -edge);
     painter.drawArc(box, -m_angle * 16, 270 * 16);
 }
 

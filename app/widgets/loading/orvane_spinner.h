@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppTimer;
 
@@ -17,6 +18,8 @@ public:
 
     void setColor(const QColor& color);
     void setDiameter(int size);
+    // A fixed stroke and inset; by default both follow the size.
+    void setStroke(double stroke, double inset);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,5 +29,7 @@ protected:
 private:
     QColor m_color;
     int m_angle = 0;
+    std::optional<double> m_stroke;
+    double m_inset = 0;
     std::unique_ptr<AppTimer> m_timer;
 };

@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QShortcut>
 
 using Role = IdeSessionSplitRole;
 
@@ -78,6 +79,20 @@ ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessio
     m_editor = new DevelopmentEditorWidget();
     m_editor->setObjectName(QStringLiteral("workspace_editor_pane"));
     m_assistant = new AiAssistantPanelWidget();
+    // Ctrl+I reaches the composer also while the assistant is folded away
+    // (the panel's own binding serves it while shown).
+    m_openAssistantKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
+    m_openAssistantKey->setContext(Qt::WindowShortcut);
+    connect(m_openAssistantKey, &QShortcut::activated, this, [this] {
+        if (!m_session.aiPanelCollapsed())
+            return;
+        m_session.toggleAiPanelCollapsed();
+        QPointer<AiAssistantPanelWidget> panel = m_assistant;
+        FrameScheduler::instance().addPostFrameCallback([panel] {
+            if (panel)
+                panel->focusComposerIfChatOpen();
+        });
+    });
 
     const auto resync = [this] { rebuild(); };
     connect(&m_session, &ControllerIdeSession::changed, this, resync);
@@ -122,8 +137,15 @@ ProjectEditorShellWidget::ProjectValues ProjectEditorShellWidget::projectValues(
     return values;
 }
 
+QWidget* ProjectEditorShellWidget::assistant() const
+{
+    return m_assistant;
+}
+
 void ProjectEditorShellWidget::rebuild()
 {
+    if (m_openAssistantKey)
+        m_openAssistantKey->setEnabled(m_session.aiPanelCollapsed());
     auto& settings = appContainer().read(ideSettingsController);
     const IdeWorkspaceLayoutMode mode = IdeWorkspaceLayoutHelper::modeFor(settings.layoutOrder());
     const bool explorerOnLeft = settings.explorerOnLeft();

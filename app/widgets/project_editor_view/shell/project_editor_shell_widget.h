@@ -19,7 +19,9 @@
 #include <memory>
 #include <optional>
 
+class AiAssistantPanelWidget;
 class ControllerIdeSession;
+class QShortcut;
 class DevelopmentEditorWidget;
 class IdePanelShell;
 class IdeSessionSplitLayout;
@@ -59,7 +61,7 @@ public:
     IdeTwoPaneSplit* innerSplit() const;
     ProjectExplorerWidget* explorer() const;
     DevelopmentEditorWidget* editor() const;
-    QWidget* assistant() const { return m_assistant; }
+    QWidget* assistant() const;
     QString explorerKey() const { return m_explorerKey; }
     const std::optional<QString>& bootstrappedProjectId() const { return m_bootstrappedProjectId; }
     const std::optional<QString>& diskReadyProjectId() const { return m_diskReadyProjectId; }
@@ -100,7 +102,8 @@ private:
 
     QPointer<ProjectExplorerWidget> m_explorer;
     QPointer<DevelopmentEditorWidget> m_editor;
-    QPointer<QWidget> m_assistant;
+    QPointer<AiAssistantPanelWidget> m_assistant;
+    QShortcut* m_openAssistantKey = nullptr;
     QPointer<IdePanelShell> m_explorerFrame;
     QPointer<IdePanelShell> m_assistantFrame;
     QPointer<IdeTwoPaneSplit> m_outer;

@@ -4,6 +4,7 @@
 #include "services/ai/ai_activity_feed_slots.h"
 #include "services/ai/ai_work_log_expansion_store.h"
 #include "widgets/project_editor_view/ai_assistant/ai_chat_viewport_lazy_column_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_block_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_status_line_widget.h"
@@ -254,6 +255,7 @@ void AiCollapsibleActivityLogWidget::toggleCollapsed()
 {
     m_collapsed = !m_collapsed;
     AiWorkLogExpansionStore::instance().setExpanded(!m_collapsed, m_inputs.messageId);
+    AiChatUserLayoutChange::notify(this);
     refresh();
     Q_EMIT userLayoutChanged();
 }

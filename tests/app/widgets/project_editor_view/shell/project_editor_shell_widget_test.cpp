@@ -9,6 +9,8 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -190,4 +192,27 @@ TEST(ProjectEditorShellWidget, ShrinkingTheWindowLeavesTheEditorTheRoomItHasWhen
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(shrunk[i], opened[i], 1) << "zone " << i;
     EXPECT_GT(shrunk[1], 500) << "the editor";
+}
+
+TEST(ProjectEditorShellWidget, CtrlIUnfoldsTheAssistantWhenItIsFoldedAway)
+{
+    auto& session = appContainer().read(ideSessionController);
+    ShellFixture f;
+    ProjectEditorShellWidget shell(f.layout, f.dependencies());
+    shell.resize(1200, 700);
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    settle(f.frames);
+    ASSERT_FALSE(session.aiPanelCollapsed());
+    // Shown: the panel's own binding takes the key, the shell's stays out of it.
+    QTest::keyClick(&shell, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_FALSE(session.aiPanelCollapsed());
+
+    session.toggleAiPanelCollapsed();
+    settle(f.frames);
+    ASSERT_TRUE(session.aiPanelCollapsed());
+    QTest::keyClick(&shell, Qt::Key_I, Qt::ControlModifier);
+    settle(f.frames);
+    EXPECT_FALSE(session.aiPanelCollapsed());
+    EXPECT_TRUE(shell.assistant()->isVisible());
 }

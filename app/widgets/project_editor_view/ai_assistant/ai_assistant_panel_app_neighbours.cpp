@@ -1,0 +1,244 @@
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_app_neighbours.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/ai/ai_delivery_error_helper.h"
+#include "services/ai/ai_message_display_cache.h"
+#include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_values_least.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_prompt_enqueue_least.h"
+#include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_least.h"
+
+// The panel of the application.
+AiAssistantPanelWidget::AiAssistantPanelWidget(QWidget* parent)
+    : AiAssistantPanelWidget(std::make_shared<AiAssistantPanelAppNeighbours>(), parent)
+{
+}
+
+AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelAppNeighbours> app, QWidget* parent)
+    : AiAssistantPanelWidget(app, *app, *app, *app, app->rows(), parent)
+{
+    app->attach(this);
+}
+
+AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours()
+    : m_assistant(appContainer().read(aiAssistantController))
+    , m_workspace(appContainer().read(cursorWorkspaceController))
+    , m_rows([this] { return m_assistant.turns().uiTurn().currentStreamText(); })
+{
+}
+
+void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)
+{
+    m_panel = panel;
+    QObject::connect(&m_assistant, &ControllerAiAssistant::changed, panel, [panel] { panel->onAssistantChanged(); });
+    QObject::connect(&m_assistant.streamSurface(), &AiSurfaceNotifier::changed, panel,
+                     [panel] { panel->onStreamSurfaceChanged(); });
+    QObject::connect(&AiMessageDisplayCache::instance(), &AiMessageDisplayCache::changed, panel,
+                     [panel] { panel->onDisplayCacheUpdated(); });
+}
+
+bool AiAssistantPanelAppNeighbours::hasOpenChatTab() const
+{
+    return m_assistant.chatList().hasOpenConversation();
+}
+
+std::optional<QString> AiAssistantPanelAppNeighbours::selectedChatId() const
+{
+    return m_assistant.chats().selectedChatId();
+}
+
+QString AiAssistantPanelAppNeighbours::selectedChatTitle() const
+{
+    const std::optional<QString> id = selectedChatId();
+    const ChatSessionModel* chat = id ? m_assistant.chats().chatSessionById(*id) : nullptr;
+    return chat ? chat->title : QString();
+}
+
+QList<MessageModel> AiAssistantPanelAppNeighbours::displayMessages() const
+{
+    return AiAssistantPanelValuesLeast::displayMessageModels(m_assistant);
+}
+
+bool AiAssistantPanelAppNeighbours::isLoadingFiles() const
+{
+    return AiAssistantPanelValuesLeast::isLoadingFiles();
+}
+
+bool AiAssistantPanelAppNeighbours::isSelectedChatRestorePending() const
+{
+    return AiAssistantPanelValuesLeast::isSelectedChatRestorePending();
+}
+
+bool AiAssistantPanelAppNeighbours::isSelectedChatTurnFinishing() const
+{
+    return AiAssistantPanelValuesLeast::isSelectedChatTurnFinishing();
+}
+
+bool AiAssistantPanelAppNeighbours::isEditingQueuedPromptInSelectedChat() const
+{
+    return AiAssistantPanelValuesLeast::isEditingQueuedPromptInSelectedChat();
+}
+
+int AiAssistantPanelAppNeighbours::composerFocusRequest() const
+{
+    return AiAssistantPanelValuesLeast::composerFocusRequest();
+}
+
+bool AiAssistantPanelAppNeighbours::isHiddenDeliveryErrorAssistantMessage(const MessageModel& message) const
+{
+    return message.role == MessageRole::assistant && AiDeliveryErrorHelper::isDeliveryErrorText(message.content);
+}
+
+bool AiAssistantPanelAppNeighbours::isLoadingMessages() const
+{
+    return m_assistant.chats().isMessagesLoading();
+}
+
+bool AiAssistantPanelAppNeighbours::isChatsLoading() const
+{
+    return m_assistant.chatList().isChatsLoading();
+}
+
+bool AiAssistantPanelAppNeighbours::isSelectedChatDraft() const
+{
+    return m_assistant.chatList().isSelectedChatDraft();
+}
+
+bool AiAssistantPanelAppNeighbours::isTranscriptAutoScrollSuppressed() const
+{
+    return m_assistant.isTranscriptAutoScrollSuppressed();
+}
+
+bool AiAssistantPanelAppNeighbours::isStreamingInSelectedChat() const
+{
+    return m_assistant.isStreamingInSelectedChat();
+}
+
+bool AiAssistantPanelAppNeighbours::isSelectedChatTurnBusy() const
+{
+    return m_assistant.isSelectedChatTurnBusy();
+}
+
+bool AiAssistantPanelAppNeighbours::isSelectedChatQueuePending() const
+{
+    const std::optional<QString> id = selectedChatId();
+    return id && m_assistant.turns().queuedPromptCount(*id) > 0;
+}
+
+bool AiAssistantPanelAppNeighbours::isOptimizingPrompt() const
+{
+    return m_assistant.isOptimizingPrompt();
+}
+
+QString AiAssistantPanelAppNeighbours::promptText() const
+{
+    return m_assistant.composerDraft().promptText();
+}
+
+void AiAssistantPanelAppNeighbours::setPromptText(const QString& text, bool notify)
+{
+    m_assistant.composerDraft().setPromptText(text, notify);
+}
+
+bool AiAssistantPanelAppNeighbours::hasPendingAttachments() const
+{
+    return !m_assistant.composerDraft().pendingAttachments().isEmpty();
+}
+
+bool AiAssistantPanelAppNeighbours::hasComposerContextChips() const
+{
+    return !m_assistant.composerDraft().composerContextChips().isEmpty();
+}
+
+AiAgentMode AiAssistantPanelAppNeighbours::composerAgentMode() const
+{
+    return m_assistant.composer().agentMode();
+}
+
+std::optional<QString> AiAssistantPanelAppNeighbours::composerError() const
+{
+    return m_assistant.composerDraft().composerError();
+}
+
+void AiAssistantPanelAppNeighbours::clearComposerError()
+{
+    m_assistant.composerDraft().clearComposerError();
+}
+
+void AiAssistantPanelAppNeighbours::repairStashedComposerPrompt(const QString& chatId, const QString& text)
+{
+    m_assistant.composerDraft().repairStashedComposerPrompt(chatId, text);
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::sendPrompt(QString text)
+{
+    return m_assistant.sendPrompt(std::move(text));
+}
+
+bool AiAssistantPanelAppNeighbours::enqueuePrompt(const QString& text)
+{
+    return AiPromptEnqueueLeast::enqueuePrompt(m_assistant, text);
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::createChat()
+{
+    return m_assistant.createChat();
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::pickAndAttachFiles()
+{
+    return m_assistant.composerDraft().pickAndAttachFiles();
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::attachDroppedPaths(QStringList paths)
+{
+    co_return m_assistant.composerDraft().attachDroppedPaths(paths);
+}
+
+bool AiAssistantPanelAppNeighbours::isStreaming() const
+{
+    return m_assistant.isStreaming();
+}
+
+QCoro::Task<AiAssistantPanelAssistant::OptimizationPreflight>
+AiAssistantPanelAppNeighbours::preflightPromptOptimization(QString text)
+{
+    return AiPromptOptimizationLeast::preflight(std::move(text));
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::regeneratePromptWithAi()
+{
+    return AiPromptOptimizationLeast::regenerate();
+}
+
+QCoro::Task<bool> AiAssistantPanelAppNeighbours::confirmPromptOptimization(QString warning)
+{
+    return AiPromptOptimizationLeast::confirm(std::move(warning));
+}
+
+std::optional<QString> AiAssistantPanelAppNeighbours::sendBlockReason() const
+{
+    return m_workspace.aiChatSendBlockReason();
+}
+
+void AiAssistantPanelAppNeighbours::showNotice(const QString& text)
+{
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::ofOrAnyWindow(m_panel);
+    if (!messenger || text.trimmed().isEmpty())
+        return;
+    OrvaneSnackBar bar;
+    bar.content = text;
+    bar.duration = std::chrono::milliseconds(4000);
+    messenger->showSnackBar(bar);
+}
+
+void AiAssistantPanelAppNeighbours::showComposerNotice(const QString& text)
+{
+    OrvaneComposerNoticeHelper::showSnackBar(m_panel, text);
+}

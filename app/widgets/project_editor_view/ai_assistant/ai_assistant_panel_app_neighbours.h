@@ -1,0 +1,75 @@
+#pragma once
+// The assistant panel's neighbours in the application: the assistant and
+// workspace controllers, the window's snack bars and the message rows. Values
+// the assistant does not offer yet come from ai_assistant_panel_values_least.h.
+
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
+
+#include <QPointer>
+
+class AiAssistantPanelWidget;
+class ControllerAiAssistant;
+class ControllerCursorWorkspace;
+
+class AiAssistantPanelAppNeighbours final : public AiAssistantPanelAssistant,
+                                            public AiAssistantPanelWorkspace,
+                                            public AiAssistantPanelNotices {
+public:
+    AiAssistantPanelAppNeighbours();
+
+    AiMessageRowFactory& rows() { return m_rows; }
+    // Forwards the controllers' change notifications to the panel.
+    void attach(AiAssistantPanelWidget* panel);
+
+    // --- AiAssistantPanelAssistant ---
+    bool hasOpenChatTab() const override;
+    std::optional<QString> selectedChatId() const override;
+    QString selectedChatTitle() const override;
+    QList<MessageModel> displayMessages() const override;
+    bool isHiddenDeliveryErrorAssistantMessage(const MessageModel& message) const override;
+    bool isLoadingMessages() const override;
+    bool isLoadingFiles() const override;
+    bool isChatsLoading() const override;
+    bool isSelectedChatDraft() const override;
+    bool isSelectedChatRestorePending() const override;
+    bool isTranscriptAutoScrollSuppressed() const override;
+    bool isStreamingInSelectedChat() const override;
+    bool isSelectedChatTurnBusy() const override;
+    bool isSelectedChatTurnFinishing() const override;
+    bool canQueueInSelectedChat() const override { return isSelectedChatTurnBusy(); }
+    bool isSelectedChatQueuePending() const override;
+    bool isEditingQueuedPromptInSelectedChat() const override;
+    bool isOptimizingPrompt() const override;
+    QString promptText() const override;
+    void setPromptText(const QString& text, bool notify) override;
+    bool hasPendingAttachments() const override;
+    bool hasComposerContextChips() const override;
+    AiAgentMode composerAgentMode() const override;
+    std::optional<QString> composerError() const override;
+    void clearComposerError() override;
+    int composerFocusRequest() const override;
+    void repairStashedComposerPrompt(const QString& chatId, const QString& text) override;
+    QCoro::Task<std::optional<QString>> sendPrompt(QString text) override;
+    bool enqueuePrompt(const QString& text) override;
+    QCoro::Task<std::optional<QString>> createChat() override;
+    QCoro::Task<std::optional<QString>> pickAndAttachFiles() override;
+    QCoro::Task<std::optional<QString>> attachDroppedPaths(QStringList paths) override;
+    bool isStreaming() const override;
+    QCoro::Task<OptimizationPreflight> preflightPromptOptimization(QString text) override;
+    QCoro::Task<std::optional<QString>> regeneratePromptWithAi() override;
+
+    // --- AiAssistantPanelWorkspace ---
+    std::optional<QString> sendBlockReason() const override;
+
+    // --- AiAssistantPanelNotices ---
+    void showNotice(const QString& text) override;
+    void showComposerNotice(const QString& text) override;
+    QCoro::Task<bool> confirmPromptOptimization(QString warning) override;
+
+private:
+    ControllerAiAssistant& m_assistant;
+    ControllerCursorWorkspace& m_workspace;
+    AiMessageRowFactoryLeast m_rows;
+    QPointer<AiAssistantPanelWidget> m_panel;
+};

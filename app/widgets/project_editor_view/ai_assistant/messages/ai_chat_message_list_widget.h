@@ -1,0 +1,133 @@
+#pragma once
+// The transcript of the selected chat: one row per display message, then the
+// streaming row while the chat's turn is busy or finishing. Rows are built
+// only within 1600 px of the viewport; the extent cache measures the built
+// ones by key and estimates the rest, so the scroll range grows as rows are
+// built and measured. A row is made once and updated in place; rows are
+// touched only when the row count or the fingerprint changes, or the chat
+// changes (which also clears the cache).
+//
+// The list is the follow's scroll position: it reports the user's wheel,
+// drag and keys as scroll sessions and moves only when asked.
+
+#include "model/message/message_model.h"
+#include "services/ai/ai_chat_list_extent_cache.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_scroll_follow.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class AppTimer;
+class AiMessageRowFactory;
+class QVariantAnimation;
+
+class AiChatMessageListWidget : public QAbstractScrollArea, public AiChatScrollPosition {
+    Q_OBJECT
+public:
+    static constexpr int topPadding = 12;
+    static constexpr int bottomPadding = 16;
+    static constexpr int rowSpaceBelow = 24;
+    static constexpr int userRowInset = 14;
+    static constexpr int buildAhead = 1600;
+    static constexpr std::chrono::milliseconds hoverUnlockDelay{120};
+    static inline const QString streamingKey = QStringLiteral("streaming-message");
+    static inline const QString messageIndexKeyPrefix = QStringLiteral("message-index-");
+    static inline const QString hiddenDeliveryErrorKeyPrefix = QStringLiteral("hidden-delivery-error-");
+
+    struct Row {
+        MessageModel message;
+        // Its text is only a delivery error: it takes no space.
+        bool hiddenDeliveryError = false;
+    };
+
+    explicit AiChatMessageListWidget(AiMessageRowFactory& factory, QWidget* parent = nullptr);
+    ~AiChatMessageListWidget() override;
+
+    // Where user scrolls and content metrics changes are reported.
+    void setFollow(AiChatScrollFollow* follow) { m_follow = follow; }
+    // The rows of `chatId`; `messageCount` is the count the panel watched
+    // (positions past the rows given are estimated only).
+    void setRows(const std::optional<QString>& chatId, const QList<Row>& rows, int messageCount, bool streamingRow);
+    // The visible streaming message changed.
+    void refreshStreamingRow();
+    // A row changed its layout at the user's request.
+    void noteUserLayoutChange()
+    {
+        if (m_follow)
+            m_follow->breakStickToBottomFromUserScroll();
+    }
+    // Animated scrolls jump at once (tests, reduced motion).
+    void setInstantAnimations(bool instant) { m_instantAnimations = instant; }
+
+    int childCount() const { return m_messageCount + (m_streamingRow ? 1 : 0); }
+    QString keyForIndex(int index) const;
+    const AiChatListExtentCache& extentCache() const { return m_cache; }
+    // Built rows, by cache key; each is a frame whose object name is its row key.
+    QWidget* builtRow(const QString& key) const;
+    QStringList builtKeys() const;
+    bool isHoverLocked() const { return m_hoverLocked; }
+    bool isAnimating() const;
+
+    // --- AiChatScrollPosition ---
+    bool hasExtents() const override { return m_laidOut; }
+    double offset() const override;
+    double maxExtent() const override;
+    void jumpTo(double offset) override;
+    void animateTo(double target, std::chrono::milliseconds duration, std::function<void()> done) override;
+    bool userScrollsTowardsEarlier() const override { return m_sliderDown && m_dragTowardsEarlier; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct BuiltRow {
+        QWidget* frame = nullptr;
+        QWidget* content = nullptr;
+        bool hidden = false;
+    };
+    void relayout();
+    void scheduleRelayout();
+    BuiltRow buildRow(int index);
+    void updateBuiltRow(const QString& key, int index);
+    int measure(const BuiltRow& row, int width) const;
+    void stopAnimation();
+    void lockHoverForScroll();
+    void scheduleHoverUnlock();
+    void setHoverLocked(bool locked);
+    void onValueChanged();
+
+    AiMessageRowFactory& m_factory;
+    QPointer<AiChatScrollFollow> m_follow;
+    std::optional<QString> m_chatId;
+    QList<Row> m_rows;
+    int m_messageCount = 0;
+    bool m_streamingRow = false;
+    quint64 m_fingerprint = 0;
+    AiChatListExtentCache m_cache;
+    QHash<QString, BuiltRow> m_built;
+    QList<double> m_tops;
+    double m_contentHeight = 0;
+    double m_maxExtent = 0;
+    bool m_laidOut = false;
+    bool m_relayoutQueued = false;
+    bool m_inRelayout = false;
+    bool m_correcting = false;
+    bool m_sliderDown = false;
+    bool m_dragTowardsEarlier = false;
+    int m_lastSliderValue = 0;
+    bool m_instantAnimations = false;
+    QPointer<QVariantAnimation> m_animation;
+    std::function<void()> m_animationDone;
+    bool m_hoverLocked = false;
+    QWidget* m_hoverShield = nullptr;
+    std::unique_ptr<AppTimer> m_hoverUnlockTimer;
+    std::shared_ptr<bool> m_alive;
+};

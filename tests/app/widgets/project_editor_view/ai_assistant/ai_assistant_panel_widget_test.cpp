@@ -1,0 +1,396 @@
+// The assistant panel: the transcript pane's four states and their views, the
+// send decision (each refusal puts the text back), Ctrl+I, the composer's
+// visibility and drafts on a chat switch, and the message list following a
+// streamed answer until the user scrolls up (wheel and scrollbar drag).
+
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+
+#include "services/scrivel/frame_scheduler.h"
+#include "support/ai/assistant_panel_fakes.h"
+#include "support/fake_clock.h"
+#include "support/start_task.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_composer_bar_least.h"
+#include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct PanelRig {
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    ManualFrameScheduler frames;
+    FakePanelAssistant assistant;
+    AiMessageRowFactoryLeast rows{[this] { return assistant.streamText; }};
+    std::unique_ptr<AiAssistantPanelWidget> panel;
+
+    void open(QSize size = {420, 600})
+    {
+        panel = std::make_unique<AiAssistantPanelWidget>(assistant, assistant, assistant, rows);
+        panel->messageList()->setInstantAnimations(true);
+        panel->resize(size);
+        panel->show();
+        settle();
+    }
+    void changed()
+    {
+        panel->onAssistantChanged();
+        settle();
+    }
+    // Frames end and queued layout work runs until the view is still.
+    void settle(int rounds = 12)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            drainEvents();
+            frames.pumpFrames(1);
+            clock.advance(70ms);
+        }
+    }
+    QLineEdit& field() { return *panel->composerField(); }
+    QScrollBar& bar() { return *panel->messageList()->verticalScrollBar(); }
+    int distanceToEnd() { return bar().maximum() - bar().value(); }
+};
+
+// One notch of the mouse wheel towards earlier content.
+void wheelUp(QWidget& viewport)
+{
+    const QPointF at = QRectF(viewport.rect()).center();
+    QWheelEvent wheel(at, viewport.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewport, &wheel);
+}
+
+} // namespace
+
+TEST(AiChatTranscriptPane, FourStatesFromTabsTurnAndLoading)
+{
+    struct Case {
+        const char* name;
+        AiChatTranscriptPaneInputs in;
+        AiChatTranscriptPane expected;
+    };
+    const auto with = [](auto set) {
+        AiChatTranscriptPaneInputs in;
+        set(in);
+        return in;
+    };
+    using P = AiChatTranscriptPane;
+    const Case cases[] = {
+        {"no tab, idle", with([](auto&) {}), P::noOpenConversation},
+        {"no tab, chats loading", with([](auto& i) { i.chatsLoading = true; }), P::loading},
+        {"no tab, files loading", with([](auto& i) { i.loadingFiles = true; }), P::loading},
+        {"no tab, messages loading only", with([](auto& i) { i.loadingMessages = true; }), P::noOpenConversation},
+        {"tab with messages", with([](auto& i) { i.hasOpenChatTab = true; i.displayMessageCount = 2; }), P::ready},
+        {"tab, blank but streaming", with([](auto& i) { i.hasOpenChatTab = true; i.streaming = true; }), P::ready},
+        {"tab, blank but finishing", with([](auto& i) { i.hasOpenChatTab = true; i.finishing = true; }), P::ready},
+        {"tab, blank, nothing loading", with([](auto& i) { i.hasOpenChatTab = true; }), P::empty},
+        {"tab, blank, messages loading",
+         with([](auto& i) { i.hasOpenChatTab = true; i.loadingMessages = true; }), P::loading},
+        {"tab, blank, restore pending",
+         with([](auto& i) { i.hasOpenChatTab = true; i.restorePending = true; }), P::loading},
+        {"tab, blank draft while loading",
+         with([](auto& i) { i.hasOpenChatTab = true; i.loadingMessages = true; i.selectedChatDraft = true; }), P::empty},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(aiChatTranscriptPane(c.in), c.expected) << c.name;
+}
+
+TEST(AiAssistantPanelWidget, ShowsTheViewOfEachPane)
+{
+    PanelRig rig;
+    rig.assistant.openTab = false;
+    rig.assistant.chatId.reset();
+    rig.assistant.chatsLoading = true;
+    rig.open();
+    EXPECT_EQ(rig.panel->pane(), AiChatTranscriptPane::loading);
+    auto* hydrating = rig.panel->findChild<QLabel*>("hydrating_text");
+    ASSERT_NE(hydrating, nullptr);
+    EXPECT_TRUE(hydrating->isVisible());
+    EXPECT_EQ(hydrating->text(), "Loading conversation…");
+    EXPECT_FALSE(rig.panel->isComposerShown());
+
+    rig.assistant.chatsLoading = false;
+    rig.changed();
+    EXPECT_EQ(rig.panel->emptyState()->title(), "No open conversations");
+    EXPECT_EQ(rig.panel->emptyState()->hint(), "Start a new conversation with + to begin chatting.");
+
+    rig.assistant.openTab = true;
+    rig.assistant.chatId = "chat-1";
+    rig.assistant.mode = AiAgentMode::plan;
+    rig.panel->onAssistantChanged();
+    // The composer comes one frame after the first tab opened.
+    EXPECT_FALSE(rig.panel->isComposerShown());
+    rig.frames.pumpFrames(1);
+    EXPECT_TRUE(rig.panel->isComposerShown());
+    EXPECT_EQ(rig.panel->emptyState()->title(), "What should we build?");
+    EXPECT_EQ(rig.panel->emptyState()->hint(), "Get a step-by-step plan, then click Build when ready.");
+
+    rig.assistant.addMessages(2);
+    rig.changed();
+    EXPECT_EQ(rig.panel->pane(), AiChatTranscriptPane::ready);
+    EXPECT_TRUE(rig.panel->messageList()->isVisible());
+    EXPECT_FALSE(rig.panel->emptyState()->isVisible());
+
+    // Closing the last tab hides the composer at once.
+    rig.assistant.openTab = false;
+    rig.panel->onAssistantChanged();
+    EXPECT_FALSE(rig.panel->isComposerShown());
+}
+
+TEST(AiAssistantPanelWidget, SendDecisionTable)
+{
+    enum class Outcome { nothing, sent, queued };
+    struct Case {
+        const char* name;
+        std::function<void(FakePanelAssistant&)> state;
+        QString typed;
+        Outcome outcome;
+        QStringList notices;
+        QStringList composerNotices;
+        QString fieldAfter;
+    };
+    const QString indexing = "Codebase indexing is still 40%. Please wait.";
+    const Case cases[] = {
+        {"idle, empty field", [](auto&) {}, "  ", Outcome::nothing, {}, {}, "  "},
+        {"idle, text", [](auto&) {}, " fix it ", Outcome::sent, {}, {}, ""},
+        {"idle, only an attachment", [](auto& a) { a.attachments = true; }, "", Outcome::sent, {}, {}, ""},
+        {"indexing blocks, text", [&](auto& a) { a.blockReason = indexing; }, "fix it", Outcome::nothing, {},
+         {indexing}, "fix it"},
+        {"indexing blocks, empty", [&](auto& a) { a.blockReason = indexing; }, "", Outcome::nothing, {}, {}, ""},
+        {"queue waits, idle turn", [](auto& a) { a.queuePending = true; }, "next", Outcome::nothing,
+         {AiAssistantPanelWidget::waitForQueueText}, {}, "next"},
+        {"queue waits, empty", [](auto& a) { a.queuePending = true; }, "", Outcome::nothing, {}, {}, ""},
+        {"editing a queued prompt", [](auto& a) { a.queuePending = true; a.editingQueued = true; }, "edited",
+         Outcome::sent, {}, {}, ""},
+        {"busy turn queues", [](auto& a) { a.busy = true; }, "then this", Outcome::queued, {}, {}, ""},
+        {"busy turn, empty", [](auto& a) { a.busy = true; }, "", Outcome::nothing, {}, {}, ""},
+        {"queue refused", [](auto& a) { a.busy = true; a.enqueueAnswer = false; }, "then this", Outcome::queued,
+         {AiAssistantPanelWidget::couldNotQueueText}, {}, "then this"},
+        {"optimising", [](auto& a) { a.optimizing = true; }, "fix it", Outcome::nothing, {}, {}, "fix it"},
+        {"no chat selected", [](auto& a) { a.chatId = QString(); }, "fix it", Outcome::nothing, {}, {}, "fix it"},
+    };
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.assistant.addMessages(1);
+        c.state(rig.assistant);
+        rig.open();
+        rig.field().setText(c.typed);
+        rig.assistant.prompt = c.typed;
+        auto done = startTask(rig.panel->sendPrompt());
+        rig.assistant.send.complete(std::nullopt);
+        drainEvents();
+        EXPECT_TRUE(*done) << c.name;
+        EXPECT_EQ(rig.assistant.sent, c.outcome == Outcome::sent ? QStringList{c.typed.trimmed()} : QStringList{})
+            << c.name;
+        EXPECT_EQ(rig.assistant.queued, c.outcome == Outcome::queued ? QStringList{c.typed.trimmed()} : QStringList{})
+            << c.name;
+        EXPECT_EQ(rig.assistant.notices, c.notices) << c.name;
+        EXPECT_EQ(rig.assistant.composerNotices, c.composerNotices) << c.name;
+        EXPECT_EQ(rig.field().text(), c.fieldAfter) << c.name;
+        if (c.outcome == Outcome::queued) {
+            EXPECT_EQ(rig.assistant.prompt, c.fieldAfter) << c.name;
+        }
+    }
+}
+
+TEST(AiAssistantPanelWidget, RefusedSendPutsTheTextBackAndASecondPressWaits)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(1);
+    rig.open();
+    rig.field().setText("make it blue");
+    auto first = startTask(rig.panel->sendPrompt());
+    EXPECT_EQ(rig.field().text(), "");
+    // The turn counts as busy but does not queue: a second press does nothing.
+    rig.assistant.busy = true;
+    rig.assistant.canQueue = false;
+    rig.field().setText("again");
+    auto second = startTask(rig.panel->sendPrompt());
+    EXPECT_TRUE(*second);
+    EXPECT_EQ(rig.assistant.sent, QStringList{"make it blue"});
+
+    rig.assistant.send.complete(QString("This project is view-only."));
+    drainEvents();
+    EXPECT_TRUE(*first);
+    EXPECT_EQ(rig.assistant.notices, QStringList{"This project is view-only."});
+    EXPECT_EQ(rig.field().text(), "make it blue");
+    EXPECT_EQ(rig.assistant.prompt, "make it blue");
+}
+
+TEST(AiAssistantPanelWidget, OptimiseAsksBeforeACharge)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(1);
+    rig.open();
+    // An empty draft: a notice, nothing asked.
+    rig.field().setText("   ");
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_EQ(rig.assistant.notices, QStringList{AiAssistantPanelWidget::emptyDraftToOptimizeText});
+    EXPECT_TRUE(rig.assistant.preflighted.isEmpty());
+    // While streaming: nothing at all.
+    rig.field().setText(" make it nicer ");
+    rig.assistant.streaming = true;
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_TRUE(rig.assistant.preflighted.isEmpty());
+    rig.assistant.streaming = false;
+    // A charge to confirm: the dialog, then the rewrite.
+    rig.assistant.preflightAnswer.warning = "Costs 2 credits";
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_EQ(rig.assistant.prompt, "make it nicer");
+    EXPECT_EQ(rig.assistant.confirmations, QStringList{"Costs 2 credits"});
+    EXPECT_EQ(rig.assistant.rewrites, 1);
+    // Declined: no rewrite. A preflight error: its text, no dialog.
+    rig.assistant.confirmAnswer = false;
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_EQ(rig.assistant.rewrites, 1);
+    rig.assistant.preflightAnswer = {QString("Not enough credits"), std::nullopt};
+    EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
+    EXPECT_EQ(rig.assistant.notices.last(), "Not enough credits");
+    EXPECT_EQ(rig.assistant.confirmations.size(), 2);
+}
+
+TEST(AiAssistantPanelWidget, AttachingFocusesTheComposerOrShowsWhyNot)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(1);
+    rig.open();
+    rig.assistant.prompt = "see @lib/a.dart";
+    EXPECT_TRUE(*startTask(rig.panel->dropFiles({"/p/a.png", "/p/docs"})));
+    EXPECT_EQ(rig.assistant.dropped, (QStringList{"/p/a.png", "/p/docs"}));
+    EXPECT_EQ(rig.field().text(), "see @lib/a.dart");
+    rig.frames.pumpFrames(1);
+    EXPECT_TRUE(rig.field().hasFocus());
+
+    rig.field().clearFocus();
+    rig.assistant.attachAnswer = QString("That file is too large.");
+    EXPECT_TRUE(*startTask(rig.panel->attachFiles()));
+    rig.frames.pumpFrames(1);
+    EXPECT_EQ(rig.assistant.notices, QStringList{"That file is too large."});
+    EXPECT_FALSE(rig.field().hasFocus());
+}
+
+TEST(AiAssistantPanelWidget, EnterInTheComposerRunsTheSendDecision)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(1);
+    rig.open();
+    QTest::keyClicks(&rig.field(), "hello");
+    EXPECT_EQ(rig.assistant.prompt, "hello");
+    QTest::keyClick(&rig.field(), Qt::Key_Return);
+    EXPECT_EQ(rig.assistant.sent, QStringList{"hello"});
+    rig.assistant.send.complete(std::nullopt);
+    drainEvents();
+}
+
+TEST(AiAssistantPanelWidget, CtrlIFocusesTheComposerOnlyWithATabOpen)
+{
+    PanelRig rig;
+    rig.assistant.openTab = false;
+    rig.open();
+    QApplication::setActiveWindow(rig.panel.get());
+    QTest::keyClick(rig.panel.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_FALSE(rig.field().hasFocus());
+
+    rig.assistant.openTab = true;
+    rig.changed();
+    rig.field().setText("half typed");
+    rig.panel->setFocus();
+    QTest::keyClick(rig.panel.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(rig.field().hasFocus());
+}
+
+TEST(AiAssistantPanelWidget, SwitchingChatsStashesTheDraftAndShowsTheNewPrompt)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(2);
+    rig.open();
+    QTest::keyClicks(&rig.field(), "half a thought");
+    rig.assistant.chatId = "chat-2";
+    rig.assistant.prompt = "chat two's draft";
+    rig.changed();
+    ASSERT_EQ(rig.assistant.stashed.size(), 1);
+    EXPECT_EQ(rig.assistant.stashed[0].first, "chat-1");
+    EXPECT_EQ(rig.assistant.stashed[0].second, "half a thought");
+    EXPECT_EQ(rig.field().text(), "chat two's draft");
+}
+
+TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
+{
+    PanelRig rig;
+    rig.assistant.addMessages(40);
+    rig.assistant.messages.append(
+        FakePanelAssistant::message("m40", MessageRole::assistant, "Error: the gateway timed out"));
+    rig.open();
+    AiChatMessageListWidget& list = *rig.panel->messageList();
+    // The chat opens at its end; rows far above are not built.
+    EXPECT_GT(rig.bar().maximum(), 0);
+    EXPECT_EQ(rig.distanceToEnd(), 0);
+    EXPECT_EQ(list.builtRow("m0"), nullptr);
+    // The delivery-error message takes no space under its own key.
+    QWidget* hidden = list.builtRow("m40");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->objectName(), "hidden-delivery-error-m40");
+    EXPECT_EQ(hidden->height(), 0);
+
+    // The answer streams: the view stays at the end.
+    rig.assistant.busy = true;
+    rig.assistant.streaming = true;
+    rig.changed();
+    for (int i = 0; i < 6; ++i) {
+        rig.assistant.streamChunk(*rig.panel, "another line of the answer\n");
+        rig.settle(2);
+    }
+    rig.clock.advance(400ms);
+    rig.settle(3);
+    EXPECT_EQ(rig.distanceToEnd(), 0);
+    EXPECT_FALSE(rig.panel->scrollToLatestButton()->isShown());
+
+    // A wheel step up unsticks; the stream no longer moves the view and
+    // "Scroll to latest" shows once 64 px away.
+    wheelUp(*list.viewport());
+    rig.settle(2);
+    const int kept = rig.bar().value();
+    EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
+    EXPECT_GE(rig.distanceToEnd(), 64);
+    for (int i = 0; i < 4; ++i) {
+        rig.assistant.streamChunk(*rig.panel, "more\n");
+        rig.settle(2);
+    }
+    rig.clock.advance(1s);
+    rig.settle(2);
+    EXPECT_EQ(rig.bar().value(), kept);
+    EXPECT_TRUE(rig.panel->scrollToLatestButton()->isShown());
+
+    // "Scroll to latest" brings it back and sticks.
+    rig.panel->scrollToLatestButton()->click();
+    rig.settle(4);
+    EXPECT_TRUE(rig.panel->scrollFollow().isStuck());
+    EXPECT_EQ(rig.distanceToEnd(), 0);
+
+    // A row the user unfolds stops the follow where it is.
+    AiChatUserLayoutChange::notify(list.builtRow("m39")->findChild<QLabel*>());
+    EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
+    rig.panel->scrollToLatestButton()->click();
+    rig.settle(4);
+    ASSERT_TRUE(rig.panel->scrollFollow().isStuck());
+
+    // Dragging the scrollbar's handle up unsticks too.
+    QScrollBar& bar = rig.bar();
+    bar.setSliderDown(true);
+    bar.setSliderPosition(bar.value() - 300);
+    bar.setSliderDown(false);
+    rig.settle(2);
+    EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
+}

@@ -1,0 +1,145 @@
+#pragma once
+// An in-memory assistant, workspace and notice sink for the assistant panel:
+// plain fields the test sets, a send whose answer the test completes, and
+// recorded calls. `streamChunk` appends streamed text and notifies the panel
+// the way the stream surface does.
+
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+
+#include "support/pending_result.h"
+
+#include <QStringList>
+
+class FakePanelAssistant final : public AiAssistantPanelAssistant,
+                                 public AiAssistantPanelWorkspace,
+                                 public AiAssistantPanelNotices {
+public:
+    bool openTab = true;
+    std::optional<QString> chatId = QStringLiteral("chat-1");
+    QList<MessageModel> messages;
+    bool loadingMessages = false;
+    bool loadingFiles = false;
+    bool chatsLoading = false;
+    bool draft = false;
+    bool autoScrollSuppressed = false;
+    bool streaming = false;
+    bool busy = false;
+    std::optional<bool> canQueue; // none: while busy
+    bool finishing = false;
+    bool queuePending = false;
+    bool editingQueued = false;
+    bool optimizing = false;
+    bool attachments = false;
+    bool chips = false;
+    QString prompt;
+    AiAgentMode mode = AiAgentMode::agent;
+    std::optional<QString> blockReason;
+    bool enqueueAnswer = true;
+    QString streamText;
+    std::optional<QString> attachAnswer;
+    OptimizationPreflight preflightAnswer;
+    bool confirmAnswer = true;
+    std::optional<QString> rewriteAnswer;
+
+    PendingResult<std::optional<QString>> send;
+    QStringList sent;
+    QStringList queued;
+    QStringList notices;
+    QStringList composerNotices;
+    QList<QPair<QString, QString>> stashed;
+    QStringList dropped;
+    QStringList preflighted;
+    QStringList confirmations;
+    int rewrites = 0;
+
+    bool hasOpenChatTab() const override { return openTab; }
+    std::optional<QString> selectedChatId() const override { return chatId; }
+    QString selectedChatTitle() const override { return QStringLiteral("Chat"); }
+    QList<MessageModel> displayMessages() const override { return messages; }
+    bool isHiddenDeliveryErrorAssistantMessage(const MessageModel& m) const override
+    {
+        return m.content.startsWith(QStringLiteral("Error:"));
+    }
+    bool isLoadingMessages() const override { return loadingMessages; }
+    bool isLoadingFiles() const override { return loadingFiles; }
+    bool isChatsLoading() const override { return chatsLoading; }
+    bool isSelectedChatDraft() const override { return draft; }
+    bool isSelectedChatRestorePending() const override { return false; }
+    bool isTranscriptAutoScrollSuppressed() const override { return autoScrollSuppressed; }
+    bool isStreamingInSelectedChat() const override { return streaming; }
+    bool isSelectedChatTurnBusy() const override { return busy; }
+    bool isSelectedChatTurnFinishing() const override { return finishing; }
+    bool canQueueInSelectedChat() const override { return canQueue.value_or(busy); }
+    bool isSelectedChatQueuePending() const override { return queuePending; }
+    bool isEditingQueuedPromptInSelectedChat() const override { return editingQueued; }
+    bool isOptimizingPrompt() const override { return optimizing; }
+    QString promptText() const override { return prompt; }
+    void setPromptText(const QString& text, bool) override { prompt = text; }
+    bool hasPendingAttachments() const override { return attachments; }
+    bool hasComposerContextChips() const override { return chips; }
+    AiAgentMode composerAgentMode() const override { return mode; }
+    std::optional<QString> composerError() const override { return std::nullopt; }
+    void clearComposerError() override {}
+    int composerFocusRequest() const override { return 0; }
+    void repairStashedComposerPrompt(const QString& id, const QString& text) override { stashed.append({id, text}); }
+    QCoro::Task<std::optional<QString>> sendPrompt(QString text) override
+    {
+        sent.append(text);
+        return send.get();
+    }
+    bool enqueuePrompt(const QString& text) override
+    {
+        queued.append(text);
+        return enqueueAnswer;
+    }
+    QCoro::Task<std::optional<QString>> createChat() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickAndAttachFiles() override { co_return attachAnswer; }
+    QCoro::Task<std::optional<QString>> attachDroppedPaths(QStringList paths) override
+    {
+        dropped += paths;
+        co_return attachAnswer;
+    }
+    bool isStreaming() const override { return streaming; }
+    QCoro::Task<OptimizationPreflight> preflightPromptOptimization(QString text) override
+    {
+        preflighted.append(text);
+        co_return preflightAnswer;
+    }
+    QCoro::Task<std::optional<QString>> regeneratePromptWithAi() override
+    {
+        ++rewrites;
+        co_return rewriteAnswer;
+    }
+    QCoro::Task<bool> confirmPromptOptimization(QString warning) override
+    {
+        confirmations.append(warning);
+        co_return confirmAnswer;
+    }
+    std::optional<QString> sendBlockReason() const override { return blockReason; }
+    void showNotice(const QString& text) override { notices.append(text); }
+    void showComposerNotice(const QString& text) override { composerNotices.append(text); }
+
+    static MessageModel message(const QString& id, MessageRole role, const QString& text)
+    {
+        MessageModel m;
+        m.uid = id;
+        m.chatId = QStringLiteral("chat-1");
+        m.role = role;
+        m.content = text;
+        return m;
+    }
+    void addMessages(int count, int lines = 6)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int n = int(messages.size());
+            messages.append(message(QStringLiteral("m%1").arg(n), n % 2 ? MessageRole::assistant : MessageRole::user,
+                                    QStringLiteral("line\n").repeated(lines) + QString::number(n)));
+        }
+    }
+    void streamChunk(AiAssistantPanelWidget& panel, const QString& chunk)
+    {
+        streamText += chunk;
+        panel.onStreamSurfaceChanged();
+    }
+};
