@@ -300,8 +300,8 @@ void AiPromptQueueList::endDrag()
     if (!m_dragged)
         return;
     const int oldIndex = m_dragIndex;
-    const QRect dropped = m_dragged->geometry();
-    const int centre = dropped.center().y();
+    // Where the mouse took the row, before it was kept inside the list.
+    const int centre = rowTop(oldIndex) + m_dragOffset + m_dragged->heightForWidth(width()) / 2;
     // Where the row lands among the others, by their resting midpoints.
     int landing = 0;
     for (int i = 0; i < m_rows.size(); ++i) {
