@@ -15,9 +15,7 @@ AiComposerPromptField::AiComposerPromptField(QWidget* parent) : QPlainTextEdit(p
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(qMax(9, qRound(CustomTextSize::size12())));
-    setFont(font);
+    applyTextSize();
     document()->setDocumentMargin(2);
     viewport()->setAutoFillBackground(false);
     QPalette colours = palette();
@@ -98,4 +96,35 @@ void AiComposerPromptField::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
     fitHeight(); // wrapping follows the width
+}
+
+void AiComposerPromptField::applyTextSize()
+{
+    QFont font(ThemeHelper::fontFamily);
+    font.setPixelSize(qMax(9, qRound(CustomTextSize::size12())));
+    if (font != this->font()) {
+        setFont(font);
+        fitHeight();
+    }
+}
+
+void AiComposerPromptField::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    QWidget* shownIn = window();
+    if (shownIn != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = shownIn != this ? shownIn : nullptr;
+        if (m_window)
+            m_window->installEventFilter(this);
+    }
+    applyTextSize();
+}
+
+bool AiComposerPromptField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        applyTextSize();
+    return QPlainTextEdit::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 // Programmatic text changes (setPromptText) are not reported as edits.
 
 #include <QPlainTextEdit>
+#include <QPointer>
 
 class AiComposerPromptField : public QPlainTextEdit {
     Q_OBJECT
@@ -34,10 +35,15 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitHeight();
+    // The kit's text sizes follow the window's height.
+    void applyTextSize();
 
     bool m_submitOnEnter = true;
     bool m_settingText = false;
+    QPointer<QWidget> m_window;
 };

@@ -4,6 +4,7 @@
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -64,6 +66,7 @@ QStringList layoutLines(const QString& text, const QFont& font, int width)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+    int lastStart = 0;
     bool more = false;
     while (true) {
         QTextLine line = layout.createLine();
@@ -74,12 +77,14 @@ QStringList layoutLines(const QString& text, const QFont& font, int width)
             more = true;
             break;
         }
+        lastStart = line.textStart();
         lines.append(plain.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     if (more && !lines.isEmpty()) {
-        const QFontMetrics metrics(font);
-        lines.last() = metrics.elidedText(lines.last() + QStringLiteral(" \u2026\u2026"), Qt::ElideRight, width);
+        // The last line holds the rest of the text, cut with an ellipsis.
+        QString rest = plain.mid(lastStart).simplified();
+        lines.last() = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
     }
     return lines;
 }
@@ -271,9 +276,11 @@ void AiPromptQueueList::place()
         m_dragged->raise();
 }
 
-void AiPromptQueueList::resizeEvent(QResizeEvent*)
+void AiPromptQueueList::resizeEvent(QResizeEvent* event)
 {
     place();
+    if (event->size().width() != event->oldSize().width())
+        Q_EMIT widthChanged();
 }
 
 void AiPromptQueueList::beginDrag(AiPromptQueueRow* row)
@@ -342,7 +349,7 @@ AiPromptQueueRow::AiPromptQueueRow(AiPromptQueueWidget& queue, const AiPromptQue
     auto* badge = new QLabel(QString::number(index + 1), this);
     badge->setFixedSize(badgeSide, badgeSide);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setFont(textFont(CustomTextSize::size11(), QFont::Bold));
+    followWindowHeight(badge, TextStyleSpec{0.0, 700, std::nullopt, 0.0}, &CustomTextSize::size11);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
                              .arg(ThemeHelper::primary.css(), ThemeHelper::primary.at(0.14).css())
                              .arg(badgeSide / 2));
@@ -353,7 +360,7 @@ AiPromptQueueRow::AiPromptQueueRow(AiPromptQueueWidget& queue, const AiPromptQue
     content->setSpacing(4);
     if (editing) {
         auto* label = new QLabel(QStringLiteral("Editing in composer"), this);
-        label->setFont(textFont(CustomTextSize::size10(), QFont::DemiBold));
+        followWindowHeight(label, TextStyleSpec{0.0, 600, std::nullopt, 0.0}, &CustomTextSize::size10);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::primary.css()));
         content->addWidget(label);
     }
@@ -474,7 +481,7 @@ AiPromptQueueWidget::AiPromptQueueWidget(AiPromptQueueAssistant& assistant, QWid
     m_chevron = new QLabel(m_header);
     header->addWidget(m_chevron);
     m_count = new QLabel(m_header);
-    m_count->setFont(textFont(CustomTextSize::size12(), QFont::DemiBold));
+    followWindowHeight(m_count, TextStyleSpec{0.0, 600, std::nullopt, 0.0}, &CustomTextSize::size12);
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::textSecondary.css()));
     header->addWidget(m_count);
     header->addStretch(1);
@@ -495,6 +502,7 @@ AiPromptQueueWidget::AiPromptQueueWidget(AiPromptQueueAssistant& assistant, QWid
     m_list = new AiPromptQueueList;
     m_scroll->setWidget(m_list);
     column->addWidget(m_scroll);
+    connect(m_list, &AiPromptQueueList::widthChanged, this, [this] { updateListHeight(); });
     connect(m_list, &AiPromptQueueList::reordered, this,
             [this](int oldIndex, int newIndex) { m_assistant.reorderQueuedPrompt(oldIndex, newIndex); });
 
@@ -560,9 +568,15 @@ void AiPromptQueueWidget::rebuildRows()
     m_list->setRows(rows);
 }
 
+void AiPromptQueueWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateListHeight(); // the rows wrap by the width
+}
+
 void AiPromptQueueWidget::updateListHeight()
 {
-    const int width = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : 240;
+    const int width = m_list->width() > 0 ? m_list->width() : 240;
     m_scroll->setFixedHeight(qMin(maxListHeight, m_list->heightForWidth(width)));
 }
 

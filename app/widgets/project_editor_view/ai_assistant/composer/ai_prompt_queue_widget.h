@@ -48,6 +48,7 @@ public:
 Q_SIGNALS:
     // Indexes as a reorderable list reports them (see AiPromptQueueAssistant).
     void reordered(int oldIndex, int newIndex);
+    void widthChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -86,6 +87,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class AiPromptQueueRow;
