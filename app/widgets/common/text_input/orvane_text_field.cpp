@@ -408,6 +408,15 @@ bool OrvaneTextField::eventFilter(QObject* watched, QEvent* event)
             listenForTapsOutside(true);
             update();
             break;
+        case QEvent::Resize: {
+            // A new width wraps the text anew; the editor lays it out after this
+            // event, so the height follows on the next pass of the event loop.
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (onEditor && m_plainTextEdit && resize->size().width() != resize->oldSize().width())
+                QMetaObject::invokeMethod(this, [this] { updateHeight(); }, Qt::QueuedConnection);
+            break;
+        }
+
         case QEvent::FocusOut:
             listenForTapsOutside(false);
             update();

@@ -2,7 +2,6 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_prompt_field.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_widget.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,11 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 
+#include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_prompt_field.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_least.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_stop_button.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QUrl>
@@ -29,6 +31,8 @@ namespace {
 constexpr int iconButtonSide = 28;
 constexpr int reportAgainFrames = 10;
 constexpr int menuGap = 8;
+constexpr int maxFieldLines = 15;
+constexpr double fieldLineHeight = 1.45;
 constexpr int toolbarGap = 8;
 
 const QString contextHintLine = QStringLiteral("\n(@ or / for context)");
@@ -298,15 +302,21 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
             [this](const QString& id) { m_assistant.removePendingAttachment(id); });
     box->addWidget(m_chips);
 
-    m_field = new AiComposerPromptField(m_box);
-    m_field->installEventFilter(this);
+    OrvaneTextField::Options field;
+    field.maxLines = maxFieldLines;
+    field.minLines = 1;
+    field.style = TextStyleSpec{qMax(9.0, CustomTextSize::size12()), 400, ThemeHelper::text, fieldLineHeight};
+    field.onChanged = [this](const QString& text) { handlePromptChanged(text); };
+    field.onSubmitted = [this](const QString&) { submitPrompt(); };
+    m_field = new OrvaneTextField(field, m_box);
+    m_editor = m_field->plainTextEdit();
+    m_editor->setAcceptDrops(false); // drops belong to the whole box
+    m_editor->installEventFilter(this);
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(8, 6, 8, 0);
     fieldRow->addWidget(m_field);
     box->addLayout(fieldRow);
-    connect(m_field, &AiComposerPromptField::edited, this, [this](const QString& text) { handlePromptChanged(text); });
-    connect(m_field, &QPlainTextEdit::cursorPositionChanged, this, [this] { syncSlashTrigger(); });
-    connect(m_field, &AiComposerPromptField::submitted, this, [this] { submitPrompt(); });
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { syncSlashTrigger(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 0, 6, 0);
@@ -331,7 +341,7 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
     m_column->addWidget(m_box);
 
     m_lastText = m_field->text();
-    m_lastCaret = m_field->caret();
+    m_lastCaret = fieldCaret();
     m_assistant.watch(this, [this] { refresh(); });
     refresh();
 }
@@ -367,7 +377,21 @@ void AiAssistantComposerBarWidget::setToolbar(QWidget* toolbar)
 
 void AiAssistantComposerBarWidget::focusPromptField()
 {
-    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_editor->setFocus(Qt::ShortcutFocusReason);
+}
+
+int AiAssistantComposerBarWidget::fieldCaret() const
+{
+    const int extent = m_field->value().selectionExtent;
+    return extent < 0 ? int(m_field->text().size()) : extent;
+}
+
+void AiAssistantComposerBarWidget::setFieldText(const QString& text, int caret)
+{
+    TextEditingValue value;
+    value.text = text;
+    value.selectionBase = value.selectionExtent = qBound(0, caret, int(text.size()));
+    m_field->setValue(value);
 }
 
 void AiAssistantComposerBarWidget::refresh()
@@ -378,8 +402,7 @@ void AiAssistantComposerBarWidget::refresh()
     if (!m_inputsRead || chatChanged || assistantText != m_lastAssistantText) {
         // The assistant changed the text (a chat switch, a restored prompt, a pick): it wins.
         if (assistantText != m_field->text())
-            m_field->setPromptText(assistantText, chatChanged || !m_inputsRead ? int(assistantText.size())
-                                                                                : m_field->caret());
+            setFieldText(assistantText, chatChanged || !m_inputsRead ? int(assistantText.size()) : fieldCaret());
     } else if (m_field->text() != assistantText && !m_assistant.isChatSwitchInProgress()) {
         // An edit the assistant did not take (it came during a chat switch).
         reportPromptText(m_field->text());
@@ -466,7 +489,7 @@ bool AiAssistantComposerBarWidget::isSlashMenuShown() const
 void AiAssistantComposerBarWidget::syncSlashTrigger()
 {
     const QString text = m_field->text();
-    const int caret = m_field->caret();
+    const int caret = fieldCaret();
     const bool caretMoved = caret != m_lastCaret;
     const bool textUnchanged = text == m_lastText;
     m_lastCaret = caret;
@@ -524,7 +547,7 @@ QList<AiComposerSlashItem> AiAssistantComposerBarWidget::keyItems() const
 
 bool AiAssistantComposerBarWidget::handleMenuKey(QKeyEvent* event)
 {
-    if (event->isAutoRepeat() || !m_field->hasFocus() || !m_trigger)
+    if (event->isAutoRepeat() || !m_editor->hasFocus() || !m_trigger)
         return false;
     const QList<AiComposerSlashItem> items = keyItems();
     if (items.isEmpty())
@@ -572,7 +595,7 @@ void AiAssistantComposerBarWidget::applySlashItem(const AiComposerSlashItem& pic
                     ? trigger.start + int(item.insertText.size())
                     : qMin(trigger.start, int(text.size()));
     caret = qBound(0, caret, int(text.size()));
-    m_field->setPromptText(text, caret);
+    setFieldText(text, caret);
     m_lastText = text;
     m_lastCaret = caret;
     reportPromptText(text);
@@ -581,7 +604,7 @@ void AiAssistantComposerBarWidget::applySlashItem(const AiComposerSlashItem& pic
     const QPointer<AiAssistantComposerBarWidget> alive(this);
     FrameScheduler::instance().addPostFrameCallback([alive] {
         if (alive)
-            alive->m_field->setFocus(Qt::OtherFocusReason);
+            alive->m_editor->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -612,7 +635,6 @@ void AiAssistantComposerBarWidget::showMenuState()
         m_menu->setMenu(keyItems(), m_selectedIndex);
     if (m_menuHolder->isVisibleTo(this) != shown)
         m_menuHolder->setVisible(shown);
-    m_field->setSubmitOnEnter(!isSlashMenuActive());
     watchOutsideTaps(shown);
 }
 
@@ -650,13 +672,25 @@ void AiAssistantComposerBarWidget::handleDrop(const QStringList& dropped)
 
 AiComposerBoxLook AiAssistantComposerBarWidget::boxLook() const
 {
-    return AiComposerBarRules::boxLook(m_dragging, m_field->hasFocus(), m_hovering);
+    return AiComposerBarRules::boxLook(m_dragging, m_editor->hasFocus(), m_hovering);
 }
 
 void AiAssistantComposerBarWidget::updateLook()
 {
     m_box->showLook(boxLook());
-    m_field->setHint(AiComposerBarRules::hint(m_dragging, m_inputs), m_dragging);
+    const QString hint = AiComposerBarRules::hint(m_dragging, m_inputs);
+    const std::optional<FieldDecoration> current = m_field->options().decoration;
+    const PaletteColor hintColour = m_dragging ? ThemeHelper::primary : ThemeHelper::textMuted;
+    if (current && current->hintText == hint && current->hintStyle.color == hintColour)
+        return;
+    FieldDecoration decoration = current.value_or(FieldDecoration());
+    decoration.hintText = hint;
+    decoration.hintStyle.color = hintColour;
+    for (std::optional<BorderSide>* side : {&decoration.enabledBorder, &decoration.focusedBorder,
+                                            &decoration.disabledBorder, &decoration.errorBorder,
+                                            &decoration.focusedErrorBorder})
+        *side = BorderSide::none();
+    m_field->setDecoration(decoration);
 }
 
 void AiAssistantComposerBarWidget::updateSendButton()
@@ -675,7 +709,7 @@ void AiAssistantComposerBarWidget::updateSendButton()
 
 bool AiAssistantComposerBarWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_field) {
+    if (watched == m_editor) {
         if (event->type() == QEvent::KeyPress)
             return handleMenuKey(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)

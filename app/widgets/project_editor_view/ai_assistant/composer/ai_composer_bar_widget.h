@@ -28,10 +28,11 @@
 class AiAssistantComposerSendButton;
 class AiComposerBox;
 class AiComposerContextChipsRowWidget;
-class AiComposerPromptField;
 class AiComposerSlashMenuWidget;
 class AiComposerStopButton;
 class AiPromptQueueWidget;
+class OrvaneTextField;
+class QPlainTextEdit;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -70,7 +71,9 @@ public:
     void menuItemsChanged(const QList<AiComposerSlashItem>& items);
     void menuSelectedIndexChanged(int index);
 
-    AiComposerPromptField* promptField() const { return m_field; }
+    // The kit's multi-line field (1 to 15 lines, Enter submits, Shift+Enter breaks the line).
+    OrvaneTextField* promptField() const { return m_field; }
+    QPlainTextEdit* promptEditor() const { return m_editor; }
     AiAssistantComposerSendButton* sendButton() const { return m_send; }
     AiComposerStopButton* stopButton() const { return m_stop; }
     QWidget* attachButton() const { return m_attach; }
@@ -120,6 +123,9 @@ private:
     void updateSendButton();
     void updateLook();
     void watchOutsideTaps(bool on);
+    int fieldCaret() const;
+    // The text and a collapsed caret, set as the program (no edit report).
+    void setFieldText(const QString& text, int caret);
 
     AiComposerBarAssistant& m_assistant;
     AiComposerBarInputs m_inputs;
@@ -144,7 +150,8 @@ private:
     AiComposerSlashMenuWidget* m_menu;
     AiComposerBox* m_box;
     AiComposerContextChipsRowWidget* m_chips;
-    AiComposerPromptField* m_field;
+    OrvaneTextField* m_field;
+    QPlainTextEdit* m_editor;
     QWidget* m_attach;
     AiComposerStopButton* m_stop;
     class AiComposerOptimizeButton* m_optimize;

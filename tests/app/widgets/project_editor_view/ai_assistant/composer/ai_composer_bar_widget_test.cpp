@@ -4,7 +4,7 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/composer_bar_fakes.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_prompt_field.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_least.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_stop_button.h"
@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -57,7 +58,9 @@ protected:
         field()->setFocus();
         QApplication::processEvents();
     }
-    AiComposerPromptField* field() const { return bar->promptField(); }
+    QPlainTextEdit* field() const { return bar->promptEditor(); }
+    QString text() const { return bar->promptField()->text(); }
+    int caret() const { return field()->textCursor().position(); }
     void type(const QString& text) { QTest::keyClicks(field(), text); }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(field(), k, modifiers); }
 
@@ -93,7 +96,7 @@ TEST_F(ComposerBarTest, EscapeClosesTheMenuUntilTheNextTypedCharacterOrCaretMove
     type(QStringLiteral("@li"));
     key(Qt::Key_Escape);
     EXPECT_FALSE(bar->isSlashMenuShown());
-    EXPECT_EQ(field()->text(), QStringLiteral("@li"));
+    EXPECT_EQ(text(), QStringLiteral("@li"));
     type(QStringLiteral("b"));
     EXPECT_TRUE(bar->isSlashMenuShown());
     EXPECT_EQ(bar->activeTrigger()->query, QStringLiteral("lib"));
@@ -115,7 +118,7 @@ TEST_F(ComposerBarTest, ArrowsMoveTheSelectionWithoutWrappingAndAutoRepeatGoesTo
     EXPECT_EQ(bar->selectedIndex(), 2);
     key(Qt::Key_Up);
     EXPECT_EQ(bar->selectedIndex(), 1);
-    EXPECT_EQ(field()->caret(), 3); // consumed: the caret stayed
+    EXPECT_EQ(caret(), 3); // consumed: the caret stayed
 
     // Held down: the repeats are not the menu's and reach the field.
     const auto repeat = [&](Qt::Key k) {
@@ -125,7 +128,7 @@ TEST_F(ComposerBarTest, ArrowsMoveTheSelectionWithoutWrappingAndAutoRepeatGoesTo
     repeat(Qt::Key_Down);
     EXPECT_EQ(bar->selectedIndex(), 1);
     repeat(Qt::Key_Left);
-    EXPECT_EQ(field()->caret(), 2);
+    EXPECT_EQ(caret(), 2);
 }
 
 TEST_F(ComposerBarTest, TabAndEnterApplyTheSelectedRowWhileTheMenuHasRows)
@@ -139,8 +142,8 @@ TEST_F(ComposerBarTest, TabAndEnterApplyTheSelectedRowWhileTheMenuHasRows)
     EXPECT_EQ(assistant.picks[0].triggerStart, 4);
     EXPECT_EQ(assistant.picks[0].caretOffset, 7);
     // A file row leaves the text without its trigger and the caret where the "@" was.
-    EXPECT_EQ(field()->text(), QStringLiteral("Fix "));
-    EXPECT_EQ(field()->caret(), 4);
+    EXPECT_EQ(text(), QStringLiteral("Fix "));
+    EXPECT_EQ(caret(), 4);
     EXPECT_FALSE(bar->activeTrigger());
 
     type(QStringLiteral("@"));
@@ -157,8 +160,8 @@ TEST_F(ComposerBarTest, ACommandReplacesItsTriggerAndTheCaretFollowsTheInsertedT
     type(QStringLiteral("/mu"));
     key(Qt::Key_Enter); // the keypad's Enter
     const QString inserted = QStringLiteral("Run these in parallel:\n- ");
-    EXPECT_EQ(field()->text(), inserted);
-    EXPECT_EQ(field()->caret(), inserted.size());
+    EXPECT_EQ(text(), inserted);
+    EXPECT_EQ(caret(), inserted.size());
     EXPECT_EQ(assistant.text, inserted);
 }
 
@@ -171,14 +174,14 @@ TEST_F(ComposerBarTest, EnterSubmitsWhenNoRowsMatchAndShiftEnterAlwaysBreaksTheL
     EXPECT_FALSE(bar->isSlashMenuActive());
     key(Qt::Key_Return);
     EXPECT_EQ(sent.count(), 1);
-    EXPECT_EQ(field()->text(), QStringLiteral("look @nothing")); // nothing inserted
+    EXPECT_EQ(text(), QStringLiteral("look @nothing")); // nothing inserted
 
     assistant.atItems = {fileItem(QStringLiteral("file:a"), QStringLiteral("lib/a.dart"))};
     field()->clear();
     type(QStringLiteral("@a"));
     ASSERT_TRUE(bar->isSlashMenuActive());
     key(Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(field()->text(), QStringLiteral("@a\n"));
+    EXPECT_EQ(text(), QStringLiteral("@a\n"));
     EXPECT_FALSE(bar->activeTrigger()); // the line break ended the trigger
     EXPECT_TRUE(assistant.picks.isEmpty());
 
@@ -218,7 +221,7 @@ TEST_F(ComposerBarTest, ASwitchPutsTheIncomingTextInTheFieldAndAnIgnoredEditIsRe
     assistant.text = QStringLiteral("two");
     assistant.switchInProgress = true;
     assistant.notify();
-    EXPECT_EQ(field()->text(), QStringLiteral("two"));
+    EXPECT_EQ(text(), QStringLiteral("two"));
     EXPECT_EQ(assistant.reportedTexts.size(), reportsBefore); // the field's reset is not an edit
 
     type(QStringLiteral("!")); // typed before the switch's frame ended
@@ -226,7 +229,7 @@ TEST_F(ComposerBarTest, ASwitchPutsTheIncomingTextInTheFieldAndAnIgnoredEditIsRe
     assistant.switchInProgress = false;
     frames.pumpFrames(1);
     EXPECT_EQ(assistant.text, QStringLiteral("two!"));
-    EXPECT_EQ(field()->text(), QStringLiteral("two!"));
+    EXPECT_EQ(text(), QStringLiteral("two!"));
 }
 
 TEST_F(ComposerBarTest, DropsPassTheirPathsAndAlwaysEndTheDraggingLook)
