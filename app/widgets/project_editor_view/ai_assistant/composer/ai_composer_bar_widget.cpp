@@ -37,6 +37,12 @@ constexpr int toolbarGap = 8;
 
 const QString contextHintLine = QStringLiteral("\n(@ or / for context)");
 
+// The kit's size 12 of the window's height, line height 1.45.
+TextStyleSpec fieldStyle()
+{
+    return TextStyleSpec{qMax(9.0, CustomTextSize::size12()), 400, ThemeHelper::text, fieldLineHeight};
+}
+
 QString modeHint(AiAgentMode mode)
 {
     switch (mode) {
@@ -305,7 +311,7 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
     OrvaneTextField::Options field;
     field.maxLines = maxFieldLines;
     field.minLines = 1;
-    field.style = TextStyleSpec{qMax(9.0, CustomTextSize::size12()), 400, ThemeHelper::text, fieldLineHeight};
+    field.style = fieldStyle();
     field.onChanged = [this](const QString& text) { handlePromptChanged(text); };
     field.onSubmitted = [this](const QString&) { submitPrompt(); };
     m_field = new OrvaneTextField(field, m_box);
@@ -707,8 +713,24 @@ void AiAssistantComposerBarWidget::updateSendButton()
     m_send->setInputs(send);
 }
 
+void AiAssistantComposerBarWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QWidget* shownIn = window();
+    if (shownIn != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = shownIn != this ? shownIn : nullptr;
+        if (m_window)
+            m_window->installEventFilter(this);
+    }
+    m_field->setStyle(fieldStyle());
+}
+
 bool AiAssistantComposerBarWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window && event->type() == QEvent::Resize)
+        m_field->setStyle(fieldStyle()); // text sizes follow the window's height
     if (watched == m_editor) {
         if (event->type() == QEvent::KeyPress)
             return handleMenuKey(static_cast<QKeyEvent*>(event));

@@ -21,6 +21,7 @@
 #include "services/ai/ai_composer_slash_trigger.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -102,6 +103,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class AiComposerBox;
@@ -142,6 +144,7 @@ private:
     bool m_hovering = false;
     bool m_watchingTaps = false;
     bool m_reportAgainPending = false;
+    QPointer<QWidget> m_window;
 
     QVBoxLayout* m_column;
     AiPromptQueueWidget* m_queue;
