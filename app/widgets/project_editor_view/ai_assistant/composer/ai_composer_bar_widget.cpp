@@ -72,14 +72,6 @@ bool sameSlashItems(const QList<AiComposerSlashItem>& a, const QList<AiComposerS
     return true;
 }
 
-bool isInside(const QWidget* widget, const QObject* target)
-{
-    for (const QObject* object = target; object; object = object->parent())
-        if (object == widget)
-            return true;
-    return false;
-}
-
 // A round icon button of the composer's row: the attach clip or the optimise wand.
 class AiComposerIconButton : public QWidget {
 public:
@@ -739,8 +731,13 @@ bool AiAssistantComposerBarWidget::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (m_watchingTaps && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        // A tap outside the menu and the box closes the menu.
-        if (!isInside(m_menu, watched) && !isInside(m_box, watched))
+        // A tap outside the menu and the box closes the menu. By position: an
+        // unaccepted press travels on to the parents of the widget it hit.
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const auto hits = [&](const QWidget* widget) {
+            return widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(global));
+        };
+        if (!hits(m_menu) && !hits(m_box))
             dismissSlashMenu();
     }
     return false;

@@ -96,6 +96,11 @@ void AiComposerSlashMenuWidget::paintEvent(QPaintEvent*)
     }
 }
 
+void AiComposerSlashMenuWidget::mousePressEvent(QMouseEvent* event)
+{
+    event->accept(); // the release picks the row
+}
+
 void AiComposerSlashMenuWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)

@@ -189,6 +189,23 @@ TEST_F(ComposerBarTest, EnterSubmitsWhenNoRowsMatchAndShiftEnterAlwaysBreaksTheL
     EXPECT_EQ(sent.count(), 2);
 }
 
+TEST_F(ComposerBarTest, AClickOnARowPicksItAndATapOutsideTheMenuAndBoxClosesIt)
+{
+    type(QStringLiteral("@"));
+    QApplication::processEvents(); // the menu takes its place
+    AiComposerSlashMenuWidget* menu = bar->slashMenu();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rowRect(2).center());
+    ASSERT_EQ(assistant.picks.size(), 1);
+    EXPECT_EQ(assistant.picks[0].itemId, QStringLiteral("file:c"));
+
+    type(QStringLiteral("@"));
+    QApplication::processEvents();
+    QTest::mouseClick(bar->composerBox(), Qt::LeftButton, {}, QPoint(4, 4)); // inside the box: stays open
+    EXPECT_TRUE(bar->isSlashMenuShown());
+    QTest::mouseClick(bar.get(), Qt::LeftButton, {}, QPoint(bar->width() / 2, 2)); // the divider above
+    EXPECT_FALSE(bar->isSlashMenuShown());
+}
+
 TEST_F(ComposerBarTest, TheSendButtonSendsAsTypedWhileTheMenuIsOpen)
 {
     QSignalSpy sent(bar.get(), &AiAssistantComposerBarWidget::sendRequested);
