@@ -2,6 +2,7 @@
 
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_text_style.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 
@@ -15,14 +16,6 @@ namespace {
 constexpr double iconSize = 13.0;
 constexpr double crossSize = 12.0;
 constexpr int pillHeight = 24;
-
-QFont pillFont()
-{
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(qMax(9, qRound(CustomTextSize::size12())));
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
 
 QString chipIconName(AiComposerSlashCategory category)
 {
@@ -91,7 +84,7 @@ AiComposerChipPillWidget::AiComposerChipPillWidget(const QString& iconName, cons
 
 QSize AiComposerChipPillWidget::sizeHint() const
 {
-    const QFontMetricsF metrics(pillFont());
+    const QFontMetricsF metrics(aiComposerFont(CustomTextSize::size12(), 600));
     const double label = qMin<double>(maxLabelWidth, metrics.horizontalAdvance(m_label));
     const double right = hasRemove() ? 4 + crossSize + 4 : 8;
     return {qCeil(8 + iconSize + 5 + label + right), pillHeight};
@@ -118,9 +111,9 @@ void AiComposerChipPillWidget::paintEvent(QPaintEvent*)
     const double left = 8 + iconSize + 5;
     const double right = hasRemove() ? 4 + crossSize + 4 : 8;
     const QRectF labelBox(left, 0, width() - left - right, height());
-    painter.setFont(pillFont());
+    painter.setFont(aiComposerFont(CustomTextSize::size12(), 600));
     painter.setPen(foreground);
-    const QString shown = QFontMetricsF(pillFont()).elidedText(m_label, Qt::ElideRight, labelBox.width());
+    const QString shown = QFontMetricsF(aiComposerFont(CustomTextSize::size12(), 600)).elidedText(m_label, Qt::ElideRight, labelBox.width());
     painter.drawText(labelBox, Qt::AlignVCenter | Qt::AlignLeft, shown);
     if (hasRemove())
         MaterialIcons::paint(&painter, QRectF(removeRect()), QStringLiteral("close"), crossSize,

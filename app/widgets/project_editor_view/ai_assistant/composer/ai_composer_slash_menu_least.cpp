@@ -2,22 +2,11 @@
 
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_text_style.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-
-namespace {
-
-QFont menuFont(int weight)
-{
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(qMax(9, qRound(CustomTextSize::size12())));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-} // namespace
 
 AiComposerSlashMenuWidget::AiComposerSlashMenuWidget(QWidget* parent) : QWidget(parent)
 {
@@ -64,7 +53,7 @@ void AiComposerSlashMenuWidget::paintEvent(QPaintEvent*)
     painter.setBrush(ThemeHelper::panel.toQColor());
     painter.drawRoundedRect(box, ThemeHelper::radius, ThemeHelper::radius);
     if (m_items.isEmpty()) {
-        painter.setFont(menuFont(QFont::Normal));
+        painter.setFont(aiComposerFont(CustomTextSize::size12()));
         painter.setPen(ThemeHelper::textMuted.toQColor());
         painter.drawText(rowRect(0).adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                          QStringLiteral("No matches"));
@@ -79,14 +68,14 @@ void AiComposerSlashMenuWidget::paintEvent(QPaintEvent*)
             painter.drawRoundedRect(row, 6, 6);
         }
         const AiComposerSlashItem& item = m_items[i];
-        const QFont label = menuFont(QFont::DemiBold);
+        const QFont label = aiComposerFont(CustomTextSize::size12(), 600);
         painter.setFont(label);
         painter.setPen((i == m_selectedIndex ? ThemeHelper::primary : ThemeHelper::text).toQColor());
         const QRect text = row.adjusted(8, 0, -8, 0);
         const double labelWidth = QFontMetricsF(label).horizontalAdvance(item.label);
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, item.label);
         if (item.subtitle && !item.subtitle->isEmpty()) {
-            const QFont muted = menuFont(QFont::Normal);
+            const QFont muted = aiComposerFont(CustomTextSize::size12());
             painter.setFont(muted);
             painter.setPen(ThemeHelper::textMuted.toQColor());
             const QRect rest = text.adjusted(qCeil(labelWidth) + 8, 0, 0, 0);

@@ -2,24 +2,13 @@
 
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_text_style.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
-
-namespace {
-
-QFont labelFont()
-{
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(qMax(9, qRound(CustomTextSize::size12())));
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-} // namespace
 
 AiComposerStopButton::AiComposerStopButton(QWidget* parent) : QWidget(parent), m_hover(new QVariantAnimation(this))
 {
@@ -36,7 +25,7 @@ AiComposerStopButton::AiComposerStopButton(QWidget* parent) : QWidget(parent), m
 
 QSize AiComposerStopButton::sizeHint() const
 {
-    const QFontMetricsF metrics(labelFont());
+    const QFontMetricsF metrics(aiComposerFont(CustomTextSize::size12(), 600));
     return {qCeil(metrics.horizontalAdvance(QStringLiteral("Stop"))) + 20, 26};
 }
 
@@ -81,7 +70,7 @@ void AiComposerStopButton::paintEvent(QPaintEvent*)
     painter.setPen(QPen(border.toQColor(), 1.0));
     painter.setBrush(fill.toQColor());
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    painter.setFont(labelFont());
+    painter.setFont(aiComposerFont(CustomTextSize::size12(), 600));
     painter.setPen(ThemeHelper::primary.toQColor());
     painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Stop"));
 }

@@ -3,6 +3,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_text_style.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
@@ -37,13 +38,6 @@ const QString sendNowTooltip = QStringLiteral("Send now \u2014 stop current resp
 const QString editTooltip = QStringLiteral("Edit in composer");
 const QString removeTooltip = QStringLiteral("Remove");
 
-QFont textFont(double size, int weight = QFont::Normal)
-{
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(qMax(9, qRound(size)));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 QLabel* iconLabel(const QString& name, double size, PaletteColor color, QWidget* parent)
 {
@@ -187,7 +181,7 @@ public:
         setSizePolicy(policy);
     }
     QStringList lines(int width) const { return layoutLines(m_text, font(), width); }
-    QFont font() const { return textFont(CustomTextSize::size12()); }
+    QFont font() const { return aiComposerFont(CustomTextSize::size12()); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
@@ -488,7 +482,7 @@ AiPromptQueueWidget::AiPromptQueueWidget(AiPromptQueueAssistant& assistant, QWid
     m_clear = new QPushButton(QStringLiteral("Clear all"), m_header);
     m_clear->setToolTip(QStringLiteral("Clear queue"));
     OrvaneApplicationTheme::setButtonStyle(m_clear, ThemeHelper::orvaneToolbarChipButtonStyle(QMarginsF(8, 2, 8, 2)));
-    m_clear->setFont(textFont(CustomTextSize::size11(), QFont::DemiBold));
+    m_clear->setFont(aiComposerFont(CustomTextSize::size11(), 600));
     connect(m_clear, &QPushButton::clicked, this, [this] { m_assistant.clearPromptQueue(); });
     header->addWidget(m_clear);
     m_header->installEventFilter(this);
