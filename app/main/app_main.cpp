@@ -54,6 +54,7 @@
 #include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
 #include "main/road_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
@@ -131,7 +132,7 @@ void registerOwnScreenshotViews()
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
-                                     aiAssistantPanelScreenshotViews()};
+                                     aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

@@ -10,6 +10,11 @@ std::optional<QString> AssistantComposerDraftNeighbours::selectedChatId() const
     return m_controller.chats().selectedChatId();
 }
 
+bool AssistantComposerDraftNeighbours::isChatSwitchInProgress() const
+{
+    return m_controller.chatList().isChatSwitchInProgress();
+}
+
 bool AssistantComposerDraftNeighbours::isEditingQueuedPrompt() const
 {
     return m_controller.liveDraft().isEditingQueuedPrompt();

@@ -2,9 +2,7 @@
 // The composer's neighbours as the assistant controller has them.
 //
 // Not built yet (least behaviour here):
-// - chat selection does not report a switch in progress, so every text edit
-//   outside a queued prompt edit is kept as the selected chat's draft; the
-//   project root is the open project's folder on disk;
+// - the project root is the open project's folder on disk;
 // - the chat document write is not there yet, so a chat's composer mode is
 //   not stored on it (the preferred mode is stored);
 // - the composer's snack-bar notice has no screen to show it on.
@@ -19,7 +17,9 @@ public:
     explicit AssistantComposerDraftNeighbours(ControllerAiAssistant& controller) : m_controller(controller) {}
 
     std::optional<QString> selectedChatId() const override;
-    bool isChatSwitchInProgress() const override { return false; }
+    // The chat list's switch: text reports from then until its next frame are
+    // dropped, and the composer bar reports its text again afterwards.
+    bool isChatSwitchInProgress() const override;
     bool isEditingQueuedPrompt() const override;
     std::optional<QString> projectRoot() const override;
     void recordContextPick(const AiComposerSlashItem& item, const std::optional<QString>& projectRoot) override;

@@ -195,8 +195,11 @@ void OrvaneTextField::updateHeight()
 {
     if (!m_plainTextEdit)
         return;
-    // The editor grows with its visual lines between minLines and maxLines.
-    const int lines = qMax(1, int(m_plainTextEdit->document()->documentLayout()->documentSize().height()));
+    // The editor grows with its visual lines between minLines and maxLines; an
+    // empty one shows every line of its hint.
+    int lines = qMax(1, int(m_plainTextEdit->document()->documentLayout()->documentSize().height()));
+    if (m_plainTextEdit->document()->isEmpty())
+        lines = qMax(lines, int(m_plainTextEdit->placeholderText().count(QLatin1Char('\n'))) + 1);
     int shown = qMax(lines, m_options.minLines.value_or(1));
     if (m_options.maxLines)
         shown = qMin(shown, *m_options.maxLines);
@@ -322,6 +325,16 @@ void OrvaneTextField::setDecoration(const std::optional<FieldDecoration>& decora
 {
     m_options.decoration = decoration;
     applyLook();
+    updateHeight();
+}
+
+void OrvaneTextField::setStyle(const TextStyleSpec& style)
+{
+    if (style == m_options.style)
+        return;
+    m_options.style = style;
+    applyLook();
+    updateHeight();
 }
 
 void OrvaneTextField::setReadOnly(bool readOnly)
@@ -408,6 +421,15 @@ bool OrvaneTextField::eventFilter(QObject* watched, QEvent* event)
             listenForTapsOutside(true);
             update();
             break;
+        case QEvent::Resize: {
+            // A new width wraps the text anew; the editor lays it out after this
+            // event, so the height follows on the next pass of the event loop.
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (onEditor && m_plainTextEdit && resize->size().width() != resize->oldSize().width())
+                QMetaObject::invokeMethod(this, [this] { updateHeight(); }, Qt::QueuedConnection);
+            break;
+        }
+
         case QEvent::FocusOut:
             listenForTapsOutside(false);
             update();

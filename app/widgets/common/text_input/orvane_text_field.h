@@ -5,6 +5,8 @@
 //  - Control or Command + A (Shift not held) selects the whole text;
 //  - Shift+Enter breaks the line in a multi-line field (a single-line field
 //    leaves it to the editor);
+//  - an empty multi-line field is as tall as its hint's lines, within its
+//    line limits;
 //  - Enter submits a multi-line field that submits on Enter (`submitOnEnter`,
 //    by default exactly when there is an onSubmitted); in a single-line field
 //    Enter submits through the editor; a multi-line field that does not
@@ -89,6 +91,8 @@ public:
     void submit();
 
     void setHintText(const QString& hint);
+    // A new text style (a size that follows the window, say); the height follows.
+    void setStyle(const TextStyleSpec& style);
     void setDecoration(const std::optional<FieldDecoration>& decoration);
     void setReadOnly(bool readOnly);
     void setFieldEnabled(std::optional<bool> enabled);

@@ -3,6 +3,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
+#include "services/scrivel/frame_scheduler.h"
 #include "support/ai/session_neighbour_fakes.h"
 
 namespace {
@@ -294,22 +295,29 @@ TEST_F(ChatSession, SwitchingChatsGivesEachChatItsOwnComposerDraftAndEndsAQueued
     const std::optional<QString> first = list.createChat();
     const std::optional<QString> second = list.createChat();
     ASSERT_TRUE(first && second);
+    // A switch ignores text reports until its frame has been drawn, as the field's reset is no edit.
+    const auto select = [&](const QString& chatId) {
+        list.selectChat(chatId);
+        composer.setPromptText("the field's reset", false);
+        FrameScheduler::instance().endFrame();
+    };
+    FrameScheduler::instance().endFrame(); // creating a chat selects it
 
     composer.setPromptText("for the second chat", false);
-    list.selectChat(*first);
+    select(*first);
     EXPECT_TRUE(composer.promptText().isEmpty()) << "the first chat has no draft";
     composer.setPromptText("for the first chat", false);
-    list.selectChat(*second);
+    select(*second);
     EXPECT_EQ(composer.promptText(), "for the second chat");
 
     // Leaving a chat while one of its queued prompts is edited ends the edit:
     // the chat keeps what its composer held before, not the queued text.
     AiAssistantLiveDraft::Testing(draft).editQueuedPrompt("q1", *second, AiComposerDraft{"before the edit", {}, {}});
     composer.setPromptText("the queued prompt's text", false);
-    list.selectChat(*first);
+    select(*first);
     EXPECT_FALSE(draft.isEditingQueuedPrompt());
     EXPECT_EQ(composer.promptText(), "for the first chat");
-    list.selectChat(*second);
+    select(*second);
     EXPECT_EQ(composer.promptText(), "before the edit");
 
     // The session reset forgets every chat's draft and the live composer.

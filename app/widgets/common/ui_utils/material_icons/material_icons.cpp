@@ -115,6 +115,15 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("view_in_ar"), 0xe9fe},
         {QStringLiteral("warning_amber"), 0xf083},
         {QStringLiteral("web"), 0xe051},
+        {QStringLiteral("arrow_upward"), 0xe5d8},
+        {QStringLiteral("attach_file"), 0xe226},
+        {QStringLiteral("chevron_right"), 0xe5cc},
+        {QStringLiteral("drag_indicator"), 0xe945},
+        {QStringLiteral("folder"), 0xe2c7},
+        {QStringLiteral("folder_special"), 0xe617},
+        {QStringLiteral("image"), 0xe3f4},
+        {QStringLiteral("queue"), 0xe03c},
+        {QStringLiteral("videocam"), 0xe04b},
     };
     return table;
 }

@@ -136,6 +136,28 @@ TEST(OrvaneTextField, NoSubmitWhenReadOnlyOrDisabledAndProgramTextIsNoChange)
     EXPECT_EQ(readOnly.inputAction(), OrvaneTextEditing::TextInputAction::Send);
 }
 
+TEST(OrvaneTextField, AMultiLineFieldGrowsWithTheLinesItsWidthWrapsUpToMaxLines)
+{
+    OrvaneTextField::Options options;
+    options.minLines = 1;
+    options.maxLines = 4;
+    OrvaneTextField field(options);
+    field.resize(600, 40);
+    field.setText(QStringLiteral("a sentence that wraps once the field is made narrow enough for it"));
+    field.show();
+    QApplication::processEvents();
+    const int oneLine = field.plainTextEdit()->height();
+    field.resize(120, 40); // a narrower field wraps the same text onto more lines
+    QApplication::processEvents();
+    EXPECT_GT(field.plainTextEdit()->height(), oneLine);
+    const int lines = field.plainTextEdit()->document()->lineCount();
+    EXPECT_GE(lines, 4);
+    const int atMost = field.plainTextEdit()->height();
+    field.resize(60, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(field.plainTextEdit()->height(), atMost); // kept at four lines; the rest scrolls
+}
+
 struct Rename {
     explicit Rename(const QString& initial = QStringLiteral("old.dart"))
     {

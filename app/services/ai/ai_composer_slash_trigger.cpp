@@ -1,0 +1,28 @@
+#include "services/ai/ai_composer_slash_trigger.h"
+
+#include "kernels/js/js_regex.h"
+
+std::optional<AiComposerSlashTrigger> AiComposerSlashTrigger::detect(int cursor, const QString& text,
+                                                                     bool ignoreInsideCommittedTokens)
+{
+    if (cursor < 0 || cursor > text.size())
+        return std::nullopt;
+    static const JsRegex pattern(u"(?:^|\\s)([@/])([^\\s]*)$");
+    const QString prefix = text.left(cursor);
+    const JsRegexMatch match = pattern.match(prefix);
+    if (!match.hasMatch())
+        return std::nullopt;
+    if (ignoreInsideCommittedTokens && cursorTouchesCommittedToken(cursor, text))
+        return std::nullopt;
+    AiComposerSlashTrigger found;
+    found.trigger = match.captured(1);
+    found.query = match.captured(2);
+    found.start = int(prefix.size() - found.trigger.size() - found.query.size());
+    found.cursor = cursor;
+    return found;
+}
+
+bool AiComposerSlashTrigger::cursorTouchesCommittedToken(int, const QString&)
+{
+    return false;
+}

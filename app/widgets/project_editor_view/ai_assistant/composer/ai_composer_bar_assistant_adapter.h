@@ -1,0 +1,32 @@
+#pragma once
+// The composer bar's neighbour as the assistant controller has it: the
+// composer's values and live text, chips and attachments of
+// ControllerAiAssistant, and the send block reason of the codebase index.
+// What the controller does not offer yet comes from
+// ai_composer_bar_assistant_least.h.
+
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
+
+class ControllerAiAssistant;
+class ControllerCursorWorkspace;
+
+class AiComposerBarAssistantAdapter final : public AiComposerBarAssistant {
+public:
+    // Without a workspace no send is blocked.
+    AiComposerBarAssistantAdapter(ControllerAiAssistant& assistant, ControllerCursorWorkspace* workspace);
+
+    AiComposerBarInputs inputs() const override;
+    QString promptText() const override;
+    void setPromptText(const QString& text) override;
+    bool isChatSwitchInProgress() const override;
+    QList<AiComposerSlashItem> quickSlashItems(const AiComposerSlashTrigger& trigger) const override;
+    void applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart, int caretOffset) override;
+    void removePendingAttachment(const QString& attachmentId) override;
+    void removeComposerContextChip(const QString& chipKey) override;
+    void stopStreaming() override;
+    void watch(QObject* receiver, std::function<void()> onChange) override;
+
+private:
+    ControllerAiAssistant& m_assistant;
+    ControllerCursorWorkspace* m_workspace;
+};

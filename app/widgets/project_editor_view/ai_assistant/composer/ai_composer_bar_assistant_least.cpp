@@ -1,0 +1,49 @@
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_least.h"
+
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "infra/crash/guarded_scope.h"
+
+namespace AiComposerQueueStateLeast {
+
+bool canQueueInSelectedChat(ControllerAiAssistant& assistant)
+{
+    return assistant.isSelectedChatTurnBusy();
+}
+
+} // namespace AiComposerQueueStateLeast
+
+namespace AiComposerStopLeast {
+
+void stopSelectedChatTurn(ControllerAiAssistant& assistant)
+{
+    const std::optional<QString> chatId = assistant.chats().selectedChatId();
+    if (!chatId || chatId->isEmpty())
+        return;
+    AiAssistantTurns& turns = assistant.turns();
+    AiActiveTurnSession* session = turns.turnOrNull(*chatId);
+    if (!session)
+        return;
+    turns.markUserAbortedTurn(*chatId);
+    GuardedScope::start(session->cancelStreamSubscription());
+}
+
+} // namespace AiComposerStopLeast
+
+namespace AiComposerSlashCatalogLeast {
+
+QList<AiComposerSlashItem> build(const AiComposerSlashTrigger&)
+{
+    return {};
+}
+
+} // namespace AiComposerSlashCatalogLeast
+
+QCoro::Task<std::optional<QString>> AiPromptQueueAssistantLeast::sendQueuedPromptNow(QString)
+{
+    co_return QStringLiteral("Queued message not found.");
+}
+
+void AiPromptQueueAssistantLeast::watch(QObject* receiver, std::function<void()> onChange)
+{
+    QObject::connect(&m_assistant, &ControllerAiAssistant::changed, receiver, onChange);
+}

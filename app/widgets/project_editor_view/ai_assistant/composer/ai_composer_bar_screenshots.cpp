@@ -1,0 +1,167 @@
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_screenshots.h"
+
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_widget.h"
+
+#include <QHBoxLayout>
+#include <QObject>
+#include <QVBoxLayout>
+
+namespace {
+
+// Neighbours with fixed values, owned by the page.
+class SampleComposer final : public QObject, public AiComposerBarAssistant {
+public:
+    AiComposerBarInputs values;
+    QString text;
+
+    AiComposerBarInputs inputs() const override { return values; }
+    QString promptText() const override { return text; }
+    void setPromptText(const QString& newText) override { text = newText; }
+    bool isChatSwitchInProgress() const override { return false; }
+    QList<AiComposerSlashItem> quickSlashItems(const AiComposerSlashTrigger&) const override { return {}; }
+    void applyComposerSlashSelection(const AiComposerSlashItem&, int, int) override {}
+    void removePendingAttachment(const QString&) override {}
+    void removeComposerContextChip(const QString&) override {}
+    void stopStreaming() override {}
+    void watch(QObject*, std::function<void()>) override {}
+};
+
+class SampleQueue final : public QObject, public AiPromptQueueAssistant {
+public:
+    QList<AiPromptQueueItem> items;
+    std::optional<QString> editingId;
+
+    QList<AiPromptQueueItem> promptQueue() const override { return items; }
+    std::optional<QString> editingQueuedPromptId() const override { return editingId; }
+    void clearPromptQueue() override {}
+    void reorderQueuedPrompt(int, int) override {}
+    QCoro::Task<std::optional<QString>> sendQueuedPromptNow(QString) override { co_return std::nullopt; }
+    void restoreQueuedPromptToComposer(const QString&) override {}
+    void removeQueuedPrompt(const QString&) override {}
+    void watch(QObject*, std::function<void()>) override {}
+};
+
+AiComposerContextChip chip(AiComposerSlashCategory category, const QString& id, const QString& label,
+                           std::optional<QString> path)
+{
+    AiComposerContextChip made;
+    made.id = id;
+    made.category = category;
+    made.label = label;
+    made.path = std::move(path);
+    return made;
+}
+
+ChatPendingAttachmentModel attachment(const QString& id, const QString& name, const QString& mime)
+{
+    ChatPendingAttachmentModel file;
+    file.id = id;
+    file.fileName = name;
+    file.mimeType = mime;
+    return file;
+}
+
+AiPromptQueueItem queued(const QString& id, const QString& text, QList<ChatPendingAttachmentModel> files = {})
+{
+    AiPromptQueueItem item;
+    item.id = id;
+    item.chatId = QStringLiteral("chat-1");
+    item.text = text;
+    item.attachments = std::move(files);
+    return item;
+}
+
+// The bar at the bottom of a panel-wide column, as the assistant panel places it.
+QWidget* page(SampleComposer* composer, SampleQueue* queue, AiAssistantComposerBarWidget** made)
+{
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
+    page->setPalette(palette);
+    composer->setParent(page);
+    queue->setParent(page);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QWidget(page);
+    panel->setFixedWidth(440);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    auto* bar = new AiAssistantComposerBarWidget(*composer, *queue, panel);
+    column->addWidget(bar);
+    row->addWidget(panel);
+    row->addStretch(1);
+    *made = bar;
+    return page;
+}
+
+QWidget* emptyView(QMainWindow*)
+{
+    auto* composer = new SampleComposer;
+    composer->values.selectedChatId = QStringLiteral("chat-1");
+    auto* queue = new SampleQueue;
+    AiAssistantComposerBarWidget* bar = nullptr;
+    return page(composer, queue, &bar);
+}
+
+QWidget* chipsView(QMainWindow*)
+{
+    auto* composer = new SampleComposer;
+    composer->values.selectedChatId = QStringLiteral("chat-1");
+    composer->values.agentMode = AiAgentMode::agent;
+    composer->values.contextChips = {
+        chip(AiComposerSlashCategory::files, QStringLiteral("c1"), QStringLiteral("login_view.dart"),
+             QStringLiteral("lib/view/login_view.dart")),
+        chip(AiComposerSlashCategory::folders, QStringLiteral("c2"), QStringLiteral("lib/auth/"),
+             QStringLiteral("lib/auth/")),
+    };
+    composer->values.pendingAttachments = {
+        attachment(QStringLiteral("a1"), QStringLiteral("login-error.png"), QStringLiteral("image/png"))};
+    composer->text = QStringLiteral("The sign-in button stays disabled after a valid e-mail is typed. "
+                                    "Find out why and fix it, keeping the validation messages.");
+    auto* queue = new SampleQueue;
+    AiAssistantComposerBarWidget* bar = nullptr;
+    QWidget* made = page(composer, queue, &bar);
+    bar->focusPromptField();
+    return made;
+}
+
+QWidget* busyView(QMainWindow*)
+{
+    auto* composer = new SampleComposer;
+    composer->values.selectedChatId = QStringLiteral("chat-1");
+    composer->values.turnBusy = true;
+    composer->values.canQueue = true;
+    composer->values.queuePending = true;
+    composer->values.queuedCount = 3;
+    composer->text = QStringLiteral("Then add a test for the empty password");
+    auto* queue = new SampleQueue;
+    queue->items = {
+        queued(QStringLiteral("q1"), QStringLiteral("Run the analyzer and fix what it reports in lib/auth.")),
+        queued(QStringLiteral("q2"),
+               QStringLiteral("Move the validation rules into their own file, keep the messages as they are, and "
+                              "make sure the sign-in form and the sign-up form both use the same rules so they "
+                              "cannot drift apart again. Update the imports everywhere."),
+               {attachment(QStringLiteral("a2"), QStringLiteral("rules-sketch.png"), QStringLiteral("image/png"))}),
+        queued(QStringLiteral("q3"), QStringLiteral("Write a short summary of the changes for the changelog.")),
+    };
+    queue->editingId = QStringLiteral("q3");
+    AiAssistantComposerBarWidget* bar = nullptr;
+    QWidget* made = page(composer, queue, &bar);
+    bar->queueWidget()->setHoveredId(QStringLiteral("q1"));
+    return made;
+}
+
+} // namespace
+
+ScreenshotViews aiComposerBarScreenshotViews()
+{
+    ScreenshotViews views;
+    views.emplaceBack(QStringLiteral("ai-composer-empty"), emptyView);
+    views.emplaceBack(QStringLiteral("ai-composer-chips"), chipsView);
+    views.emplaceBack(QStringLiteral("ai-composer-busy"), busyView);
+    return views;
+}

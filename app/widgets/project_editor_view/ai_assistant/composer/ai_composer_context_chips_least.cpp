@@ -1,0 +1,181 @@
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
+
+#include "infra/custom_text_size/custom_text_size.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_text_style.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double iconSize = 13.0;
+constexpr double crossSize = 12.0;
+constexpr int pillHeight = 24;
+
+QString chipIconName(AiComposerSlashCategory category)
+{
+    switch (category) {
+    case AiComposerSlashCategory::folders:
+        return QStringLiteral("folder");
+    case AiComposerSlashCategory::project:
+        return QStringLiteral("inventory_2");
+    case AiComposerSlashCategory::pinnedProjects:
+    case AiComposerSlashCategory::otherProjects:
+        return QStringLiteral("folder_special");
+    case AiComposerSlashCategory::commands:
+        return QStringLiteral("terminal");
+    case AiComposerSlashCategory::files:
+    case AiComposerSlashCategory::pages:
+    case AiComposerSlashCategory::recent:
+        break;
+    }
+    return QStringLiteral("description");
+}
+
+} // namespace
+
+namespace AiComposerChipStyle {
+
+AiComposerChipColors colorsFor(AiComposerSlashCategory category)
+{
+    switch (category) {
+    case AiComposerSlashCategory::pages:
+        return {PaletteColor(0xFF4A3C2Au), PaletteColor(0xFFE8D5B5u)};
+    case AiComposerSlashCategory::project:
+        return {PaletteColor(0xFF1F3A30u), PaletteColor(0xFFB8E6C8u)};
+    case AiComposerSlashCategory::otherProjects:
+        return {PaletteColor(0xFF443220u), PaletteColor(0xFFF0D0A8u)};
+    case AiComposerSlashCategory::pinnedProjects:
+        return {PaletteColor(0xFF3A3520u), PaletteColor(0xFFE8DCA0u)};
+    case AiComposerSlashCategory::commands:
+        return {PaletteColor(0xFF2E2E38u), PaletteColor(0xFFD0D0D8u)};
+    case AiComposerSlashCategory::files:
+    case AiComposerSlashCategory::folders:
+    case AiComposerSlashCategory::recent:
+        break;
+    }
+    return {PaletteColor(0xFF2C3A52u), PaletteColor(0xFFB7CBE8u)};
+}
+
+QString attachmentIconName(const QString& mimeType)
+{
+    if (mimeType.startsWith(QStringLiteral("image/")) && mimeType != QStringLiteral("image/svg+xml"))
+        return QStringLiteral("image");
+    if (mimeType.startsWith(QStringLiteral("video/")))
+        return QStringLiteral("videocam");
+    return QStringLiteral("attach_file");
+}
+
+} // namespace AiComposerChipStyle
+
+AiComposerChipPillWidget::AiComposerChipPillWidget(const QString& iconName, const QString& label,
+                                                   const QString& tooltip, AiComposerChipColors colors,
+                                                   std::function<void()> onRemove, QWidget* parent)
+    : QWidget(parent), m_iconName(iconName), m_label(label), m_colors(colors), m_onRemove(std::move(onRemove))
+{
+    setToolTip(tooltip);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize AiComposerChipPillWidget::sizeHint() const
+{
+    const QFontMetricsF metrics(aiComposerFont(CustomTextSize::size12(), 600));
+    const double label = qMin<double>(maxLabelWidth, metrics.horizontalAdvance(m_label));
+    const double right = hasRemove() ? 4 + crossSize + 4 : 8;
+    return {qCeil(8 + iconSize + 5 + label + right), pillHeight};
+}
+
+QRect AiComposerChipPillWidget::removeRect() const
+{
+    if (!hasRemove())
+        return {};
+    return QRect(width() - 4 - int(crossSize), (height() - int(crossSize)) / 2, int(crossSize), int(crossSize));
+}
+
+void AiComposerChipPillWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(m_colors.foreground.at(0.18).toQColor(), 1.0));
+    painter.setBrush(m_colors.background.toQColor());
+    painter.drawRoundedRect(box, 8, 8);
+    const QColor foreground = m_colors.foreground.toQColor();
+    MaterialIcons::paint(&painter, QRectF(8, (height() - iconSize) / 2, iconSize, iconSize), m_iconName, iconSize,
+                         foreground);
+    const double left = 8 + iconSize + 5;
+    const double right = hasRemove() ? 4 + crossSize + 4 : 8;
+    const QRectF labelBox(left, 0, width() - left - right, height());
+    painter.setFont(aiComposerFont(CustomTextSize::size12(), 600));
+    painter.setPen(foreground);
+    const QString shown = QFontMetricsF(aiComposerFont(CustomTextSize::size12(), 600)).elidedText(m_label, Qt::ElideRight, labelBox.width());
+    painter.drawText(labelBox, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    if (hasRemove())
+        MaterialIcons::paint(&painter, QRectF(removeRect()), QStringLiteral("close"), crossSize,
+                             m_colors.foreground.at(0.75).toQColor());
+}
+
+void AiComposerChipPillWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && hasRemove()
+        && removeRect().adjusted(-3, -3, 3, 3).contains(event->position().toPoint())) {
+        const std::function<void()> remove = m_onRemove; // the row may rebuild, deleting this pill
+        remove();
+    }
+}
+
+AiComposerContextChipsRowWidget::AiComposerContextChipsRowWidget(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 0);
+    layout->setSpacing(0);
+    hide();
+}
+
+QList<AiComposerChipPillWidget*> AiComposerContextChipsRowWidget::pills() const
+{
+    QList<AiComposerChipPillWidget*> found;
+    if (!m_row)
+        return found;
+    for (QWidget* item : m_row->items())
+        if (auto* pill = qobject_cast<AiComposerChipPillWidget*>(item))
+            found.append(pill);
+    return found;
+}
+
+void AiComposerContextChipsRowWidget::setContents(const QList<AiComposerContextChip>& chips,
+                                                  const QList<ChatPendingAttachmentModel>& attachments)
+{
+    if (m_row && chips == m_chips && attachments == m_attachments)
+        return;
+    m_chips = chips;
+    m_attachments = attachments;
+    if (m_row) {
+        m_row->hide();
+        m_row->deleteLater();
+        m_row = nullptr;
+    }
+    setVisible(!chips.isEmpty() || !attachments.isEmpty());
+    if (chips.isEmpty() && attachments.isEmpty())
+        return;
+    m_row = new AiWrapRow(6, 6, this);
+    for (const AiComposerContextChip& chip : chips) {
+        const QString key = chip.id;
+        m_row->addItem(new AiComposerChipPillWidget(
+            chipIconName(chip.category), chip.displayLabel(), chip.path.value_or(chip.label),
+            AiComposerChipStyle::colorsFor(chip.category), [this, key] { Q_EMIT removeChipRequested(key); }));
+    }
+    for (const ChatPendingAttachmentModel& attachment : attachments) {
+        const QString id = attachment.id;
+        m_row->addItem(new AiComposerChipPillWidget(
+            AiComposerChipStyle::attachmentIconName(attachment.mimeType), attachment.fileName, attachment.fileName,
+            AiComposerChipStyle::colorsFor(AiComposerSlashCategory::files),
+            [this, id] { Q_EMIT removeAttachmentRequested(id); }));
+    }
+    layout()->addWidget(m_row);
+}

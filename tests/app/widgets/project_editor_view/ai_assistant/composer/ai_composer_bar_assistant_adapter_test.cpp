@@ -1,0 +1,76 @@
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "infra/locale/get_storage_helper.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "support/coro_test.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+class ComposerBarOverTheAssistant : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GetStorageHelper::instance().isReady())
+            runTask(GetStorageHelper::instance().init());
+        controller.setSelectedProjectSource([] {
+            ProjectModel project;
+            project.uid = QStringLiteral("p");
+            project.typeId = QStringLiteral("flutter_app");
+            return std::optional(project);
+        });
+        for (const char* id : {"one", "two"}) {
+            ChatSessionModel session;
+            session.uid = QString::fromLatin1(id);
+            session.projectId = QStringLiteral("p");
+            AiAssistantChats::Testing(controller.chats()).chatList() << session;
+        }
+        controller.selectChat(QStringLiteral("one"));
+        frames.pumpFrames(1);
+        bar = std::make_unique<AiAssistantComposerBarWidget>(adapter, queue);
+        bar->show();
+        QApplication::setActiveWindow(bar.get());
+        bar->focusPromptField();
+        QApplication::processEvents();
+    }
+    QString fieldText() const { return bar->promptField()->text(); }
+
+    ManualFrameScheduler frames;
+    ControllerAiAssistant controller;
+    AiComposerBarAssistantAdapter adapter{controller, nullptr};
+    AiPromptQueueAssistantLeast queue{controller};
+    std::unique_ptr<AiAssistantComposerBarWidget> bar;
+};
+
+} // namespace
+
+TEST_F(ComposerBarOverTheAssistant, EachChatKeepsWhatWasTypedInItAlsoRightAfterASwitch)
+{
+    QTest::keyClicks(bar->promptEditor(), QStringLiteral("for one"));
+    EXPECT_EQ(controller.composerDraft().promptText(), QStringLiteral("for one"));
+
+    controller.selectChat(QStringLiteral("two"));
+    QApplication::processEvents();
+    EXPECT_EQ(fieldText(), QString()); // the incoming chat's (empty) draft
+    QTest::keyClicks(bar->promptEditor(), QStringLiteral("for two")); // before the switch's frame ended
+    frames.pumpFrames(2);
+    EXPECT_EQ(controller.composerDraft().promptText(), QStringLiteral("for two"));
+
+    controller.selectChat(QStringLiteral("one"));
+    QApplication::processEvents();
+    EXPECT_EQ(fieldText(), QStringLiteral("for one"));
+    frames.pumpFrames(2);
+    controller.selectChat(QStringLiteral("two"));
+    QApplication::processEvents();
+    EXPECT_EQ(fieldText(), QStringLiteral("for two"));
+}
