@@ -92,6 +92,8 @@ bool AiAssistantTurns::clearPromptQueues()
 {
     const bool any = !m_queuedPromptCounts.isEmpty();
     m_queuedPromptCounts.clear();
+    if (m_promptQueuesCleared)
+        m_promptQueuesCleared();
     return any;
 }
 

@@ -48,6 +48,26 @@ public:
             m_userAbortedChatIds.remove(chatId);
     }
     void blockPromptQueueDrain(const QString& chatId);
+    void unblockPromptQueueDrain(const QString& chatId)
+    {
+        if (!chatId.isEmpty())
+            m_promptQueueDrainBlockedChatIds.remove(chatId);
+    }
+    bool isPromptQueueDrainBlocked(const QString& chatId) const { return m_promptQueueDrainBlockedChatIds.contains(chatId); }
+    void clearPromptQueueDrainBlocks() { m_promptQueueDrainBlockedChatIds.clear(); }
+    // The queue being drained for the chat (the prompt queue keeps it).
+    void setProcessingPromptQueue(const QString& chatId, bool processing)
+    {
+        if (processing)
+            m_processingQueueChatIds.insert(chatId);
+        else
+            m_processingQueueChatIds.remove(chatId);
+    }
+    void clearProcessingPromptQueues() { m_processingQueueChatIds.clear(); }
+    // The number of queued prompts per chat (the prompt queue keeps it).
+    void setQueuedPromptCounts(QHash<QString, int> counts) { m_queuedPromptCounts = std::move(counts); }
+    // Told when every queued prompt is forgotten (the prompt queue, which holds them).
+    void setPromptQueuesClearedListener(std::function<void()> listener) { m_promptQueuesCleared = std::move(listener); }
     // Forgets every queued prompt; true when there was any entry.
     bool clearPromptQueues();
     // A session reset: every session's timers and stream stop, its turn
@@ -182,6 +202,7 @@ private:
     QSet<QString> m_promptQueueDrainBlockedChatIds;
     QHash<QString, int> m_queuedPromptCounts; // per chat; the prompt queue fills it
     std::function<void(const AiTurnContext&, const QString&)> m_ensureLiveFileDiffCardForPath;
+    std::function<void()> m_promptQueuesCleared;
 };
 
 class AiAssistantTurns::Testing {

@@ -11,6 +11,20 @@
 #include "controller/ai_assistant_controller/ai_chat_composer_draft_side.h"
 #include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "controller/ai_assistant_controller/ai_agent_media_staging_least.h"
+#include "controller/ai_assistant_controller/ai_agent_turn_starter_least.h"
+#include "controller/ai_assistant_controller/ai_agent_worktrees_least.h"
+#include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
+#include "controller/ai_assistant_controller/ai_codebase_index_probe_least.h"
+#include "controller/ai_assistant_controller/ai_deferred_share_least.h"
+#include "controller/ai_assistant_controller/ai_instant_replies_least.h"
+#include "controller/ai_assistant_controller/ai_outgoing_context_side_least.h"
+#include "controller/ai_assistant_controller/ai_prompt_queue_side_least.h"
+#include "controller/ai_assistant_controller/ai_prompt_send_app_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 
 ControllerAiAssistant::ControllerAiAssistant()
@@ -45,7 +59,37 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
       m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript))
 {
-    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, m_chatTranscriptSide.get(), nullptr);
+    m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
+    m_agentWorktrees = std::make_unique<AiAgentWorktreesLeast>();
+    m_conversationSide = std::make_unique<ApplicationConversationContextSide>(m_chats, m_turns, *m_agentWorktrees);
+    m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_conversationSide);
+    m_outgoingSide = std::make_unique<AiOutgoingContextSideLeast>();
+    m_outgoingWorkspace = std::make_unique<ApplicationOutgoingWorkspaceSide>(*m_indexProbe);
+    m_outgoing = std::make_unique<AiAssistantOutgoingContext>(
+        AiAssistantOutgoingContext::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_conversation},
+        *m_outgoingSide, *m_outgoingWorkspace, *m_agentWorktrees);
+    m_sendGate = std::make_unique<ApplicationSendGate>(m_chatList, m_chats, *m_indexProbe);
+    m_sendChatSide = std::make_unique<ApplicationPromptSendChatSide>(m_chatList, m_chats, m_session);
+    m_sendStores = std::make_unique<ApplicationPromptSendStores>();
+    m_sendAccount = std::make_unique<ApplicationPromptSendAccount>(m_billing, m_turns);
+    m_instantReplies = std::make_unique<AiInstantComposerRepliesLeast>();
+    m_agentMedia = std::make_unique<AiAgentMediaStagingLeast>();
+    m_turnStarter = std::make_unique<AiAgentTurnStarterLeast>(*this, m_turns, *m_agentRun);
+    m_promptSend = std::make_unique<AiAssistantPromptSend>(
+        AiAssistantPromptSend::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_outgoing},
+        AiAssistantPromptSend::Neighbours{*m_sendGate, *m_sendChatSide, *m_sendStores, *m_sendAccount,
+                                          *m_instantReplies, *m_agentMedia, *m_turnStarter});
+    m_outgoing->setAbortedPipelineFinisher(
+        [this](const QString& chatId) { m_promptSend->finalizeAbortedOutgoingPipeline(chatId); });
+    m_promptQueueSide = std::make_unique<AiPromptQueueSideLeast>();
+    m_deferredShare = std::make_unique<AiDeferredShareLeast>();
+    m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
+        AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},
+        AiPromptQueueStore::instance(), *m_promptQueueSide, *m_deferredShare);
+    m_promptSend->useQueue(*m_promptQueue);
+    m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue);
+    connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
+    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, m_chatTranscriptSide.get(), m_chatTurnWorkSide.get());
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
     // A stopped turn's settlement works from the snapshot its session holds.
@@ -59,6 +103,16 @@ ControllerAiAssistant::~ControllerAiAssistant() = default;
 AiAssistantComposerDraft& ControllerAiAssistant::composerDraft()
 {
     return *m_composerDraft;
+}
+
+AiPromptQueueDrain& ControllerAiAssistant::promptQueueDrain()
+{
+    return *m_promptQueue;
+}
+
+QCoro::Task<std::optional<QString>> ControllerAiAssistant::sendPrompt(QString prompt, bool fromPromptQueue)
+{
+    return m_promptSend->sendPrompt(std::move(prompt), fromPromptQueue);
 }
 
 std::optional<ProjectModel> ControllerAiAssistant::selectedProject() const

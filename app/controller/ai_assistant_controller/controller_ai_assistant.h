@@ -64,7 +64,27 @@
 #include <memory>
 #include <optional>
 
+class AiAgentMediaStaging;
+class AiAgentTurnStarter;
+class AiAgentWorktrees;
 class AiAssistantComposerDraft;
+class AiAssistantConversationContext;
+class AiAssistantOutgoingContext;
+class AiAssistantPromptQueue;
+class AiAssistantPromptSend;
+class AiChatTurnWorkSide;
+class AiCodebaseIndexProbe;
+class AiConversationContextSide;
+class AiDeferredShare;
+class AiInstantComposerReplies;
+class AiOutgoingContextSide;
+class AiOutgoingWorkspaceSide;
+class AiPromptQueueDrain;
+class AiPromptQueueSide;
+class AiPromptSendAccount;
+class AiPromptSendChatSide;
+class AiPromptSendStores;
+class AiSendGate;
 class AiChatComposerDraftSide;
 class AiChatTranscriptLoaderSide;
 class AssistantComposerDraftNeighbours;
@@ -106,6 +126,16 @@ public:
     AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
     const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
     AiAssistantSession& session() { return m_session; }
+    // The conversation's turns, summary, working memory, the agent's folder
+    // and the chat's edited files (ai_assistant_conversation_context.h).
+    AiAssistantConversationContext& conversationContext() { return *m_conversation; }
+    // A turn's context preparation (ai_assistant_outgoing_context.h).
+    AiAssistantOutgoingContext& outgoingContext() { return *m_outgoing; }
+    // A prompt's road to the agent turn (ai_assistant_prompt_send.h).
+    AiAssistantPromptSend& promptSend() { return *m_promptSend; }
+    // The per-chat prompt queue (ai_assistant_prompt_queue.h).
+    AiAssistantPromptQueue& promptQueue() { return *m_promptQueue; }
+    AiPromptQueueDrain& promptQueueDrain();
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -150,7 +180,8 @@ public:
     bool isOptimizingPrompt() const { return false; }
     // Sends `prompt` as a user message in the selected chat; answers none on
     // success, else a text for the user.
-    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt) { return m_turns.sendPrompt(std::move(prompt)); }
+    // `fromPromptQueue`: a queued prompt, whose chips are in its text already.
+    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt, bool fromPromptQueue = false);
     QCoro::Task<void> abortActiveTurnForWorkspaceLeave() { return m_turns.abortActiveTurnForWorkspaceLeave(); }
     bool isStreaming() { return m_turns.isStreaming(); }
     bool isStreamingInSelectedChat() { return m_turns.isStreamingInSelectedChat(); }
@@ -252,4 +283,24 @@ private:
     AiAssistantSession m_session;
     std::unique_ptr<AiChatComposerDraftSide> m_chatComposerSide;
     std::unique_ptr<AiChatTranscriptLoaderSide> m_chatTranscriptSide;
+    // The prompt's road: conversation context, preparation, send and queue.
+    std::unique_ptr<AiCodebaseIndexProbe> m_indexProbe;
+    std::unique_ptr<AiAgentWorktrees> m_agentWorktrees;
+    std::unique_ptr<AiConversationContextSide> m_conversationSide;
+    std::unique_ptr<AiAssistantConversationContext> m_conversation;
+    std::unique_ptr<AiOutgoingContextSide> m_outgoingSide;
+    std::unique_ptr<AiOutgoingWorkspaceSide> m_outgoingWorkspace;
+    std::unique_ptr<AiAssistantOutgoingContext> m_outgoing;
+    std::unique_ptr<AiSendGate> m_sendGate;
+    std::unique_ptr<AiPromptSendChatSide> m_sendChatSide;
+    std::unique_ptr<AiPromptSendStores> m_sendStores;
+    std::unique_ptr<AiPromptSendAccount> m_sendAccount;
+    std::unique_ptr<AiInstantComposerReplies> m_instantReplies;
+    std::unique_ptr<AiAgentMediaStaging> m_agentMedia;
+    std::unique_ptr<AiAgentTurnStarter> m_turnStarter;
+    std::unique_ptr<AiAssistantPromptSend> m_promptSend;
+    std::unique_ptr<AiPromptQueueSide> m_promptQueueSide;
+    std::unique_ptr<AiDeferredShare> m_deferredShare;
+    std::unique_ptr<AiAssistantPromptQueue> m_promptQueue;
+    std::unique_ptr<AiChatTurnWorkSide> m_chatTurnWorkSide;
 };
