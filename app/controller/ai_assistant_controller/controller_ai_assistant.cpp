@@ -24,6 +24,9 @@
 #include "controller/ai_assistant_controller/ai_instant_replies_least.h"
 #include "controller/ai_assistant_controller/ai_outgoing_context_side_least.h"
 #include "controller/ai_assistant_controller/ai_prompt_queue_side_least.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/ai_project_load_app_side.h"
+#include "controller/ai_assistant_controller/ai_project_load_chat_list_neighbour.h"
 #include "controller/ai_assistant_controller/ai_prompt_send_app_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 
@@ -90,6 +93,13 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
     m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, m_chatTranscriptSide.get(), m_chatTurnWorkSide.get());
+    m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSendLeast);
+    m_projectLoad = std::make_unique<AiAssistantProjectLoad>(
+        AiAssistantProjectLoad::Pieces{*this, m_chats, m_turns, m_chatList, m_delivery, m_transcript, *m_agentRun,
+                                       *m_promptQueue},
+        *m_sendGate, *m_projectLoadSide);
+    m_sessionChatList = std::make_unique<AiProjectLoadChatListNeighbour>(m_chatList, *m_projectLoad);
+    m_session.useNeighbours(*m_sessionChatList, m_toolsSendLeast);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
     // A stopped turn's settlement works from the snapshot its session holds.
@@ -108,6 +118,11 @@ AiAssistantComposerDraft& ControllerAiAssistant::composerDraft()
 AiPromptQueueDrain& ControllerAiAssistant::promptQueueDrain()
 {
     return *m_promptQueue;
+}
+
+void ControllerAiAssistant::loadForProject()
+{
+    m_projectLoad->loadForProject();
 }
 
 QCoro::Task<std::optional<QString>> ControllerAiAssistant::sendPrompt(QString prompt, bool fromPromptQueue)

@@ -70,7 +70,10 @@ class AiAgentWorktrees;
 class AiAssistantComposerDraft;
 class AiAssistantConversationContext;
 class AiAssistantOutgoingContext;
+class AiAssistantProjectLoad;
 class AiAssistantPromptQueue;
+class AiChatListNeighbour;
+class AiProjectLoadSide;
 class AiAssistantPromptSend;
 class AiChatTurnWorkSide;
 class AiCodebaseIndexProbe;
@@ -136,6 +139,8 @@ public:
     // The per-chat prompt queue (ai_assistant_prompt_queue.h).
     AiAssistantPromptQueue& promptQueue() { return *m_promptQueue; }
     AiPromptQueueDrain& promptQueueDrain();
+    // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
+    AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -237,9 +242,7 @@ public:
     void resetSessionState() { m_session.resetSessionState(); }
     // At the editor's boot, on return to the foreground and on window focus.
     void ensureSessionForOpenProject() { m_session.ensureSessionForOpenProject(); }
-    // The project load restores only the chat list's part (tabs, selection,
-    // live query) so far.
-    void loadForProject() { m_chatList.loadForProject(); }
+    void loadForProject();
     // The editor's lifecycle calls. Least forms until the stack infrastructure
     // and the tool sender land: nothing to reload or pause here; each may be
     // called repeatedly.
@@ -303,4 +306,7 @@ private:
     std::unique_ptr<AiDeferredShare> m_deferredShare;
     std::unique_ptr<AiAssistantPromptQueue> m_promptQueue;
     std::unique_ptr<AiChatTurnWorkSide> m_chatTurnWorkSide;
+    std::unique_ptr<AiProjectLoadSide> m_projectLoadSide;
+    std::unique_ptr<AiAssistantProjectLoad> m_projectLoad;
+    std::unique_ptr<AiChatListNeighbour> m_sessionChatList;
 };
