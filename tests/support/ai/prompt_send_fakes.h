@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
@@ -265,5 +266,46 @@ public:
     {
         ++flushes;
         co_return;
+    }
+};
+
+class FakeProjectLoadSide final : public AiProjectLoadSide {
+public:
+    QStringList keptIntentsFor;
+    QStringList cancelledRuns;
+    QStringList cancelledAsks;
+    AiCursorRunLifecycle lifecycle = AiCursorRunLifecycle::running;
+    std::optional<SharedFuture<bool>> probeGate;
+    std::optional<QString> failedMessageId;
+    QStringList retried;
+    std::optional<QString> retryError;
+    QStringList resumeLog;
+    int fileLoads = 0;
+    void keepOpenBillingIntents(const QString& projectId) override { keptIntentsFor << projectId; }
+    void cancelOrphanRun(const QString& runId) override { cancelledRuns << runId; }
+    void cancelPendingAskWaiters(const QString& reason) override { cancelledAsks << reason; }
+    QCoro::Task<AiCursorRunLifecycle> probeRunLifecycle(QString) override
+    {
+        if (probeGate) {
+            const SharedFuture<bool> gate = *probeGate;
+            auto waiting = gate.wait();
+            co_await waiting;
+        }
+        co_return lifecycle;
+    }
+    std::optional<QString> latestFailedUserMessageId() const override { return failedMessageId; }
+    QCoro::Task<std::optional<QString>> retryAssistantResponse(QString userMessageId) override
+    {
+        retried << userMessageId;
+        co_return retryError;
+    }
+    QCoro::Task<void> loadProjectFiles() override
+    {
+        ++fileLoads;
+        co_return;
+    }
+    void logResume(const QString& outcome, const std::optional<QString>& detail) override
+    {
+        resumeLog << outcome + QLatin1Char(' ') + detail.value_or(QStringLiteral("none"));
     }
 };
