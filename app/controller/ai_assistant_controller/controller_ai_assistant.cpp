@@ -18,6 +18,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
 #include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/ai_chat_transcript_restore_side.h"
 #include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
 #include "controller/ai_assistant_controller/ai_codebase_index_probe_least.h"
 #include "controller/ai_assistant_controller/ai_deferred_share_least.h"
@@ -92,13 +93,16 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_promptSend->useQueue(*m_promptQueue);
     m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
-    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, m_chatTranscriptSide.get(), m_chatTurnWorkSide.get());
     m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSendLeast);
     m_projectLoad = std::make_unique<AiAssistantProjectLoad>(
         AiAssistantProjectLoad::Pieces{*this, m_chats, m_turns, m_chatList, m_delivery, m_transcript, *m_agentRun,
                                        *m_promptQueue},
         *m_sendGate, *m_projectLoadSide);
     m_sessionChatList = std::make_unique<AiProjectLoadChatListNeighbour>(m_chatList, *m_projectLoad);
+    m_chatTranscriptRestoreSide = std::make_unique<AiChatTranscriptRestoreSide>(*m_chatTranscriptSide, *this, m_chats,
+                                                                                *m_promptQueue, *m_projectLoad);
+    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, m_chatTranscriptRestoreSide.get(),
+                             m_chatTurnWorkSide.get());
     m_session.useNeighbours(*m_sessionChatList, m_toolsSendLeast);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();

@@ -73,6 +73,7 @@ class AiAssistantOutgoingContext;
 class AiAssistantProjectLoad;
 class AiAssistantPromptQueue;
 class AiChatListNeighbour;
+class AiChatTranscriptSide;
 class AiProjectLoadSide;
 class AiAssistantPromptSend;
 class AiChatTurnWorkSide;
@@ -309,4 +310,5 @@ private:
     std::unique_ptr<AiProjectLoadSide> m_projectLoadSide;
     std::unique_ptr<AiAssistantProjectLoad> m_projectLoad;
     std::unique_ptr<AiChatListNeighbour> m_sessionChatList;
+    std::unique_ptr<AiChatTranscriptSide> m_chatTranscriptRestoreSide;
 };
