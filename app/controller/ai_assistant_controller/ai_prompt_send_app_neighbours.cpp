@@ -8,8 +8,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_codebase_index_probe_least.h"
 #include "controller/app_controllers/app_controllers.h"
-#include "controller/dashboard_controller/controller_dashboard.h"
-#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "infra/background/background_isolate_helper.h"
 #include "infra/clock/app_clock.h"
@@ -18,6 +17,19 @@
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/ai/chat_attachment_helper.h"
+
+namespace {
+
+// The workbench session's folder is not handed to the assistant yet: the
+// open project's folder on disk stands for it.
+std::optional<QString> openProjectFolder()
+{
+    const std::optional<ProjectModel>& project = appContainer().read(projectController).selectedProject();
+    const QString folder = project ? project->localDiskPath.value_or(QString()).trimmed() : QString();
+    return folder.isEmpty() ? std::nullopt : std::optional(folder);
+}
+
+} // namespace
 
 // --- The send gate ---------------------------------------------------------
 
@@ -146,7 +158,7 @@ QList<MessageModel> ApplicationConversationContextSide::contextWindow()
 
 std::optional<QString> ApplicationConversationContextSide::ideProjectFolder() const
 {
-    return appContainer().read(ideSessionController).projectFolder().root();
+    return openProjectFolder();
 }
 
 QStringList ApplicationConversationContextSide::projectFilePathsSync() const
@@ -186,15 +198,7 @@ std::optional<QString> ApplicationOutgoingWorkspaceSide::indexWorkspaceFolder() 
 
 std::optional<QString> ApplicationOutgoingWorkspaceSide::ideProjectFolder() const
 {
-    return appContainer().read(ideSessionController).projectFolder().root();
-}
-
-AiLinkedProjects ApplicationOutgoingWorkspaceSide::dashboardProjects() const
-{
-    AiLinkedProjects projects;
-    for (const ProjectModel& project : appContainer().read(dashboardController).projectModels())
-        projects.append({project.name, project.localDiskPath.value_or(QString())});
-    return projects;
+    return openProjectFolder();
 }
 
 QCoro::Task<AiReferenceLookupResult> ApplicationOutgoingWorkspaceSide::lookup(QStringList chipPaths,

@@ -96,14 +96,16 @@ private:
     AiAgentWorktrees& m_worktrees;
 };
 
-// The analyzer reports no diagnostics yet, so it never has errors here.
+// The analyzer reports no diagnostics yet, so it never has errors here; the
+// dashboard's projects cannot be read from here without a cycle between the
+// two controllers, so no other project is offered to the lookup yet.
 class ApplicationOutgoingWorkspaceSide final : public AiOutgoingWorkspaceSide {
 public:
     explicit ApplicationOutgoingWorkspaceSide(const AiCodebaseIndexProbe& index) : m_index(index) {}
     bool hasAnalyzerErrors() const override { return false; }
     std::optional<QString> indexWorkspaceFolder() const override;
     std::optional<QString> ideProjectFolder() const override;
-    AiLinkedProjects dashboardProjects() const override;
+    AiLinkedProjects dashboardProjects() const override { return {}; }
     QCoro::Task<AiReferenceLookupResult> lookup(QStringList chipPaths, QStringList editedPaths,
                                                 AiLinkedProjects projects, QString root, QString message) override;
 
