@@ -4,8 +4,8 @@
 // prompt queue's bookkeeping, user aborts, and releasing a chat's session when
 // its turn ends.
 //
-// Not built yet (least behaviour here): sendPrompt asks for a new
-// conversation; aborting for a workspace leave completes at once.
+// Not built yet (least behaviour here): aborting for a workspace leave
+// completes at once. A prompt's send is its own piece (ai_assistant_prompt_send.h).
 
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
@@ -30,9 +30,6 @@ public:
     AiAssistantTurns& operator=(const AiAssistantTurns&) = delete;
 
     // --- Starting and stopping ------------------------------------------------
-    // Sends `prompt` as a user message in the selected chat; answers none on
-    // success, else a text for the user.
-    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt);
     QCoro::Task<void> abortActiveTurnForWorkspaceLeave();
     // Releases the chat's session (unless a settlement still holds it) and
     // keeps the chat's last-message time.
