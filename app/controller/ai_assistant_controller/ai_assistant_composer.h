@@ -103,6 +103,8 @@ public:
     QStringList effectiveSkillIds() const;
     // Raised whenever what the agent's context is built from changed.
     qint64 contextRevision() const { return m_contextRevision; }
+    // A turn's context is being prepared: the cached context figures are stale.
+    void raiseContextRevision() { ++m_contextRevision; }
 
     // Choices a test sets directly, and the stored values behind the derived ones.
     class Testing;

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class AiAssistantChats;
 class AiAssistantComposerDraft;
@@ -46,6 +47,22 @@ public:
     // Ends the edit of a queued prompt: the composer of that chat, when it is
     // shown, gets back what it held before the edit.
     void cancelQueuedPromptEdit();
+    const std::optional<QString>& editingQueuedPromptId() const { return m_editingQueuedPromptId; }
+    // A queued prompt of the chat borrows the composer; `stash` is what the
+    // composer held (none: it ends empty).
+    void beginQueuedPromptEdit(const QString& promptId, const QString& chatId, std::optional<AiComposerDraft> stash)
+    {
+        m_editingQueuedPromptId = promptId;
+        m_editingQueuedPromptChatId = chatId;
+        m_draftBeforeQueuedPromptEdit = std::move(stash);
+    }
+    // Ends the edit without touching the composer; what it had stashed.
+    std::optional<AiComposerDraft> takeQueuedPromptEdit()
+    {
+        m_editingQueuedPromptId.reset();
+        m_editingQueuedPromptChatId.reset();
+        return std::exchange(m_draftBeforeQueuedPromptEdit, std::nullopt);
+    }
     // Ends an open edit, then forgets every queued prompt.
     void clearAllPromptQueues();
 

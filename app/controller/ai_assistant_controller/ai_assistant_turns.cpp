@@ -11,12 +11,6 @@ AiAssistantTurns::AiAssistantTurns(AiAssistantChats& chats) : m_chats(chats) {}
 
 // --- Starting and stopping -------------------------------------------------
 
-QCoro::Task<std::optional<QString>> AiAssistantTurns::sendPrompt(QString prompt)
-{
-    Q_UNUSED(prompt);
-    co_return QStringLiteral("Start a new conversation to send a message.");
-}
-
 QCoro::Task<void> AiAssistantTurns::abortActiveTurnForWorkspaceLeave()
 {
     co_return;
@@ -92,6 +86,8 @@ bool AiAssistantTurns::clearPromptQueues()
 {
     const bool any = !m_queuedPromptCounts.isEmpty();
     m_queuedPromptCounts.clear();
+    if (m_promptQueuesCleared)
+        m_promptQueuesCleared();
     return any;
 }
 

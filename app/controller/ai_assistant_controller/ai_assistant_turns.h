@@ -4,8 +4,8 @@
 // prompt queue's bookkeeping, user aborts, and releasing a chat's session when
 // its turn ends.
 //
-// Not built yet (least behaviour here): sendPrompt asks for a new
-// conversation; aborting for a workspace leave completes at once.
+// Not built yet (least behaviour here): aborting for a workspace leave
+// completes at once. A prompt's send is its own piece (ai_assistant_prompt_send.h).
 
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
@@ -30,9 +30,6 @@ public:
     AiAssistantTurns& operator=(const AiAssistantTurns&) = delete;
 
     // --- Starting and stopping ------------------------------------------------
-    // Sends `prompt` as a user message in the selected chat; answers none on
-    // success, else a text for the user.
-    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt);
     QCoro::Task<void> abortActiveTurnForWorkspaceLeave();
     // Releases the chat's session (unless a settlement still holds it) and
     // keeps the chat's last-message time.
@@ -48,11 +45,26 @@ public:
             m_userAbortedChatIds.remove(chatId);
     }
     void blockPromptQueueDrain(const QString& chatId);
-    void unblockPromptQueueDrain(const QString& chatId) { m_promptQueueDrainBlockedChatIds.remove(chatId); }
-    bool isPromptQueueDrainBlocked(const QString& chatId) const
+    void unblockPromptQueueDrain(const QString& chatId)
     {
-        return m_promptQueueDrainBlockedChatIds.contains(chatId);
+        if (!chatId.isEmpty())
+            m_promptQueueDrainBlockedChatIds.remove(chatId);
     }
+    bool isPromptQueueDrainBlocked(const QString& chatId) const { return m_promptQueueDrainBlockedChatIds.contains(chatId); }
+    void clearPromptQueueDrainBlocks() { m_promptQueueDrainBlockedChatIds.clear(); }
+    // The queue being drained for the chat (the prompt queue keeps it).
+    void setProcessingPromptQueue(const QString& chatId, bool processing)
+    {
+        if (processing)
+            m_processingQueueChatIds.insert(chatId);
+        else
+            m_processingQueueChatIds.remove(chatId);
+    }
+    void clearProcessingPromptQueues() { m_processingQueueChatIds.clear(); }
+    // The number of queued prompts per chat (the prompt queue keeps it).
+    void setQueuedPromptCounts(QHash<QString, int> counts) { m_queuedPromptCounts = std::move(counts); }
+    // Told when every queued prompt is forgotten (the prompt queue, which holds them).
+    void setPromptQueuesClearedListener(std::function<void()> listener) { m_promptQueuesCleared = std::move(listener); }
     // Forgets every queued prompt; true when there was any entry.
     bool clearPromptQueues();
     // A session reset: every session's timers and stream stop, its turn
@@ -126,7 +138,7 @@ public:
     std::optional<QString> turnMessagesPath();
 
     // --- Live diff cards ------------------------------------------------------
-    // Who keeps the live diff card of a path changed during a turn.
+    // The streaming part's live diff card for a path (least form: none is kept).
     void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler)
     {
         m_ensureLiveFileDiffCardForPath = std::move(handler);
@@ -134,15 +146,6 @@ public:
     // A file changed on disk while the selected chat's turn is busy: its live
     // diff card is refreshed, bound to that chat.
     void noteDiskEditDuringActiveTurn(const QString& path);
-    // The agent's file tool of the chat's busy turn finished editing the path:
-    // its live diff card is refreshed, bound to that chat.
-    void noteToolEditedFile(const QString& chatId, const QString& path);
-    // The bound chat's live diff card for the path is refreshed.
-    void ensureLiveFileDiffCardForPath(const AiTurnContext& context, const QString& path)
-    {
-        if (m_ensureLiveFileDiffCardForPath)
-            m_ensureLiveFileDiffCardForPath(context, path);
-    }
 
     // --- Binding work to its chat ---------------------------------------------
     // Runs `action` bound to the chat: the chat's session exists for the whole
@@ -196,6 +199,7 @@ private:
     QSet<QString> m_promptQueueDrainBlockedChatIds;
     QHash<QString, int> m_queuedPromptCounts; // per chat; the prompt queue fills it
     std::function<void(const AiTurnContext&, const QString&)> m_ensureLiveFileDiffCardForPath;
+    std::function<void()> m_promptQueuesCleared;
 };
 
 class AiAssistantTurns::Testing {

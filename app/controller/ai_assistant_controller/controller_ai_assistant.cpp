@@ -30,9 +30,24 @@
 #include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/ai_deferred_share_least.h"
 #include "controller/ai_assistant_controller/ai_project_files_app_neighbours.h"
-#include "controller/ai_assistant_controller/ai_prompt_queue_drain_least.h"
 #include "controller/ai_assistant_controller/ai_turn_context_after_least.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
+#include "controller/ai_assistant_controller/ai_agent_media_staging_least.h"
+#include "controller/ai_assistant_controller/ai_agent_worktrees_least.h"
+#include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/ai_chat_transcript_restore_side.h"
+#include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
+#include "controller/ai_assistant_controller/ai_codebase_index_probe_least.h"
+#include "controller/ai_assistant_controller/ai_instant_replies_least.h"
+#include "controller/ai_assistant_controller/ai_outgoing_context_side_least.h"
+#include "controller/ai_assistant_controller/ai_prompt_queue_side_least.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/ai_project_load_app_side.h"
+#include "controller/ai_assistant_controller/ai_project_load_chat_list_neighbour.h"
+#include "controller/ai_assistant_controller/ai_prompt_send_app_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 
@@ -63,6 +78,18 @@ struct ControllerAiAssistant::TurnStartParts {
     AiAssistantContextBudget budget;
     AiChatUsageSideOfBudget usageSide;
     AiAssistantTurnStart start;
+};
+
+// The finish starts a chat's next queued prompt, and the queue sends through
+// the road that ends in the finish: the finish reaches the queue through this
+// forwarder, set once the queue exists.
+struct ControllerAiAssistant::QueueDrainForward final : AiPromptQueueDrain {
+    AiPromptQueueDrain* target = nullptr;
+    void processNextQueuedPrompt(const QString& chatId) override
+    {
+        if (target)
+            target->processNextQueuedPrompt(chatId);
+    }
 };
 
 ControllerAiAssistant::ControllerAiAssistant()
@@ -118,7 +145,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
     m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnLeast>();
-    m_queueDrain = std::make_unique<AiPromptQueueDrainLeast>();
+    m_queueDrain = std::make_unique<QueueDrainForward>();
     m_deferredShare = std::make_unique<AiDeferredShareLeast>();
     m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
@@ -127,7 +154,46 @@ ControllerAiAssistant::ControllerAiAssistant()
                                           *m_finishBilling, *m_queueDrain, *m_deferredShare});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
     m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
-    m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptSide.get(), nullptr);
+    m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
+    m_agentWorktrees = std::make_unique<AiAgentWorktreesLeast>();
+    m_conversationSide = std::make_unique<ApplicationConversationContextSide>(m_chats, m_turns, *m_agentWorktrees);
+    m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_conversationSide);
+    m_outgoingSide = std::make_unique<AiOutgoingContextSideLeast>();
+    m_outgoingWorkspace = std::make_unique<ApplicationOutgoingWorkspaceSide>(*m_indexProbe);
+    m_outgoing = std::make_unique<AiAssistantOutgoingContext>(
+        AiAssistantOutgoingContext::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_conversation},
+        *m_outgoingSide, *m_outgoingWorkspace, *m_agentWorktrees);
+    m_sendGate = std::make_unique<ApplicationSendGate>(m_chatList, m_chats, *m_indexProbe);
+    m_sendChatSide = std::make_unique<ApplicationPromptSendChatSide>(m_chatList, m_chats, m_session);
+    m_sendStores = std::make_unique<ApplicationPromptSendStores>();
+    m_sendAccount = std::make_unique<ApplicationPromptSendAccount>(m_billing, m_turns);
+    m_instantReplies = std::make_unique<AiInstantComposerRepliesLeast>();
+    m_agentMedia = std::make_unique<AiAgentMediaStagingLeast>();
+    m_promptSend = std::make_unique<AiAssistantPromptSend>(
+        AiAssistantPromptSend::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_outgoing},
+        AiAssistantPromptSend::Neighbours{*m_sendGate, *m_sendChatSide, *m_sendStores, *m_sendAccount,
+                                          *m_instantReplies, *m_agentMedia, m_turnStartParts->start});
+    m_outgoing->setAbortedPipelineFinisher(
+        [this](const QString& chatId) { m_promptSend->finalizeAbortedOutgoingPipeline(chatId); });
+    m_promptQueueSide = std::make_unique<AiPromptQueueSideLeast>();
+    m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
+        AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},
+        AiPromptQueueStore::instance(), *m_promptQueueSide, *m_deferredShare);
+    m_promptSend->useQueue(*m_promptQueue);
+    m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue);
+    connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
+    m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSendLeast);
+    m_projectLoad = std::make_unique<AiAssistantProjectLoad>(
+        AiAssistantProjectLoad::Pieces{*this, m_chats, m_turns, m_chatList, m_delivery, m_transcript, *m_agentRun,
+                                       *m_promptQueue},
+        *m_sendGate, *m_projectLoadSide);
+    m_sessionChatList = std::make_unique<AiProjectLoadChatListNeighbour>(m_chatList, *m_projectLoad);
+    m_chatTranscriptRestoreSide = std::make_unique<AiChatTranscriptRestoreSide>(*m_chatTranscriptSide, *this, m_chats,
+                                                                                *m_promptQueue, *m_projectLoad);
+    m_queueDrain->target = m_promptQueue.get();
+    m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptRestoreSide.get(),
+                             m_chatTurnWorkSide.get());
+    m_session.useNeighbours(*m_sessionChatList, m_toolsSendLeast);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
 }
@@ -165,6 +231,21 @@ AiAssistantTurnStart& ControllerAiAssistant::turnStart()
 AiAssistantContextBudget& ControllerAiAssistant::contextBudget()
 {
     return m_turnStartParts->budget;
+}
+
+AiPromptQueueDrain& ControllerAiAssistant::promptQueueDrain()
+{
+    return *m_promptQueue;
+}
+
+void ControllerAiAssistant::loadForProject()
+{
+    m_projectLoad->loadForProject();
+}
+
+QCoro::Task<std::optional<QString>> ControllerAiAssistant::sendPrompt(QString prompt, bool fromPromptQueue)
+{
+    return m_promptSend->sendPrompt(std::move(prompt), fromPromptQueue);
 }
 
 std::optional<ProjectModel> ControllerAiAssistant::selectedProject() const

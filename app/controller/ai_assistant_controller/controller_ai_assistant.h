@@ -69,7 +69,31 @@
 #include <memory>
 #include <optional>
 
+class AiAgentMediaStaging;
+class AiAgentTurnStarter;
+class AiAgentWorktrees;
 class AiAssistantComposerDraft;
+class AiAssistantConversationContext;
+class AiAssistantOutgoingContext;
+class AiAssistantProjectLoad;
+class AiAssistantPromptQueue;
+class AiChatListNeighbour;
+class AiChatTranscriptSide;
+class AiProjectLoadSide;
+class AiAssistantPromptSend;
+class AiChatTurnWorkSide;
+class AiCodebaseIndexProbe;
+class AiConversationContextSide;
+class AiDeferredShare;
+class AiInstantComposerReplies;
+class AiOutgoingContextSide;
+class AiOutgoingWorkspaceSide;
+class AiPromptQueueDrain;
+class AiPromptQueueSide;
+class AiPromptSendAccount;
+class AiPromptSendChatSide;
+class AiPromptSendStores;
+class AiSendGate;
 class AiChatComposerDraftSide;
 class AiChatTranscriptLoaderSide;
 class AssistantComposerDraftNeighbours;
@@ -79,7 +103,6 @@ class AiAssistantFileRevert;
 class AiAssistantProjectFiles;
 class AiAssistantTurnFinish;
 class AiDeferredShareLeast;
-class AiPromptQueueDrainLeast;
 class AiProjectFilesWorkspace;
 class AiTurnContextAfterTurnLeast;
 class AiTurnFinishBilling;
@@ -141,6 +164,18 @@ public:
     AiAssistantFileRevert& fileRevert() { return *m_fileRevert; }
     // The after-stream steps and the finish of a turn (ai_assistant_turn_finish.h).
     AiAssistantTurnFinish& turnFinish() { return *m_turnFinish; }
+    // The conversation's turns, summary, working memory, the agent's folder
+    // and the chat's edited files (ai_assistant_conversation_context.h).
+    AiAssistantConversationContext& conversationContext() { return *m_conversation; }
+    // A turn's context preparation (ai_assistant_outgoing_context.h).
+    AiAssistantOutgoingContext& outgoingContext() { return *m_outgoing; }
+    // A prompt's road to the agent turn (ai_assistant_prompt_send.h).
+    AiAssistantPromptSend& promptSend() { return *m_promptSend; }
+    // The per-chat prompt queue (ai_assistant_prompt_queue.h).
+    AiAssistantPromptQueue& promptQueue() { return *m_promptQueue; }
+    AiPromptQueueDrain& promptQueueDrain();
+    // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
+    AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -185,7 +220,8 @@ public:
     bool isOptimizingPrompt() const { return false; }
     // Sends `prompt` as a user message in the selected chat; answers none on
     // success, else a text for the user.
-    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt) { return m_turns.sendPrompt(std::move(prompt)); }
+    // `fromPromptQueue`: a queued prompt, whose chips are in its text already.
+    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt, bool fromPromptQueue = false);
     QCoro::Task<void> abortActiveTurnForWorkspaceLeave() { return m_turns.abortActiveTurnForWorkspaceLeave(); }
     bool isStreaming() { return m_turns.isStreaming(); }
     bool isStreamingInSelectedChat() { return m_turns.isStreamingInSelectedChat(); }
@@ -242,11 +278,9 @@ public:
     void resetSessionState();
     // At the editor's boot, on return to the foreground and on window focus.
     void ensureSessionForOpenProject() { m_session.ensureSessionForOpenProject(); }
-    // The project load restores only the chat list's part (tabs, selection,
-    // live query) so far.
-    void loadForProject() { m_chatList.loadForProject(); }
     // Reads the project's files from disk again (a failure is logged).
     void reloadDiskFileModels();
+    void loadForProject();
     // The editor's lifecycle calls. Least forms until the stack infrastructure
     // and the tool sender land: nothing to pause here; each may be called
     // repeatedly.
@@ -301,7 +335,30 @@ private:
     std::unique_ptr<AiTurnFinishWorkspace> m_finishWorkspace;
     std::unique_ptr<AiTurnFinishBilling> m_finishBilling;
     std::unique_ptr<AiTurnContextAfterTurnLeast> m_contextAfterTurn;
-    std::unique_ptr<AiPromptQueueDrainLeast> m_queueDrain;
+    struct QueueDrainForward;
+    std::unique_ptr<QueueDrainForward> m_queueDrain;
     std::unique_ptr<AiDeferredShareLeast> m_deferredShare;
     std::unique_ptr<AiAssistantTurnFinish> m_turnFinish;
+    // The prompt's road: conversation context, preparation, send and queue.
+    std::unique_ptr<AiCodebaseIndexProbe> m_indexProbe;
+    std::unique_ptr<AiAgentWorktrees> m_agentWorktrees;
+    std::unique_ptr<AiConversationContextSide> m_conversationSide;
+    std::unique_ptr<AiAssistantConversationContext> m_conversation;
+    std::unique_ptr<AiOutgoingContextSide> m_outgoingSide;
+    std::unique_ptr<AiOutgoingWorkspaceSide> m_outgoingWorkspace;
+    std::unique_ptr<AiAssistantOutgoingContext> m_outgoing;
+    std::unique_ptr<AiSendGate> m_sendGate;
+    std::unique_ptr<AiPromptSendChatSide> m_sendChatSide;
+    std::unique_ptr<AiPromptSendStores> m_sendStores;
+    std::unique_ptr<AiPromptSendAccount> m_sendAccount;
+    std::unique_ptr<AiInstantComposerReplies> m_instantReplies;
+    std::unique_ptr<AiAgentMediaStaging> m_agentMedia;
+    std::unique_ptr<AiAssistantPromptSend> m_promptSend;
+    std::unique_ptr<AiPromptQueueSide> m_promptQueueSide;
+    std::unique_ptr<AiAssistantPromptQueue> m_promptQueue;
+    std::unique_ptr<AiChatTurnWorkSide> m_chatTurnWorkSide;
+    std::unique_ptr<AiProjectLoadSide> m_projectLoadSide;
+    std::unique_ptr<AiAssistantProjectLoad> m_projectLoad;
+    std::unique_ptr<AiChatListNeighbour> m_sessionChatList;
+    std::unique_ptr<AiChatTranscriptSide> m_chatTranscriptRestoreSide;
 };

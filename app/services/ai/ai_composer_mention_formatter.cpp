@@ -36,4 +36,17 @@ QString compactMentionText(const QString& text)
     });
 }
 
+QString appendAttachmentToken(const QString& fileName, const QString& text)
+{
+    const QString token = atTokenFor(fileName);
+    const QString compact = compactMentionText(text);
+    if (compact.contains(token))
+        return compact;
+    static const JsRegex partialMention(uR"re(@[^\s@]*$)re");
+    QString rest = partialMention.replaceAll(compact, [](const JsRegexMatch&) { return QString(); });
+    while (!rest.isEmpty() && jsIsWhiteSpace(rest.back().unicode()))
+        rest.chop(1);
+    return rest.isEmpty() ? token + QLatin1Char(' ') : rest + QLatin1Char(' ') + token + QLatin1Char(' ');
+}
+
 } // namespace AiComposerMentionFormatter

@@ -18,4 +18,8 @@ QString slashTokenFor(const QString& path);
 // Every "@" or "/" followed by white space and a double-quoted body loses
 // that white space: `@  "my file"` becomes `@"my file"`.
 QString compactMentionText(const QString& text);
+// The text with the attachment's token ("@" + name) at its end: unchanged
+// when it already holds the token; else a trailing partial mention and
+// trailing white space give way, and the token follows with a blank after it.
+QString appendAttachmentToken(const QString& fileName, const QString& text);
 } // namespace AiComposerMentionFormatter

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 void printLine(const QString& line)
@@ -70,6 +72,22 @@ std::optional<QByteArray> readLocalBytes(const QString& path)
         return std::nullopt;
     }
     return bytes;
+}
+
+QString sanitizeFileName(const QString& name)
+{
+    QString safe = name;
+    for (QChar& c : safe) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+                          || u == u'_' || u == u'.' || u == u'-' || u == u' ';
+        if (!kept)
+            c = QLatin1Char('_');
+    }
+    safe = safe.trimmed();
+    // Only dots would name the folder itself or its parent in a storage path.
+    const bool onlyDots = std::all_of(safe.cbegin(), safe.cend(), [](QChar c) { return c == QLatin1Char('.'); });
+    return onlyDots ? QStringLiteral("attachment") : safe;
 }
 
 } // namespace ChatAttachmentHelper

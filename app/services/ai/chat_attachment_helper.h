@@ -25,4 +25,8 @@ QList<ChatPickedFile> pickedFilesFromPaths(const QStringList& paths);
 // The file's bytes; none (after a printed line) when it cannot be read or
 // is larger than the limit.
 std::optional<QByteArray> readLocalBytes(const QString& path);
+// The name with every character other than an ASCII letter or digit, "_",
+// ".", "-" or blank turned into "_", trimmed; "attachment" when that is
+// empty or only dots.
+QString sanitizeFileName(const QString& name);
 } // namespace ChatAttachmentHelper

@@ -1,5 +1,6 @@
 #include "assistant_store_fixture.h"
 
+#include "controller/ai_assistant_controller/ai_chat_transcript_restore_side.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/ai_message_display_cache.h"
 #include "services/message/ai_chat_first_paint_store.h"
@@ -348,6 +349,11 @@ TEST_F(TranscriptLoading, SelectingAStoredChatInTheChatListLoadsItsTranscript)
     latency->holdQueries();
     controller.chatList().selectChat("c1");
     EXPECT_TRUE(chats.isMessagesLoading()) << "nothing is known of the chat yet";
+    // The layers are read after the chrome's frame and the empty panel's wait.
+    drainEvents();
+    EXPECT_FALSE(controller.transcript().isTranscriptLoadRunning("c1")) << "not before the wait";
+    clock.advance(AiChatTranscriptRestoreSide::emptyPanelWait);
+    drainEvents();
     EXPECT_TRUE(controller.transcript().isTranscriptLoadRunning("c1")) << "its cloud import runs";
     EXPECT_TRUE(processEventsWhile([&] { return latency->heldQueries() == 0; }, 5000)) << "the cloud is asked";
     latency->releaseQueries();

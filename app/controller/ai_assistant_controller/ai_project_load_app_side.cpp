@@ -1,0 +1,34 @@
+#include "controller/ai_assistant_controller/ai_project_load_app_side.h"
+
+#include "controller/ai_assistant_controller/ai_agent_run_transport.h"
+#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+#include "infra/crash/guarded_scope.h"
+#include "remote/cursor/ai_cursor_transport_metrics.h"
+
+void ApplicationProjectLoadSide::keepOpenBillingIntents(const QString& projectId)
+{
+    m_billing.persistOpenTurnBillingIntentsBeforeReload(projectId);
+    GuardedScope::start(m_billing.scheduleOpenBillingIntentRecovery());
+}
+
+void ApplicationProjectLoadSide::cancelOrphanRun(const QString& runId)
+{
+    GuardedScope::start(m_transport.cancelRun(runId));
+}
+
+void ApplicationProjectLoadSide::cancelPendingAskWaiters(const QString& reason)
+{
+    m_toolsSend.cancelPendingAskWaiters(reason);
+}
+
+QCoro::Task<AiCursorRunLifecycle> ApplicationProjectLoadSide::probeRunLifecycle(QString runId)
+{
+    auto probing = m_transport.probeRunLifecycle(runId);
+    co_return (co_await probing).lifecycle;
+}
+
+void ApplicationProjectLoadSide::logResume(const QString& outcome, const std::optional<QString>& detail)
+{
+    AiCursorTransportMetricsHelper::logResume(outcome, detail);
+}

@@ -1,0 +1,138 @@
+// The conversation context: the turns that exclude the prompt being sent,
+// the agent's working folder, the chat's edited paths (normalised, without
+// repeats, stored back), the summary without its vanished history file, and
+// the workspace permission.
+
+#include "prompt_send_fixture.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+MessageModel message(const QString& id, const QString& chatId, MessageRole role, const QString& content)
+{
+    MessageModel m;
+    m.uid = id;
+    m.chatId = chatId;
+    m.role = role;
+    m.content = content;
+    return m;
+}
+
+} // namespace
+
+class ConversationContextTest : public PromptSendFixture {
+protected:
+    void TearDown() override
+    {
+        conversation.clearConversationEditedFiles(chat);
+        PromptSendFixture::TearDown();
+    }
+    KeyValueContainer& storage() { return GetStorageHelper::instance().getStorage(); }
+};
+
+TEST_F(ConversationContextTest, TurnsComeFromTheWindowWithoutThePromptBeingSent)
+{
+    conversationSide.window = {
+        message("u1", chat, MessageRole::user, "first"),
+        message("a1", chat, MessageRole::assistant, "  answer  "),
+        message("x1", "other", MessageRole::user, "elsewhere"),
+        message("a2", chat, MessageRole::assistant, "   "),
+        message("u2", chat, MessageRole::user, "the prompt"),
+    };
+    session().pendingTurnUserMessageId = QStringLiteral("u2");
+    const QList<AiConversationTurn> turns = conversation.conversationTurnsFromContextWindow();
+    const QList<AiConversationTurn> expected{{"first", "User"}, {"answer", "Assistant"}};
+    EXPECT_EQ(turns, expected);
+}
+
+TEST_F(ConversationContextTest, AgentWorksInItsExistingWorktreeElseThePendingOneElseTheProject)
+{
+    QTemporaryDir worktree;
+    QTemporaryDir pendingTree;
+    ASSERT_TRUE(worktree.isValid() && pendingTree.isValid());
+    const QString project = QStringLiteral("/work/p");
+    EXPECT_EQ(conversation.agentCwdForChat(chat, project), project);
+
+    conversationSide.pendingWorktree = pendingTree.path();
+    EXPECT_EQ(conversation.agentCwdForChat(chat, project), pendingTree.path());
+
+    session().agentWorktreePath = QStringLiteral("  ") + worktree.path() + QStringLiteral(" ");
+    EXPECT_EQ(conversation.agentCwdForChat(chat, project), worktree.path());
+
+    session().agentWorktreePath = worktree.path() + QStringLiteral("/gone");
+    conversationSide.pendingWorktree.reset();
+    EXPECT_EQ(conversation.agentCwdForChat(chat, project), project) << "a vanished worktree falls back";
+}
+
+TEST_F(ConversationContextTest, EditedPathsAreNormalisedDedupedAndStoredBack)
+{
+    const QString key = QString::fromLatin1(AiAssistantConversationContext::editedFilesKeyPrefix) + chat;
+    storage().write(key, QStringList{"lib\\main.dart", "lib/main.dart", " ", "README.md"});
+    const QStringList expected{"lib/main.dart", "README.md"};
+    EXPECT_EQ(conversation.editedFilePathsForChat(chat), expected);
+    EXPECT_EQ(storage().read(key).toStringList(), expected);
+
+    conversation.clearConversationEditedFiles(chat);
+    EXPECT_FALSE(storage().read(key).isValid());
+    storage().write(key, QStringList{"lib\\only.dart"});
+    EXPECT_EQ(conversation.editedFilePathsForChat(chat), QStringList{"lib\\only.dart"})
+        << "one path is left as it is";
+
+    conversation.recordEditedFilePaths(chat, {"lib/b.dart", "lib\\only.dart"});
+    EXPECT_EQ(conversation.editedFilePathsForChat(chat), (QStringList{"lib/only.dart", "lib/b.dart"}));
+    EXPECT_TRUE(conversation.editedFilePathsForChat(QString()).isEmpty());
+}
+
+TEST_F(ConversationContextTest, SummaryWithoutItsHistoryFileGivesNoPath)
+{
+    EXPECT_FALSE(conversation.conversationSummaryForAgentPrompt());
+    AiAssistantChats::Testing(controller.chats()).chatList()[0].conversationSummary = QStringLiteral("  earlier work ");
+    EXPECT_EQ(conversation.conversationSummaryForAgentPrompt(), std::optional(QStringLiteral("earlier work")));
+    EXPECT_FALSE(conversation.conversationHistoryPathForAgentPrompt());
+    EXPECT_TRUE(AiAssistantConversationContext::historyPathForChat(QStringLiteral("../x")).isEmpty());
+    EXPECT_TRUE(AiAssistantConversationContext::historyPathForChat(QStringLiteral("c")).endsWith(
+        QStringLiteral("/.orvane/builder/context/chats/c/history.md")));
+}
+
+TEST_F(ConversationContextTest, WorkingMemoryIsTheChatsSectionOrNone)
+{
+    EXPECT_FALSE(conversation.workingMemoryForAgentPrompt());
+    AiAssistantChats::Testing(controller.chats()).chatList()[0].contextWorkingMemory = {
+        {"activeGoal", "Ship the header"}, {"editedPaths", QStringList{"lib/a.dart"}}};
+    const std::optional<QString> section = conversation.workingMemoryForAgentPrompt();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(*section, QStringLiteral("## Working memory (this Orvane chat — binding)\n"
+                                       "Carry these facts forward. Follow-ups refer to this thread.\n\n"
+                                       "Active goal: Ship the header\n\n"
+                                       "Recently edited in this chat:\n- lib/a.dart"));
+}
+
+TEST_F(ConversationContextTest, WorkspacePermissionNeedsTheLockedUserWithEditRights)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> user;
+        std::optional<QString> lockUser;
+        bool allows;
+        bool expected;
+    };
+    const QList<Case> cases = {
+        {"editor", "u", "u", true, true},
+        {"view role, not a support open", "u", "u", false, false},
+        {"lock of another user", "u", "v", true, false},
+        {"nobody signed in", std::nullopt, "u", true, false},
+        {"empty user id", "", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conversationSide.userId = c.user;
+        conversationSide.lockUserId = c.lockUser;
+        conversationSide.lockAllowsEdit = c.allows;
+        EXPECT_EQ(conversation.canMutateProjectWorkspace(), c.expected);
+    }
+    controller.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
+    conversationSide.userId = conversationSide.lockUserId = QStringLiteral("u");
+    conversationSide.lockAllowsEdit = true;
+    EXPECT_FALSE(conversation.canMutateProjectWorkspace()) << "no project";
+}

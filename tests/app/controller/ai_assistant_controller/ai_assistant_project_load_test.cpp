@@ -1,0 +1,154 @@
+// The project load's own steps (turn sessions dropped with their runs
+// cancelled and their waits ended, queues restored, files loading) and the
+// automatic resume of a shown chat, which the send guards hold too.
+
+#include "prompt_send_fixture.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+
+class ProjectLoadTest : public PromptSendFixture {
+protected:
+    void TearDown() override
+    {
+        GetStorageHelper::instance().getStorage().remove(AiAssistantChatList::openTabsKeyPrefix + QStringLiteral("p"));
+        PromptSendFixture::TearDown();
+    }
+    void saveCheckpoint()
+    {
+        AiCursorDurableCheckpointHelper::save(3, QStringLiteral("agent"), chat, QStringLiteral("p"), QStringLiteral("run-1"));
+        controller.delivery().setDurableResumeEligible(chat, true);
+    }
+    FakeProjectLoadSide loadSide;
+    AiAssistantProjectLoad load{{controller, controller.chats(), controller.turns(), controller.chatList(),
+                                 controller.delivery(), controller.transcript(), controller.agentRun(), queue},
+                                gate,
+                                loadSide};
+};
+
+TEST_F(ProjectLoadTest, LoadDropsTurnSessionsCancelsOrphanRunsAndRestoresTheQueues)
+{
+    AiActiveTurnSession& running = controller.turns().ensureTurn(QStringLiteral("other"));
+    running.isStreaming = true;
+    running.cursorRunId = QStringLiteral("  run-9 ");
+    running.agentTurnCompleter = SharedFuture<bool>();
+    const SharedFuture<bool> wait = *running.agentTurnCompleter;
+    controller.turns().ensureTurn(QStringLiteral("idle"));
+
+    AiPromptQueueItem item;
+    item.id = QStringLiteral("q");
+    item.chatId = chat;
+    item.text = QStringLiteral("queued before the restart");
+    item.createdAt = clock.nowUtc();
+    queueStore.save(QStringLiteral("p"), {{chat, {item}}});
+    controller.turns().blockPromptQueueDrain(chat);
+
+    load.loadForProject();
+    EXPECT_EQ(loadSide.cancelledRuns, QStringList{"run-9"});
+    EXPECT_TRUE(wait.isSettled()) << "the dropped turn's wait ends";
+    EXPECT_TRUE(controller.agentRun().forceFreshAgentChatIds().contains(QStringLiteral("other")));
+    EXPECT_FALSE(controller.agentRun().forceFreshAgentChatIds().contains(QStringLiteral("idle")));
+    EXPECT_TRUE(controller.turns().turnKeys().isEmpty());
+    EXPECT_EQ(loadSide.cancelledAsks, QStringList{"project_switch"});
+    EXPECT_EQ(loadSide.keptIntentsFor, QStringList{"p"});
+    EXPECT_EQ(queue.queuedPromptCountForChat(chat), 1);
+    EXPECT_FALSE(controller.turns().isPromptQueueDrainBlocked(chat));
+    EXPECT_TRUE(load.filesLoading());
+    drainEvents();
+    EXPECT_EQ(loadSide.fileLoads, 1);
+    EXPECT_FALSE(load.filesLoading());
+}
+
+TEST_F(ProjectLoadTest, LoadWithoutAProjectEndsFilesLoadingAtOnce)
+{
+    controller.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
+    load.loadForProject();
+    EXPECT_FALSE(load.filesLoading());
+    EXPECT_EQ(loadSide.fileLoads, 0);
+}
+
+TEST_F(ProjectLoadTest, RunningRunWithItsFailedMessageInViewIsRetriedOnce)
+{
+    saveCheckpoint();
+    loadSide.failedMessageId = QStringLiteral("m1");
+    loadSide.probeGate = SharedFuture<bool>();
+    auto first = startTask(load.tryAutoResumeDurableCheckpoint(chat));
+    auto second = startTask(load.tryAutoResumeDurableCheckpoint(chat));
+    drainEvents();
+    EXPECT_TRUE(*second) << "a second call while the first runs does nothing";
+    EXPECT_TRUE(load.isAutoResumeInFlight(chat));
+    loadSide.probeGate->settle(true);
+    drainEvents();
+    ASSERT_TRUE(*first);
+    EXPECT_EQ(loadSide.retried, QStringList{"m1"});
+    EXPECT_TRUE(session().resumeFromDurableCheckpoint);
+    EXPECT_EQ(loadSide.resumeLog, (QStringList{"auto_follow_live none", "auto_follow_live_ok none"}));
+    EXPECT_FALSE(load.isAutoResumeInFlight(chat));
+}
+
+TEST_F(ProjectLoadTest, ResumeWaitsWhenTheRunOrTheWorkspaceDoesNotAllowIt)
+{
+    struct Case {
+        const char* name;
+        AiCursorRunLifecycle lifecycle;
+        std::optional<QString> failed;
+        std::function<void(ProjectLoadTest&)> arrange;
+        QString logged;
+    };
+    const QList<Case> cases = {
+        {"recoverable", AiCursorRunLifecycle::recoverable, QStringLiteral("m1"), {},
+         QStringLiteral("awaiting_resume_cta recoverable")},
+        {"no failed message", AiCursorRunLifecycle::running, std::nullopt, {},
+         QStringLiteral("awaiting_resume_cta running_no_failed_message")},
+        {"view-only project", AiCursorRunLifecycle::running, QStringLiteral("m1"),
+         [](ProjectLoadTest& t) { t.gate.mayEdit = false; },
+         QStringLiteral("awaiting_resume_cta ") + AiPromptSendGuard::viewOnly},
+        {"index busy", AiCursorRunLifecycle::running, QStringLiteral("m1"),
+         [](ProjectLoadTest& t) { t.gate.indexReason = QStringLiteral("Codebase indexing is still 5%. Please wait."); },
+         QStringLiteral("awaiting_resume_cta Codebase indexing is still 5%. Please wait.")},
+        {"finished", AiCursorRunLifecycle::finished, QStringLiteral("m1"), {}, QStringLiteral("cleared_finished none")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveCheckpoint();
+        gate.mayEdit = true;
+        gate.indexReason.reset();
+        loadSide.resumeLog.clear();
+        loadSide.lifecycle = c.lifecycle;
+        loadSide.failedMessageId = c.failed;
+        if (c.arrange)
+            c.arrange(*this);
+        runTask(load.tryAutoResumeDurableCheckpoint(chat));
+        EXPECT_EQ(loadSide.resumeLog, QStringList{c.logged});
+        EXPECT_TRUE(loadSide.retried.isEmpty());
+        EXPECT_FALSE(controller.turns().findTurn(chat) && session().resumeFromDurableCheckpoint);
+    }
+    EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(chat)) << "a finished run's checkpoint is cleared";
+}
+
+TEST_F(ProjectLoadTest, FailedRetryClearsTheResumeMark)
+{
+    saveCheckpoint();
+    loadSide.failedMessageId = QStringLiteral("m1");
+    loadSide.retryError = QStringLiteral("no balance");
+    runTask(load.tryAutoResumeDurableCheckpoint(chat));
+    EXPECT_FALSE(session().resumeFromDurableCheckpoint);
+    EXPECT_EQ(loadSide.resumeLog.last(), QStringLiteral("auto_follow_live_failed no balance"));
+}
+
+TEST_F(ProjectLoadTest, PanelFlagsFollowTheRestoreAndTheTurn)
+{
+    EXPECT_TRUE(load.isSelectedChatRestorePending()) << "selected, stored, nothing shown yet";
+    MessageModel shown;
+    shown.uid = QStringLiteral("m");
+    shown.chatId = chat;
+    controller.chats().setMessages({shown});
+    EXPECT_FALSE(load.isSelectedChatRestorePending());
+
+    session().agentTurnCompleter = SharedFuture<bool>();
+    EXPECT_TRUE(load.isSelectedChatTurnFinishing()) << "busy while no longer streaming";
+    session().isStreaming = true;
+    EXPECT_FALSE(load.isSelectedChatTurnFinishing());
+}
