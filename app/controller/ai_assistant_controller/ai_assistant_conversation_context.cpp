@@ -7,6 +7,8 @@
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "services/ai/ai_conversation_edited_files_store.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/ai_context_working_memory_section.h"
 #include "services/ai/conversation_history_sanitizer.h"
@@ -158,6 +160,15 @@ QStringList AiAssistantConversationContext::editedFilePathsForChat(const QString
 {
     if (chatId.isEmpty())
         return {};
+    if (m_files) {
+        const QStringList held = m_files->editedFilePathsForChat(chatId);
+        const QStringList result = dedupeConversationEditedPaths(held);
+        if (!samePathList(result, held)) {
+            m_files->replaceEditedFilesInMemory(chatId, result);
+            AiConversationEditedFilesStore::save(chatId, result);
+        }
+        return result;
+    }
     const auto cached = m_editedPaths.constFind(chatId);
     const bool wasCached = cached != m_editedPaths.constEnd();
     const QStringList loaded = wasCached ? *cached : loadStoredEditedPaths(chatId);
@@ -185,6 +196,11 @@ void AiAssistantConversationContext::recordEditedFilePaths(const QString& chatId
 {
     if (chatId.isEmpty() || paths.isEmpty())
         return;
+    if (m_files) {
+        for (const QString& path : paths)
+            m_files->recordConversationEditedFile(chatId, path);
+        return;
+    }
     const QStringList before = editedFilePathsForChat(chatId);
     const QStringList after = dedupeConversationEditedPaths(before + paths);
     if (samePathList(before, after))
@@ -197,6 +213,10 @@ void AiAssistantConversationContext::clearConversationEditedFiles(const QString&
 {
     if (chatId.isEmpty())
         return;
+    if (m_files) {
+        m_files->clearEditedFilesForChat(chatId);
+        return;
+    }
     m_editedPaths.remove(chatId);
     GetStorageHelper::instance().getStorage().remove(editedFilesKeyPrefix + chatId);
 }

@@ -23,6 +23,7 @@
 
 class AiAssistantChats;
 class AiAssistantHost;
+class AiAssistantProjectFiles;
 class AiAssistantTurns;
 
 // One earlier turn of the conversation: role "User" or "Assistant".
@@ -77,6 +78,9 @@ public:
     QString agentCwdForChat(const QString& chatId, const QString& projectFolder);
 
     // --- Edited files ---------------------------------------------------------
+    // The project files keep the chats' edited-file lists; once attached, the
+    // lists read and written here are theirs, so the assistant has one copy.
+    void useProjectFiles(AiAssistantProjectFiles& files) { m_files = &files; }
     QStringList editedFilePathsForChat(const QString& chatId);
     QStringList editedFilePathsForSelectedChat();
     // Adds paths the chat edited (kept in the order of first edit).
@@ -102,4 +106,5 @@ private:
     AiAssistantTurns& m_turns;
     AiConversationContextSide& m_side;
     QHash<QString, QStringList> m_editedPaths;
+    AiAssistantProjectFiles* m_files = nullptr;
 };

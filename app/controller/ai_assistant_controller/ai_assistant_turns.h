@@ -146,6 +146,15 @@ public:
     // A file changed on disk while the selected chat's turn is busy: its live
     // diff card is refreshed, bound to that chat.
     void noteDiskEditDuringActiveTurn(const QString& path);
+    // The agent's file tool of the chat's busy turn finished editing the path:
+    // its live diff card is refreshed, bound to that chat.
+    void noteToolEditedFile(const QString& chatId, const QString& path);
+    // The bound chat's live diff card for the path is refreshed.
+    void ensureLiveFileDiffCardForPath(const AiTurnContext& context, const QString& path)
+    {
+        if (m_ensureLiveFileDiffCardForPath)
+            m_ensureLiveFileDiffCardForPath(context, path);
+    }
 
     // --- Binding work to its chat ---------------------------------------------
     // Runs `action` bound to the chat: the chat's session exists for the whole

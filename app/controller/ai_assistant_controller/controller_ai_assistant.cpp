@@ -20,7 +20,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_stream_stop_standin.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
 #include "controller/ai_assistant_controller/ai_context_usage_least.h"
-#include "controller/ai_assistant_controller/ai_turn_conversation_least.h"
+#include "controller/ai_assistant_controller/ai_turn_conversation_of_context.h"
 #include "controller/ai_assistant_controller/ai_turn_critic_pass_least.h"
 #include "controller/ai_assistant_controller/ai_turn_start_application.h"
 #include "controller/ai_assistant_controller/ai_turn_stop_path_least.h"
@@ -59,7 +59,7 @@
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
         : stopper(c.m_turns), stop(c.m_turns, c, c.m_billing, stopper),
-          workspace(*c.m_composerDraft), conversation(*c.m_agentRun), runner(*c.m_agentRun), usage(c), documents(c),
+          workspace(*c.m_composerDraft), conversation(*c.m_conversation, *c.m_agentRun), runner(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, runner, stop, workspace, conversation, budget, critic})
@@ -69,7 +69,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiAssistantStreamStopStandin stopper;
     AiTurnStopPathLeast stop;
     AiTurnWorkspaceLeast workspace;
-    AiTurnConversationLeast conversation;
+    AiTurnConversationOfContext conversation;
     AiTurnCriticPassLeast critic;
     AiTurnAgentAccessOfSidecar agent;
     AiTurnRunnerOfAgentRun runner;
@@ -153,11 +153,12 @@ ControllerAiAssistant::ControllerAiAssistant()
         AiAssistantTurnFinish::Neighbours{m_turnContextLeast, *m_contextAfterTurn, *m_finishWorkspace,
                                           *m_finishBilling, *m_queueDrain, *m_deferredShare});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
-    m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
     m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
     m_agentWorktrees = std::make_unique<AiAgentWorktreesLeast>();
     m_conversationSide = std::make_unique<ApplicationConversationContextSide>(m_chats, m_turns, *m_agentWorktrees);
     m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_conversationSide);
+    m_conversation->useProjectFiles(*m_projectFiles);
+    m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
     m_outgoingSide = std::make_unique<AiOutgoingContextSideLeast>();
     m_outgoingWorkspace = std::make_unique<ApplicationOutgoingWorkspaceSide>(*m_indexProbe);
     m_outgoing = std::make_unique<AiAssistantOutgoingContext>(

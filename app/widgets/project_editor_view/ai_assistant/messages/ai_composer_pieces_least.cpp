@@ -19,7 +19,7 @@ QFont chipFont()
 
 } // namespace
 
-AiComposerChipPillWidget::AiComposerChipPillWidget(const QString& icon, const QString& label, const QString& tooltip,
+AiMessageChipPillWidget::AiMessageChipPillWidget(const QString& icon, const QString& label, const QString& tooltip,
                                                    const QColor& background, const QColor& foreground,
                                                    std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), m_icon(icon), m_label(label), m_background(background), m_foreground(foreground),
@@ -31,26 +31,26 @@ AiComposerChipPillWidget::AiComposerChipPillWidget(const QString& icon, const QS
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-void AiComposerChipPillWidget::tap()
+void AiMessageChipPillWidget::tap()
 {
     if (m_onTap)
         m_onTap();
 }
 
-void AiComposerChipPillWidget::mouseReleaseEvent(QMouseEvent* event)
+void AiMessageChipPillWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         tap();
     QWidget::mouseReleaseEvent(event);
 }
 
-QSize AiComposerChipPillWidget::sizeHint() const
+QSize AiMessageChipPillWidget::sizeHint() const
 {
     const QFontMetrics metrics(chipFont());
     return {8 + 14 + 4 + metrics.horizontalAdvance(m_label) + 10, 24};
 }
 
-void AiComposerChipPillWidget::paintEvent(QPaintEvent*)
+void AiMessageChipPillWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

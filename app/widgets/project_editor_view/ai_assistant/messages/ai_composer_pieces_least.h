@@ -16,10 +16,10 @@
 #include <functional>
 #include <optional>
 
-class AiComposerChipPillWidget : public QWidget {
+class AiMessageChipPillWidget : public QWidget {
     Q_OBJECT
 public:
-    AiComposerChipPillWidget(const QString& icon, const QString& label, const QString& tooltip,
+    AiMessageChipPillWidget(const QString& icon, const QString& label, const QString& tooltip,
                              const QColor& background, const QColor& foreground, std::function<void()> onTap,
                              QWidget* parent = nullptr);
 

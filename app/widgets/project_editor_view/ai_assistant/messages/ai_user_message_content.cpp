@@ -197,7 +197,7 @@ void AiUserMessageContent::buildPlain(const QString& text, const QList<MessageAt
             std::function<void()> onTap;
             if (image && source.hasPreview())
                 onTap = [this, source] { openChatAttachmentImageViewer(this, source); };
-            flow->add(new AiComposerChipPillWidget(image ? QStringLiteral("image") : QStringLiteral("attach_file"),
+            flow->add(new AiMessageChipPillWidget(image ? QStringLiteral("image") : QStringLiteral("attach_file"),
                                                    attachment.fileName, attachment.fileName,
                                                    ThemeHelper::panel.toQColor(), ThemeHelper::textSecondary.toQColor(),
                                                    onTap));
@@ -237,7 +237,7 @@ QStringList AiUserMessageContent::bubbleTexts() const
     return texts;
 }
 
-QList<AiComposerChipPillWidget*> AiUserMessageContent::chips() const
+QList<AiMessageChipPillWidget*> AiUserMessageContent::chips() const
 {
-    return findChildren<AiComposerChipPillWidget*>();
+    return findChildren<AiMessageChipPillWidget*>();
 }

@@ -17,7 +17,7 @@
 
 #include <optional>
 
-class AiComposerChipPillWidget;
+class AiMessageChipPillWidget;
 class AiInterruptedTurnRecoveryInlineRow;
 
 struct AiUserMessageContentInputs {
@@ -45,7 +45,7 @@ public:
     QStringList bubbleTexts() const;
     Border bubbleBorder() const { return m_border; }
     int diagramCount() const { return m_diagrams; }
-    QList<AiComposerChipPillWidget*> chips() const;
+    QList<AiMessageChipPillWidget*> chips() const;
     AiInterruptedTurnRecoveryInlineRow* recoveryRow() const { return m_recovery; }
 
 private:

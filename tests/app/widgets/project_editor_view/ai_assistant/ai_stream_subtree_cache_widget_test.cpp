@@ -1,26 +1,25 @@
-// A streaming subtree is kept until its fingerprint changes.
+// A streaming block is refreshed only when its fingerprint changes.
 
-#include "widgets/project_editor_view/ai_assistant/ai_stream_subtree_cache_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_stream_subtree_cache_widget.h"
 
 #include <QLabel>
-#include <QPointer>
 
 #include <gtest/gtest.h>
 
-TEST(AiStreamSubtreeCacheWidget, RebuildsOnlyWhenTheFingerprintChanges)
+TEST(AiStreamSubtreeCacheWidget, RefreshesOnlyWhenTheFingerprintChangesOrIsForgotten)
 {
     AiStreamSubtreeCacheWidget cache;
-    int builds = 0;
-    const auto build = [&] {
-        ++builds;
-        return new QLabel(QString::number(builds));
-    };
-    EXPECT_TRUE(cache.setContent("a", build));
-    QPointer<QWidget> first = cache.view();
-    EXPECT_FALSE(cache.setContent("a", build));
-    EXPECT_EQ(cache.view(), first.data());
-    EXPECT_TRUE(cache.setContent("b", build));
-    EXPECT_EQ(builds, 2);
-    EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(cache.view()->parentWidget(), &cache);
+    auto* label = new QLabel;
+    cache.setChild(label);
+    EXPECT_EQ(label->parentWidget(), &cache);
+    int refreshes = 0;
+    const auto refresh = [&] { label->setText(QString::number(++refreshes)); };
+    EXPECT_TRUE(cache.refreshIf("a", refresh));
+    EXPECT_FALSE(cache.refreshIf("a", refresh));
+    EXPECT_TRUE(cache.refreshIf("b", refresh));
+    cache.invalidate();
+    EXPECT_TRUE(cache.refreshIf("b", refresh));
+    EXPECT_EQ(refreshes, 3);
+    EXPECT_EQ(cache.refreshCount(), 3);
+    EXPECT_EQ(label->text(), "3");
 }
