@@ -10,6 +10,9 @@
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_chat_composer_draft_side.h"
 #include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/ai_context_window_sources.h"
+#include "controller/ai_assistant_controller/ai_conversation_summary_least.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 
@@ -30,7 +33,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
       m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
-      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns)),
+      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns, *this)),
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_streamDisplay(std::make_unique<AiLeastStreamDisplayRefresh>(*this)),
       m_streamContext(std::make_unique<AiLeastStreamTurnContextSink>()),
@@ -43,9 +46,15 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
                 m_worktreeLeast),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
-      m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript))
+      m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript)),
+      m_contextSources(std::make_unique<AiAssistantContextSources>(*this)),
+      m_conversationSummarizer(std::make_unique<AiConversationSummaryLeast>()),
+      m_contextWindow(std::make_unique<AiAssistantContextWindow>(
+          AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
+                                            *m_conversationSummarizer},
+          [this] { notifyUsageChip(); }))
 {
-    m_chatList.setNeighbours(m_chatComposerSide.get(), nullptr, m_chatTranscriptSide.get(), nullptr);
+    m_chatList.setNeighbours(m_chatComposerSide.get(), m_contextWindow.get(), m_chatTranscriptSide.get(), nullptr);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
     // A stopped turn's settlement works from the snapshot its session holds.

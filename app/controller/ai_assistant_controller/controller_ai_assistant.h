@@ -65,6 +65,9 @@
 #include <optional>
 
 class AiAssistantComposerDraft;
+class AiAssistantContextSources;
+class AiAssistantContextWindow;
+class AiConversationSummarizer;
 class AiChatComposerDraftSide;
 class AiChatTranscriptLoaderSide;
 class AssistantComposerDraftNeighbours;
@@ -106,6 +109,8 @@ public:
     AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
     const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
     AiAssistantSession& session() { return m_session; }
+    // The context window, the usage report and chip, compaction and summary.
+    AiAssistantContextWindow& contextWindow() { return *m_contextWindow; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -252,4 +257,7 @@ private:
     AiAssistantSession m_session;
     std::unique_ptr<AiChatComposerDraftSide> m_chatComposerSide;
     std::unique_ptr<AiChatTranscriptLoaderSide> m_chatTranscriptSide;
+    std::unique_ptr<AiAssistantContextSources> m_contextSources;
+    std::unique_ptr<AiConversationSummarizer> m_conversationSummarizer;
+    std::unique_ptr<AiAssistantContextWindow> m_contextWindow;
 };
