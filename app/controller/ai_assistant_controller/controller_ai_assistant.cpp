@@ -13,8 +13,23 @@
 #include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/ai_context_window_sources.h"
 #include "controller/ai_assistant_controller/ai_conversation_summary_least.h"
+#include "controller/ai_assistant_controller/ai_project_git_share_least.h"
+#include "controller/ai_assistant_controller/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "infra/async/event_loop_yield.h"
+
+namespace {
+
+class TurnsWorkState final : public AiTurnWorkState {
+public:
+    explicit TurnsWorkState(const AiAssistantTurns& turns) : m_turns(turns) {}
+    bool hasPendingChatTurnWork() const override { return m_turns.hasPendingChatTurnWork(); }
+
+private:
+    const AiAssistantTurns& m_turns;
+};
+
+} // namespace
 
 ControllerAiAssistant::ControllerAiAssistant()
     : m_selectedProject([] { return appContainer().read(projectController).selectedProject(); }),
@@ -52,7 +67,10 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_contextWindow(std::make_unique<AiAssistantContextWindow>(
           AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
                                             *m_conversationSummarizer},
-          [this] { notifyUsageChip(); }))
+          [this] { notifyUsageChip(); })),
+      m_turnWorkState(std::make_unique<TurnsWorkState>(m_turns)),
+      m_projectShare(std::make_unique<AiProjectGitShareLeast>()),
+      m_saveCoordinator(std::make_unique<AiSaveCoordinator>(*this, *m_turnWorkState, *m_projectShare))
 {
     m_chatList.setNeighbours(m_chatComposerSide.get(), m_contextWindow.get(), m_chatTranscriptSide.get(), nullptr);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());

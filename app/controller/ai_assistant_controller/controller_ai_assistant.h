@@ -68,6 +68,9 @@ class AiAssistantComposerDraft;
 class AiAssistantContextSources;
 class AiAssistantContextWindow;
 class AiConversationSummarizer;
+class AiProjectShare;
+class AiSaveCoordinator;
+class AiTurnWorkState;
 class AiChatComposerDraftSide;
 class AiChatTranscriptLoaderSide;
 class AssistantComposerDraftNeighbours;
@@ -111,6 +114,9 @@ public:
     AiAssistantSession& session() { return m_session; }
     // The context window, the usage report and chip, compaction and summary.
     AiAssistantContextWindow& contextWindow() { return *m_contextWindow; }
+    // The project's cloud share after AI turns, once no chat has turn work
+    // (the finish road reaches it as AiDeferredShare).
+    AiSaveCoordinator& saveCoordinator() { return *m_saveCoordinator; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -260,4 +266,7 @@ private:
     std::unique_ptr<AiAssistantContextSources> m_contextSources;
     std::unique_ptr<AiConversationSummarizer> m_conversationSummarizer;
     std::unique_ptr<AiAssistantContextWindow> m_contextWindow;
+    std::unique_ptr<AiTurnWorkState> m_turnWorkState;
+    std::unique_ptr<AiProjectShare> m_projectShare;
+    std::unique_ptr<AiSaveCoordinator> m_saveCoordinator;
 };

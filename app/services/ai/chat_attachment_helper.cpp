@@ -72,4 +72,22 @@ std::optional<QByteArray> readLocalBytes(const QString& path)
     return bytes;
 }
 
+QString sanitizeFileName(const QString& name)
+{
+    QString safe;
+    safe.reserve(name.size());
+    bool keptAny = false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
+                       || u == '.' || u == '-' || u == ' ';
+        keptAny = keptAny || (kept && u != ' ');
+        safe.append(kept ? c : QChar(u'_'));
+    }
+    safe = safe.trimmed();
+    if (!keptAny || safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
+        return QStringLiteral("attachment");
+    return safe;
+}
+
 } // namespace ChatAttachmentHelper

@@ -25,4 +25,9 @@ QList<ChatPickedFile> pickedFilesFromPaths(const QStringList& paths);
 // The file's bytes; none (after a printed line) when it cannot be read or
 // is larger than the limit.
 std::optional<QByteArray> readLocalBytes(const QString& path);
+// A name safe for a storage path and the local file system: every character
+// but ASCII letters, digits, "_", ".", "-" and blank becomes "_", the result
+// is trimmed; a name with none of those characters (other than blanks) is
+// "attachment", and so are "." and ".." (which name folders).
+QString sanitizeFileName(const QString& name);
 } // namespace ChatAttachmentHelper
