@@ -343,6 +343,25 @@ TEST_F(ContextWindowTest, NearTheLimitACompactionFollowsEachRefreshAfter600ms)
     EXPECT_EQ(fake.summarizeCalls, 1);
 }
 
+TEST_F(ContextWindowTest, CompactionsAreSerialised)
+{
+    fillPastBudget();
+    fake.indexRoot = "/nonexistent/root";
+    PendingResult<bool> slowSummary;
+    fake.pendingSummary = &slowSummary;
+    const auto first = startTask(window.runProactiveContextCompaction("c1"));
+    drainEvents();
+    ASSERT_TRUE(window.isProactiveCompactionRunning());
+    const auto second = startTask(window.runProactiveContextCompaction("c1"));
+    EXPECT_TRUE(*second) << "a second compaction returns at once";
+    slowSummary.complete(true);
+    drainEvents();
+    EXPECT_TRUE(*first);
+    EXPECT_EQ(fake.summarizeCalls, 1);
+    EXPECT_FALSE(window.isProactiveCompactionRunning());
+    EXPECT_EQ(chipNotifications, 1) << "the chip is refreshed after the compaction";
+}
+
 TEST_F(ContextWindowTest, SendCompactionNeverFailsAndLateWorkStillLands)
 {
     // The exclusion sync waits for the slow summary it started: the send goes
