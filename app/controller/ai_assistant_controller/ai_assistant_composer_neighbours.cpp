@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer_neighbours.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/ai_composer_context_history.h"
 
@@ -37,6 +38,7 @@ void AssistantComposerDraftNeighbours::notifyUiImmediate()
 
 void AssistantComposerDraftNeighbours::refreshContextUsageChip()
 {
+    m_controller.contextWindow().refreshUsageChipSnapshot();
     m_controller.notifyUsageChip();
 }
 
