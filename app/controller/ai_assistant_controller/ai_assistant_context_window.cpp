@@ -708,6 +708,22 @@ void AiAssistantContextWindow::clearUsageChipStashes()
     m_usageStashByChat.clear();
 }
 
+void AiAssistantContextWindow::resetForSession()
+{
+    if (m_usageChipRefreshTimer)
+        m_usageChipRefreshTimer->stop();
+    if (m_proactiveCompactionTimer)
+        m_proactiveCompactionTimer->stop();
+    ++m_usageChipGeneration;
+    m_contextWindowCache.reset();
+    m_contextWindowKey.clear();
+    m_workspaceOverheadTokens.reset();
+    m_workspaceOverheadKey.clear();
+    m_usageReportCache.reset();
+    m_usageReportKey.clear();
+    m_usageStashByChat.clear();
+}
+
 bool AiAssistantContextWindow::Testing::compactionScheduled() const
 {
     return m_window.m_proactiveCompactionTimer && m_window.m_proactiveCompactionTimer->isActive();

@@ -113,6 +113,10 @@ public:
     void invalidateContextCaches() override;
     // Chip stashes end with the project's session.
     void clearUsageChipStashes();
+    // The project's session ends: the chip refresh and the compaction waiting
+    // on their timers are dropped (a refresh already under way paints
+    // nothing), and so are the caches and the chip stashes.
+    void resetForSession();
 
     // What a test looks at directly.
     class Testing;

@@ -115,6 +115,12 @@ void ControllerAiAssistant::notifyUiImmediate()
     Q_EMIT changed();
 }
 
+void ControllerAiAssistant::resetSessionState()
+{
+    m_session.resetSessionState();
+    m_contextWindow->resetForSession();
+}
+
 AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()
 {
     return m_turns.turn().effectiveAgentModeForTurn.value_or(m_composer.effectiveAgentMode());

@@ -214,7 +214,7 @@ public:
     QCoro::Task<void> discardAllWorktreesForProject() { return m_session.discardAllWorktreesForProject(); }
     // After the editor closed its project, before a project switch and when
     // the open project is deleted.
-    void resetSessionState() { m_session.resetSessionState(); }
+    void resetSessionState();
     // At the editor's boot, on return to the foreground and on window focus.
     void ensureSessionForOpenProject() { m_session.ensureSessionForOpenProject(); }
     // The project load restores only the chat list's part (tabs, selection,

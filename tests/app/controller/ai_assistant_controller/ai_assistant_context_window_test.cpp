@@ -304,6 +304,20 @@ TEST_F(ContextWindowTest, TwoChipRequestsGiveOneReportAndOneNotification)
     EXPECT_GT(window.usageChip().sentTokens, 0);
 }
 
+TEST_F(ContextWindowTest, ASessionResetDropsTheWaitingRefreshAndCompaction)
+{
+    fillPastBudget();
+    window.refreshUsageChipSnapshot();
+    ASSERT_TRUE(AiAssistantContextWindow::Testing(window).compactionScheduled());
+    window.scheduleUsageChipRefresh();
+    window.resetForSession();
+    clock.advance(1000ms);
+    drainEvents();
+    EXPECT_EQ(chipNotifications, 0);
+    EXPECT_FALSE(window.isProactiveCompactionRunning());
+    EXPECT_TRUE(fake.writes.isEmpty()) << "no compaction ran";
+}
+
 TEST_F(ContextWindowTest, AnEmptyChatSelectedWhileAnotherStreamsShowsTheIdleChip)
 {
     fake.bound = QString("c2");
