@@ -689,16 +689,22 @@ void AiAssistantContextWindow::clearUsageChipIfViewingEmptyChat()
         m_notifyUsageChip();
 }
 
-void AiAssistantContextWindow::invalidateContextCaches()
+void AiAssistantContextWindow::dropCaches(bool keepReport)
 {
     m_contextWindowCache.reset();
     m_contextWindowKey.clear();
     m_workspaceOverheadTokens.reset();
     m_workspaceOverheadKey.clear();
-    if (!m_sources.chats.turnStreaming()) {
+    if (!keepReport) {
         m_usageReportCache.reset();
         m_usageReportKey.clear();
     }
+}
+
+void AiAssistantContextWindow::invalidateContextCaches()
+{
+    // A streaming turn keeps its report: its key follows the stream in steps.
+    dropCaches(m_sources.chats.turnStreaming());
     if (!m_usageChipRefreshAfterHydrate)
         scheduleUsageChipRefresh(false);
 }
@@ -715,12 +721,7 @@ void AiAssistantContextWindow::resetForSession()
     if (m_proactiveCompactionTimer)
         m_proactiveCompactionTimer->stop();
     ++m_usageChipGeneration;
-    m_contextWindowCache.reset();
-    m_contextWindowKey.clear();
-    m_workspaceOverheadTokens.reset();
-    m_workspaceOverheadKey.clear();
-    m_usageReportCache.reset();
-    m_usageReportKey.clear();
+    dropCaches(false);
     m_usageStashByChat.clear();
 }
 

@@ -141,6 +141,7 @@ private:
     QCoro::Task<void> persistConversationSummary(ChatSessionModel chat, QList<MessageModel> folded, QString summary,
                                                  QString throughId);
     QCoro::Task<void> writeChat(ChatSessionModel chat, bool awaitWrite);
+    void dropCaches(bool keepReport);
 
     Sources m_sources;
     std::function<void()> m_notifyUsageChip;
