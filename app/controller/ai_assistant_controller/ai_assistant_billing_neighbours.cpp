@@ -5,8 +5,9 @@
 #include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context_estimate.h"
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_stop_standin.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/config_controller/controller_config.h"
 #include "controller/network_controller/controller_network.h"
@@ -75,6 +76,7 @@ public:
 
 class ApplicationBillingEnvironment final : public AiBillingEnvironment {
 public:
+    explicit ApplicationBillingEnvironment(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
     AiBillingSettings billingSettings() const override
     {
         return AiBillingSettings::fromRemoteConfig(appContainer().read(configController).remoteConfig());
@@ -82,8 +84,12 @@ public:
     bool knownOffline() const override { return appContainer().read(networkController).blocksPointer(); }
     qint64 estimateOutgoingContextTokens(const QString& text) override
     {
-        return estimateOutgoingContextTokensStandin(text);
+        return m_assistant.contextWindow().estimateOutgoingContextTokens(text);
     }
+
+private:
+    // The assistant that owns the billing; its context window is asked at call time.
+    ControllerAiAssistant& m_assistant;
 };
 
 class ApplicationMetaGenerator final : public AiMetaGenerator {
@@ -102,9 +108,9 @@ public:
 
 } // namespace
 
-AiBillingNeighbours applicationBillingNeighbours(AiAssistantTurns& turns)
+AiBillingNeighbours applicationBillingNeighbours(AiAssistantTurns& turns, ControllerAiAssistant& assistant)
 {
     return {std::make_shared<ApplicationBillingAccount>(), std::make_shared<ApplicationBillingClient>(),
-            std::make_shared<ApplicationBillingEnvironment>(), std::make_shared<AiAssistantStreamStopStandin>(turns),
+            std::make_shared<ApplicationBillingEnvironment>(assistant), std::make_shared<AiAssistantStreamStopStandin>(turns),
             std::make_shared<ApplicationMetaGenerator>()};
 }

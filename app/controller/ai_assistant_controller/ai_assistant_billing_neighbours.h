@@ -18,6 +18,7 @@
 #include <optional>
 
 class AiAssistantTurns;
+class ControllerAiAssistant;
 struct AiBillingSettings;
 struct AiTurnContext;
 
@@ -88,4 +89,4 @@ struct AiBillingNeighbours {
 
 // The running application's neighbours; the stop is a stand-in
 // (ai_assistant_stream_stop_standin.h) until the stop path lands.
-AiBillingNeighbours applicationBillingNeighbours(AiAssistantTurns& turns);
+AiBillingNeighbours applicationBillingNeighbours(AiAssistantTurns& turns, ControllerAiAssistant& assistant);

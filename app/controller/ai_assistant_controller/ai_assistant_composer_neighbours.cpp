@@ -1,6 +1,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer_neighbours.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/ai_composer_context_history.h"
@@ -44,6 +45,7 @@ void AssistantComposerDraftNeighbours::notifyUiImmediate()
 
 void AssistantComposerDraftNeighbours::refreshContextUsageChip()
 {
+    m_controller.contextWindow().refreshUsageChipSnapshot();
     m_controller.notifyUsageChip();
 }
 

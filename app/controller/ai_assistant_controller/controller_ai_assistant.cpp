@@ -15,11 +15,17 @@
 #include "controller/ai_assistant_controller/ai_edit_baseline_sources_app.h"
 #include "controller/ai_assistant_controller/ai_live_file_diff_cards.h"
 #include "controller/ai_assistant_controller/ai_stream_display_controller_side.h"
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/ai_context_window_sources.h"
+#include "controller/ai_assistant_controller/ai_conversation_summary_least.h"
+#include "controller/ai_assistant_controller/ai_project_git_share_least.h"
+#include "controller/ai_assistant_controller/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_stop_standin.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
-#include "controller/ai_assistant_controller/ai_context_usage_least.h"
+#include "controller/ai_assistant_controller/ai_chat_documents_of_session.h"
+#include "controller/ai_assistant_controller/ai_context_window_adapters.h"
 #include "controller/ai_assistant_controller/ai_turn_conversation_of_context.h"
 #include "controller/ai_assistant_controller/ai_turn_critic_pass_least.h"
 #include "controller/ai_assistant_controller/ai_turn_start_application.h"
@@ -28,7 +34,6 @@
 #include "controller/ai_assistant_controller/ai_assistant_file_revert.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
-#include "controller/ai_assistant_controller/ai_deferred_share_least.h"
 #include "controller/ai_assistant_controller/ai_project_files_app_neighbours.h"
 #include "controller/ai_assistant_controller/ai_turn_context_after_least.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
@@ -42,7 +47,6 @@
 #include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
 #include "controller/ai_assistant_controller/ai_codebase_index_probe_least.h"
 #include "controller/ai_assistant_controller/ai_instant_replies_least.h"
-#include "controller/ai_assistant_controller/ai_outgoing_context_side_least.h"
 #include "controller/ai_assistant_controller/ai_prompt_queue_side_least.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_project_load_app_side.h"
@@ -60,7 +64,7 @@ struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
         : stopper(c.m_turns), stop(c.m_turns, c, c.m_billing, stopper),
           workspace(*c.m_composerDraft), conversation(*c.m_conversation, *c.m_agentRun), runner(*c.m_agentRun), usage(c), documents(c),
-          budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(budget),
+          budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(*c.m_contextWindow, budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, runner, stop, workspace, conversation, budget, critic})
     {
@@ -73,10 +77,10 @@ struct ControllerAiAssistant::TurnStartParts {
     AiTurnCriticPassLeast critic;
     AiTurnAgentAccessOfSidecar agent;
     AiTurnRunnerOfAgentRun runner;
-    AiContextUsageLeast usage;
+    AiContextUsageOfWindow usage;
     AiChatDocumentsOfSession documents;
     AiAssistantContextBudget budget;
-    AiChatUsageSideOfBudget usageSide;
+    AiChatUsageSideOfWindowAndBudget usageSide;
     AiAssistantTurnStart start;
 };
 
@@ -91,6 +95,19 @@ struct ControllerAiAssistant::QueueDrainForward final : AiPromptQueueDrain {
             target->processNextQueuedPrompt(chatId);
     }
 };
+
+namespace {
+
+class TurnsWorkState final : public AiTurnWorkState {
+public:
+    explicit TurnsWorkState(const AiAssistantTurns& turns) : m_turns(turns) {}
+    bool hasPendingChatTurnWork() const override { return m_turns.hasPendingChatTurnWork(); }
+
+private:
+    const AiAssistantTurns& m_turns;
+};
+
+} // namespace
 
 ControllerAiAssistant::ControllerAiAssistant()
     : m_selectedProject([] { return appContainer().read(projectController).selectedProject(); }),
@@ -109,7 +126,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
       m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
-      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns)),
+      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns, *this)),
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_editBaselineSources(std::make_unique<ApplicationEditBaselineSources>()),
       m_editBaselines(std::make_unique<AiAssistantEditBaselines>(m_chats, *m_editBaselineSources)),
@@ -128,7 +145,16 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
                 m_worktreeLeast),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
-      m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript))
+      m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript)),
+      m_contextSources(std::make_unique<AiAssistantContextSources>(*this)),
+      m_conversationSummarizer(std::make_unique<AiConversationSummaryLeast>()),
+      m_contextWindow(std::make_unique<AiAssistantContextWindow>(
+          AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
+                                            *m_conversationSummarizer},
+          [this] { notifyUsageChip(); })),
+      m_turnWorkState(std::make_unique<TurnsWorkState>(m_turns)),
+      m_projectShare(std::make_unique<AiProjectGitShareLeast>()),
+      m_saveCoordinator(std::make_unique<AiSaveCoordinator>(*this, *m_turnWorkState, *m_projectShare))
 {
     m_turns.setLiveFileDiffCardHandler([this](const AiTurnContext& context, const QString& path) {
         m_liveCards->ensureLiveFileDiffCardForPath(context, path);
@@ -146,12 +172,11 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
     m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnLeast>();
     m_queueDrain = std::make_unique<QueueDrainForward>();
-    m_deferredShare = std::make_unique<AiDeferredShareLeast>();
     m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
                                       *m_fileRevert, *m_streamSurface},
         AiAssistantTurnFinish::Neighbours{m_turnContextLeast, *m_contextAfterTurn, *m_finishWorkspace,
-                                          *m_finishBilling, *m_queueDrain, *m_deferredShare});
+                                          *m_finishBilling, *m_queueDrain, *m_saveCoordinator});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
     m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
     m_agentWorktrees = std::make_unique<AiAgentWorktreesLeast>();
@@ -159,7 +184,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_conversationSide);
     m_conversation->useProjectFiles(*m_projectFiles);
     m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
-    m_outgoingSide = std::make_unique<AiOutgoingContextSideLeast>();
+    m_outgoingSide = std::make_unique<AiOutgoingContextSideOfWindow>(*m_contextWindow);
     m_outgoingWorkspace = std::make_unique<ApplicationOutgoingWorkspaceSide>(*m_indexProbe);
     m_outgoing = std::make_unique<AiAssistantOutgoingContext>(
         AiAssistantOutgoingContext::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_conversation},
@@ -179,7 +204,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_promptQueueSide = std::make_unique<AiPromptQueueSideLeast>();
     m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
         AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},
-        AiPromptQueueStore::instance(), *m_promptQueueSide, *m_deferredShare);
+        AiPromptQueueStore::instance(), *m_promptQueueSide, *m_saveCoordinator);
     m_promptSend->useQueue(*m_promptQueue);
     m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
@@ -274,6 +299,12 @@ void ControllerAiAssistant::notifyUiImmediate()
 {
     m_notifyScheduled = false;
     Q_EMIT changed();
+}
+
+void ControllerAiAssistant::resetSessionState()
+{
+    m_session.resetSessionState();
+    m_contextWindow->resetForSession();
 }
 
 AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()

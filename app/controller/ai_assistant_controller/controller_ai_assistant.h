@@ -94,6 +94,12 @@ class AiPromptSendAccount;
 class AiPromptSendChatSide;
 class AiPromptSendStores;
 class AiSendGate;
+class AiAssistantContextSources;
+class AiAssistantContextWindow;
+class AiConversationSummarizer;
+class AiProjectShare;
+class AiSaveCoordinator;
+class AiTurnWorkState;
 class AiChatComposerDraftSide;
 class AiChatTranscriptLoaderSide;
 class AssistantComposerDraftNeighbours;
@@ -102,7 +108,6 @@ class AiAgentRunTransport;
 class AiAssistantFileRevert;
 class AiAssistantProjectFiles;
 class AiAssistantTurnFinish;
-class AiDeferredShareLeast;
 class AiProjectFilesWorkspace;
 class AiTurnContextAfterTurnLeast;
 class AiTurnFinishBilling;
@@ -176,6 +181,11 @@ public:
     AiPromptQueueDrain& promptQueueDrain();
     // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
     AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
+    // The context window, the usage report and chip, compaction and summary.
+    AiAssistantContextWindow& contextWindow() { return *m_contextWindow; }
+    // The project's cloud share after AI turns, once no chat has turn work
+    // (the finish road reaches it as AiDeferredShare).
+    AiSaveCoordinator& saveCoordinator() { return *m_saveCoordinator; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -337,7 +347,6 @@ private:
     std::unique_ptr<AiTurnContextAfterTurnLeast> m_contextAfterTurn;
     struct QueueDrainForward;
     std::unique_ptr<QueueDrainForward> m_queueDrain;
-    std::unique_ptr<AiDeferredShareLeast> m_deferredShare;
     std::unique_ptr<AiAssistantTurnFinish> m_turnFinish;
     // The prompt's road: conversation context, preparation, send and queue.
     std::unique_ptr<AiCodebaseIndexProbe> m_indexProbe;
@@ -361,4 +370,10 @@ private:
     std::unique_ptr<AiAssistantProjectLoad> m_projectLoad;
     std::unique_ptr<AiChatListNeighbour> m_sessionChatList;
     std::unique_ptr<AiChatTranscriptSide> m_chatTranscriptRestoreSide;
+    std::unique_ptr<AiAssistantContextSources> m_contextSources;
+    std::unique_ptr<AiConversationSummarizer> m_conversationSummarizer;
+    std::unique_ptr<AiAssistantContextWindow> m_contextWindow;
+    std::unique_ptr<AiTurnWorkState> m_turnWorkState;
+    std::unique_ptr<AiProjectShare> m_projectShare;
+    std::unique_ptr<AiSaveCoordinator> m_saveCoordinator;
 };

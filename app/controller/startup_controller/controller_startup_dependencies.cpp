@@ -54,7 +54,7 @@ class ApplicationFeatures final : public StartUpFeatures {
 public:
     void checkAppLifeCycle() override { AppLifecycleHelper::instance().checkAppLifeCycle(); }
     QCoro::Task<void> warmupEditor() override { return ScrivelEditorWarmupHelper::warmup(); }
-    void reconcileAiRuntime() override { AiRuntimeLaunchHelper::reconcileAfterAppStart(); }
+    void reconcileAiRuntime() override { GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart()); }
     QCoro::Task<void> hydrateIdeSettings() override
     {
         return appContainer().read(ideSettingsController).hydrateFromServer();

@@ -4,6 +4,7 @@
 #include "infra/locale/get_storage_helper.h"
 #include "model/account/user_map_readers.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QStringList>
 
@@ -227,4 +228,42 @@ AiCursorRunLifecycle AiCursorDurableCheckpointHelper::lifecycleFromProbe(bool fi
     if (unfinishedLog || word == QLatin1String("recoverable"))
         return AiCursorRunLifecycle::recoverable;
     return AiCursorRunLifecycle::unknown;
+}
+
+QStringList AiCursorDurableCheckpointHelper::keys()
+{
+    KeyValueContainer* backend = backendOrNull();
+    if (!backend)
+        return {};
+    try {
+        return backend->keys();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("AiCursorDurableCheckpointHelper keys: ") + QString::fromUtf8(error.what());
+        return {};
+    }
+}
+
+QList<AiCursorDurableCheckpoint> AiCursorDurableCheckpointHelper::listAll()
+{
+    KeyValueContainer* backend = backendOrNull();
+    if (!backend)
+        return {};
+    QList<AiCursorDurableCheckpoint> live;
+    const QLatin1String prefix(storageKeyPrefix);
+    for (const QString& key : keys()) {
+        if (!key.startsWith(prefix) || key.size() == prefix.size())
+            continue;
+        const QVariant stored = backend->read(key);
+        if (stored.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QString chatId = key.mid(prefix.size());
+        const std::optional<AiCursorDurableCheckpoint> checkpoint = AiCursorDurableCheckpoint::fromJson(chatId, stored.toMap());
+        if (!checkpoint)
+            continue;
+        if (isStale(checkpoint->updatedAtMs))
+            clear(chatId, AiCursorCheckpointClearReason::staleAge);
+        else
+            live.append(*checkpoint);
+    }
+    return live;
 }

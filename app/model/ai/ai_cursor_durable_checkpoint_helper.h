@@ -12,7 +12,9 @@
 // reason. Nothing throws: before the store is open every operation does
 // nothing (load answers none). UI thread only.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <chrono>
@@ -58,6 +60,12 @@ public:
                      const QString& projectId, const QString& runId);
     static std::optional<AiCursorDurableCheckpoint> load(const QString& chatId);
     static void clear(const QString& chatId, AiCursorCheckpointClearReason reason);
+    // The live checkpoints of every chat; stale ones are cleared on the way
+    // (reason staleAge). Empty before the store is open.
+    static QList<AiCursorDurableCheckpoint> listAll();
+    // Every key of the local store; empty (after a printed line) when they
+    // cannot be read.
+    static QStringList keys();
 
     // Never fails: finished (flag or a terminal status word), running,
     // recoverable (unfinished log or "recoverable"), else unknown.

@@ -153,7 +153,7 @@ Json AiAskBridgeHelper::successResult(const QString& answer, const std::optional
         selected.push_back(id.toStdString());
     result["selectedOptionIds"] = std::move(selected);
     if (typedText && !jsIsBlank(*typedText))
-        result["customAnswer"] = typedText->toStdString();
+        result["customAnswer"] = jsTrim(*typedText).toStdString();
     return result;
 }
 
@@ -179,4 +179,17 @@ QString AiAskBridgeHelper::slugId(const QString& text)
     if (slug.isEmpty())
         return QStringLiteral("ask");
     return slug.left(slugMaxLength);
+}
+
+QString AiAskBridgeHelper::combinedUserAnswerPrompt(const QHash<QString, QString>& answersByQuestionId,
+                                                    const QList<AiQuestionPrompt>& questions)
+{
+    QStringList parts;
+    for (const AiQuestionPrompt& question : questions) {
+        const QString answer = jsTrim(answersByQuestionId.value(question.id));
+        if (answer.isEmpty())
+            continue;
+        parts.append(QStringLiteral("[Answer] ") + question.prompt + QString::fromUtf8("\n→ ") + answer);
+    }
+    return parts.join(QStringLiteral("\n\n"));
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -40,4 +41,9 @@ public:
     static nlohmann::ordered_json successResult(const QString& answer, const std::optional<QString>& typedText,
                                                 const AiQuestionPrompt& question, const QStringList& selectedOptionIds);
     static QString slugId(const QString& text);
+    // The user message carrying the answers to question cards: for each
+    // question in order whose trimmed answer is not empty, "[Answer] ", its
+    // prompt, "\n→ " and the answer; the parts joined by an empty line.
+    static QString combinedUserAnswerPrompt(const QHash<QString, QString>& answersByQuestionId,
+                                            const QList<AiQuestionPrompt>& questions);
 };

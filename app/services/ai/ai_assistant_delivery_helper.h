@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +37,28 @@ public:
     {
         return message.role == MessageRole::user && !hasValidReplyAfter && !isActivePending && listLength == index + 1;
     }
+
+    // --- Replies that only narrate ------------------------------------------------
+    // A summary longer than this is never narration only.
+    static constexpr qsizetype narrationSummaryLimit = 320;
+    // Empty, or short and announcing what the agent will do next ("let me
+    // check", "next I'll", …) rather than what it did.
+    static bool isNarrationOnlySummary(const QString& summary);
+    // The reply did work (activities, file changes, a design brief, status)
+    // but its visible summary is blank or only narrates. Never for a reply
+    // that asks questions.
+    static bool lacksUserFacingSummary(const QString& text, const std::optional<QString>& projectTypeId);
+
+    // --- The messages of one user turn ----------------------------------------------
+    // The user message's id and those of the assistant messages after it up to
+    // the next user message (only the id when it is not in the list).
+    static QStringList failedTurnMessageIdsForDeletion(const QList<MessageModel>& messages, const QString& userMessageId);
+    static bool assistantBelongsToUserTurnRange(const QString& assistantMessageId, const QList<MessageModel>& messages,
+                                                const QString& userMessageId);
+    // While the chat's turn is busy: the next user or assistant message after
+    // the assistant message is a user message still pending delivery.
+    static bool assistantAwaitingActiveTurnContinuation(const QString& assistantMessageId, bool turnBusy,
+                                                        const QList<MessageModel>& messages);
 };
 
 class AiDeferredCloudSaveGate {

@@ -2,6 +2,7 @@
 
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_turn_plan.h"
+#include "model/ai/parsed_ai_chat_display.h"
 #include "kernels/js/js_text.h"
 
 #include <QSet>
@@ -130,18 +131,87 @@ bool AiCursorTurnPhaseHelper::isOutgoingPrepLabel(const std::optional<QString>& 
     return labels.contains(trimmedLabel(label));
 }
 
+bool AiCursorTurnPhaseHelper::isHiddenFromTurnPhaseUi(const QString& label)
+{
+    const QString trimmed = jsTrim(label);
+    if (trimmed == u"Syncing context…" || trimmed == u"Executing…")
+        return true;
+    const QString lower = trimmed.toLower();
+    return lower == u"executing..." || lower == u"executing…";
+}
+
+bool AiCursorTurnPhaseHelper::isTransportLiveLabel(const std::optional<QString>& label)
+{
+    static const QSet<QString> labels = {QStringLiteral("Reconnecting…"), QStringLiteral("Catching up…"),
+                                         QStringLiteral("Still working…"), QStringLiteral("Resuming…"),
+                                         QStringLiteral("Waiting for agent…")};
+    return labels.contains(trimmedLabel(label));
+}
+
+QString AiCursorTurnPhaseHelper::displayPhaseLabel(const QString& label)
+{
+    const QString trimmed = jsTrim(label);
+    return trimmed.isEmpty() || isHiddenFromTurnPhaseUi(trimmed) ? QStringLiteral("Working…") : trimmed;
+}
+
+std::optional<QString> AiCursorTurnPhaseHelper::headerPhaseLabel(const std::optional<QString>& label)
+{
+    const QString trimmed = trimmedLabel(label);
+    if (trimmed.isEmpty() || isHiddenFromTurnPhaseUi(trimmed))
+        return std::nullopt;
+    return trimmed;
+}
+
+QList<AiActivityItem> AiCursorTurnPhaseHelper::prepActivitiesFor(const QString& label)
+{
+    if (jsTrim(label) != u"Scanning workspace…")
+        return {};
+    AiExploreActivity scan;
+    scan.label = QStringLiteral("Scanning workspace for relevant files");
+    scan.kind = AiExploreKind::glob;
+    return {AiActivityItem::fromExplore(scan)};
+}
+
 QList<AiActivityItem> AiCursorTurnPhaseHelper::mergePrepActivities(const QList<AiActivityItem>& activities,
                                                                    const QString& label)
 {
-    if (label != QStringLiteral("Scanning workspace…"))
+    const QList<AiActivityItem> prep = prepActivitiesFor(label);
+    if (prep.isEmpty())
         return activities;
-    QList<AiActivityItem> out;
+    QList<AiActivityItem> merged;
     for (const AiActivityItem& item : activities)
         if (item.kind() != AiActivityKind::explore)
-            out << item;
-    AiExploreActivity scanning;
-    scanning.kind = AiExploreKind::glob;
-    scanning.label = QStringLiteral("Scanning workspace for relevant files");
-    out << AiActivityItem::fromExplore(scanning);
-    return out;
+            merged.append(item);
+    merged.append(prep);
+    return merged;
+}
+
+QString AiCursorTurnPhaseHelper::resolveStreamingStripLabel(const ParsedAiChatDisplay& display,
+                                                            bool isStreamingMessage,
+                                                            const std::optional<QString>& phaseLabel)
+{
+    const QString phase = trimmedLabel(phaseLabel);
+    if (isTransportLiveLabel(phase))
+        return phase;
+    const bool openThinking = display.isStreaming && display.isThinkingBlockOpen;
+    if (openThinking)
+        return QStringLiteral("Thinking");
+    if (display.hasThinking() && isStreamingMessage && display.activities.isEmpty())
+        return QStringLiteral("Thinking");
+    if (isStreamingMessage && !display.activities.isEmpty()
+        && display.activities.last().kind() == AiActivityKind::explore)
+        return QStringLiteral("Exploring…");
+    for (const AiActivityItem& item : display.activities)
+        if (item.kind() == AiActivityKind::command && item.command()->isRunning)
+            return QStringLiteral("Running command…");
+    if (!phase.isEmpty() && !isHiddenFromTurnPhaseUi(phase))
+        return phase;
+    const QString status = jsTrim(display.streamingStatusLabel);
+    if (!status.isEmpty() && !isHiddenFromTurnPhaseUi(status))
+        return status;
+    if (display.hasThinking())
+        return QStringLiteral("Thinking");
+    if (!display.activities.isEmpty() || isStreamingMessage)
+        return QStringLiteral("Working…");
+    return QStringLiteral("Planning turn…");
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 struct AiTurnPlan;
+struct ParsedAiChatDisplay;
 
 class AiCursorTurnPhaseHelper {
 public:
@@ -21,16 +22,34 @@ public:
                                                              const std::optional<QString>& phase,
                                                              const AiTurnPlan* plan);
     static bool hasExplicitTodoProgress(const QList<AiStatusStep>& steps);
-    // The phase label as the streaming row shows it ("Working…" for a blank one).
-    static QString displayPhaseLabel(const std::optional<QString>& label);
-    // The label of the streaming row's progress strip.
-    static QString resolveStreamingStripLabel(const struct ParsedAiChatDisplay& display, bool isStreaming,
-                                              const std::optional<QString>& labelOverride);
+    // The phase label as the streaming row shows it (see the text form below).
+    static QString displayPhaseLabel(const std::optional<QString>& label)
+    {
+        return displayPhaseLabel(label.value_or(QString()));
+    }
     static bool isInternalPhaseLabel(const std::optional<QString>& label);
     static bool isOutgoingPrepLabel(const std::optional<QString>& label);
-    // While the workspace is scanned, one explore row stands for the explore
-    // rows; other labels leave the rows as they are.
+
+    // --- What the message strip and the chat header show ------------------------
+    // "Syncing context…" and "Executing…" (also "executing..." in any letter
+    // case) are never shown as a phase.
+    static bool isHiddenFromTurnPhaseUi(const QString& label);
+    // Reconnecting, catching up, still working, resuming, waiting for the agent.
+    static bool isTransportLiveLabel(const std::optional<QString>& label);
+    // The trimmed label, or "Working…" for an empty or hidden one.
+    static QString displayPhaseLabel(const QString& label);
+    // The trimmed label, or none (the header shows no phase).
+    static std::optional<QString> headerPhaseLabel(const std::optional<QString>& label);
+    // The placeholder work-log entry of "Scanning workspace…", else nothing.
+    static QList<AiActivityItem> prepActivitiesFor(const QString& label);
+    // The activities without their explore entries, then the placeholder,
+    // when the label has one; else the activities unchanged.
     static QList<AiActivityItem> mergePrepActivities(const QList<AiActivityItem>& activities, const QString& label);
+    // The first rule that applies: a transport label; thinking; exploring; a
+    // running command; the phase; the display's own status; thinking; else
+    // "Working…" or "Planning turn…".
+    static QString resolveStreamingStripLabel(const ParsedAiChatDisplay& display, bool isStreamingMessage,
+                                              const std::optional<QString>& phaseLabel);
 
     static AiStatusStep todoStep(int index, const QString& label, const std::optional<QString>& phase);
     static bool isPlanningPhase(const std::optional<QString>& phase);

@@ -1,17 +1,45 @@
 #pragma once
-// Reconciles the agent runtime after launch and when a project opens.
+// Keeps the agent runtime (the sidecar process) alive across app start,
+// project open and wake from sleep, and reports the durable checkpoints that
+// wait for a resume. Every operation completes without failing: a failure is
+// a printed line, and the editor goes on without the runtime.
 
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <optional>
+
+// What these checks need of the sidecar process.
+class AiRuntimeSidecar {
+public:
+    virtual ~AiRuntimeSidecar() = default;
+    // Brings the installed runtime to the expected version; the live version after.
+    virtual QCoro::Task<std::optional<QString>> reconcileOnLaunch() = 0;
+    virtual QCoro::Task<void> resetForProjectOpen() = 0;
+    virtual QCoro::Task<std::optional<QString>> probeLiveVersion() = 0;
+    virtual QCoro::Task<bool> isHealthy() = 0;
+    virtual QCoro::Task<void> reloadIfUnhealthy(QString cause) = 0;
+    // Agent turns that forbid recycling the runtime.
+    virtual int protectedSessions() const = 0;
+};
+
 class AiRuntimeLaunchHelper {
 public:
-    // Stand-in until the agent issue lands: nothing to reconcile.
-    static void reconcileAfterAppStart();
-    // Recycles the agent runtime unless it is healthy and idle. A runtime that
-    // cannot be brought up is logged, not raised: the editor opens without it.
-    static QCoro::Task<void> resetForProjectOpen(QString projectId);
+    // A healthy runtime after this long away is worth a line.
+    static constexpr std::chrono::seconds wakeReportAway{20};
+
+    // The running program's sidecar process.
+    static AiRuntimeSidecar& processSidecar();
+
+    // Once during app start.
+    static QCoro::Task<void> reconcileAfterAppStart(AiRuntimeSidecar& sidecar = processSidecar());
+    // When a project's workspace opens.
+    static QCoro::Task<void> resetForProjectOpen(QString projectId, AiRuntimeSidecar& sidecar = processSidecar());
+    // When the app returns from the background after `away`.
+    static QCoro::Task<void> ensureHealthyAfterForeground(std::chrono::milliseconds away,
+                                                          AiRuntimeSidecar& sidecar = processSidecar());
 
     AiRuntimeLaunchHelper() = delete;
 };

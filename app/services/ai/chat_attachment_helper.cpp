@@ -76,18 +76,21 @@ std::optional<QByteArray> readLocalBytes(const QString& path)
 
 QString sanitizeFileName(const QString& name)
 {
-    QString safe = name;
-    for (QChar& c : safe) {
+    QString safe;
+    safe.reserve(name.size());
+    bool keptAny = false;
+    for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-                          || u == u'_' || u == u'.' || u == u'-' || u == u' ';
-        if (!kept)
-            c = QLatin1Char('_');
+        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
+                       || u == '.' || u == '-' || u == ' ';
+        keptAny = keptAny || (kept && u != ' ');
+        safe.append(kept ? c : QChar(u'_'));
     }
     safe = safe.trimmed();
-    // Only dots would name the folder itself or its parent in a storage path.
     const bool onlyDots = std::all_of(safe.cbegin(), safe.cend(), [](QChar c) { return c == QLatin1Char('.'); });
-    return onlyDots ? QStringLiteral("attachment") : safe;
+    if (!keptAny || safe.isEmpty() || onlyDots)
+        return QStringLiteral("attachment");
+    return safe;
 }
 
 } // namespace ChatAttachmentHelper

@@ -25,8 +25,9 @@ QList<ChatPickedFile> pickedFilesFromPaths(const QStringList& paths);
 // The file's bytes; none (after a printed line) when it cannot be read or
 // is larger than the limit.
 std::optional<QByteArray> readLocalBytes(const QString& path);
-// The name with every character other than an ASCII letter or digit, "_",
-// ".", "-" or blank turned into "_", trimmed; "attachment" when that is
-// empty or only dots.
+// A name safe for a storage path and the local file system: every character
+// but ASCII letters, digits, "_", ".", "-" and blank becomes "_", the result
+// is trimmed; a name with none of those characters (other than blanks) is
+// "attachment", and so is a name of only dots (such names point at folders).
 QString sanitizeFileName(const QString& name);
 } // namespace ChatAttachmentHelper

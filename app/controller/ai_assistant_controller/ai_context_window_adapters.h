@@ -1,0 +1,64 @@
+#pragma once
+// The context window as the other pieces reach it: the turn's preparation
+// (cache drops, compaction before a send, the usage report), the context
+// budget's usage source, and the chat list's usage side, which the window
+// and the budget share (a chat's stored usage fills both).
+
+#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/ai_context_budget_neighbours.h"
+
+class AiAssistantContextBudget;
+class AiAssistantContextWindow;
+class ControllerAiAssistant;
+
+class AiOutgoingContextSideOfWindow final : public AiOutgoingContextSide {
+public:
+    explicit AiOutgoingContextSideOfWindow(AiAssistantContextWindow& window) : m_window(window) {}
+
+    void invalidateContextCaches() override;
+    // The window estimates with the composer's model; nothing to bind.
+    void bindEstimatorModel(const QString&) override {}
+    QCoro::Task<void> prepareContextCompactionForSend(QString chatId) override;
+    void refreshContextUsageReport() override;
+
+private:
+    AiAssistantContextWindow& m_window;
+};
+
+class AiContextUsageOfWindow final : public AiContextUsageSource {
+public:
+    explicit AiContextUsageOfWindow(ControllerAiAssistant& controller) : m_controller(controller) {}
+
+    AiContextUsageReport contextUsageReport(bool fullDiscovery) override;
+    void dropCachedUsageReport() override;
+    void invalidateContextCaches() override;
+    void raiseContextRevision() override;
+    void syncContextExclusionsToWindow() override;
+    QCoro::Task<void> prepareContextCompactionForSend() override;
+    QString workspaceRoot() override;
+    void refreshUsageChipNow() override;
+    void scheduleUsageChipRefresh(bool fullDiscovery) override;
+
+private:
+    ControllerAiAssistant& m_controller;
+};
+
+class AiChatUsageSideOfWindowAndBudget final : public AiChatUsageSide {
+public:
+    AiChatUsageSideOfWindowAndBudget(AiAssistantContextWindow& window, AiAssistantContextBudget& budget)
+        : m_window(window), m_budget(budget)
+    {
+    }
+
+    qint64 defaultContextBudgetForCurrentModel() const override;
+    void hydrateContextUsageFromChat(const ChatSessionModel& chat) override;
+    void stashUsageChipForChat(const QString& chatId) override;
+    void restoreUsageChipForChat(const QString& chatId) override;
+    void clearUsageChipIfViewingEmptyChat() override;
+    void invalidateContextCaches() override;
+
+private:
+    AiAssistantContextWindow& m_window;
+    AiAssistantContextBudget& m_budget;
+};
