@@ -228,6 +228,7 @@ void ControllerAiAssistant::resetSessionState()
 {
     m_session.resetSessionState();
     m_projectFiles->clearForSessionReset();
+    m_contextWindow->resetForSession();
 }
 
 void ControllerAiAssistant::reloadDiskFileModels()
@@ -299,12 +300,6 @@ void ControllerAiAssistant::notifyUiImmediate()
 {
     m_notifyScheduled = false;
     Q_EMIT changed();
-}
-
-void ControllerAiAssistant::resetSessionState()
-{
-    m_session.resetSessionState();
-    m_contextWindow->resetForSession();
 }
 
 AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()

@@ -29,7 +29,6 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelA
 AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours()
     : m_assistant(appContainer().read(aiAssistantController))
     , m_workspace(appContainer().read(cursorWorkspaceController))
-    , m_rows([this] { return m_assistant.turns().uiTurn().currentStreamText(); })
 {
 }
 

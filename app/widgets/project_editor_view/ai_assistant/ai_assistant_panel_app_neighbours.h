@@ -4,7 +4,7 @@
 // the assistant does not offer yet come from ai_assistant_panel_values_least.h.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
-#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 
 #include <QPointer>
 
@@ -70,6 +70,6 @@ public:
 private:
     ControllerAiAssistant& m_assistant;
     ControllerCursorWorkspace& m_workspace;
-    AiMessageRowFactoryLeast m_rows;
+    AiMessageRowFactoryOfApplication m_rows;
     QPointer<AiAssistantPanelWidget> m_panel;
 };

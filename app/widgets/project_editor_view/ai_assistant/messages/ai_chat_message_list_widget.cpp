@@ -1,9 +1,10 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 
 #include "infra/clock/app_clock.h"
-#include "services/ai/ai_chat_list_child_fingerprint_least.h"
+#include "services/ai/ai_app_lifecycle_turn_helper.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 
+#include <QHash>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QScrollBar>
@@ -17,6 +18,20 @@
 #include <cmath>
 
 namespace {
+
+// The turn helper's fingerprint of the list's children names only the ends
+// of the list and the last message's length, so a change inside the list (a
+// user message marked failed, an edited text of the same length) would keep
+// the rows as they were: a hash over every row's id, role, status and text
+// goes with it.
+QString rowsFingerprint(const QList<MessageModel>& messages, bool streamingRow)
+{
+    size_t seed = qHash(messages.size());
+    for (const MessageModel& message : messages)
+        seed = qHashMulti(seed, message.uid, int(message.role), int(message.assistantDeliveryStatus), message.content);
+    return AiAppLifecycleTurnHelper::chatListChildFingerprint(messages, false, streamingRow) + QLatin1Char('|')
+           + QString::number(quint64(seed), 16);
+}
 
 // Eats hover while the list scrolls, so rows under a moving pointer do not
 // light up; wheel and clicks pass on to the list.
@@ -153,8 +168,7 @@ void AiChatMessageListWidget::setRows(const std::optional<QString>& chatId, cons
             delete row.frame;
         m_built.clear();
     }
-    const quint64 fingerprint =
-        AiAppLifecycleTurnHelper::chatListChildFingerprint(messagesOf(rows), false, streamingRow);
+    const QString fingerprint = rowsFingerprint(messagesOf(rows), streamingRow);
     const int previousCount = childCount();
     m_rows = rows;
     m_messageCount = std::max(messageCount, int(rows.size()));

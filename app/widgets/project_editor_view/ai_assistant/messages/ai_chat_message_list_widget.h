@@ -110,7 +110,7 @@ private:
     QList<Row> m_rows;
     int m_messageCount = 0;
     bool m_streamingRow = false;
-    quint64 m_fingerprint = 0;
+    QString m_fingerprint;
     AiChatListExtentCache m_cache;
     QHash<QString, BuiltRow> m_built;
     QList<double> m_tops;

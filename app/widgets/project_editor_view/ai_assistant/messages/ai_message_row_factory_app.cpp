@@ -1,0 +1,40 @@
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
+
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
+
+AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication() : m_services(AiMessageViewServices::application())
+{
+}
+
+QWidget* AiMessageRowFactoryOfApplication::createMessageRow(const MessageModel& message)
+{
+    auto* row = new AiChatMessageRowWidget(m_services, message);
+    QObject::connect(row, &AiChatMessageRowWidget::userLayoutChanged, row,
+                     [row] { AiChatUserLayoutChange::notify(row); });
+    return row;
+}
+
+void AiMessageRowFactoryOfApplication::updateMessageRow(QWidget* row, const MessageModel& message)
+{
+    if (auto* messageRow = qobject_cast<AiChatMessageRowWidget*>(row))
+        messageRow->updateMessage(message);
+}
+
+QWidget* AiMessageRowFactoryOfApplication::createStreamingRow()
+{
+    auto* row = new AiStreamingMessageContentWidget(m_services, AiStreamingTurnSource::application());
+    QObject::connect(row, &AiStreamingMessageContentWidget::userLayoutChanged, row,
+                     [row] { AiChatUserLayoutChange::notify(row); });
+    return row;
+}
+
+void AiMessageRowFactoryOfApplication::updateStreamingRow(QWidget* row)
+{
+    // The row follows the turn's own change signals; a change of the visible
+    // streaming message only needs a redraw.
+    if (auto* streaming = qobject_cast<AiStreamingMessageContentWidget*>(row))
+        streaming->redraw();
+}
