@@ -35,9 +35,9 @@
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/ai_project_files_app_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_context_after_least.h"
+#include "controller/ai_assistant_controller/ai_turn_context_after_app.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
-#include "controller/ai_assistant_controller/ai_agent_media_staging_least.h"
+#include "controller/ai_assistant_controller/ai_agent_media_staging_app.h"
 #include "controller/ai_assistant_controller/ai_agent_worktrees_least.h"
 #include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
@@ -170,7 +170,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, m_turnContextLeast);
     m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
-    m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnLeast>();
+    m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnOfWindow>(*m_contextWindow, *m_editBaselines);
     m_queueDrain = std::make_unique<QueueDrainForward>();
     m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
@@ -194,7 +194,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_sendStores = std::make_unique<ApplicationPromptSendStores>();
     m_sendAccount = std::make_unique<ApplicationPromptSendAccount>(m_billing, m_turns);
     m_instantReplies = std::make_unique<AiInstantComposerRepliesLeast>();
-    m_agentMedia = std::make_unique<AiAgentMediaStagingLeast>();
+    m_agentMedia = std::make_unique<AiAgentMediaStagingOfHelper>();
     m_promptSend = std::make_unique<AiAssistantPromptSend>(
         AiAssistantPromptSend::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_outgoing},
         AiAssistantPromptSend::Neighbours{*m_sendGate, *m_sendChatSide, *m_sendStores, *m_sendAccount,

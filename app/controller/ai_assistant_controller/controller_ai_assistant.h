@@ -109,7 +109,7 @@ class AiAssistantFileRevert;
 class AiAssistantProjectFiles;
 class AiAssistantTurnFinish;
 class AiProjectFilesWorkspace;
-class AiTurnContextAfterTurnLeast;
+class AiTurnContextAfterTurn;
 class AiTurnFinishBilling;
 class AiTurnFinishWorkspace;
 class AiAssistantAgentRun;
@@ -344,7 +344,7 @@ private:
     std::unique_ptr<AiAssistantFileRevert> m_fileRevert;
     std::unique_ptr<AiTurnFinishWorkspace> m_finishWorkspace;
     std::unique_ptr<AiTurnFinishBilling> m_finishBilling;
-    std::unique_ptr<AiTurnContextAfterTurnLeast> m_contextAfterTurn;
+    std::unique_ptr<AiTurnContextAfterTurn> m_contextAfterTurn;
     struct QueueDrainForward;
     std::unique_ptr<QueueDrainForward> m_queueDrain;
     std::unique_ptr<AiAssistantTurnFinish> m_turnFinish;

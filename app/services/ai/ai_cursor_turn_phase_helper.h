@@ -22,11 +22,6 @@ public:
                                                              const std::optional<QString>& phase,
                                                              const AiTurnPlan* plan);
     static bool hasExplicitTodoProgress(const QList<AiStatusStep>& steps);
-    // The phase label as the streaming row shows it (see the text form below).
-    static QString displayPhaseLabel(const std::optional<QString>& label)
-    {
-        return displayPhaseLabel(label.value_or(QString()));
-    }
     static bool isInternalPhaseLabel(const std::optional<QString>& label);
     static bool isOutgoingPrepLabel(const std::optional<QString>& label);
 

@@ -321,7 +321,7 @@ void AiStreamingMessageContentWidget::redraw()
     const ParsedAiChatDisplay live = m_turn.streamDisplay().value_or(ParsedAiChatDisplay::empty(true));
     const std::optional<QString> reported = m_turn.streamingStatusLabel();
     const QString label = AiCursorTurnPhaseHelper::displayPhaseLabel(
-        reported && !reported->trimmed().isEmpty() ? reported : std::optional<QString>(live.streamingStatusLabel));
+        reported && !reported->trimmed().isEmpty() ? *reported : live.streamingStatusLabel);
     AiAssistantMessageBodyInputs inputs;
     inputs.message = streamingPlaceholderMessage();
     inputs.display = maskedDisplay(live, m_turn.isInternalTurnPhase(), label);

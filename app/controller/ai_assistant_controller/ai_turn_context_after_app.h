@@ -1,0 +1,34 @@
+#pragma once
+// The conversation context after a turn in the application: compaction and
+// the usage chip are the context window's, the assistant message's baselines
+// the edit baselines'. The working memory stays as it is until its helpers
+// land (least form: no new memory after a turn).
+
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
+#include "controller/ai_assistant_controller/ai_turn_finish_neighbours.h"
+#include "services/ai/ai_active_turn_session.h"
+
+class AiTurnContextAfterTurnOfWindow final : public AiTurnContextAfterTurn {
+public:
+    AiTurnContextAfterTurnOfWindow(AiAssistantContextWindow& window, AiAssistantEditBaselines& baselines)
+        : m_window(window), m_baselines(baselines)
+    {
+    }
+
+    QCoro::Task<void> prepareContextCompactionForSend(QString chatId) override
+    {
+        auto preparing = m_window.prepareContextCompactionForSend(std::move(chatId));
+        co_await preparing;
+    }
+    void refreshUsageChipSnapshot() override { m_window.refreshUsageChipSnapshot(); }
+    std::optional<QVariantMap> workingMemoryAfterTurn(const AiTurnMemoryInput&) override { return std::nullopt; }
+    FileBaselines persistedFileBaselines(const AiActiveTurnSession& session, const QString&) override
+    {
+        return m_baselines.persistedFileBaselines(session);
+    }
+
+private:
+    AiAssistantContextWindow& m_window;
+    AiAssistantEditBaselines& m_baselines;
+};
