@@ -5,6 +5,7 @@
 // holds it), the context window's and the workspace's sides, worktrees, and
 // the prompt queue's side.
 
+#include "support/ai/fake_deferred_share.h"
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
@@ -258,16 +259,6 @@ public:
     }
 };
 
-class FakeDeferredShare final : public AiDeferredShare {
-public:
-    int flushes = 0;
-    void markShareDeferred() override {}
-    QCoro::Task<void> maybeFlush() override
-    {
-        ++flushes;
-        co_return;
-    }
-};
 
 class FakeProjectLoadSide final : public AiProjectLoadSide {
 public:

@@ -4,6 +4,7 @@
 // billing, the context after a turn, the prompt queue and the deferred share.
 // Each records what it was asked, in order.
 
+#include "support/ai/fake_deferred_share.h"
 #include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/ai_project_files_neighbours.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_neighbours.h"
@@ -153,14 +154,3 @@ public:
     }
 };
 
-class FakeDeferredShare final : public AiDeferredShare {
-public:
-    int marks = 0;
-    int flushes = 0;
-    void markShareDeferred() override { ++marks; }
-    QCoro::Task<void> maybeFlush() override
-    {
-        ++flushes;
-        co_return;
-    }
-};

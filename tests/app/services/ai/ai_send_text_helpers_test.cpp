@@ -31,7 +31,7 @@ TEST(SanitizeFileName, KeepsSafeCharactersAndNeverNamesAFolder)
     };
     const QList<Case> cases = {
         {QStringLiteral("my résumé (1).pdf"), QStringLiteral("my r_sum_ _1_.pdf")},
-        {"///", "___"},
+        {"///", "attachment"},
         {"", "attachment"},
         {"  ", "attachment"},
         {"..", "attachment"},

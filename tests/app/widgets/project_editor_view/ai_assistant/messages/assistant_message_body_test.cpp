@@ -205,5 +205,6 @@ TEST_F(AssistantMessageBody, StreamingRefreshRebuildsOnlyChangedBlocks)
     body.setInputs(inputs);
     EXPECT_EQ(body.rebuildCount("status"), status);
     EXPECT_GT(body.rebuildCount("summary"), summary);
-    EXPECT_EQ(body.progressStrip()->label(), QString("Working\u2026"));
+    // The last activity of the rich model is an exploration.
+    EXPECT_EQ(body.progressStrip()->label(), QString("Exploring\u2026"));
 }
