@@ -12,33 +12,49 @@
 #include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_stop_standin.h"
+#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
+#include "controller/ai_assistant_controller/ai_prompt_queue_drain_least.h"
+#include "controller/ai_assistant_controller/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
 #include "controller/ai_assistant_controller/ai_context_usage_least.h"
 #include "controller/ai_assistant_controller/ai_turn_conversation_least.h"
 #include "controller/ai_assistant_controller/ai_turn_critic_pass_least.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_steps_least.h"
 #include "controller/ai_assistant_controller/ai_turn_start_application.h"
-#include "controller/ai_assistant_controller/ai_turn_stop_path_least.h"
 #include "controller/ai_assistant_controller/ai_turn_workspace_least.h"
 #include "infra/async/event_loop_yield.h"
 
 // The turn start and its neighbours (least forms where their pieces have not landed).
 struct ControllerAiAssistant::TurnStartParts {
     explicit TurnStartParts(ControllerAiAssistant& c)
-        : stopper(c.m_turns), stop(c.m_turns, c, c.m_billing, stopper), finish(c.m_turns, c),
-          workspace(*c.m_composerDraft), conversation(*c.m_agentRun), runner(*c.m_agentRun), usage(c), documents(c),
+        : finish(c.m_turns, c), workspace(*c.m_composerDraft), conversation(*c.m_agentRun),
+          stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
+          stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
+          answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, queueDrain}, answerSender, region),
+          stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
+               {stopBilling, stopSidecar, stopMessages, questions, stopComposer, stopSteps}),
+          runner(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, runner, stop, workspace, conversation, budget, critic})
     {
+        stopSteps.setTurnStart(&start);
     }
 
-    AiAssistantStreamStopStandin stopper;
-    AiTurnStopPathLeast stop;
     AiTurnFinishStepsLeast finish;
     AiTurnWorkspaceLeast workspace;
     AiTurnConversationLeast conversation;
+    AiStopBillingOfAssistant stopBilling;
+    AiStopSidecarOfApplication stopSidecar;
+    AiStopMessageStoreOfChats stopMessages;
+    AiStopComposerOfDraft stopComposer;
+    AiStopTurnStepsOfStart stopSteps;
+    AiPromptQueueDrainLeast queueDrain;
+    AiRegionQuestionSideLeast region;
+    AiAnswerPromptSenderOfController answerSender;
+    AiAssistantAgentQuestions questions;
+    AiAssistantStopPath stop;
     AiTurnCriticPassLeast critic;
     AiTurnAgentAccessOfSidecar agent;
     AiTurnRunnerOfAgentRun runner;
@@ -66,7 +82,8 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
       m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
-      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns)),
+      m_stopRelay(std::make_shared<AiTurnStreamStopperRelay>()),
+      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_stopRelay)),
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_streamDisplay(std::make_unique<AiLeastStreamDisplayRefresh>(*this)),
       m_streamContext(std::make_unique<AiLeastStreamTurnContextSink>()),
@@ -84,6 +101,7 @@ ControllerAiAssistant::ControllerAiAssistant()
 {
     m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptSide.get(), nullptr);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
+    m_stopRelay->setTarget(&m_turnStartParts->stop);
     m_composer.loadSettings();
     // A stopped turn's settlement works from the snapshot its session holds.
     m_delivery.setTurnBillingSettlementRunner([this](QString chatId, QVariantMap) {
@@ -106,6 +124,42 @@ AiAssistantTurnStart& ControllerAiAssistant::turnStart()
 AiAssistantContextBudget& ControllerAiAssistant::contextBudget()
 {
     return m_turnStartParts->budget;
+}
+
+AiAssistantStopPath& ControllerAiAssistant::stopPath()
+{
+    return m_turnStartParts->stop;
+}
+
+AiAssistantAgentQuestions& ControllerAiAssistant::agentQuestions()
+{
+    return m_turnStartParts->questions;
+}
+
+QCoro::Task<void> ControllerAiAssistant::abortActiveTurnForWorkspaceLeave()
+{
+    return m_turnStartParts->stop.abortActiveTurnForWorkspaceLeave();
+}
+
+QCoro::Task<void> ControllerAiAssistant::prepareForProjectSwitch()
+{
+    auto preparing = m_turnStartParts->stop.prepareForProjectSwitch();
+    co_await preparing;
+    resetSessionState();
+}
+
+QCoro::Task<void> ControllerAiAssistant::stopStreaming(bool allChats)
+{
+    return m_turnStartParts->stop.stopByUser(allChats);
+}
+
+QCoro::Task<std::optional<QString>> ControllerAiAssistant::submitQuestionAnswer(QString messageId,
+                                                                               std::optional<QString> typedText,
+                                                                               AiQuestionPrompt question,
+                                                                               QStringList selectedOptionIds)
+{
+    return m_turnStartParts->questions.submitQuestionAnswer(std::move(messageId), std::move(typedText),
+                                                            std::move(question), std::move(selectedOptionIds));
 }
 
 std::optional<ProjectModel> ControllerAiAssistant::selectedProject() const

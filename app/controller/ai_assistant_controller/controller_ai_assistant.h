@@ -52,6 +52,7 @@
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
 #include "model/account/user_role.h"
 #include "model/ai/ai_agent_mode.h"
+#include "model/ai/ai_question_prompt.h"
 #include "model/project/project_model.h"
 
 #include <QCoro/QCoroTask>
@@ -73,6 +74,9 @@ class AiAgentRunTransport;
 class AiAssistantAgentRun;
 class AiAssistantContextBudget;
 class AiAssistantTurnStart;
+class AiAssistantStopPath;
+class AiAssistantAgentQuestions;
+class AiTurnStreamStopperRelay;
 class AiAssistantStreamEvents;
 class AiRunBillingQueue;
 class AiStreamDisplayRefresh;
@@ -107,6 +111,10 @@ public:
     AiAssistantTurnStart& turnStart();
     // The chats' context budgets and the usage kept per chat.
     AiAssistantContextBudget& contextBudget();
+    // Stop, abort, cancel and transport failure of turns.
+    AiAssistantStopPath& stopPath();
+    // The agent's questions to the user during a turn and their answers.
+    AiAssistantAgentQuestions& agentQuestions();
     AiAssistantTranscriptLoader& transcript() { return m_transcript; }
     const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
     AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
@@ -157,7 +165,13 @@ public:
     // Sends `prompt` as a user message in the selected chat; answers none on
     // success, else a text for the user.
     QCoro::Task<std::optional<QString>> sendPrompt(QString prompt) { return m_turns.sendPrompt(std::move(prompt)); }
-    QCoro::Task<void> abortActiveTurnForWorkspaceLeave() { return m_turns.abortActiveTurnForWorkspaceLeave(); }
+    QCoro::Task<void> abortActiveTurnForWorkspaceLeave();
+    QCoro::Task<void> prepareForProjectSwitch();
+    // The user's Stop: the selected chat's turn, or every busy chat's when `allChats`.
+    QCoro::Task<void> stopStreaming(bool allChats = false);
+    // A question card's answer; none, or the text the card shows.
+    QCoro::Task<std::optional<QString>> submitQuestionAnswer(QString messageId, std::optional<QString> typedText,
+                                                             AiQuestionPrompt question, QStringList selectedOptionIds);
     bool isStreaming() { return m_turns.isStreaming(); }
     bool isStreamingInSelectedChat() { return m_turns.isStreamingInSelectedChat(); }
     bool anyTurnBusy() const { return m_turns.anyTurnBusy(); }
@@ -243,6 +257,7 @@ private:
     std::unique_ptr<AssistantComposerDraftNeighbours> m_composerDraftNeighbours;
     std::unique_ptr<AiAssistantComposerDraft> m_composerDraft;
     std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
+    std::shared_ptr<AiTurnStreamStopperRelay> m_stopRelay;
     AiAssistantBilling m_billing;
     std::unique_ptr<AiRunBillingQueue> m_runBilling;
     std::unique_ptr<AiStreamDisplayRefresh> m_streamDisplay;
