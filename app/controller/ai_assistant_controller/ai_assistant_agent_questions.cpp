@@ -9,6 +9,7 @@
 #include "controller/ai_assistant_controller/ai_turn_road.h"
 #include "services/ai/ai_ask_bridge_helper.h"
 #include "services/ai/ai_chat_display_helper.h"
+#include "services/orvane/orvane_verify_bridge_request.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,21 @@ AiAssistantAgentQuestions::~AiAssistantAgentQuestions()
 }
 
 // --- The ask route's wait ------------------------------------------------------------
+
+QCoro::Task<QVariantMap> AiAssistantAgentQuestions::runAskBridgeRequest(OrvaneAskBridgeRequest request)
+{
+    const std::optional<AiQuestionPrompt> question = AiAskBridgeHelper::promptFromJson(QVariant(request.payload));
+    if (!question)
+        co_return toVariantMap(AiAskBridgeHelper::cancelledResult(QStringLiteral("invalid_question")));
+    AiAssistantTurns& turns = m_pieces.turns;
+    std::optional<QString> chatId = turns.streamingChatId();
+    if (!chatId)
+        chatId = turns.activeTurnChatId();
+    if (!chatId)
+        chatId = m_pieces.chats.selectedChatId();
+    auto waiting = waitForAnswer(*question, chatId.value_or(QString()));
+    co_return co_await waiting;
+}
 
 QCoro::Task<QVariantMap> AiAssistantAgentQuestions::waitForAnswer(AiQuestionPrompt question, QString chatId)
 {

@@ -28,6 +28,7 @@ class AiAssistantHost;
 class AiAssistantTurns;
 class AiPromptQueueDrain;
 class AiStreamDisplayRefresh;
+struct OrvaneAskBridgeRequest;
 
 // Sends the combined answer as the selected chat's next prompt; none on
 // success, else the text for the user.
@@ -72,6 +73,10 @@ public:
     // (once) and answers the answer map, the cancelled map of a stop, project
     // switch or reset, or the "ask_timeout" map after askTimeout.
     QCoro::Task<QVariantMap> waitForAnswer(AiQuestionPrompt question, QString chatId);
+    // The bridge's ask call: the question of the body put to the streaming
+    // chat (else the active turn's, else the selected chat); "invalid_question"
+    // at once for a body without a usable question.
+    QCoro::Task<QVariantMap> runAskBridgeRequest(OrvaneAskBridgeRequest request);
     // Appends the question's block to the chat's running leg unless shown.
     void injectOrvaneAskFence(const AiQuestionPrompt& question, const QString& chatId);
 

@@ -5,6 +5,7 @@
 // documents, the selected chat's composer and the controller's prompt send.
 
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/ai_stop_path_neighbours.h"
 
 class AiAgentRunTransport;
@@ -105,4 +106,16 @@ public:
 
 private:
     ControllerAiAssistant& m_controller;
+};
+
+// The session reset ends every waiting agent question; no part of the system
+// fills the pending-tools timer slot.
+class AiToolsSendOfQuestions final : public AiToolsSendNeighbour {
+public:
+    explicit AiToolsSendOfQuestions(AiAssistantAgentQuestions& questions) : m_questions(questions) {}
+    void cancelPendingToolsTimer() override {}
+    void cancelPendingAskWaiters(const QString& reason) override { m_questions.cancelPendingAskWaiters(reason); }
+
+private:
+    AiAssistantAgentQuestions& m_questions;
 };

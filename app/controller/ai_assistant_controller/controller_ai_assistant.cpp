@@ -32,8 +32,8 @@ struct ControllerAiAssistant::TurnStartParts {
           stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
           stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
           answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, queueDrain}, answerSender, region),
-          stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
-               {stopBilling, stopSidecar, stopMessages, questions, stopComposer, stopSteps}),
+          toolsSend(questions), stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
+                                     {stopBilling, stopSidecar, stopMessages, questions, stopComposer, stopSteps}),
           runner(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
@@ -54,6 +54,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiRegionQuestionSideLeast region;
     AiAnswerPromptSenderOfController answerSender;
     AiAssistantAgentQuestions questions;
+    AiToolsSendOfQuestions toolsSend;
     AiAssistantStopPath stop;
     AiTurnCriticPassLeast critic;
     AiTurnAgentAccessOfSidecar agent;
@@ -94,7 +95,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_turnStartParts(std::make_unique<TurnStartParts>(*this)),
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, m_turnContextLeast),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
-      m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
+      m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_turnStartParts->toolsSend,
                 m_worktreeLeast),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
       m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript))

@@ -267,7 +267,6 @@ private:
     std::unique_ptr<AiAssistantAgentRun> m_agentRun;
     struct TurnStartParts;
     std::unique_ptr<TurnStartParts> m_turnStartParts;
-    AiToolsSendLeast m_toolsSendLeast;
     AiTurnContextLeast m_turnContextLeast;
     AiWorktreeLeast m_worktreeLeast;
     AiAssistantTranscriptLoader m_transcript;

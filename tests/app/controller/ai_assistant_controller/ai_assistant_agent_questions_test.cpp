@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/ai_ask_bridge_helper.h"
+#include "services/orvane/orvane_verify_bridge_request.h"
 #include "support/ai/stop_path_fakes.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -153,4 +154,21 @@ TEST_F(AgentQuestions, AnswersToTheStreamingMessageBelongToTheSealedMessage)
     questions.bindLastPlanMessageId("m7", "a");
     questions.bindLastPlanMessageId("m8", "a");
     EXPECT_EQ(questions.lastPlanMessageId("a"), QStringLiteral("m7"));
+}
+
+TEST_F(AgentQuestions, TheBridgeAskCallPutsItsQuestionToTheStreamingChatOrRefusesAnUnreadableOne)
+{
+    const auto invalid = runTask(questions.runAskBridgeRequest(OrvaneAskBridgeRequest{"/work/p", {{"nothing", 1}}}));
+    EXPECT_EQ(invalid.value("error").toString(), "invalid_question");
+    EXPECT_EQ(invalid.value("cancelled").toBool(), true);
+
+    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "other";
+    const QVariantMap body{{"input", QVariantMap{{"id", "db"}, {"prompt", "Which database?"},
+                                                 {"options", QVariantList{QVariantMap{{"id", "pg"}, {"label", "Postgres"}}}}}}};
+    const auto waiting = startTask(questions.runAskBridgeRequest(OrvaneAskBridgeRequest{"/work/p", body}));
+    drainEvents();
+    EXPECT_TRUE(controller.turns().ensureTurn("a").currentStreamText().contains("\"id\": \"db\""));
+    questions.cancelPendingAskWaiters("user_aborted", "a");
+    ASSERT_TRUE(waiting->has_value()) << "the request was made for the streaming chat a";
+    EXPECT_EQ((*waiting)->value("error").toString(), "user_aborted");
 }
