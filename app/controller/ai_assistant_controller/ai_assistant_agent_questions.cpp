@@ -9,6 +9,7 @@
 #include "controller/ai_assistant_controller/ai_turn_road.h"
 #include "services/ai/ai_ask_bridge_helper.h"
 #include "services/ai/ai_chat_display_helper.h"
+#include "remote/cursor/cursor_stream_event.h"
 #include "services/orvane/orvane_verify_bridge_request.h"
 
 #include <nlohmann/json.hpp>
@@ -84,6 +85,20 @@ QCoro::Task<QVariantMap> AiAssistantAgentQuestions::waitForAnswer(AiQuestionProm
         }
     }
     co_return toVariantMap(AiAskBridgeHelper::cancelledResult(QStringLiteral("ask_timeout"), question.id));
+}
+
+void AiAssistantAgentQuestions::maybeInjectOrvaneAskQuestion(const QString& chatId, const CursorStreamEvent& event)
+{
+    if (!AiAskBridgeHelper::isAskTool(event.toolName) || m_pieces.turns.isUserAbortedTurn(chatId))
+        return;
+    static const QStringList ended{"completed", "complete", "success", "error", "cancelled", "failed"};
+    if (ended.contains(event.toolStatus.value_or(QString()).trimmed().toLower()))
+        return;
+    const std::optional<AiQuestionPrompt> question = AiAskBridgeHelper::promptFromJson(event.args);
+    if (!question)
+        return;
+    injectOrvaneAskFence(*question, chatId);
+    m_pieces.host.notifyUi();
 }
 
 void AiAssistantAgentQuestions::injectOrvaneAskFence(const AiQuestionPrompt& question, const QString& chatId)

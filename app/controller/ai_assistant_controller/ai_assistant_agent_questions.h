@@ -28,6 +28,7 @@ class AiAssistantHost;
 class AiAssistantTurns;
 class AiPromptQueueDrain;
 class AiStreamDisplayRefresh;
+struct CursorStreamEvent;
 struct OrvaneAskBridgeRequest;
 
 // Sends the combined answer as the selected chat's next prompt; none on
@@ -77,6 +78,10 @@ public:
     // chat (else the active turn's, else the selected chat); "invalid_question"
     // at once for a body without a usable question.
     QCoro::Task<QVariantMap> runAskBridgeRequest(OrvaneAskBridgeRequest request);
+    // A "tool_call" message of the agent's ask tool shows its question, also
+    // before (or without) the bridge's call; not once the call ended or the
+    // user stopped the chat's turn.
+    void maybeInjectOrvaneAskQuestion(const QString& chatId, const CursorStreamEvent& event);
     // Appends the question's block to the chat's running leg unless shown.
     void injectOrvaneAskFence(const AiQuestionPrompt& question, const QString& chatId);
 

@@ -15,6 +15,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
 #include "controller/ai_assistant_controller/ai_prompt_queue_drain_least.h"
+#include "controller/ai_assistant_controller/ai_questions_stream_sink.h"
 #include "controller/ai_assistant_controller/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
 #include "controller/ai_assistant_controller/ai_context_usage_least.h"
@@ -87,7 +88,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_stopRelay)),
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_streamDisplay(std::make_unique<AiLeastStreamDisplayRefresh>(*this)),
-      m_streamContext(std::make_unique<AiLeastStreamTurnContextSink>()),
+      m_streamContext(std::make_unique<AiStreamContextSinkWithQuestions>(std::make_unique<AiLeastStreamTurnContextSink>())),
       m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
@@ -103,6 +104,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptSide.get(), nullptr);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_stopRelay->setTarget(&m_turnStartParts->stop);
+    static_cast<AiStreamContextSinkWithQuestions&>(*m_streamContext).setQuestions(&m_turnStartParts->questions);
     m_composer.loadSettings();
     // A stopped turn's settlement works from the snapshot its session holds.
     m_delivery.setTurnBillingSettlementRunner([this](QString chatId, QVariantMap) {

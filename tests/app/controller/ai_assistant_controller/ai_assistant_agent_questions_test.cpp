@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/ai_ask_bridge_helper.h"
+#include "remote/cursor/cursor_stream_event.h"
 #include "services/orvane/orvane_verify_bridge_request.h"
 #include "support/ai/stop_path_fakes.h"
 #include "support/coro_test.h"
@@ -171,4 +172,34 @@ TEST_F(AgentQuestions, TheBridgeAskCallPutsItsQuestionToTheStreamingChatOrRefuse
     questions.cancelPendingAskWaiters("user_aborted", "a");
     ASSERT_TRUE(waiting->has_value()) << "the request was made for the streaming chat a";
     EXPECT_EQ((*waiting)->value("error").toString(), "user_aborted");
+}
+
+TEST_F(AgentQuestions, TheAskToolCallInTheStreamShowsItsQuestionOnceUnlessItEndedOrTheTurnWasStopped)
+{
+    const auto fences = [this] {
+        return controller.turns().ensureTurn("a").currentStreamText().count("```orvane-question");
+    };
+    CursorStreamEvent event;
+    event.type = "tool_call";
+    event.toolName = " Orvane_Ask ";
+    event.args = QVariantMap{{"arguments", QVariantMap{{"id", "db"}, {"prompt", "Which database?"},
+                                                       {"options", QVariantList{QVariantMap{{"id", "pg"}, {"label", "Postgres"}}}}}}};
+    struct Case {
+        QString status;
+        bool aborted;
+        int fences;
+    };
+    for (const Case& c : {Case{"completed", false, 0}, Case{"running", true, 0}, Case{"running", false, 1}}) {
+        event.toolStatus = c.status;
+        if (c.aborted)
+            controller.turns().markUserAbortedTurn("a");
+        else
+            controller.turns().clearUserAbortedTurn("a");
+        questions.maybeInjectOrvaneAskQuestion("a", event);
+        EXPECT_EQ(fences(), c.fences) << c.status.toStdString();
+    }
+    // The bridge's call for the same question does not show it again.
+    const auto waiting = ask(*AiAskBridgeHelper::promptFromJson(event.args));
+    drainEvents();
+    EXPECT_EQ(fences(), 1);
 }
