@@ -548,9 +548,9 @@ bool AiAssistantStopPath::sealInFlightStreamForUserInterrupt(const QString& chat
         chats.setMessages(messages);
         chats.storeMessageSnapshotForSelectedChat();
         m_neighbours.composer.invalidateContextCaches();
-        ++m_messageListRevision;
+        ++m_neighbours.marks.messageListRevision;
     } else {
-        m_transcriptResyncPending = true;
+        m_neighbours.marks.transcriptResyncPending = true;
     }
     GuardedScope::start(persistInterruptedAssistantMessage(message, chatId));
     return true;

@@ -91,10 +91,6 @@ public:
     QCoro::Task<void> persistInterruptedAssistantMessage(MessageModel message, QString chatId);
 
     const QSet<QString>& sealedInterruptMessageIds() const { return m_sealedInterruptMessageIds; }
-    // A sealed message went to a chat not shown; the next foreground resync restores it.
-    bool transcriptResyncPending() const { return m_transcriptResyncPending; }
-    void clearTranscriptResyncPending() { m_transcriptResyncPending = false; }
-    qint64 messageListRevision() const { return m_messageListRevision; }
 
 private:
     QCoro::Task<void> abortBound(AiTurnContext context, std::optional<QString> failureMessage, bool seal);
@@ -106,8 +102,6 @@ private:
     Pieces m_pieces;
     AiStopPathNeighbours m_neighbours;
     QSet<QString> m_sealedInterruptMessageIds;
-    bool m_transcriptResyncPending = false;
-    qint64 m_messageListRevision = 0;
     std::optional<SharedFuture<bool>> m_sidecarRecycleInFlight;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

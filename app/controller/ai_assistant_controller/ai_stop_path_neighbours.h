@@ -98,6 +98,16 @@ public:
     virtual QStringList chatEditedFilePaths(const QString& chatId) = 0;
 };
 
+// Marks of the visible message list that the stop path and the foreground
+// resync share.
+struct AiMessageListMarks {
+    // A sealed message was stored for a chat that was not shown; the next
+    // foreground resync restores its transcript.
+    bool transcriptResyncPending = false;
+    // Bumped to make the visible message list rebuild.
+    qint64 messageListRevision = 0;
+};
+
 struct AiStopPathNeighbours {
     AiStopBilling& billing;
     AiStopSidecar& sidecar;
@@ -105,4 +115,5 @@ struct AiStopPathNeighbours {
     AiStopQuestions& questions;
     AiStopComposer& composer;
     AiStopTurnSteps& steps;
+    AiMessageListMarks& marks;
 };

@@ -14,6 +14,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
+#include "controller/ai_assistant_controller/ai_foreground_side_application.h"
 #include "controller/ai_assistant_controller/ai_prompt_queue_drain_least.h"
 #include "controller/ai_assistant_controller/ai_questions_stream_sink.h"
 #include "controller/ai_assistant_controller/ai_stop_path_application.h"
@@ -34,8 +35,8 @@ struct ControllerAiAssistant::TurnStartParts {
           stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
           answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, queueDrain}, answerSender, region),
           toolsSend(questions), stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
-                                     {stopBilling, stopSidecar, stopMessages, questions, stopComposer, stopSteps}),
-          runner(*c.m_agentRun), usage(c), documents(c),
+                                     {stopBilling, stopSidecar, stopMessages, questions, stopComposer, stopSteps, marks}),
+          foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), runner(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, runner, stop, workspace, conversation, budget, critic})
@@ -46,6 +47,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiTurnFinishStepsLeast finish;
     AiTurnWorkspaceLeast workspace;
     AiTurnConversationLeast conversation;
+    AiMessageListMarks marks;
     AiStopBillingOfAssistant stopBilling;
     AiStopSidecarOfApplication stopSidecar;
     AiStopMessageStoreOfChats stopMessages;
@@ -57,6 +59,8 @@ struct ControllerAiAssistant::TurnStartParts {
     AiAssistantAgentQuestions questions;
     AiToolsSendOfQuestions toolsSend;
     AiAssistantStopPath stop;
+    AiForegroundSideOfController foregroundSide;
+    AiAssistantForegroundResync foreground;
     AiTurnCriticPassLeast critic;
     AiTurnAgentAccessOfSidecar agent;
     AiTurnRunnerOfAgentRun runner;
@@ -149,6 +153,21 @@ QCoro::Task<void> ControllerAiAssistant::prepareForProjectSwitch()
     auto preparing = m_turnStartParts->stop.prepareForProjectSwitch();
     co_await preparing;
     resetSessionState();
+}
+
+void ControllerAiAssistant::onAppLifecycleResumed()
+{
+    m_turnStartParts->foreground.onAppLifecycleResumed();
+}
+
+void ControllerAiAssistant::onAppLifecyclePaused()
+{
+    m_turnStartParts->foreground.onAppLifecyclePaused();
+}
+
+void ControllerAiAssistant::onWindowFocusGained()
+{
+    m_turnStartParts->foreground.onWindowFocusGained();
 }
 
 QCoro::Task<void> ControllerAiAssistant::stopStreaming(bool allChats)

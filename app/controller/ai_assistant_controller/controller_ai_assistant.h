@@ -107,6 +107,7 @@ public:
     AiAssistantBilling& billing() { return m_billing; }
     AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
     AiAssistantAgentRun& agentRun() { return *m_agentRun; }
+    AiStreamDisplayRefresh& streamDisplay() { return *m_streamDisplay; }
     // The agent turn start: from a launched prompt to the run and the turn's end.
     AiAssistantTurnStart& turnStart();
     // The chats' context budgets and the usage kept per chat.
@@ -229,14 +230,13 @@ public:
     // The project load restores only the chat list's part (tabs, selection,
     // live query) so far.
     void loadForProject() { m_chatList.loadForProject(); }
-    // The editor's lifecycle calls. Least forms until the stack infrastructure
-    // and the tool sender land: nothing to reload or pause here; each may be
-    // called repeatedly.
+    // The editor's lifecycle calls; each may be called repeatedly. Least
+    // forms until the stack infrastructure lands: nothing to reload.
     void reloadDiskFileModels() {}
     void ensureOrvaneStackInfrastructureForOpenProject() {}
-    void onAppLifecycleResumed() {}
-    void onAppLifecyclePaused() {}
-    void onWindowFocusGained() {}
+    void onAppLifecycleResumed();
+    void onAppLifecyclePaused();
+    void onWindowFocusGained();
 
 Q_SIGNALS:
     void changed();

@@ -98,10 +98,11 @@ protected:
     FakeStopQuestions questions;
     FakeStopComposer composer;
     FakeStopTurnSteps steps;
+    AiMessageListMarks marks;
     turn_start_test::FakeFinishSteps finish;
     turn_start_test::FakeTurnWorkspace workspace;
     AiAssistantStopPath stop{{controller, controller.chats(), controller.turns(), controller.delivery(), finish, workspace},
-                             {billing, sidecar, messages, questions, composer, steps}};
+                             {billing, sidecar, messages, questions, composer, steps, marks}};
 };
 
 } // namespace
@@ -137,7 +138,7 @@ TEST_F(StopPath, TheUsersStopEndsTheSelectedChatAndEveryBusyChatOnlyWhenAsked)
     EXPECT_EQ(deliveryError("u-b"), AiAssistantStopPath::stoppedText);
     // Chat b is not shown: its message goes to its snapshot and waits for the resync.
     EXPECT_EQ(controller.chats().messages().size(), 2);
-    EXPECT_TRUE(stop.transcriptResyncPending());
+    EXPECT_TRUE(marks.transcriptResyncPending);
     drainEvents();
     ASSERT_EQ(messages.saved.size(), 2);
     EXPECT_EQ(messages.saved.last().chatId, "b");
