@@ -368,3 +368,38 @@ TEST(ComposerErrorText, FailureTextsAreShortSingleLineAndWithoutTheErrorPrefix)
     EXPECT_TRUE(AiCursorComposerError::isStreamTransportFailure(QStringLiteral("X: AGENT_RUN_TIMED_OUT")));
     EXPECT_FALSE(AiCursorComposerError::isStreamTransportFailure(std::nullopt));
 }
+
+TEST_F(StopPath, AUserInterruptSealsAwaitsTheCancelAndDropsTheDurableResume)
+{
+    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    AiActiveTurnSession& session = streaming("a", "half done");
+    session.cursorRunId = "r1";
+    session.resumeFromDurableCheckpoint = true;
+    sidecar.cancelAnswers.insert("r1", true);
+    AiAssistantTurns::Testing(controller.turns()).processingQueueChatIds().insert("a");
+
+    runTask(stop.abortChatTurnForUserInterrupt("a"));
+    EXPECT_FALSE(controller.turns().isProcessingPromptQueue("a"));
+    EXPECT_EQ(controller.chats().messages().size(), 2);
+    EXPECT_EQ(deliveryError("u-a"), AiAssistantStopPath::stoppedText);
+    ASSERT_NE(find("a"), nullptr) << "its settlement holds the session";
+    EXPECT_FALSE(find("a")->resumeFromDurableCheckpoint);
+    EXPECT_FALSE(find("a")->cursorRunId.has_value()) << "the awaited cancel succeeded";
+}
+
+TEST_F(StopPath, AProjectSwitchPersistsTheOpenIntentsLeavesAndThenRecoversThem)
+{
+    streaming("a", "text");
+    const std::shared_ptr<bool> done = startTask(stop.prepareForProjectSwitch());
+    drainEvents();
+    EXPECT_FALSE(*done);
+    billing.chain.settle(true);
+    drainEvents();
+    EXPECT_TRUE(*done);
+    const QStringList order{"persist open p", "wait chain", "chain done", "recover"};
+    QStringList seen;
+    for (const QString& call : billing.calls)
+        if (order.contains(call))
+            seen << call;
+    EXPECT_EQ(seen, order);
+}
