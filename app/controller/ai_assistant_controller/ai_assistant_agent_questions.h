@@ -120,14 +120,3 @@ private:
     QHash<QString, QString> m_lastPlanMessageIdByChat;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
-
-// Least form of the Firebase region choice until the Firebase bridge work
-// lands: no question is a region question, so nothing is resumed and no note
-// is left for the agent.
-class AiRegionQuestionSideLeast final : public AiRegionQuestionSide {
-public:
-    bool isRegionQuestion(const QString&) override { return false; }
-    QCoro::Task<void> resumePendingWorkAfterRegionAnswer(QString, AiQuestionPrompt) override { co_return; }
-    std::optional<QString> continuationNote() override { return std::nullopt; }
-    void clearContinuationNote() override {}
-};

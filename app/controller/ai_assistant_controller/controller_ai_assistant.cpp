@@ -16,6 +16,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
 #include "controller/ai_assistant_controller/ai_foreground_side_application.h"
 #include "controller/ai_assistant_controller/ai_prompt_queue_drain_least.h"
+#include "controller/ai_assistant_controller/ai_region_question_side_least.h"
 #include "controller/ai_assistant_controller/ai_questions_stream_sink.h"
 #include "controller/ai_assistant_controller/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"

@@ -4,6 +4,7 @@
 // 600 s ask time-out, and the answers bound to the sealed message.
 
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/ai_region_question_side_least.h"
 
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
