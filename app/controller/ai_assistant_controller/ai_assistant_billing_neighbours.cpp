@@ -3,10 +3,10 @@
 // network controller's status.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
+#include "controller/ai_assistant_controller/ai_turn_binding.h"
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_stop_standin.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/config_controller/controller_config.h"
@@ -108,9 +108,18 @@ public:
 
 } // namespace
 
-AiBillingNeighbours applicationBillingNeighbours(AiAssistantTurns& turns, ControllerAiAssistant& assistant)
+QCoro::Task<void> AiTurnStreamStopperRelay::stopStreaming(AiTurnContext context, QString failureMessage)
+{
+    if (m_target) {
+        auto stopping = m_target->stopStreaming(std::move(context), std::move(failureMessage));
+        co_await stopping;
+    }
+}
+
+AiBillingNeighbours applicationBillingNeighbours(std::shared_ptr<AiTurnStreamStopper> stopper,
+                                                 ControllerAiAssistant& assistant)
 {
     return {std::make_shared<ApplicationBillingAccount>(), std::make_shared<ApplicationBillingClient>(),
-            std::make_shared<ApplicationBillingEnvironment>(assistant), std::make_shared<AiAssistantStreamStopStandin>(turns),
+            std::make_shared<ApplicationBillingEnvironment>(assistant), std::move(stopper),
             std::make_shared<ApplicationMetaGenerator>()};
 }

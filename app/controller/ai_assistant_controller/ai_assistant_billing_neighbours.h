@@ -87,6 +87,17 @@ struct AiBillingNeighbours {
     std::shared_ptr<AiMetaGenerator> metaGenerator;
 };
 
-// The running application's neighbours; the stop is a stand-in
-// (ai_assistant_stream_stop_standin.h) until the stop path lands.
-AiBillingNeighbours applicationBillingNeighbours(AiAssistantTurns& turns, ControllerAiAssistant& assistant);
+// Hands a billing halt to the stop path, which is made after the billing;
+// before it is set a halt has nothing to stop.
+class AiTurnStreamStopperRelay final : public AiTurnStreamStopper {
+public:
+    void setTarget(AiTurnStreamStopper* target) { m_target = target; }
+    QCoro::Task<void> stopStreaming(AiTurnContext context, QString failureMessage) override;
+
+private:
+    AiTurnStreamStopper* m_target = nullptr;
+};
+
+// The running application's neighbours, the stop through `stopper`.
+AiBillingNeighbours applicationBillingNeighbours(std::shared_ptr<AiTurnStreamStopper> stopper,
+                                                 ControllerAiAssistant& assistant);

@@ -89,6 +89,18 @@ public:
     const QHash<QString, QString>& questionAnswersById() const { return m_questionAnswersById; }
     // Adds answers not known yet; a known answer is never overwritten.
     void mergeQuestionAnswers(const QHash<QString, QString>& answers);
+    // One answer from a question card: under its key and under the question id.
+    void recordQuestionAnswer(const QString& key, const QString& questionId, const QString& answer)
+    {
+        m_questionAnswers.insert(key, answer);
+        m_questionAnswersById.insert(questionId, answer);
+    }
+    // So the card can be answered again.
+    void forgetQuestionAnswer(const QString& key, const QString& questionId)
+    {
+        m_questionAnswers.remove(key);
+        m_questionAnswersById.remove(questionId);
+    }
     void clearQuestionAnswers()
     {
         m_questionAnswers.clear();

@@ -62,6 +62,12 @@ public:
     // After a transcript load: statuses a reply contradicts are reset; a user
     // message left without a valid reply is failed.
     void reconcileAssistantDeliveryStatuses();
+    // The user message is in the visible transcript and a valid reply follows it.
+    bool hasValidAssistantResponseAfterUserMessage(const QString& userMessageId) const
+    {
+        const int index = indexOfUserMessage(userMessageId);
+        return index >= 0 && hasValidAssistantResponseAfter(index);
+    }
 
     // --- Durable resume -------------------------------------------------------
     QCoro::Task<void> refreshDurableResumeEligibility(QString chatId);

@@ -118,6 +118,8 @@ public:
     }
     int queuedPromptCount(const QString& chatId) const { return m_queuedPromptCounts.value(chatId); }
     bool isProcessingPromptQueue(const QString& chatId) const { return m_processingQueueChatIds.contains(chatId); }
+    QStringList processingPromptQueueChatIds() const { return QStringList(m_processingQueueChatIds.cbegin(), m_processingQueueChatIds.cend()); }
+    void stopProcessingPromptQueue(const QString& chatId) { m_processingQueueChatIds.remove(chatId); }
     bool hasPendingChatTurnWork() const
     {
         return anyTurnBusy() || isProcessingAnyPromptQueue() || hasQueuedPromptsAnywhere();

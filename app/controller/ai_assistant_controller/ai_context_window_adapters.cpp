@@ -101,3 +101,18 @@ void AiChatUsageSideOfWindowAndBudget::invalidateContextCaches()
 {
     m_window.invalidateContextCaches();
 }
+
+void AiStreamContextOfBudget::agentToolsAnnounced(const AiTurnContext& context, const QStringList& tools)
+{
+    m_controller.contextBudget().setAgentToolNames(context.chatId, tools);
+    m_controller.contextWindow().invalidateContextCaches();
+}
+
+void AiStreamContextOfBudget::usageMerged(const AiTurnContext& context, const AiCursorUsage& usage)
+{
+    AiAssistantContextBudget& budget = m_controller.contextBudget();
+    budget.calibrateContextEstimateFromCursorUsage(usage);
+    budget.setLastCursorUsage(context.chatId, usage);
+    GuardedScope::start(budget.persistContextUsageForChat(context.chatId));
+    m_controller.contextWindow().scheduleUsageChipRefresh();
+}

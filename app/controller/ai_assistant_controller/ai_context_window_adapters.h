@@ -7,6 +7,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
 #include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
 #include "controller/ai_assistant_controller/ai_context_budget_neighbours.h"
+#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
 
 class AiAssistantContextBudget;
 class AiAssistantContextWindow;
@@ -61,4 +62,19 @@ public:
 private:
     AiAssistantContextWindow& m_window;
     AiAssistantContextBudget& m_budget;
+};
+
+// What the agent's stream tells of the context: the tools it announced and
+// the usage merged for the chat go to the budget (calibration, the chat's
+// stored usage) and refresh the usage chip. Questions are not its part.
+class AiStreamContextOfBudget final : public AiStreamTurnContextSink {
+public:
+    explicit AiStreamContextOfBudget(ControllerAiAssistant& controller) : m_controller(controller) {}
+
+    void agentToolsAnnounced(const AiTurnContext& context, const QStringList& tools) override;
+    void usageMerged(const AiTurnContext& context, const AiCursorUsage& usage) override;
+    void maybeInjectQuestions(const AiTurnContext&, const CursorStreamEvent&) override {}
+
+private:
+    ControllerAiAssistant& m_controller;
 };

@@ -22,14 +22,18 @@
 #include "controller/ai_assistant_controller/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_stop_standin.h"
+#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
+#include "controller/ai_assistant_controller/ai_foreground_side_application.h"
+#include "controller/ai_assistant_controller/ai_region_question_side_least.h"
+#include "controller/ai_assistant_controller/ai_questions_stream_sink.h"
+#include "controller/ai_assistant_controller/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
 #include "controller/ai_assistant_controller/ai_chat_documents_of_session.h"
 #include "controller/ai_assistant_controller/ai_context_window_adapters.h"
 #include "controller/ai_assistant_controller/ai_turn_conversation_of_context.h"
 #include "controller/ai_assistant_controller/ai_turn_critic_pass_least.h"
 #include "controller/ai_assistant_controller/ai_turn_start_application.h"
-#include "controller/ai_assistant_controller/ai_turn_stop_path_least.h"
 #include "controller/ai_assistant_controller/ai_turn_workspace_least.h"
 #include "controller/ai_assistant_controller/ai_assistant_file_revert.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
@@ -62,18 +66,35 @@
 // The turn start and its neighbours (least forms where their pieces have not landed).
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
-        : stopper(c.m_turns), stop(c.m_turns, c, c.m_billing, stopper),
-          workspace(*c.m_composerDraft), conversation(*c.m_conversation, *c.m_agentRun), runner(*c.m_agentRun), usage(c), documents(c),
+        : workspace(*c.m_composerDraft), conversation(*c.m_conversation, *c.m_agentRun),
+          stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
+          stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
+          answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, region),
+          toolsSend(questions), stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
+                                     {stopBilling, stopSidecar, stopMessages, questions, stopComposer, stopSteps, marks}),
+          foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), runner(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(*c.m_contextWindow, budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, runner, stop, workspace, conversation, budget, critic})
     {
+        stopSteps.setTurnStart(&start);
     }
 
-    AiAssistantStreamStopStandin stopper;
-    AiTurnStopPathLeast stop;
     AiTurnWorkspaceLeast workspace;
     AiTurnConversationOfContext conversation;
+    AiMessageListMarks marks;
+    AiStopBillingOfAssistant stopBilling;
+    AiStopSidecarOfApplication stopSidecar;
+    AiStopMessageStoreOfChats stopMessages;
+    AiStopComposerOfDraft stopComposer;
+    AiStopTurnStepsOfStart stopSteps;
+    AiRegionQuestionSideLeast region;
+    AiAnswerPromptSenderOfController answerSender;
+    AiAssistantAgentQuestions questions;
+    AiToolsSendOfQuestions toolsSend;
+    AiAssistantStopPath stop;
+    AiForegroundSideOfController foregroundSide;
+    AiAssistantForegroundResync foreground;
     AiTurnCriticPassLeast critic;
     AiTurnAgentAccessOfSidecar agent;
     AiTurnRunnerOfAgentRun runner;
@@ -126,7 +147,8 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
       m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
-      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_turns, *this)),
+      m_stopRelay(std::make_shared<AiTurnStreamStopperRelay>()),
+      m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_stopRelay, *this)),
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_editBaselineSources(std::make_unique<ApplicationEditBaselineSources>()),
       m_editBaselines(std::make_unique<AiAssistantEditBaselines>(m_chats, *m_editBaselineSources)),
@@ -135,7 +157,7 @@ ControllerAiAssistant::ControllerAiAssistant()
           *this, m_chats, m_turns, *m_editBaselines,
           AiAssistantStreamDisplay::Surfaces{*m_streamSurface, *m_editorSurface}, *m_streamDisplaySide)),
       m_liveCards(std::make_unique<AiLiveFileDiffCards>(m_turns, *m_editBaselines, *m_streamDisplay)),
-      m_streamContext(std::make_unique<AiLeastStreamTurnContextSink>()),
+      m_streamContext(std::make_unique<AiStreamContextSinkWithQuestions>(std::make_unique<AiStreamContextOfBudget>(*this))),
       m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
@@ -219,7 +241,9 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_queueDrain->target = m_promptQueue.get();
     m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptRestoreSide.get(),
                              m_chatTurnWorkSide.get());
-    m_session.useNeighbours(*m_sessionChatList, m_toolsSendLeast);
+    m_session.useNeighbours(*m_sessionChatList, m_turnStartParts->toolsSend);
+    m_stopRelay->setTarget(&m_turnStartParts->stop);
+    static_cast<AiStreamContextSinkWithQuestions&>(*m_streamContext).setQuestions(&m_turnStartParts->questions);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());
     m_composer.loadSettings();
 }
@@ -273,6 +297,57 @@ void ControllerAiAssistant::loadForProject()
 QCoro::Task<std::optional<QString>> ControllerAiAssistant::sendPrompt(QString prompt, bool fromPromptQueue)
 {
     return m_promptSend->sendPrompt(std::move(prompt), fromPromptQueue);
+}
+
+AiAssistantStopPath& ControllerAiAssistant::stopPath()
+{
+    return m_turnStartParts->stop;
+}
+
+AiAssistantAgentQuestions& ControllerAiAssistant::agentQuestions()
+{
+    return m_turnStartParts->questions;
+}
+
+QCoro::Task<void> ControllerAiAssistant::abortActiveTurnForWorkspaceLeave()
+{
+    return m_turnStartParts->stop.abortActiveTurnForWorkspaceLeave();
+}
+
+QCoro::Task<void> ControllerAiAssistant::prepareForProjectSwitch()
+{
+    auto preparing = m_turnStartParts->stop.prepareForProjectSwitch();
+    co_await preparing;
+    resetSessionState();
+}
+
+void ControllerAiAssistant::onAppLifecycleResumed()
+{
+    m_turnStartParts->foreground.onAppLifecycleResumed();
+}
+
+void ControllerAiAssistant::onAppLifecyclePaused()
+{
+    m_turnStartParts->foreground.onAppLifecyclePaused();
+}
+
+void ControllerAiAssistant::onWindowFocusGained()
+{
+    m_turnStartParts->foreground.onWindowFocusGained();
+}
+
+QCoro::Task<void> ControllerAiAssistant::stopStreaming(bool allChats)
+{
+    return m_turnStartParts->stop.stopByUser(allChats);
+}
+
+QCoro::Task<std::optional<QString>> ControllerAiAssistant::submitQuestionAnswer(QString messageId,
+                                                                               std::optional<QString> typedText,
+                                                                               AiQuestionPrompt question,
+                                                                               QStringList selectedOptionIds)
+{
+    return m_turnStartParts->questions.submitQuestionAnswer(std::move(messageId), std::move(typedText),
+                                                            std::move(question), std::move(selectedOptionIds));
 }
 
 std::optional<ProjectModel> ControllerAiAssistant::selectedProject() const

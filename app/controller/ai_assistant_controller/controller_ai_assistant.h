@@ -57,6 +57,7 @@
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
 #include "model/account/user_role.h"
 #include "model/ai/ai_agent_mode.h"
+#include "model/ai/ai_question_prompt.h"
 #include "model/project/project_model.h"
 
 #include <QCoro/QCoroTask>
@@ -115,6 +116,9 @@ class AiTurnFinishWorkspace;
 class AiAssistantAgentRun;
 class AiAssistantContextBudget;
 class AiAssistantTurnStart;
+class AiAssistantStopPath;
+class AiAssistantAgentQuestions;
+class AiTurnStreamStopperRelay;
 class AiAssistantStreamEvents;
 class AiRunBillingQueue;
 class AiAssistantEditBaselines;
@@ -153,10 +157,15 @@ public:
     AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
     AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
     AiAssistantAgentRun& agentRun() { return *m_agentRun; }
+    AiStreamDisplayRefresh& streamDisplay() { return *m_streamDisplay; }
     // The agent turn start: from a launched prompt to the run and the turn's end.
     AiAssistantTurnStart& turnStart();
     // The chats' context budgets and the usage kept per chat.
     AiAssistantContextBudget& contextBudget();
+    // Stop, abort, cancel and transport failure of turns.
+    AiAssistantStopPath& stopPath();
+    // The agent's questions to the user during a turn and their answers.
+    AiAssistantAgentQuestions& agentQuestions();
     AiAssistantTranscriptLoader& transcript() { return m_transcript; }
     const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
     AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
@@ -232,7 +241,13 @@ public:
     // success, else a text for the user.
     // `fromPromptQueue`: a queued prompt, whose chips are in its text already.
     QCoro::Task<std::optional<QString>> sendPrompt(QString prompt, bool fromPromptQueue = false);
-    QCoro::Task<void> abortActiveTurnForWorkspaceLeave() { return m_turns.abortActiveTurnForWorkspaceLeave(); }
+    QCoro::Task<void> abortActiveTurnForWorkspaceLeave();
+    QCoro::Task<void> prepareForProjectSwitch();
+    // The user's Stop: the selected chat's turn, or every busy chat's when `allChats`.
+    QCoro::Task<void> stopStreaming(bool allChats = false);
+    // A question card's answer; none, or the text the card shows.
+    QCoro::Task<std::optional<QString>> submitQuestionAnswer(QString messageId, std::optional<QString> typedText,
+                                                             AiQuestionPrompt question, QStringList selectedOptionIds);
     bool isStreaming() { return m_turns.isStreaming(); }
     bool isStreamingInSelectedChat() { return m_turns.isStreamingInSelectedChat(); }
     bool anyTurnBusy() const { return m_turns.anyTurnBusy(); }
@@ -291,13 +306,12 @@ public:
     // Reads the project's files from disk again (a failure is logged).
     void reloadDiskFileModels();
     void loadForProject();
-    // The editor's lifecycle calls. Least forms until the stack infrastructure
-    // and the tool sender land: nothing to pause here; each may be called
-    // repeatedly.
+    // The editor's lifecycle calls; each may be called repeatedly. Least
+    // forms until the stack infrastructure lands.
     void ensureOrvaneStackInfrastructureForOpenProject() {}
-    void onAppLifecycleResumed() {}
-    void onAppLifecyclePaused() {}
-    void onWindowFocusGained() {}
+    void onAppLifecycleResumed();
+    void onAppLifecyclePaused();
+    void onWindowFocusGained();
 
 Q_SIGNALS:
     void changed();
@@ -318,6 +332,7 @@ private:
     std::unique_ptr<AssistantComposerDraftNeighbours> m_composerDraftNeighbours;
     std::unique_ptr<AiAssistantComposerDraft> m_composerDraft;
     std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
+    std::shared_ptr<AiTurnStreamStopperRelay> m_stopRelay;
     AiAssistantBilling m_billing;
     std::unique_ptr<AiRunBillingQueue> m_runBilling;
     std::unique_ptr<ApplicationEditBaselineSources> m_editBaselineSources;
@@ -331,7 +346,6 @@ private:
     std::unique_ptr<AiAssistantAgentRun> m_agentRun;
     struct TurnStartParts;
     std::unique_ptr<TurnStartParts> m_turnStartParts;
-    AiToolsSendLeast m_toolsSendLeast;
     AiTurnContextLeast m_turnContextLeast;
     AiWorktreeLeast m_worktreeLeast;
     AiAssistantTranscriptLoader m_transcript;

@@ -1,0 +1,49 @@
+#include "controller/ai_assistant_controller/ai_foreground_side_application.h"
+
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+#include "infra/async/event_loop_yield.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
+
+#include <QDebug>
+
+void AiForegroundSideOfController::checkSidecarAfterTimeAway(std::chrono::milliseconds away)
+{
+    qInfo().noquote() << QStringLiteral("ControllerAiAssistant.onAppLifecycleResumed: away %1 ms").arg(away.count());
+    // A healthy sidecar is left alone; the reload waits while a protected turn runs.
+    GuardedScope::start(CursorSidecarProcess::instance().reloadIfUnhealthy(QStringLiteral("app_resumed")));
+}
+
+void AiForegroundSideOfController::ensureSessionForOpenProject()
+{
+    m_controller.ensureSessionForOpenProject();
+}
+
+void AiForegroundSideOfController::loadMessagesForSelectedChat()
+{
+    m_controller.transcript().loadMessagesForSelectedChat();
+}
+
+void AiForegroundSideOfController::reconcileDeliveryStatuses()
+{
+    m_controller.delivery().reconcileAssistantDeliveryStatuses();
+}
+
+void AiForegroundSideOfController::requestFrame(std::function<void()> afterFrame)
+{
+    if (afterFrame)
+        runAfterCurrentWork(&m_controller, std::move(afterFrame));
+}
+
+void AiForegroundSideOfController::patchLiveProcessLog(const QString& chatId)
+{
+    m_controller.turns().runWithTurnSync(chatId, [this](const AiTurnContext& context) {
+        m_controller.streamDisplay().patchLiveProcessLog(context, true);
+    });
+}
+
+void AiForegroundSideOfController::notifyStreamSurface()
+{
+    m_controller.streamSurface().notify();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The stream's context sink with the agent's ask questions: a tool call that
+// may carry a question goes to the agent questions (once they are set), the
+// rest to the inner sink (the context window's, least until it lands).
+
+#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+
+#include <memory>
+
+class AiStreamContextSinkWithQuestions final : public AiStreamTurnContextSink {
+public:
+    explicit AiStreamContextSinkWithQuestions(std::unique_ptr<AiStreamTurnContextSink> inner) : m_inner(std::move(inner)) {}
+    // The questions are made after the stream events that use this sink.
+    void setQuestions(AiAssistantAgentQuestions* questions) { m_questions = questions; }
+
+    void agentToolsAnnounced(const AiTurnContext& context, const QStringList& tools) override
+    {
+        m_inner->agentToolsAnnounced(context, tools);
+    }
+    void usageMerged(const AiTurnContext& context, const AiCursorUsage& usage) override
+    {
+        m_inner->usageMerged(context, usage);
+    }
+    void maybeInjectQuestions(const AiTurnContext& context, const CursorStreamEvent& event) override
+    {
+        m_inner->maybeInjectQuestions(context, event);
+        if (m_questions)
+            m_questions->maybeInjectOrvaneAskQuestion(context.chatId, event);
+    }
+
+private:
+    std::unique_ptr<AiStreamTurnContextSink> m_inner;
+    AiAssistantAgentQuestions* m_questions = nullptr;
+};

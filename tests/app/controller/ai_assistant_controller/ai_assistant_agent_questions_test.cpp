@@ -1,0 +1,207 @@
+// The agent's questions during a turn on the manual clock: where a card's
+// answer goes (the waiting ask request, else one "[Answer]" prompt once the
+// message has no open question), the cancel of a stopped chat's requests, the
+// 600 s ask time-out, and the answers bound to the sealed message.
+
+#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/ai_region_question_side_least.h"
+
+#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "services/ai/ai_ask_bridge_helper.h"
+#include "remote/cursor/cursor_stream_event.h"
+#include "services/orvane/orvane_verify_bridge_request.h"
+#include "support/ai/notifying_stream_display_refresh.h"
+#include "support/ai/stop_path_fakes.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/start_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace stop_path_test;
+
+namespace {
+
+AiQuestionPrompt question(const QString& id, const QString& prompt)
+{
+    return {id, prompt, {{"pg", "Postgres", std::nullopt, true}, {"sq", "SQLite", std::nullopt, false}}, true, true};
+}
+
+class AgentQuestions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AiAssistantChats::Testing(controller.chats()).selectedChatId() = "a";
+        AiActiveTurnSession& session = controller.turns().ensureTurn("a");
+        session.isStreaming = true;
+        session.appendStreamingChunk("Let me ask.");
+    }
+    std::shared_ptr<std::optional<QVariantMap>> ask(const AiQuestionPrompt& q, const QString& chatId = "a")
+    {
+        return startTask(questions.waitForAnswer(q, chatId));
+    }
+    std::optional<QString> answer(const AiQuestionPrompt& q, QStringList selected, std::optional<QString> typed = {},
+                                  const QString& messageId = "streaming")
+    {
+        return runTask(questions.submitQuestionAnswer(messageId, std::move(typed), q, std::move(selected)));
+    }
+
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    ControllerAiAssistant controller;
+    NotifyingStreamDisplayRefresh display{controller};
+    FakeQueueDrain queue;
+    FakeAnswerSender sender;
+    AiRegionQuestionSideLeast region;
+    AiAssistantAgentQuestions questions{{controller, controller.chats(), controller.turns(), display, queue}, sender,
+                                        region};
+};
+
+} // namespace
+
+TEST_F(AgentQuestions, AnAnswerGoesToTheWaitingRequestAndTheQuestionShowsOnce)
+{
+    const AiQuestionPrompt db = question("db", "Which database?");
+    const auto waiting = ask(db);
+    questions.injectOrvaneAskFence(db, "a"); // the same call seen again in the event stream
+    EXPECT_EQ(controller.turns().ensureTurn("a").currentStreamText().count("```orvane-question"), 1);
+    drainEvents();
+    EXPECT_FALSE(waiting->has_value());
+
+    // Nothing chosen, nothing typed: the card says so and nothing is recorded.
+    EXPECT_EQ(answer(db, {}), AiAssistantAgentQuestions::chooseText);
+    EXPECT_EQ(answer(db, {"sq", "pg"}), std::nullopt);
+    ASSERT_TRUE(waiting->has_value());
+    EXPECT_EQ((*waiting)->value("success").toBool(), true);
+    EXPECT_EQ((*waiting)->value("answer").toString(), "SQLite, Postgres") << "labels in the order chosen";
+    EXPECT_EQ((*waiting)->value("selectedOptionIds").toStringList(), (QStringList{"sq", "pg"}));
+    EXPECT_FALSE((*waiting)->contains("customAnswer"));
+    EXPECT_TRUE(sender.sent.isEmpty()) << "the agent goes on in the same turn";
+
+    // A question is answered once.
+    EXPECT_EQ(answer(db, {"pg"}), std::nullopt);
+    EXPECT_EQ(controller.chats().questionAnswers().value("streaming:db"), "SQLite, Postgres");
+}
+
+TEST_F(AgentQuestions, AnAskRequestEndsAfterSixHundredSecondsAndALateAnswerIsSentAsAPrompt)
+{
+    const AiQuestionPrompt db = question("db", "Which database?");
+    const auto waiting = ask(db);
+    clock.advance(599999ms);
+    EXPECT_FALSE(waiting->has_value());
+    clock.advance(1ms);
+    ASSERT_TRUE(waiting->has_value());
+    EXPECT_EQ((*waiting)->value("error").toString(), "ask_timeout");
+    EXPECT_EQ((*waiting)->value("cancelled").toBool(), true);
+    EXPECT_EQ(questions.pendingWaiterCount("db"), 0);
+
+    controller.turns().ensureTurn("a").isStreaming = false;
+    EXPECT_EQ(answer(db, {}, QStringLiteral("  MariaDB ")), std::nullopt);
+    EXPECT_EQ(sender.sent, QStringList{"[Answer] Which database?\n\u2192 MariaDB"});
+    EXPECT_EQ(queue.drained, QStringList{"a"});
+}
+
+TEST_F(AgentQuestions, AMessageIsAnsweredInOnePromptOnceEveryQuestionHasAnAnswerAndAFailedSendForgetsThem)
+{
+    const AiQuestionPrompt db = question("db", "Which database?");
+    const AiQuestionPrompt host = question("host", "Which host?");
+    MessageModel reply;
+    reply.uid = "m1";
+    reply.chatId = "a";
+    reply.role = MessageRole::assistant;
+    reply.content = "Two questions.\n\n" + AiAskBridgeHelper::fence(db) + "\n\n" + AiAskBridgeHelper::fence(host) + "\n";
+    controller.chats().setMessages({reply});
+
+    EXPECT_EQ(answer(db, {"pg"}, std::nullopt, "m1"), std::nullopt);
+    EXPECT_TRUE(sender.sent.isEmpty()) << "the other question is still open";
+    sender.failure = QStringLiteral("Could not send.");
+    EXPECT_EQ(answer(host, {}, QStringLiteral("Local"), "m1"), QStringLiteral("Could not send."));
+    EXPECT_EQ(sender.sent, QStringList{"[Answer] Which database?\n\u2192 Postgres\n\n[Answer] Which host?\n\u2192 Local"});
+    EXPECT_FALSE(controller.chats().questionAnswers().contains("m1:db")) << "the cards can be answered again";
+    EXPECT_FALSE(controller.chats().questionAnswers().contains("m1:host"));
+}
+
+TEST_F(AgentQuestions, AStoppedChatCancelsItsOwnRequestsAndThoseWithoutAChat)
+{
+    const auto ofA = ask(question("qa", "A?"), "a");
+    const auto ofB = ask(question("qb", "B?"), "b");
+    const auto ofNone = ask(question("qn", "N?"), "");
+    drainEvents();
+    questions.cancelPendingAskWaiters("user_aborted", "a");
+    ASSERT_TRUE(ofA->has_value());
+    EXPECT_EQ((*ofA)->value("error").toString(), "user_aborted");
+    EXPECT_EQ((*ofA)->value("id").toString(), "qa");
+    ASSERT_TRUE(ofNone->has_value());
+    EXPECT_FALSE(ofB->has_value());
+    EXPECT_EQ(questions.pendingWaiterCount("qb"), 1);
+
+    questions.cancelPendingAskWaiters("project_switch");
+    ASSERT_TRUE(ofB->has_value());
+    EXPECT_EQ((*ofB)->value("error").toString(), "project_switch");
+}
+
+TEST_F(AgentQuestions, AnswersToTheStreamingMessageBelongToTheSealedMessage)
+{
+    EXPECT_EQ(answer(question("db", "Which database?"), {"pg"}), std::nullopt);
+    controller.chats().mergeQuestionAnswers({{"m9:db", "kept"}});
+    questions.rebindStreamingQuestionAnswers("m7");
+    EXPECT_EQ(controller.chats().questionAnswers().value("m7:db"), "Postgres");
+    questions.rebindStreamingQuestionAnswers("m9");
+    EXPECT_EQ(controller.chats().questionAnswers().value("m9:db"), "kept") << "never overwritten";
+
+    questions.bindLastPlanMessageId("m7", "a");
+    EXPECT_EQ(questions.lastPlanMessageId("a"), std::nullopt) << "no plan to bind";
+    questions.setLastPlanBody("a", "1. Do it");
+    questions.bindLastPlanMessageId("m7", "a");
+    questions.bindLastPlanMessageId("m8", "a");
+    EXPECT_EQ(questions.lastPlanMessageId("a"), QStringLiteral("m7"));
+}
+
+TEST_F(AgentQuestions, TheBridgeAskCallPutsItsQuestionToTheStreamingChatOrRefusesAnUnreadableOne)
+{
+    const auto invalid = runTask(questions.runAskBridgeRequest(OrvaneAskBridgeRequest{"/work/p", {{"nothing", 1}}}));
+    EXPECT_EQ(invalid.value("error").toString(), "invalid_question");
+    EXPECT_EQ(invalid.value("cancelled").toBool(), true);
+
+    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "other";
+    const QVariantMap body{{"input", QVariantMap{{"id", "db"}, {"prompt", "Which database?"},
+                                                 {"options", QVariantList{QVariantMap{{"id", "pg"}, {"label", "Postgres"}}}}}}};
+    const auto waiting = startTask(questions.runAskBridgeRequest(OrvaneAskBridgeRequest{"/work/p", body}));
+    drainEvents();
+    EXPECT_TRUE(controller.turns().ensureTurn("a").currentStreamText().contains("\"id\": \"db\""));
+    questions.cancelPendingAskWaiters("user_aborted", "a");
+    ASSERT_TRUE(waiting->has_value()) << "the request was made for the streaming chat a";
+    EXPECT_EQ((*waiting)->value("error").toString(), "user_aborted");
+}
+
+TEST_F(AgentQuestions, TheAskToolCallInTheStreamShowsItsQuestionOnceUnlessItEndedOrTheTurnWasStopped)
+{
+    const auto fences = [this] {
+        return controller.turns().ensureTurn("a").currentStreamText().count("```orvane-question");
+    };
+    CursorStreamEvent event;
+    event.type = "tool_call";
+    event.toolName = " Orvane_Ask ";
+    event.args = QVariantMap{{"arguments", QVariantMap{{"id", "db"}, {"prompt", "Which database?"},
+                                                       {"options", QVariantList{QVariantMap{{"id", "pg"}, {"label", "Postgres"}}}}}}};
+    struct Case {
+        QString status;
+        bool aborted;
+        int fences;
+    };
+    for (const Case& c : {Case{"completed", false, 0}, Case{"running", true, 0}, Case{"running", false, 1}}) {
+        event.toolStatus = c.status;
+        if (c.aborted)
+            controller.turns().markUserAbortedTurn("a");
+        else
+            controller.turns().clearUserAbortedTurn("a");
+        questions.maybeInjectOrvaneAskQuestion("a", event);
+        EXPECT_EQ(fences(), c.fences) << c.status.toStdString();
+    }
+    // The bridge's call for the same question does not show it again.
+    const auto waiting = ask(*AiAskBridgeHelper::promptFromJson(event.args));
+    drainEvents();
+    EXPECT_EQ(fences(), 1);
+}
