@@ -87,6 +87,26 @@ public:
     void cancelPendingAskWaiters(const QString&) override {}
 };
 
+// Reaches the tool sender once it exists (it is made after the pieces that
+// hold this); until then there is nothing to cancel.
+class AiToolsSendForward final : public AiToolsSendNeighbour {
+public:
+    void setTarget(AiToolsSendNeighbour* target) { m_target = target; }
+    void cancelPendingToolsTimer() override
+    {
+        if (m_target)
+            m_target->cancelPendingToolsTimer();
+    }
+    void cancelPendingAskWaiters(const QString& reason) override
+    {
+        if (m_target)
+            m_target->cancelPendingAskWaiters(reason);
+    }
+
+private:
+    AiToolsSendNeighbour* m_target = nullptr;
+};
+
 class AiTurnContextLeast final : public AiTurnContextNeighbour {
 public:
     void invalidateContextCaches() override {}

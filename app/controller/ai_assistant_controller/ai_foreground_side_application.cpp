@@ -1,5 +1,7 @@
 #include "controller/ai_assistant_controller/ai_foreground_side_application.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
+
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
 #include "infra/async/event_loop_yield.h"

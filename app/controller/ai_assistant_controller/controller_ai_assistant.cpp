@@ -63,6 +63,18 @@
 
 #include <exception>
 
+// The finish starts a chat's next queued prompt, and the queue sends through
+// the road that ends in the finish: the finish reaches the queue through this
+// forwarder, set once the queue exists.
+struct ControllerAiAssistant::QueueDrainForward final : AiPromptQueueDrain {
+    AiPromptQueueDrain* target = nullptr;
+    void processNextQueuedPrompt(const QString& chatId) override
+    {
+        if (target)
+            target->processNextQueuedPrompt(chatId);
+    }
+};
+
 // The turn start and its neighbours (least forms where their pieces have not landed).
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
@@ -105,17 +117,6 @@ struct ControllerAiAssistant::TurnStartParts {
     AiAssistantTurnStart start;
 };
 
-// The finish starts a chat's next queued prompt, and the queue sends through
-// the road that ends in the finish: the finish reaches the queue through this
-// forwarder, set once the queue exists.
-struct ControllerAiAssistant::QueueDrainForward final : AiPromptQueueDrain {
-    AiPromptQueueDrain* target = nullptr;
-    void processNextQueuedPrompt(const QString& chatId) override
-    {
-        if (target)
-            target->processNextQueuedPrompt(chatId);
-    }
-};
 
 namespace {
 
@@ -152,7 +153,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_editBaselineSources(std::make_unique<ApplicationEditBaselineSources>()),
       m_editBaselines(std::make_unique<AiAssistantEditBaselines>(m_chats, *m_editBaselineSources)),
-      m_streamDisplaySide(std::make_unique<AiStreamDisplayControllerSide>(*this, m_toolsSendLeast)),
+      m_streamDisplaySide(std::make_unique<AiStreamDisplayControllerSide>(*this, m_toolsSend)),
       m_streamDisplay(std::make_unique<AiAssistantStreamDisplay>(
           *this, m_chats, m_turns, *m_editBaselines,
           AiAssistantStreamDisplay::Surfaces{*m_streamSurface, *m_editorSurface}, *m_streamDisplaySide)),
@@ -164,7 +165,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, m_turnContextLeast),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
-      m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSendLeast,
+      m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,
                 m_worktreeLeast),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
       m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript)),
@@ -230,7 +231,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_promptSend->useQueue(*m_promptQueue);
     m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
-    m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSendLeast);
+    m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSend);
     m_projectLoad = std::make_unique<AiAssistantProjectLoad>(
         AiAssistantProjectLoad::Pieces{*this, m_chats, m_turns, m_chatList, m_delivery, m_transcript, *m_agentRun,
                                        *m_promptQueue},
@@ -241,7 +242,8 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_queueDrain->target = m_promptQueue.get();
     m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptRestoreSide.get(),
                              m_chatTurnWorkSide.get());
-    m_session.useNeighbours(*m_sessionChatList, m_turnStartParts->toolsSend);
+    m_toolsSend.setTarget(&m_turnStartParts->toolsSend);
+    m_session.useNeighbours(*m_sessionChatList, m_toolsSend);
     m_stopRelay->setTarget(&m_turnStartParts->stop);
     static_cast<AiStreamContextSinkWithQuestions&>(*m_streamContext).setQuestions(&m_turnStartParts->questions);
     m_composer.setSettingsNeighbours(m_composerSettingsNeighbours.get());

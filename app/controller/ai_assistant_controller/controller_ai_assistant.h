@@ -157,7 +157,6 @@ public:
     AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
     AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
     AiAssistantAgentRun& agentRun() { return *m_agentRun; }
-    AiStreamDisplayRefresh& streamDisplay() { return *m_streamDisplay; }
     // The agent turn start: from a launched prompt to the run and the turn's end.
     AiAssistantTurnStart& turnStart();
     // The chats' context budgets and the usage kept per chat.
@@ -332,6 +331,8 @@ private:
     std::unique_ptr<AssistantComposerDraftNeighbours> m_composerDraftNeighbours;
     std::unique_ptr<AiAssistantComposerDraft> m_composerDraft;
     std::unique_ptr<AssistantComposerSettingsNeighbours> m_composerSettingsNeighbours;
+    // The tool sender of the agent questions, made with the turn start.
+    AiToolsSendForward m_toolsSend;
     std::shared_ptr<AiTurnStreamStopperRelay> m_stopRelay;
     AiAssistantBilling m_billing;
     std::unique_ptr<AiRunBillingQueue> m_runBilling;

@@ -1,0 +1,47 @@
+#include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_assistant_adapter.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+
+QList<AiPromptQueueItem> AiPromptQueueAssistantAdapter::promptQueue() const
+{
+    return m_assistant.promptQueue().promptQueue();
+}
+
+std::optional<QString> AiPromptQueueAssistantAdapter::editingQueuedPromptId() const
+{
+    return m_assistant.promptQueue().editingQueuedPromptId();
+}
+
+void AiPromptQueueAssistantAdapter::clearPromptQueue()
+{
+    m_assistant.promptQueue().clearPromptQueue();
+}
+
+void AiPromptQueueAssistantAdapter::reorderQueuedPrompt(int oldIndex, int newIndex)
+{
+    // The strip counts the dragged row in its old place; the queue takes the
+    // row's final position.
+    m_assistant.promptQueue().reorderQueuedPrompt(oldIndex, newIndex > oldIndex ? newIndex - 1 : newIndex);
+}
+
+QCoro::Task<std::optional<QString>> AiPromptQueueAssistantAdapter::sendQueuedPromptNow(QString itemId)
+{
+    auto sending = m_assistant.promptQueue().sendQueuedPromptNow(std::move(itemId));
+    co_return co_await sending;
+}
+
+void AiPromptQueueAssistantAdapter::restoreQueuedPromptToComposer(const QString& itemId)
+{
+    m_assistant.promptQueue().restoreQueuedPromptToComposer(itemId);
+}
+
+void AiPromptQueueAssistantAdapter::removeQueuedPrompt(const QString& itemId)
+{
+    m_assistant.promptQueue().removeQueuedPrompt(itemId);
+}
+
+void AiPromptQueueAssistantAdapter::watch(QObject* receiver, std::function<void()> onChange)
+{
+    QObject::connect(&m_assistant, &ControllerAiAssistant::changed, receiver, onChange);
+}
