@@ -54,6 +54,7 @@
 #include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
 #include "main/road_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/ai_chat_header_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
 
@@ -128,7 +129,7 @@ void registerOwnScreenshotViews()
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
-                                     aiAssistantProseScreenshotViews()};
+                                     aiAssistantProseScreenshotViews(), aiChatHeaderScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);
