@@ -79,11 +79,12 @@ AiQuestionOptionTile::AiQuestionOptionTile(Mark mark, const QString& label, cons
     auto* labelRow = new QHBoxLayout;
     labelRow->setSpacing(6);
     m_label = aiCardLabel(label, &CustomTextSize::size12, 500, ThemeHelper::text);
-    labelRow->addWidget(m_label, 1);
+    labelRow->addWidget(m_label);
     if (recommended) {
         m_badge = recommendedBadge();
         labelRow->addWidget(m_badge, 0, Qt::AlignTop);
     }
+    labelRow->addStretch(1);
     texts->addLayout(labelRow);
     if (description && !description->isEmpty())
         texts->addWidget(aiCardLabel(*description, &CustomTextSize::size11, 400, ThemeHelper::textSecondary));
@@ -167,9 +168,10 @@ AiQuestionCardWidget::AiQuestionCardWidget(AiQuestionAnswers& answers, QString m
         OrvaneTextField::Options options;
         options.maxLines = 3;
         options.minLines = 1;
-        options.style = TextStyleSpec{CustomTextSize::size12(), 400, ThemeHelper::text, 0.0};
+        options.style = TextStyleSpec{12.0, 400, ThemeHelper::text, 0.0};
         FieldDecoration decoration = OrvaneInlineRenameField::decoration(false);
         decoration.hintText = customHint;
+        decoration.hintStyle = TextStyleSpec{12.0, 400, ThemeHelper::textMuted, 0.0};
         options.decoration = decoration;
         options.submitOnEnter = true;
         options.onChanged = [this](const QString&) { refresh(); };

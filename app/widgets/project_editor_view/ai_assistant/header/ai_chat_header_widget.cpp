@@ -110,8 +110,8 @@ AiChatHeaderWidget::AiChatHeaderWidget(AiChatHeaderSource& source, AiChatWorktre
 
 AiChatHeaderWidget::~AiChatHeaderWidget()
 {
-    if (m_historyRoute)
-        m_historyRoute->pop(QVariant());
+    if (OrvaneModalRoute* menu = historyMenu())
+        menu->pop(QVariant());
 }
 
 void AiChatHeaderWidget::setUsageChipRow(QWidget* row)
@@ -182,7 +182,7 @@ void AiChatHeaderWidget::updateBanner()
 
 void AiChatHeaderWidget::openHistoryMenu()
 {
-    if (m_historyRoute)
+    if (historyMenu())
         return;
     m_historyRoute = AiChatHistoryMenuWidget::open(m_history, m_source);
 }

@@ -45,7 +45,7 @@ public:
     IdePanelHeaderIconButton* hideButton() const { return m_hide; }
     QWidget* worktreeBanner() const { return m_banner; }
     // The history menu while it is open, else null.
-    OrvaneModalRoute* historyMenu() const { return m_historyRoute; }
+    OrvaneModalRoute* historyMenu() const { return m_historyRoute && m_historyRoute->isOpen() ? m_historyRoute : nullptr; }
     void openHistoryMenu();
 
 private:

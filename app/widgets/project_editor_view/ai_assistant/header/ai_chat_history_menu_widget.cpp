@@ -93,6 +93,7 @@ void AiChatHistoryRow::rebuild()
     delete m_content;
     m_title = nullptr;
     m_date = nullptr;
+    m_dated = nullptr;
     m_actions = nullptr;
     m_rename = nullptr;
     m_content = new QWidget;
@@ -125,8 +126,7 @@ void AiChatHistoryRow::rebuild()
         row->addWidget(pin);
         row->addSpacing(6);
     }
-    const bool bright = m_hovered || m_pressed || m_selected;
-    m_title = textLabel(QString(), 12, bright ? 500 : 400, bright ? ThemeHelper::text : ThemeHelper::textSecondary);
+    m_title = textLabel(QString(), 12, 400, ThemeHelper::textSecondary);
     m_title->setText(QFontMetrics(m_title->font()).elidedText(m_chat.title, Qt::ElideRight, 150));
     m_title->setToolTip(m_chat.title);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -136,8 +136,8 @@ void AiChatHistoryRow::rebuild()
     trailing->setFixedWidth(trailingWidth);
     auto* stack = new QGridLayout(trailing);
     stack->setContentsMargins(0, 0, 0, 0);
-    auto* dated = new QWidget;
-    auto* datedRow = new QHBoxLayout(dated);
+    m_dated = new QWidget;
+    auto* datedRow = new QHBoxLayout(m_dated);
     datedRow->setContentsMargins(0, 0, 0, 0);
     datedRow->setSpacing(0);
     datedRow->addStretch(1);
@@ -152,8 +152,7 @@ void AiChatHistoryRow::rebuild()
     m_date = textLabel(AiChatTimestampHelper::formatCompactLocalDate(shownAt), 10, 400, ThemeHelper::textMuted);
     m_date->setToolTip(AiChatTimestampHelper::formatLocalDateTime(m_chat.lastChatAt()));
     datedRow->addWidget(m_date);
-    dated->setVisible(!m_hovered);
-    stack->addWidget(dated, 0, 0);
+    stack->addWidget(m_dated, 0, 0);
 
     m_actions = new QWidget;
     auto* actionsRow = new QHBoxLayout(m_actions);
@@ -179,10 +178,26 @@ void AiChatHistoryRow::rebuild()
     connect(remove, &QToolButton::clicked, this, [this, id] { m_listener.rowDeleteRequested(id); });
     for (QToolButton* button : {pin, favorite, rename, remove})
         actionsRow->addWidget(button);
-    m_actions->setVisible(m_hovered);
     stack->addWidget(m_actions, 0, 0, Qt::AlignRight);
     row->addWidget(trailing);
+    applyEmphasis();
+}
+
+// Hover, press and selection change only looks, never the row's widgets: Qt
+// may be delivering the pointer's enter event to them right now.
+void AiChatHistoryRow::applyEmphasis()
+{
     update();
+    if (!m_title)
+        return;
+    const bool bright = m_hovered || m_pressed || m_selected;
+    QFont font = m_title->font();
+    font.setWeight(bright ? QFont::Medium : QFont::Normal);
+    m_title->setFont(font);
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1;").arg((bright ? ThemeHelper::text : ThemeHelper::textSecondary).css()));
+    m_dated->setVisible(!m_hovered);
+    m_actions->setVisible(m_hovered);
 }
 
 QToolButton* AiChatHistoryRow::action(const QString& name) const
@@ -241,8 +256,7 @@ void AiChatHistoryRow::setHovered(bool hovered)
     if (m_hovered == hovered)
         return;
     m_hovered = hovered;
-    if (!m_renaming)
-        rebuild();
+    applyEmphasis();
 }
 
 void AiChatHistoryRow::enterEvent(QEnterEvent* event)
@@ -261,7 +275,7 @@ void AiChatHistoryRow::mousePressEvent(QMouseEvent* event)
 {
     if (!m_renaming && event->button() == Qt::LeftButton) {
         m_pressed = true;
-        update();
+        applyEmphasis();
     }
     QWidget::mousePressEvent(event);
 }
@@ -269,7 +283,7 @@ void AiChatHistoryRow::mousePressEvent(QMouseEvent* event)
 void AiChatHistoryRow::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool wasPressed = std::exchange(m_pressed, false);
-    update();
+    applyEmphasis();
     if (wasPressed && !m_renaming && event->button() == Qt::LeftButton &&
         rect().contains(event->position().toPoint()))
         m_listener.rowSelected(m_chat.uid);

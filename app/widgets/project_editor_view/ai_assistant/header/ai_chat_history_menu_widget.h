@@ -70,6 +70,7 @@ protected:
 
 private:
     void rebuild();
+    void applyEmphasis();
     void setHovered(bool hovered);
 
     Listener& m_listener;
@@ -82,6 +83,7 @@ private:
     QWidget* m_content = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_date = nullptr;
+    QWidget* m_dated = nullptr;
     QWidget* m_actions = nullptr;
     OrvaneInlineRenameField* m_rename = nullptr;
 };

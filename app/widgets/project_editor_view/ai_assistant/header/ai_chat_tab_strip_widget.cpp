@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 // The amber of a chat whose agent edits go to a worktree of its own.
@@ -321,7 +323,9 @@ void AiChatTabStripWidget::finishRename()
 
 void AiChatTabStripWidget::handleClose(const QString& chatId)
 {
-    if (m_closingIds.contains(chatId))
+    const bool open = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                  [&chatId](const AiChatTabStripEntry& entry) { return entry.id == chatId; });
+    if (!open || m_closingIds.contains(chatId))
         return;
     m_closingIds.insert(chatId);
     // The tab goes at once; the strip is rebuilt on the next turn.
@@ -334,8 +338,6 @@ void AiChatTabStripWidget::handleClose(const QString& chatId)
     scheduleRebuild();
     QTimer::singleShot(0, this, [this] { snapScrollToValidExtent(); });
     GuardedScope::start([](QPointer<AiChatTabStripWidget> self, QString chatId) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
         AiChatHeaderSource* source = &self->m_source;
         if (self->m_worktrees.pendingApplyForChat(chatId)) {
             auto settling = self->m_worktrees.settleBeforeClose(chatId);
@@ -349,7 +351,10 @@ void AiChatTabStripWidget::handleClose(const QString& chatId)
         }
         if (!self)
             co_return;
+        // The tab stays hidden while its entry is gone or going; a close that
+        // did not happen shows it again.
         self->m_closingIds.remove(chatId);
+        self->onSourceChanged();
         self->scheduleRebuild();
     }(QPointer<AiChatTabStripWidget>(this), chatId));
 }
