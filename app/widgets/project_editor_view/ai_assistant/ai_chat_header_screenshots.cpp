@@ -3,6 +3,12 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_source.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_tab_strip_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow_least.h"
+
+#include <QTimer>
 
 #include <QHash>
 #include <QVBoxLayout>
@@ -73,11 +79,125 @@ QWidget* questionCardView(QMainWindow*)
     return page;
 }
 
+// Chats of a project in every state the header and the history show.
+class SampleHeaderSource final : public AiChatHeaderSource {
+public:
+    SampleHeaderSource()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto made = [](const QString& id, const QString& title, const QDateTime& at, bool pinned,
+                             bool favorite) {
+            ChatSessionModel chat;
+            chat.uid = id;
+            chat.title = title;
+            chat.createdAt = at.addDays(-2);
+            chat.lastMessageAt = at;
+            chat.isPinned = pinned;
+            chat.isFavorite = favorite;
+            return chat;
+        };
+        m_history = {made(QStringLiteral("pinned"), QStringLiteral("Release checklist"), now.addYears(-1), true, false),
+                     made(QStringLiteral("login"), QStringLiteral("Sign-in screen with email link"), now.addSecs(-600),
+                          false, true),
+                     made(QStringLiteral("cart"), QStringLiteral("Shopping cart totals"), now.addDays(-40), false,
+                          false),
+                     made(QStringLiteral("theme"), QStringLiteral("Dark theme colours"), now.addDays(-400), false,
+                          false)};
+    }
+
+    bool isChatsLoading() const override { return false; }
+    std::optional<QString> selectedChatId() const override { return QStringLiteral("login"); }
+    QList<AiChatTabStripEntry> chatTabStripEntries() const override
+    {
+        return {{QStringLiteral("login"), false, false, true, QStringLiteral("Sign-in screen with email link")},
+                {QStringLiteral("cart"), true, false, false, QStringLiteral("Shopping cart totals")},
+                {QStringLiteral("draft"), false, true, false, QStringLiteral("Conversation 3")},
+                {QStringLiteral("theme"), false, false, true, QStringLiteral("Dark theme colours")}};
+    }
+    std::optional<QString> chatTitle(const QString&) const override { return std::nullopt; }
+    bool aiPanelOnLeft() const override { return false; }
+    void createChat() override {}
+    void selectChat(const QString&) override {}
+    QCoro::Task<void> renameChat(QString, QString) override { co_return; }
+    void reorderOpenChatTabs(int, int) override {}
+    void closeChatTab(const QString&) override {}
+    void toggleAiPanelCollapsed() override {}
+    QList<ChatSessionModel> chatHistorySessions() const override { return m_history; }
+    bool isChatSessionBusy(const QString& chatId) const override { return chatId == QStringLiteral("cart"); }
+    void toggleChatPinned(const QString&) override {}
+    void toggleChatFavorite(const QString&) override {}
+    QCoro::Task<void> deleteChat(QString) override { co_return; }
+
+private:
+    QList<ChatSessionModel> m_history;
+};
+
+class NoChatsSource final : public AiChatHeaderSource {
+public:
+    bool isChatsLoading() const override { return true; }
+    std::optional<QString> selectedChatId() const override { return std::nullopt; }
+    QList<AiChatTabStripEntry> chatTabStripEntries() const override { return {}; }
+    std::optional<QString> chatTitle(const QString&) const override { return std::nullopt; }
+    bool aiPanelOnLeft() const override { return true; }
+    void createChat() override {}
+    void selectChat(const QString&) override {}
+    QCoro::Task<void> renameChat(QString, QString) override { co_return; }
+    void reorderOpenChatTabs(int, int) override {}
+    void closeChatTab(const QString&) override {}
+    void toggleAiPanelCollapsed() override {}
+    QList<ChatSessionModel> chatHistorySessions() const override { return {}; }
+    bool isChatSessionBusy(const QString&) const override { return false; }
+    void toggleChatPinned(const QString&) override {}
+    void toggleChatFavorite(const QString&) override {}
+    QCoro::Task<void> deleteChat(QString) override { co_return; }
+};
+
+AiChatWorktreeFlowLeast& noWorktrees()
+{
+    static AiChatWorktreeFlowLeast flow;
+    return flow;
+}
+
+// The header as wide as the assistant panel usually is.
+QWidget* panelWide(QWidget* header)
+{
+    header->setFixedWidth(420);
+    return header;
+}
+
+QWidget* headerView(QMainWindow*)
+{
+    static SampleHeaderSource source;
+    static NoChatsSource none;
+    const auto [page, layout] = aiScreenshotPage();
+    auto* header = new AiChatHeaderWidget(source, noWorktrees());
+    layout->addWidget(panelWide(header));
+    auto* renaming = new AiChatHeaderWidget(source, noWorktrees());
+    layout->addWidget(panelWide(renaming));
+    layout->addWidget(panelWide(new AiChatHeaderWidget(none, noWorktrees())));
+    layout->addStretch();
+    QTimer::singleShot(0, renaming, [renaming] { renaming->tabStrip()->startRename(QStringLiteral("login")); });
+    return page;
+}
+
+QWidget* historyView(QMainWindow*)
+{
+    static SampleHeaderSource source;
+    const auto [page, layout] = aiScreenshotPage();
+    auto* header = new AiChatHeaderWidget(source, noWorktrees());
+    layout->addWidget(panelWide(header), 0, Qt::AlignRight);
+    layout->addStretch();
+    QTimer::singleShot(50, header, [header] { header->openHistoryMenu(); });
+    return page;
+}
+
 } // namespace
 
 ScreenshotViews aiChatHeaderScreenshotViews()
 {
     ScreenshotViews views;
     views.emplaceBack(QStringLiteral("ai-question-card"), questionCardView);
+    views.emplaceBack(QStringLiteral("ai-chat-header"), headerView);
+    views.emplaceBack(QStringLiteral("ai-chat-history"), historyView);
     return views;
 }

@@ -65,6 +65,7 @@ public:
     QLabel* titleLabel() const { return m_title; }
     // What leads the title: "busy", "done", "isolated" or "".
     QString leadingMark() const;
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), height}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
