@@ -22,6 +22,7 @@ public:
     QSet<QString> busy;
     bool loading = false;
     bool onLeft = false;
+    std::optional<QString> modeNotice;
 
     int creates = 0;
     int panelToggles = 0;
@@ -78,6 +79,7 @@ public:
         Q_EMIT changed();
     }
     void toggleAiPanelCollapsed() override { ++panelToggles; }
+    std::optional<QString> agentModeNotice() const override { return modeNotice; }
 
     QList<ChatSessionModel> chatHistorySessions() const override { return history; }
     bool isChatSessionBusy(const QString& chatId) const override { return busy.contains(chatId); }

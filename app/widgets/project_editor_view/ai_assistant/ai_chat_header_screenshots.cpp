@@ -3,6 +3,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_agent_mode_switch_toast.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_source.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_tab_strip_widget.h"
@@ -79,11 +80,14 @@ QWidget* questionCardView(QMainWindow*)
     return page;
 }
 
-// Chats of a project in every state the header and the history show.
+// Chats of a project in every state the header and the history show; or,
+// `empty`, a project whose chats are still loading.
 class SampleHeaderSource final : public AiChatHeaderSource {
 public:
-    SampleHeaderSource()
+    explicit SampleHeaderSource(bool empty = false) : m_empty(empty)
     {
+        if (empty)
+            return;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const auto made = [](const QString& id, const QString& title, const QDateTime& at, bool pinned,
                              bool favorite) {
@@ -105,23 +109,32 @@ public:
                           false)};
     }
 
-    bool isChatsLoading() const override { return false; }
-    std::optional<QString> selectedChatId() const override { return QStringLiteral("login"); }
+    bool isChatsLoading() const override { return m_empty; }
+    std::optional<QString> selectedChatId() const override
+    {
+        return m_empty ? std::nullopt : std::optional<QString>(QStringLiteral("login"));
+    }
     QList<AiChatTabStripEntry> chatTabStripEntries() const override
     {
+        if (m_empty)
+            return {};
         return {{QStringLiteral("login"), false, false, true, QStringLiteral("Sign-in screen with email link")},
                 {QStringLiteral("cart"), true, false, false, QStringLiteral("Shopping cart totals")},
                 {QStringLiteral("draft"), false, true, false, QStringLiteral("Conversation 3")},
                 {QStringLiteral("theme"), false, false, true, QStringLiteral("Dark theme colours")}};
     }
     std::optional<QString> chatTitle(const QString&) const override { return std::nullopt; }
-    bool aiPanelOnLeft() const override { return false; }
+    bool aiPanelOnLeft() const override { return m_empty; }
     void createChat() override {}
     void selectChat(const QString&) override {}
     QCoro::Task<void> renameChat(QString, QString) override { co_return; }
     void reorderOpenChatTabs(int, int) override {}
     void closeChatTab(const QString&) override {}
     void toggleAiPanelCollapsed() override {}
+    std::optional<QString> agentModeNotice() const override
+    {
+        return m_empty ? std::nullopt : std::optional<QString>(QStringLiteral("Switched to Plan mode for this task"));
+    }
     QList<ChatSessionModel> chatHistorySessions() const override { return m_history; }
     bool isChatSessionBusy(const QString& chatId) const override { return chatId == QStringLiteral("cart"); }
     void toggleChatPinned(const QString&) override {}
@@ -129,27 +142,8 @@ public:
     QCoro::Task<void> deleteChat(QString) override { co_return; }
 
 private:
+    bool m_empty;
     QList<ChatSessionModel> m_history;
-};
-
-class NoChatsSource final : public AiChatHeaderSource {
-public:
-    bool isChatsLoading() const override { return true; }
-    std::optional<QString> selectedChatId() const override { return std::nullopt; }
-    QList<AiChatTabStripEntry> chatTabStripEntries() const override { return {}; }
-    std::optional<QString> chatTitle(const QString&) const override { return std::nullopt; }
-    bool aiPanelOnLeft() const override { return true; }
-    void createChat() override {}
-    void selectChat(const QString&) override {}
-    QCoro::Task<void> renameChat(QString, QString) override { co_return; }
-    void reorderOpenChatTabs(int, int) override {}
-    void closeChatTab(const QString&) override {}
-    void toggleAiPanelCollapsed() override {}
-    QList<ChatSessionModel> chatHistorySessions() const override { return {}; }
-    bool isChatSessionBusy(const QString&) const override { return false; }
-    void toggleChatPinned(const QString&) override {}
-    void toggleChatFavorite(const QString&) override {}
-    QCoro::Task<void> deleteChat(QString) override { co_return; }
 };
 
 AiChatWorktreeFlowLeast& noWorktrees()
@@ -168,13 +162,14 @@ QWidget* panelWide(QWidget* header)
 QWidget* headerView(QMainWindow*)
 {
     static SampleHeaderSource source;
-    static NoChatsSource none;
+    static SampleHeaderSource none(true);
     const auto [page, layout] = aiScreenshotPage();
     auto* header = new AiChatHeaderWidget(source, noWorktrees());
     layout->addWidget(panelWide(header));
     auto* renaming = new AiChatHeaderWidget(source, noWorktrees());
     layout->addWidget(panelWide(renaming));
     layout->addWidget(panelWide(new AiChatHeaderWidget(none, noWorktrees())));
+    layout->addWidget(panelWide(new AiAgentModeSwitchToast(source)));
     layout->addStretch();
     QTimer::singleShot(0, renaming, [renaming] { renaming->tabStrip()->startRename(QStringLiteral("login")); });
     return page;

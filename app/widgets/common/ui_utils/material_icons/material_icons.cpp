@@ -78,6 +78,7 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("push_pin"), 0xf10d},
         {QStringLiteral("star"), 0xe838},
         {QStringLiteral("star_border"), 0xe83a},
+        {QStringLiteral("undo"), 0xe166},
         {QStringLiteral("lightbulb_outline"), 0xe90f},
         {QStringLiteral("extension"), 0xe87b},
         {QStringLiteral("folder_open"), 0xe2c8},

@@ -72,6 +72,11 @@ void AiChatHeaderControllerSource::toggleAiPanelCollapsed()
     m_session.toggleAiPanelCollapsed();
 }
 
+std::optional<QString> AiChatHeaderControllerSource::agentModeNotice() const
+{
+    return m_assistant.composer().modeNotice();
+}
+
 QList<ChatSessionModel> AiChatHeaderControllerSource::chatHistorySessions() const
 {
     return m_assistant.chatList().chatHistorySessions();

@@ -27,6 +27,7 @@ public:
     void reorderOpenChatTabs(int from, int to) override;
     void closeChatTab(const QString& chatId) override;
     void toggleAiPanelCollapsed() override;
+    std::optional<QString> agentModeNotice() const override;
 
     QList<ChatSessionModel> chatHistorySessions() const override;
     bool isChatSessionBusy(const QString& chatId) const override;

@@ -32,6 +32,9 @@ public:
     virtual void reorderOpenChatTabs(int from, int to) = 0;
     virtual void closeChatTab(const QString& chatId) = 0;
     virtual void toggleAiPanelCollapsed() = 0;
+    // The notice that the agent mode was switched or is suggested; the
+    // controller clears it 3 seconds later.
+    virtual std::optional<QString> agentModeNotice() const = 0;
 
     // --- The history menu ----------------------------------------------------
     // Stored chats, pinned first, then by their last message time.

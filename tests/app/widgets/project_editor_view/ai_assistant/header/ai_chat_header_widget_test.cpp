@@ -9,6 +9,7 @@
 #include "widgets/common/ide/ide_sidebar_toggle.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_agent_mode_switch_toast.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_history_menu_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_tab_strip_widget.h"
@@ -210,6 +211,31 @@ TEST(AiChatHeaderWidget, NewChatWaitsForTheChatsAndTheHideButtonFollowsThePanelS
     EXPECT_EQ(left->toolTip(), "Hide AI assistant");
     QTest::mouseClick(left, Qt::LeftButton);
     EXPECT_EQ(w.source.panelToggles, 1);
+}
+
+TEST(AiAgentModeSwitchToast, ShowsTheNoticeAndLetsClicksThroughWithoutOne)
+{
+    FakeChatHeaderSource source;
+    AiAgentModeSwitchToast toast(source);
+    toast.resize(400, 40);
+    toast.show();
+    EXPECT_FALSE(toast.isShowingNotice());
+    EXPECT_TRUE(toast.testAttribute(Qt::WA_TransparentForMouseEvents));
+    for (const std::optional<QString>& blank : {std::optional<QString>(), std::optional<QString>("")}) {
+        source.modeNotice = blank;
+        source.touch();
+        EXPECT_FALSE(toast.isShowingNotice());
+    }
+    source.modeNotice = "Switched to Plan mode";
+    source.touch();
+    EXPECT_TRUE(toast.isShowingNotice());
+    EXPECT_FALSE(toast.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(toast.textLabel()->text(), "Switched to Plan mode");
+    source.modeNotice.reset();
+    source.touch();
+    EXPECT_FALSE(toast.isShowingNotice());
+    EXPECT_TRUE(toast.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(toast.shownNotice(), QString("Switched to Plan mode")) << "the text stays while it fades out";
 }
 
 // --- The history menu ----------------------------------------------------------
