@@ -131,8 +131,6 @@ AiQuestionCardWidget::AiQuestionCardWidget(AiQuestionAnswers& answers, QString m
                                            QWidget* parent)
     : QWidget(parent), m_answers(&answers), m_messageId(std::move(messageId)), m_question(std::move(question))
 {
-    // Its own repaint surface: its changes do not repaint the message around it.
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (const AiQuestionOption* recommended = m_question.recommendedOption())
         m_recommendedId = recommended->id;
     if (!m_question.multiSelect && !m_recommendedId.isEmpty())

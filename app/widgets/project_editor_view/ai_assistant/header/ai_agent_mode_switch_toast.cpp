@@ -8,16 +8,33 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVariantAnimation>
 
+namespace {
+
+// The pill's rounded surface.
+class Pill final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ThemeHelper::outline.toQColor(), 1));
+        painter.setBrush(ThemeHelper::panel.toQColor());
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+};
+
+} // namespace
+
 AiAgentModeSwitchToast::AiAgentModeSwitchToast(AiChatHeaderSource& source, QWidget* parent)
-    : QWidget(parent), m_source(source), m_pill(new QWidget(this)), m_text(new QLabel)
+    : QWidget(parent), m_source(source), m_pill(new Pill(this)), m_text(new QLabel)
 {
-    m_pill->setObjectName(QStringLiteral("modeNoticePill"));
-    m_pill->setAttribute(Qt::WA_StyledBackground);
-    m_pill->setStyleSheet(QStringLiteral("QWidget#modeNoticePill { background: %1; border: 1px solid %2; "
-                                         "border-radius: 16px; }")
-                              .arg(ThemeHelper::panel.css(), ThemeHelper::outline.css()));
     auto* row = new QHBoxLayout(m_pill);
     row->setContentsMargins(12, 6, 14, 6);
     row->setSpacing(6);
