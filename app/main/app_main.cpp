@@ -55,6 +55,7 @@
 #include "main/explorer_screenshots.h"
 #include "main/road_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/ai_chat_header_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
@@ -132,7 +133,8 @@ void registerOwnScreenshotViews()
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
-                                     aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews()};
+                                     aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
+                                     aiChatHeaderScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

@@ -1,11 +1,13 @@
 #pragma once
-// The newest message time of a chat and when it replaces the stored one.
+// Chat and message times: the newest message time of a chat and when it
+// replaces the stored one, the history menu's order, and the date texts.
 
 #include "model/chat/chat_session_model.h"
 #include "model/message/message_model.h"
 
 #include <QList>
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <functional>
@@ -43,14 +45,17 @@ inline bool shouldReplaceLastMessageAt(bool fromTranscript, const QDateTime& nex
 }
 
 // The history menu's order: pinned first, then the newest last chat time,
-// then the newest creation.
+// then the newest creation, then the chat id, so chats equal in every time
+// keep one order from snapshot to snapshot.
 inline bool compareHistorySessions(const ChatSessionModel& a, const ChatSessionModel& b)
 {
     if (a.isPinned != b.isPinned)
         return a.isPinned;
     if (a.lastChatAt() != b.lastChatAt())
         return a.lastChatAt() > b.lastChatAt();
-    return a.createdAt > b.createdAt;
+    if (a.createdAt != b.createdAt)
+        return a.createdAt > b.createdAt;
+    return a.uid < b.uid;
 }
 
 // The chats that are not drafts, each with the newest message time the
@@ -73,9 +78,16 @@ inline QList<ChatSessionModel> sortedHistorySessions(
     return out;
 }
 
-// A time in local time for a message's action row: the abbreviated month and
-// day, the year too when it is not the year of `now`, then ", " and the time
-// of day in the locale's short form ("Mar 4, 14:05", "Dec 30, 2025, 09:12").
-QString formatLocalDateTime(const QDateTime& time, const QDateTime& now);
+// The date texts, in the US English conventions of the ICU date skeletons
+// "jm" (3:07 PM), "MMMd" (Mar 5) and "yMMMd" (Mar 5, 2024), in `zone`'s
+// local time. `now` is the application clock's unless given.
+//
+// Today: the time of day; earlier this year: month and day; another year:
+// also the year.
+QString formatCompactLocalDate(const QDateTime& time, const QDateTime& now, const QTimeZone& zone);
+QString formatCompactLocalDate(const QDateTime& time);
+// The date (with the year when it is not the current one), ", " and the time.
+QString formatLocalDateTime(const QDateTime& time, const QDateTime& now, const QTimeZone& zone);
+QString formatLocalDateTime(const QDateTime& time);
 
 } // namespace AiChatTimestampHelper

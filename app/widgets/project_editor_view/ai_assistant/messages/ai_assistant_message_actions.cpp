@@ -209,7 +209,7 @@ AiMessageLocalTimestamp::AiMessageLocalTimestamp(const QDateTime& createdAt, QWi
         hide();
         return;
     }
-    m_text = AiChatTimestampHelper::formatLocalDateTime(createdAt, AppClock::instance().nowUtc());
+    m_text = AiChatTimestampHelper::formatLocalDateTime(createdAt);
     auto* text = new AiWorkLogText(m_text, ThemeHelper::textMuted.toQColor(),
                                    aiWorkLogFont(aiMessageTextSize(AiMessageTextSize::size10)), 1, this);
     text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

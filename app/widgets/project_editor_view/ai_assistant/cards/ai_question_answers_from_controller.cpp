@@ -1,0 +1,33 @@
+#include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
+
+#include "controller/ai_assistant_controller/ai_question_answer_submit_least.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "services/ai/ai_ask_bridge_helper.h"
+
+AiQuestionAnswersFromController::AiQuestionAnswersFromController(ControllerAiAssistant& assistant, QObject* parent)
+    : AiQuestionAnswers(parent), m_assistant(assistant)
+{
+    connect(&assistant, &ControllerAiAssistant::changed, this, &AiQuestionAnswers::answersChanged);
+}
+
+std::optional<QString> AiQuestionAnswersFromController::questionAnswerFor(const QString& messageId,
+                                                                          const QString& questionId) const
+{
+    const AiAssistantChats& chats = m_assistant.chats();
+    const auto keyed = chats.questionAnswers().constFind(AiAskBridgeHelper::answerKey(messageId, questionId));
+    if (keyed != chats.questionAnswers().cend())
+        return *keyed;
+    const auto bare = chats.questionAnswersById().constFind(questionId);
+    if (bare != chats.questionAnswersById().cend())
+        return *bare;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AiQuestionAnswersFromController::submitQuestionAnswer(
+    QString messageId, std::optional<QString> customText, AiQuestionPrompt question, QStringList selectedOptionIds)
+{
+    auto submitting = AiQuestionAnswerSubmitLeast::submit(m_assistant.chats(), m_assistant, std::move(messageId),
+                                                          std::move(customText), std::move(question),
+                                                          std::move(selectedOptionIds));
+    co_return co_await submitting;
+}

@@ -1,0 +1,107 @@
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_controller_source.h"
+
+#include "controller/ai_assistant_controller/ai_chat_session_edits_least.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "infra/crash/guarded_scope.h"
+
+AiChatHeaderControllerSource::AiChatHeaderControllerSource(ControllerAiAssistant& assistant,
+                                                           ControllerIdeSettings& settings,
+                                                           ControllerIdeSession& session, QObject* parent)
+    : AiChatHeaderSource(parent), m_assistant(assistant), m_settings(settings), m_session(session)
+{
+    connect(&assistant, &ControllerAiAssistant::changed, this, &AiChatHeaderSource::changed);
+    connect(&settings, &ControllerIdeSettings::changed, this, &AiChatHeaderSource::changed);
+}
+
+bool AiChatHeaderControllerSource::isChatsLoading() const
+{
+    return m_assistant.chatList().isChatsLoading();
+}
+
+std::optional<QString> AiChatHeaderControllerSource::selectedChatId() const
+{
+    return m_assistant.chats().selectedChatId();
+}
+
+QList<AiChatTabStripEntry> AiChatHeaderControllerSource::chatTabStripEntries() const
+{
+    return m_assistant.chatList().chatTabStripEntries();
+}
+
+std::optional<QString> AiChatHeaderControllerSource::chatTitle(const QString& chatId) const
+{
+    const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId);
+    return chat ? std::optional<QString>(chat->title) : std::nullopt;
+}
+
+bool AiChatHeaderControllerSource::aiPanelOnLeft() const
+{
+    return m_settings.aiPanelOnLeft();
+}
+
+void AiChatHeaderControllerSource::createChat()
+{
+    GuardedScope::start(m_assistant.createChat());
+}
+
+void AiChatHeaderControllerSource::selectChat(const QString& chatId)
+{
+    m_assistant.selectChat(chatId);
+}
+
+QCoro::Task<void> AiChatHeaderControllerSource::renameChat(QString chatId, QString title)
+{
+    auto renaming = AiChatSessionEditsLeast::updateChat(m_assistant, std::move(chatId), {.title = std::move(title)});
+    co_await renaming;
+}
+
+void AiChatHeaderControllerSource::reorderOpenChatTabs(int from, int to)
+{
+    m_assistant.chatList().reorderOpenChatTabs(from, to);
+}
+
+void AiChatHeaderControllerSource::closeChatTab(const QString& chatId)
+{
+    m_assistant.closeChatTab(chatId);
+}
+
+void AiChatHeaderControllerSource::toggleAiPanelCollapsed()
+{
+    m_session.toggleAiPanelCollapsed();
+}
+
+std::optional<QString> AiChatHeaderControllerSource::agentModeNotice() const
+{
+    return m_assistant.composer().modeNotice();
+}
+
+QList<ChatSessionModel> AiChatHeaderControllerSource::chatHistorySessions() const
+{
+    return m_assistant.chatList().chatHistorySessions();
+}
+
+bool AiChatHeaderControllerSource::isChatSessionBusy(const QString& chatId) const
+{
+    return m_assistant.chatList().isChatSessionBusy(chatId);
+}
+
+void AiChatHeaderControllerSource::toggleChatPinned(const QString& chatId)
+{
+    if (const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId))
+        GuardedScope::start(AiChatSessionEditsLeast::updateChat(m_assistant, chatId, {.isPinned = !chat->isPinned}));
+}
+
+void AiChatHeaderControllerSource::toggleChatFavorite(const QString& chatId)
+{
+    if (const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId))
+        GuardedScope::start(
+            AiChatSessionEditsLeast::updateChat(m_assistant, chatId, {.isFavorite = !chat->isFavorite}));
+}
+
+QCoro::Task<void> AiChatHeaderControllerSource::deleteChat(QString chatId)
+{
+    auto deleting = AiChatSessionEditsLeast::deleteChat(m_assistant, std::move(chatId));
+    co_await deleting;
+}
