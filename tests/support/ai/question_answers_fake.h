@@ -3,7 +3,6 @@
 // submission recorded, each answered by `result` once the test completes it
 // (at once when `answerAtOnce`); an accepted one stores its answer.
 
-#include "controller/ai_assistant_controller/ai_question_answer_submit_least.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers.h"
 
 #include "support/pending_result.h"
@@ -42,6 +41,20 @@ public:
         return std::nullopt;
     }
 
+    // The custom text when it is not blank, else the chosen labels in order.
+    static QString answerText(const AiQuestionPrompt& question, const std::optional<QString>& customText,
+                              const QStringList& selectedOptionIds)
+    {
+        if (customText && !customText->trimmed().isEmpty())
+            return customText->trimmed();
+        QStringList labels;
+        for (const QString& id : selectedOptionIds)
+            for (const AiQuestionOption& option : question.options)
+                if (option.id == id)
+                    labels << option.label;
+        return labels.join(QStringLiteral(", "));
+    }
+
     QCoro::Task<std::optional<QString>> submitQuestionAnswer(QString messageId, std::optional<QString> customText,
                                                              AiQuestionPrompt question,
                                                              QStringList selectedOptionIds) override
@@ -53,8 +66,7 @@ public:
         }
         if (refusal)
             co_return refusal;
-        setAnswer(messageId + ':' + question.id,
-                  AiQuestionAnswerSubmitLeast::answerText(question, customText, selectedOptionIds));
+        setAnswer(messageId + ':' + question.id, answerText(question, customText, selectedOptionIds));
         co_return std::nullopt;
     }
 };

@@ -4,6 +4,8 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/ai_delivery_error_helper.h"
 #include "services/ai/ai_message_display_cache.h"
@@ -13,6 +15,8 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_enqueue_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 
 // The panel of the application.
 AiAssistantPanelWidget::AiAssistantPanelWidget(QWidget* parent)
@@ -21,7 +25,7 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(QWidget* parent)
 }
 
 AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelAppNeighbours> app, QWidget* parent)
-    : AiAssistantPanelWidget(app, *app, *app, *app, app->rows(), parent)
+    : AiAssistantPanelWidget(app, *app, *app, *app, app->rows(), app->parts(), parent)
 {
     app->attach(this);
 }
@@ -29,7 +33,16 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelA
 AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours()
     : m_assistant(appContainer().read(aiAssistantController))
     , m_workspace(appContainer().read(cursorWorkspaceController))
+    , m_headerSource(m_assistant, appContainer().read(ideSettingsController), appContainer().read(ideSessionController))
+    , m_composerSide(m_assistant, &m_workspace)
+    , m_queueSide(m_assistant)
 {
+}
+
+AiAssistantPanelParts AiAssistantPanelAppNeighbours::parts()
+{
+    return {[this](QWidget* parent) -> QWidget* { return new AiChatHeaderWidget(m_headerSource, m_worktreeFlow, parent); },
+            [this](QWidget* parent) { return new AiAssistantComposerBarWidget(m_composerSide, m_queueSide, parent); }};
 }
 
 void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)

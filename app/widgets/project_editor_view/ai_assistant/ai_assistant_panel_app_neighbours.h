@@ -4,11 +4,16 @@
 // the assistant does not offer yet come from ai_assistant_panel_values_least.h.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_assistant_adapter.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_controller_source.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow_least.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 
 #include <QPointer>
 
 class AiAssistantPanelWidget;
+struct AiAssistantPanelParts;
 class ControllerAiAssistant;
 class ControllerCursorWorkspace;
 
@@ -19,6 +24,8 @@ public:
     AiAssistantPanelAppNeighbours();
 
     AiMessageRowFactory& rows() { return m_rows; }
+    // The chat header (tabs, history) and the composer bar over the controllers.
+    AiAssistantPanelParts parts();
     // Forwards the controllers' change notifications to the panel.
     void attach(AiAssistantPanelWidget* panel);
 
@@ -71,5 +78,9 @@ private:
     ControllerAiAssistant& m_assistant;
     ControllerCursorWorkspace& m_workspace;
     AiMessageRowFactoryOfApplication m_rows;
+    AiChatHeaderControllerSource m_headerSource;
+    AiChatWorktreeFlowLeast m_worktreeFlow;
+    AiComposerBarAssistantAdapter m_composerSide;
+    AiPromptQueueAssistantAdapter m_queueSide;
     QPointer<AiAssistantPanelWidget> m_panel;
 };

@@ -6,6 +6,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_composer_bar_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_chat_header_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 
 #include <QEvent>
@@ -48,13 +49,14 @@ AiChatTranscriptPaneInputs aiChatTranscriptPaneInputs(const AiAssistantPanelAssi
 AiAssistantPanelWidget::AiAssistantPanelWidget(AiAssistantPanelAssistant& assistant,
                                                AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
                                                AiMessageRowFactory& rows, QWidget* parent)
-    : AiAssistantPanelWidget(nullptr, assistant, workspace, notices, rows, parent)
+    : AiAssistantPanelWidget(nullptr, assistant, workspace, notices, rows, {}, parent)
 {
 }
 
 AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAssistantPanelAssistant& assistant,
                                                AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
-                                               AiMessageRowFactory& rows, QWidget* parent)
+                                               AiMessageRowFactory& rows, AiAssistantPanelParts parts,
+                                               QWidget* parent)
     : QWidget(parent)
     , m_owned(std::move(owned))
     , m_assistant(assistant)
@@ -63,7 +65,7 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAs
     , m_rows(rows)
     , m_alive(std::make_shared<bool>(true))
 {
-    build();
+    build(parts);
     m_composerVisible = m_assistant.hasOpenChatTab();
     syncPromptFieldFromProvider();
     onAssistantChanged();
@@ -78,21 +80,25 @@ AiAssistantPanelWidget::~AiAssistantPanelWidget()
     *m_alive = false;
 }
 
-void AiAssistantPanelWidget::build()
+void AiAssistantPanelWidget::build(const AiAssistantPanelParts& parts)
 {
     setObjectName(QStringLiteral("ai_assistant_panel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_header = new AiChatHeaderLeast(this);
-    connect(m_header, &AiChatHeaderLeast::newChatRequested, this, [this] {
-        GuardedScope::start([](AiAssistantPanelAssistant& assistant) -> QCoro::Task<void> {
-            auto creating = assistant.createChat();
-            co_await creating;
-        }(m_assistant));
-    });
-    column->addWidget(m_header);
+    if (parts.header) {
+        column->addWidget(parts.header(this));
+    } else {
+        m_header = new AiChatHeaderLeast(this);
+        connect(m_header, &AiChatHeaderLeast::newChatRequested, this, [this] {
+            GuardedScope::start([](AiAssistantPanelAssistant& assistant) -> QCoro::Task<void> {
+                auto creating = assistant.createChat();
+                co_await creating;
+            }(m_assistant));
+        });
+        column->addWidget(m_header);
+    }
 
     m_transcriptArea = new QWidget(this);
     m_transcriptArea->setObjectName(QStringLiteral("transcript_area"));
@@ -115,10 +121,23 @@ void AiAssistantPanelWidget::build()
     m_topFade->hide();
     m_bottomFade->hide();
 
-    m_composer = new AiAssistantComposerBarLeast(this);
-    connect(m_composer, &AiAssistantComposerBarLeast::submitted, this, [this] { GuardedScope::start(sendPrompt()); });
-    connect(m_composer, &AiAssistantComposerBarLeast::textEdited, this, [this](const QString& text) { onFieldEdited(text); });
-    column->addWidget(m_composer);
+    if (parts.composer) {
+        m_bar = parts.composer(this);
+        connect(m_bar, &AiAssistantComposerBarWidget::sendRequested, this, [this] { GuardedScope::start(sendPrompt()); });
+        connect(m_bar, &AiAssistantComposerBarWidget::optimizeRequested, this,
+                [this] { GuardedScope::start(regeneratePrompt()); });
+        connect(m_bar, &AiAssistantComposerBarWidget::attachRequested, this,
+                [this] { GuardedScope::start(attachFiles()); });
+        connect(m_bar, &AiAssistantComposerBarWidget::filesDropped, this,
+                [this](const QStringList& paths) { GuardedScope::start(dropFiles(paths)); });
+        column->addWidget(m_bar);
+    } else {
+        m_composer = new AiAssistantComposerBarLeast(this);
+        connect(m_composer, &AiAssistantComposerBarLeast::submitted, this, [this] { GuardedScope::start(sendPrompt()); });
+        connect(m_composer, &AiAssistantComposerBarLeast::textEdited, this,
+                [this](const QString& text) { onFieldEdited(text); });
+        column->addWidget(m_composer);
+    }
 
     auto* focusKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
     focusKey->setContext(Qt::WindowShortcut);
@@ -133,12 +152,23 @@ void AiAssistantPanelWidget::afterFrame(std::function<void()> callback)
 
 bool AiAssistantPanelWidget::isComposerShown() const
 {
-    return m_composer->isVisibleTo(const_cast<AiAssistantPanelWidget*>(this));
+    return composerWidget()->isVisibleTo(const_cast<AiAssistantPanelWidget*>(this));
 }
 
 QLineEdit* AiAssistantPanelWidget::composerField() const
 {
-    return m_composer->field();
+    return m_composer ? m_composer->field() : nullptr;
+}
+
+QWidget* AiAssistantPanelWidget::composerWidget() const
+{
+    return m_bar ? static_cast<QWidget*>(m_bar) : m_composer;
+}
+
+// The bar keeps the assistant's text itself; the plain box holds its own.
+QString AiAssistantPanelWidget::composerText() const
+{
+    return m_bar ? m_assistant.promptText() : m_composer->field()->text();
 }
 
 bool AiAssistantPanelWidget::eventFilter(QObject* watched, QEvent* event)
@@ -208,7 +238,7 @@ void AiAssistantPanelWidget::react(const std::optional<Snapshot>& previous, cons
         if (!next.hasOpenTab) {
             m_composerVisible = false;
             m_follow->onLastTabClosed();
-            composerField()->clearFocus();
+            composerWidget()->clearFocus();
         } else if (!m_composerVisible) {
             afterFrame([this] {
                 if (m_assistant.hasOpenChatTab()) {
@@ -220,7 +250,7 @@ void AiAssistantPanelWidget::react(const std::optional<Snapshot>& previous, cons
     }
     if (previous->chatId != next.chatId) {
         if (previous->chatId)
-            m_assistant.repairStashedComposerPrompt(*previous->chatId, composerField()->text());
+            m_assistant.repairStashedComposerPrompt(*previous->chatId, composerText());
         syncPromptFieldFromProvider();
         m_follow->onSelectedChatChanged();
     } else if (next.promptText != m_lastSyncedPromptText) {
@@ -256,7 +286,8 @@ void AiAssistantPanelWidget::refreshTranscript()
     const AiChatTranscriptPaneInputs inputs = aiChatTranscriptPaneInputs(m_assistant);
     m_pane = aiChatTranscriptPane(inputs);
     m_loadingAtBuild = m_pane == AiChatTranscriptPane::loading;
-    m_header->setTitle(inputs.hasOpenChatTab ? m_assistant.selectedChatTitle() : QString());
+    if (m_header)
+        m_header->setTitle(inputs.hasOpenChatTab ? m_assistant.selectedChatTitle() : QString());
     const bool ready = m_pane == AiChatTranscriptPane::ready;
     m_hydrating->setVisible(m_pane == AiChatTranscriptPane::loading);
     m_empty->setVisible(m_pane == AiChatTranscriptPane::empty || m_pane == AiChatTranscriptPane::noOpenConversation);
@@ -278,7 +309,7 @@ void AiAssistantPanelWidget::refreshTranscript()
     m_bottomFade->setVisible(ready && m_follow->showBottomFade());
     m_topFade->raise();
     m_bottomFade->raise();
-    m_composer->setVisible(inputs.hasOpenChatTab && m_composerVisible);
+    composerWidget()->setVisible(inputs.hasOpenChatTab && m_composerVisible);
     syncScrollButton();
 }
 
@@ -305,6 +336,12 @@ void AiAssistantPanelWidget::onDisplayCacheUpdated()
 
 void AiAssistantPanelWidget::setFieldText(const QString& text)
 {
+    if (m_bar) {
+        if (m_assistant.promptText() != text)
+            m_assistant.setPromptText(text, false);
+        m_bar->refresh();
+        return;
+    }
     QLineEdit* field = composerField();
     if (field->text() == text)
         return;
@@ -314,6 +351,12 @@ void AiAssistantPanelWidget::setFieldText(const QString& text)
 
 void AiAssistantPanelWidget::syncPromptFieldFromProvider()
 {
+    if (m_bar) {
+        // The bar shows the assistant's text as it is, mentions included.
+        m_lastSyncedPromptText = m_assistant.promptText();
+        m_bar->refresh();
+        return;
+    }
     m_lastSyncedPromptText = AiComposerMentionFormatter::compactMentionText(m_assistant.promptText());
     setFieldText(m_lastSyncedPromptText);
 }
@@ -332,22 +375,30 @@ void AiAssistantPanelWidget::focusComposerIfChatOpen()
 
 void AiAssistantPanelWidget::focusComposer()
 {
-    if (!m_composer->isVisible())
+    if (!composerWidget()->isVisible())
         return;
-    composerField()->setFocus(Qt::ShortcutFocusReason);
+    if (m_bar)
+        m_bar->focusPromptField();
+    else
+        composerField()->setFocus(Qt::ShortcutFocusReason);
 }
 
 void AiAssistantPanelWidget::focusPromptAfterAttach()
 {
     syncPromptFieldFromProvider();
-    afterFrame([this] { composerField()->setFocus(Qt::OtherFocusReason); });
+    afterFrame([this] {
+        if (m_bar)
+            m_bar->focusPromptField();
+        else
+            composerField()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 // --- optimising and attaching ---------------------------------------------------------------
 
 QCoro::Task<void> AiAssistantPanelWidget::regeneratePrompt()
 {
-    const QString text = composerField()->text().trimmed();
+    const QString text = composerText().trimmed();
     if (text.isEmpty()) {
         m_notices.showNotice(emptyDraftToOptimizeText);
         co_return;
@@ -407,7 +458,7 @@ QCoro::Task<void> AiAssistantPanelWidget::sendPrompt()
     const std::optional<QString> chatId = m_assistant.selectedChatId();
     if (!m_assistant.hasOpenChatTab() || m_assistant.isOptimizingPrompt() || !chatId || chatId->isEmpty())
         co_return;
-    const QString text = composerField()->text().trimmed();
+    const QString text = composerText().trimmed();
     const bool hasContent =
         !text.isEmpty() || m_assistant.hasPendingAttachments() || m_assistant.hasComposerContextChips();
     if (const std::optional<QString> reason = m_workspace.sendBlockReason()) {
@@ -431,7 +482,7 @@ QCoro::Task<void> AiAssistantPanelWidget::sendPrompt()
     if (m_assistant.canQueueInSelectedChat()) {
         if (!hasContent)
             co_return;
-        composerField()->clearFocus();
+        composerWidget()->clearFocus();
         m_follow->scrollToBottomAfterLayout();
         setFieldText(QString());
         m_assistant.setPromptText(QString(), true);
@@ -454,7 +505,7 @@ QCoro::Task<void> AiAssistantPanelWidget::sendPrompt()
 
 QCoro::Task<void> AiAssistantPanelWidget::runSendSteps(QString chatId, QString text)
 {
-    composerField()->clearFocus();
+    composerWidget()->clearFocus();
     m_follow->scrollToBottomAfterLayout();
     setFieldText(QString());
     m_sendingChatIds.insert(chatId);

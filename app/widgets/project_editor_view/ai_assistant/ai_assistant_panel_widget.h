@@ -16,10 +16,12 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AiAssistantComposerBarLeast;
+class AiAssistantComposerBarWidget;
 class AiAssistantPanelAppNeighbours;
 class AiChatEmptyState;
 class AiChatHeaderLeast;
@@ -29,6 +31,13 @@ class AiChatMessageListWidget;
 class AiChatScrollToBottomButton;
 class AiMessageRowFactory;
 class QLineEdit;
+
+// The header and the composer the panel places; without them (tests, views
+// of the panel alone) it places a plain title row and a plain text box.
+struct AiAssistantPanelParts {
+    std::function<QWidget*(QWidget* parent)> header;
+    std::function<AiAssistantComposerBarWidget*(QWidget* parent)> composer;
+};
 
 class AiAssistantPanelWidget : public QWidget, private AiChatScrollFollowHost {
     Q_OBJECT
@@ -61,11 +70,14 @@ public:
 
     AiChatTranscriptPane pane() const { return m_pane; }
     bool isComposerShown() const;
+    // The plain text box; null when the composer bar is placed.
     QLineEdit* composerField() const;
+    AiAssistantComposerBarWidget* composerBar() const { return m_bar; }
     AiChatMessageListWidget* messageList() const { return m_list; }
     AiChatScrollFollow& scrollFollow() { return *m_follow; }
     AiChatScrollToBottomButton* scrollToLatestButton() const { return m_scrollButton; }
     AiChatEmptyState* emptyState() const { return m_empty; }
+    // The plain title row; null when the chat header is placed.
     AiChatHeaderLeast* header() const { return m_header; }
     AiChatListEdgeFade* topFade() const { return m_topFade; }
     AiChatListEdgeFade* bottomFade() const { return m_bottomFade; }
@@ -89,8 +101,10 @@ private:
     explicit AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelAppNeighbours> app, QWidget* parent);
     AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAssistantPanelAssistant& assistant,
                            AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
-                           AiMessageRowFactory& rows, QWidget* parent);
-    void build();
+                           AiMessageRowFactory& rows, AiAssistantPanelParts parts, QWidget* parent);
+    void build(const AiAssistantPanelParts& parts);
+    QWidget* composerWidget() const;
+    QString composerText() const;
     Snapshot snapshot() const;
     void react(const std::optional<Snapshot>& previous, const Snapshot& next);
     void refreshTranscript();
@@ -129,6 +143,7 @@ private:
     AiChatListEdgeFade* m_bottomFade = nullptr;
     AiChatScrollToBottomButton* m_scrollButton = nullptr;
     AiAssistantComposerBarLeast* m_composer = nullptr;
+    AiAssistantComposerBarWidget* m_bar = nullptr;
     AiChatScrollFollow* m_follow = nullptr;
 
     AiChatTranscriptPane m_pane = AiChatTranscriptPane::noOpenConversation;

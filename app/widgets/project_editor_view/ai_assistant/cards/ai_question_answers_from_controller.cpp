@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
 
-#include "controller/ai_assistant_controller/ai_question_answer_submit_least.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/ai_ask_bridge_helper.h"
 
@@ -26,8 +25,7 @@ std::optional<QString> AiQuestionAnswersFromController::questionAnswerFor(const 
 QCoro::Task<std::optional<QString>> AiQuestionAnswersFromController::submitQuestionAnswer(
     QString messageId, std::optional<QString> customText, AiQuestionPrompt question, QStringList selectedOptionIds)
 {
-    auto submitting = AiQuestionAnswerSubmitLeast::submit(m_assistant.chats(), m_assistant, std::move(messageId),
-                                                          std::move(customText), std::move(question),
-                                                          std::move(selectedOptionIds));
+    auto submitting = m_assistant.submitQuestionAnswer(std::move(messageId), std::move(customText),
+                                                       std::move(question), std::move(selectedOptionIds));
     co_return co_await submitting;
 }

@@ -1,8 +1,10 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
+#include "infra/crash/guarded_scope.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_least.h"
 
 AiComposerBarAssistantAdapter::AiComposerBarAssistantAdapter(ControllerAiAssistant& assistant,
@@ -17,8 +19,9 @@ AiComposerBarInputs AiComposerBarAssistantAdapter::inputs() const
     inputs.selectedChatId = m_assistant.chats().selectedChatId();
     const QString chatId = inputs.selectedChatId.value_or(QString());
     inputs.turnBusy = m_assistant.isSelectedChatTurnBusy();
-    inputs.canQueue = AiComposerQueueStateLeast::canQueueInSelectedChat(m_assistant);
-    inputs.queuedCount = chatId.isEmpty() ? 0 : m_assistant.turns().queuedPromptCount(chatId);
+    const AiAssistantPromptQueue& queue = m_assistant.promptQueue();
+    inputs.canQueue = queue.canQueueInSelectedChat();
+    inputs.queuedCount = chatId.isEmpty() ? 0 : queue.queuedPromptCountForChat(chatId);
     inputs.queuePending = inputs.queuedCount > 0;
     const AiAssistantLiveDraft& live = m_assistant.liveDraft();
     inputs.editingQueued =
@@ -70,7 +73,7 @@ void AiComposerBarAssistantAdapter::removeComposerContextChip(const QString& chi
 
 void AiComposerBarAssistantAdapter::stopStreaming()
 {
-    AiComposerStopLeast::stopSelectedChatTurn(m_assistant);
+    GuardedScope::start(m_assistant.stopStreaming());
 }
 
 void AiComposerBarAssistantAdapter::watch(QObject* receiver, std::function<void()> onChange)

@@ -3,32 +3,6 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/crash/guarded_scope.h"
 
-namespace AiComposerQueueStateLeast {
-
-bool canQueueInSelectedChat(ControllerAiAssistant& assistant)
-{
-    return assistant.isSelectedChatTurnBusy();
-}
-
-} // namespace AiComposerQueueStateLeast
-
-namespace AiComposerStopLeast {
-
-void stopSelectedChatTurn(ControllerAiAssistant& assistant)
-{
-    const std::optional<QString> chatId = assistant.chats().selectedChatId();
-    if (!chatId || chatId->isEmpty())
-        return;
-    AiAssistantTurns& turns = assistant.turns();
-    AiActiveTurnSession* session = turns.turnOrNull(*chatId);
-    if (!session)
-        return;
-    turns.markUserAbortedTurn(*chatId);
-    GuardedScope::start(session->cancelStreamSubscription());
-}
-
-} // namespace AiComposerStopLeast
-
 namespace AiComposerSlashCatalogLeast {
 
 QList<AiComposerSlashItem> build(const AiComposerSlashTrigger&)

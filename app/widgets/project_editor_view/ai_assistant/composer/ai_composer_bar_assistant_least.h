@@ -1,27 +1,14 @@
 #pragma once
-// Least forms of what the composer bar and the prompt queue need of the
-// assistant controller that it does not offer yet, each until its own piece
-// lands (the controller's prompt queue, the user stop of a turn, the "/" and
-// "@" catalog):
+// Least forms for the composer bar until their pieces land:
 //
-// - canQueueInSelectedChat: a submit queues while the selected chat's turn is busy;
-// - the prompt queue: no prompt is ever queued, so the queue shows nothing
-//   and its actions have nothing to act on;
-// - the stop: the turn is marked as stopped by the user and its stream
-//   subscription cancelled; the turn's own end does the rest;
-// - the catalog: no quick rows, so the menu opens only on the rows it reports.
+// - the "/" and "@" catalog: no quick rows, so the menu opens only on the
+//   rows it reports;
+// - an empty prompt queue (views of the bar without a controller queue):
+//   nothing is queued and its actions have nothing to act on.
 
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
 
 class ControllerAiAssistant;
-
-namespace AiComposerQueueStateLeast {
-bool canQueueInSelectedChat(ControllerAiAssistant& assistant);
-} // namespace AiComposerQueueStateLeast
-
-namespace AiComposerStopLeast {
-void stopSelectedChatTurn(ControllerAiAssistant& assistant);
-} // namespace AiComposerStopLeast
 
 namespace AiComposerSlashCatalogLeast {
 QList<AiComposerSlashItem> build(const AiComposerSlashTrigger& trigger);

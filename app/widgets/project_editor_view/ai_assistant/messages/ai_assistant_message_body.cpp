@@ -10,6 +10,7 @@
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_question_card_least.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_least.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_stream_subtree_cache_widget.h"
@@ -39,6 +40,16 @@ QVBoxLayout* columnOf(QWidget* box)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
+}
+
+// The card that takes the user's answer, or the question read-only where the
+// view has no answer route.
+QWidget* questionCard(const AiMessageViewServices& services, const QString& messageId,
+                      const AiQuestionPrompt& question)
+{
+    if (services.answers)
+        return new AiQuestionCardWidget(*services.answers, messageId, question);
+    return new AiQuestionCardReadOnlyWidget(messageId, question);
 }
 
 QWidget* insetBox(QWidget* child, QWidget* parent)
@@ -343,7 +354,7 @@ void AiAssistantMessageBody::rebuildQuestions()
     auto* layout = static_cast<QVBoxLayout*>(m_questions->layout());
     for (const AiQuestionPrompt& question : display.questions) {
         layout->addSpacing(questionGap);
-        layout->addWidget(insetBox(new AiQuestionCardWidget(m_inputs.message.uid, question), m_questions));
+        layout->addWidget(insetBox(questionCard(m_services, m_inputs.message.uid, question), m_questions));
     }
 }
 
@@ -373,7 +384,7 @@ void AiAssistantMessageBody::rebuildHeavy()
     if (m_inputs.criticResult && m_inputs.criticResult->hasIssues())
         add(new AiCriticFindingsCard(*m_inputs.criticResult), QStringLiteral("critic"), 10);
     for (const AiQuestionPrompt& question : display.questions)
-        add(new AiQuestionCardWidget(m_inputs.message.uid, question), QStringLiteral("question"), questionGap);
+        add(questionCard(m_services, m_inputs.message.uid, question), QStringLiteral("question"), questionGap);
     const bool hasContent = !m_inputs.message.content.trimmed().isEmpty();
     if (hasContent)
         add(new AiPlanCanvasWidget(m_inputs.message.uid, m_services.planHost), QStringLiteral("plan"), 8);

@@ -4,6 +4,7 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "services/ai/ai_message_display_cache.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
@@ -43,8 +44,20 @@ AiChatMessageDisplaySource& AiChatMessageDisplaySource::application()
     return *source;
 }
 
+namespace {
+
+AiQuestionAnswers& applicationQuestionAnswers()
+{
+    static AiQuestionAnswersFromController* answers =
+        new AiQuestionAnswersFromController(appContainer().read(aiAssistantController));
+    return *answers;
+}
+
+} // namespace
+
 AiMessageViewServices AiMessageViewServices::application()
 {
     return {AiChatMessageDisplaySource::application(), AiChatMessageActionsHost::application(),
-            AiMessageDisplayCache::instance(), AiWorkLogWorkspace::application(), AiPlanCanvasNoPlan::application()};
+            AiMessageDisplayCache::instance(), AiWorkLogWorkspace::application(), AiPlanCanvasNoPlan::application(),
+            &applicationQuestionAnswers()};
 }

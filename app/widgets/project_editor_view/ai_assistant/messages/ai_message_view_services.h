@@ -8,6 +8,7 @@ class AiChatMessageActionsHost;
 class AiChatMessageDisplaySource;
 class AiMessageDisplayCache;
 class AiPlanCanvasHost;
+class AiQuestionAnswers;
 class AiWorkLogWorkspace;
 
 struct AiMessageViewServices {
@@ -16,6 +17,8 @@ struct AiMessageViewServices {
     AiMessageDisplayCache& cache;
     AiWorkLogWorkspace& workspace;
     AiPlanCanvasHost& planHost;
+    // Where a question card's answers go; without it a question shows read-only.
+    AiQuestionAnswers* answers = nullptr;
 
     // The application's neighbours.
     static AiMessageViewServices application();

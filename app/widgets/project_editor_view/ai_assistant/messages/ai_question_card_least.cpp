@@ -5,7 +5,7 @@
 
 #include <QVBoxLayout>
 
-AiQuestionCardWidget::AiQuestionCardWidget(const QString&, const AiQuestionPrompt& question, QWidget* parent)
+AiQuestionCardReadOnlyWidget::AiQuestionCardReadOnlyWidget(const QString&, const AiQuestionPrompt& question, QWidget* parent)
     : QWidget(parent), m_question(question)
 {
     auto* layout = new QVBoxLayout(this);

@@ -1,16 +1,16 @@
 #pragma once
-// Stand-in for the question card until the chat panel's card lands: the
-// question and its options as read-only text, the recommended option marked.
-// No answer controls.
+// A question shown where no answer can be given (a view without an answer
+// route): the question and its options as read-only text, the recommended
+// option marked.
 
 #include "model/ai/ai_question_prompt.h"
 
 #include <QWidget>
 
-class AiQuestionCardWidget : public QWidget {
+class AiQuestionCardReadOnlyWidget : public QWidget {
     Q_OBJECT
 public:
-    AiQuestionCardWidget(const QString& messageId, const AiQuestionPrompt& question, QWidget* parent = nullptr);
+    AiQuestionCardReadOnlyWidget(const QString& messageId, const AiQuestionPrompt& question, QWidget* parent = nullptr);
 
     const AiQuestionPrompt& question() const { return m_question; }
 
