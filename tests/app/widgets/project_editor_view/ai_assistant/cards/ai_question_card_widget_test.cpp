@@ -219,21 +219,22 @@ TEST(AiQuestionCardWidget, ARefusalKeepsTheChoiceForAnotherTry)
     EXPECT_TRUE(card.widget->isAnswered());
 }
 
-TEST(AiQuestionAnswersFromController, TheLeastRoadStoresTheAnswerForEveryCardOfTheQuestion)
+TEST(AiQuestionAnswersFromController, AnAnswerThatCannotGoOnIsForgottenSoTheCardCanBeAnsweredAgain)
 {
+    // No agent waits and no chat is open: the answers cannot be sent on as a
+    // prompt, so nothing is kept and both cards stay open.
     ControllerAiAssistant controller;
     AiQuestionAnswersFromController answers(controller);
     AiQuestionCardWidget first(answers, "m1", threeOptions(true));
-    AiQuestionCardWidget again(answers, "m2", threeOptions(true)); // the bare id reaches it
+    AiQuestionCardWidget again(answers, "m2", threeOptions(true));
     first.toggleOption("c");
     first.toggleOption("a");
     first.submit();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(answers.questionAnswerFor("m1", "q1"), QString("None, Postgres"));
-    EXPECT_TRUE(first.isAnswered());
-    EXPECT_TRUE(again.isAnswered());
-    EXPECT_EQ(again.answerLabel()->text(), "You chose: None, Postgres");
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(answers.questionAnswerFor("m1", "q1"), std::nullopt);
+    EXPECT_FALSE(first.isAnswered());
+    EXPECT_FALSE(again.isAnswered());
 }
 
 } // namespace
