@@ -262,9 +262,3 @@ void AiAssistantAgentQuestions::rebindStreamingQuestionAnswers(const QString& me
     chats.mergeQuestionAnswers(rebound);
 }
 
-void AiAssistantAgentQuestions::bindLastPlanMessageId(const QString& messageId, const QString& chatId)
-{
-    if (m_lastPlanBodyByChat.value(chatId).trimmed().isEmpty() || m_lastPlanMessageIdByChat.contains(chatId))
-        return;
-    m_lastPlanMessageIdByChat.insert(chatId, messageId);
-}

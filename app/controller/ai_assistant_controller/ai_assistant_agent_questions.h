@@ -51,7 +51,7 @@ public:
     virtual void clearContinuationNote() = 0;
 };
 
-class AiAssistantAgentQuestions final : public AiStopQuestions {
+class AiAssistantAgentQuestions final {
 public:
     static constexpr std::chrono::seconds askTimeout{600};
     static inline const QString chooseText = QStringLiteral("Choose an option or type your own answer.");
@@ -66,7 +66,7 @@ public:
     };
 
     AiAssistantAgentQuestions(Pieces pieces, AiAnswerPromptSender& sender, AiRegionQuestionSide& region);
-    ~AiAssistantAgentQuestions() override;
+    ~AiAssistantAgentQuestions();
     AiAssistantAgentQuestions(const AiAssistantAgentQuestions&) = delete;
     AiAssistantAgentQuestions& operator=(const AiAssistantAgentQuestions&) = delete;
 
@@ -92,15 +92,9 @@ public:
     // Completes every open waiter of the question; true when one was.
     bool completePendingAskWaiters(const QString& questionId, const QVariantMap& answer);
     // With a chat id, waiters of another non-empty chat stay.
-    void cancelPendingAskWaiters(const QString& reason, const QString& chatId = QString()) override;
-    void rebindStreamingQuestionAnswers(const QString& messageId) override;
-    void bindLastPlanMessageId(const QString& messageId, const QString& chatId) override;
-    void setLastPlanBody(const QString& chatId, const QString& body) { m_lastPlanBodyByChat.insert(chatId, body); }
-    std::optional<QString> lastPlanMessageId(const QString& chatId) const
-    {
-        return m_lastPlanMessageIdByChat.contains(chatId) ? std::optional(m_lastPlanMessageIdByChat.value(chatId))
-                                                          : std::nullopt;
-    }
+    void cancelPendingAskWaiters(const QString& reason, const QString& chatId = QString());
+    // Answers given to the streaming message also belong to `messageId`.
+    void rebindStreamingQuestionAnswers(const QString& messageId);
 
     int pendingWaiterCount(const QString& questionId) const { return int(m_pendingAskWaiters.value(questionId).size()); }
 
@@ -116,7 +110,5 @@ private:
     AiAnswerPromptSender& m_sender;
     AiRegionQuestionSide& m_region;
     QHash<QString, QList<Waiter>> m_pendingAskWaiters;
-    QHash<QString, QString> m_lastPlanBodyByChat;
-    QHash<QString, QString> m_lastPlanMessageIdByChat;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

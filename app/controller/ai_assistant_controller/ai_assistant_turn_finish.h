@@ -108,6 +108,9 @@ public:
     // --- State the finish keeps ------------------------------------------------
     const QHash<QString, QString>& lastPlanBodyByChat() const { return m_lastPlanBodyByChat; }
     const QHash<QString, QString>& lastPlanMessageIdByChat() const { return m_lastPlanMessageIdByChat; }
+    // The chat's last plan body, once it has one, is carried by this message
+    // (the first bound stays; also for a stopped turn's sealed reply).
+    void bindLastPlanMessageId(const QString& messageId, const QString& chatId);
     // The visible transcript must be resynced when the window comes back.
     bool transcriptResyncPending() const { return m_transcriptResyncPending; }
     void clearTranscriptResyncPending() { m_transcriptResyncPending = false; }
@@ -126,7 +129,6 @@ private:
     QCoro::Task<void> recordProjectMemoryAfterTurn(AiTurnContext context, QString responseText);
     QCoro::Task<void> reconfigureContextAfterAssistantTurn(AiTurnContext context);
     void addFinishedReplyToTranscript(const MessageModel& message, const QString& chatId);
-    void bindLastPlanMessageId(const QString& messageId, const QString& chatId);
     bool appliesProjectArtifacts(const AiActiveTurnSession& session) const;
     void resetTurn(AiActiveTurnSession& session);
     QSet<QString> turnWrittenPaths(const AiActiveTurnSession& session) const;

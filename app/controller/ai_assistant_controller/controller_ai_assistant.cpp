@@ -75,6 +75,29 @@ struct ControllerAiAssistant::QueueDrainForward final : AiPromptQueueDrain {
     }
 };
 
+// The stop path's view of the agent's questions, with the plan keeping of
+// the finish (one record of each chat's plan message).
+struct ControllerAiAssistant::StopQuestions final : AiStopQuestions {
+    StopQuestions(AiAssistantAgentQuestions& questions, AiAssistantTurnFinish& finish)
+        : questions(questions), finish(finish)
+    {
+    }
+    void cancelPendingAskWaiters(const QString& reason, const QString& chatId) override
+    {
+        questions.cancelPendingAskWaiters(reason, chatId);
+    }
+    void rebindStreamingQuestionAnswers(const QString& messageId) override
+    {
+        questions.rebindStreamingQuestionAnswers(messageId);
+    }
+    void bindLastPlanMessageId(const QString& messageId, const QString& chatId) override
+    {
+        finish.bindLastPlanMessageId(messageId, chatId);
+    }
+    AiAssistantAgentQuestions& questions;
+    AiAssistantTurnFinish& finish;
+};
+
 // The turn start and its neighbours (least forms where their pieces have not landed).
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
@@ -82,8 +105,9 @@ struct ControllerAiAssistant::TurnStartParts {
           stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
           stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
           answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, region),
-          toolsSend(questions), stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
-                                     {stopBilling, stopSidecar, stopMessages, questions, stopComposer, stopSteps, marks}),
+          toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
+          stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
+               {stopBilling, stopSidecar, stopMessages, stopQuestions, stopComposer, stopSteps, marks}),
           foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), runner(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(*c.m_contextWindow, budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
@@ -104,6 +128,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiAnswerPromptSenderOfController answerSender;
     AiAssistantAgentQuestions questions;
     AiToolsSendOfQuestions toolsSend;
+    StopQuestions stopQuestions;
     AiAssistantStopPath stop;
     AiForegroundSideOfController foregroundSide;
     AiAssistantForegroundResync foreground;

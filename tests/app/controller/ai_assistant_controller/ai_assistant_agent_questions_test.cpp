@@ -150,13 +150,6 @@ TEST_F(AgentQuestions, AnswersToTheStreamingMessageBelongToTheSealedMessage)
     EXPECT_EQ(controller.chats().questionAnswers().value("m7:db"), "Postgres");
     questions.rebindStreamingQuestionAnswers("m9");
     EXPECT_EQ(controller.chats().questionAnswers().value("m9:db"), "kept") << "never overwritten";
-
-    questions.bindLastPlanMessageId("m7", "a");
-    EXPECT_EQ(questions.lastPlanMessageId("a"), std::nullopt) << "no plan to bind";
-    questions.setLastPlanBody("a", "1. Do it");
-    questions.bindLastPlanMessageId("m7", "a");
-    questions.bindLastPlanMessageId("m8", "a");
-    EXPECT_EQ(questions.lastPlanMessageId("a"), QStringLiteral("m7"));
 }
 
 TEST_F(AgentQuestions, TheBridgeAskCallPutsItsQuestionToTheStreamingChatOrRefusesAnUnreadableOne)
