@@ -496,8 +496,11 @@ TEST_F(TurnStart, APendingSwitchToPlanModeIsAppliedOnceAtTheEnd)
         turn.appendStreamingChunk("Planned.");
         turn.pendingSdkModeSwitch = " PLAN ";
     };
-    ASSERT_EQ(t->controller.composer().agentMode(), AiAgentMode::autoMode);
     ConsoleCapture console; // the composer's choices are not stored in this test
+    // Earlier tests of this program may have left another mode in the
+    // process's settings: start from Auto.
+    t->controller.composer().setAgentMode(AiAgentMode::autoMode);
+    ASSERT_EQ(t->controller.composer().agentMode(), AiAgentMode::autoMode);
     t->run();
     EXPECT_EQ(t->controller.composer().agentMode(), AiAgentMode::plan) << "Auto switches to Plan";
     EXPECT_TRUE(t->controller.composer().modeNotice());
