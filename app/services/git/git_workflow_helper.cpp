@@ -4,6 +4,7 @@
 #include "infra/file_system/safe_join.h"
 #include "infra/logging/log_categories.h"
 #include "services/git/git_process_launcher.h"
+#include "services/git/git_text.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,23 +16,12 @@
 
 namespace {
 
+using GitText::slashed;
+using GitText::stripTrailing;
+
 QString s(const char* text)
 {
     return QString::fromLatin1(text);
-}
-
-QString slashed(QString text)
-{
-    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return text;
-}
-
-QString stripTrailing(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
 }
 
 QStringList trimmedLines(const QString& output, QChar separator = QLatin1Char('\n'))
@@ -175,6 +165,8 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::run(QStringList args, QString r
 
 QCoro::Task<bool> GitWorkflowHelper::isGitRepo(QString folder)
 {
+    if (!QFileInfo(folder).isDir())
+        co_return false;
     auto running = launchOnce(m_launcher, withRunSettings({s("rev-parse"), s("--is-inside-work-tree")}),
                               std::move(folder), gitTimeout);
     const GitCommandResult result = co_await running;

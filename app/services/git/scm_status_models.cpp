@@ -1,25 +1,16 @@
 #include "services/git/scm_status_models.h"
 
+#include "services/git/git_text.h"
+
 #include <QSet>
 #include <QTimeZone>
 
 namespace {
 
+using GitText::slashed;
+using GitText::stripTrailing;
+
 const QChar nul(QChar::Null);
-
-QString stripTrailing(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
-}
-
-QString slashed(QString text)
-{
-    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return text;
-}
 
 QString unquoted(const QString& text)
 {
