@@ -23,8 +23,10 @@
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_core_helper.h"
+#include "services/git/git_workflow_helper.h"
 #include "services/orvane/orvane_verify_bridge_server.h"
 #include "infra/pickers/native_chooser.h"
+#include "services/runtime/git_process_launcher_of_toolchain.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/runtime/scrivel_bootstrap_helper.h"
 #include "services/ide/scrivel_editor_warmup_helper.h"
@@ -299,6 +301,7 @@ void installProviders()
     AppCrashReportHelper::setSink(&FirestoreCrashReportSink::instance());
     CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
+    GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
 }
 
 void run(QMainWindow* window)

@@ -1,13 +1,111 @@
 #pragma once
-// Git chores around the project folder.
+// The single place that runs git: one argument list at a time per repository
+// folder, each run with a time-out, every outcome a GitCommandResult. Every run
+// passes "-c core.quotePath=false" so paths come back as they are; status and
+// diff-tree read the NUL-separated form. On top of the runner: one small
+// operation per git command the system uses, and pure helpers for branch and
+// stash names.
 
+#include "services/git/git_command_result.h"
+#include "services/git/scm_status_models.h"
+
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
-namespace GitWorkflowHelper {
+#include <QCoro/QCoroTask>
 
-// Removes the folder's ".git" with all its content when it is a folder (a
-// ".git" link or file is removed itself, never followed). Failures are
-// printed, not passed on.
-void deleteProjectGitDir(const QString& folder);
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
-} // namespace GitWorkflowHelper
+class GitProcessLauncher;
+class SerialQueue;
+
+class GitWorkflowHelper {
+public:
+    static constexpr std::chrono::milliseconds gitTimeout{25000};
+    static constexpr std::chrono::milliseconds bundleTimeout{180000};
+    static const QString defaultBranch;       // "main"
+    static const QString identityName;        // "Orvane"
+    static const QString identityEmail;       // the same for every repository
+    static const QString keepEditsStash;      // "orvane-keep-edits"
+    static const QString remoteTrackingRoot;  // "refs/remotes/orvane/"
+
+    explicit GitWorkflowHelper(std::shared_ptr<GitProcessLauncher> launcher);
+    ~GitWorkflowHelper();
+
+    // The shared instance; the program's start gives it the toolchain's launcher.
+    static GitWorkflowHelper& instance();
+    void setLauncher(std::shared_ptr<GitProcessLauncher> launcher);
+
+    struct RunOptions {
+        std::function<void(const QString&)> onOutputLine;
+        std::optional<std::chrono::milliseconds> timeout;
+    };
+    QCoro::Task<GitCommandResult> runGitArgs(QStringList args, QString workingDirectory, RunOptions options = {});
+    // Whether a run of ours (queued or running) works in `root` or below it.
+    bool hasActiveRun(const QString& root) const;
+
+    QCoro::Task<bool> isGitRepo(QString folder);
+
+    QCoro::Task<ScmStatusSnapshotModel> status(QString root);
+    QCoro::Task<QList<GitLogEntry>> log(QString root, GitLogEntry::PathFilter includePath = {}, int limit = 40);
+    QCoro::Task<QStringList> localBranches(QString root);
+    QCoro::Task<GitCommandResult> currentSha(QString root);
+    QCoro::Task<bool> hasParentCommit(QString root);
+    QCoro::Task<std::optional<QString>> toplevel(QString root);
+    // (incoming, outgoing)
+    QCoro::Task<std::pair<int, int>> aheadBehind(QString root, QString ref);
+    QCoro::Task<bool> isMergeInProgress(QString root);
+    QCoro::Task<bool> pathExistsInHead(QString path, QString root);
+    QCoro::Task<GitCommandResult> showPath(QString path, QString root, QString rev);
+    QCoro::Task<QList<GitNameStatusEntry>> diffNameStatusForCommit(QString root, QString sha);
+    QCoro::Task<QStringList> conflictedPaths(QString root);
+    QCoro::Task<bool> isWorktreeDirty(QString root);
+    QCoro::Task<GitCommandResult> initRepo(QString root);
+    QCoro::Task<GitCommandResult> ensureIdentity(QString root);
+    QCoro::Task<GitCommandResult> commitAll(QString message, QString root, bool amend = false);
+    QCoro::Task<GitCommandResult> commitMerge(QString root);
+    QCoro::Task<GitCommandResult> addPaths(QStringList paths, QString root);
+    QCoro::Task<GitCommandResult> stashPush(QString root, std::optional<QString> message = {});
+    QCoro::Task<GitCommandResult> stashPop(QString root);
+    QCoro::Task<GitCommandResult> stashPopAt(int index, QString root);
+    QCoro::Task<std::optional<int>> leaveStashIndex(QString branch, QString root);
+    QCoro::Task<GitCommandResult> mergeBranch(QString ref, QString root, bool allowUnrelatedHistories = false);
+    QCoro::Task<GitCommandResult> mergeAbort(QString root);
+    QCoro::Task<GitCommandResult> checkoutBranchFrom(QString branch, QString root, QString startRef);
+    QCoro::Task<GitCommandResult> createBranch(QString name, QString root);
+    QCoro::Task<GitCommandResult> switchBranch(QString branch, QString root, QString startPoint = {});
+    QCoro::Task<GitCommandResult> deleteBranch(QString branch, QString root);
+    QCoro::Task<GitCommandResult> deleteRef(QString root, QString ref);
+    QCoro::Task<GitCommandResult> restorePath(QString path, QString root);
+    QCoro::Task<GitCommandResult> discardWorktreePath(QString path, QString root);
+    QCoro::Task<GitCommandResult> restoreFromRevision(QString root);
+    QCoro::Task<GitCommandResult> resetMixedTo(QString root);
+    QCoro::Task<GitCommandResult> undoLatestCommit(QString root);
+    QCoro::Task<GitCommandResult> bundleCreate(QString bundleFile, QString root, QString branch);
+    QCoro::Task<GitCommandResult> fetchBundle(QString branch, QString bundleFile, QString targetRef, QString root);
+
+    static QStringList sortBranchNames(const QStringList& names);
+    static bool isDefaultBranch(const QString& name);
+    static QString leaveStashMessage(const QString& branch);
+    // The stash number of the newest "stash list" line parked for `branch`.
+    static std::optional<int> leaveStashIndexIn(const QString& stashList, const QString& branch);
+
+    // Removes the folder's ".git" with all its content when it is a folder; a
+    // ".git" file (a linked work tree) or link is left alone. Failures are
+    // printed, not passed on.
+    static void deleteProjectGitDir(const QString& folder);
+
+private:
+    struct Repository;
+    QCoro::Task<GitCommandResult> run(QStringList args, QString root,
+                                      std::chrono::milliseconds timeout = gitTimeout);
+    static QString repositoryKey(const QString& folder);
+
+    std::shared_ptr<GitProcessLauncher> m_launcher;
+    QHash<QString, std::shared_ptr<Repository>> m_repositories;
+};
