@@ -60,6 +60,8 @@ public:
     LspStdioConfig(LspServerLaunch launch, std::shared_ptr<OrvaneProcess> process);
     ~LspStdioConfig() override;
 
+    // The server's process; null when it never started.
+    const std::shared_ptr<OrvaneProcess>& process() const { return m_process; }
     const QString& workspacePath() const { return m_launch.workspacePath; }
     const QVariantMap& initializationOptions() const { return m_initializationOptions; }
     // Full texts only: an executable path holding "ccls" or the language "dart".
