@@ -33,7 +33,7 @@ void LspConfig::openDocument(const QString& path, const QString& text)
 {
     Document& document = m_documents[lspCanonicalFilePath(path)];
     document.text = text;
-    document.version = 1;
+    ++document.version; // a path opened again goes on counting
 }
 
 void LspConfig::changeDocument(const QString& path, const QString& text)

@@ -1,5 +1,7 @@
 #include "services/lsp/lsp_semantic_tokens.h"
 
+#include <stdexcept>
+
 namespace {
 
 void put(QHash<QString, QStringList>& map, std::initializer_list<const char*> names, const QStringList& keys)
@@ -39,4 +41,52 @@ QHash<QString, QStringList> getSemanticMapping(const QString& languageId)
         put(map, {"property"}, {"property", "variable"});
     }
     return map;
+}
+
+namespace {
+
+int integerAt(const QList<QVariant>& data, qsizetype index)
+{
+    const QVariant& value = data.at(index);
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toInt();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (number == double(qint64(number)))
+            return int(number);
+        break;
+    }
+    default:
+        break;
+    }
+    throw std::invalid_argument("semantic token data holds a value that is not an integer");
+}
+
+} // namespace
+
+QList<LspSemanticToken> decodeSemanticTokens(const QList<QVariant>& data, const QStringList& tokenTypes)
+{
+    QList<LspSemanticToken> tokens;
+    int line = 0;
+    int start = 0;
+    for (qsizetype at = 0; at + 5 <= data.size(); at += 5) {
+        const int deltaLine = integerAt(data, at);
+        const int deltaStart = integerAt(data, at + 1);
+        LspSemanticToken token;
+        line += deltaLine;
+        start = deltaLine == 0 ? start + deltaStart : deltaStart;
+        token.line = line;
+        token.start = start;
+        token.length = integerAt(data, at + 2);
+        token.typeIndex = integerAt(data, at + 3);
+        token.modifierBitmask = integerAt(data, at + 4);
+        if (token.typeIndex >= 0 && token.typeIndex < tokenTypes.size())
+            token.tokenTypeName = tokenTypes.at(token.typeIndex);
+        tokens.append(token);
+    }
+    return tokens;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -20,3 +21,10 @@ struct LspSemanticToken {
 // Token type name to theme keys, first present key wins. "dart" replaces a
 // few base entries with its own.
 QHash<QString, QStringList> getSemanticMapping(const QString& languageId);
+
+
+// The protocol's relative stream (five integers a token) as absolute tokens;
+// names from `tokenTypes` where the index is inside it. A trailing group of
+// fewer than five is not read; an element that is not an integer throws
+// std::invalid_argument.
+QList<LspSemanticToken> decodeSemanticTokens(const QList<QVariant>& data, const QStringList& tokenTypes);

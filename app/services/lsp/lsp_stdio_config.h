@@ -1,0 +1,140 @@
+#pragma once
+// The client of one language server that runs as a child process and speaks
+// JSON-RPC over its standard streams with "Content-Length" framing.
+//
+// Requests run one at a time in call order, each numbered from 1 and given
+// 45 s (application clock) for its response. The server's own requests are
+// answered here ("workspace/configuration" with one {} per item, every other
+// one with null) except "workspace/applyEdit", which the document's owner
+// answers. Notifications and answers wait only for earlier writes.
+
+#include "services/lsp/lsp_config.h"
+#include "services/lsp/lsp_frame_reader.h"
+#include "services/lsp/lsp_semantic_tokens.h"
+
+#include "infra/async/serial_queue.h"
+#include "infra/async/shared_future.h"
+
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+class OrvaneProcess;
+
+// The connection has closed: the server exited, the client was disposed, or a
+// write found no running server.
+class LspConnectionClosedException : public std::runtime_error {
+public:
+    LspConnectionClosedException() : std::runtime_error("Bad state: LSP connection closed") {}
+};
+
+// No response came within the request limit.
+class LspRequestTimeoutException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LspServerLaunch {
+    QString executable;
+    QStringList arguments;
+    QMap<QString, QString> environment; // laid over the application's own
+    QVariantMap initializationOptions;
+    QString languageId;
+    QString workspacePath; // also the server's working directory
+};
+
+class LspStdioConfig final : public QObject, public LspConfig {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds requestTimeout{45};
+
+    // Starts the server through the process layer; fails as the process layer
+    // does. The handshake is the caller's (initialize()).
+    static QCoro::Task<std::unique_ptr<LspStdioConfig>> start(LspServerLaunch launch);
+    // Attaches to a started server process (start() and tests).
+    LspStdioConfig(LspServerLaunch launch, std::shared_ptr<OrvaneProcess> process);
+    ~LspStdioConfig() override;
+
+    // The server's process; null when it never started.
+    const std::shared_ptr<OrvaneProcess>& process() const { return m_process; }
+    const QString& workspacePath() const { return m_launch.workspacePath; }
+    const QVariantMap& initializationOptions() const { return m_initializationOptions; }
+    // Full texts only: an executable path holding "ccls" or the language "dart".
+    bool forceFullDocumentSync() const;
+
+    QCoro::Task<void> initialize() override;
+    // The whole response message ("result" or "error"); throws on a failed
+    // write, a closed connection or the time-out.
+    QCoro::Task<QVariantMap> sendRequest(const QString& method, const QVariantMap& params);
+    // Throw LspConnectionClosedException when no server runs.
+    void sendNotification(const QString& method, const QVariantMap& params);
+    void sendJsonRpcResult(qint64 id, const QVariant& result);
+
+    void openDocument(const QString& path, const QString& text) override;
+    void changeDocument(const QString& path, const QString& text) override;
+    // Sends `contentChanges` as given, or the full text when the changes are
+    // empty or full sync is forced; nothing for a document not open.
+    void updateDocument(const QString& path, const QString& text, const QVariantList& contentChanges);
+    void saveDocument(const QString& path, const QString& text);
+    // The server keeps its documents: no close is sent, the version goes on.
+    void closeDocument(const QString&) override {}
+
+    bool semanticTokensRangeSupported() const { return m_rangeTokens; }
+    bool semanticTokensFullSupported() const { return m_fullTokens; }
+    const QStringList& semanticTokenTypes() const { return m_tokenTypes; }
+    QCoro::Task<QList<LspSemanticToken>> getSemanticTokensRange(const QString& path, int endCharacter, int endLine,
+                                                               int startLine);
+    QCoro::Task<QList<LspSemanticToken>> getSemanticTokensFull(const QString& path);
+
+    bool isAnalyzing() const { return m_analyzing; }
+    // Fails pending requests, closes the server's input and sends it SIGTERM.
+    // Never fails; later calls do nothing.
+    void dispose();
+    bool isDisposed() const { return m_disposed; }
+
+    // The client capability tree sent in "initialize".
+    static QVariantMap clientCapabilities(bool fullSync);
+
+Q_SIGNALS:
+    // Every message of the server, in order (diagnostics, answers, requests).
+    void messageReceived(const QVariantMap& message);
+    void analyzingChanged(bool analyzing);
+    void closed();
+
+protected:
+    QCoro::Task<QVariant> request(const QString& method, const QVariantMap& params) override;
+
+private:
+    void write(const QVariantMap& message);
+    void handleOutput(const QByteArray& chunk);
+    void handleMessage(const QVariantMap& message);
+    void routeResponse(const QVariantMap& message);
+    void routeInbound(const QVariantMap& message);
+    void handleProgress(const QVariant& params);
+    void failPendingRequests();
+    QCoro::Task<QVariantMap> requestStep(QString method, QVariantMap params);
+    QList<LspSemanticToken> decodeResult(const QVariantMap& response) const;
+
+    LspServerLaunch m_launch;
+    QVariantMap m_initializationOptions;
+    std::shared_ptr<OrvaneProcess> m_process;
+    LspFrameReader m_reader;
+    SerialQueue m_requests;
+    QHash<qint64, SharedFuture<QVariantMap>> m_pending;
+    qint64 m_nextId = 1;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_disposed = false;
+    bool m_analyzing = false;
+    bool m_rangeTokens = false;
+    bool m_fullTokens = false;
+    QStringList m_tokenTypes;
+};
+
+// Entries of `overrides` laid over `base`; maps under the same key merge
+// deeply, anything else replaces. Neither input changes.
+QVariantMap lspDeepMergeMaps(const QVariantMap& base, const QVariantMap& overrides);
