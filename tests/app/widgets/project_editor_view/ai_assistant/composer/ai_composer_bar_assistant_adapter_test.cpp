@@ -74,3 +74,23 @@ TEST_F(ComposerBarOverTheAssistant, EachChatKeepsWhatWasTypedInItAlsoRightAfterA
     QApplication::processEvents();
     EXPECT_EQ(fieldText(), QStringLiteral("for two"));
 }
+
+TEST_F(ComposerBarOverTheAssistant, WhatIsTypedRightAfterANewChatIsKept)
+{
+    const auto created = runTask(controller.createChat());
+    ASSERT_TRUE(created.has_value());
+    QApplication::processEvents();
+    QTest::keyClicks(bar->promptEditor(), QStringLiteral("typed at once"));
+    for (int i = 0; i < 6; ++i) {
+        frames.pumpFrames(1);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(fieldText(), QStringLiteral("typed at once"));
+    EXPECT_EQ(controller.composerDraft().promptText(), QStringLiteral("typed at once"));
+    QTest::keyClick(bar->promptEditor(), Qt::Key_Return); // nobody sends it
+    for (int i = 0; i < 6; ++i) {
+        frames.pumpFrames(1);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(fieldText(), QStringLiteral("typed at once"));
+}
