@@ -70,7 +70,7 @@ QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoing
     }
     if (aborted(context)) {
         if (m_finishAbortedPipeline)
-            m_finishAbortedPipeline(context.chatId);
+            m_finishAbortedPipeline->finalizeAbortedOutgoingPipeline(context.chatId);
         co_return AiContextPlan{};
     }
     co_return *plan;

@@ -13,6 +13,7 @@
 // the send goes on in every case (an error is printed, never shown).
 
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/ai_turn_road.h"
 #include "model/ai/ai_agent_mode.h"
 #include "services/ai/ai_chat_records.h"
 #include "services/ai/ai_reference_lookup_helper.h"
@@ -132,10 +133,7 @@ public:
     static void patchOutgoingPrepDisplay(AiActiveTurnSession& session, const QString& phase);
 
     // Called by a stop: ends the half-sent turn of the chat.
-    void setAbortedPipelineFinisher(std::function<void(const QString&)> finisher)
-    {
-        m_finishAbortedPipeline = std::move(finisher);
-    }
+    void setAbortedPipelineFinisher(AiOutgoingPipelineEnd& finisher) { m_finishAbortedPipeline = &finisher; }
 
 private:
     bool aborted(const AiTurnContext& context) const;
@@ -145,5 +143,5 @@ private:
     AiOutgoingContextSide& m_side;
     AiOutgoingWorkspaceSide& m_workspace;
     AiAgentWorktrees& m_worktrees;
-    std::function<void(const QString&)> m_finishAbortedPipeline;
+    AiOutgoingPipelineEnd* m_finishAbortedPipeline = nullptr;
 };

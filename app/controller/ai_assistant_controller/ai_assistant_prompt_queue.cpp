@@ -18,12 +18,12 @@ AiAssistantPromptQueue::AiAssistantPromptQueue(Pieces pieces, AiPromptQueueStore
                                                AiDeferredShare& share)
     : m_pieces(pieces), m_store(store), m_side(side), m_share(share)
 {
-    m_pieces.turns.setPromptQueuesClearedListener([this] { m_queues.clear(); });
+    m_pieces.turns.setPromptQueueHolder(this);
 }
 
 AiAssistantPromptQueue::~AiAssistantPromptQueue()
 {
-    m_pieces.turns.setPromptQueuesClearedListener({});
+    m_pieces.turns.setPromptQueueHolder(nullptr);
 }
 
 // --- Queries ---------------------------------------------------------------

@@ -11,6 +11,7 @@
 // it waits for the next change of the assistant and looks again. A queued
 // prompt goes through the same send guards as a typed one.
 
+#include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
 #include "controller/ai_assistant_controller/ai_turn_road.h"
 #include "services/ai/ai_prompt_queue_store.h"
@@ -47,7 +48,9 @@ protected:
     AiPromptQueueSide& operator=(const AiPromptQueueSide&) = default;
 };
 
-class AiAssistantPromptQueue final : public AiPromptQueueDrain, public AiPromptSendQueueSide {
+class AiAssistantPromptQueue final : public AiPromptQueueDrain,
+                                     public AiPromptSendQueueSide,
+                                     public AiPromptQueueHolder {
 public:
     static constexpr std::chrono::milliseconds readyPollInterval{30};
     static constexpr int readyPollLimit = 100;
@@ -97,6 +100,8 @@ public:
     // --- Draining -------------------------------------------------------------
     // Starts the drain of the selected chat when its guards allow; does not wait.
     void processNextQueuedPrompt(const QString& preferredChatId) override;
+    // --- AiPromptQueueHolder: a session reset forgets every queue.
+    void forgetAllQueuedPrompts() override { m_queues.clear(); }
     QCoro::Task<void> processNext(QString preferredChatId);
     QCoro::Task<void> drainQueuedPromptsForChat(QString chatId);
     // The assistant changed: a drain that waits for the transcript looks again.

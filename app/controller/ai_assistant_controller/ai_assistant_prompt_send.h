@@ -12,6 +12,7 @@
 // after the save, the message stays in the chat.
 
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/ai_turn_road.h"
 #include "model/message/message_attachment_model.h"
 #include "model/message/message_model.h"
 
@@ -41,7 +42,7 @@ class AiPromptSendStores;
 class AiSendGate;
 struct AiContextPlan;
 
-class AiAssistantPromptSend {
+class AiAssistantPromptSend final : public AiOutgoingPipelineEnd {
 public:
     static constexpr std::chrono::seconds userMessageSaveBound{20};
     static inline const QString signInRefusal = QStringLiteral("Sign in to use Orvane AI.");
@@ -87,7 +88,7 @@ public:
     QCoro::Task<std::optional<QString>> sendPrompt(QString text, bool fromPromptQueue = false);
     // Winds up the half-sent turn of a chat the user stopped; nothing for a
     // chat that was not stopped.
-    void finalizeAbortedOutgoingPipeline(const QString& chatId);
+    void finalizeAbortedOutgoingPipeline(const QString& chatId) override;
 
     // --- The outgoing message -------------------------------------------------
     static QString finalizeOutgoingUserMessage(const QList<MessageAttachmentModel>& attachments, const QString& text);

@@ -11,11 +11,6 @@ AiAssistantTurns::AiAssistantTurns(AiAssistantChats& chats) : m_chats(chats) {}
 
 // --- Starting and stopping -------------------------------------------------
 
-QCoro::Task<void> AiAssistantTurns::abortActiveTurnForWorkspaceLeave()
-{
-    co_return;
-}
-
 void AiAssistantTurns::completeAgentTurn(const QString& chatId)
 {
     if (chatId.isEmpty())
@@ -86,8 +81,8 @@ bool AiAssistantTurns::clearPromptQueues()
 {
     const bool any = !m_queuedPromptCounts.isEmpty();
     m_queuedPromptCounts.clear();
-    if (m_promptQueuesCleared)
-        m_promptQueuesCleared();
+    if (m_promptQueueHolder)
+        m_promptQueueHolder->forgetAllQueuedPrompts();
     return any;
 }
 

@@ -4,8 +4,8 @@
 // prompt queue's bookkeeping, user aborts, and releasing a chat's session when
 // its turn ends.
 //
-// Not built yet (least behaviour here): aborting for a workspace leave
-// completes at once. A prompt's send is its own piece (ai_assistant_prompt_send.h).
+// A prompt's send (ai_assistant_prompt_send.h) and a turn's stop
+// (ai_assistant_stop_path.h) are their own pieces.
 
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
@@ -23,6 +23,14 @@
 #include <memory>
 #include <optional>
 
+// Who holds the queued prompts the counts here mirror (the prompt queue).
+class AiPromptQueueHolder {
+public:
+    virtual ~AiPromptQueueHolder() = default;
+    // Every queued prompt of every chat is forgotten.
+    virtual void forgetAllQueuedPrompts() = 0;
+};
+
 class AiAssistantTurns {
 public:
     explicit AiAssistantTurns(AiAssistantChats& chats);
@@ -30,7 +38,6 @@ public:
     AiAssistantTurns& operator=(const AiAssistantTurns&) = delete;
 
     // --- Starting and stopping ------------------------------------------------
-    QCoro::Task<void> abortActiveTurnForWorkspaceLeave();
     // Releases the chat's session (unless a settlement still holds it) and
     // keeps the chat's last-message time.
     void completeAgentTurn(const QString& chatId);
@@ -64,7 +71,7 @@ public:
     // The number of queued prompts per chat (the prompt queue keeps it).
     void setQueuedPromptCounts(QHash<QString, int> counts) { m_queuedPromptCounts = std::move(counts); }
     // Told when every queued prompt is forgotten (the prompt queue, which holds them).
-    void setPromptQueuesClearedListener(std::function<void()> listener) { m_promptQueuesCleared = std::move(listener); }
+    void setPromptQueueHolder(AiPromptQueueHolder* holder) { m_promptQueueHolder = holder; }
     // Forgets every queued prompt; true when there was any entry.
     bool clearPromptQueues();
     // A session reset: every session's timers and stream stop, its turn
@@ -210,7 +217,7 @@ private:
     QSet<QString> m_promptQueueDrainBlockedChatIds;
     QHash<QString, int> m_queuedPromptCounts; // per chat; the prompt queue fills it
     std::function<void(const AiTurnContext&, const QString&)> m_ensureLiveFileDiffCardForPath;
-    std::function<void()> m_promptQueuesCleared;
+    AiPromptQueueHolder* m_promptQueueHolder = nullptr;
 };
 
 class AiAssistantTurns::Testing {

@@ -62,6 +62,13 @@ public:
                                                 bool markTurnSucceeded) = 0;
 };
 
+// Ends a send whose user stopped it while it was still being prepared.
+class AiOutgoingPipelineEnd {
+public:
+    virtual ~AiOutgoingPipelineEnd() = default;
+    virtual void finalizeAbortedOutgoingPipeline(const QString& chatId) = 0;
+};
+
 class AiPromptQueueDrain {
 public:
     virtual ~AiPromptQueueDrain() = default;

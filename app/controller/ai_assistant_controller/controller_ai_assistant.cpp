@@ -247,8 +247,7 @@ ControllerAiAssistant::ControllerAiAssistant()
         AiAssistantPromptSend::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_outgoing},
         AiAssistantPromptSend::Neighbours{*m_sendGate, *m_sendChatSide, *m_sendStores, *m_sendAccount,
                                           *m_instantReplies, *m_agentMedia, m_turnStartParts->start});
-    m_outgoing->setAbortedPipelineFinisher(
-        [this](const QString& chatId) { m_promptSend->finalizeAbortedOutgoingPipeline(chatId); });
+    m_outgoing->setAbortedPipelineFinisher(*m_promptSend);
     m_promptQueueSide = std::make_unique<AiPromptQueueSideLeast>();
     m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
         AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},

@@ -25,7 +25,7 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(QWidget* parent)
 }
 
 AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelAppNeighbours> app, QWidget* parent)
-    : AiAssistantPanelWidget(app, *app, *app, *app, app->rows(), app->parts(), parent)
+    : AiAssistantPanelWidget(app, *app, *app, *app, app->rows(), app.get(), parent)
 {
     app->attach(this);
 }
@@ -39,10 +39,14 @@ AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours()
 {
 }
 
-AiAssistantPanelParts AiAssistantPanelAppNeighbours::parts()
+QWidget* AiAssistantPanelAppNeighbours::createHeader(QWidget* parent)
 {
-    return {[this](QWidget* parent) -> QWidget* { return new AiChatHeaderWidget(m_headerSource, m_worktreeFlow, parent); },
-            [this](QWidget* parent) { return new AiAssistantComposerBarWidget(m_composerSide, m_queueSide, parent); }};
+    return new AiChatHeaderWidget(m_headerSource, m_worktreeFlow, parent);
+}
+
+AiAssistantComposerBarWidget* AiAssistantPanelAppNeighbours::createComposer(QWidget* parent)
+{
+    return new AiAssistantComposerBarWidget(m_composerSide, m_queueSide, parent);
 }
 
 void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)

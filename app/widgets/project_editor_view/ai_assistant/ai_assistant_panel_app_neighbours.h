@@ -13,19 +13,21 @@
 #include <QPointer>
 
 class AiAssistantPanelWidget;
-struct AiAssistantPanelParts;
 class ControllerAiAssistant;
 class ControllerCursorWorkspace;
 
 class AiAssistantPanelAppNeighbours final : public AiAssistantPanelAssistant,
                                             public AiAssistantPanelWorkspace,
-                                            public AiAssistantPanelNotices {
+                                            public AiAssistantPanelNotices,
+                                            public AiAssistantPanelParts {
 public:
     AiAssistantPanelAppNeighbours();
 
     AiMessageRowFactory& rows() { return m_rows; }
-    // The chat header (tabs, history) and the composer bar over the controllers.
-    AiAssistantPanelParts parts();
+    // --- AiAssistantPanelParts: the chat header (tabs, history) and the
+    // composer bar over the controllers.
+    QWidget* createHeader(QWidget* parent) override;
+    AiAssistantComposerBarWidget* createComposer(QWidget* parent) override;
     // Forwards the controllers' change notifications to the panel.
     void attach(AiAssistantPanelWidget* panel);
 

@@ -117,3 +117,15 @@ struct AiChatTranscriptPaneInputs {
 
 AiChatTranscriptPane aiChatTranscriptPane(const AiChatTranscriptPaneInputs& inputs);
 AiChatTranscriptPaneInputs aiChatTranscriptPaneInputs(const AiAssistantPanelAssistant& assistant);
+
+class AiAssistantComposerBarWidget;
+class QWidget;
+
+// The header and the composer the panel places; without them (tests, views
+// of the panel alone) it places a plain title row and a plain text box.
+class AiAssistantPanelParts {
+public:
+    virtual ~AiAssistantPanelParts() = default;
+    virtual QWidget* createHeader(QWidget* parent) = 0;
+    virtual AiAssistantComposerBarWidget* createComposer(QWidget* parent) = 0;
+};

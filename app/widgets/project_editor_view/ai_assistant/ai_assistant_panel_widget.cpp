@@ -49,13 +49,13 @@ AiChatTranscriptPaneInputs aiChatTranscriptPaneInputs(const AiAssistantPanelAssi
 AiAssistantPanelWidget::AiAssistantPanelWidget(AiAssistantPanelAssistant& assistant,
                                                AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
                                                AiMessageRowFactory& rows, QWidget* parent)
-    : AiAssistantPanelWidget(nullptr, assistant, workspace, notices, rows, {}, parent)
+    : AiAssistantPanelWidget(nullptr, assistant, workspace, notices, rows, nullptr, parent)
 {
 }
 
 AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAssistantPanelAssistant& assistant,
                                                AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
-                                               AiMessageRowFactory& rows, AiAssistantPanelParts parts,
+                                               AiMessageRowFactory& rows, AiAssistantPanelParts* parts,
                                                QWidget* parent)
     : QWidget(parent)
     , m_owned(std::move(owned))
@@ -80,15 +80,15 @@ AiAssistantPanelWidget::~AiAssistantPanelWidget()
     *m_alive = false;
 }
 
-void AiAssistantPanelWidget::build(const AiAssistantPanelParts& parts)
+void AiAssistantPanelWidget::build(AiAssistantPanelParts* parts)
 {
     setObjectName(QStringLiteral("ai_assistant_panel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    if (parts.header) {
-        column->addWidget(parts.header(this));
+    if (parts) {
+        column->addWidget(parts->createHeader(this));
     } else {
         m_header = new AiChatHeaderLeast(this);
         connect(m_header, &AiChatHeaderLeast::newChatRequested, this, [this] {
@@ -121,8 +121,8 @@ void AiAssistantPanelWidget::build(const AiAssistantPanelParts& parts)
     m_topFade->hide();
     m_bottomFade->hide();
 
-    if (parts.composer) {
-        m_bar = parts.composer(this);
+    if (parts) {
+        m_bar = parts->createComposer(this);
         connect(m_bar, &AiAssistantComposerBarWidget::sendRequested, this, [this] { GuardedScope::start(sendPrompt()); });
         connect(m_bar, &AiAssistantComposerBarWidget::optimizeRequested, this,
                 [this] { GuardedScope::start(regeneratePrompt()); });

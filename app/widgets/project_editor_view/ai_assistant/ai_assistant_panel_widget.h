@@ -32,12 +32,6 @@ class AiChatScrollToBottomButton;
 class AiMessageRowFactory;
 class QLineEdit;
 
-// The header and the composer the panel places; without them (tests, views
-// of the panel alone) it places a plain title row and a plain text box.
-struct AiAssistantPanelParts {
-    std::function<QWidget*(QWidget* parent)> header;
-    std::function<AiAssistantComposerBarWidget*(QWidget* parent)> composer;
-};
 
 class AiAssistantPanelWidget : public QWidget, private AiChatScrollFollowHost {
     Q_OBJECT
@@ -101,8 +95,8 @@ private:
     explicit AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelAppNeighbours> app, QWidget* parent);
     AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAssistantPanelAssistant& assistant,
                            AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
-                           AiMessageRowFactory& rows, AiAssistantPanelParts parts, QWidget* parent);
-    void build(const AiAssistantPanelParts& parts);
+                           AiMessageRowFactory& rows, AiAssistantPanelParts* parts, QWidget* parent);
+    void build(AiAssistantPanelParts* parts);
     QWidget* composerWidget() const;
     QString composerText() const;
     Snapshot snapshot() const;

@@ -26,7 +26,7 @@ protected:
         AssistantChatFixture::SetUp();
         AiAssistantChats::Testing(controller.chats()).selectedChatId() = chat;
         send.useQueue(queue);
-        outgoing.setAbortedPipelineFinisher([this](const QString& id) { send.finalizeAbortedOutgoingPipeline(id); });
+        outgoing.setAbortedPipelineFinisher(send);
         QObject::connect(&controller, &ControllerAiAssistant::changed, [this] { queue.onAssistantChanged(); });
     }
 
