@@ -84,8 +84,8 @@ AiContextUsageChip AiContextUsageChip::fromReport(const AiContextUsageReport& re
     return {report.budget, report.outsideCount, report.percentFull(), report.displaySentTokens()};
 }
 
-AiAssistantContextWindow::AiAssistantContextWindow(Sources sources, std::function<void()> notifyUsageChip)
-    : m_sources(sources), m_notifyUsageChip(std::move(notifyUsageChip))
+AiAssistantContextWindow::AiAssistantContextWindow(Sources sources, AiSurfaceNotifier& usageChip)
+    : m_sources(sources), m_usageChipSurface(usageChip)
 {
 }
 
@@ -409,8 +409,8 @@ QCoro::Task<void> AiAssistantContextWindow::refreshUsageChipSnapshotAsync(bool f
     if (!*alive || generation != m_usageChipGeneration)
         co_return;
     refreshUsageChipSnapshot(fullDiscovery);
-    if (generation == m_usageChipGeneration && m_notifyUsageChip)
-        m_notifyUsageChip();
+    if (generation == m_usageChipGeneration)
+        m_usageChipSurface.notify();
 }
 
 void AiAssistantContextWindow::refreshUsageChipSnapshot(bool fullDiscovery)
@@ -477,8 +477,7 @@ QCoro::Task<void> AiAssistantContextWindow::runProactiveContextCompaction(QStrin
         co_return;
     invalidateContextCaches();
     refreshUsageChipSnapshot(false);
-    if (m_notifyUsageChip)
-        m_notifyUsageChip();
+    m_usageChipSurface.notify();
     m_proactiveCompactionRunning = false;
 }
 
@@ -672,8 +671,7 @@ void AiAssistantContextWindow::restoreUsageChipForChat(const QString& chatId)
     if (it != m_usageStashByChat.constEnd()) {
         m_usageChip = it->chip;
         m_usageReport = it->report;
-        if (m_notifyUsageChip)
-            m_notifyUsageChip();
+        m_usageChipSurface.notify();
     } else if (shouldZeroUsageChipForUi()) {
         applyIdleUsageChip();
     }
@@ -685,8 +683,7 @@ void AiAssistantContextWindow::clearUsageChipIfViewingEmptyChat()
     if (!shouldZeroUsageChipForUi())
         return;
     applyIdleUsageChip();
-    if (m_notifyUsageChip)
-        m_notifyUsageChip();
+    m_usageChipSurface.notify();
 }
 
 void AiAssistantContextWindow::dropCaches(bool keepReport)

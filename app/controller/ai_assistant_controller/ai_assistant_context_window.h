@@ -11,6 +11,7 @@
 // are serialised, and one summary runs at a time per chat. Everything runs on
 // the UI thread; the awaits are the only interleaving points.
 
+#include "controller/ai_assistant_controller/ai_surface_notifier.h"
 #include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
 #include "services/ai/conversation_context_helper.h"
 
@@ -59,7 +60,8 @@ public:
         AiConversationSummarizer& summarizer;
     };
     // `notifyUsageChip` tells the chip's surface that its figures changed.
-    AiAssistantContextWindow(Sources sources, std::function<void()> notifyUsageChip);
+    // `usageChip` is told whenever the chip shows new figures.
+    AiAssistantContextWindow(Sources sources, AiSurfaceNotifier& usageChip);
     ~AiAssistantContextWindow() override;
     AiAssistantContextWindow(const AiAssistantContextWindow&) = delete;
     AiAssistantContextWindow& operator=(const AiAssistantContextWindow&) = delete;
@@ -144,7 +146,7 @@ private:
     void dropCaches(bool keepReport);
 
     Sources m_sources;
-    std::function<void()> m_notifyUsageChip;
+    AiSurfaceNotifier& m_usageChipSurface;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::optional<QString> m_promptOverride;
 

@@ -199,7 +199,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_contextWindow(std::make_unique<AiAssistantContextWindow>(
           AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
                                             *m_conversationSummarizer},
-          [this] { notifyUsageChip(); })),
+          *m_usageChipSurface)),
       m_turnWorkState(std::make_unique<TurnsWorkState>(m_turns)),
       m_projectShare(std::make_unique<AiProjectGitShareLeast>()),
       m_saveCoordinator(std::make_unique<AiSaveCoordinator>(*this, *m_turnWorkState, *m_projectShare))

@@ -181,7 +181,10 @@ protected:
     FakeClockScope scope{clock};
     FakeContext fake;
     int chipNotifications = 0;
-    AiAssistantContextWindow window{{fake, fake, fake, fake}, [this] { ++chipNotifications; }};
+    AiSurfaceNotifier chip;
+    QMetaObject::Connection countingChip =
+        QObject::connect(&chip, &AiSurfaceNotifier::changed, [this] { ++chipNotifications; });
+    AiAssistantContextWindow window{{fake, fake, fake, fake}, chip};
 
     // A chat whose twelve long messages do not all fit a small budget.
     void fillPastBudget()
@@ -222,7 +225,8 @@ TEST_F(ContextWindowTest, WindowIsCachedUntilOneOfItsInputsChanges)
         FakeContext f;
         f.prompt = "typed";
         f.messages = {messageOf("a", MessageRole::user, 5)};
-        AiAssistantContextWindow w{{f, f, f, f}, [] {}};
+        AiSurfaceNotifier chip;
+        AiAssistantContextWindow w{{f, f, f, f}, chip};
         w.contextWindow();
         const int computed = f.contextualCalls;
         w.contextWindow();
@@ -251,7 +255,8 @@ TEST_F(ContextWindowTest, ReportKeyFollowsItsOwnInputsAndTheStreamInSteps)
         FakeContext f;
         f.streaming = true;
         f.streamed = QString(10, 'x');
-        AiAssistantContextWindow w{{f, f, f, f}, [] {}};
+        AiSurfaceNotifier chip;
+        AiAssistantContextWindow w{{f, f, f, f}, chip};
         w.buildContextUsageReport();
         const QByteArray before = AiAssistantContextWindow::Testing(w).usageReportKey();
         change(f);
@@ -261,7 +266,8 @@ TEST_F(ContextWindowTest, ReportKeyFollowsItsOwnInputsAndTheStreamInSteps)
 
     FakeContext f;
     f.streaming = true;
-    AiAssistantContextWindow w{{f, f, f, f}, [] {}};
+    AiSurfaceNotifier chip;
+    AiAssistantContextWindow w{{f, f, f, f}, chip};
     w.buildContextUsageReport();
     const QByteArray before = AiAssistantContextWindow::Testing(w).usageReportKey();
     f.streamed = QString(200, 'x');
