@@ -46,6 +46,7 @@ public:
     QStringList sent;
     QStringList queued;
     QStringList notices;
+    std::optional<QString> shareNotice;
     QStringList composerNotices;
     QList<QPair<QString, QString>> stashed;
     QStringList dropped;
@@ -80,6 +81,7 @@ public:
     bool hasComposerContextChips() const override { return chips; }
     AiAgentMode composerAgentMode() const override { return mode; }
     std::optional<QString> composerError() const override { return std::nullopt; }
+    std::optional<QString> cloudShareNotice() const override { return shareNotice; }
     void clearComposerError() override {}
     int composerFocusRequest() const override { return 0; }
     void repairStashedComposerPrompt(const QString& id, const QString& text) override { stashed.append({id, text}); }

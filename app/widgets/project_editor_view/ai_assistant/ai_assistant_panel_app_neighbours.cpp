@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
@@ -175,6 +176,11 @@ bool AiAssistantPanelAppNeighbours::hasComposerContextChips() const
 AiAgentMode AiAssistantPanelAppNeighbours::composerAgentMode() const
 {
     return m_assistant.composer().agentMode();
+}
+
+std::optional<QString> AiAssistantPanelAppNeighbours::cloudShareNotice() const
+{
+    return m_assistant.saveCoordinator().cloudShareNotice();
 }
 
 std::optional<QString> AiAssistantPanelAppNeighbours::composerError() const

@@ -56,6 +56,7 @@ public:
     bool hasComposerContextChips() const override;
     AiAgentMode composerAgentMode() const override;
     std::optional<QString> composerError() const override;
+    std::optional<QString> cloudShareNotice() const override;
     void clearComposerError() override;
     int composerFocusRequest() const override;
     void repairStashedComposerPrompt(const QString& chatId, const QString& text) override;

@@ -50,6 +50,8 @@ public:
     virtual bool hasComposerContextChips() const = 0;
     virtual AiAgentMode composerAgentMode() const = 0;
     virtual std::optional<QString> composerError() const = 0;
+    // "Cloud copy not updated" while the last share after AI turns failed.
+    virtual std::optional<QString> cloudShareNotice() const = 0;
     virtual void clearComposerError() = 0;
     // Raised when a draft is restored into the composer.
     virtual int composerFocusRequest() const = 0;

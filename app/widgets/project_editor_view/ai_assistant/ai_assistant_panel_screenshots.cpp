@@ -41,6 +41,7 @@ public:
     bool hasComposerContextChips() const override { return false; }
     AiAgentMode composerAgentMode() const override { return AiAgentMode::agent; }
     std::optional<QString> composerError() const override { return std::nullopt; }
+    std::optional<QString> cloudShareNotice() const override { return std::nullopt; }
     void clearComposerError() override {}
     int composerFocusRequest() const override { return 0; }
     void repairStashedComposerPrompt(const QString&, const QString&) override {}

@@ -207,6 +207,7 @@ AiAssistantPanelWidget::Snapshot AiAssistantPanelWidget::snapshot() const
     s.messageCount = int(m_assistant.displayMessages().size());
     s.triple = {s.messageCount, m_assistant.isStreamingInSelectedChat(), m_assistant.isSelectedChatTurnFinishing()};
     s.composerError = m_assistant.composerError();
+    s.cloudShareNotice = m_assistant.cloudShareNotice();
     s.focusRequest = m_assistant.composerFocusRequest();
     return s;
 }
@@ -276,6 +277,8 @@ void AiAssistantPanelWidget::react(const std::optional<Snapshot>& previous, cons
             }
         });
     }
+    if (next.cloudShareNotice && next.cloudShareNotice != previous->cloudShareNotice)
+        m_notices.showNotice(*next.cloudShareNotice);
     if (next.focusRequest != previous->focusRequest) {
         afterFrame([this] { focusPromptAfterAttach(); });
     }

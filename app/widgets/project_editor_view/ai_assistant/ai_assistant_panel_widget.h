@@ -90,6 +90,7 @@ private:
         int messageCount = 0;
         AiChatScrollFollow::MessageTriple triple;
         std::optional<QString> composerError;
+        std::optional<QString> cloudShareNotice;
         int focusRequest = 0;
     };
     explicit AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelAppNeighbours> app, QWidget* parent);

@@ -394,3 +394,18 @@ TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
     rig.settle(2);
     EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
 }
+
+TEST(AiAssistantPanelWidget, AFailedCloudShareIsToldOnceUntilItClears)
+{
+    PanelRig rig;
+    rig.open();
+    rig.assistant.shareNotice = QString("Cloud copy not updated");
+    rig.changed();
+    rig.changed();
+    EXPECT_EQ(rig.assistant.notices, QStringList{"Cloud copy not updated"});
+    rig.assistant.shareNotice.reset();
+    rig.changed();
+    rig.assistant.shareNotice = QString("Cloud copy not updated");
+    rig.changed();
+    EXPECT_EQ(rig.assistant.notices.size(), 2) << "a new failure after a good share is told again";
+}
