@@ -353,6 +353,7 @@ public:
     std::shared_ptr<PendingVoid> hangAbort;
 
     void ensureChatSessionForOpenProject() override { m_events << QStringLiteral("ensureChat"); }
+    void beginProjectOpen() override { m_events << QStringLiteral("beginOpen"); }
     void loadChatForProject() override { m_events << QStringLiteral("loadChat"); }
     bool hasPendingChatTurnWork() override { return pendingTurnWork; }
     bool optimizingPrompt() override { return optimizing; }

@@ -260,6 +260,14 @@ ChatSessionModel AiAssistantChatList::preserveNewerLocalLastMessageAt(const Chat
     return chat.copyWith({.lastMessageAt = local->lastMessageAt});
 }
 
+void AiAssistantChatList::markLoadingUntilProjectLoad()
+{
+    if (m_chatsLoading)
+        return;
+    m_chatsLoading = true;
+    m_host.notifyUiImmediate();
+}
+
 void AiAssistantChatList::markChatsLoaded()
 {
     if (!m_chatsLoading)

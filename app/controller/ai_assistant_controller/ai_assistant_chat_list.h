@@ -84,6 +84,9 @@ public:
     // starts empty, tabs, the every-tab-closed flag and the selection come
     // back from storage, the first-entry rule runs and the live query starts.
     void loadForProject() override;
+    // A project is being opened and its load is still to come: the list shows
+    // as loading (and makes no chat) until the load's first answer.
+    void markLoadingUntilProjectLoad();
     // (Re)subscribes the ordered query of the project's chats.
     void loadChats() override;
     // Ends the live query and the empty-cache fallback.

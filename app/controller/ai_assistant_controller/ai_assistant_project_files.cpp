@@ -84,6 +84,14 @@ QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModels(bool notify)
         m_pieces.host.notifyUi();
 }
 
+QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModelsAfterAgentWrites()
+{
+    if (const std::optional<QString> root = m_workspace->diskRoot(); root && !root->isEmpty())
+        ProjectDiskReadCache::invalidate(*root);
+    auto reloading = reloadDiskFileModels();
+    co_await reloading;
+}
+
 QCoro::Task<bool> AiAssistantProjectFiles::fileModelsEqual(QList<FileModel> a, QList<FileModel> b)
 {
     // Identity and length are free; the contents are compared on a worker.

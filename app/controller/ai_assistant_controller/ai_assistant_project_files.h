@@ -65,6 +65,10 @@ public:
     // context caches and refreshes the effective skills. A failed read reaches
     // the caller and changes nothing.
     QCoro::Task<void> reloadDiskFileModels(bool notify = true);
+    // After the agent wrote the folder from its own process: the folder's
+    // revision may not have moved yet, so what the read cache holds for it
+    // is dropped before the reload.
+    QCoro::Task<void> reloadDiskFileModelsAfterAgentWrites();
     // The same object, or the same length and, pair by pair, the same path,
     // update time (instant and time-zone flag) and content. Contents are
     // compared by length and hash before the full text, on a worker.

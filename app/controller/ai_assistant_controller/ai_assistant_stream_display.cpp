@@ -176,6 +176,7 @@ void AiAssistantStreamDisplay::refreshStreamDisplayCacheForChat(const QString& c
 {
     if (chatId.isEmpty())
         return;
+    ++m_refreshCount;
     runStreamDisplayRefresh(chatId);
 }
 

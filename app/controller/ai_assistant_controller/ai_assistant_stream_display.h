@@ -124,6 +124,8 @@ public:
     QHash<QString, AiLiveCommandSession> liveCommandSessions();
     // No operation adds a live command session yet, so both stay false.
     bool uiHasRunningLiveCommands();
+    // How many live-display refreshes ran since the start, to measure the throttle.
+    qint64 refreshCount() const { return m_refreshCount; }
     bool uiHasPendingCommandApprovals();
 
     static bool isStreamChromeVisuallyEmpty(const std::optional<ParsedAiChatDisplay>& display);
@@ -145,6 +147,7 @@ private:
     Surfaces m_surfaces;
     AiStreamDisplaySide& m_side;
     AiDisplayParseRunner* m_runner = nullptr;
+    qint64 m_refreshCount = 0;
     bool m_catchingUp = false;
     // A parse that ends after this piece is gone does nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,6 +1,8 @@
 #include "controller/ai_assistant_controller/ai_turn_workspace_least.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/ai_turn_stack_infrastructure.h"
 #include "services/ai/integration/integration_binding_model_standin.h"
 
 QStringList AiTurnWorkspaceLeast::contextChipPaths()
@@ -12,10 +14,21 @@ QStringList AiTurnWorkspaceLeast::contextChipPaths()
     return paths;
 }
 
+QCoro::Task<void> AiTurnWorkspaceLeast::reloadDiskFileModels()
+{
+    auto reloading = m_files.reloadDiskFileModelsAfterAgentWrites();
+    co_await reloading;
+}
+
 QCoro::Task<void> AiTurnWorkspaceLeast::prepareStackInfrastructure(QString workingFolder, QString projectTypeId)
 {
-    m_stackMeta = OrvaneStackMetaHelper::resolve(workingFolder, projectTypeId);
+    m_stack.prepare(workingFolder, projectTypeId);
     co_return;
+}
+
+std::optional<OrvaneStackMetaModel> AiTurnWorkspaceLeast::stackMeta()
+{
+    return m_stack.stackMeta();
 }
 
 std::optional<IntegrationBindingModel> AiTurnWorkspaceLeast::linkedFirebaseBinding()

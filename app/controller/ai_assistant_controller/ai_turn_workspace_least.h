@@ -1,20 +1,26 @@
 #pragma once
 // Least form of the workspace around a turn, until the analyzer, the IDE
-// terminal, the dashboard list, chat worktrees, the disk file models and the
-// callback bridge reach the assistant: the agent works in the project root;
-// no analyzer problem, terminal section or linked project is known; the
-// context chips are the composer's; nothing waits to be applied or reloaded;
-// the stack files are resolved for the working folder and kept in memory
-// (nothing is written into the project), with no Firebase binding.
+// terminal, the dashboard list and chat worktrees reach the assistant: the
+// agent works in the project root; no analyzer problem, terminal section or
+// linked project is known; the context chips are the composer's; nothing
+// waits to be applied. The assistant's copy of the files is read from disk
+// again after a turn (the agent edited the folder), and the callback bridge
+// and stack files are prepared for real (AiTurnStackInfrastructure), with no
+// Firebase binding.
 
 #include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
 #include "services/project/orvane_stack_meta_helper.h"
 
 class AiAssistantComposerDraft;
+class AiAssistantProjectFiles;
+class AiTurnStackInfrastructure;
 
 class AiTurnWorkspaceLeast final : public AiTurnWorkspace {
 public:
-    explicit AiTurnWorkspaceLeast(AiAssistantComposerDraft& draft) : m_draft(draft) {}
+    AiTurnWorkspaceLeast(AiAssistantComposerDraft& draft, AiAssistantProjectFiles& files, AiTurnStackInfrastructure& stack)
+        : m_draft(draft), m_files(files), m_stack(stack)
+    {
+    }
 
     QString agentCwdForChat(const QString&, const QString& projectRoot) override { return projectRoot; }
     QList<AiAnalyzerProblem> analyzerProblems() override { return {}; }
@@ -23,12 +29,13 @@ public:
     QStringList contextChipPaths() override;
     int projectFileCount() override { return 0; }
     QCoro::Task<void> markWorktreePendingAfterTurn(AiTurnContext, QString, QString) override { co_return; }
-    QCoro::Task<void> reloadDiskFileModels() override { co_return; }
+    QCoro::Task<void> reloadDiskFileModels() override;
     QCoro::Task<void> prepareStackInfrastructure(QString workingFolder, QString projectTypeId) override;
-    std::optional<OrvaneStackMetaModel> stackMeta() override { return m_stackMeta; }
+    std::optional<OrvaneStackMetaModel> stackMeta() override;
     std::optional<IntegrationBindingModel> linkedFirebaseBinding() override;
 
 private:
     AiAssistantComposerDraft& m_draft;
-    std::optional<OrvaneStackMetaModel> m_stackMeta;
+    AiAssistantProjectFiles& m_files;
+    AiTurnStackInfrastructure& m_stack;
 };

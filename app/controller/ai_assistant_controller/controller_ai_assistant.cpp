@@ -35,6 +35,12 @@
 #include "controller/ai_assistant_controller/ai_turn_critic_pass_least.h"
 #include "controller/ai_assistant_controller/ai_turn_start_application.h"
 #include "controller/ai_assistant_controller/ai_turn_workspace_least.h"
+#include "controller/ai_assistant_controller/ai_bridge_handlers_of_assistant.h"
+#include "controller/ai_assistant_controller/ai_turn_stack_infrastructure.h"
+#include "controller/cursor_workspace_controller/cursor_workspace_links.h"
+#include "infra/logging/log_categories.h"
+#include "infra/error/error_text.h"
+#include "services/orvane/orvane_verify_bridge_server.h"
 #include "controller/ai_assistant_controller/ai_assistant_file_revert.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
@@ -101,10 +107,12 @@ struct ControllerAiAssistant::StopQuestions final : AiStopQuestions {
 // The turn start and its neighbours (least forms where their pieces have not landed).
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
-        : workspace(*c.m_composerDraft), conversation(*c.m_conversation, *c.m_agentRun),
+        : conversation(*c.m_conversation, *c.m_agentRun),
           stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
           stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
           answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, region),
+          bridgeHandlers(questions), stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
+          workspace(*c.m_composerDraft, *c.m_projectFiles, stackInfrastructure),
           toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
                {stopBilling, stopSidecar, stopMessages, stopQuestions, stopComposer, stopSteps, marks}),
@@ -116,7 +124,6 @@ struct ControllerAiAssistant::TurnStartParts {
         stopSteps.setTurnStart(&start);
     }
 
-    AiTurnWorkspaceLeast workspace;
     AiTurnConversationOfContext conversation;
     AiMessageListMarks marks;
     AiStopBillingOfAssistant stopBilling;
@@ -127,6 +134,9 @@ struct ControllerAiAssistant::TurnStartParts {
     AiRegionQuestionSideLeast region;
     AiAnswerPromptSenderOfController answerSender;
     AiAssistantAgentQuestions questions;
+    AiBridgeHandlersOfAssistant bridgeHandlers;
+    AiTurnStackInfrastructure stackInfrastructure;
+    AiTurnWorkspaceLeast workspace;
     AiToolsSendOfQuestions toolsSend;
     StopQuestions stopQuestions;
     AiAssistantStopPath stop;
@@ -313,6 +323,23 @@ AiAssistantContextBudget& ControllerAiAssistant::contextBudget()
 AiPromptQueueDrain& ControllerAiAssistant::promptQueueDrain()
 {
     return *m_promptQueue;
+}
+
+// The open project's folder gets the bridge and its stack files before any
+// turn, so the agent finds them from its first step; a failure is logged.
+void ControllerAiAssistant::ensureOrvaneStackInfrastructureForOpenProject()
+{
+    QString folder = codebaseIndexRoots().value(0).trimmed();
+    const std::optional<ProjectModel> project = selectedProject();
+    if (folder.isEmpty() && project)
+        folder = project->localDiskPath.value_or(QString()).trimmed();
+    if (folder.isEmpty())
+        return;
+    try {
+        m_turnStartParts->stackInfrastructure.prepare(folder, project ? project->typeId : QString());
+    } catch (const std::exception& error) {
+        qCWarning(lcAgent).noquote() << QStringLiteral("ensureOrvaneStackInfrastructureForOpenProject: ") + ErrorText::of(error);
+    }
 }
 
 void ControllerAiAssistant::loadForProject()

@@ -305,9 +305,10 @@ public:
     // Reads the project's files from disk again (a failure is logged).
     void reloadDiskFileModels();
     void loadForProject();
-    // The editor's lifecycle calls; each may be called repeatedly. Least
-    // forms until the stack infrastructure lands.
-    void ensureOrvaneStackInfrastructureForOpenProject() {}
+    // The editor opens a project whose chats are loaded later in its start.
+    void beginProjectOpen() { m_chatList.markLoadingUntilProjectLoad(); }
+    // The editor's lifecycle calls; each may be called repeatedly.
+    void ensureOrvaneStackInfrastructureForOpenProject();
     void onAppLifecycleResumed();
     void onAppLifecyclePaused();
     void onWindowFocusGained();

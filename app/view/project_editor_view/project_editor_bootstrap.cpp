@@ -100,6 +100,7 @@ void ProjectEditorBootstrap::bootstrapWorkspace(const ProjectModel& project, con
         return;
     }
     m_bootstrappedProjectId = project.uid;
+    m_n.assistant->beginProjectOpen();
     queuePostFrame([this, project, userId] { GuardedScope::start(runBootstrap(project, userId)); });
 }
 

@@ -164,6 +164,9 @@ public:
     virtual ~EditorAssistant() = default;
     // Repeated on every rebuild for the open project; tolerates repetition.
     virtual void ensureChatSessionForOpenProject() = 0;
+    // From the opening of a project until its chats are loaded the assistant
+    // makes no chat: the load would drop it, and what was typed into it.
+    virtual void beginProjectOpen() = 0;
     virtual void loadChatForProject() = 0;
     virtual bool hasPendingChatTurnWork() = 0;
     virtual bool optimizingPrompt() = 0;

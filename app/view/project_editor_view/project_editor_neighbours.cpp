@@ -292,6 +292,7 @@ public:
 class ApplicationEditorAssistant final : public EditorAssistant {
 public:
     void ensureChatSessionForOpenProject() override { assistantController().ensureSessionForOpenProject(); }
+    void beginProjectOpen() override { assistantController().beginProjectOpen(); }
     void loadChatForProject() override { assistantController().loadForProject(); }
     bool hasPendingChatTurnWork() override { return assistantController().hasPendingChatTurnWork(); }
     bool optimizingPrompt() override { return assistantController().isOptimizingPrompt(); }

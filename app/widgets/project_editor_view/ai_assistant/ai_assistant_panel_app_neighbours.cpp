@@ -13,6 +13,9 @@
 #include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_values_least.h"
+#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_enqueue_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_least.h"
@@ -84,27 +87,27 @@ QList<MessageModel> AiAssistantPanelAppNeighbours::displayMessages() const
 
 bool AiAssistantPanelAppNeighbours::isLoadingFiles() const
 {
-    return AiAssistantPanelValuesLeast::isLoadingFiles();
+    return m_assistant.projectLoad().filesLoading();
 }
 
 bool AiAssistantPanelAppNeighbours::isSelectedChatRestorePending() const
 {
-    return AiAssistantPanelValuesLeast::isSelectedChatRestorePending();
+    return m_assistant.projectLoad().isSelectedChatRestorePending();
 }
 
 bool AiAssistantPanelAppNeighbours::isSelectedChatTurnFinishing() const
 {
-    return AiAssistantPanelValuesLeast::isSelectedChatTurnFinishing();
+    return m_assistant.projectLoad().isSelectedChatTurnFinishing();
 }
 
 bool AiAssistantPanelAppNeighbours::isEditingQueuedPromptInSelectedChat() const
 {
-    return AiAssistantPanelValuesLeast::isEditingQueuedPromptInSelectedChat();
+    return m_assistant.promptQueue().isEditingQueuedPromptInSelectedChat();
 }
 
 int AiAssistantPanelAppNeighbours::composerFocusRequest() const
 {
-    return AiAssistantPanelValuesLeast::composerFocusRequest();
+    return m_assistant.composerDraft().composerFocusRequestCount();
 }
 
 bool AiAssistantPanelAppNeighbours::isHiddenDeliveryErrorAssistantMessage(const MessageModel& message) const

@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the values of the assistant that the panel reads and the
-// assistant does not offer yet; each says what it answers until its owner
-// lands. None blocks a send or hides a message.
+// Stand-in for the one value of the assistant that the panel reads and the
+// assistant does not offer yet. It blocks no send and hides no message.
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
@@ -12,31 +11,6 @@ namespace AiAssistantPanelValuesLeast {
 inline QList<MessageModel> displayMessageModels(const ControllerAiAssistant& assistant)
 {
     return assistant.chats().messages();
-}
-// The finishing phase of a turn (after-stream steps) is not told apart yet.
-inline bool isSelectedChatTurnFinishing()
-{
-    return false;
-}
-// Editing a queued prompt comes with the prompt queue strip.
-inline bool isEditingQueuedPromptInSelectedChat()
-{
-    return false;
-}
-// The assistant keeps no in-memory file models yet, so it never loads them.
-inline bool isLoadingFiles()
-{
-    return false;
-}
-// No restore of a selected chat waits yet.
-inline bool isSelectedChatRestorePending()
-{
-    return false;
-}
-// Nothing asks for the composer's focus yet.
-inline int composerFocusRequest()
-{
-    return 0;
 }
 
 } // namespace AiAssistantPanelValuesLeast

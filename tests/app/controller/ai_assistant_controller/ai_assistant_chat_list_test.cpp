@@ -348,6 +348,19 @@ TEST_F(ChatList, DraftChatIsStoredOnlyOnItsFirstSendAndStaysADraftWhenThatFails)
     EXPECT_TRUE(listed().isEmpty());
 }
 
+// The editor opens a project before its start loads the chats: a chat made in
+// between (and the prompt typed into it) would be dropped by the load.
+TEST_F(ChatList, NoChatIsMadeBetweenTheOpeningOfAProjectAndItsLoad)
+{
+    ASSERT_FALSE(list.isChatsLoading());
+    controller.beginProjectOpen();
+    EXPECT_TRUE(list.isChatsLoading());
+    EXPECT_FALSE(list.createChat());
+    loadWith({chatDoc("c1", 1)});
+    EXPECT_FALSE(list.isChatsLoading());
+    EXPECT_TRUE(list.createChat().has_value());
+}
+
 TEST_F(ChatList, RestoredTabsAreDedupedAndCutToTheChatsThatExist)
 {
     struct Row {

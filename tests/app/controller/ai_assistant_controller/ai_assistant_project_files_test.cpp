@@ -63,6 +63,21 @@ TEST_F(AssistantProjectFiles, ReloadTakesChangedFilesDropsCaughtUpOverridesAndIg
     EXPECT_EQ(files.files().size(), 2);
 }
 
+// The agent edits the folder from its own process, before the folder's revision
+// moves: the reload after its turn still reads the new text, so the turn's
+// finish never writes the old copy back over the agent's edit.
+TEST_F(AssistantProjectFiles, TheReloadAfterAgentWritesReadsTheDiskEvenAtTheSameRevision)
+{
+    writeDisk("app/page.tsx", "// const road = 1;\n");
+    reload();
+    ASSERT_EQ(files.contentForPath("app/page.tsx"), "// const road = 1;\n");
+    writeDisk("app/page.tsx", "// const road = 2;\n");
+    runTask(files.reloadDiskFileModels());
+    EXPECT_EQ(files.contentForPath("app/page.tsx"), "// const road = 1;\n") << "the same revision reads the cache";
+    runTask(files.reloadDiskFileModelsAfterAgentWrites());
+    EXPECT_EQ(files.contentForPath("app/page.tsx"), "// const road = 2;\n");
+}
+
 TEST_F(AssistantProjectFiles, FileListsAreEqualOnlyWithSamePathTimeZoneFlagAndContent)
 {
     const QDateTime at(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);

@@ -96,3 +96,24 @@ TEST(AiChatDisplayParseTest, ReportsBriefsAndDiagrams)
 }
 
 } // namespace
+
+// A finished turn that edited a file and asked a question ends with its
+// summary section: the Markdown under it is shown, its heading and list
+// included, without the raw code the chat never shows.
+TEST(AiChatDisplayParseTest, TheSummarySectionAfterEditsAndAQuestionIsShown)
+{
+    const QString shown = "## Done\n\nThe road is now 2.\n\n- edited app/page.tsx\n- checked it";
+    const QString answer = "### User-facing summary\n\n" + shown + "\n\n```sh\necho checked-42\n```";
+    const QString text =
+        "```orvane-file path=\"app/page.tsx\"\n<!-- orvane-cursor-file-diff -->\n"
+        "{\"additions\":1,\"deletions\":1,\"isNewFile\":false,\"isStreaming\":false,\"remainingLineCount\":0,"
+        "\"hunkCount\":1,\"previewLines\":[],\"diffString\":\"--- a/app/page.tsx\\n+++ b/app/page.tsx\\n@@ -1 +1 @@\\n"
+        "-// const road = 1;\\n+// const road = 2;\"}\n```\n\n"
+        "```orvane-question\n{\"id\": \"accent\", \"prompt\": \"Which accent colour?\", \"options\": "
+        "[{\"id\": \"teal\", \"label\": \"Teal\"}], \"allowCustom\": false, \"multiSelect\": false}\n```\n" +
+        answer + "\n";
+    const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(text);
+    EXPECT_EQ(display.questions.size(), 1);
+    EXPECT_TRUE(display.hasFileChanges);
+    EXPECT_EQ(display.visibleSummary, shown);
+}

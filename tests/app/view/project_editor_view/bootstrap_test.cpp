@@ -112,7 +112,8 @@ protected:
 TEST_F(BootstrapTest, RunsItsNineStepsInOrderAfterTheFrame)
 {
     bootstrap.bootstrapWorkspace(project(), QString("me"));
-    EXPECT_TRUE(log.isEmpty()) << "nothing runs before the frame";
+    EXPECT_EQ(log, QStringList{"beginOpen"}) << "only the assistant hears of it before the frame";
+    log.clear();
     frame();
     EXPECT_EQ(log, (QStringList{"runtime:flutter_app", "lock:me:p1", "presence:Ana:edit:member:me", "resetRuntime:p1",
                                 "saveMemberPath:/projects/p1:me", "enableDisk:/projects/p1", "git:/projects/p1",
@@ -131,7 +132,8 @@ TEST_F(BootstrapTest, ASecondBuildInTheSameFrameQueuesNoSecondBootstrap)
     bootstrap.bootstrapWorkspace(project(), QString("me"));
     bootstrap.bootstrapWorkspace(project(), QString("me"));
     EXPECT_EQ(screen->frames.size(), 1);
-    EXPECT_EQ(log, (QStringList{"ensureChat", "skills", "ensureStack"})) << "rebuilds only repeat the cheap calls";
+    EXPECT_EQ(log, (QStringList{"beginOpen", "ensureChat", "skills", "ensureStack"}))
+        << "rebuilds only repeat the cheap calls";
     bootstrap.bootstrapWorkspace(project("p2"), QString("me"));
     EXPECT_EQ(screen->frames.size(), 1) << "a queued action drops further requests";
     frame();
@@ -144,6 +146,7 @@ TEST_F(BootstrapTest, ACancelledToolchainLeavesBeforeAnySession)
     toolchain->runtimeReady = false;
     bootstrap.bootstrapWorkspace(project(), QString("me"));
     frame();
+    log.removeOne("beginOpen");
     EXPECT_EQ(log.first(), "runtime:flutter_app");
     EXPECT_TRUE(log.contains("leave"));
     EXPECT_TRUE(log.filter(QRegularExpression("^(lock|presence|resetRuntime|git|skills)")).isEmpty())
@@ -284,6 +287,7 @@ TEST_F(BootstrapTest, AnUnmountedScreenStopsTheBootstrapAfterItsWait)
     ProjectEditorBootstrap waiting{neighbours(), exit};
     waiting.bootstrapWorkspace(project(), QString("me"));
     frame();
+    log.removeOne("beginOpen");
     log.removeOne("runtime:flutter_app"); // the wait itself
     screen->shown = false;
     runtime->complete(true);

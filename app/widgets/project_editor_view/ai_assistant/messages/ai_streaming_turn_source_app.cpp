@@ -1,10 +1,11 @@
-// Stand-in for the running turn's face to the streaming row until the stream
-// display lands: busy, the internal phase and the plan come from the
-// assistant controller and the row redraws on its stream surface; no turn is
-// reported finishing, and there is no live display model yet (the row shows
-// an empty streaming model with its phase label), no start time, no live
-// command session and no critic result.
+// The running turn's face to the streaming row: the assistant controller's
+// busy and finishing flags, its live display (throttled by the stream
+// display), status label, start time, live command sessions, internal phase
+// and plan; the row redraws on the stream surface. No critic pass runs in
+// this build, so there is no critic result.
 
+#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
@@ -21,15 +22,21 @@ public:
     }
 
     bool isSelectedChatTurnBusy() const override { return controller().isSelectedChatTurnBusy(); }
-    bool isSelectedChatTurnFinishing() const override { return false; }
-    std::optional<ParsedAiChatDisplay> streamDisplay() const override { return std::nullopt; }
-    std::optional<QString> streamingStatusLabel() const override { return std::nullopt; }
+    bool isSelectedChatTurnFinishing() const override { return controller().projectLoad().isSelectedChatTurnFinishing(); }
+    std::optional<ParsedAiChatDisplay> streamDisplay() const override { return controller().streamDisplay().streamDisplay(); }
+    std::optional<QString> streamingStatusLabel() const override
+    {
+        return controller().streamDisplay().streamingStatusLabel();
+    }
     bool isInternalTurnPhase() const override
     {
         return controller().isInternalTurnPhase() || controller().isDesignPolishContinuation();
     }
-    std::optional<QDateTime> streamStartedAt() const override { return std::nullopt; }
-    QHash<QString, AiLiveCommandSession> liveCommandSessions() const override { return {}; }
+    std::optional<QDateTime> streamStartedAt() const override { return controller().streamDisplay().streamStartedAt(); }
+    QHash<QString, AiLiveCommandSession> liveCommandSessions() const override
+    {
+        return controller().streamDisplay().liveCommandSessions();
+    }
     std::optional<AiTurnPlan> activeTurnPlan() const override { return controller().activeTurnPlan(); }
     std::optional<AiTurnCriticResult> activeTurnCriticResult() const override { return std::nullopt; }
 
