@@ -54,6 +54,25 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_status_line_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_status_steps_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_thinking_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_command_block_widget.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_turn_progress_strip.h"
+#include <QSet>
+#include "controller/account_controller/controller_account.h"
+#include "infra/clock/app_clock.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
+#include "widgets/common/ide/ide_sidebar_toggle.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "infra/settings/app_settings.h"
 
 #include "support/fake_clock.h"
 #include "support/outbox_mails.h"
@@ -66,6 +85,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QLabel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
@@ -138,6 +166,68 @@ void typeInto(QLineEdit* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
+// The scripted model endpoint on 127.0.0.1 the assistant's turn talks to:
+// node runs tests/support/scripted_model_server.mjs with `steps`, and prints
+// its port.
+class ScriptedModelServer {
+public:
+    bool start(const QJsonArray& steps)
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty() || !m_folder.isValid())
+            return false;
+        QFile script(m_folder.filePath(QStringLiteral("model-script.json")));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write(QJsonDocument(QJsonObject{{"steps", steps}, {"models", QJsonArray{"scripted-model"}}})
+                         .toJson(QJsonDocument::Compact));
+        script.close();
+        m_process.start(node, {QStringLiteral(ORVANE_TEST_FIXTURES "/../support/scripted_model_server.mjs"),
+                               script.fileName()});
+        if (!m_process.waitForStarted(stepLimitMs))
+            return false;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && elapsed.elapsed() < stepLimitMs)
+            m_process.waitForReadyRead(100);
+        port = m_process.readLine().trimmed().toInt();
+        return port > 0;
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(stepLimitMs);
+        }
+    }
+    ~ScriptedModelServer() { stop(); }
+    // How many completion requests the server has seen (for failure messages).
+    QString requests() const
+    {
+        QNetworkAccessManager network;
+        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(baseUrl() + QStringLiteral("/requests"))));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!reply->isFinished() && elapsed.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QString body = QString::fromUtf8(reply->readAll());
+        delete reply;
+        return body;
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port); }
+    int port = 0;
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
+};
+
+QJsonObject toolStep(const QString& name, const QJsonObject& arguments)
+{
+    return QJsonObject{{"toolCalls", QJsonArray{QJsonObject{{"name", name}, {"arguments", arguments}}}},
+                       {"usage", QJsonObject{{"prompt_tokens", 1200}, {"completion_tokens", 80}}}};
+}
+
 class MainRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -178,6 +268,34 @@ protected:
         return true;
     }
 
+    // The texts of the visible labels (notices, snack bars), for failure messages.
+    static QString shownTexts()
+    {
+        QStringList texts;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible() && !label->text().isEmpty())
+                texts << label->text().left(200);
+        return texts.join(QStringLiteral(" | "));
+    }
+
+    // A finished answer of the panel rendered as full Markdown.
+    static bool renderedAnswer(QWidget* panel)
+    {
+        for (AiMarkdownSummaryWidget* summary : panel->findChildren<AiMarkdownSummaryWidget*>())
+            if (summary->isVisible() && summary->showsFullRendering() && summary->isRichPaintReady())
+                return true;
+        return false;
+    }
+
+    // The selected chat's messages, for failure messages.
+    static QString transcript()
+    {
+        QStringList lines;
+        for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
+            lines << QStringLiteral("[%1] %2").arg(int(message.role)).arg(message.content.left(6000));
+        return lines.join(QStringLiteral(" | "));
+    }
+
     QString outboxFolder() const
     {
         return QDir(AppPaths::dataDir())
@@ -202,6 +320,32 @@ struct Wizard {
 
 TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
 {
+    // The model endpoint of the assistant's turn (step 5): read the page, edit
+    // its first line, run a short command, ask one question, answer in Markdown.
+    const QString question = QStringLiteral("Which accent colour should the page use?");
+    ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{
+        QJsonObject{{"reasoning", "The road lives in the page: read it first."},
+                    {"toolCalls", QJsonArray{QJsonObject{{"name", "read"}, {"arguments", QJsonObject{{"path", "app/page.tsx"}}}}}},
+                    {"usage", QJsonObject{{"prompt_tokens", 1200}, {"completion_tokens", 80}}}},
+        toolStep("edit", {{"path", "app/page.tsx"},
+                          {"old_string", "// const road = 1;\n"},
+                          {"new_string", "// const road = 2;\n"}}),
+        toolStep("run_command", {{"command", "echo checked-$((6*7))"}}),
+        toolStep("orvane_ask", {{"id", "accent"},
+                                {"prompt", question},
+                                {"options", QJsonArray{QJsonObject{{"id", "teal"}, {"label", "Teal"}, {"recommended", true}},
+                                                       QJsonObject{{"id", "amber"}, {"label", "Amber"}}}},
+                                {"allowCustom", false},
+                                {"multiSelect", false}}),
+        QJsonObject{{"text", "### User-facing summary\n\n## Done\n\nThe road is now 2.\n\n- edited app/page.tsx\n"
+                              "- checked it\n\n```sh\necho checked-42\n```\n"},
+                    {"usage", QJsonObject{{"prompt_tokens", 2100}, {"completion_tokens", 300}}}},
+    })) << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    // The scripted endpoint takes any key; the backend hands the configured one to each billed turn.
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+
     // --- 1. Entry, sign-in, profile wizard ---------------------------------------
     {
         SCOPED_TRACE("step 1: entry sequence, sign-in and profile wizard");
@@ -424,9 +568,157 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         EXPECT_EQ(readText(onDisk), expected);
     }
 
-    // --- 5. Back to the dashboard, quit, second start ------------------------------
+    // --- 5. The assistant: a new chat, a prompt, the turn ----------------------------
     {
-        SCOPED_TRACE("step 5: back to the dashboard, quit through the close gate, second start");
+        SCOPED_TRACE("step 5: the assistant panel, a new chat and a prompt sent with Enter");
+        ProjectEditorView* view = top<ProjectEditorView>();
+        auto* panel = qobject_cast<AiAssistantPanelWidget*>(view->shell()->assistant());
+        ASSERT_NE(panel, nullptr);
+        AiChatHeaderWidget* header = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (header = panel->findChild<AiChatHeaderWidget*>()) && header->isVisible(); }))
+            << "the assistant panel shows no chat header";
+        // Hidden through its header, shown again through the editor's control.
+        ASSERT_NE(header->hideButton(), nullptr);
+        click(header->hideButton());
+        const auto showControl = [&]() -> IdeSidebarToggleButton* {
+            for (IdeSidebarToggleButton* button : view->findChildren<IdeSidebarToggleButton*>())
+                if (button->toolTip() == QStringLiteral("Show AI assistant") && button->isVisible())
+                    return button;
+            return nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return showControl() != nullptr && !panel->isVisible(); }))
+            << "hiding the assistant left no control to show it";
+        click(showControl());
+        ASSERT_TRUE(waitFor([&] { return panel->isVisible() && header->isVisible(); })) << "the assistant did not open";
+
+        ASSERT_TRUE(waitFor([&] { return header->newChatButton()->isVisible() &&
+                                         header->newChatButton()->toolTip() == AiChatHeaderWidget::newChatTooltip; }))
+            << "the new-chat button stays busy: " << header->newChatButton()->toolTip().toStdString();
+        click(header->newChatButton());
+        AiAssistantComposerBarWidget* bar = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (bar = panel->composerBar()) && panel->isComposerShown() && bar->isVisible(); }))
+            << "the new chat shows no composer";
+        QPlainTextEdit* field = bar->promptField()->plainTextEdit();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        const QString prompt = QStringLiteral("Make the road two and check it.");
+        QTest::keyClicks(field, prompt);
+        ASSERT_EQ(field->toPlainText(), prompt);
+        // As a user would: Enter once the send button says the prompt can go
+        // (the codebase index of the project comes first).
+        ASSERT_TRUE(waitFor([&] { return bar->sendButton()->isSendEnabled(); }))
+            << "the send button stays off: " << bar->sendButton()->toolTip().toStdString();
+        ASSERT_EQ(field->toPlainText(), prompt) << "the typed prompt was lost while waiting";
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] {
+            for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
+                if (message.role == MessageRole::user && message.content.contains(prompt))
+                    return true;
+            return false;
+        })) << "Enter did not send the prompt; the field holds \"" << field->toPlainText().toStdString()
+            << "\"; shown: " << shownTexts().toStdString();
+    }
+
+    {
+        SCOPED_TRACE("step 6: the turn runs: a read, an edit, a command and a question answered in its card");
+        ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+        ProjectEditorView* view = top<ProjectEditorView>();
+        auto* panel = qobject_cast<AiAssistantPanelWidget*>(view->shell()->assistant());
+        // The live display of the running turn refreshes at most once every
+        // 500 ms of the app's clock, the first at once and one trailing.
+        const qint64 refreshesBefore = assistant.streamDisplay().refreshCount();
+        const QDateTime sentAt = AppClock::instance().nowUtc();
+        const qint64 balanceBefore = appContainer().read(controllerAccount).userModel()->tokenBalance;
+
+        const auto shown = [&]<class W>(W*) {
+            for (W* each : panel->findChildren<W*>())
+                if (each->isVisible())
+                    return true;
+            return false;
+        };
+        bool sawStatus = false;
+        QSet<QString> seenKinds;
+        AiQuestionCardWidget* card = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            sawStatus = sawStatus || shown(static_cast<AiStatusStepsWidget*>(nullptr)) ||
+                        shown(static_cast<AiStatusLineWidget*>(nullptr)) || shown(static_cast<AiTurnProgressStrip*>(nullptr));
+            for (QWidget* each : panel->findChildren<QWidget*>())
+                if (each->isVisible() && QString::fromLatin1(each->metaObject()->className()).startsWith(u"Ai"))
+                    seenKinds.insert(QString::fromLatin1(each->metaObject()->className()));
+            for (AiQuestionCardWidget* each : panel->findChildren<AiQuestionCardWidget*>())
+                if (each->isVisible() && !each->isAnswered())
+                    card = each;
+            return card != nullptr;
+        })) << "no question card; model requests: " << model.requests().toStdString() << "; turn busy: "
+                 << assistant.anyTurnBusy() << "; messages: " << transcript().toStdString();
+        // The agent waits on the question: the turn is still streaming, and
+        // its row shows what it did so far.
+        EXPECT_TRUE(assistant.anyTurnBusy()) << "the question came after the turn, not during it";
+        EXPECT_TRUE(shown(static_cast<AiThinkingBlockWidget*>(nullptr))) << "no thinking block while it streams";
+        EXPECT_TRUE(sawStatus) << "no status line or steps while it streamed; shown: "
+                               << QStringList(seenKinds.begin(), seenKinds.end()).join(u',').toStdString();
+        EXPECT_TRUE(shown(static_cast<AiActivityFeedWidget*>(nullptr))) << "no work log while it streams";
+        EXPECT_TRUE(shown(static_cast<AiCommandBlockWidget*>(nullptr))) << "no command card while it streams";
+        EXPECT_TRUE(readText(QDir(projectRoot).filePath(page)).startsWith("// const road = 2;\n"))
+            << "the edit before the question is not on disk";
+        ASSERT_NE(card->continueButton(), nullptr);
+        click(card->continueButton());
+
+        // The answer goes back to the waiting agent, which finishes the turn.
+        ASSERT_TRUE(waitFor([&] {
+            if (assistant.anyTurnBusy())
+                return false;
+            for (const MessageModel& message : assistant.chats().messages())
+                if (message.role == MessageRole::assistant && message.content.contains(QStringLiteral("## Done")))
+                    return true;
+            return false;
+        })) << "the turn did not finish with its answer; busy: " << assistant.anyTurnBusy()
+                         << "; model requests: " << model.requests().toStdString()
+                         << "; messages: " << transcript().toStdString();
+        const qint64 refreshes = assistant.streamDisplay().refreshCount() - refreshesBefore;
+        const qint64 spanMs = sentAt.msecsTo(AppClock::instance().nowUtc());
+        EXPECT_GT(refreshes, 0) << "the live display never refreshed";
+        EXPECT_LE(refreshes, 1 + spanMs / 500 + 1) << refreshes << " refreshes in " << spanMs << " ms of the app's clock";
+        EXPECT_EQ(model.requests().count(QStringLiteral("\"finished\":true")), 5)
+            << "one model request per step: " << model.requests().toStdString();
+
+        // The Markdown answer renders in full (its heading, list and code block).
+        if (!waitFor([&] { return renderedAnswer(panel); })) {
+            QStringList states;
+            for (AiMarkdownSummaryWidget* summary : panel->findChildren<AiMarkdownSummaryWidget*>())
+                states << QStringLiteral("visible=%1 full=%2 ready=%3").arg(summary->isVisible()).arg(summary->showsFullRendering()).arg(summary->isRichPaintReady());
+            ADD_FAILURE() << "the answer is not rendered; summaries: " << states.join(u';').toStdString()
+                          << "; messages: " << transcript().toStdString();
+        }
+
+        // The edit is on disk and in the open editor, with no unsaved mark.
+        EXPECT_TRUE(readText(QDir(projectRoot).filePath(page)).startsWith("// const road = 2;\n"));
+        DevelopmentEditorWidget* area = view->shell()->editor();
+        OpenFileTab* tab = area->tabStrip()->tabFor(page);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(waitFor([&] { return area->codeEditor()->text().startsWith("// const road = 2;\n"); }))
+            << "the editor still shows: " << area->codeEditor()->text().left(40).toStdString();
+        EXPECT_FALSE(tab->showsUnsaved()) << "the agent's edit shows as unsaved";
+        EXPECT_FALSE(pane->showsUnsaved(page));
+
+        // The turn's tokens are settled against the balance the app holds.
+        EXPECT_TRUE(waitFor([&] { return appContainer().read(controllerAccount).userModel()->tokenBalance < balanceBefore; }))
+            << "the balance stayed at " << balanceBefore;
+    }
+
+    // The chat as the turn left it: the project's next opening shows it again.
+    const auto chatLines = [] {
+        QStringList lines;
+        for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
+            lines << QStringLiteral("%1: %2").arg(int(message.role)).arg(message.content);
+        return lines;
+    };
+    const QStringList turnChat = chatLines();
+
+    // --- 7. Back to the dashboard, quit, second start ------------------------------
+    {
+        model.stop();
+        SCOPED_TRACE("step 7: back to the dashboard, quit through the close gate, second start");
         ProjectEditorView* view = top<ProjectEditorView>();
         click(view->modeBar()->backButton());
         ASSERT_TRUE(waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
@@ -444,6 +736,20 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         ASSERT_TRUE(card->inputs().lastOpenedAt.has_value()) << "the card does not know the project was opened";
         EXPECT_GE(*card->inputs().lastOpenedAt, card->inputs().project.createdAt);
         EXPECT_EQ(card->timeText(), QStringLiteral("just now"));
+
+        // Opened again, the project's chat comes back from storage as it was,
+        // its answer rendered; then back to the dashboard.
+        click(card);
+        ASSERT_TRUE(waitFor([&] { return top<ProjectEditorView>() != nullptr; })) << "the project did not open again";
+        EXPECT_TRUE(waitFor([&] { return chatLines() == turnChat; }))
+            << "the restored chat differs: " << chatLines().join(u'|').left(2000).toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            auto* again = qobject_cast<AiAssistantPanelWidget*>(top<ProjectEditorView>()->shell()->assistant());
+            return again && renderedAnswer(again);
+        })) << "the restored answer is not rendered";
+        click(top<ProjectEditorView>()->modeBar()->backButton());
+        ASSERT_TRUE(waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
+            << "pages after the second visit: " << pages().join(u',').toStdString();
 
         // The window's close button: the gate asks, "Yes" quits; the event
         // loop then ends and the host stops its children.

@@ -668,6 +668,12 @@ ParsedAiChatDisplay AiAssistantStreamDisplay::finishedRowDisplayFromLiveStream(c
     return AiMessageDisplayCache::mergeHistoryParseIntoSealed(parsed, sealed);
 }
 
+FileBaselines AiAssistantStreamDisplay::fileBaselinesForDisplayCache(const QString& messageId,
+                                                                   const FileBaselines& baselines) const
+{
+    return m_baselines.fileBaselinesForDisplayCache(messageId, baselines);
+}
+
 // --- What the panel reads -----------------------------------------------------
 
 std::optional<ParsedAiChatDisplay> AiAssistantStreamDisplay::streamDisplay()

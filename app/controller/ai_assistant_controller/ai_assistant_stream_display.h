@@ -19,6 +19,7 @@
 // agent streams (phase labels, outgoing preparation, "Working…"), and turns
 // the live display into the finished message row's. All on the UI thread.
 
+#include "controller/ai_assistant_controller/ai_finished_row_display.h"
 #include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_live_command_session.h"
@@ -43,7 +44,7 @@ class AiSurfaceNotifier;
 struct AiActiveTurnSession;
 struct AiStreamDisplayParseResult;
 
-class AiAssistantStreamDisplay final : public AiStreamDisplayRefresh {
+class AiAssistantStreamDisplay final : public AiStreamDisplayRefresh, public AiFinishedRowDisplay {
 public:
     static constexpr qint64 refreshThrottleMs = 500;
     static constexpr qint64 processLogPatchThrottleMs = 500;
@@ -115,7 +116,9 @@ public:
     // --- The finished row -----------------------------------------------------
     static ParsedAiChatDisplay sealedDisplayFromLiveStream(const ParsedAiChatDisplay& display);
     ParsedAiChatDisplay finishedRowDisplayFromLiveStream(const QString& messageId, const ParsedAiChatDisplay& display,
-                                                         const FileBaselines& baselines, const QString& answerText);
+                                                         const FileBaselines& baselines,
+                                                         const QString& answerText) override;
+    FileBaselines fileBaselinesForDisplayCache(const QString& messageId, const FileBaselines& baselines) const override;
 
     // --- What the panel reads (the selected chat's turn) ----------------------
     std::optional<ParsedAiChatDisplay> streamDisplay();

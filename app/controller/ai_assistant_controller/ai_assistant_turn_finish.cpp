@@ -1,5 +1,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
 
+#include "controller/ai_assistant_controller/ai_finished_row_display.h"
+
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/ai_assistant_delivery.h"
@@ -337,7 +339,9 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
         const std::optional<ParsedAiChatDisplay> display =
             state.keptDisplay ? state.keptDisplay : session.streamDisplayCache;
         if (display)
-            AiMessageDisplayCache::instance().seed(*display, id, stored, baselines);
+            AiMessageDisplayCache::instance().seed(
+                m_n.rowDisplay.finishedRowDisplayFromLiveStream(id, *display, baselines, stored), id, stored,
+                m_n.rowDisplay.fileBaselinesForDisplayCache(id, baselines));
     }
 
     const QString path = m_pieces.chats.messagesPathForChat(chatId).value_or(m_pieces.chats.messagesPath());

@@ -40,6 +40,7 @@ class AiAssistantHost;
 class AiAssistantProjectFiles;
 class AiAssistantSession;
 class AiAssistantTurns;
+class AiFinishedRowDisplay;
 class AiSurfaceNotifier;
 class AiTurnContextAfterTurn;
 class AiTurnContextNeighbour;
@@ -74,6 +75,7 @@ public:
         AiTurnFinishBilling& billing;
         AiPromptQueueDrain& queue;
         AiDeferredShare& share;
+        AiFinishedRowDisplay& rowDisplay;
     };
     AiAssistantTurnFinish(Pieces pieces, Neighbours neighbours) : m_pieces(pieces), m_n(neighbours) {}
     AiAssistantTurnFinish(const AiAssistantTurnFinish&) = delete;

@@ -234,7 +234,7 @@ ControllerAiAssistant::ControllerAiAssistant()
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
                                       *m_fileRevert, *m_streamSurface},
         AiAssistantTurnFinish::Neighbours{m_turnContextLeast, *m_contextAfterTurn, *m_finishWorkspace,
-                                          *m_finishBilling, *m_queueDrain, *m_saveCoordinator});
+                                          *m_finishBilling, *m_queueDrain, *m_saveCoordinator, *m_streamDisplay});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
     m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
     m_agentWorktrees = std::make_unique<AiAgentWorktreesLeast>();

@@ -2,9 +2,15 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "services/ai/ai_chat_display_helper.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -16,10 +22,11 @@ public:
     QList<MessageModel> messages;
     bool streaming = false;
     QString streamText;
+    QString title = QStringLiteral("Login form");
 
     bool hasOpenChatTab() const override { return true; }
     std::optional<QString> selectedChatId() const override { return QStringLiteral("chat-1"); }
-    QString selectedChatTitle() const override { return QStringLiteral("Login form"); }
+    QString selectedChatTitle() const override { return title; }
     QList<MessageModel> displayMessages() const override { return messages; }
     bool isHiddenDeliveryErrorAssistantMessage(const MessageModel&) const override { return false; }
     bool isLoadingMessages() const override { return false; }
@@ -69,12 +76,54 @@ MessageModel message(const QString& id, MessageRole role, const QString& text)
     return m;
 }
 
+// A turn that runs: its live display is the parse of a fixed stream text.
+class ScreenshotTurn final : public AiStreamingTurnSource {
+public:
+    ScreenshotTurn(const QString& streamText, std::optional<QString> label) : m_label(std::move(label))
+    {
+        AiChatDisplayHelper::ParseOptions options;
+        options.isStreaming = true;
+        m_display = AiChatDisplayHelper::parse(streamText, options);
+    }
+    bool isSelectedChatTurnBusy() const override { return true; }
+    bool isSelectedChatTurnFinishing() const override { return false; }
+    std::optional<ParsedAiChatDisplay> streamDisplay() const override { return m_display; }
+    std::optional<QString> streamingStatusLabel() const override { return m_label; }
+    bool isInternalTurnPhase() const override { return false; }
+    std::optional<QDateTime> streamStartedAt() const override
+    {
+        return QDateTime::currentDateTimeUtc().addSecs(-14);
+    }
+    QHash<QString, AiLiveCommandSession> liveCommandSessions() const override { return {}; }
+    std::optional<AiTurnPlan> activeTurnPlan() const override { return std::nullopt; }
+    std::optional<AiTurnCriticResult> activeTurnCriticResult() const override { return std::nullopt; }
+
+private:
+    ParsedAiChatDisplay m_display;
+    std::optional<QString> m_label;
+};
+
 // A page holding the panel and its fakes; the panel goes before the fakes.
 class PanelPage final : public QWidget {
 public:
     explicit PanelPage(std::shared_ptr<ScreenshotAssistant> assistant)
         : m_assistant(std::move(assistant))
-        , m_rows([assistant = m_assistant.get()] { return assistant->streamText; })
+        , m_rows(std::make_unique<AiMessageRowFactoryLeast>([assistant = m_assistant.get()] { return assistant->streamText; }))
+    {
+        build();
+    }
+    // The application's own message rows over a fixed running turn.
+    PanelPage(std::shared_ptr<ScreenshotAssistant> assistant, const QString& streamText,
+              std::optional<QString> statusLabel = std::nullopt)
+        : m_assistant(std::move(assistant)), m_turn(std::make_unique<ScreenshotTurn>(streamText, std::move(statusLabel))),
+          m_rows(std::make_unique<AiMessageRowFactoryOfApplication>(*m_turn))
+    {
+        build();
+    }
+    ~PanelPage() override { delete m_panel; }
+
+private:
+    void build()
     {
         setAutoFillBackground(true);
         QPalette palette = this->palette();
@@ -90,17 +139,54 @@ public:
         editorPalette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
         editor->setPalette(editorPalette);
         layout->addWidget(editor, 1);
-        m_panel = new AiAssistantPanelWidget(*m_assistant, *m_assistant, *m_assistant, m_rows, this);
+        m_panel = new AiAssistantPanelWidget(*m_assistant, *m_assistant, *m_assistant, *m_rows, this);
         m_panel->setFixedWidth(420);
         layout->addWidget(m_panel);
     }
-    ~PanelPage() override { delete m_panel; }
 
-private:
     std::shared_ptr<ScreenshotAssistant> m_assistant;
-    AiMessageRowFactoryLeast m_rows;
+    std::unique_ptr<ScreenshotTurn> m_turn;
+    std::unique_ptr<AiMessageRowFactory> m_rows;
     AiAssistantPanelWidget* m_panel = nullptr;
 };
+
+const QString turnPrompt = QStringLiteral("Make the road two and check it.");
+
+// The work of one turn as the stream writes it: a thought, a read, an edit
+// and a command.
+QString turnWork(const QString& commandStatus, const QString& commandOutput)
+{
+    return QStringLiteral(
+               "\n```orvane-thinking\nThe road lives in the page: read it first, then change the constant.```\n\n"
+               "```orvane-activity\n<!-- orvane-cursor-explore -->\nexplore: app/page.tsx\n```\n\n"
+               "```orvane-file path=\"app/page.tsx\"\n<!-- orvane-cursor-file-diff -->\n"
+               "{\"additions\":1,\"deletions\":1,\"isNewFile\":false,\"isStreaming\":false,\"remainingLineCount\":0,"
+               "\"hunkCount\":1,\"previewLines\":[{\"t\":\"remove\",\"text\":\"// const road = 1;\",\"o\":1},"
+               "{\"t\":\"add\",\"text\":\"// const road = 2;\",\"n\":1}],\"diffString\":\"--- a/app/page.tsx\\n"
+               "+++ b/app/page.tsx\\n@@ -1 +1 @@\\n-// const road = 1;\\n+// const road = 2;\"}\n```\n\n"
+               "```orvane-command\n<!-- orvane-cursor-shell -->\nid: cursor:call_3_0\ntitle: Run echo command\n"
+               "status: %1\nrun: echo checked-$((6*7))\n%2```\n")
+        .arg(commandStatus, commandOutput);
+}
+
+const QString turnQuestion = QStringLiteral(
+    "\n```orvane-question\n{\"id\": \"accent\", \"prompt\": \"Which accent colour should the page use?\", "
+    "\"options\": [{\"id\": \"teal\", \"label\": \"Teal\", \"recommended\": true}, "
+    "{\"id\": \"amber\", \"label\": \"Amber\"}], \"allowCustom\": false, \"multiSelect\": false}\n```\n");
+
+const QString turnAnswer = QStringLiteral(
+    "### User-facing summary\n\n## Done\n\nThe road is now **2**, and the check printed `checked-42`.\n\n"
+    "- edited `app/page.tsx`\n- ran the check once\n");
+
+std::shared_ptr<ScreenshotAssistant> turnAssistant(const QList<MessageModel>& replies, bool streaming)
+{
+    auto assistant = std::make_shared<ScreenshotAssistant>();
+    assistant->messages = {message(QStringLiteral("u1"), MessageRole::user, turnPrompt)};
+    assistant->messages += replies;
+    assistant->streaming = streaming;
+    assistant->title = QStringLiteral("Road check");
+    return assistant;
+}
 
 QWidget* panelPage(std::shared_ptr<ScreenshotAssistant> assistant)
 {
@@ -129,6 +215,25 @@ ScreenshotViews aiAssistantPanelScreenshotViews()
              assistant->streaming = true;
              assistant->streamText = QStringLiteral("Storing the last e-mail in the local settings…");
              return panelPage(assistant);
+         }},
+        // One turn of the assistant as the application's rows show it.
+        {QStringLiteral("ai-panel-turn-streaming"),
+         [](QMainWindow*) -> QWidget* {
+             return new PanelPage(turnAssistant({}, true), turnWork(QStringLiteral("running"), QString()),
+                                  QStringLiteral("Running a command\u2026"));
+         }},
+        {QStringLiteral("ai-panel-turn-question"),
+         [](QMainWindow*) -> QWidget* {
+             return new PanelPage(turnAssistant({}, true),
+                                  turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) +
+                                      turnQuestion);
+         }},
+        {QStringLiteral("ai-panel-turn-answer"),
+         [](QMainWindow*) -> QWidget* {
+             const QString reply =
+                 turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) + turnAnswer;
+             return new PanelPage(turnAssistant({message(QStringLiteral("a1"), MessageRole::assistant, reply)}, false),
+                                  QString());
          }},
     };
 }

@@ -1,5 +1,7 @@
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
 
+#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/ai_message_display_cache.h"
 #include "support/fake_clock.h"
 #include "support/start_task.h"
 
@@ -296,4 +298,27 @@ TEST_F(AssistantTurnFinish, OneMessageSaveFailsWithItsIdAndOtherwiseKeepsTheOver
     EXPECT_TRUE(exists(messagesPath + "/u1"));
     EXPECT_FALSE(controller.chats().messages().first().overflowNextPartId.has_value())
         << "the chain id the save returned replaces the old one";
+}
+
+// The live display of a turn that edited files has no summary while it
+// streams; the finished row seeded from it shows the answer's summary.
+TEST_F(AssistantTurnFinish, TheFinishedRowShowsTheSummaryTheLiveDisplayHeldBack)
+{
+    sendUserMessage("u1");
+    AiActiveTurnSession& session = startTurn(chat, "u1");
+    const QString answer = "```orvane-file path=\"lib/main.dart\"\n<!-- orvane-cursor-file-diff -->\n"
+                           "{\"additions\":1,\"deletions\":0,\"isNewFile\":false,\"isStreaming\":false,"
+                           "\"remainingLineCount\":0,\"hunkCount\":1,\"previewLines\":[],\"diffString\":\"\"}\n```\n"
+                           "### User-facing summary\n\nThe start page greets the user.";
+    AiChatDisplayHelper::ParseOptions live;
+    live.isStreaming = true;
+    session.streamDisplayCache = AiChatDisplayHelper::parse(answer, live);
+    ASSERT_FALSE(session.streamDisplayCache->hasVisibleSummary());
+
+    finishTurn(chat, answer);
+    ASSERT_TRUE(replyAfter("u1"));
+    const std::optional<ParsedAiChatDisplay> row = AiMessageDisplayCache::instance().peek(replyAfter("u1")->uid);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->visibleSummary, "The start page greets the user.");
+    EXPECT_FALSE(row->isStreaming);
 }

@@ -7,6 +7,7 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_file_revert.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/ai_conversation_edited_files_store.h"
@@ -120,5 +121,6 @@ protected:
     AiAssistantTurnFinish finish{{controller, controller.chats(), controller.turns(), controller.composer(),
                                   controller.delivery(), controller.session(), files, revert,
                                   controller.streamSurface()},
-                                 {contextCaches, contextAfter, finishWorkspace, billing, queue, share}};
+                                 {contextCaches, contextAfter, finishWorkspace, billing, queue, share,
+                                  controller.streamDisplay()}};
 };

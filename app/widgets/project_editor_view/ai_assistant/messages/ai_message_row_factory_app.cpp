@@ -5,7 +5,13 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 
-AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication() : m_services(AiMessageViewServices::application())
+AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication()
+    : AiMessageRowFactoryOfApplication(AiStreamingTurnSource::application())
+{
+}
+
+AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication(AiStreamingTurnSource& turn)
+    : m_services(AiMessageViewServices::application()), m_turn(turn)
 {
 }
 
@@ -25,7 +31,7 @@ void AiMessageRowFactoryOfApplication::updateMessageRow(QWidget* row, const Mess
 
 QWidget* AiMessageRowFactoryOfApplication::createStreamingRow()
 {
-    auto* row = new AiStreamingMessageContentWidget(m_services, AiStreamingTurnSource::application());
+    auto* row = new AiStreamingMessageContentWidget(m_services, m_turn);
     QObject::connect(row, &AiStreamingMessageContentWidget::userLayoutChanged, row,
                      [row] { AiChatUserLayoutChange::notify(row); });
     return row;

@@ -7,9 +7,13 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 
+class AiStreamingTurnSource;
+
 class AiMessageRowFactoryOfApplication final : public AiMessageRowFactory {
 public:
     AiMessageRowFactoryOfApplication();
+    // Over another face of the running turn (the screenshot views' own).
+    explicit AiMessageRowFactoryOfApplication(AiStreamingTurnSource& turn);
 
     QWidget* createMessageRow(const MessageModel& message) override;
     void updateMessageRow(QWidget* row, const MessageModel& message) override;
@@ -18,4 +22,5 @@ public:
 
 private:
     AiMessageViewServices m_services;
+    AiStreamingTurnSource& m_turn;
 };
