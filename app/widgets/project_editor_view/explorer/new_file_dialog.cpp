@@ -82,19 +82,72 @@ std::optional<ProjectNewFileType> typeById(const QString& id)
     return std::nullopt;
 }
 
+QString nameLabel(const ProjectNewFileType& type)
+{
+    return type.isCustom() ? QStringLiteral("File name") : QStringLiteral("Name");
+}
+
+QString nameSuffix(const ProjectNewFileType& type)
+{
+    return type.isCustom() ? QString() : NewFileDialogState::trailingText(type);
+}
+
 FieldDecoration nameDecoration(const ProjectNewFileType& type)
 {
     ThemeHelper::DialogFieldTexts texts;
-    if (type.isCustom()) {
-        texts.labelText = QStringLiteral("File name");
-        texts.hintText = QStringLiteral("README.md");
-    } else {
-        texts.labelText = QStringLiteral("Name");
-        texts.hintText = type.defaultBaseName.value_or(QStringLiteral("file_name"));
-        texts.suffixText = NewFileDialogState::trailingText(type);
-    }
+    texts.labelText = nameLabel(type);
+    texts.hintText = type.isCustom() ? QStringLiteral("README.md")
+                                     : type.defaultBaseName.value_or(QStringLiteral("file_name"));
+    texts.suffixText = nameSuffix(type);
     return ThemeHelper::orvaneDialogFieldDecoration(texts);
 }
+
+// The name field under its label, with the kind's suffix shown inside the
+// field's end (the field keeps room for it).
+class NameFieldBox : public QWidget {
+public:
+    NameFieldBox(OrvaneTextField* field, QWidget* parent = nullptr) : QWidget(parent), m_field(field)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        m_label = themedLabel(QString(), {.pixelSize = 12, .weight = 500, .color = ThemeHelper::textSecondary}, this);
+        column->addWidget(m_label);
+        column->addWidget(field);
+        m_suffix = new QLabel(field);
+        m_suffix->setObjectName(QStringLiteral("newFileNameSuffix"));
+        m_suffix->setFont(monoFont(13));
+        m_suffix->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::textMuted.css()));
+        m_suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setTexts(const QString& label, const QString& suffix)
+    {
+        m_label->setText(label);
+        m_suffix->setText(suffix);
+        m_suffix->setVisible(!suffix.isEmpty());
+        m_suffix->adjustSize();
+        m_field->setTrailingReserve(suffix.isEmpty() ? 0 : m_suffix->width() + 16);
+        placeSuffix();
+    }
+    QString suffix() const { return m_suffix->isHidden() ? QString() : m_suffix->text(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        placeSuffix();
+    }
+
+private:
+    void placeSuffix()
+    {
+        m_suffix->move(m_field->width() - m_suffix->width() - 14, (m_field->height() - m_suffix->height()) / 2);
+    }
+
+    OrvaneTextField* m_field;
+    QLabel* m_label;
+    QLabel* m_suffix;
+};
 
 } // namespace
 
@@ -283,7 +336,8 @@ NewFileDialog::NewFileDialog(QString folderPath, QWidget* parent) : QWidget(pare
     m_name = new OrvaneTextField(name);
     m_name->setObjectName(QStringLiteral("newFileName"));
     m_name->setText(m_state.name());
-    m_nameArea->addWidget(m_name);
+    m_nameBox = new NameFieldBox(m_name);
+    m_nameArea->addWidget(m_nameBox);
 
     m_banner = new RoundedBox(new QWidget);
     auto* bannerRow = new QHBoxLayout(m_banner->findChild<QWidget*>());
@@ -320,6 +374,11 @@ bool NewFileDialog::showsSpecialBanner() const
     return m_nameArea->currentWidget() == m_banner;
 }
 
+QString NewFileDialog::nameSuffixText() const
+{
+    return static_cast<const NameFieldBox*>(m_nameBox)->suffix();
+}
+
 QString NewFileDialog::previewText() const
 {
     return m_preview->isHidden() ? QString() : m_preview->text();
@@ -339,7 +398,8 @@ void NewFileDialog::refresh()
 {
     const ProjectNewFileType& type = m_state.selectedType();
     const bool special = type.fixedFileName.has_value();
-    m_nameArea->setCurrentWidget(special ? m_banner : static_cast<QWidget*>(m_name));
+    m_nameArea->setCurrentWidget(special ? m_banner : m_nameBox);
+    static_cast<NameFieldBox*>(m_nameBox)->setTexts(nameLabel(type), nameSuffix(type));
     if (special)
         m_bannerName->setText(*type.fixedFileName);
     const bool canCreate = m_state.canCreate();

@@ -39,6 +39,8 @@ public:
     bool showsSpecialBanner() const;
     // The path preview's text; empty while it is hidden.
     QString previewText() const;
+    // The suffix shown at the name field's end ("" for none).
+    QString nameSuffixText() const;
     // The "Create" button the shell shows; the dialog enables it.
     void setCreateButton(QPushButton* button);
 
@@ -54,6 +56,7 @@ private:
     NewFileTypeList* m_list = nullptr;
     QStackedWidget* m_nameArea = nullptr;
     OrvaneTextField* m_name = nullptr;
+    QWidget* m_nameBox = nullptr;
     QWidget* m_banner = nullptr;
     QLabel* m_bannerName = nullptr;
     QLabel* m_preview = nullptr;

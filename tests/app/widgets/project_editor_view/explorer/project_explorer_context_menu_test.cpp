@@ -140,6 +140,7 @@ TEST(NewFileDialog, ListsFiltersPreviewsAndAnswers)
     EXPECT_EQ(dialog->typeList()->headings(),
               (QStringList{"Text & code", "Images", "Video", "Audio", "Special", "Other"}));
     EXPECT_EQ(dialog->previewText(), "lib/home_view.dart");
+    EXPECT_EQ(dialog->nameSuffixText(), ".dart");
     EXPECT_TRUE(create->isEnabled());
 
     // "/" in the name: no preview and no Create.
