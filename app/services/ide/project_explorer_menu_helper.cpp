@@ -142,16 +142,21 @@ void ProjectExplorerMenuHelper::notice(const QString& text)
         m_n.view->showNotice(text);
 }
 
+bool ProjectExplorerMenuHelper::mayEdit()
+{
+    if (!m_n.project->canEditProject()) {
+        notice(viewOnlyNotice);
+        return false;
+    }
+    return m_n.session->projectRoot().has_value();
+}
+
 // --- the menu -----------------------------------------------------------------------
 
 QCoro::Task<void> ProjectExplorerMenuHelper::show(QPoint globalPosition, ProjectExplorerTarget target)
 {
     const auto keep = shared_from_this();
-    if (!m_n.project->canEditProject()) {
-        notice(viewOnlyNotice);
-        co_return;
-    }
-    if (!m_n.session->projectRoot())
+    if (!mayEdit())
         co_return;
     const QList<Item> items = menuItems(target, ProjectExplorerClipboard::instance().hasContent(),
                                         target.kind == ProjectExplorerTargetKind::root && m_n.project->isFlutterProject());
@@ -237,11 +242,7 @@ QCoro::Task<void> ProjectExplorerMenuHelper::createFileWithOptionalDialog(QStrin
                                                                           std::optional<ProjectNewFileType> initialType)
 {
     const auto keep = shared_from_this();
-    if (!m_n.project->canEditProject()) {
-        notice(viewOnlyNotice);
-        co_return;
-    }
-    if (!m_n.session->projectRoot())
+    if (!mayEdit())
         co_return;
     auto step = createFile(folder, useDialog, initialType);
     co_await step;

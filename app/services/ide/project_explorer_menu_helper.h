@@ -87,6 +87,9 @@ private:
     void noteSyncPaths(const QStringList& paths);
     void refreshExplorerTree(const QStringList& paths);
     void notice(const QString& text);
+    // The edit gate: false, with the view-only notice, while the project is
+    // view-only; false without a project folder.
+    bool mayEdit();
 
     Neighbours m_n;
 };

@@ -2,7 +2,6 @@
 
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ide/editor_font_helper.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
@@ -11,6 +10,7 @@
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
+#include "widgets/project_editor_view/explorer/explorer_popup_fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,27 +29,6 @@ namespace {
 
 const QString fileNameKey = QStringLiteral("fileName");
 const QString typeIdKey = QStringLiteral("typeId");
-
-QFont sizedFont(const QFont& base, double size, int weight = 400)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(10, int(std::lround(size))));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-QFont uiFont(double size, int weight = 400)
-{
-    return sizedFont(QFont(ThemeHelper::fontFamily), size, weight);
-}
-
-QFont monoFont(double size)
-{
-    QFont font(EditorFontHelper::family());
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    return sizedFont(font, size);
-}
 
 // A rounded box around a child, on a faint fill with the hairline outline.
 class RoundedBox : public QWidget {
@@ -116,7 +95,7 @@ public:
         column->addWidget(field);
         m_suffix = new QLabel(field);
         m_suffix->setObjectName(QStringLiteral("newFileNameSuffix"));
-        m_suffix->setFont(monoFont(13));
+        m_suffix->setFont(explorerPopupMonoFont(13));
         m_suffix->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::textMuted.css()));
         m_suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -247,7 +226,7 @@ void NewFileTypeList::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_lines.isEmpty()) {
-        painter.setFont(uiFont(CustomTextSize::size12()));
+        painter.setFont(explorerPopupFont(CustomTextSize::size12()));
         painter.setPen(ThemeHelper::textMuted.toQColor());
         painter.drawText(rect(), Qt::AlignCenter, emptyText);
         return;
@@ -257,7 +236,7 @@ void NewFileTypeList::paintEvent(QPaintEvent*)
     for (const Line& line : m_lines) {
         const QRect row(0, line.rect.y(), width(), line.rect.height());
         if (line.heading) {
-            QFont heading = uiFont(CustomTextSize::size10(), 700);
+            QFont heading = explorerPopupFont(CustomTextSize::size10(), 700);
             heading.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
             heading.setCapitalization(QFont::AllUppercase);
             painter.setFont(heading);
@@ -276,14 +255,14 @@ void NewFileTypeList::paintEvent(QPaintEvent*)
         const QString trailing = NewFileDialogState::trailingText(type);
         int labelRight = right;
         if (!trailing.isEmpty()) {
-            painter.setFont(monoFont(CustomTextSize::size11()));
+            painter.setFont(explorerPopupMonoFont(CustomTextSize::size11()));
             painter.setPen(ThemeHelper::textMuted.toQColor());
             const int width = painter.fontMetrics().horizontalAdvance(trailing);
             painter.drawText(QRect(right - width, row.top(), width, row.height()), Qt::AlignRight | Qt::AlignVCenter,
                              trailing);
             labelRight = right - width - 12;
         }
-        painter.setFont(uiFont(CustomTextSize::size12(), selected ? 600 : 400));
+        painter.setFont(explorerPopupFont(CustomTextSize::size12(), selected ? 600 : 400));
         painter.setPen(selected ? ThemeHelper::text.toQColor() : ThemeHelper::textSecondary.toQColor());
         const QRect labelArea(left, row.top(), std::max(0, labelRight - left), row.height());
         painter.drawText(labelArea, Qt::AlignLeft | Qt::AlignVCenter,
@@ -347,7 +326,7 @@ NewFileDialog::NewFileDialog(QString folderPath, QWidget* parent) : QWidget(pare
     icon->setPixmap(MaterialIcons::icon(QStringLiteral("description"), 18, ThemeHelper::textSecondary).pixmap(18, 18));
     bannerRow->addWidget(icon);
     m_bannerName = new QLabel;
-    m_bannerName->setFont(monoFont(13));
+    m_bannerName->setFont(explorerPopupMonoFont(13));
     m_bannerName->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::text.css()));
     bannerRow->addWidget(m_bannerName, 1);
     m_nameArea->addWidget(m_banner);

@@ -4,6 +4,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/project_editor_view/explorer/explorer_popup_fonts.h"
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
@@ -24,13 +25,6 @@ constexpr double cornerRadius = 10.0;
 constexpr double fillOpacity = 0.88;
 constexpr double borderOpacity = 0.10;
 constexpr double hoverOpacity = 0.06;
-
-QFont sizedFont(double size)
-{
-    QFont font(ThemeHelper::fontFamily);
-    font.setPixelSize(std::max(10, int(std::lround(size))));
-    return font;
-}
 
 QImage blurredImage(const QImage& source, double radius)
 {
@@ -229,8 +223,8 @@ void ProjectExplorerContextMenuWidget::paintEvent(QPaintEvent*)
     painter.setPen(QPen(ThemeHelper::white.at(borderOpacity).toQColor(), 1.0));
     painter.drawPath(shape);
 
-    const QFont labelFont = sizedFont(CustomTextSize::size12());
-    const QFont shortcutFont = sizedFont(CustomTextSize::size10());
+    const QFont labelFont = explorerPopupFont(CustomTextSize::size12());
+    const QFont shortcutFont = explorerPopupFont(CustomTextSize::size10());
     int y = verticalPadding;
     for (int i = 0; i < m_items.size(); ++i) {
         const Item& item = m_items.at(i);

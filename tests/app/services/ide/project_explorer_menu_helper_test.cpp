@@ -344,16 +344,20 @@ TEST_F(ProjectExplorerMenu, CreatesFoldersAndFilesInsideTheProjectOnly)
     fakes.view->notices.clear();
     fakes.log.take();
 
-    // Typed names that leave the project are refused before the disk is touched.
-    fakes.dialogs->names = {"../../outside", "../../evil", "/etc/evil"};
+    // Typed names that leave the project, also through a link, are refused
+    // before the disk is touched.
+    ASSERT_TRUE(QFile::link(outer.path(), dir + "/out"));
+    fakes.dialogs->names = {"../../outside", "../../evil", "/etc/evil", "out/escape"};
     fakes.dialogs->newFiles = {NewFileDialogResult{"..", ProjectNewFileTypesHelper::types().last()}};
     choose(folderAt("lib"), "new_folder");
     choose(folderAt("lib"), "new_dart");
     choose(root, "new_dart");
+    choose(root, "new_folder");
     choose(folderAt("lib"), "new_file");
     EXPECT_EQ(fakes.view->notices, (QStringList{ProjectExplorerMenuHelper::outsideProjectNotice("../../outside"),
                                                 ProjectExplorerMenuHelper::outsideProjectNotice("../../evil.dart"),
                                                 ProjectExplorerMenuHelper::outsideProjectNotice("/etc/evil.dart"),
+                                                ProjectExplorerMenuHelper::outsideProjectNotice("out/escape"),
                                                 ProjectExplorerMenuHelper::outsideProjectNotice("..")}));
     EXPECT_EQ(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"project"});
     EXPECT_TRUE(fakes.log.events.isEmpty());
