@@ -116,6 +116,18 @@ QCoro::Task<void> ProcessTreeKillHelper::terminateOrvaneProcess(std::shared_ptr<
     co_await exitCodeWithinTask;
 }
 
+QCoro::Task<void> ProcessTreeKillHelper::killOrvaneProcessTree(std::shared_ptr<OrvaneProcess> process)
+{
+    const qint64 pid = process->pid();
+    std::vector<PidHandle> tree;
+    if (!process->hasExited()) {
+        QCoro::Task<std::vector<PidHandle>> snapshot = snapshotTree(pid); // a local, see readParentTable
+        tree = co_await std::move(snapshot);
+    }
+    process->kill(SIGKILL);
+    signalHandles(tree, SIGKILL, pid);
+}
+
 QCoro::Task<QList<qint64>> ProcessTreeKillHelper::listDescendantPidsInclusive(qint64 pid)
 {
     auto readTreeTask2 = readTree(pid);
