@@ -91,10 +91,13 @@ QString truncate(const QString& text)
     const std::optional<QString> path = AiContextHistoryFileHelper::shellSpillPath();
     if (path) {
         try {
+            // Terminal output may hold anything the user's tools print: the
+            // folders are the user's own (0700), the file too (0600).
             const QString folder = QFileInfo(*path).absolutePath();
             if (!QDir().mkpath(folder))
                 throw std::runtime_error("cannot create the spill folder");
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            for (const QString& own : {*AiContextHistoryFileHelper::shellSpillFolder(), folder})
+                QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             AtomicFileWriter::write(*path, text.toUtf8());
             return head + QStringLiteral("\n… (full output: ") + *path + QStringLiteral(" — Read / tail if needed)");
         } catch (...) {

@@ -1,9 +1,10 @@
 #include "services/orvane/orvane_verify_bridge_session_least.h"
 
 #include "infra/file_system/safe_join.h"
+#include "services/project/project_workspace_helper.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 QCoro::Task<QMap<QString, QString>> OrvaneVerifyBridgeSessionLeast::contentOverridesForVerify()
 {
@@ -13,17 +14,11 @@ QCoro::Task<QMap<QString, QString>> OrvaneVerifyBridgeSessionLeast::contentOverr
 std::optional<QString> OrvaneVerifyBridgeSessionLeast::readFileContent(const QString& projectRoot,
                                                                        const QString& path) const
 {
-    std::optional<QString> full;
+    QString relative = path;
     if (QDir::isAbsolutePath(path)) {
-        if (SafeJoin::isInside(projectRoot, path))
-            full = path;
-    } else {
-        full = safeJoin(projectRoot, path);
+        if (!SafeJoin::isInside(projectRoot, path))
+            return std::nullopt;
+        relative = QDir(QDir(projectRoot).canonicalPath()).relativeFilePath(QFileInfo(path).canonicalFilePath());
     }
-    if (!full)
-        return std::nullopt;
-    QFile file(*full);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    return ProjectWorkspaceHelper::readFileSync(projectRoot, relative);
 }

@@ -3,12 +3,11 @@
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_workspace_helper.h"
 
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStringDecoder>
 
 #include <utility>
 
@@ -72,18 +71,14 @@ void scanContent(const QString& text, const QString& path, QList<AnalyzerDiagnos
     }
 }
 
-// The file as UTF-8, or none when it cannot be read or is not valid UTF-8.
-std::optional<QString> readUtf8(const QString& path)
+// The file's text, or none when it cannot be read or decoded.
+std::optional<QString> readText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return ProjectWorkspaceHelper::readTextFileSync(path);
+    } catch (const std::exception&) {
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    }
 }
 
 // Texts by relative path in the order first added; a later add of the same
@@ -158,7 +153,7 @@ QList<AnalyzerDiagnosticModel> scan(const std::optional<QMap<QString, QString>>&
             const QString relative = full.mid(prefix.size());
             if (!shouldScanPath(relative, web))
                 continue;
-            if (std::optional<QString> text = readUtf8(full))
+            if (std::optional<QString> text = readText(full))
                 texts.add(relative, std::move(*text));
         }
     }

@@ -211,7 +211,9 @@ TEST_F(AiShellExecutorProcess, ReturnedOutputSpillsPastTwentyFourThousand)
     EXPECT_TRUE(path.startsWith(home.path() + "/.orvane/builder/context/shell/anon/"));
     EXPECT_TRUE(path.endsWith("_shell.txt"));
     EXPECT_EQ(readAll(path), exact + "y");
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    const auto othersMay = QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther | QFileDevice::ExeGroup;
+    EXPECT_EQ(QFileInfo(path).permissions() & othersMay, 0);
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & othersMay, 0);
 }
 
 TEST_F(AiShellExecutorProcess, SpillWithoutHomeSaysTruncated)
