@@ -46,6 +46,13 @@ public:
         std::optional<std::chrono::milliseconds> timeout;
     };
     QCoro::Task<GitCommandResult> runGitArgs(QStringList args, QString workingDirectory, RunOptions options = {});
+    // A typed line "git …" run as git with the rest split at runs of white
+    // space, each output line streamed to `onLine`. Refused without running:
+    // force pushes, hard resets, "clean -fd" and "checkout ." ("Blocked git
+    // command: " and the line), and a line not starting with "git " ("Not a
+    // git command").
+    QCoro::Task<GitCommandResult> runGitCommand(QString command, std::function<void(const QString&)> onLine,
+                                                QString workingDirectory);
     // Whether a run of ours (queued or running) works in `root` or below it.
     bool hasActiveRun(const QString& root) const;
 
