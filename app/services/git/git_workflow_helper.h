@@ -89,6 +89,12 @@ public:
     QCoro::Task<GitCommandResult> bundleCreate(QString bundleFile, QString root, QString branch);
     QCoro::Task<GitCommandResult> fetchBundle(QString branch, QString bundleFile, QString targetRef, QString root);
 
+    // Whether `name` may be handed to git as a branch: not empty, not starting
+    // with "-", and accepted unchanged by "check-ref-format --branch" (so no
+    // "@{-1}" shorthand, no ".." and none of git's other refused forms). Names
+    // that come from documents or typed input pass here before any git run.
+    QCoro::Task<bool> isValidBranchName(QString name);
+
     static QStringList sortBranchNames(const QStringList& names);
     static bool isDefaultBranch(const QString& name);
     static QString leaveStashMessage(const QString& branch);

@@ -213,6 +213,19 @@ bool decideProjectSubDocument(const RuleRequest& request, const Bindings& bound)
     return false;
 }
 
+bool decideProjectVersionDocument(const RuleRequest& request, const Bindings& bound)
+{
+    if (request.access == Access::Get || request.access == Access::List)
+        return decideProjectSubDocument(request, bound);
+    // The shared versions of a project move only by its editors and owner:
+    // staff read them but never move a branch or the push history.
+    if (!request.user.isSignedIn())
+        return false;
+    const auto project = projectOf(bound, request.read);
+    const Role role = project ? roleIn(*project, request.user.uid()) : Role::none;
+    return role == Role::edit || role == Role::owner;
+}
+
 bool decideProjectPresence(const RuleRequest& request, const Bindings& bound)
 {
     if (request.access == Access::Get || request.access == Access::List)

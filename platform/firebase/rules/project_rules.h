@@ -18,6 +18,8 @@ bool isProjectOwner(const QVariantMap& project, const QString& uid);
 bool decideProject(const RuleRequest& request, const Bindings& bound);
 bool decideProjectPresence(const RuleRequest& request, const Bindings& bound);
 bool decideProjectSubDocument(const RuleRequest& request, const Bindings& bound);
+// GitRefs and PushHistory: read as any sub-document, written by edit and owner members only.
+bool decideProjectVersionDocument(const RuleRequest& request, const Bindings& bound);
 
 bool allowsProjectQuery(const ActingUser& user, const Bindings& bound, const QueryConstraints& constraints,
                         const DocumentReader& read);
