@@ -389,6 +389,16 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::deleteRef(QString root, QString
     return run({s("update-ref"), s("-d"), ref}, std::move(root));
 }
 
+QCoro::Task<GitCommandResult> GitWorkflowHelper::verifyRef(QString ref, QString root)
+{
+    return run({s("rev-parse"), s("--verify"), s("--end-of-options"), ref}, std::move(root));
+}
+
+QCoro::Task<GitCommandResult> GitWorkflowHelper::stashDropAt(int index, QString root)
+{
+    return run({s("stash"), s("drop"), QStringLiteral("stash@{%1}").arg(index)}, std::move(root));
+}
+
 QCoro::Task<GitCommandResult> GitWorkflowHelper::restorePath(QString path, QString root)
 {
     return run({s("restore"), s("--staged"), s("--worktree"), s("--"), path}, std::move(root));

@@ -81,6 +81,9 @@ public:
     QCoro::Task<GitCommandResult> switchBranch(QString branch, QString root, QString startPoint = {});
     QCoro::Task<GitCommandResult> deleteBranch(QString branch, QString root);
     QCoro::Task<GitCommandResult> deleteRef(QString root, QString ref);
+    // "rev-parse" "--verify" <ref>: ok when the ref names an object.
+    QCoro::Task<GitCommandResult> verifyRef(QString ref, QString root);
+    QCoro::Task<GitCommandResult> stashDropAt(int index, QString root);
     QCoro::Task<GitCommandResult> restorePath(QString path, QString root);
     QCoro::Task<GitCommandResult> discardWorktreePath(QString path, QString root);
     QCoro::Task<GitCommandResult> restoreFromRevision(QString root);
