@@ -159,6 +159,17 @@ bool isProjectOwner(const QVariantMap& project, const QString& uid)
     return roleIn(project, uid) == Role::owner;
 }
 
+bool isProjectReader(const QVariantMap& project, const QString& uid)
+{
+    return roleIn(project, uid) != Role::none;
+}
+
+bool isProjectEditor(const QVariantMap& project, const QString& uid)
+{
+    const Role role = roleIn(project, uid);
+    return role == Role::edit || role == Role::owner;
+}
+
 bool decideProject(const RuleRequest& request, const Bindings& bound)
 {
     const ActingUser& user = request.user;

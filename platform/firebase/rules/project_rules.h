@@ -14,6 +14,10 @@ namespace orvane::platform::firebase::rules {
 
 // Whether `uid` is the owner of `project`, as the client reads its roles.
 bool isProjectOwner(const QVariantMap& project, const QString& uid);
+// Whether `uid` holds a role in `project` (as the document rules read it), and
+// whether the edit or owner role.
+bool isProjectReader(const QVariantMap& project, const QString& uid);
+bool isProjectEditor(const QVariantMap& project, const QString& uid);
 
 bool decideProject(const RuleRequest& request, const Bindings& bound);
 bool decideProjectPresence(const RuleRequest& request, const Bindings& bound);
