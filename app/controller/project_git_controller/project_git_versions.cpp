@@ -106,8 +106,18 @@ QCoro::Task<void> ProjectGitVersions::dropParked(QString branch, QString root)
     }
 }
 
-QCoro::Task<std::optional<QString>> ProjectGitVersions::cloudRefOf(QString branch, QString root)
+QCoro::Task<std::optional<QString>> ProjectGitVersions::branchNameProblem(QString branch)
 {
+    auto checking = git().isValidBranchName(branch);
+    if (!co_await checking)
+        co_return GitRemoteStore::invalidBranchMessage;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ProjectGitVersions::sourceOf(QString branch, QString root)
+{
+    if (m_host.localBranches().contains(branch))
+        co_return branch;
     if (const std::optional<QString> projectId = m_host.projectId(); projectId && !projectId->isEmpty()) {
         auto fetching = GitRemoteStore::fetchBranch(branch, *projectId, root);
         co_await fetching;
@@ -135,9 +145,9 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::createVersion(QString na
     name = name.trimmed();
     if (name.isEmpty())
         co_return nameBranchMessage;
-    auto checking = git().isValidBranchName(name);
-    if (!co_await checking)
-        co_return GitRemoteStore::invalidBranchMessage;
+    auto checking = branchNameProblem(name);
+    if (const std::optional<QString> problem = co_await checking)
+        co_return problem;
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
     BusyScope busy(m_host, creatingLabel);
@@ -173,20 +183,19 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::switchVersion(QString br
     const QString current = m_host.currentBranch();
     if (branch == current)
         co_return std::nullopt;
-    auto checking = git().isValidBranchName(branch);
-    if (!co_await checking)
-        co_return GitRemoteStore::invalidBranchMessage;
+    auto checking = branchNameProblem(branch);
+    if (const std::optional<QString> problem = co_await checking)
+        co_return problem;
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
     BusyScope busy(m_host, switchingLabel);
     GitWriteScope writing(m_host);
-    QString startPoint;
-    if (!m_host.localBranches().contains(branch)) {
-        auto locating = cloudRefOf(branch, *root);
-        if (!co_await locating)
-            co_return branchNotFoundMessage;
-        startPoint = QStringLiteral("orvane/") + branch;
-    }
+    auto locating = sourceOf(branch, *root);
+    const std::optional<QString> source = co_await locating;
+    if (!source)
+        co_return branchNotFoundMessage;
+    // A branch only the cloud has starts from its cloud version.
+    const QString startPoint = *source == branch ? QString() : QStringLiteral("orvane/") + branch;
     if (carry) {
         const QString folder = *root;
         auto reconciling = m_host.applyIncoming([branch, folder, startPoint] {
@@ -225,21 +234,18 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::combineWith(QString bran
         co_return chooseBranchMessage;
     if (branch == m_host.currentBranch())
         co_return std::nullopt;
-    auto checking = git().isValidBranchName(branch);
-    if (!co_await checking)
-        co_return GitRemoteStore::invalidBranchMessage;
+    auto checking = branchNameProblem(branch);
+    if (const std::optional<QString> problem = co_await checking)
+        co_return problem;
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
     BusyScope busy(m_host, combiningLabel);
     GitWriteScope writing(m_host);
-    QString source = branch;
-    if (!m_host.localBranches().contains(branch)) {
-        auto locating = cloudRefOf(branch, *root);
-        const std::optional<QString> ref = co_await locating;
-        if (!ref)
-            co_return branchNotFoundMessage;
-        source = *ref;
-    }
+    auto locating = sourceOf(branch, *root);
+    const std::optional<QString> found = co_await locating;
+    if (!found)
+        co_return branchNotFoundMessage;
+    const QString source = *found;
     const QString folder = *root;
     auto reconciling = m_host.applyIncoming([source, folder] { return git().mergeBranch(source, folder, false); });
     const GitReconcileResult outcome = co_await reconciling;
@@ -262,9 +268,9 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::deleteVersion(QString br
         co_return deleteCurrentMessage;
     if (GitWorkflowHelper::isDefaultBranch(branch))
         co_return deleteMainMessage;
-    auto checking = git().isValidBranchName(branch);
-    if (!co_await checking)
-        co_return GitRemoteStore::invalidBranchMessage;
+    auto checking = branchNameProblem(branch);
+    if (const std::optional<QString> problem = co_await checking)
+        co_return problem;
     BusyScope busy(m_host, deletingLabel);
     if (m_host.localBranches().contains(branch)) {
         auto deleting = git().deleteBranch(branch, *root);

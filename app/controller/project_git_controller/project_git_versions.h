@@ -62,9 +62,10 @@ private:
     QCoro::Task<std::optional<QString>> park(QString branch, QString root);
     QCoro::Task<void> restore(QString branch, QString root);
     QCoro::Task<void> dropParked(QString branch, QString root);
-    // The ref to start from or merge when `branch` is not local: its cloud
-    // version, fetched first when the project is shared; none when missing.
-    QCoro::Task<std::optional<QString>> cloudRefOf(QString branch, QString root);
+    QCoro::Task<std::optional<QString>> branchNameProblem(QString branch);
+    // The branch itself when it is local, else its cloud version's ref
+    // (fetched first when the project is shared); none when neither exists.
+    QCoro::Task<std::optional<QString>> sourceOf(QString branch, QString root);
     QCoro::Task<void> afterBranchMove();
     static CloudPushFileDiffResult noticeResult(const QString& path, const QString& notice);
     static QCoro::Task<CloudPushFileDiffResult> diffResult(QString path, CloudPushFileChangeKind kind,

@@ -103,6 +103,16 @@ GitPushDecision GitRemoteStore::decidePush(const std::optional<QString>& expecte
     return GitPushDecision::stale;
 }
 
+QCoro::Task<std::optional<QString>> GitRemoteStore::targetProblem(QString branch, QString projectId)
+{
+    if (!SafeJoin::isSafeSegment(projectId))
+        co_return invalidProjectMessage;
+    auto checking = GitWorkflowHelper::instance().isValidBranchName(branch);
+    if (!co_await checking)
+        co_return invalidBranchMessage;
+    co_return std::nullopt;
+}
+
 QCoro::Task<QList<GitRefModel>> GitRemoteStore::listRefs(QString projectId)
 {
     QList<GitRefModel> refs;
@@ -148,11 +158,9 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
                                                                std::optional<QString> pushedBy, QString projectId,
                                                                QString root)
 {
-    if (!SafeJoin::isSafeSegment(projectId))
-        co_return invalidProjectMessage;
-    auto checking = GitWorkflowHelper::instance().isValidBranchName(branch);
-    if (!co_await checking)
-        co_return invalidBranchMessage;
+    auto checking = targetProblem(branch, projectId);
+    if (const std::optional<QString> problem = co_await checking)
+        co_return problem;
 
     auto reading = GitWorkflowHelper::instance().currentSha(root);
     const GitCommandResult head = co_await reading;
@@ -225,11 +233,9 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
 
 QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(QString branch, QString projectId, QString root)
 {
-    if (!SafeJoin::isSafeSegment(projectId))
-        co_return invalidProjectMessage;
-    auto checking = GitWorkflowHelper::instance().isValidBranchName(branch);
-    if (!co_await checking)
-        co_return invalidBranchMessage;
+    auto checking = targetProblem(branch, projectId);
+    if (const std::optional<QString> problem = co_await checking)
+        co_return problem;
     auto refRead = getRef(branch, projectId);
     const std::optional<GitRefModel> ref = co_await refRead;
     if (!ref)
@@ -278,11 +284,9 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::deleteBranch(QString branch,
     branch = branch.trimmed();
     if (branch.isEmpty())
         co_return chooseBranchMessage;
-    if (!SafeJoin::isSafeSegment(projectId))
-        co_return invalidProjectMessage;
-    auto checking = GitWorkflowHelper::instance().isValidBranchName(branch);
-    if (!co_await checking)
-        co_return invalidBranchMessage;
+    auto checking = targetProblem(branch, projectId);
+    if (const std::optional<QString> problem = co_await checking)
+        co_return problem;
     auto refRead = getRef(branch, projectId);
     const std::optional<GitRefModel> ref = co_await refRead;
     if (!ref)

@@ -76,4 +76,8 @@ public:
     static bool isBundlePathOf(const QString& bundlePath, const QString& projectId);
     static QString refsCollection(const QString& projectId);
     static QString stagingFolder(const QString& root);
+
+private:
+    // Why a project id or branch name may not reach a path or git, or none.
+    static QCoro::Task<std::optional<QString>> targetProblem(QString branch, QString projectId);
 };
