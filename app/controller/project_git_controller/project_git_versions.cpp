@@ -106,12 +106,34 @@ QCoro::Task<void> ProjectGitVersions::dropParked(QString branch, QString root)
     }
 }
 
-QCoro::Task<std::optional<QString>> ProjectGitVersions::branchNameProblem(QString branch)
+QCoro::Task<ProjectGitVersions::BranchCheck> ProjectGitVersions::checkBranch(QString branch, QString emptyMessage,
+                                                                             OnCurrent onCurrent)
 {
-    auto checking = git().isValidBranchName(branch);
-    if (!co_await checking)
-        co_return GitRemoteStore::invalidBranchMessage;
-    co_return std::nullopt;
+    BranchCheck check;
+    const std::optional<QString> root = m_host.projectRoot();
+    if (!root) {
+        check.answer = noFolderMessage;
+        co_return check;
+    }
+    check.branch = branch.trimmed();
+    if (check.branch.isEmpty()) {
+        check.answer = emptyMessage;
+        co_return check;
+    }
+    // Naming the current branch is decided before any git run.
+    if (onCurrent != OnCurrent::proceed && check.branch == m_host.currentBranch()) {
+        if (onCurrent == OnCurrent::refuse)
+            check.answer = deleteCurrentMessage;
+        co_return check;
+    }
+    auto validating = git().isValidBranchName(check.branch);
+    if (!co_await validating) {
+        check.answer = GitRemoteStore::invalidBranchMessage;
+        co_return check;
+    }
+    check.root = *root;
+    check.stop = false;
+    co_return check;
 }
 
 QCoro::Task<std::optional<QString>> ProjectGitVersions::sourceOf(QString branch, QString root)
@@ -139,30 +161,27 @@ QCoro::Task<void> ProjectGitVersions::afterBranchMove()
 
 QCoro::Task<std::optional<QString>> ProjectGitVersions::createVersion(QString name, bool carry)
 {
-    const std::optional<QString> root = m_host.projectRoot();
-    if (!root)
-        co_return noFolderMessage;
-    name = name.trimmed();
-    if (name.isEmpty())
-        co_return nameBranchMessage;
-    auto checking = branchNameProblem(name);
-    if (const std::optional<QString> problem = co_await checking)
-        co_return problem;
+    auto checking = checkBranch(name, nameBranchMessage, OnCurrent::proceed);
+    const BranchCheck check = co_await checking;
+    if (check.stop)
+        co_return check.answer;
+    const QString root = check.root;
+    name = check.branch;
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
     BusyScope busy(m_host, creatingLabel);
     GitWriteScope writing(m_host);
     const QString current = m_host.currentBranch();
     if (!carry) {
-        auto parking = park(current, *root);
+        auto parking = park(current, root);
         if (const std::optional<QString> failure = co_await parking)
             co_return failure;
     }
-    auto creating = git().createBranch(name, *root);
+    auto creating = git().createBranch(name, root);
     const GitCommandResult created = co_await creating;
     if (!created.ok) {
         if (!carry) {
-            auto restoring = restore(current, *root);
+            auto restoring = restore(current, root);
             co_await restoring;
         }
         co_return textOf(created);
@@ -174,50 +193,44 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::createVersion(QString na
 
 QCoro::Task<std::optional<QString>> ProjectGitVersions::switchVersion(QString branch, bool carry)
 {
-    const std::optional<QString> root = m_host.projectRoot();
-    if (!root)
-        co_return noFolderMessage;
-    branch = branch.trimmed();
-    if (branch.isEmpty())
-        co_return chooseBranchMessage;
+    auto checking = checkBranch(branch, chooseBranchMessage, OnCurrent::succeed);
+    const BranchCheck check = co_await checking;
+    if (check.stop)
+        co_return check.answer;
+    const QString root = check.root;
+    branch = check.branch;
     const QString current = m_host.currentBranch();
-    if (branch == current)
-        co_return std::nullopt;
-    auto checking = branchNameProblem(branch);
-    if (const std::optional<QString> problem = co_await checking)
-        co_return problem;
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
     BusyScope busy(m_host, switchingLabel);
     GitWriteScope writing(m_host);
-    auto locating = sourceOf(branch, *root);
+    auto locating = sourceOf(branch, root);
     const std::optional<QString> source = co_await locating;
     if (!source)
         co_return branchNotFoundMessage;
     // A branch only the cloud has starts from its cloud version.
     const QString startPoint = *source == branch ? QString() : QStringLiteral("orvane/") + branch;
     if (carry) {
-        const QString folder = *root;
-        auto reconciling = m_host.applyIncoming([branch, folder, startPoint] {
-            return git().switchBranch(branch, folder, startPoint);
+        auto reconciling = m_host.applyIncoming([branch, root, startPoint] {
+            return git().switchBranch(branch, root, startPoint);
         });
         const GitReconcileResult outcome = co_await reconciling;
         if (!outcome.applied())
             co_return outcome.message.value_or(QString()).isEmpty() ? switchFailedMessage : *outcome.message;
     } else {
-        auto parking = park(current, *root);
+        auto parking = park(current, root);
         if (const std::optional<QString> failure = co_await parking)
             co_return failure;
-        auto switching = git().switchBranch(branch, *root, startPoint);
+        auto switching = git().switchBranch(branch, root, startPoint);
         const GitCommandResult switched = co_await switching;
         if (!switched.ok) {
-            auto restoring = restore(current, *root);
+            auto restoring = restore(current, root);
             co_await restoring;
             const QString error = switched.error.value_or(QString()).trimmed();
             co_return error.isEmpty() ? switchFailedMessage : error;
         }
     }
-    auto restoring = restore(branch, *root);
+    auto restoring = restore(branch, root);
     co_await restoring;
     auto settling = afterBranchMove();
     co_await settling;
@@ -226,28 +239,22 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::switchVersion(QString br
 
 QCoro::Task<std::optional<QString>> ProjectGitVersions::combineWith(QString branch)
 {
-    const std::optional<QString> root = m_host.projectRoot();
-    if (!root)
-        co_return noFolderMessage;
-    branch = branch.trimmed();
-    if (branch.isEmpty())
-        co_return chooseBranchMessage;
-    if (branch == m_host.currentBranch())
-        co_return std::nullopt;
-    auto checking = branchNameProblem(branch);
-    if (const std::optional<QString> problem = co_await checking)
-        co_return problem;
+    auto checking = checkBranch(branch, chooseBranchMessage, OnCurrent::succeed);
+    const BranchCheck check = co_await checking;
+    if (check.stop)
+        co_return check.answer;
+    const QString root = check.root;
+    branch = check.branch;
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
     BusyScope busy(m_host, combiningLabel);
     GitWriteScope writing(m_host);
-    auto locating = sourceOf(branch, *root);
+    auto locating = sourceOf(branch, root);
     const std::optional<QString> found = co_await locating;
     if (!found)
         co_return branchNotFoundMessage;
     const QString source = *found;
-    const QString folder = *root;
-    auto reconciling = m_host.applyIncoming([source, folder] { return git().mergeBranch(source, folder, false); });
+    auto reconciling = m_host.applyIncoming([source, root] { return git().mergeBranch(source, root, false); });
     const GitReconcileResult outcome = co_await reconciling;
     if (!outcome.applied())
         co_return outcome.message.value_or(QString()).isEmpty() ? combineFailedMessage : *outcome.message;
@@ -258,30 +265,25 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::combineWith(QString bran
 
 QCoro::Task<std::optional<QString>> ProjectGitVersions::deleteVersion(QString branch)
 {
-    const std::optional<QString> root = m_host.projectRoot();
-    if (!root)
-        co_return noFolderMessage;
-    branch = branch.trimmed();
-    if (branch.isEmpty())
-        co_return chooseBranchMessage;
-    if (branch == m_host.currentBranch())
-        co_return deleteCurrentMessage;
+    auto checking = checkBranch(branch, chooseBranchMessage, OnCurrent::refuse);
+    const BranchCheck check = co_await checking;
+    if (check.stop)
+        co_return check.answer;
+    const QString root = check.root;
+    branch = check.branch;
     if (GitWorkflowHelper::isDefaultBranch(branch))
         co_return deleteMainMessage;
-    auto checking = branchNameProblem(branch);
-    if (const std::optional<QString> problem = co_await checking)
-        co_return problem;
     BusyScope busy(m_host, deletingLabel);
     if (m_host.localBranches().contains(branch)) {
-        auto deleting = git().deleteBranch(branch, *root);
+        auto deleting = git().deleteBranch(branch, root);
         const GitCommandResult deleted = co_await deleting;
         if (!deleted.ok)
             co_return textOf(deleted);
     }
-    auto untracking = git().deleteRef(*root, GitWorkflowHelper::remoteTrackingRoot + branch);
+    auto untracking = git().deleteRef(root, GitWorkflowHelper::remoteTrackingRoot + branch);
     co_await untracking;
     // The work parked on the branch goes with it: no branch is left to bring it back.
-    auto dropping = dropParked(branch, *root);
+    auto dropping = dropParked(branch, root);
     co_await dropping;
     std::optional<QString> answer;
     if (const std::optional<QString> projectId = m_host.projectId(); projectId && !projectId->isEmpty()) {

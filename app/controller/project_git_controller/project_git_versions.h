@@ -62,7 +62,18 @@ private:
     QCoro::Task<std::optional<QString>> park(QString branch, QString root);
     QCoro::Task<void> restore(QString branch, QString root);
     QCoro::Task<void> dropParked(QString branch, QString root);
-    QCoro::Task<std::optional<QString>> branchNameProblem(QString branch);
+    // What naming the current branch does: nothing special, succeed at once,
+    // or refuse (a branch cannot delete itself).
+    enum class OnCurrent { proceed, succeed, refuse };
+    struct BranchCheck {
+        bool stop = true;              // the operation ends with `answer`
+        std::optional<QString> answer; // none: success
+        QString root;
+        QString branch; // trimmed
+    };
+    // The checks before a branch operation: a linked folder, a name, the
+    // current branch, and a name git accepts.
+    QCoro::Task<BranchCheck> checkBranch(QString branch, QString emptyMessage, OnCurrent onCurrent);
     // The branch itself when it is local, else its cloud version's ref
     // (fetched first when the project is shared); none when neither exists.
     QCoro::Task<std::optional<QString>> sourceOf(QString branch, QString root);
