@@ -208,8 +208,11 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
     ref.bundlePath = bundlePath;
     ref.updatedAt = AppClock::instance().nowUtc();
     ref.pushedBy = pushedBy;
+    // Compared as the decision compared it.
+    const std::optional<QString> expected =
+        expectedRemoteSha ? std::optional(expectedRemoteSha->trimmed()) : std::nullopt;
     auto recording = CRUDFirestore::instance().setDocumentIfShaMatches(
-        refsCollection(projectId), ref.toMap(), GitRefModel::docIdForBranch(branch), expectedRemoteSha);
+        refsCollection(projectId), ref.toMap(), GitRefModel::docIdForBranch(branch), expected);
     const FirestoreCasOutcome outcome = co_await recording;
     switch (outcome) {
     case FirestoreCasOutcome::saved:

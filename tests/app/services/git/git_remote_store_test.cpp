@@ -381,7 +381,8 @@ TEST_F(GitRemote, DeletingABranchRemovesItsBundlesAndDocumentOnly)
     ASSERT_EQ(push(mine, "feat"), std::nullopt);
     mine.write("a.txt", "2\n");
     const QString two = mine.commit();
-    ASSERT_EQ(push(mine, "feat", one), std::nullopt);
+    // The commit the caller saw may come with git's line feed.
+    ASSERT_EQ(push(mine, "feat", one + "\n"), std::nullopt);
     mine.git({"switch", "-q", "-c", "feature"});
     ASSERT_EQ(push(mine, "feature"), std::nullopt);
 
