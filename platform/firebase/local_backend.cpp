@@ -68,6 +68,8 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_clock = clock;
     backend->m_documents = opened.value();
     backend->m_files = files.value();
+    // Membership of a project decides who reaches its git bundles.
+    backend->m_files->setProjectDocuments(backend->m_documents->storeActingAs(ActingUser::service()));
     backend->m_accounts = std::make_shared<LocalAccountRegistry>(options.folder, clock);
     backend->m_outbox =
         std::make_shared<MailOutbox>(QDir(options.folder).filePath(MailOutbox::folderName), options.mailFrom, clock);

@@ -134,6 +134,15 @@ const QList<Match>& matches()
           QStringLiteral("{uid}")},
          decideProjectPresence,
          allowsProjectSubQuery},
+        // The branches shared as git bundles and the push history: only the
+        // project's editors and owner move them.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("GitRefs"), QStringLiteral("{ref}")},
+         decideProjectVersionDocument,
+         allowsProjectSubQuery},
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("PushHistory"),
+          QStringLiteral("{id}")},
+         decideProjectVersionDocument,
+         allowsProjectSubQuery},
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), anyRest}, decideProjectSubDocument,
          allowsProjectSubQuery},
     };
