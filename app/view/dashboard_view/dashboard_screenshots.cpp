@@ -1,5 +1,7 @@
 #include "view/dashboard_view/dashboard_screenshots.h"
 
+#include "widgets/dashboard_view/delete_project_dialog_widget.h"
+
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "infra/clock/app_clock.h"
@@ -80,7 +82,6 @@ ControllerDashboard* sampleController(QList<ProjectModel> projects, QObject* par
     };
     d.updateProject = [](QString, QVariantMap) -> QCoro::Task<bool> { co_return true; };
     d.setProject = [](QString, QVariantMap) -> QCoro::Task<bool> { co_return true; };
-    d.deleteProjectDocument = [](QString) -> QCoro::Task<bool> { co_return true; };
     d.newProjectId = [] { return QStringLiteral("sample-new"); };
     auto* controller = new ControllerDashboard(std::move(d));
     controller->setParent(parent);
@@ -210,7 +211,7 @@ QStringList names()
             QStringLiteral("dashboard-search"),        QStringLiteral("dashboard-card-menu"),
             QStringLiteral("dashboard-notifications"), QStringLiteral("dashboard-settings"),
             QStringLiteral("dashboard-team-access"),   QStringLiteral("dashboard-sent-invitations"),
-            QStringLiteral("dashboard-transfer-ownership")};
+            QStringLiteral("dashboard-transfer-ownership"), QStringLiteral("dashboard-delete-project")};
 }
 
 QWidget* create(const QString& name)
@@ -275,6 +276,12 @@ QWidget* create(const QString& name)
     if (name == QLatin1String("dashboard-transfer-ownership"))
         openOver(view, [](QWidget* context) {
             TransferProjectOwnershipPopupWidget::open(context, QStringLiteral("Jordan Lee"), QStringLiteral("Harbor Coffee"));
+        });
+    if (name == QLatin1String("dashboard-delete-project"))
+        openOver(view, [](QWidget* context) {
+            DeleteProjectDialogWidget::open(context, {QStringLiteral("Harbor Coffee"), QStringLiteral("/projects/harbor"),
+                                                      QStringLiteral("harbor-coffee-7f3a"), QStringLiteral("Harbor Coffee"),
+                                                      true});
         });
     return view;
 }

@@ -209,24 +209,10 @@ DashboardView::Hooks DashboardView::applicationHooks()
         const bool teamAccess = project.has_value();
         GuardedScope::start(showIdeSettingsDialog(dialogContext(), std::move(project), teamAccess));
     };
+    // The progress panel tells how the deletion went.
     h.deleteProject = [](QString projectId, bool deleteFirebase, bool deleteLocal) -> QCoro::Task<void> {
         auto deletion = appContainer().read(dashboardController).deleteProject(projectId, deleteFirebase, deleteLocal);
-        const ProjectDeletionRecord record = co_await deletion;
-        // A deletion that failed, or left files behind, says so.
-        QString message;
-        if (!record.success)
-            message = QStringLiteral("Could not delete project");
-        else if (record.localDeletionWarning)
-            message = QStringLiteral("Project deleted. ") + *record.localDeletionWarning;
-        if (message.isEmpty())
-            co_return;
-        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(dialogContext())) {
-            OrvaneSnackBar snackBar;
-            snackBar.content = message;
-            snackBar.behavior = SnackBarBehavior::Floating;
-            snackBar.duration = std::chrono::seconds(5);
-            messenger->showSnackBar(snackBar);
-        }
+        co_await deletion;
     };
     h.signOut = [] {
         GuardedScope::start(appContainer().read(controllerAccount).signOut());

@@ -54,8 +54,8 @@ protected:
     QString call(const QVariant& projectId)
     {
         try {
-            const QVariantMap reply = runTask(Services::instance().deleteProjectRemote(projectId.toString()));
-            return reply.value("ok").toBool() ? QString("ok") : QString("no ok");
+            const Services::Map reply = runTask(Services::instance().deleteProjectRemote(projectId.toString()));
+            return reply && reply->value("ok").toBool() ? QString("ok") : QString("no ok");
         } catch (const FirebaseFunctionsException& error) {
             return error.code();
         }
