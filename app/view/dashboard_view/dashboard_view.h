@@ -14,9 +14,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class ControllerDashboard;
 class DashboardGridWidget;
+class DashboardProfileMenuWidget;
+class ProfileMenuNeighbours;
 class OrvaneSearchTextField;
 class OrvaneWindowsToolbarWindowControls;
 class ProjectCardWidget;
@@ -57,6 +60,7 @@ public:
         std::function<void()> startBadges;
         std::function<void()> stopBadges;
         std::function<QWidget*()> bannedView;
+        std::shared_ptr<ProfileMenuNeighbours> profileMenu;
     };
 
     enum class Body { banned, loading, noResults, projects };
@@ -83,6 +87,7 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     QPushButton* loadMoreButton() const { return m_loadMore; }
     OrvaneWindowsToolbarWindowControls* windowControls() const { return m_windowControls; }
+    DashboardProfileMenuWidget* profileMenu() const { return m_profileMenu; }
     bool isOpeningProject() const { return m_isOpeningProject; }
     void setOpeningProject(bool opening);
     // One open at a time: a tap while one runs is ignored.
@@ -131,6 +136,7 @@ private:
     QWidget* m_supportDot = nullptr;
     QWidget* m_fab = nullptr;
     OrvaneWindowsToolbarWindowControls* m_windowControls = nullptr;
+    DashboardProfileMenuWidget* m_profileMenu = nullptr;
     // The built cards by project id, and what they were built from.
     QHash<QString, QPointer<ProjectCardWidget>> m_cards;
     QList<ProjectModel> m_tileProjects;
