@@ -4,6 +4,7 @@
 #include "infra/async/shared_future.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/locale/get_storage_helper.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "model/project/project_model.h"
 #include "services/project/project_collaborator_workspace_helper.h"
@@ -38,17 +39,6 @@ void print(const QString& line)
     qCWarning(lcProject).noquote() << line;
 }
 
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QHash<QString, SharedFuture<bool>>& remoteDeleteInFlight()
 {
     static QHash<QString, SharedFuture<bool>> running;
@@ -78,7 +68,7 @@ QCoro::Task<void> runBeforeDeleteDocument(const ProjectDeletionHelper::RemoteOpt
         auto action = options.beforeDeleteDocument();
         co_await action;
     } catch (...) {
-        const QString error = errorText(std::current_exception());
+        const QString error = ErrorText::of(std::current_exception());
         print(QStringLiteral("ProjectDeletionHelper: beforeDeleteDocument failed \u2014 ") + error);
         if (options.onActionFailed)
             options.onActionFailed(error);
@@ -138,7 +128,7 @@ QCoro::Task<bool> ProjectDeletionHelper::deleteRemoteProject(QString uid, QStrin
         auto job = runRemoteDeletion(uid, id, options);
         gone = co_await job;
     } catch (...) {
-        print(QStringLiteral("ProjectDeletionHelper: ") + errorText(std::current_exception()));
+        print(QStringLiteral("ProjectDeletionHelper: ") + ErrorText::of(std::current_exception()));
         gone = false;
     }
     remoteDeleteInFlight().remove(id);
@@ -158,7 +148,7 @@ QCoro::Task<bool> ProjectDeletionHelper::runRemoteDeletion(QString uid, QString 
             print(QStringLiteral("ProjectDeletionHelper: deleteProjectRemote CF returned ") + replyText(reply));
     } catch (...) {
         print(QStringLiteral("ProjectDeletionHelper: deleteProjectRemote CF error \u2014 ") +
-              errorText(std::current_exception()));
+              ErrorText::of(std::current_exception()));
     }
     if (endpointDone) {
         report(options, 0.8, QStringLiteral("Removing project from cloud\u2026"));
@@ -254,14 +244,14 @@ void ProjectDeletionHelper::clearLocalProjectCache(const QString& projectId)
                     }
         }
     } catch (...) {
-        print(QStringLiteral("ProjectDeletionHelper._clearLocalProjectCache: ") + errorText(std::current_exception()));
+        print(QStringLiteral("ProjectDeletionHelper._clearLocalProjectCache: ") + ErrorText::of(std::current_exception()));
     }
     deleteLocalAgentWorktrees(id);
     try {
         if (m_traces)
             m_traces->removeTranscripts(id);
     } catch (...) {
-        print(QStringLiteral("ProjectDeletionHelper._clearLocalProjectCache: ") + errorText(std::current_exception()));
+        print(QStringLiteral("ProjectDeletionHelper._clearLocalProjectCache: ") + ErrorText::of(std::current_exception()));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/file_system/safe_join.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "services/project/preview_lifecycle_helper.h"
 
@@ -31,17 +32,6 @@ constexpr std::chrono::milliseconds retryPauses[] = {180ms, 360ms};
 void print(const QString& line)
 {
     qCWarning(lcProject).noquote() << line;
-}
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 class RealFolderRemover final : public ProjectExportHelper::FolderRemover {
@@ -175,7 +165,7 @@ QCoro::Task<std::optional<QString>> ProjectExportHelper::deleteManagedLocalProje
                 appendOnce(candidates, managedRoot + QLatin1Char('/') + *segment);
         }
     } catch (...) {
-        print(QStringLiteral("ProjectExportHelper.deleteManagedLocalProject: ") + errorText(std::current_exception()));
+        print(QStringLiteral("ProjectExportHelper.deleteManagedLocalProject: ") + ErrorText::of(std::current_exception()));
     }
 
     QString documentsRoot;
@@ -184,7 +174,7 @@ QCoro::Task<std::optional<QString>> ProjectExportHelper::deleteManagedLocalProje
         documentsRoot = normalizeDirectoryPath(co_await documents);
     } catch (...) {
         print(QStringLiteral("ProjectExportHelper.deleteManagedLocalProject: documents root \u2014 ") +
-              errorText(std::current_exception()));
+              ErrorText::of(std::current_exception()));
     }
 
     const QString ownFolder = managedProjectDirectoryName(projectId);
@@ -218,7 +208,7 @@ QCoro::Task<void> ProjectExportHelper::deleteManagedWorkspaceFolder(std::optiona
         if (localPath && !localPath->trimmed().isEmpty())
             appendOnce(candidates, localPath->trimmed());
     } catch (...) {
-        print(QStringLiteral("ProjectExportHelper.deleteManagedWorkspaceFolder: ") + errorText(std::current_exception()));
+        print(QStringLiteral("ProjectExportHelper.deleteManagedWorkspaceFolder: ") + ErrorText::of(std::current_exception()));
         co_return;
     }
     const QString ownFolder = managedProjectDirectoryName(projectId);

@@ -1,6 +1,7 @@
 #include "services/project/project_orphan_local_cleanup_helper.h"
 
 #include "infra/locale/get_storage_helper.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_export_helper.h"
@@ -20,17 +21,6 @@ bool running = false;
 void print(const QString& line)
 {
     qCWarning(lcProject).noquote() << line;
-}
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 struct RunningFlag {
@@ -53,7 +43,7 @@ QStringList storageKeys()
     try {
         return storage.getStorage().keys();
     } catch (...) {
-        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: storage keys \u2014 ") + errorText(std::current_exception()));
+        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: storage keys \u2014 ") + ErrorText::of(std::current_exception()));
         return {};
     }
 }
@@ -66,7 +56,7 @@ QCoro::Task<QStringList> managedFolderNames()
         // Links are not followed: only real folders directly inside the root.
         co_return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
     } catch (...) {
-        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: folder scan \u2014 ") + errorText(std::current_exception()));
+        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: folder scan \u2014 ") + ErrorText::of(std::current_exception()));
         co_return QStringList();
     }
 }
@@ -92,7 +82,7 @@ QCoro::Task<void> purgeLocalProject(QString projectId, QString uid, ProjectOrpha
         neighbours.clearLocalProjectCache(projectId);
     } catch (...) {
         print(QStringLiteral("ProjectOrphanLocalCleanupHelper._purgeLocalProject(") + projectId + QStringLiteral("): ") +
-              errorText(std::current_exception()));
+              ErrorText::of(std::current_exception()));
     }
 }
 
@@ -177,7 +167,7 @@ QCoro::Task<void> cleanupUnreachableProjects(bool connected, QString uid, QSet<Q
         auto purging = purgeUnreachableProjects(localIds, uid, keepIds, *reachable, ownKeyIds, neighbours);
         co_await purging;
     } catch (...) {
-        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: ") + errorText(std::current_exception()));
+        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: ") + ErrorText::of(std::current_exception()));
     }
 }
 

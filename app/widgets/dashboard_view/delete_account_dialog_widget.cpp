@@ -7,6 +7,7 @@
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/dialog/typed_dialog_answer.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/dashboard_view/deletion_option_row_widget.h"
@@ -316,12 +317,6 @@ OrvaneModalRoute* DeleteAccountDialogWidget::open(QWidget* context, const Inputs
 
 QCoro::Task<std::optional<DeleteAccountDialogResult>> DeleteAccountDialogWidget::ask(QWidget* context, Inputs inputs)
 {
-    OrvaneModalRoute* route = open(context, inputs);
-    if (!route)
-        co_return std::nullopt;
-    auto waiting = OrvaneModalRoute::popResult(route);
-    const QVariant answer = co_await waiting;
-    if (answer.metaType() != QMetaType::fromType<DeleteAccountDialogResult>())
-        co_return std::nullopt;
-    co_return answer.value<DeleteAccountDialogResult>();
+    auto answering = awaitTypedDialogAnswer<DeleteAccountDialogResult>(open(context, inputs));
+    co_return co_await answering;
 }
