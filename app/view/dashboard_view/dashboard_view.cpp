@@ -215,9 +215,6 @@ DashboardView::Hooks DashboardView::applicationHooks()
         auto deletion = appContainer().read(dashboardController).deleteProject(projectId, deleteFirebase, deleteLocal);
         co_await deletion;
     };
-    h.signOut = [] {
-        GuardedScope::start(appContainer().read(controllerAccount).signOut());
-    };
     h.hasPendingInvitation = [] { return appContainer().read(projectCollaborationController).hasPendingInvitationBadge(); };
     h.hasSupportUnread = [] { return appContainer().read(supportController).hasSupportUnread(); };
     h.startBadges = [] { appContainer().read(projectCollaborationController).watchPendingInvitationBadge(); };

@@ -54,7 +54,6 @@ public:
         std::function<void()> openSupport;
         std::function<void(std::optional<ProjectModel> project)> openSettings;
         std::function<QCoro::Task<void>(QString projectId, bool deleteFirebase, bool deleteLocal)> deleteProject;
-        std::function<void()> signOut;
         std::function<bool()> hasPendingInvitation;
         std::function<bool()> hasSupportUnread;
         std::function<void()> startBadges;
