@@ -5,6 +5,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
+#include "services/scrivel/find_controller.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
@@ -121,7 +122,7 @@ QWidget* editorFindScreen(QMainWindow* window)
         FindController* find = findInFile.boundFindController();
         if (!screen || !find || find->isActive())
             return;
-        find->setQuery(QStringLiteral("Widget"));
+        find->setFindInputText(QStringLiteral("Widget"));
         findInFile.reveal();
     };
     QObject::connect(&appContainer().read(findInFileController), &ControllerFindInFile::changed, screen, open);

@@ -1,15 +1,28 @@
 // The explorer on a fixture project: folders expanded, a selected file, file
-// type icons and an error mark.
+// type icons and an error mark; and, on a project folder on disk, its context
+// menu opened by a secondary click on a folder row and on a file row near the
+// bottom, and the new-file dialog.
 #include "main/explorer_screenshots.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_controller/controller_project.h"
+#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "infra/crash/guarded_scope.h"
+#include "model/project/project_model.h"
+#include "services/ide/project_explorer_clipboard.h"
+#include "widgets/project_editor_view/explorer/new_file_dialog.h"
 #include "services/ide/scriv_diagnostics_bridge.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -46,11 +59,86 @@ QWidget* explorerView(QMainWindow*)
     return explorer;
 }
 
+// A project folder on disk that the signed-in user may edit, in an explorer.
+ProjectExplorerWidget* explorerOnDisk()
+{
+    const QString root = QDir::temp().filePath(QStringLiteral("orvane-explorer-screenshot/aurora_notes"));
+    const QStringList paths{"pubspec.yaml", "README.md", "lib/main.dart", "lib/view/home_view.dart",
+                            "lib/view/settings_view.dart", "lib/model/note.dart", "assets/logo.png",
+                            "test/widget_test.dart", "analysis_options.yaml", ".gitignore"};
+    QList<FileModel> files;
+    for (const QString& path : paths) {
+        const QString absolute = root + u'/' + path;
+        QDir().mkpath(QFileInfo(absolute).absolutePath());
+        QFile file(absolute);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("\n");
+        FileModel model;
+        model.path = path;
+        files << model;
+    }
+    ProjectModel project;
+    project.uid = QStringLiteral("aurora-notes");
+    project.name = QStringLiteral("Aurora Notes");
+    project.ownerUid = QStringLiteral("screenshot-user");
+    GuardedScope::start(appContainer().read(projectController).selectProject(project, false, false));
+    GuardedScope::start(
+        appContainer().read(projectEditorLockController).startSession(QStringLiteral("screenshot-user"), project, false));
+    auto& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(root, false);
+    session.expandAllFolders({"lib", "lib/view"});
+    session.openFileInEditor(QStringLiteral("lib/view/home_view.dart"));
+    ProjectExplorerClipboard::instance().copy(ProjectExplorerTargetKind::file, QStringLiteral("lib/main.dart"));
+    auto* explorer = new ProjectExplorerWidget(files, false);
+    explorer->setAutoFillBackground(true);
+    QPalette palette = explorer->palette();
+    palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
+    explorer->setPalette(palette);
+    return explorer;
+}
+
+// Right-clicks the row of `path` once the tree is on screen.
+QWidget* explorerMenuView(const QString& path)
+{
+    ProjectExplorerWidget* explorer = explorerOnDisk();
+    QTimer::singleShot(300, explorer, [explorer, path] {
+        ProjectExplorerTreePane* pane = explorer->pane();
+        if (!pane)
+            return;
+        const ProjectExplorerRows& rows = pane->rows();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (rows[size_t(i)].node->path != path)
+                continue;
+            QListView* list = pane->listView();
+            const QRect row = list->visualRect(list->model()->index(i, 0));
+            pane->secondaryTapRow(i, list->viewport()->mapToGlobal(QPoint(row.left() + 150, row.center().y())));
+            return;
+        }
+    });
+    return explorer;
+}
+
+QWidget* newFileDialogView(QMainWindow*)
+{
+    ProjectExplorerWidget* explorer = explorerOnDisk();
+    QPointer<QWidget> context = explorer;
+    QTimer::singleShot(200, explorer, [context] {
+        if (context)
+            openNewFileDialog(context, QStringLiteral("lib/view"));
+    });
+    return explorer;
+}
+
 } // namespace
 
 ScreenshotViews explorerScreenshotViews()
 {
     ScreenshotViews views;
     views.emplaceBack(QStringLiteral("project-explorer"), explorerView);
+    views.emplaceBack(QStringLiteral("project-explorer-menu"),
+                      [](QMainWindow*) { return explorerMenuView(QStringLiteral("lib/view")); });
+    views.emplaceBack(QStringLiteral("project-explorer-file-menu"),
+                      [](QMainWindow*) { return explorerMenuView(QStringLiteral(".gitignore")); });
+    views.emplaceBack(QStringLiteral("project-explorer-new-file"), newFileDialogView);
     return views;
 }

@@ -12,6 +12,7 @@
 #include "firebase/functions/handlers/ai_turn_billing_handlers.h"
 #include "firebase/functions/handlers/development_grants.h"
 #include "firebase/functions/handlers/endpoint_context.h"
+#include "firebase/functions/handlers/project_deletion_handlers.h"
 #include "firebase/functions/handlers/project_sharing_handlers.h"
 #include "firebase/functions/handlers/sales_referral_handlers.h"
 #include "firebase/functions/mail_outbox.h"
@@ -68,6 +69,8 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_clock = clock;
     backend->m_documents = opened.value();
     backend->m_files = files.value();
+    // Membership of a project decides who reaches its git bundles.
+    backend->m_files->setProjectDocuments(backend->m_documents->storeActingAs(ActingUser::service()));
     backend->m_accounts = std::make_shared<LocalAccountRegistry>(options.folder, clock);
     backend->m_outbox =
         std::make_shared<MailOutbox>(QDir(options.folder).filePath(MailOutbox::folderName), options.mailFrom, clock);
@@ -77,11 +80,16 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     backend->m_analytics = std::make_shared<platform::firebase::LocalAnalytics>(
         QDir(options.folder).filePath(platform::firebase::LocalAnalytics::defaultFileName), clock);
 
-    const EndpointContext context{backend->m_documents->storeActingAs(ActingUser::service()), backend->m_accounts,
-                                  backend->m_outbox, clock};
+    const EndpointContext context{backend->m_documents->storeActingAs(ActingUser::service()),
+                                  backend->m_accounts,
+                                  backend->m_outbox,
+                                  clock,
+                                  backend->m_documents,
+                                  backend->m_files->storeActingAs(ActingUser::service())};
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
     installProjectSharingHandlers(*backend->m_server, context);
+    installProjectDeletionHandlers(*backend->m_server, context);
     installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{options.aiModelPrices, options.modelApiKey});
     backend->m_grants = std::make_unique<DevelopmentGrants>(
         context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});

@@ -259,4 +259,54 @@ private:
     QStringList& m_events;
 };
 
+// Account deletion over one document store (acting as the signed-in user, so
+// its rules decide); the projects' deletion is scripted.
+class StoreAccountDeletion final : public AccountDeletion {
+public:
+    StoreAccountDeletion(std::shared_ptr<orvane::platform::firebase::DocumentStore> store, QStringList& events)
+        : m_store(std::move(store)), m_events(events)
+    {
+    }
+    bool projectsFail = false;
+
+    QCoro::Task<bool> deleteAllUserProjects(QHash<QString, DeleteAccountProjectCleanup> cleanups) override
+    {
+        QStringList ids = cleanups.keys();
+        ids.sort();
+        QStringList parts;
+        for (const QString& id : ids)
+            parts << QStringLiteral("%1 local=%2 firebase=%3")
+                         .arg(id, cleanups[id].deleteLocalFiles ? "yes" : "no", cleanups[id].deleteFirebase ? "yes" : "no");
+        m_events << QStringLiteral("delete projects [") + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+        co_return !projectsFail;
+    }
+    QCoro::Task<bool> deleteLedgerRows(QString uid) override
+    {
+        using namespace orvane::platform::firebase;
+        m_events << QStringLiteral("delete ledger rows");
+        Query rows(QStringLiteral("Billing/commerce/TransactionHistory"));
+        rows.where(QStringLiteral("userUid"), FilterOperator::Equal, uid);
+        auto querying = m_store->runQuery(rows);
+        const StoreResult<QuerySnapshot> found = co_await querying;
+        if (!found.ok())
+            co_return false;
+        for (const DocumentSnapshot& row : found.value().documents) {
+            auto deleting = m_store->deleteDocument(row.path);
+            if (!(co_await deleting).ok())
+                co_return false;
+        }
+        co_return true;
+    }
+    QCoro::Task<bool> deleteUserDocument(QString uid) override
+    {
+        m_events << QStringLiteral("delete user document");
+        auto deleting = m_store->deleteDocument(QStringLiteral("Users/") + uid);
+        co_return (co_await deleting).ok();
+    }
+
+private:
+    std::shared_ptr<orvane::platform::firebase::DocumentStore> m_store;
+    QStringList& m_events;
+};
+
 } // namespace account_test

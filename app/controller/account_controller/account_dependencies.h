@@ -5,9 +5,11 @@
 // tests/support/account_fakes.h. A new controller with many neighbours takes
 // the same shape: a few small interfaces, never a bag of loose callbacks.
 
+#include "model/account/delete_account_project_cleanup.h"
 #include "remote/firebase/crud_firestore/firestore_types.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -116,4 +118,17 @@ public:
     virtual void routeSignedInHome(QObject* context) = 0;
     // A snack bar on the screen of `context`.
     virtual void showMessage(QObject* context, const QString& text) = 0;
+};
+
+// What deleting the account removes besides the sign-in.
+class AccountDeletion {
+public:
+    virtual ~AccountDeletion() = default;
+    // Every project the user owns and may delete, each with its choices (none:
+    // both false), reporting into the progress panel; false when one failed.
+    virtual QCoro::Task<bool> deleteAllUserProjects(QHash<QString, DeleteAccountProjectCleanup> cleanups) = 0;
+    // The user's token ledger rows; false on failure.
+    virtual QCoro::Task<bool> deleteLedgerRows(QString uid) = 0;
+    // Users/{uid}; false on failure.
+    virtual QCoro::Task<bool> deleteUserDocument(QString uid) = 0;
 };

@@ -68,6 +68,7 @@ public:
         std::shared_ptr<AccountServices> services;
         std::shared_ptr<AccountNeighbours> neighbours;
         std::shared_ptr<AccountNavigation> navigation;
+        std::shared_ptr<AccountDeletion> deletion;
     };
     // The running application's services and controllers.
     static Dependencies applicationDependencies();
@@ -110,6 +111,27 @@ public:
     void cancelStreamUser();
     // Signs out and shows the multi-account or the sign-in screen.
     QCoro::Task<void> signOut(bool navigateToMultiAccount = false);
+
+    // What the held model's role allows (no model: a member), its balance and
+    // its personal coding-agent key (trimmed; none when not set).
+    bool canDeleteProject() const;
+    bool canLoadExistingProject() const;
+    bool canChooseLocalProjectDelete() const;
+    qint64 tokenBalance() const;
+    std::optional<QString> personalCursorApiKey() const;
+    bool isUsingPersonalCursorApiKey() const;
+
+    // Deletes the signed-in account: goes to the sign-in screen at once, stops
+    // the project sync and the dashboard's search, deletes every project the
+    // user owns (in the progress panel, each with its cleanup), then the
+    // ledger rows and the user document, and only then signs out. When the
+    // projects or the user document cannot be deleted, the user goes back to
+    // the dashboard with the error, still signed in with the listeners
+    // running. Answers whether the account is gone.
+    QCoro::Task<bool> deleteAccount(QObject* context, QList<DeleteAccountProjectCleanup> cleanups);
+    static inline const QString projectsDeletedText = QStringLiteral("Projects deleted");
+    static inline const QString projectsNotDeletedText = QStringLiteral("Could not delete all projects");
+    static inline const QString accountNotDeletedText = QStringLiteral("Could not delete your account. Try again.");
 
     // Changes staff made to the signed-in user (already written by them).
     void applyTokenBalance(qint64 balance);

@@ -4,6 +4,8 @@
 
 #include "controller/account_controller/controller_account_dependencies.h"
 
+#include "controller/account_controller/account_deletion_dependencies.h"
+
 #include "controller/account_controller/account_home_route.h"
 #include "controller/account_controller/controller_account.h"
 
@@ -201,5 +203,6 @@ ControllerAccount::Dependencies ControllerAccount::applicationDependencies()
 {
     return Dependencies{std::make_shared<ApplicationAuthentication>(), std::make_shared<CrudAccountUserDocuments>(),
                         std::make_shared<StorageAccountLocalCopy>(), std::make_shared<ApplicationServices>(),
-                        std::make_shared<ApplicationNeighbours>(), std::make_shared<ApplicationNavigation>()};
+                        std::make_shared<ApplicationNeighbours>(), std::make_shared<ApplicationNavigation>(),
+                        applicationAccountDeletion()};
 }

@@ -9,7 +9,7 @@
 #include "infra/async/shared_future.h"
 #include "services/ai/ai_chat_freshness_least.h"
 #include "services/ai/ai_cursor_harness_policy.h"
-#include "services/ai/ai_cursor_verify_skip_least.h"
+#include "services/ai/ai_cursor_verify_skip_helper.h"
 #include "services/ai/ai_cursor_what_changed_least.h"
 #include "services/ai/ai_cursor_usage_billing_helper.h"
 #include "services/ai/ai_model_catalog.h"
@@ -489,7 +489,7 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
     road->requestText = extractUserRequestBody(latestPrompt);
     if (road->requestText.isEmpty())
         road->requestText = latestPrompt;
-    road->skipVerify = AiCursorVerifySkipLeast::shouldSkipVerifyForUserMessage(road->requestText);
+    road->skipVerify = AiCursorVerifySkipHelper::shouldSkipVerifyForUserMessage(road->requestText);
 
     resetTurn(*session);
     const std::weak_ptr<bool> alive = m_alive;

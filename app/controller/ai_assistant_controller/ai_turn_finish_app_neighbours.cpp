@@ -3,11 +3,11 @@
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/ai_cloud_auto_save_setting_least.h"
 #include "controller/ai_assistant_controller/ai_legacy_layout_cleanup_least.h"
-#include "controller/ai_assistant_controller/ai_noted_local_changes_least.h"
 #include "controller/ai_assistant_controller/ai_parsed_file_persist_least.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
+#include "controller/project_sync_controller/controller_project_sync.h"
 #include "services/ai/cursor/cursor_agent_service.h"
 
 QCoro::Task<QStringList> AppTurnFinishWorkspace::scrubProjectArtifacts(QString projectRoot)
@@ -41,7 +41,7 @@ void AppTurnFinishWorkspace::refreshSourceControl()
 
 bool AppTurnFinishWorkspace::hasNotedLocalChanges(const QString& projectId)
 {
-    return AiNotedLocalChangesLeast::hasNotedLocalChanges(projectId);
+    return appContainer().read(projectSyncController).hasNotedLocalChanges(projectId);
 }
 
 bool AppTurnFinishWorkspace::cloudAutoSaveEnabled()

@@ -64,12 +64,7 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
         const std::optional<QString> written = co_await write;
         co_return written.has_value();
     };
-    d.deleteProjectDocument = [](QString id) {
-        return CRUDFirestore::instance().deleteDocument(QStringLiteral("Projects"), id);
-    };
-    d.deleteLocalFolder = [](ProjectModel project) {
-        return ProjectExportHelper::instance().deleteManagedLocalProject(project.localDiskPath, project.uid);
-    };
+    d.deletion = applicationProjectDeletionNeighbours();
     d.newProjectId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     d.onCreated = [](const ProjectModel& project, const QString& typeId, const QString& source) {
         ProductAnalyticsHelper::projectCreated(typeId, source);
@@ -98,7 +93,8 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
                                bool isOnline, QString member, QSet<QString> known) -> QCoro::Task<void> {
             auto migration = ProjectManagedPathMigrationHelper::migrateProjects(std::move(list), std::move(migrationHooks));
             co_await migration;
-            auto cleanup = ProjectOrphanLocalCleanupHelper::cleanupUnreachableProjects(isOnline, member, known);
+            const std::shared_ptr<ProjectOrphanCleanupNeighbours> neighbours = applicationOrphanCleanupNeighbours();
+            auto cleanup = ProjectOrphanLocalCleanupHelper::cleanupUnreachableProjects(isOnline, member, known, *neighbours);
             co_await cleanup;
         }(std::move(projects), std::move(hooks), online, uid, ids));
     };
@@ -170,6 +166,7 @@ QCoro::Task<void> ControllerDashboard::loadProjects()
         m_deps.ensureCloudSync();
     if (m_deps.afterFirstPage)
         m_deps.afterFirstPage(m_recentProjects);
+    GuardedScope::start(retryPendingDeletions());
 }
 
 QCoro::Task<void> ControllerDashboard::fetchRecentPage(bool reset)
@@ -398,37 +395,6 @@ void ControllerDashboard::cancelStream()
 {
     m_refreshTimer.reset();
     m_searchTimer.reset();
-}
-
-QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProject(QString projectId, bool deleteFirebase,
-                                                                      bool deleteLocalFiles)
-{
-    const QString uid = member();
-    const std::optional<ProjectModel> project = projectById(projectId);
-    if (uid.isEmpty() || !project || !project->isOwner(uid) || !m_deps.deleteProjectDocument)
-        co_return ProjectDeletionRecord{};
-    const std::shared_ptr<bool> alive = m_alive;
-    ProjectDeletionRecord record;
-    auto deletion = m_deps.deleteProjectDocument(projectId);
-    record.success = co_await deletion;
-    if (!record.success)
-        co_return record;
-    if (deleteLocalFiles && m_deps.deleteLocalFolder) {
-        bool removed = false;
-        try {
-            auto removing = m_deps.deleteLocalFolder(*project);
-            removed = co_await removing;
-        } catch (const std::exception& error) {
-            qCWarning(lcProject).noquote() << "ControllerDashboard.deleteProject: local folder —" << error.what();
-        }
-        if (!removed)
-            record.localDeletionWarning = localDeletionWarning;
-    }
-    if (!*alive)
-        co_return record;
-    removeProjectLocally(projectId);
-    ProductAnalyticsHelper::projectDeleted(deleteFirebase, deleteLocalFiles);
-    co_return record;
 }
 
 QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importProjectFromDisk(QString description,

@@ -9,10 +9,13 @@
 #include "model/account/user_role.h"
 #include "model/project/project_model.h"
 #include "infra/async/generation.h"
+#include "controller/dashboard_controller/project_deletion_neighbours.h"
 #include "services/project/member_projects_firestore_helper.h"
+#include "services/project/project_deletion_helper.h"
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -22,11 +25,19 @@
 
 class AppTimer;
 
-// What a deletion did: whether the project is gone and, when its folder on
-// this computer could not be removed completely, the warning that says so.
+// What a deletion did: whether the project is gone and, when its linked
+// Firebase project or its folder on this computer could not be removed
+// completely, the warning that says so.
 struct ProjectDeletionRecord {
     bool success = false;
+    std::optional<QString> firebaseWarning;
     std::optional<QString> localDeletionWarning;
+};
+
+// What to remove with one project besides its cloud data.
+struct ProjectDeletionChoice {
+    bool deleteFirebase = false;
+    bool deleteLocalFiles = false;
 };
 
 class ControllerDashboard : public QObject {
@@ -49,10 +60,8 @@ public:
             searchByNamePrefix;
         std::function<QCoro::Task<bool>(QString projectId, QVariantMap fields)> updateProject;
         std::function<QCoro::Task<bool>(QString projectId, QVariantMap document)> setProject;
-        std::function<QCoro::Task<bool>(QString projectId)> deleteProjectDocument;
-        // Removes the project's folder below the managed projects root (never
-        // a folder elsewhere); answers whether nothing of it is left.
-        std::function<QCoro::Task<bool>(ProjectModel project)> deleteLocalFolder;
+        // What deleting projects reaches (see ProjectDeletionNeighbours).
+        ProjectDeletionNeighbours deletion;
         std::function<QString()> newProjectId;
         // After a created project is stored (analytics, the assistant's first chat).
         std::function<void(const ProjectModel& project, const QString& typeId, const QString& source)> onCreated;
@@ -94,15 +103,22 @@ public:
     // only), in the task progress panel; none with a console line when refused.
     QCoro::Task<std::optional<ProjectModel>> importProjectFromDisk(QString description, QString localDiskPath,
                                                                    std::optional<QString> name, QString typeId);
-    // Removes a project the member owns: its document, then, with
-    // `deleteLocalFiles`, its folder on this computer, and its card. The full
-    // deletion (backend endpoint, Firebase project, local keys) belongs to
-    // project deletion. The folder goes only once the document is gone, so a
-    // failed deletion never leaves a project without its files.
-    QCoro::Task<ProjectDeletionRecord> deleteProject(QString projectId, bool deleteFirebase, bool deleteLocalFiles);
-    static inline const QString localDeletionWarning =
-        QStringLiteral("Some local project files could not be removed. Close any preview or terminal using the "
-                       "project folder and try again.");
+    // Removes a project the member owns, in the task progress panel: its
+    // card goes at once, the editor lets go of it, its cloud data goes, and
+    // only then its local caches and, with `deleteLocalFiles`, its folder. On
+    // a failure the card comes back, the folder stays, and a failed cloud part
+    // is tried again at the next dashboard load. Answers whether it is gone.
+    QCoro::Task<bool> deleteProject(QString projectId, bool deleteFirebase, bool deleteLocalFiles);
+    // Deletes every project the signed-in user owns (all of them, not only the
+    // loaded pages), one after the other, each with its choice (none: both
+    // false); reports "(i/n) step" at (i-1+f)/n. Ends at the first failure and
+    // answers false; a role that may not delete projects deletes none.
+    QCoro::Task<bool> deleteAllUserProjects(QHash<QString, ProjectDeletionChoice> choices,
+                                            ProjectDeletionProgress onProgress = {});
+    // The progress panel's text after a deletion.
+    static QString deletionSuccessText(const ProjectDeletionRecord& record);
+    static inline const QString deletionFailureText = QStringLiteral("Could not delete project");
+    static inline const QString firebaseWarningText = QStringLiteral("The linked cloud project could not be removed.");
     std::optional<ProjectModel> projectById(const QString& projectId) const;
     void dismissFeedbackFab();
     void cancelStream();
@@ -116,6 +132,18 @@ Q_SIGNALS:
 private:
     QCoro::Task<std::optional<ProjectModel>> importFolder(QString description, QString localDiskPath,
                                                           std::optional<QString> name, QString typeId);
+    struct DeletionRequest {
+        QString projectId;
+        ProjectDeletionChoice choice;
+        std::optional<QString> knownLocalDiskPath;
+        // The card's project when it was taken off the list before the steps.
+        std::optional<ProjectModel> knownProject;
+        ProjectDeletionProgress onProgress;
+        bool skipDashboardRemoval = false;
+    };
+    QCoro::Task<ProjectDeletionRecord> deleteProjectSteps(DeletionRequest request);
+    QCoro::Task<void> retryPendingDeletions();
+    void dropProjectLocally(const QString& projectId);
     QCoro::Task<void> fetchRecentPage(bool reset);
     QCoro::Task<void> searchPage(bool reset);
     void mergePage(QList<ProjectModel>& list, const QList<ProjectModel>& page) const;
@@ -137,6 +165,7 @@ private:
     std::unique_ptr<AppTimer> m_refreshTimer;
     std::unique_ptr<AppTimer> m_searchTimer;
     bool m_feedbackFabDismissed = false;
+    bool m_retryingPendingDeletions = false;
     Generation m_searchGeneration;
     // Ends with the controller: replies that arrive later are dropped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,61 +1,46 @@
 #pragma once
 // The IDE's find-in-file state: which editor's find controller the find bar
-// of the code pane works on, and whether the bar shows (it mirrors that find
-// controller's activity). The focused editor binds its find controller here.
-
-#include "services/scrivel/find_controller.h"
+// of the code pane works on, and whether the bar shows (a mirror of that find
+// controller's activity). Editors bind their find controller here; the one
+// bound last is the bound one. It holds no search state of its own and does
+// not own the find controller.
+//
+// Binding, unbinding and the bar's own changes notify once, at the end of the
+// frame, however many happen in it; reveal notifies at once.
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
+
+class FindController;
 
 class ControllerFindInFile : public QObject {
     Q_OBJECT
 public:
     ControllerFindInFile() = default;
+    ~ControllerFindInFile() override;
 
-    void bindScriv(FindController* findController)
-    {
-        if (findController == m_bound)
-            return;
-        disconnect(m_watch);
-        m_bound = findController;
-        if (findController)
-            m_watch = connect(findController, &FindController::changed, this, [this] { sync(); });
-        sync(true);
-    }
-    void unbindScriv(FindController* findController)
-    {
-        if (!findController || findController != m_bound)
-            return;
-        disconnect(m_watch);
-        m_bound = nullptr;
-        sync(true);
-    }
-    // Opens the bar on the bound find controller.
-    void reveal()
-    {
-        if (m_bound)
-            m_bound->setActive(true);
-    }
+    // Makes the editor's find controller the bound one and follows its
+    // activity; binding the bound one again only re-syncs the visibility.
+    void bindScriv(FindController* findController);
+    // Clears the binding and the visibility when it is the bound one.
+    void unbindScriv(FindController* findController);
+    // Opens the bound find controller's bar; notifies also when none is bound.
+    void reveal();
 
-    FindController* boundFindController() const { return m_bound.data(); }
+    FindController* boundFindController() const { return m_bound; }
     bool isBarVisible() const { return m_visible; }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    void sync(bool bindingChanged = false)
-    {
-        const bool visible = m_bound && m_bound->isActive();
-        if (visible == m_visible && !bindingChanged)
-            return;
-        m_visible = visible;
-        Q_EMIT changed();
-    }
+    void syncScrivVisibility();
+    void detachScrivFind();
+    void deferNotifyListeners();
 
-    QPointer<FindController> m_bound;
+    FindController* m_bound = nullptr;
     QMetaObject::Connection m_watch;
+    QMetaObject::Connection m_destroyedWatch;
     bool m_visible = false;
+    bool m_notificationPending = false;
 };

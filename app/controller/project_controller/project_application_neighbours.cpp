@@ -14,6 +14,7 @@
 #include "services/ide/ide_task_progress_helper.h"
 #include "services/project/create_project_resume_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
+#include "controller/dashboard_controller/project_deletion_neighbours.h"
 #include "services/project/project_deletion_helper.h"
 #include "services/project/project_export_helper.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
@@ -187,7 +188,11 @@ public:
     }
     QCoro::Task<bool> deleteRemoteProject(QString projectId) override
     {
-        return ProjectDeletionHelper::deleteRemoteProject(std::move(projectId));
+        const ProjectDeletionNeighbours neighbours = applicationProjectDeletionNeighbours();
+        ProjectDeletionHelper helper(neighbours.cloud, neighbours.localTraces);
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        auto deleting = helper.deleteRemoteProject(user ? user->uid() : QString(), std::move(projectId));
+        co_return co_await deleting;
     }
 };
 

@@ -85,6 +85,16 @@ QCoro::Task<std::vector<PidHandle>> snapshotTree(qint64 pid)
     co_return handles;
 }
 
+// The tree of a process that still runs. One that has already ended names
+// nobody any more: its pid may be someone else's by now.
+QCoro::Task<std::vector<PidHandle>> snapshotOf(std::shared_ptr<OrvaneProcess> process)
+{
+    if (process->hasExited())
+        co_return std::vector<PidHandle>{};
+    QCoro::Task<std::vector<PidHandle>> snapshot = snapshotTree(process->pid());
+    co_return co_await std::move(snapshot);
+}
+
 void signalHandles(const std::vector<PidHandle>& handles, int signal, qint64 except)
 {
     for (const PidHandle& handle : handles)
@@ -98,13 +108,8 @@ QCoro::Task<void> ProcessTreeKillHelper::terminateOrvaneProcess(std::shared_ptr<
                                                                 std::chrono::milliseconds grace)
 {
     const qint64 pid = process->pid();
-    // A process that has already ended names nobody any more: its pid may be
-    // someone else's by now.
-    std::vector<PidHandle> tree;
-    if (!process->hasExited()) {
-        QCoro::Task<std::vector<PidHandle>> snapshot = snapshotTree(pid); // a local, see readParentTable
-        tree = co_await std::move(snapshot);
-    }
+    QCoro::Task<std::vector<PidHandle>> snapshot = snapshotOf(process); // a local, see readParentTable
+    const std::vector<PidHandle> tree = co_await std::move(snapshot);
     process->kill(SIGTERM);
     signalHandles(tree, SIGTERM, pid);
     auto exitCodeWithinGraceTask = process->exitCodeWithin(grace);
@@ -114,6 +119,15 @@ QCoro::Task<void> ProcessTreeKillHelper::terminateOrvaneProcess(std::shared_ptr<
     signalHandles(tree, SIGKILL, 0);
     auto exitCodeWithinTask = process->exitCodeWithin(killWait);
     co_await exitCodeWithinTask;
+}
+
+QCoro::Task<void> ProcessTreeKillHelper::killOrvaneProcessTree(std::shared_ptr<OrvaneProcess> process)
+{
+    const qint64 pid = process->pid();
+    QCoro::Task<std::vector<PidHandle>> snapshot = snapshotOf(process); // a local, see readParentTable
+    const std::vector<PidHandle> tree = co_await std::move(snapshot);
+    process->kill(SIGKILL);
+    signalHandles(tree, SIGKILL, pid);
 }
 
 QCoro::Task<QList<qint64>> ProcessTreeKillHelper::listDescendantPidsInclusive(qint64 pid)

@@ -34,6 +34,10 @@ public:
     static QCoro::Task<void> terminateOrvaneProcess(std::shared_ptr<OrvaneProcess> process,
                                                     std::chrono::milliseconds grace = defaultGrace);
 
+    // SIGKILL at once to the process (through its handle) and to the
+    // descendants it has when called; waits for nothing. Never fails.
+    static QCoro::Task<void> killOrvaneProcessTree(std::shared_ptr<OrvaneProcess> process);
+
     // The pid and its descendants. Empty for a pid of 0 or below and for the
     // application's own pid; the pid alone when "ps" cannot be run or fails.
     static QCoro::Task<QList<qint64>> listDescendantPidsInclusive(qint64 pid);

@@ -40,3 +40,13 @@ bool userRoleCanDeleteProject(UserRole role)
 {
     return role == UserRole::member || role == UserRole::admin || role == UserRole::superAdmin;
 }
+
+bool userRoleCanLoadExistingProject(UserRole role)
+{
+    return role == UserRole::admin || role == UserRole::superAdmin;
+}
+
+bool userRoleCanChooseLocalProjectDelete(UserRole role)
+{
+    return role == UserRole::dev || role == UserRole::admin || role == UserRole::superAdmin;
+}

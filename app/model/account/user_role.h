@@ -16,3 +16,8 @@ QString userRoleText(UserRole role);
 UserRole userRoleFromString(const std::optional<QString>& text);
 // Whether a user of this role may delete (and export) the projects they own.
 bool userRoleCanDeleteProject(UserRole role);
+// Whether a user of this role may open or import a project folder from disk.
+bool userRoleCanLoadExistingProject(UserRole role);
+// Whether a user of this role chooses if a deleted project's folder on this
+// computer goes too (others lose it with the project).
+bool userRoleCanChooseLocalProjectDelete(UserRole role);

@@ -122,6 +122,27 @@ std::optional<QString> presentOrNone(const QString& text)
 
 using Change = std::function<void(UserModel&)>;
 
+// The fields of `after` that differ from `before`, nested maps compared field
+// by field: a merge-write of them changes what the user changed and leaves
+// what the held copy may hold stale (changed meanwhile elsewhere) as stored.
+QVariantMap changedFields(const QVariantMap& before, const QVariantMap& after)
+{
+    QVariantMap changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        if (old != before.cend() && *old == *it)
+            continue;
+        if (old != before.cend() && old->typeId() == QMetaType::QVariantMap && it->typeId() == QMetaType::QVariantMap) {
+            const QVariantMap nested = changedFields(old->toMap(), it->toMap());
+            if (!nested.isEmpty())
+                changed.insert(it.key(), nested);
+            continue;
+        }
+        changed.insert(it.key(), *it);
+    }
+    return changed;
+}
+
 // The save of every profile change: the change is made on the held document at
 // once; the network clock stamps it; the document is merge-written and stored
 // locally. The held document may be replaced while the clock answers (a new
@@ -147,9 +168,11 @@ QCoro::Task<bool> changeAndPersist(Change change)
     const QString uid = saved.uid();
     if (uid.isEmpty())
         co_return true;
-    // The client's own fields only; what the backend alone changes is never written.
+    // The client's own fields only, and of those only what this save changed;
+    // what the backend alone changes is never written.
+    const QVariantMap fields = changedFields(before->toClientWriteMap(), saved.toClientWriteMap());
     QCoro::Task<std::optional<QString>> writing =
-        CRUDFirestore::instance().setDocument(AppConstant::usersCollection, saved.toClientWriteMap(), uid, /*isMerge=*/true);
+        CRUDFirestore::instance().setDocument(AppConstant::usersCollection, fields, uid, /*isMerge=*/true);
     const std::optional<QString> written = co_await writing;
     if (!written) {
         // Nothing was saved: the held profile goes back to what is stored, and

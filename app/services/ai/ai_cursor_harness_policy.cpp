@@ -61,3 +61,8 @@ bool AiCursorHarnessPolicy::shouldFailCursorSendAfterError(bool errorPresent, bo
         return !lastTouchesPresent;
     return false;
 }
+
+bool AiCursorHarnessPolicy::shouldRunPreVerify(bool, bool, bool, bool)
+{
+    return false;
+}

@@ -26,6 +26,9 @@ public:
         bool enabled = true;
     };
     static bool shouldSoftEarlyExit(const SoftExitInputs& inputs);
+    // Whether a verification pass runs before the agent starts: never.
+    static bool shouldRunPreVerify(bool analyzerHasProblems, bool appliesProjectArtifacts, bool skillMenuCanOpen,
+                                   bool skipVerify);
     static bool shouldFailCursorSendAfterError(bool errorPresent, bool editedFilesPresent, bool lastTouchesPresent,
                                                bool toolsUsed, const QString& visibleText);
 };

@@ -389,6 +389,16 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::deleteRef(QString root, QString
     return run({s("update-ref"), s("-d"), ref}, std::move(root));
 }
 
+QCoro::Task<GitCommandResult> GitWorkflowHelper::verifyRef(QString ref, QString root)
+{
+    return run({s("rev-parse"), s("--verify"), s("--end-of-options"), ref}, std::move(root));
+}
+
+QCoro::Task<GitCommandResult> GitWorkflowHelper::stashDropAt(int index, QString root)
+{
+    return run({s("stash"), s("drop"), QStringLiteral("stash@{%1}").arg(index)}, std::move(root));
+}
+
 QCoro::Task<GitCommandResult> GitWorkflowHelper::restorePath(QString path, QString root)
 {
     return run({s("restore"), s("--staged"), s("--worktree"), s("--"), path}, std::move(root));
@@ -453,7 +463,7 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::undoLatestCommit(QString root)
 
 QCoro::Task<GitCommandResult> GitWorkflowHelper::bundleCreate(QString bundleFile, QString root, QString branch)
 {
-    QStringList args{s("bundle"), s("create"), bundleFile, branch};
+    QStringList args{s("bundle"), s("create"), bundleFile, s("--end-of-options"), branch};
     if (branch.trimmed() != QStringLiteral("HEAD"))
         args << s("HEAD");
     return run(args, std::move(root), bundleTimeout);
@@ -470,12 +480,22 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::fetchBundle(QString branch, QSt
     refspecs << QStringLiteral("+HEAD:%1").arg(targetRef);
     GitCommandResult last;
     for (const QString& refspec : refspecs) {
-        auto fetching = run({s("fetch"), bundleFile, refspec}, root, bundleTimeout);
+        auto fetching = run({s("fetch"), s("--"), bundleFile, refspec}, root, bundleTimeout);
         last = co_await fetching;
         if (last.ok)
             break;
     }
     co_return last;
+}
+
+QCoro::Task<bool> GitWorkflowHelper::isValidBranchName(QString name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('-')))
+        co_return false;
+    // The check reads no repository for a plain name; any folder serves.
+    auto checking = run({s("check-ref-format"), s("--branch"), name}, QDir::rootPath());
+    const GitCommandResult result = co_await checking;
+    co_return result.ok && result.stdoutText.trimmed() == name;
 }
 
 QStringList GitWorkflowHelper::sortBranchNames(const QStringList& names)

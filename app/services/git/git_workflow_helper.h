@@ -46,6 +46,13 @@ public:
         std::optional<std::chrono::milliseconds> timeout;
     };
     QCoro::Task<GitCommandResult> runGitArgs(QStringList args, QString workingDirectory, RunOptions options = {});
+    // A typed line "git …" run as git with the rest split at runs of white
+    // space, each output line streamed to `onLine`. Refused without running:
+    // force pushes, hard resets, "clean -fd" and "checkout ." ("Blocked git
+    // command: " and the line), and a line not starting with "git " ("Not a
+    // git command").
+    QCoro::Task<GitCommandResult> runGitCommand(QString command, std::function<void(const QString&)> onLine,
+                                                QString workingDirectory);
     // Whether a run of ours (queued or running) works in `root` or below it.
     bool hasActiveRun(const QString& root) const;
 
@@ -81,6 +88,9 @@ public:
     QCoro::Task<GitCommandResult> switchBranch(QString branch, QString root, QString startPoint = {});
     QCoro::Task<GitCommandResult> deleteBranch(QString branch, QString root);
     QCoro::Task<GitCommandResult> deleteRef(QString root, QString ref);
+    // "rev-parse" "--verify" <ref>: ok when the ref names an object.
+    QCoro::Task<GitCommandResult> verifyRef(QString ref, QString root);
+    QCoro::Task<GitCommandResult> stashDropAt(int index, QString root);
     QCoro::Task<GitCommandResult> restorePath(QString path, QString root);
     QCoro::Task<GitCommandResult> discardWorktreePath(QString path, QString root);
     QCoro::Task<GitCommandResult> restoreFromRevision(QString root);
@@ -88,6 +98,12 @@ public:
     QCoro::Task<GitCommandResult> undoLatestCommit(QString root);
     QCoro::Task<GitCommandResult> bundleCreate(QString bundleFile, QString root, QString branch);
     QCoro::Task<GitCommandResult> fetchBundle(QString branch, QString bundleFile, QString targetRef, QString root);
+
+    // Whether `name` may be handed to git as a branch: not empty, not starting
+    // with "-", and accepted unchanged by "check-ref-format --branch" (so no
+    // "@{-1}" shorthand, no ".." and none of git's other refused forms). Names
+    // that come from documents or typed input pass here before any git run.
+    QCoro::Task<bool> isValidBranchName(QString name);
 
     static QStringList sortBranchNames(const QStringList& names);
     static bool isDefaultBranch(const QString& name);

@@ -4,3 +4,8 @@ QCoro::Task<void> PreviewLifecycleHelper::stopAllPreviewBuilds()
 {
     co_return;
 }
+
+QCoro::Task<void> PreviewLifecycleHelper::stopAllPreviews()
+{
+    co_return;
+}

@@ -84,10 +84,39 @@ public:
                                                       std::optional<QString> projectId = std::nullopt,
                                                       QString typeId = QStringLiteral("web_premium"));
 
-    // Removes the project's managed folder, and its recorded folder when that
-    // lies inside the managed root. Never a folder outside the root, never the
-    // root itself. True when nothing of the project is left in the root.
-    QCoro::Task<bool> deleteManagedLocalProject(std::optional<QString> localDiskPath, QString projectId);
+    static inline const QString localDeletionWarning =
+        QStringLiteral("Some local project files could not be removed. Close any preview or terminal using the "
+                       "project folder and try again.");
+    // Whether `path` lies strictly inside `root` (never the root itself):
+    // decided on absolute paths with "." and ".." resolved, and again once
+    // links are resolved, so a link that leads out is not inside.
+    static bool liesStrictlyInside(const QString& root, const QString& path);
+
+    // Removes the project's folders on this computer: its managed folder (an
+    // older-named one first moves there), `localDiskPath` and the folder below
+    // the managed root that holds it. A candidate goes only when it lies
+    // strictly inside the managed root or the Documents export root, and never
+    // when it lies in the folder of another project id. Running previews stop
+    // first; each folder gets three tries, 180 and 360 ms apart. Answers the
+    // warning when a folder that existed is still there, else none.
+    QCoro::Task<std::optional<QString>> deleteManagedLocalProject(std::optional<QString> localDiskPath, QString projectId);
+    // The clean-up of a project this account no longer reaches: its managed
+    // folder and `localPath`, each only strictly inside the managed root.
+    QCoro::Task<void> deleteManagedWorkspaceFolder(std::optional<QString> localPath, QString projectId);
+
+    // What removes a folder: a seam for tests of the retries.
+    class FolderRemover {
+    public:
+        virtual ~FolderRemover() = default;
+        // False when the removal reported a failure.
+        virtual bool removeRecursively(const QString& folder) = 0;
+        // Previews and preview builds, whose processes may hold the folder's files.
+        virtual QCoro::Task<void> stopPreviews() = 0;
+    };
+    struct Testing {
+        // Null restores the real remover.
+        static void setFolderRemover(FolderRemover* remover);
+    };
 
     // Gives a seeded project its own name: package.json's "name" for web
     // types. Throws on read or write errors.

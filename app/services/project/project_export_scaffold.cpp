@@ -1,5 +1,5 @@
-// The scaffold side of ProjectExportHelper: the web scaffold, the removal of a
-// project's managed folder, and the personalisation of a seeded project.
+// The scaffold side of ProjectExportHelper: the web scaffold and the
+// personalisation of a seeded project.
 
 #include "services/project/project_export_helper.h"
 
@@ -41,20 +41,6 @@ QString readText(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
     return QString::fromUtf8(file.readAll());
-}
-
-// Removes `folder` when it is a real folder strictly inside `root`.
-bool removeInsideRoot(const QString& root, const QString& folder)
-{
-    const QString normal = ProjectExportHelper::normalizeDirectoryPath(folder);
-    const QFileInfo info(normal);
-    if (!info.exists())
-        return true;
-    if (normal == root || !normal.startsWith(root + QLatin1Char('/')) || !SafeJoin::isInside(root, normal))
-        return false;
-    if (info.isSymLink())
-        return QFile::remove(normal);
-    return QDir(normal).removeRecursively();
 }
 
 } // namespace
@@ -100,28 +86,6 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::createWebProject(QString p
     }
     OrvaneStackMetaHelper::write(OrvaneStackMetaHelper::resolve(folder, resolvedType), folder);
     co_return ProjectExportResult{folder, written, false};
-}
-
-QCoro::Task<bool> ProjectExportHelper::deleteManagedLocalProject(std::optional<QString> localDiskPath,
-                                                                QString projectId)
-{
-    auto rootTask = managedProjectsRoot();
-    const QString root = normalizeDirectoryPath(co_await rootTask);
-    if (root.isEmpty() || !QDir::isAbsolutePath(root))
-        co_return false;
-    bool removed = true;
-    if (!projectId.trimmed().isEmpty()) {
-        auto own = computeProjectPath(projectId);
-        removed = removeInsideRoot(root, co_await own) && removed;
-    }
-    if (localDiskPath && !localDiskPath->trimmed().isEmpty()) {
-        // A recorded folder outside the managed root is the user's own: it
-        // stays, and does not count as a failure of this removal.
-        const QString recorded = normalizeDirectoryPath(*localDiskPath);
-        if (recorded.startsWith(root + QLatin1Char('/')))
-            removed = removeInsideRoot(root, recorded) && removed;
-    }
-    co_return removed;
 }
 
 QCoro::Task<bool> ProjectExportHelper::personalizeSeededProject(QString projectName, QString root, QString typeId)

@@ -1,59 +1,100 @@
 #include "services/scrivel/find_controller.h"
 
+#include "infra/async/event_loop_yield.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/scalar_offsets.h"
 
-#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// A UTF-16 position between the two halves of a surrogate pair.
+bool splitsPair(QStringView text, qsizetype position)
+{
+    return position > 0 && position < text.size() && text[position].isLowSurrogate()
+        && text[position - 1].isHighSurrogate();
+}
+
+// Every occurrence of the query as literal text, left to right, each search
+// going on at the end of the last match. QString's search works in UTF-16;
+// the positions become scalar offsets in one pass over the text.
+QList<FindMatch> literalMatches(const QString& text, const QString& query, Qt::CaseSensitivity cs)
+{
+    QList<FindMatch> matches;
+    qsizetype utf16At = 0;
+    qint64 scalarAt = 0;
+    const auto scalarOf = [&](qsizetype position) {
+        const qsizetype span = position - utf16At;
+        scalarAt += ScalarOffsets::utf16ToScalarOffset(QStringView(text).sliced(utf16At, span), span);
+        utf16At = position;
+        return scalarAt;
+    };
+    qsizetype at = text.indexOf(query, 0, cs);
+    while (at >= 0) {
+        const qsizetype end = at + query.size();
+        // Half a character is no match (a query that starts or ends inside a pair).
+        if (splitsPair(text, at) || splitsPair(text, end)) {
+            at = text.indexOf(query, at + 1, cs);
+            continue;
+        }
+        const qint64 start = scalarOf(at);
+        matches.append(FindMatch{start, scalarOf(end)});
+        at = text.indexOf(query, end, cs);
+    }
+    return matches;
+}
+
+} // namespace
 
 FindController::FindController(ScrivelController* controller, QObject* parent)
     : QObject(parent)
     , m_controller(controller)
 {
     if (controller) {
-        m_textWatch = connect(controller, &ScrivelController::changed, this,
-                              [this, seen = controller->documentVersion]() mutable {
-                                  // Selection and scroll changes notify too; only edits search again,
-                                  // and only while the bar is open: a closed bar's query must not
-                                  // light up the next file bound to this document.
-                                  if (m_controller->documentVersion == seen)
-                                      return;
-                                  seen = m_controller->documentVersion;
-                                  if (m_active)
-                                      search(false);
-                              });
+        m_lastDocumentText = controller->text();
+        m_lastDocumentVersion = controller->documentVersion;
+        m_documentWatch = connect(controller, &ScrivelController::changed, this, [this] { onDocumentChanged(); });
     }
 }
 
-void FindController::setActive(bool active)
+FindController::~FindController()
 {
-    if (active == m_active)
+    dispose();
+}
+
+void FindController::dispose()
+{
+    disconnect(m_documentWatch);
+    m_controller = nullptr;
+}
+
+void FindController::find(const QString& text, bool scrollToMatch)
+{
+    m_query = text;
+    if (text.isEmpty() || !m_controller) {
+        clearMatches();
+        Q_EMIT changed();
         return;
-    m_active = active;
-    if (active && !m_query.isEmpty()) {
-        search(false);
-        return; // search notified
     }
-    if (!active) {
-        m_matches.clear();
-        m_current = -1;
-        publishHighlights();
+    const QString document = m_controller->text();
+    m_lastDocumentText = document;
+    m_lastDocumentVersion = m_controller->documentVersion;
+    m_matches = literalMatches(document, text, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    m_current = -1;
+    if (!m_matches.isEmpty()) {
+        const qint64 from = m_controller->selection().start();
+        m_current = 0;
+        for (int i = 0; i < m_matches.size(); ++i) {
+            if (m_matches[i].start >= from) {
+                m_current = i;
+                break;
+            }
+        }
     }
+    updateHighlights();
+    if (scrollToMatch)
+        scrollToCurrentMatch();
     Q_EMIT changed();
-}
-
-void FindController::setQuery(const QString& query)
-{
-    if (query == m_query)
-        return;
-    m_query = query;
-    search(true);
-}
-
-void FindController::setCaseSensitive(bool caseSensitive)
-{
-    if (caseSensitive == m_caseSensitive)
-        return;
-    m_caseSensitive = caseSensitive;
-    search(false);
 }
 
 void FindController::next()
@@ -61,8 +102,8 @@ void FindController::next()
     if (m_matches.isEmpty())
         return;
     m_current = (m_current + 1) % int(m_matches.size());
-    goToCurrent();
-    publishHighlights();
+    scrollToCurrentMatch();
+    updateHighlights();
     Q_EMIT changed();
 }
 
@@ -70,64 +111,115 @@ void FindController::previous()
 {
     if (m_matches.isEmpty())
         return;
-    m_current = (m_current - 1 + int(m_matches.size())) % int(m_matches.size());
-    goToCurrent();
-    publishHighlights();
+    const int count = int(m_matches.size());
+    m_current = (m_current + count - 1) % count;
+    scrollToCurrentMatch();
+    updateHighlights();
     Q_EMIT changed();
 }
 
-void FindController::search(bool moveCaret)
+void FindController::setCaseSensitive(bool caseSensitive)
 {
-    const qint64 previousStart = m_current >= 0 && m_current < m_matches.size() ? m_matches[m_current].start : -1;
-    m_matches.clear();
-    m_current = -1;
-    if (m_controller && !m_query.isEmpty()) {
-        const QString text = m_controller->text();
-        const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        // Literal search: a dot or a bracket is that character.
-        for (qsizetype at = text.indexOf(m_query, 0, cs); at >= 0; at = text.indexOf(m_query, at + m_query.size(), cs))
-            m_matches.append(FindMatch{at, at + m_query.size()});
-        if (!m_matches.isEmpty()) {
-            // The caret's place when searching anew, else the match kept.
-            const qint64 from = moveCaret || previousStart < 0 ? m_controller->selection().start() : previousStart;
-            m_current = 0;
-            for (int i = 0; i < m_matches.size(); ++i) {
-                if (m_matches[i].start >= from) {
-                    m_current = i;
-                    break;
-                }
-            }
-            if (moveCaret)
-                goToCurrent();
-        }
-    }
-    publishHighlights();
-    Q_EMIT changed();
-}
-
-void FindController::goToCurrent()
-{
-    if (!m_controller || m_current < 0)
+    if (caseSensitive == m_caseSensitive)
         return;
-    const FindMatch& match = m_matches[m_current];
-    m_controller->setSelection(TextSelection::collapsed(match.start));
+    m_caseSensitive = caseSensitive;
+    searchAgain();
+}
+
+void FindController::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active) {
+        m_focusPending = true;
+        runAfterCurrentWork(this, [this] {
+            if (m_focusPending && m_active)
+                Q_EMIT focusRequested();
+        });
+        if (!m_query.isEmpty()) {
+            searchAgain();
+            return; // the search notified
+        }
+    } else {
+        m_focusPending = false;
+        clearMatches();
+    }
+    Q_EMIT changed();
+}
+
+void FindController::setReplaceMode(bool replaceMode)
+{
+    if (replaceMode == m_replaceMode)
+        return;
+    m_replaceMode = replaceMode;
+    Q_EMIT changed();
+}
+
+void FindController::setFindInputText(const QString& text)
+{
+    if (text == m_findInput)
+        return;
+    m_findInput = text;
+    find(text);
+}
+
+void FindController::onDocumentChanged()
+{
+    // Selection, scroll and highlight changes notify too; only a new text
+    // searches again, and only while the bar is open: a closed bar's query
+    // must not light up the next text bound to this document.
+    if (!m_active || m_query.isEmpty() || !m_controller)
+        return;
+    if (m_controller->documentVersion == m_lastDocumentVersion)
+        return;
+    m_lastDocumentVersion = m_controller->documentVersion;
+    const QString text = m_controller->text();
+    if (text == m_lastDocumentText)
+        return;
+    m_lastDocumentText = text;
+    searchAgain();
+}
+
+void FindController::searchAgain()
+{
+    // Never scrolls: typing with the bar open keeps the view where it is.
+    find(m_query, false);
+}
+
+void FindController::scrollToCurrentMatch()
+{
+    if (!m_controller || m_current < 0 || m_current >= m_matches.size())
+        return;
+    const qint64 start = m_matches[m_current].start;
+    const qint64 line = m_controller->getLineAtOffset(start);
+    // The caret goes to the match's start; the match is not selected.
+    m_controller->setSelectionSilently(TextSelection::collapsed(start));
     try {
-        m_controller->scrollToLine(m_controller->getLineAtOffset(match.start), false);
-    } catch (const std::exception&) {
-        // No render box laid out yet: the caret is placed, nothing to scroll.
+        m_controller->scrollToLine(line);
+    } catch (const std::out_of_range&) {
+        throw;
+    } catch (const std::logic_error&) {
+        // No render box attached yet: the caret is placed, nothing to scroll.
     }
 }
 
-void FindController::publishHighlights()
+void FindController::updateHighlights()
 {
     if (!m_controller)
         return;
     QList<SearchHighlight> highlights;
+    highlights.reserve(m_matches.size());
     for (int i = 0; i < m_matches.size(); ++i)
         highlights.append(SearchHighlight{m_matches[i].start, m_matches[i].end, i == m_current});
-    if (highlights.isEmpty() && m_controller->searchHighlights.isEmpty())
-        return;
     m_controller->searchHighlights = highlights;
     m_controller->searchHighlightsChanged = true;
     m_controller->notifyListeners();
+}
+
+void FindController::clearMatches()
+{
+    m_matches.clear();
+    m_current = -1;
+    updateHighlights();
 }

@@ -1,5 +1,10 @@
 #include "view/dashboard_view/dashboard_screenshots.h"
 
+#include "widgets/dashboard_view/delete_project_dialog_widget.h"
+#include "services/firebase/linked_firebase_projects.h"
+#include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
+#include "widgets/dashboard_view/delete_account_dialog_widget.h"
+
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "infra/clock/app_clock.h"
@@ -80,12 +85,57 @@ ControllerDashboard* sampleController(QList<ProjectModel> projects, QObject* par
     };
     d.updateProject = [](QString, QVariantMap) -> QCoro::Task<bool> { co_return true; };
     d.setProject = [](QString, QVariantMap) -> QCoro::Task<bool> { co_return true; };
-    d.deleteProjectDocument = [](QString) -> QCoro::Task<bool> { co_return true; };
     d.newProjectId = [] { return QStringLiteral("sample-new"); };
     auto* controller = new ControllerDashboard(std::move(d));
     controller->setParent(parent);
     return controller;
 }
+
+// Sam, signed in with a photo-less identity; the dialog lists three projects,
+// one of them linked to a cloud project.
+class SampleProfileMenu final : public ProfileMenuNeighbours {
+public:
+    std::optional<UserProvider> identity() override
+    {
+        UserProvider user;
+        user.uid = sampleUid;
+        user.displayName = QStringLiteral("Sam Rivera");
+        user.email = QStringLiteral("sam.rivera@example.com");
+        return user;
+    }
+    bool isSignedIn() override { return true; }
+    bool isGuest() override { return false; }
+    void editProfile(QObject*) override {}
+    void openUrl(const QUrl&) override {}
+    QList<ProjectModel> projectsToDelete() override
+    {
+        QList<ProjectModel> projects = sampleProjects().mid(0, 3);
+        for (int i = 0; i < projects.size(); ++i)
+            projects[i].localDiskPath = QStringLiteral("/projects/sample-%1").arg(i);
+        return projects;
+    }
+    bool canChooseLocalProjectDelete() override { return true; }
+    std::shared_ptr<LinkedFirebaseProjects> firebaseLinks() override { return m_links; }
+    QCoro::Task<void> deleteAccount(QObject*, QList<DeleteAccountProjectCleanup>) override { co_return; }
+    QCoro::Task<void> logout() override { co_return; }
+
+private:
+    class Links final : public LinkedFirebaseProjects {
+    public:
+        QCoro::Task<std::optional<QString>> resolveLinkedFirebaseProject(std::optional<QString>, QString) override
+        {
+            co_return std::nullopt;
+        }
+        QCoro::Task<void> deleteLinkedFirebaseProject(QString) override { co_return; }
+        QCoro::Task<std::optional<FirebaseProjectLink>> loadConfig(QString projectId) override
+        {
+            if (projectId != QLatin1String("sample-0"))
+                co_return std::nullopt;
+            co_return FirebaseProjectLink{true, QStringLiteral("harbor-coffee-7f3a"), QStringLiteral("Harbor Coffee")};
+        }
+    };
+    std::shared_ptr<LinkedFirebaseProjects> m_links = std::make_shared<Links>();
+};
 
 DashboardView::Hooks sampleHooks()
 {
@@ -97,6 +147,7 @@ DashboardView::Hooks sampleHooks()
     hooks.hasPendingInvitation = [] { return true; };
     hooks.hasSupportUnread = [] { return false; };
     hooks.deleteProject = [](QString, bool, bool) -> QCoro::Task<void> { co_return; };
+    hooks.profileMenu = std::make_shared<SampleProfileMenu>();
     return hooks;
 }
 
@@ -210,7 +261,8 @@ QStringList names()
             QStringLiteral("dashboard-search"),        QStringLiteral("dashboard-card-menu"),
             QStringLiteral("dashboard-notifications"), QStringLiteral("dashboard-settings"),
             QStringLiteral("dashboard-team-access"),   QStringLiteral("dashboard-sent-invitations"),
-            QStringLiteral("dashboard-transfer-ownership")};
+            QStringLiteral("dashboard-transfer-ownership"), QStringLiteral("dashboard-delete-project"),
+            QStringLiteral("dashboard-profile-menu"),  QStringLiteral("dashboard-delete-account")};
 }
 
 QWidget* create(const QString& name)
@@ -275,6 +327,32 @@ QWidget* create(const QString& name)
     if (name == QLatin1String("dashboard-transfer-ownership"))
         openOver(view, [](QWidget* context) {
             TransferProjectOwnershipPopupWidget::open(context, QStringLiteral("Jordan Lee"), QStringLiteral("Harbor Coffee"));
+        });
+    if (name == QLatin1String("dashboard-profile-menu"))
+        QTimer::singleShot(50, view, [view] {
+            DashboardProfileMenuWidget* button = view->profileMenu();
+            if (!button)
+                return;
+            // Shown inside the window so the picture holds it.
+            QMenu* menu = button->buildMenu();
+            menu->setParent(view);
+            menu->setWindowFlags(Qt::Widget);
+            menu->adjustSize();
+            const QPoint below = view->mapFromGlobal(button->mapToGlobal(QPoint(0, button->height() + 4)));
+            menu->move(std::min(below.x(), view->width() - menu->width() - 8), below.y());
+            menu->show();
+            menu->raise();
+        });
+    if (name == QLatin1String("dashboard-delete-account"))
+        openOver(view, [](QWidget* context) {
+            SampleProfileMenu sample;
+            DeleteAccountDialogWidget::open(context, {sample.projectsToDelete(), true, sample.firebaseLinks()});
+        });
+    if (name == QLatin1String("dashboard-delete-project"))
+        openOver(view, [](QWidget* context) {
+            DeleteProjectDialogWidget::open(context, {QStringLiteral("Harbor Coffee"), QStringLiteral("/projects/harbor"),
+                                                      QStringLiteral("harbor-coffee-7f3a"), QStringLiteral("Harbor Coffee"),
+                                                      true});
         });
     return view;
 }

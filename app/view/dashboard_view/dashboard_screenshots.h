@@ -4,7 +4,9 @@
 // "dashboard-search" (results of a search) and "dashboard-card-menu" (a
 // card with its menu open); and its dialogs: "dashboard-notifications",
 // "dashboard-settings", "dashboard-team-access" (the settings at a project's
-// team), "dashboard-sent-invitations" and "dashboard-transfer-ownership".
+// team), "dashboard-sent-invitations", "dashboard-transfer-ownership",
+// "dashboard-delete-project", "dashboard-profile-menu" (the account menu open)
+// and "dashboard-delete-account".
 
 #include <QStringList>
 

@@ -18,6 +18,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "view/account_banned_view/account_banned_view.h"
+#include "view/dashboard_view/dashboard_profile_menu_neighbours.h"
 #include "widgets/billing/account_billing_chip_widget.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
@@ -123,12 +124,12 @@ bool DashboardView::showsSalesButton(UserRole role)
 
 bool DashboardView::canLoadExistingProject(UserRole role)
 {
-    return role == UserRole::admin || role == UserRole::superAdmin;
+    return userRoleCanLoadExistingProject(role);
 }
 
 bool DashboardView::canChooseLocalProjectDelete(UserRole role)
 {
-    return role == UserRole::dev || role == UserRole::admin || role == UserRole::superAdmin;
+    return userRoleCanChooseLocalProjectDelete(role);
 }
 
 QString DashboardView::heroSubtitle(int projectCount)
@@ -209,27 +210,10 @@ DashboardView::Hooks DashboardView::applicationHooks()
         const bool teamAccess = project.has_value();
         GuardedScope::start(showIdeSettingsDialog(dialogContext(), std::move(project), teamAccess));
     };
+    // The progress panel tells how the deletion went.
     h.deleteProject = [](QString projectId, bool deleteFirebase, bool deleteLocal) -> QCoro::Task<void> {
         auto deletion = appContainer().read(dashboardController).deleteProject(projectId, deleteFirebase, deleteLocal);
-        const ProjectDeletionRecord record = co_await deletion;
-        // A deletion that failed, or left files behind, says so.
-        QString message;
-        if (!record.success)
-            message = QStringLiteral("Could not delete project");
-        else if (record.localDeletionWarning)
-            message = QStringLiteral("Project deleted. ") + *record.localDeletionWarning;
-        if (message.isEmpty())
-            co_return;
-        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(dialogContext())) {
-            OrvaneSnackBar snackBar;
-            snackBar.content = message;
-            snackBar.behavior = SnackBarBehavior::Floating;
-            snackBar.duration = std::chrono::seconds(5);
-            messenger->showSnackBar(snackBar);
-        }
-    };
-    h.signOut = [] {
-        GuardedScope::start(appContainer().read(controllerAccount).signOut());
+        co_await deletion;
     };
     h.hasPendingInvitation = [] { return appContainer().read(projectCollaborationController).hasPendingInvitationBadge(); };
     h.hasSupportUnread = [] { return appContainer().read(supportController).hasSupportUnread(); };
@@ -239,6 +223,7 @@ DashboardView::Hooks DashboardView::applicationHooks()
         appContainer().read(projectCollaborationController).cancelStreams();
     };
     h.bannedView = [] { return AccountBannedView::create(); };
+    h.profileMenu = applicationProfileMenuNeighbours();
     return h;
 }
 
@@ -434,8 +419,8 @@ QWidget* DashboardView::buildTopBar()
     addToolbarButton(m_rail, QStringLiteral("Settings"), QStringLiteral("settings"),
                      [this] { if (m_hooks.openSettings) m_hooks.openSettings(std::nullopt); });
     row->addWidget(m_rail);
-    const QString name = m_hooks.viewer ? m_hooks.viewer().displayName : QString();
-    row->addWidget(new DashboardProfileMenuWidget(name, [this] { if (m_hooks.signOut) m_hooks.signOut(); }, bar));
+    m_profileMenu = new DashboardProfileMenuWidget(m_hooks.profileMenu, bar);
+    row->addWidget(m_profileMenu);
     return bar;
 }
 
@@ -535,6 +520,8 @@ void DashboardView::resizeEvent(QResizeEvent* event)
 
 void DashboardView::rebuild()
 {
+    if (m_profileMenu)
+        m_profileMenu->refresh();
     const Viewer viewer = m_hooks.viewer ? m_hooks.viewer() : Viewer{};
     m_body = chooseBody(viewer.isBanned, m_controller.isLoading(), m_controller.projectModels().isEmpty(),
                         m_controller.isSearchActive(), m_controller.isSearching());

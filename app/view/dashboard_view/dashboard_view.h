@@ -14,9 +14,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class ControllerDashboard;
 class DashboardGridWidget;
+class DashboardProfileMenuWidget;
+class ProfileMenuNeighbours;
 class OrvaneSearchTextField;
 class OrvaneWindowsToolbarWindowControls;
 class ProjectCardWidget;
@@ -51,12 +54,12 @@ public:
         std::function<void()> openSupport;
         std::function<void(std::optional<ProjectModel> project)> openSettings;
         std::function<QCoro::Task<void>(QString projectId, bool deleteFirebase, bool deleteLocal)> deleteProject;
-        std::function<void()> signOut;
         std::function<bool()> hasPendingInvitation;
         std::function<bool()> hasSupportUnread;
         std::function<void()> startBadges;
         std::function<void()> stopBadges;
         std::function<QWidget*()> bannedView;
+        std::shared_ptr<ProfileMenuNeighbours> profileMenu;
     };
 
     enum class Body { banned, loading, noResults, projects };
@@ -83,6 +86,7 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     QPushButton* loadMoreButton() const { return m_loadMore; }
     OrvaneWindowsToolbarWindowControls* windowControls() const { return m_windowControls; }
+    DashboardProfileMenuWidget* profileMenu() const { return m_profileMenu; }
     bool isOpeningProject() const { return m_isOpeningProject; }
     void setOpeningProject(bool opening);
     // One open at a time: a tap while one runs is ignored.
@@ -131,6 +135,7 @@ private:
     QWidget* m_supportDot = nullptr;
     QWidget* m_fab = nullptr;
     OrvaneWindowsToolbarWindowControls* m_windowControls = nullptr;
+    DashboardProfileMenuWidget* m_profileMenu = nullptr;
     // The built cards by project id, and what they were built from.
     QHash<QString, QPointer<ProjectCardWidget>> m_cards;
     QList<ProjectModel> m_tileProjects;

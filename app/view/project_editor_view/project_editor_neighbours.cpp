@@ -13,6 +13,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/async/event_loop_yield.h"
+#include "infra/crash/guarded_scope.h"
 #include "services/ai/ai_runtime_launch_helper.h"
 #include "services/ai/skills/orvane_skill_project_loader.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
@@ -323,7 +324,7 @@ public:
     void reloadDiskFileModels() override { assistantController().reloadDiskFileModels(); }
     void prefetchOtherProjectsForComposer(const QString& projectId) override
     {
-        appContainer().read(projectSyncController).prefetchOtherProjectsForComposer(projectId);
+        GuardedScope::start(appContainer().read(projectSyncController).prefetchOtherProjectsForComposer(projectId));
     }
 };
 

@@ -1,14 +1,103 @@
 #pragma once
-// The profile menu of the dashboard's top bar. Stand-in until the account
-// issue's menu lands: the user's initial in a round button whose menu holds
-// "Sign out".
+// The account button at the right end of the dashboard's top bar: a round
+// avatar of the signed-in user (the photo file, else the photo address, else
+// the initials) whose menu holds the profile, the legal pages, account
+// deletion and sign-out. A choice is carried out only while the button is
+// still shown; closing the menu does nothing.
 
-#include <QToolButton>
+#include "model/account/delete_account_project_cleanup.h"
+#include "model/account/user_provider_model.h"
+#include "model/project/project_model.h"
 
-#include <functional>
+#include <QCoro/QCoroTask>
 
-class DashboardProfileMenuWidget : public QToolButton {
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class LinkedFirebaseProjects;
+class QMenu;
+class QVariantAnimation;
+
+// What the menu reaches: the signed-in user and the actions of its entries.
+class ProfileMenuNeighbours {
+public:
+    virtual ~ProfileMenuNeighbours() = default;
+    virtual std::optional<UserProvider> identity() = 0;
+    virtual bool isSignedIn() = 0;
+    virtual bool isGuest() = 0;
+    virtual void editProfile(QObject* context) = 0;
+    // Opens the address in the external browser when the system can.
+    virtual void openUrl(const QUrl& url) = 0;
+    // What the delete-account dialog lists and asks.
+    virtual QList<ProjectModel> projectsToDelete() = 0;
+    virtual bool canChooseLocalProjectDelete() = 0;
+    virtual std::shared_ptr<LinkedFirebaseProjects> firebaseLinks() = 0;
+    virtual QCoro::Task<void> deleteAccount(QObject* context, QList<DeleteAccountProjectCleanup> cleanups) = 0;
+    virtual QCoro::Task<void> logout() = 0;
+};
+
+class DashboardProfileMenuWidget : public QWidget {
     Q_OBJECT
 public:
-    DashboardProfileMenuWidget(const QString& displayName, std::function<void()> onSignOut, QWidget* parent = nullptr);
+    enum class Action { editProfile, terms, privacy, deleteAccount, logout };
+    enum class Picture { file, address, initials };
+    struct Entry {
+        Action action;
+        QString label;
+        QString icon;
+        bool emphasised = false; // icon and label in the primary colour
+    };
+    static constexpr int avatarSize = 34;
+    static constexpr int entryHeight = 48;
+
+    explicit DashboardProfileMenuWidget(std::shared_ptr<ProfileMenuNeighbours> neighbours, QWidget* parent = nullptr);
+    ~DashboardProfileMenuWidget() override;
+
+    // The header shows for a signed-in user or a guest with an identity.
+    static bool showsHeader(bool signedIn, bool guest, bool hasIdentity);
+    static QList<Entry> entries(bool signedIn, bool guest);
+    // "U" for no name or blanks, else the first letter, or the first letters
+    // of the first and the last word, upper case.
+    static QString initialsFromName(const std::optional<QString>& name);
+    // The photo file when it is set and exists, else the address when set, else the initials.
+    static Picture pictureFor(const std::optional<UserProvider>& identity, bool photoFileExists);
+    static QString headerName(const std::optional<UserProvider>& identity);
+
+    // Reads the identity again (the dashboard calls it when the user changes).
+    void refresh();
+    Picture picture() const { return m_picture; }
+    QString initials() const { return m_initials; }
+    bool isHovered() const { return m_hovered; }
+    // The menu, not yet shown (deleted when closed).
+    QMenu* buildMenu();
+    // Carries out an entry, as the menu does.
+    void carryOut(Action action);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QCoro::Task<void> loadAddress(QUrl address);
+    QCoro::Task<void> askAndDeleteAccount();
+    void showMenu();
+    void animateHover(bool hovered);
+
+    std::shared_ptr<ProfileMenuNeighbours> m_neighbours;
+    std::optional<UserProvider> m_identity;
+    Picture m_picture = Picture::initials;
+    QString m_initials;
+    QImage m_image;
+    QString m_loadedAddress;
+    bool m_hovered = false;
+    double m_hoverProgress = 0.0;
+    QVariantAnimation* m_hoverAnimation = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,8 @@
 #include "widgets/dashboard_view/project_card_widget.h"
 
+#include "services/project/project_collaborator_workspace_helper.h"
+#include "widgets/dashboard_view/delete_project_dialog_widget.h"
+
 #include "model/project/project_type.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
@@ -232,23 +235,20 @@ QCoro::Task<void> ProjectCardWidget::confirmDelete()
 {
     if (!m_inputs.onDelete)
         co_return;
-    // The kit's confirmation, Cancel the default: a stray Enter deletes
-    // nothing. The project goes with its folder on this computer; the choices
-    // of the full delete dialog (keep the folder, the linked Firebase project)
-    // belong to project deletion.
     QPointer<ProjectCardWidget> self(this);
-    ConfirmDialogOptions ask;
-    ask.title = QStringLiteral("Delete project");
-    ask.message = QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(m_inputs.project.name);
-    ask.confirmLabel = QStringLiteral("Delete");
-    ask.tone = OrvaneDialogTone::Destructive;
-    ask.cancelIsDefault = true;
-    ask.kindKey = QStringLiteral("delete_project");
-    auto asking = showOrvaneConfirmDialog(this, ask);
-    const bool confirmed = co_await asking;
-    if (!confirmed || !self || !self->m_inputs.onDelete)
+    DeleteProjectDialogWidget::Inputs ask;
+    ask.projectName = m_inputs.project.name;
+    ask.localDiskPath = m_inputs.project.localDiskPath;
+    if (!ask.localDiskPath || ask.localDiskPath->trimmed().isEmpty())
+        ask.localDiskPath = ProjectCollaboratorWorkspaceHelper::loadMemberDiskPath(m_inputs.viewerUid, m_inputs.project.uid);
+    ask.canChooseLocalDelete = m_inputs.canChooseLocalDelete;
+    auto asking = DeleteProjectDialogWidget::ask(this, ask);
+    const std::optional<DeleteProjectDialogResult> chosen = co_await asking;
+    if (!chosen || !self || !self->m_inputs.onDelete)
         co_return;
-    auto deletion = self->m_inputs.onDelete(false, true);
+    // The card may go while the deletion runs: the action is held here.
+    const auto onDelete = self->m_inputs.onDelete;
+    auto deletion = onDelete(chosen->deleteFirebase, chosen->deleteLocalFiles);
     co_await deletion;
 }
 

@@ -2,7 +2,6 @@
 
 #include "services/scrivel/find_controller.h"
 #include "infra/custom_text_size/custom_text_size.h"
-#include "infra/async/event_loop_yield.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_escape_scope.h"
@@ -130,7 +129,7 @@ FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findControlle
     options.decoration = decoration;
     options.onChanged = [this](const QString& text) {
         if (m_find)
-            m_find->setQuery(text);
+            m_find->setFindInputText(text);
     };
     m_field = new OrvaneTextField(options);
     m_field->setObjectName(QStringLiteral("findQueryField"));
@@ -176,10 +175,8 @@ FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findControlle
 
     if (m_find) {
         connect(m_find, &FindController::changed, this, [this] { refresh(); });
-        m_field->setText(m_find->query());
-        m_wasActive = m_find->isActive();
-        if (m_wasActive)
-            focusQueryLater();
+        connect(m_find, &FindController::focusRequested, this, [this] { takeFocusRequest(); });
+        m_field->setText(m_find->findInputText());
     }
     refresh();
 }
@@ -209,16 +206,11 @@ void FindInFileScrivBarWidget::refresh()
         m_counter->setText(counterText(-1, 0));
         return;
     }
-    // The query may change from elsewhere (the editor's find shortcut with a
-    // selection); the user's own typing is already in the field.
-    if (m_field->text() != m_find->query())
-        m_field->setText(m_find->query());
+    // The user's own typing is already in the field.
+    if (m_field->text() != m_find->findInputText())
+        m_field->setText(m_find->findInputText());
     m_caseChip->setActive(m_find->caseSensitive());
     m_counter->setText(counterText(m_find->currentMatchIndex(), int(m_find->matches().size())));
-    const bool active = m_find->isActive();
-    if (active && !m_wasActive)
-        focusQueryLater();
-    m_wasActive = active;
 }
 
 bool FindInFileScrivBarWidget::eventFilter(QObject* watched, QEvent* event)
@@ -240,24 +232,19 @@ void FindInFileScrivBarWidget::close()
         m_find->setActive(false);
 }
 
-void FindInFileScrivBarWidget::focusQueryLater()
+void FindInFileScrivBarWidget::takeFocusRequest()
 {
-    // A field not shown yet cannot take the focus: then it waits for the show.
-    m_focusPending = true;
-    runAfterCurrentWork(this, [this] {
-        if (m_focusPending && m_field->isVisible()) {
-            m_focusPending = false;
-            m_field->setFocus(Qt::OtherFocusReason);
-        }
-    });
+    // A field not shown yet cannot take the focus: the request waits for the
+    // show (the bar is often built after the find controller asked).
+    if (!m_find || !m_find->hasPendingFocusRequest() || !m_field->isVisible())
+        return;
+    m_find->takeFocusRequest();
+    m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void FindInFileScrivBarWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     applyTextSizes();
-    if (m_focusPending && m_field->isVisible()) {
-        m_focusPending = false;
-        m_field->setFocus(Qt::OtherFocusReason);
-    }
+    takeFocusRequest();
 }

@@ -68,7 +68,7 @@ private:
     void applyTextSizes();
     void refresh();
     void close();
-    void focusQueryLater();
+    void takeFocusRequest();
 
     QPointer<FindController> m_find;
     OrvaneTextField* m_field;
@@ -77,6 +77,4 @@ private:
     OrvaneInkWell* m_previous;
     OrvaneInkWell* m_next;
     OrvaneInkWell* m_close;
-    bool m_wasActive = false;
-    bool m_focusPending = false;
 };

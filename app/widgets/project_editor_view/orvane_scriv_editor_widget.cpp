@@ -597,8 +597,11 @@ bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_control && event->type() == QEvent::FocusOut)
         reportPendingEdit();
-    if (watched == m_control && event->type() == QEvent::FocusIn)
+    if (watched == m_control && event->type() == QEvent::FocusIn) {
         s_activeEditorHost = this;
+        // The find bar works on the editor focused last.
+        appContainer().read(findInFileController).bindScriv(m_findController.get());
+    }
     if (watched == m_control
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
         releaseAutoScrollHold();

@@ -387,8 +387,14 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
         commonKeyFunctions();
         return true;
     }
-    if (s.find.accepts(*event) || s.findAndReplace.accepts(*event)) {
+    if (s.find.accepts(*event)) {
         m_findController->setActive(true);
+        m_findController->setReplaceMode(mods.alt);
+        return true;
+    }
+    if (s.findAndReplace.accepts(*event)) {
+        m_findController->setActive(true);
+        m_findController->setReplaceMode(true);
         return true;
     }
     if (s.signatureHelp.accepts(*event)) {
@@ -620,6 +626,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         m_notifiers->lspSignatureNotifier.setValue(std::nullopt);
         m_notifiers->contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
         m_findController->setActive(false);
+        m_findController->setReplaceMode(false);
         closeCompletionList();
         m_notifiers->hoverNotifier.setValue(std::nullopt);
         c.clearMultiCursors();

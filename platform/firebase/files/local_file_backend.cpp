@@ -412,13 +412,32 @@ QCoro::Task<FileStoreResult<void>> LocalFileBackend::takeFault(FileOperation ope
     co_return FileStoreResult<void>();
 }
 
+QCoro::Task<std::function<std::optional<QVariantMap>(const QString&)>>
+LocalFileBackend::projectReaderFor(ActingUser user, QStringList segments)
+{
+    using Reader = std::function<std::optional<QVariantMap>(const QString&)>;
+    auto documents = m_projectDocuments;
+    if (!documents || !user.isSignedIn() || segments.size() < 2 || segments.at(0) != QStringLiteral("Projects"))
+        co_return Reader{};
+    const QString projectId = segments.at(1);
+    auto reading = documents->getDocument(QStringLiteral("Projects/") + projectId);
+    const StoreResult<DocumentSnapshot> read = co_await reading;
+    std::optional<QVariantMap> project;
+    if (read && read.value().exists)
+        project = read.value().data;
+    co_return Reader([projectId, project](const QString& id) { return id == projectId ? project : std::nullopt; });
+}
+
 QCoro::Task<FileStoreResult<void>> LocalFileBackend::admit(ActingUser user, QString path, FileOperation operation)
 {
     auto self = shared_from_this();
     if (const auto problem = files::objectPathProblem(path))
         co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
     const rules::FileAccess access = accessOf(operation);
-    if (!rules::allowsFile(user, access, path.split(QLatin1Char('/'))))
+    const QStringList segments = path.split(QLatin1Char('/'));
+    auto readingProject = self->projectReaderFor(user, segments);
+    const auto project = co_await readingProject;
+    if (!rules::allowsFile(user, access, segments, project))
         co_return unauthorized(access, path);
     auto takeFaultTask = self->takeFault(operation, path);
     co_return co_await takeFaultTask;
@@ -586,7 +605,9 @@ QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser use
                           QStringLiteral("A page holds 1 to %1 entries, not %2.").arg(FileStore::maxListResults).arg(maxResults));
     const QString folderName = folder.base.left(folder.base.size() - 1);
     const QStringList segments = folderName.isEmpty() ? QStringList() : folderName.split(QLatin1Char('/'));
-    if (!rules::allowsFile(user, rules::FileAccess::List, segments))
+    auto readingProject = self->projectReaderFor(user, segments);
+    const auto project = co_await readingProject;
+    if (!rules::allowsFile(user, rules::FileAccess::List, segments, project))
         co_return unauthorized(rules::FileAccess::List, folderName);
     auto takeFaultTask2 = self->takeFault(FileOperation::List, folder.base);
     auto fault = co_await takeFaultTask2;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <variant>
 
+#include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/firebase/store_clock.h"
 
@@ -79,6 +80,10 @@ public:
     void setDownloadBaseUrl(const QString& baseUrl) { m_downloadBaseUrl = baseUrl; }
     const QString& downloadBaseUrl() const { return m_downloadBaseUrl; }
 
+    // The documents the rules read membership from (a store with service
+    // rights); without them, project objects that need membership are refused.
+    void setProjectDocuments(std::shared_ptr<DocumentStore> documents) { m_projectDocuments = std::move(documents); }
+
     // The download route: a GET of downloadRoutePrefix + the percent-encoded
     // object path, with the object's token in the query, answers its bytes.
     // Paths that are not valid object paths are refused before anything is
@@ -131,6 +136,10 @@ private:
                                                     QString pageToken);
     QCoro::Task<FileStoreResult<void>> deleteObject(ActingUser user, QString path);
 
+    // The project document the rules need for an object below "Projects/<id>/",
+    // read ahead for a signed-in user.
+    QCoro::Task<std::function<std::optional<QVariantMap>(const QString&)>> projectReaderFor(ActingUser user,
+                                                                                           QStringList segments);
     // Whether the operation may run: a valid path that the user may access,
     // after any injected fault.
     QCoro::Task<FileStoreResult<void>> admit(ActingUser user, QString path, FileOperation operation);
@@ -145,6 +154,7 @@ private:
     QString m_folder;
     QString m_blobFolder;
     QString m_downloadBaseUrl;
+    std::shared_ptr<DocumentStore> m_projectDocuments;
     std::shared_ptr<StoreClock> m_clock;
     std::unique_ptr<files::FileIndex> m_index;
     QList<FileFault> m_faults;

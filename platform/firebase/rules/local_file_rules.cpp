@@ -5,6 +5,7 @@
 #include "firebase/rules/local_file_rules.h"
 
 #include "firebase/rules/path_pattern.h"
+#include "firebase/rules/project_rules.h"
 
 #include <functional>
 
@@ -12,7 +13,8 @@ namespace orvane::platform::firebase::rules {
 
 namespace {
 
-using Decide = std::function<bool(const ActingUser& user, FileAccess access, const Bindings& bound)>;
+using Decide = std::function<bool(const ActingUser& user, FileAccess access, const Bindings& bound,
+                                  const FileProjectReader& project)>;
 
 struct FileMatch {
     QStringList pattern;
@@ -29,29 +31,43 @@ const QList<FileMatch>& fileMatches()
     static const QList<FileMatch> all = {
         // Skill assets: read by every signed-in user; written by the backend.
         {{QStringLiteral("Skills"), anyRest},
-         [](const ActingUser& user, FileAccess access, const Bindings&) { return signedInReads(user, access); }},
+         [](const ActingUser& user, FileAccess access, const Bindings&, const FileProjectReader&) { return signedInReads(user, access); }},
         // The public installers: read by every signed-in user; published by the backend.
         {{QStringLiteral("AppReleases"), QStringLiteral("public"), anyRest},
-         [](const ActingUser& user, FileAccess access, const Bindings&) { return signedInReads(user, access); }},
-        // A project's objects (files, snapshots, git bundles, chat attachments,
+         [](const ActingUser& user, FileAccess access, const Bindings&, const FileProjectReader&) { return signedInReads(user, access); }},
+        // The git bundles of a project's shared branches: its members read
+        // them, its editors and owner write and delete them.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("git"), QStringLiteral("bundles"),
+          anyRest},
+         [](const ActingUser& user, FileAccess access, const Bindings& bound, const FileProjectReader& project) {
+             if (!user.isSignedIn() || !project)
+                 return false;
+             const std::optional<QVariantMap> document = project(bound.value(QStringLiteral("projectId")));
+             if (!document)
+                 return false;
+             if (access == FileAccess::Read || access == FileAccess::List)
+                 return isProjectReader(*document, user.uid());
+             return isProjectEditor(*document, user.uid());
+         }},
+        // A project's other objects (files, snapshots, chat attachments,
         // hosting archives) belong to its members. Membership is decided by the
         // projects feature, which is not part of the local backend yet: until
         // it is, only the backend itself reaches them.
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), anyRest},
-         [](const ActingUser&, FileAccess, const Bindings&) { return false; }},
+         [](const ActingUser&, FileAccess, const Bindings&, const FileProjectReader&) { return false; }},
         // Support ticket attachments, below the ticket's folder: for the
         // ticket's owner and the support staff once the support feature
         // decides who they are; until then only the backend.
         {{QStringLiteral("Support"), QStringLiteral("tickets"), QStringLiteral("SupportTickets"),
           QStringLiteral("{ticketId}"), anyRest},
-         [](const ActingUser&, FileAccess, const Bindings&) { return false; }},
+         [](const ActingUser&, FileAccess, const Bindings&, const FileProjectReader&) { return false; }},
     };
     return all;
 }
 
 } // namespace
 
-bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& path)
+bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& path, const FileProjectReader& project)
 {
     if (user.isService())
         return true;
@@ -60,7 +76,7 @@ bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& pa
     for (const FileMatch& match : fileMatches()) {
         Bindings bound;
         if (matchPattern(match.pattern, probe, bound))
-            return match.decide(user, access, bound);
+            return match.decide(user, access, bound, project);
     }
     return false;
 }

@@ -5,6 +5,10 @@
 // pass through here: holding an object's token is what grants its bytes.
 
 #include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
 
 #include "orvane/platform/firebase/acting_user.h"
 
@@ -17,8 +21,13 @@ enum class FileAccess {
     Delete,
 };
 
+// The project document "Projects/<id>" of an object below that project, read
+// before the rules are asked; none when it is missing or was not read.
+using FileProjectReader = std::function<std::optional<QVariantMap>(const QString& projectId)>;
+
 // Whether the user may do `access` on the object with these path segments
 // (for List: the folder's segments; the top folder has none).
-bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& path);
+bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& path,
+                const FileProjectReader& project = {});
 
 } // namespace orvane::platform::firebase::rules

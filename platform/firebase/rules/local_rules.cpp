@@ -92,9 +92,10 @@ const QList<Match>& matches()
 {
     static const QList<Match> all = {
         // The user's own profile: read, created with defaults for what only the
-        // backend may set, changed without touching those. Never deleted by a
-        // client: a deleted and re-created document would shed a ban or a used
-        // referral (account deletion goes through a service endpoint).
+        // backend may set, changed without touching those, and deleted by its
+        // user (account deletion). A deleted and re-created document sheds no
+        // ban and no used referral: the store records the privileged state and
+        // puts it back.
         {{QStringLiteral("Users"), QStringLiteral("{uid}")},
          [](const RuleRequest& request, const Bindings& bound) {
              if (!isOwner(request, bound))
@@ -104,7 +105,7 @@ const QList<Match>& matches()
              case Access::List:
                  return true;
              case Access::Delete:
-                 return false;
+                 return true;
              case Access::Create:
                  // `before`, for a document created again, is the privileged
                  // state recorded for the uid: the store puts it back, and the
@@ -125,6 +126,19 @@ const QList<Match>& matches()
          [](const RuleRequest& request, const Bindings& bound) {
              return request.access == Access::Create && isOwner(request, bound);
          }},
+        // The token ledger: rows are written by the backend's endpoints only;
+        // a user lists and deletes their own rows (account deletion).
+        {{QStringLiteral("Billing"), QStringLiteral("commerce"), QStringLiteral("TransactionHistory"),
+          QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings&) {
+             if (!request.user.isSignedIn() || !request.before)
+                 return false;
+             const bool own = request.before->value(QStringLiteral("userUid")).toString() == request.user.uid();
+             return own && (request.access == Access::List || request.access == Access::Delete);
+         },
+         [](const ActingUser& user, const Bindings&, const QueryConstraints& constraints, const DocumentReader&) {
+             return user.isSignedIn() && constraints.equals.value(QStringLiteral("userUid")) == QVariant(user.uid());
+         }},
         // Invitations to projects (see invitation_rules.h).
         {{QStringLiteral("Notifications"), QStringLiteral("{id}")}, decideInvitation, allowsInvitationQuery},
         // Projects and everything below them, their chats and messages
@@ -133,6 +147,15 @@ const QList<Match>& matches()
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("EditorPresence"),
           QStringLiteral("{uid}")},
          decideProjectPresence,
+         allowsProjectSubQuery},
+        // The branches shared as git bundles and the push history: only the
+        // project's editors and owner move them.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("GitRefs"), QStringLiteral("{ref}")},
+         decideProjectVersionDocument,
+         allowsProjectSubQuery},
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("PushHistory"),
+          QStringLiteral("{id}")},
+         decideProjectVersionDocument,
          allowsProjectSubQuery},
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), anyRest}, decideProjectSubDocument,
          allowsProjectSubQuery},

@@ -159,6 +159,17 @@ bool isProjectOwner(const QVariantMap& project, const QString& uid)
     return roleIn(project, uid) == Role::owner;
 }
 
+bool isProjectReader(const QVariantMap& project, const QString& uid)
+{
+    return roleIn(project, uid) != Role::none;
+}
+
+bool isProjectEditor(const QVariantMap& project, const QString& uid)
+{
+    const Role role = roleIn(project, uid);
+    return role == Role::edit || role == Role::owner;
+}
+
 bool decideProject(const RuleRequest& request, const Bindings& bound)
 {
     const ActingUser& user = request.user;
@@ -211,6 +222,19 @@ bool decideProjectSubDocument(const RuleRequest& request, const Bindings& bound)
         return role == Role::edit || role == Role::owner || isStaff(user, request.read);
     }
     return false;
+}
+
+bool decideProjectVersionDocument(const RuleRequest& request, const Bindings& bound)
+{
+    if (request.access == Access::Get || request.access == Access::List)
+        return decideProjectSubDocument(request, bound);
+    // The shared versions of a project move only by its editors and owner:
+    // staff read them but never move a branch or the push history.
+    if (!request.user.isSignedIn())
+        return false;
+    const auto project = projectOf(bound, request.read);
+    const Role role = project ? roleIn(*project, request.user.uid()) : Role::none;
+    return role == Role::edit || role == Role::owner;
 }
 
 bool decideProjectPresence(const RuleRequest& request, const Bindings& bound)

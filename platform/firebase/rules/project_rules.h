@@ -14,10 +14,16 @@ namespace orvane::platform::firebase::rules {
 
 // Whether `uid` is the owner of `project`, as the client reads its roles.
 bool isProjectOwner(const QVariantMap& project, const QString& uid);
+// Whether `uid` holds a role in `project` (as the document rules read it), and
+// whether the edit or owner role.
+bool isProjectReader(const QVariantMap& project, const QString& uid);
+bool isProjectEditor(const QVariantMap& project, const QString& uid);
 
 bool decideProject(const RuleRequest& request, const Bindings& bound);
 bool decideProjectPresence(const RuleRequest& request, const Bindings& bound);
 bool decideProjectSubDocument(const RuleRequest& request, const Bindings& bound);
+// GitRefs and PushHistory: read as any sub-document, written by edit and owner members only.
+bool decideProjectVersionDocument(const RuleRequest& request, const Bindings& bound);
 
 bool allowsProjectQuery(const ActingUser& user, const Bindings& bound, const QueryConstraints& constraints,
                         const DocumentReader& read);

@@ -163,6 +163,11 @@ std::shared_ptr<DocumentStore> LocalDocumentBackend::storeActingAs(const ActingU
     return std::make_shared<LocalDocumentStore>(m_engine, user);
 }
 
+StoreResult<QStringList> LocalDocumentBackend::documentPathsBelow(const QString& documentPath)
+{
+    return m_engine->documentPathsBelow(documentPath);
+}
+
 void LocalDocumentBackend::setSignedInUid(const QString& uid)
 {
     m_engine->setSignedInUid(uid);

@@ -14,6 +14,7 @@
 // listeners exist).
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -60,6 +61,10 @@ public:
     // authentication layer; listeners of signedInStore() are re-checked.
     void setSignedInUid(const QString& uid);
     QString signedInUid() const;
+
+    // Every stored document below `documentPath`, at any depth, read without
+    // rules: the endpoint handlers' recursive deletes.
+    StoreResult<QStringList> documentPathsBelow(const QString& documentPath);
 
     // Test-only fault injection.
     void injectFault(const StoreFault& fault);

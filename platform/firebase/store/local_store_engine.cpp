@@ -231,6 +231,29 @@ StoreResult<std::optional<std::pair<QVariantMap, qint64>>> LocalStoreEngine::loa
     return std::optional<std::pair<QVariantMap, qint64>>(std::make_pair(std::move(*data), version));
 }
 
+StoreResult<QStringList> LocalStoreEngine::documentPathsBelow(const QString& documentPath)
+{
+    auto segments = parseDocumentPath(documentPath);
+    if (!segments)
+        return segments.error();
+    // Paths compare bytewise: every path below "a/b" lies between "a/b/" and
+    // "a/b0" ('0' follows '/').
+    auto statement = m_db->prepare("SELECT path FROM documents WHERE path > ? AND path < ? ORDER BY path",
+                                   {sqlText(documentPath + QLatin1Char('/')), sqlText(documentPath + QLatin1Char('0'))});
+    if (!statement)
+        return statement.error();
+    QStringList paths;
+    for (;;) {
+        auto row = statement.value()->step();
+        if (!row)
+            return row.error();
+        if (!row.value())
+            break;
+        paths.append(statement.value()->text(0));
+    }
+    return paths;
+}
+
 StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& user, const QString& documentPath)
 {
     auto segments = parseDocumentPath(documentPath);

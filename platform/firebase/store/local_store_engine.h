@@ -50,6 +50,9 @@ public:
 
     StoreResult<DocumentSnapshot> readDocument(const ActingUser& user, const QString& documentPath);
     StoreResult<QuerySnapshot> readQuery(const ActingUser& user, const Query& query);
+    // The paths of every stored document below `documentPath` (in its
+    // sub-collections, at any depth), without rules: for service work only.
+    StoreResult<QStringList> documentPathsBelow(const QString& documentPath);
     // False when the query has too many leading values to run by groups.
     StoreResult<bool> readGroupedQuery(const Query& query, const store::LeadingValuesSql& leading,
                                        QuerySnapshot& result);

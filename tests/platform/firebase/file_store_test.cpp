@@ -2,6 +2,7 @@
 // refused paths, byte limits, access rules and the download route.
 
 #include "firebase/files/local_file_backend.h"
+#include "firebase/store/local_document_backend.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "infra/clock/app_store_clock.h"
@@ -319,4 +320,44 @@ TEST_F(FileStoreTest, DownloadRouteServesNothingOutsideTheBlobFolder)
     EXPECT_EQ(status, 500);
     EXPECT_FALSE(body.contains("secret"));
     EXPECT_EQ(runTask(service->getData("x.txt", 100)).error().code, FileStoreErrorCode::Unknown);
+}
+
+TEST_F(FileStoreTest, GitBundlesAreReadByMembersAndWrittenByEditorsAndTheOwner)
+{
+    auto documents = LocalDocumentBackend::open(dir.filePath(QStringLiteral("documents.sqlite")), appStoreClock());
+    ASSERT_TRUE(documents.ok());
+    auto projects = documents.value()->storeActingAs(ActingUser::service());
+    ASSERT_TRUE(runTask(projects->setDocument(
+                            "Projects/p1", {{"ownerUid", "own"},
+                                            {"memberUids", QVariantList{"own", "ed", "vw"}},
+                                            {"memberRoles", QVariantMap{{"own", "owner"}, {"ed", "edit"}, {"vw", "view"}}}}))
+                    .ok());
+    backend->setProjectDocuments(projects);
+    const QString bundle = QStringLiteral("Projects/p1/git/bundles/main/1.bundle");
+    put(bundle, "x");
+    put("Projects/p1/lib/main.dart", "x");
+    put("Projects/p2/git/bundles/main/1.bundle", "x");
+
+    const auto code = [](const auto& result) { return result ? QStringLiteral("ok") : result.error().codeText(); };
+    struct Row {
+        const char* uid;
+        bool reads;
+        bool writes;
+    };
+    for (const Row row : {Row{"own", true, true}, Row{"ed", true, true}, Row{"vw", true, false},
+                          Row{"stranger", false, false}}) {
+        SCOPED_TRACE(row.uid);
+        auto user = backend->storeActingAs(ActingUser::user(row.uid));
+        const QString reads = row.reads ? QStringLiteral("ok") : QStringLiteral("unauthorized");
+        const QString writes = row.writes ? QStringLiteral("ok") : QStringLiteral("unauthorized");
+        EXPECT_EQ(code(runTask(user->getData(bundle, 10))), reads);
+        EXPECT_EQ(code(runTask(user->list("Projects/p1/git/bundles/main", 10, QString()))), reads);
+        EXPECT_EQ(code(runTask(user->putData("Projects/p1/git/bundles/main/2.bundle", "y", QString(), {}))), writes);
+        EXPECT_EQ(code(runTask(user->deleteObject("Projects/p1/git/bundles/main/2.bundle"))),
+                  row.writes ? QStringLiteral("ok") : QStringLiteral("unauthorized"));
+        // Nothing else of the project, and no other project's bundles.
+        EXPECT_EQ(code(runTask(user->getData("Projects/p1/lib/main.dart", 10))), "unauthorized");
+        EXPECT_EQ(code(runTask(user->getData("Projects/p2/git/bundles/main/1.bundle", 10))), "unauthorized");
+    }
+    EXPECT_EQ(code(runTask(backend->storeActingAs(ActingUser::signedOut())->getData(bundle, 10))), "unauthorized");
 }

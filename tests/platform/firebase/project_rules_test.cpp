@@ -152,3 +152,35 @@ TEST_F(ProjectRules, PresenceIsWrittenOnlyByItsOwnPersonAndSupportOnlyByStaff)
     // Members still read everyone's.
     EXPECT_TRUE(runTask(as("vw")->runQuery(Query("Projects/p1/EditorPresence"))).ok());
 }
+
+TEST_F(ProjectRules, SharedVersionsMoveOnlyByEditorsAndTheOwner)
+{
+    put("Projects/p1/GitRefs/main", {{"sha", "a"}});
+    put("Projects/p1/PushHistory/head", {{"rev", 1}});
+    struct Row {
+        const char* uid;
+        bool reads;
+        bool writes;
+    };
+    for (const Row row : {Row{"own", true, true}, Row{"ed", true, true}, Row{"vw", true, false},
+                          Row{"staff", true, false}, Row{"stranger", false, false}}) {
+        SCOPED_TRACE(row.uid);
+        auto store = as(row.uid);
+        for (const char* path : {"Projects/p1/GitRefs/main", "Projects/p1/PushHistory/head"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(runTask(store->getDocument(path)).ok(), row.reads);
+            EXPECT_EQ(runTask(store->setDocument(path, {{"sha", row.uid}})).ok(), row.writes);
+        }
+        EXPECT_EQ(runTask(store->runQuery(Query("Projects/p1/GitRefs"))).ok(), row.reads);
+        EXPECT_EQ(runTask(store->setDocument("Projects/p1/GitRefs/dev", {{"sha", "b"}})).ok(), row.writes);
+        EXPECT_EQ(runTask(store->deleteDocument("Projects/p1/GitRefs/dev")).ok(), row.writes);
+    }
+    // The compare-and-set of a push runs in a transaction, under the same rule.
+    TransactionFunction write = [](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
+        transaction.set(QStringLiteral("Projects/p1/GitRefs/main"), {{QStringLiteral("sha"), QStringLiteral("c")}});
+        co_return QVariant(true);
+    };
+    EXPECT_FALSE(runTask(as("vw")->runTransaction(write, {})).ok());
+    EXPECT_TRUE(runTask(as("ed")->runTransaction(write, {})).ok());
+    EXPECT_EQ(read("Projects/p1/GitRefs/main").value("sha"), QVariant("c"));
+}

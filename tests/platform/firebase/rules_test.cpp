@@ -151,29 +151,46 @@ TEST_F(DocumentStoreRules, QueriesAreDecidedFromTheirConstraintsAlone)
               QStringList{});
 }
 
-TEST_F(DocumentStoreRules, AUserDocumentKeepsItsPrivilegesThroughDeletion)
+TEST_F(DocumentStoreRules, AUserDeletesOnlyTheirOwnDocumentWhichKeepsItsPrivileges)
 {
     QVariantMap banned = signUpDocument();
     banned.insert("isBanned", true);
     banned.insert("salesReferralClaimedAt", QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC));
     put("Users/u1", banned);
 
-    auto deleted = runTask(user->deleteDocument("Users/u1"));
-    ASSERT_FALSE(deleted.ok());
-    EXPECT_EQ(deleted.error().code, StoreErrorCode::PermissionDenied);
-    EXPECT_EQ(read("Users/u1").value("isBanned"), QVariant(true));
-
-    // Removed by the backend and created again by the client with the
+    // Deleted by its user (account deletion) and created again with the
     // sign-up defaults: the recorded ban and referral come back.
-    ASSERT_TRUE(runTask(service->deleteDocument("Users/u1")).ok());
+    ASSERT_TRUE(runTask(user->deleteDocument("Users/u1")).ok());
+    EXPECT_TRUE(read("Users/u1").isEmpty());
     ASSERT_TRUE(runTask(user->setDocument("Users/u1", signUpDocument())).ok());
     EXPECT_EQ(read("Users/u1").value("isBanned"), QVariant(true));
     EXPECT_TRUE(read("Users/u1").value("salesReferralClaimedAt").isValid());
     // A claim beyond the defaults is still refused.
-    ASSERT_TRUE(runTask(service->deleteDocument("Users/u1")).ok());
+    ASSERT_TRUE(runTask(user->deleteDocument("Users/u1")).ok());
     QVariantMap rich = signUpDocument();
     rich.insert("tokenBalance", 100);
     EXPECT_FALSE(runTask(user->setDocument("Users/u1", rich)).ok());
+}
+
+TEST_F(DocumentStoreRules, AUserListsAndDeletesOnlyTheirOwnLedgerRows)
+{
+    const QString ledger = "Billing/commerce/TransactionHistory";
+    put(ledger + "/r1", {{"userUid", "u1"}, {"amount", 100}});
+    put(ledger + "/r2", {{"userUid", "u2"}, {"amount", 50}});
+    Query own(ledger);
+    own.where("userUid", FilterOperator::Equal, "u1");
+    EXPECT_TRUE(runTask(user->runQuery(own)).ok());
+    Query theirs(ledger);
+    theirs.where("userUid", FilterOperator::Equal, "u2");
+    EXPECT_FALSE(runTask(user->runQuery(theirs)).ok());
+    EXPECT_FALSE(runTask(user->runQuery(Query(ledger))).ok());
+    EXPECT_FALSE(runTask(user->deleteDocument(ledger + "/r2")).ok());
+    EXPECT_FALSE(runTask(user->setDocument(ledger + "/r3", {{"userUid", "u1"}, {"amount", 999}})).ok());
+    EXPECT_FALSE(runTask(user->updateDocument(ledger + "/r1", {{"amount", 999}})).ok());
+    EXPECT_TRUE(runTask(user->deleteDocument(ledger + "/r1")).ok());
+    EXPECT_TRUE(read(ledger + "/r1").isEmpty());
+    EXPECT_FALSE(read(ledger + "/r2").isEmpty());
+    EXPECT_FALSE(runTask(signedOut->deleteDocument(ledger + "/r2")).ok());
 }
 
 TEST_F(DocumentStoreRules, ErrorLogAcceptsOnlyNewRecordsInItsTwoPlaces)

@@ -318,7 +318,6 @@ TEST_F(BackendEndpointsTest, OtherEndpointsAreUnimplemented)
 {
     signIn("ada@example.com");
     EXPECT_EQ(outcome(Services::instance().rotateSalesReferralCode()), "unimplemented");
-    EXPECT_EQ(outcome(Services::instance().deleteProjectRemote("p1")), "unimplemented");
 }
 
 } // namespace

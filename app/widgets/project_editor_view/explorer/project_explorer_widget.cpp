@@ -17,9 +17,12 @@
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/project_editor_view/explorer/project_explorer_disk_paths_loader.h"
+#include "widgets/project_editor_view/explorer/project_explorer_menu_app_neighbours.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,25 +62,6 @@ BuiltTree buildTree(const QStringList& paths, const QString& rootName)
     return built;
 }
 
-// The explorer's operations as the editor session hears of them.
-class SessionExplorerNotes final : public ProjectExplorerSessionNotes {
-public:
-    explicit SessionExplorerNotes(ControllerIdeSession& session) : m_session(&session) {}
-    void remapTrackedPathsWithPrefix(const QString& oldPrefix, const QString& newPrefix) override
-    {
-        if (m_session)
-            m_session->remapTrackedPathsWithPrefix(oldPrefix, newPrefix);
-    }
-    void notifyProjectTreeChanged(const QStringList& paths) override
-    {
-        if (m_session)
-            m_session->notifyProjectTreeChanged(paths);
-    }
-
-private:
-    QPointer<ControllerIdeSession> m_session;
-};
-
 QString projectName()
 {
     const auto& project = appContainer().read(projectController).selectedProject();
@@ -85,6 +69,47 @@ QString projectName()
 }
 
 } // namespace
+
+// The explorer as its file operations see it: gone once the widget is.
+class ProjectExplorerWidgetView final : public ProjectExplorerView {
+public:
+    explicit ProjectExplorerWidgetView(ProjectExplorerWidget& explorer) : m_explorer(&explorer) {}
+    bool isMounted() override { return !m_explorer.isNull(); }
+    void openFile(const QString& path) override
+    {
+        if (m_explorer)
+            m_explorer->openFile(path);
+    }
+    void projectChanged() override
+    {
+        if (m_explorer)
+            m_explorer->handleProjectChanged();
+    }
+    void startRename(const ProjectExplorerTarget& target) override
+    {
+        if (m_explorer)
+            m_explorer->startInlineRename(target);
+    }
+    void showNotice(const QString& text) override
+    {
+        if (!m_explorer)
+            return;
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(m_explorer)) {
+            OrvaneSnackBar notice;
+            notice.content = text;
+            notice.duration = std::chrono::seconds(4);
+            messenger->showSnackBar(notice);
+        }
+    }
+    void copyToSystemClipboard(const QString& text) override
+    {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    }
+
+private:
+    QPointer<ProjectExplorerWidget> m_explorer;
+};
 
 ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCreatingProject, QWidget* parent)
     : QWidget(parent), m_session(appContainer().read(ideSessionController)), m_files(std::move(files)),
@@ -96,6 +121,16 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
     source.list = [](int revision, QString root) { return ProjectDiskReadCache::explorerDiskPaths(revision, root); };
     source.invalidate = [](const QString& root) { ProjectDiskReadCache::invalidate(root); };
     m_loader = new ProjectExplorerDiskPathsLoader(source, this);
+
+    ProjectExplorerMenuHelper::Neighbours neighbours;
+    neighbours.session = std::make_shared<AppProjectExplorerSession>(m_session);
+    neighbours.project = std::make_shared<AppProjectExplorerProjectState>();
+    neighbours.assistant = std::make_shared<AppProjectExplorerAssistantFiles>();
+    neighbours.cloudSync = std::make_shared<AppProjectExplorerCloudSyncNotes>();
+    neighbours.dartCleanup = std::make_shared<AppProjectExplorerDartCleanup>();
+    neighbours.view = std::make_shared<ProjectExplorerWidgetView>(*this);
+    neighbours.dialogs = std::make_shared<AppProjectExplorerDialogs>(this);
+    m_menu = ProjectExplorerMenuHelper::create(std::move(neighbours));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,10 +153,8 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
         m_rootButtons << button;
         return button;
     };
-    addButton(QStringLiteral("New File"), QStringLiteral("note_add"), [this] {
-        ProjectExplorerMenuHelper::createNewFile(this, [this](const QString& p) { openFile(p); },
-                                                 [this] { handleProjectChanged(); }, newFileFolder());
-    });
+    addButton(QStringLiteral("New File"), QStringLiteral("note_add"),
+              [this] { GuardedScope::start(m_menu->createNewFile(newFileFolder())); });
     m_formatButton = addButton(QStringLiteral("Format & cleanup all Dart files (%1)")
                                    .arg(IdeKeymap::primaryModifierShortcut(Qt::Key_L, true, true)),
                                QStringLiteral("auto_fix_high"), [this] { handleProjectChanged(); });
@@ -375,26 +408,10 @@ void ProjectExplorerWidget::commitInlineRename(const ProjectExplorerTarget& targ
 {
     const bool wasRenaming = m_renamingPath.has_value();
     endRename();
-    const std::optional<QString> root = m_session.lastExportPath();
-    if (!wasRenaming || !root)
+    if (!wasRenaming || !m_session.lastExportPath())
         return;
-    QPointer<ProjectExplorerWidget> guard(this);
-    auto notes = std::make_shared<SessionExplorerNotes>(m_session);
-    GuardedScope::start([](QPointer<ProjectExplorerWidget> self, QString newName, QString folder,
-                           std::shared_ptr<ProjectExplorerSessionNotes> notes,
-                           ProjectExplorerTarget renamed) -> QCoro::Task<void> {
-        auto rename = ProjectExplorerMenuHelper::commitRename(
-            newName, [self] { if (self) self->handleProjectChanged(); }, folder, notes, renamed);
-        const bool ok = co_await rename;
-        if (!ok && self) {
-            if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(self)) {
-                OrvaneSnackBar notice;
-                notice.content = QStringLiteral("Could not rename.");
-                notice.duration = std::chrono::seconds(4);
-                messenger->showSnackBar(notice);
-            }
-        }
-    }(guard, name, *root, notes, target));
+    // A refused or failed rename tells the user itself.
+    GuardedScope::start(m_menu->commitRename(name, target));
 }
 
 void ProjectExplorerWidget::cancelInlineRename()
@@ -414,22 +431,18 @@ void ProjectExplorerWidget::endRename()
 
 void ProjectExplorerWidget::showContextMenu(const ProjectExplorerTarget& target, const QPoint& position)
 {
-    ProjectExplorerMenuHelper::show(this, position, [this](const QString& p) { openFile(p); },
-                                    [this] { handleProjectChanged(); },
-                                    [this](const ProjectExplorerTarget& t) { startInlineRename(t); }, target);
+    GuardedScope::start(m_menu->show(position, target));
 }
 
 void ProjectExplorerWidget::showHeaderMenu()
 {
     auto& settings = appContainer().read(ideSettingsController);
     QMenu menu(this);
-    auto openFileAction = [this](const QString& p) { openFile(p); };
     auto changed = [this] { handleProjectChanged(); };
     menu.addAction(QStringLiteral("New File"), this,
-                   [=, this] { ProjectExplorerMenuHelper::createNewFile(this, openFileAction, changed, newFileFolder()); });
-    menu.addAction(QStringLiteral("New Dart File"), this, [=, this] {
-        ProjectExplorerMenuHelper::createNewDartFile(this, openFileAction, changed, newFileFolder());
-    });
+                   [this] { GuardedScope::start(m_menu->createNewFile(newFileFolder())); });
+    menu.addAction(QStringLiteral("New Dart File"), this,
+                   [this] { GuardedScope::start(m_menu->createNewDartFile(newFileFolder())); });
     if (isFlutterProject())
         menu.addAction(QStringLiteral("Format & Cleanup All Dart"), this, changed);
     menu.addAction(QStringLiteral("Refresh"), this, changed);

@@ -16,6 +16,7 @@
 #include <optional>
 
 class ControllerIdeSession;
+class ProjectExplorerMenuHelper;
 class ProjectExplorerDiskPathsLoader;
 class ProjectExplorerTreePane;
 class QLabel;
@@ -53,6 +54,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class ProjectExplorerWidgetView;
+
     void sync();
     void updateHeader();
     void startTreeBuild();
@@ -67,6 +70,7 @@ private:
     bool isFlutterProject() const;
 
     ControllerIdeSession& m_session;
+    std::shared_ptr<ProjectExplorerMenuHelper> m_menu;
     QList<FileModel> m_files;
     bool m_isCreatingProject = false;
     ProjectExplorerDiskPathsLoader* m_loader = nullptr;

@@ -11,6 +11,7 @@
 
 namespace orvane::platform::firebase {
 class DocumentStore;
+class FileStore;
 class StoreClock;
 struct StoreError;
 } // namespace orvane::platform::firebase
@@ -19,6 +20,7 @@ namespace orvane::platform::firebase {
 
 class CallableError;
 class LocalAccountRegistry;
+class LocalDocumentBackend;
 class MailOutbox;
 struct CallableCall;
 
@@ -27,6 +29,10 @@ struct EndpointContext {
     std::shared_ptr<LocalAccountRegistry> accounts;
     std::shared_ptr<MailOutbox> outbox;
     std::shared_ptr<platform::firebase::StoreClock> clock;
+    // For recursive deletes: the stored paths below a document, and the file
+    // store with service rights.
+    std::shared_ptr<LocalDocumentBackend> documentBackend;
+    std::shared_ptr<platform::firebase::FileStore> serviceFiles;
 
     QDateTime now() const;
 };

@@ -117,13 +117,14 @@ struct Installation {
             return controller->userModel() && controller->userModel()->isBanned ? AppRoutes::accountBannedView
                                                                                 : AppRoutes::dashboardView;
         };
+        deletion = std::make_shared<StoreAccountDeletion>(documents->signedInStore(), events);
         controller = std::make_unique<ControllerAccount>(dependencies());
         QObject::connect(controller.get(), &ControllerAccount::changed, [this] { ++notifications; });
     }
 
     ControllerAccount::Dependencies dependencies()
     {
-        return {authentication, userDocuments, localCopy, services, neighbours, navigation};
+        return {authentication, userDocuments, localCopy, services, neighbours, navigation, deletion};
     }
 
     QVariantMap document(const QString& uid) { return runTask(service->getDocument("Users/" + uid)).value().data; }
@@ -151,6 +152,7 @@ struct Installation {
     std::shared_ptr<FakeAccountServices> services;
     std::shared_ptr<RecordingAccountNeighbours> neighbours = std::make_shared<RecordingAccountNeighbours>(events);
     std::shared_ptr<FakeAccountNavigation> navigation = std::make_shared<FakeAccountNavigation>(events);
+    std::shared_ptr<StoreAccountDeletion> deletion;
     std::unique_ptr<ControllerAccount> controller;
 
     QObject screen; // the sign-in screen's context

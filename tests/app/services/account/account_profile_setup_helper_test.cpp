@@ -179,6 +179,21 @@ TEST_F(ProfileSetup, SavesDetailsTrimmedStampedWithTheNetworkClockAndNotifies)
     EXPECT_EQ(local->value("userProvider").toMap().value("uid").toString(), uid);
 }
 
+TEST_F(ProfileSetup, ASaveWritesOnlyWhatItChangedNotAStaleHeldCopy)
+{
+    const QString uid = signIn("ada@example.com");
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::saveCompanyDetails("Engines", "CEO")), "ok");
+    // Another installation renames the company; this one still holds "Engines".
+    ASSERT_TRUE(runTask(service->setDocument("Users/" + uid, {{"companyName", "Difference Engines"}}, true)).ok());
+    EXPECT_EQ(outcomeOf(AccountProfileSetupHelper::savePersonalDetails("Paris", "France", "Ada King")), "ok");
+    const QVariantMap stored = storedUser();
+    EXPECT_EQ(stored.value("companyName").toString(), "Difference Engines");
+    EXPECT_EQ(stored.value("jobTitle").toString(), "CEO");
+    EXPECT_EQ(stored.value("city").toString(), "Paris");
+    EXPECT_EQ(stored.value("userProvider").toMap().value("displayName").toString(), "Ada King");
+    EXPECT_EQ(stored.value("userProvider").toMap().value("uid").toString(), uid) << "the rest of the identity stays";
+}
+
 TEST_F(ProfileSetup, AFailedNetworkClockKeepsTheChangeInMemoryOnly)
 {
     signIn("ada@example.com");

@@ -91,9 +91,9 @@ TEST_F(GitRunnerFake, ArgumentListsOfTheOperations)
         std::chrono::milliseconds limit = GitWorkflowHelper::gitTimeout;
     } cases[] = {
         {"bundle of a branch adds HEAD", [r](auto& h) { return h.bundleCreate("/b/x.bundle", r, "dev"); },
-         {words("bundle create /b/x.bundle dev HEAD")}, GitWorkflowHelper::bundleTimeout},
+         {words("bundle create /b/x.bundle --end-of-options dev HEAD")}, GitWorkflowHelper::bundleTimeout},
         {"bundle of HEAD names it once", [r](auto& h) { return h.bundleCreate("/b/x.bundle", r, " HEAD "); },
-         {words("bundle create /b/x.bundle")  << QStringLiteral(" HEAD ")}, GitWorkflowHelper::bundleTimeout},
+         {words("bundle create /b/x.bundle --end-of-options")  << QStringLiteral(" HEAD ")}, GitWorkflowHelper::bundleTimeout},
         {"switch without a start point", [r](auto& h) { return h.switchBranch("dev", r); }, {words("switch dev")}},
         {"switch with a start point", [r](auto& h) { return h.switchBranch("dev", r, "main"); },
          {words("switch -c dev main")}},
@@ -105,6 +105,9 @@ TEST_F(GitRunnerFake, ArgumentListsOfTheOperations)
         {"stash push default message", [r](auto& h) { return h.stashPush(r); },
          {words("stash push -u -m orvane-keep-edits")}},
         {"stash pop at", [r](auto& h) { return h.stashPopAt(2, r); }, {words("stash pop stash@{2}")}},
+        {"stash drop at", [r](auto& h) { return h.stashDropAt(1, r); }, {words("stash drop stash@{1}")}},
+        {"verify a ref", [r](auto& h) { return h.verifyRef("orvane/dev", r); },
+         {words("rev-parse --verify --end-of-options orvane/dev")}},
         {"add paths one argument each", [r](auto& h) { return h.addPaths({"a b.txt", "-c"}, r); },
          {QStringList{"add", "--", "a b.txt", "-c"}}},
         {"add nothing runs nothing", [r](auto& h) { return h.addPaths({}, r); }, {}},
@@ -115,7 +118,7 @@ TEST_F(GitRunnerFake, ArgumentListsOfTheOperations)
         {"restore path", [r](auto& h) { return h.restorePath("a.txt", r); },
          {words("restore --staged --worktree -- a.txt")}},
         {"fetch bundle tries branch refspecs", [r](auto& h) { return h.fetchBundle("dev", "/b/x", "refs/remotes/orvane/dev", r); },
-         {words("fetch /b/x +refs/heads/dev:refs/remotes/orvane/dev")}, GitWorkflowHelper::bundleTimeout},
+         {words("fetch -- /b/x +refs/heads/dev:refs/remotes/orvane/dev")}, GitWorkflowHelper::bundleTimeout},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +145,7 @@ TEST_F(GitRunnerFake, FallbacksRunTheNextListOnlyAfterAFailure)
     EXPECT_FALSE(runTask(helper.ensureIdentity(root)).ok);
 
     EXPECT_EQ(launcher->commands(), (QList<QStringList>{words("init -b main"), words("init"),
-                                                         words("fetch /b/x +HEAD:refs/t"),
+                                                         words("fetch -- /b/x +HEAD:refs/t"),
                                                          {"config", "user.email", GitWorkflowHelper::identityEmail}}));
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
+#include "widgets/project_editor_view/explorer/project_explorer_menu_app_neighbours.h"
 
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/locale/get_storage_helper.h"
@@ -18,6 +19,7 @@
 #include "support/file_size_limit.h"
 #include "support/ide_session_fakes.h"
 #include "support/message_capture.h"
+#include "support/project_explorer_fakes.h"
 #include "support/process_wait.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
@@ -43,19 +45,13 @@ QString readText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The explorer's notes as the application passes them on to the session.
-class SessionNotes final : public ProjectExplorerSessionNotes {
-public:
-    explicit SessionNotes(ControllerIdeSession& session) : m_session(session) {}
-    void remapTrackedPathsWithPrefix(const QString& from, const QString& to) override
-    {
-        m_session.remapTrackedPathsWithPrefix(from, to);
-    }
-    void notifyProjectTreeChanged(const QStringList& paths) override { m_session.notifyProjectTreeChanged(paths); }
-
-private:
-    ControllerIdeSession& m_session;
-};
+// The explorer's file operations on the real session, their other neighbours faked.
+std::shared_ptr<ProjectExplorerMenuHelper> explorerMenuOn(ControllerIdeSession& session, ProjectExplorerFakes& fakes)
+{
+    return ProjectExplorerMenuHelper::create({std::make_shared<AppProjectExplorerSession>(session), fakes.project,
+                                              fakes.assistant, fakes.cloudSync, fakes.dartCleanup, fakes.view,
+                                              fakes.dialogs});
+}
 
 } // namespace
 
@@ -328,8 +324,9 @@ TEST_F(DevelopmentEditorContent, ARenamedOpenFileKeepsItsTabTypingSaveAndHistory
     target.kind = ProjectExplorerTargetKind::file;
     target.path = "README.md";
     target.name = "README.md";
-    EXPECT_TRUE(runTask(ProjectExplorerMenuHelper::commitRename("NOTES.md", {}, root,
-                                                                std::make_shared<SessionNotes>(*session), target)));
+    ProjectExplorerFakes fakes;
+    const auto menu = explorerMenuOn(*session, fakes);
+    EXPECT_TRUE(runTask(menu->commitRename("NOTES.md", target)));
 
     EXPECT_EQ(session->openFilePaths(), QStringList{"NOTES.md"});
     EXPECT_EQ(session->selectedFilePath(), "NOTES.md");
@@ -351,9 +348,9 @@ TEST_F(DevelopmentEditorContent, ARenamedOpenFileKeepsItsTabTypingSaveAndHistory
 
     // A rename onto a name another file has fails and moves nothing.
     writeTreeFile(root + "/TAKEN.md", "taken");
-    EXPECT_FALSE(runTask(ProjectExplorerMenuHelper::commitRename(
-        "TAKEN.md", {}, root, std::make_shared<SessionNotes>(*session),
-        ProjectExplorerTarget{ProjectExplorerTargetKind::file, "NOTES.md", "NOTES.md"})));
+    EXPECT_FALSE(runTask(
+        menu->commitRename("TAKEN.md", ProjectExplorerTarget{ProjectExplorerTargetKind::file, "NOTES.md", "NOTES.md"})));
+    EXPECT_EQ(fakes.view->notices, QStringList{ProjectExplorerMenuHelper::renameFailedNotice});
     EXPECT_EQ(session->openFilePaths(), QStringList{"NOTES.md"});
     EXPECT_EQ(readText(root + "/TAKEN.md"), "taken");
     EXPECT_EQ(readText(root + "/NOTES.md"), "read me, typed on");

@@ -38,6 +38,8 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("schedule_send"), 0xea0a},
         {QStringLiteral("mail_outline"), 0xe0e1},
         {QStringLiteral("person_outline"), 0xe7ff},
+        {QStringLiteral("person_off"), 0xe510},
+        {QStringLiteral("privacy_tip"), 0xf0dc},
         {QStringLiteral("group"), 0xe7ef},
         {QStringLiteral("swap_horiz"), 0xe8d4},
         {QStringLiteral("send"), 0xe163},

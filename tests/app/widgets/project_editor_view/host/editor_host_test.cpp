@@ -1,10 +1,12 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "model/project/project_model.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/find_controller.h"
 #include "services/scrivel/undo_redo.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -225,6 +227,28 @@ TEST(OrvaneScrivEditorWidget, CommandsActOnlyOnTheActiveEditorAndNotWhileReadOnl
     // The host's end clears the active editor; commands then do nothing.
     EXPECT_EQ(OrvaneScrivEditorWidget::activeEditorHost(), nullptr);
     EXPECT_FALSE(OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::toggleLineComment));
+}
+
+TEST(OrvaneScrivEditorWidget, TheFindBarWorksOnTheEditorFocusedLast)
+{
+    ControllerFindInFile& findInFile = appContainer().read(findInFileController);
+    HostFixture first;
+    first.show("a.dart", "int a = 1;\n");
+    HostFixture second;
+    second.show("b.dart", "int b = 2;\n");
+    drainEvents();
+    FindController* firstFind = first.host.control()->findController();
+    FindController* secondFind = second.host.control()->findController();
+    ASSERT_NE(firstFind, secondFind);
+    EXPECT_EQ(findInFile.boundFindController(), secondFind) << "bound last";
+
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(first.host.control(), &focusIn);
+    EXPECT_EQ(findInFile.boundFindController(), firstFind);
+    findInFile.reveal();
+    EXPECT_TRUE(firstFind->isActive());
+    EXPECT_FALSE(secondFind->isActive());
+    firstFind->setActive(false);
 }
 
 TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfterTheDelay)

@@ -6,6 +6,7 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "model/project/project_model.h"
+#include "services/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
 #include "support/coro_test.h"
@@ -16,6 +17,7 @@
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "widgets/scrivel/scrivel_control.h"
 
 #include <QApplication>
 #include <QFile>
@@ -191,7 +193,13 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     ASSERT_NE(find, nullptr);
     EXPECT_EQ(area.findBar(), nullptr) << "closed: the run toolbar shows";
 
-    findInFile.reveal();
+    // The editor's own find shortcut opens the bar, after the frame.
+    Scrivel* control = area.codeEditor()->control();
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(find->isActive());
+    EXPECT_FALSE(find->isReplaceMode());
+    drainEvents();
     FindInFileScrivBarWidget* bar = area.findBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->findController(), find);
@@ -203,6 +211,8 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     QTest::keyClicks(QApplication::focusWidget(), "a.b");
     EXPECT_EQ(find->query(), "a.b");
     EXPECT_EQ(bar->counter()->text(), "1 of 3");
+    control->repaint();
+    EXPECT_EQ(control->renderer()->lastSearchRects().size(), 3) << "the editor paints every match";
     QTest::mouseClick(bar->caseChip()->well(), Qt::LeftButton);
     EXPECT_TRUE(find->caseSensitive());
     EXPECT_TRUE(bar->caseChip()->isActive());
@@ -242,10 +252,14 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     EXPECT_EQ(bar->counter()->text(), "2 of 3");
     EXPECT_EQ(document->selection(), TextSelection::collapsed(4));
 
-    // Escape in the query closes the bar; the toolbar comes back.
+    // Escape in the query closes only the bar (the editor keeps its extra
+    // cursor); the toolbar comes back.
+    document->addMultiCursor(1, 0);
     QTest::keyClick(bar->queryField()->editor(), Qt::Key_Escape);
     EXPECT_FALSE(find->isActive());
+    EXPECT_TRUE(document->hasMultiCursors());
     EXPECT_TRUE(document->searchHighlights.isEmpty());
+    drainEvents();
     EXPECT_EQ(area.findBar(), nullptr);
 
     // Reopened, the query and the case flag are still there and count at once.
@@ -266,6 +280,21 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     EXPECT_EQ(bar->closeButton()->toolTip(), "Close (Esc)");
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(find->isActive());
+    drainEvents();
+    EXPECT_EQ(area.findBar(), nullptr);
+
+    // Control+H opens it for replacing; Escape in the editor closes it.
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(find->isActive());
+    EXPECT_TRUE(find->isReplaceMode());
+    drainEvents();
+    ASSERT_NE(area.findBar(), nullptr);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Escape);
+    EXPECT_FALSE(find->isActive());
+    EXPECT_FALSE(find->isReplaceMode());
+    drainEvents();
     EXPECT_EQ(area.findBar(), nullptr);
 }
 

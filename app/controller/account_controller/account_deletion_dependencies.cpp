@@ -1,0 +1,36 @@
+#include "controller/account_controller/account_deletion_dependencies.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/dashboard_controller/controller_dashboard.h"
+#include "infra/app_constant/app_constant.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+
+namespace {
+
+class ApplicationAccountDeletion final : public AccountDeletion {
+public:
+    QCoro::Task<bool> deleteAllUserProjects(QHash<QString, DeleteAccountProjectCleanup> cleanups) override
+    {
+        QHash<QString, ProjectDeletionChoice> choices;
+        for (auto it = cleanups.cbegin(); it != cleanups.cend(); ++it)
+            choices.insert(it.key(), ProjectDeletionChoice{it->deleteFirebase, it->deleteLocalFiles});
+        auto deleting = appContainer().read(dashboardController).deleteAllUserProjects(choices);
+        co_return co_await deleting;
+    }
+    QCoro::Task<bool> deleteLedgerRows(QString uid) override
+    {
+        return CRUDFirestore::instance().deleteDocumentsWhere(AppConstant::transactionHistoryCollection,
+                                                              QStringLiteral("userUid"), uid);
+    }
+    QCoro::Task<bool> deleteUserDocument(QString uid) override
+    {
+        return CRUDFirestore::instance().deleteDocument(AppConstant::usersCollection, uid);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<AccountDeletion> applicationAccountDeletion()
+{
+    return std::make_shared<ApplicationAccountDeletion>();
+}

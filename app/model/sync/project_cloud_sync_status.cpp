@@ -1,0 +1,65 @@
+#include "model/sync/project_cloud_sync_status.h"
+
+#include "infra/clock/app_clock.h"
+
+#include <algorithm>
+
+ProjectCloudSyncStatus ProjectCloudSyncStatus::copyWith(const Changes& changes) const
+{
+    ProjectCloudSyncStatus copy = *this;
+    copy.cloudStorageBytes = changes.cloudStorageBytes.value_or(cloudStorageBytes);
+    copy.hasPendingChanges = changes.hasPendingChanges.value_or(hasPendingChanges);
+    copy.isCheckingPending = changes.isCheckingPending.value_or(isCheckingPending);
+    copy.pendingDownloadCount = changes.pendingDownloadCount.value_or(pendingDownloadCount);
+    copy.pendingUploadCount = changes.pendingUploadCount.value_or(pendingUploadCount);
+    copy.userVisiblePendingDownloadCount = changes.userVisiblePendingDownloadCount.value_or(userVisiblePendingDownloadCount);
+    copy.userVisiblePendingUploadCount = changes.userVisiblePendingUploadCount.value_or(userVisiblePendingUploadCount);
+    return copy;
+}
+
+const ProjectCloudSyncStatus& ProjectCloudSyncStatus::defaultStatus()
+{
+    static const ProjectCloudSyncStatus status;
+    return status;
+}
+
+ProjectCloudSyncStatus projectCloudStatusWithVisiblePendingFloor(const ProjectCloudSyncStatus& status, int floor)
+{
+    if (floor <= 0)
+        return status;
+    if (status.displayPendingUploadCount() >= floor && status.hasPendingChanges)
+        return status;
+    return status.copyWith({.hasPendingChanges = true,
+                            .pendingUploadCount = std::max(floor, status.pendingUploadCount),
+                            .userVisiblePendingUploadCount = floor});
+}
+
+bool projectCloudIsAiTurnBlockingManualSave(bool hasPendingTurnWork, const QString& projectId,
+                                            const std::optional<QString>& selectedProjectId)
+{
+    return hasPendingTurnWork && selectedProjectId && *selectedProjectId == projectId;
+}
+
+QString formatProjectCloudLastSynced(const QDateTime& time, const QDateTime& now)
+{
+    const qint64 seconds = time.secsTo(now);
+    constexpr qint64 minute = 60, hour = 3600, day = 86400;
+    if (seconds < minute)
+        return QStringLiteral("Just now");
+    if (seconds < hour)
+        return QStringLiteral("%1m ago").arg(seconds / minute);
+    if (seconds < day)
+        return QStringLiteral("%1h ago").arg(seconds / hour);
+    if (seconds < 7 * day)
+        return QStringLiteral("%1d ago").arg(seconds / day);
+    const QDate date = time.toLocalTime().date();
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString formatProjectCloudLastSynced(const QDateTime& time)
+{
+    return formatProjectCloudLastSynced(time, AppClock::instance().nowUtc());
+}

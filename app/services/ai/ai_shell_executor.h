@@ -1,0 +1,72 @@
+#pragma once
+// Runs one command line typed in the IDE terminal under fixed rules and
+// returns its AiToolResult. Only the prefixes "dart ", "flutter ", "git " and
+// "gh " and the exact "web check" pass; a blocked pattern (sudo, rm -rf,
+// mkfs, dd if=, writes to /dev, curl piped into a shell) and "gh auth …" are
+// refused. The three verification commands are answered by the analyzer,
+// "git …", "gh pr …" and "gh run …" by source control, and everything else
+// that passes starts as a child process: no shell, so pipes, quotes and "&&"
+// mean nothing.
+//
+// A child has 180 s to start and 180 s for its output to end; its exit code
+// then has 15 s. At a time-out its process tree is killed with SIGKILL and
+// the exit code is the kill's, or -9 after 5 s more. Output is decoded
+// lossily (U+FFFD for malformed bytes); at most 96000 characters are kept
+// while running (every line still reaches the line callback) and 24000 are
+// returned, the whole text going to a spill file. Output of gh commands has
+// token-like texts redacted.
+//
+// One process-wide instance; each run has its own state, so runs may overlap.
+// Failures are carried in the result, never thrown.
+
+#include "infra/process/safe_process_helper.h"
+#include "services/ai/ai_tool_result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class OrvaneProcess;
+
+// The time limits of one run.
+struct AiShellLimits {
+    std::chrono::milliseconds start{180000};
+    std::chrono::milliseconds streams{180000};
+    std::chrono::milliseconds exitAfterStreams{15000};
+    std::chrono::milliseconds exitAfterKill{5000};
+};
+
+class AiShellExecutor {
+public:
+    using LineCallback = std::function<void(const QString&)>;
+
+    using Limits = AiShellLimits;
+    static constexpr int liveOutputCap = 96000;
+    static constexpr int returnedOutputCap = 24000;
+
+    // How the executor starts its children (the process layer's start).
+    class ProcessStarter {
+    public:
+        virtual ~ProcessStarter() = default;
+        virtual QCoro::Task<std::shared_ptr<OrvaneProcess>> start(QString executable, QStringList arguments,
+                                                                  ProcessOptions options) = 0;
+    };
+
+    // Created on first use; its creation deletes spill files older than
+    // seven days.
+    static AiShellExecutor& instance();
+    explicit AiShellExecutor(std::shared_ptr<ProcessStarter> starter = {}, Limits limits = {});
+
+    static bool isAllowed(const QString& command);
+    // `onLine` gets single output lines, right-trimmed, never empty.
+    QCoro::Task<AiToolResult> run(QString command, LineCallback onLine, QString workingDirectory) const;
+
+private:
+    std::shared_ptr<ProcessStarter> m_starter;
+    Limits m_limits;
+};

@@ -1,0 +1,101 @@
+#include "services/ide/new_file_dialog_state.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ProjectNewFileType typeWith(const QString& trailing)
+{
+    for (const ProjectNewFileType& type : ProjectNewFileTypesHelper::types())
+        if (NewFileDialogState::trailingText(type) == trailing || (trailing.isEmpty() && type.isCustom()))
+            return type;
+    ADD_FAILURE() << "no type " << qPrintable(trailing);
+    return {};
+}
+
+QStringList headingsOf(const QList<ProjectNewFileType>& types)
+{
+    QStringList headings;
+    for (const ProjectNewFileType& type : types) {
+        const QString heading = NewFileDialogState::groupHeading(type.category);
+        if (headings.isEmpty() || headings.last() != heading)
+            headings << heading;
+    }
+    return headings;
+}
+
+} // namespace
+
+TEST(NewFileDialogState, OpensOnDartWithItsBaseNameAndResolvesTypedNames)
+{
+    NewFileDialogState state("lib/view ");
+    EXPECT_EQ(state.selectedType().extension, ".dart");
+    EXPECT_EQ(state.name(), "home_view");
+    EXPECT_EQ(state.previewPath(), "lib/view/home_view.dart");
+
+    struct Row {
+        QString trailing; // the kind, by its extension or fixed name ("" for custom)
+        QString typed;
+        QString resolved;
+        bool canCreate;
+    };
+    for (const Row& row : {Row{".dart", "", "home_view.dart", true}, Row{".dart", "Main.DART", "Main.DART", true},
+                           Row{".dart", "main", "main.dart", true}, Row{".png", "", "untitled.png", true},
+                           Row{".dart", "a/b", "a/b.dart", false}, Row{"", "", "", false},
+                           Row{"", " Makefile ", "Makefile", true}, Row{".gitignore", "x", ".gitignore", true}}) {
+        NewFileDialogState typed("");
+        typed.selectType(typeWith(row.trailing));
+        typed.setName(row.typed);
+        EXPECT_EQ(typed.resolvedFileName(), row.resolved) << qPrintable(row.trailing + " " + row.typed);
+        EXPECT_EQ(typed.canCreate(), row.canCreate) << qPrintable(row.trailing + " " + row.typed);
+        EXPECT_EQ(typed.submit().has_value(), row.canCreate);
+    }
+    NewFileDialogState atRoot("  ");
+    EXPECT_EQ(atRoot.previewPath(), "home_view.dart");
+    const auto answer = atRoot.submit();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->fileName, "home_view.dart");
+    EXPECT_EQ(answer->type.id, ProjectNewFileTypesHelper::defaultType().id);
+}
+
+TEST(NewFileDialogState, ChoosingAKindSetsOrKeepsTheName)
+{
+    NewFileDialogState state("lib");
+    state.setName("my_page");
+    state.selectType(typeWith(".json"));
+    EXPECT_EQ(state.name(), "data");
+    state.setName("typed");
+    state.selectType(typeWith(""));
+    EXPECT_EQ(state.name(), "typed");
+    state.selectType(typeWith(".gitignore"));
+    EXPECT_EQ(state.name(), "");
+    EXPECT_EQ(state.previewPath(), "lib/.gitignore");
+}
+
+TEST(NewFileDialogState, ListsTheKindsInGroupsAndFiltersThem)
+{
+    NewFileDialogState state("");
+    EXPECT_EQ(state.filteredTypes().size(), 58);
+    EXPECT_EQ(headingsOf(state.filteredTypes()),
+              (QStringList{"Text & code", "Images", "Video", "Audio", "Special", "Other"}));
+    struct Row {
+        QString query;
+        QString finds; // one kind it must list, by its trailing text
+    };
+    for (const Row& row : {Row{"audio", ".mp3"}, Row{" PNG ", ".png"}, Row{"markdown", ".md"}, Row{"git", ".gitignore"},
+                           Row{"other", ""}}) {
+        state.setQuery(row.query);
+        bool found = false;
+        for (const ProjectNewFileType& type : state.filteredTypes())
+            found = found || type.id == typeWith(row.finds).id;
+        EXPECT_TRUE(found) << qPrintable(row.query);
+        EXPECT_LT(state.filteredTypes().size(), 58) << qPrintable(row.query);
+    }
+    state.setQuery("audio");
+    EXPECT_EQ(headingsOf(state.filteredTypes()), QStringList{"Audio"});
+    // Nothing matches: the list is empty, the selection and the answer stay.
+    state.setQuery("zzz");
+    EXPECT_TRUE(state.filteredTypes().isEmpty());
+    EXPECT_EQ(state.selectedType().extension, ".dart");
+    EXPECT_TRUE(state.canCreate());
+}
