@@ -1,16 +1,21 @@
 #pragma once
 // The bridge's routes as the assistant answers them: a question goes to the
-// chat's question card and waits for the user; Firebase services find no
-// linked Firebase project (the integrations that would link one are not in
-// this build); verification answers that it cannot run here.
+// chat's question card and waits for the user; verification runs over the
+// project the call names, with the selected project's type and the active
+// chat's edited files; Firebase services find no linked Firebase project
+// (the integrations that would link one are not in this build).
 
 #include "controller/ai_assistant_controller/ai_turn_stack_infrastructure.h"
+#include "services/orvane/orvane_verify_bridge_verify_handler.h"
+
+#include <memory>
 
 class AiAssistantAgentQuestions;
+class ControllerAiAssistant;
 
 class AiBridgeHandlersOfAssistant final : public AiBridgeHandlers {
 public:
-    explicit AiBridgeHandlersOfAssistant(AiAssistantAgentQuestions& questions) : m_questions(questions) {}
+    AiBridgeHandlersOfAssistant(ControllerAiAssistant& assistant, AiAssistantAgentQuestions& questions);
 
     QCoro::Task<QVariantMap> verify(OrvaneVerifyBridgeRequest request) override;
     QCoro::Task<QVariantMap> firebaseServices(OrvaneFirebaseServicesBridgeRequest request) override;
@@ -18,4 +23,5 @@ public:
 
 private:
     AiAssistantAgentQuestions& m_questions;
+    OrvaneVerifyBridgeVerifyHandler m_verify;
 };

@@ -111,7 +111,7 @@ struct ControllerAiAssistant::TurnStartParts {
           stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
           stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
           answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, region),
-          bridgeHandlers(questions), stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
+          bridgeHandlers(c, questions), stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
           workspace(*c.m_composerDraft, *c.m_projectFiles, stackInfrastructure),
           toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
