@@ -4,7 +4,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "services/ide/scriv_diagnostics_bridge.h"
+#include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
@@ -41,7 +41,8 @@ QWidget* explorerView(QMainWindow*)
     explorer->setMinimumSize(300, 660);
     QTimer::singleShot(200, explorer, [explorer] {
         if (explorer->pane())
-            explorer->pane()->setMarks(ScrivDiagnosticsBridge::explorerMarksByPath({"lib/model/user.dart"}));
+            explorer->pane()->setMarks(ScrivDiagnosticsBridge::explorerMarksByPath(
+                {AnalyzerDiagnosticModel{"lib/model/user.dart", 3, 1, "Undefined name", "error", 1, "dart"}}));
     });
     return explorer;
 }
