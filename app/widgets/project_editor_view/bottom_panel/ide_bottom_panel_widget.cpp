@@ -174,10 +174,10 @@ IdeBottomPanelWidget::IdeBottomPanelWidget(Config config, bool initiallyExpanded
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(true);
     strip->viewport()->setAutoFillBackground(false);
-    m_tabStrip->setAutoFillBackground(false);
     m_tabRow->setContentsMargins(0, 0, 0, 0);
     m_tabRow->setSpacing(2);
     strip->setWidget(m_tabStrip);
+    m_tabStrip->setAutoFillBackground(false); // setWidget turns it on: the strip lies on the panel's ground
     strip->setFixedHeight(barHeight);
     barRow->addWidget(strip, 1);
     barRow->addWidget(m_chip);

@@ -125,11 +125,11 @@ ProblemsPanelWidget::ProblemsPanelWidget(ControllerIdeSession& session, QWidget*
     m_rowsLayout->setSpacing(2);
     m_rowsLayout->addStretch(1);
     m_scroll->setWidget(m_rows);
+    m_rows->setAutoFillBackground(false); // setWidget turns it on
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_rows->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     setIssues({}, QString());
 }
