@@ -289,20 +289,7 @@ void IdeBottomPanelWidget::refresh()
                                                      : QStringLiteral("keyboard_arrow_up"),
                                           18, arrow));
     m_toggle->setToolTip(m_expanded ? QStringLiteral("Collapse panel") : QStringLiteral("Expand panel"));
-    switch (m_activeTab) {
-    case IdeBottomPanelTab::errors:
-        m_body->setCurrentWidget(m_errors);
-        break;
-    case IdeBottomPanelTab::analyzer:
-        m_body->setCurrentWidget(m_analyzer);
-        break;
-    case IdeBottomPanelTab::terminal:
-        m_body->setCurrentWidget(m_terminal);
-        break;
-    case IdeBottomPanelTab::logs:
-        m_body->setCurrentWidget(m_logs);
-        break;
-    }
+    m_body->setCurrentIndex(int(m_activeTab)); // the pages lie in the tabs' order
     m_body->setVisible(m_expanded);
     setFixedHeight(m_expanded ? barHeight + m_bodyHeight + int(frameBorder) : barHeight);
     update();

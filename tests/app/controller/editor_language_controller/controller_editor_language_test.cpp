@@ -225,16 +225,13 @@ TEST_F(LanguageController, OneProcessPerServerUnderConcurrentAttachesAndLookups)
     tooling->holdStarts = true;
     std::optional<std::shared_ptr<LspConfig>> looked;
     int attaches = 0;
-    auto first = [](ControllerEditorLanguage& l, QString r, int& done) -> QCoro::Task<void> {
+    const auto attachCounting = [](ControllerEditorLanguage& l, QString r, int& done) -> QCoro::Task<void> {
         auto attaching = l.attachProject(r, "flutter_app");
         co_await attaching;
         ++done;
-    }(language, root, attaches);
-    auto second = [](ControllerEditorLanguage& l, QString r, int& done) -> QCoro::Task<void> {
-        auto attaching = l.attachProject(r, "flutter_app");
-        co_await attaching;
-        ++done;
-    }(language, root, attaches);
+    };
+    auto first = attachCounting(language, root, attaches);
+    auto second = attachCounting(language, root, attaches); // the bootstrap and the retry banner at once
     auto lookup = [](ControllerEditorLanguage& l, std::optional<std::shared_ptr<LspConfig>>& out) -> QCoro::Task<void> {
         auto asking = l.lspConfigForRelativePath("lib/main.dart");
         out = co_await asking;

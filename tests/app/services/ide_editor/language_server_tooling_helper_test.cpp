@@ -5,6 +5,7 @@
 #include "services/runtime/orvane_shell_environment_helper.h"
 
 #include "support/coro_test.h"
+#include "support/fake_node_bin.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -31,13 +32,6 @@ class LanguageServerInstall : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const QString& tool : {QStringLiteral("node"), QStringLiteral("npm")}) {
-            const QString path = m_bin.filePath(tool);
-            QFile::copy(fixtureBin + QLatin1Char('/') + tool, path);
-            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-        }
-        BundledNodeHelper::setFixedCandidatesForTesting(QStringList{m_bin.filePath(QStringLiteral("node"))});
-        BundledNodeHelper::clearProbeCacheForTesting();
         // No node of the machine's PATH is found.
         OrvaneShellEnvironmentHelper::setLocatorForTesting(fixtureBin + QStringLiteral("/which"));
         for (const QString& id : Helper::scriptServerIds())
@@ -50,8 +44,6 @@ protected:
     {
         for (const char* name : {"FAKE_NPM_LOG", "FAKE_NPM_MODULES", "FAKE_NPM_EXIT", "FAKE_NPM_WAIT_FOR", "FAKE_NODE_VERSION"})
             qunsetenv(name);
-        BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
-        BundledNodeHelper::clearProbeCacheForTesting();
         OrvaneShellEnvironmentHelper::setLocatorForTesting(std::nullopt);
         QDir(Helper::installRoot()).removeRecursively();
     }
@@ -61,7 +53,7 @@ protected:
     }
     static QString marker() { return Helper::installRoot() + QLatin1Char('/') + Helper::markerName; }
 
-    QTemporaryDir m_bin;
+    FakeNodeBin m_node;
     QTemporaryDir m_modules;
     QTemporaryDir m_scratch;
     QString m_npmLog = m_scratch.filePath(QStringLiteral("npm.log"));
@@ -149,7 +141,7 @@ TEST_F(LanguageServerInstall, NodeAndDartLaunches)
     const std::optional<LspServerLaunch> typescript =
         runTask(Helper::resolveLaunch(*LspServerRegistry::configForPath("a.ts")));
     ASSERT_TRUE(typescript);
-    EXPECT_EQ(typescript->executable, m_bin.filePath("node"));
+    EXPECT_EQ(typescript->executable, m_node.path("node"));
     EXPECT_EQ(typescript->arguments,
               (QStringList{Helper::installRoot() + "/node_modules/typescript-language-server/lib/cli.mjs", "--stdio"}));
     EXPECT_EQ(typescript->environment.value("NODE_PATH"), Helper::installRoot() + "/node_modules");
