@@ -246,6 +246,9 @@ void ControllerEditorLanguage::detachNow()
     const auto servers = std::exchange(m_servers, {});
     for (const auto& client : servers)
         disposeClient(client);
+    // A start still under way belongs to the old attach: it disposes what it
+    // started, and a new start of its id does not wait for it.
+    m_starting.clear();
     m_fileAnalyzerDiagnostics.clear();
     m_fileLspDiagnostics.clear();
     m_diagnosticsRevision = 0;

@@ -296,3 +296,25 @@ TEST_F(LanguageController, RestartingServersStartsThemAgainAndReopensThePass)
     clock.advance(180s);
     EXPECT_TRUE(language.initialAnalysisPassComplete());
 }
+
+TEST_F(LanguageController, ADetachDuringAStartLeavesNoServerRunningAndTheNextAttachStartsAfresh)
+{
+    tooling->holdStarts = true;
+    bool done = false;
+    auto attaching = [](ControllerEditorLanguage& l, QString r, bool& finished) -> QCoro::Task<void> {
+        auto running = l.attachProject(r, "flutter_app");
+        co_await running;
+        finished = true;
+    }(language, root, done);
+    drainEvents();
+    runTask(language.detach()); // leaving the project while the server starts
+    tooling->release();
+    ASSERT_TRUE(processEventsWhile([&] { return !done; }));
+    EXPECT_EQ(language.status(), EditorLanguageStatus::idle);
+    EXPECT_TRUE(language.runningServerIds().isEmpty());
+    EXPECT_TRUE(servers.value("dart")->stdinClosed); // the late server was stopped
+
+    attach("flutter_app");
+    EXPECT_EQ(language.status(), EditorLanguageStatus::ready);
+    EXPECT_EQ(language.runningServerIds(), QStringList{"dart"});
+}
