@@ -2,6 +2,7 @@
 // the analysis banner (no language services run here) and the assistant zone.
 #include "main/editor_screen_screenshots.h"
 
+#include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
@@ -13,6 +14,7 @@
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/workspace_leave_dialog.h"
 
@@ -65,7 +67,7 @@ QWidget* editorScreen(QMainWindow*)
     session.openFileInEditor(QStringLiteral("lib/main.dart"));
     session.openFileInEditor(QStringLiteral("lib/view/home_view.dart"));
     // Without a folder the language services report noRoot: the banner shows.
-    appContainer().read(editorLanguageController).attachProject(QString(), project.typeId);
+    GuardedScope::start(appContainer().read(editorLanguageController).attachProject(QString(), project.typeId));
     // Someone has the project open: the mode bar's eye counts them.
     GuardedScope::start(appContainer().read(projectEditorPresenceController)
                             .startSession(QStringLiteral("Mara"), true, false, QStringLiteral("screenshot-user"), project));
@@ -130,6 +132,29 @@ QWidget* editorFindScreen(QMainWindow* window)
     return screen;
 }
 
+// The bottom panel open on a tab, over the project's diagnostics: errors,
+// warnings and information of two files.
+QWidget* editorBottomPanelScreen(QMainWindow* window, IdeBottomPanelTab tab)
+{
+    QWidget* screen = editorScreen(window);
+    appContainer().read(analyzerController).setDiagnostics({
+        {"lib/main.dart", 6, 3, "The argument type 'int' can't be assigned to the parameter type 'Widget'.", "error", 9,
+         "dart"},
+        {"lib/view/home_view.dart", 3, 7, "Undefined class 'StatelesWidget'.", "error", 22, "dart"},
+        {"lib/view/home_view.dart", 1, 8, "Unused import: 'package:flutter/material.dart'.", "warning", 40, "dart"},
+        {"lib/model/note.dart", 2, 9, "Prefer const with constant constructors.", "info", 13, "dart"},
+    });
+    const auto open = [screen = QPointer<QWidget>(screen), tab] {
+        if (!screen)
+            return;
+        if (auto* panel = screen->findChild<IdeBottomPanelWidget*>())
+            panel->selectTab(tab);
+    };
+    QTimer::singleShot(0, screen, open);
+    QTimer::singleShot(300, screen, open);
+    return screen;
+}
+
 } // namespace
 
 ScreenshotViews editorScreenScreenshotViews()
@@ -142,5 +167,9 @@ ScreenshotViews editorScreenScreenshotViews()
                       [](QMainWindow* window) { return editorChangedOnDiskScreen(window, false); });
     views.emplaceBack(QStringLiteral("project-editor-changed-on-disk-compare"),
                       [](QMainWindow* window) { return editorChangedOnDiskScreen(window, true); });
+    views.emplaceBack(QStringLiteral("project-editor-problems"),
+                      [](QMainWindow* window) { return editorBottomPanelScreen(window, IdeBottomPanelTab::errors); });
+    views.emplaceBack(QStringLiteral("project-editor-analyzer"),
+                      [](QMainWindow* window) { return editorBottomPanelScreen(window, IdeBottomPanelTab::analyzer); });
     return views;
 }

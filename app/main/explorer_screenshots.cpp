@@ -12,7 +12,7 @@
 #include "model/project/project_model.h"
 #include "services/ide/project_explorer_clipboard.h"
 #include "widgets/project_editor_view/explorer/new_file_dialog.h"
-#include "services/ide/scriv_diagnostics_bridge.h"
+#include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
@@ -54,7 +54,8 @@ QWidget* explorerView(QMainWindow*)
     explorer->setMinimumSize(300, 660);
     QTimer::singleShot(200, explorer, [explorer] {
         if (explorer->pane())
-            explorer->pane()->setMarks(ScrivDiagnosticsBridge::explorerMarksByPath({"lib/model/user.dart"}));
+            explorer->pane()->setMarks(ScrivDiagnosticsBridge::explorerMarksByPath(
+                {AnalyzerDiagnosticModel{"lib/model/user.dart", 3, 1, "Undefined name", "error", 1, "dart"}}));
     });
     return explorer;
 }

@@ -3,6 +3,7 @@
 // debug issue lands: no debug session ever starts.
 
 #include <QObject>
+#include <QStringList>
 
 class ControllerDebug : public QObject {
     Q_OBJECT
@@ -12,6 +13,8 @@ public:
     // Starting, running or paused.
     bool isSessionActive() const { return false; }
     void stopSession() {}
+    // The debug session's log lines; none without a session.
+    QStringList logLines() const { return {}; }
 
 Q_SIGNALS:
     void changed();

@@ -1,28 +1,38 @@
 #pragma once
-// The language services of the open project: the language servers of its
-// files, their diagnostics, the editor's attachment to them and the readiness
-// the editor's analyzer-rich features wait for.
+// The language servers of the project open in the IDE: one project folder at
+// a time, its packages resolved, the servers of its type started, their
+// diagnostics collected per file into the diagnostics store, and the two
+// readiness questions the editor asks (the workspace analysed; the focused
+// file open at its server).
 //
-// The process-backed language-server client is not part of this build: a
-// server is "started" through the server starter, which by default starts
-// nothing, so lspConfigForRelativePath answers none exactly as for a server
-// that failed to start, and the workspace is never analysed. Attaching
-// remembers the analysis root and the project type; the status is noRoot
-// without a root and ready with one.
+// Attaches and restarts run one after another through one queue, so the
+// bootstrap, the shell's export and the retry banner never run two at once;
+// a detach stops a running attach at its next step. At most one process runs
+// per server id: a second start of the same id waits for the first.
+// A project whose servers all failed is serverFailed, never ready.
 
+#include "model/ide/analyzer_diagnostic_model.h"
 #include "services/lsp/lsp_errors.h"
+
+#include "infra/async/generation.h"
+#include "infra/async/serial_queue.h"
+#include "infra/async/shared_future.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <optional>
 
+class AppTimer;
+class EditorLanguageTooling;
 class LspConfig;
 struct LspServerConfig;
 
@@ -31,38 +41,44 @@ enum class EditorLanguageStatus { idle, starting, ready, noRoot, serverFailed };
 class ControllerEditorLanguage : public QObject {
     Q_OBJECT
 public:
-    // Starts the server of a configuration for a project root; none when it
-    // cannot be started.
-    using ServerStarter = std::function<std::shared_ptr<LspConfig>(const LspServerConfig& server, const QString& root)>;
+    static constexpr std::chrono::milliseconds initialAnalysisIdle{700};
+    static constexpr std::chrono::seconds analysisPassFallback{180};
+    static constexpr std::chrono::seconds initializeLimit{20};
 
     ControllerEditorLanguage();
     ~ControllerEditorLanguage() override;
 
-    void attachProject(const QString& analysisRoot, const QString& typeId);
-    // Stops the project's language services and forgets the root.
-    QCoro::Task<void> detach();
+    // The machine's tooling by default; null restores it.
+    void setTooling(std::shared_ptr<EditorLanguageTooling> tooling);
 
-    const QString& analysisRoot() const { return m_analysisRoot; }
-    std::optional<QString> projectRoot() const;
-    const QString& typeId() const { return m_typeId; }
+    QCoro::Task<void> attachProject(QString root, std::optional<QString> typeId);
+    // Stops everything and returns to idle.
+    QCoro::Task<void> detach();
+    // Restarts the named servers of the attached project (after a package install).
+    QCoro::Task<void> restartServers(QStringList serverIds);
+
     EditorLanguageStatus status() const { return m_status; }
-    bool workspaceAnalyzed() const { return m_workspaceAnalyzed; }
-    // The first workspace analysis finished (the server reports it).
-    void setWorkspaceAnalyzed(bool analyzed);
+    const std::optional<QString>& statusMessage() const { return m_statusMessage; }
+    const std::optional<QString>& projectRoot() const { return m_projectRoot; }
+    QString analysisRoot() const { return m_projectRoot.value_or(QString()); }
+    QString typeId() const { return m_projectTypeId.value_or(QString()); }
+    bool initialAnalysisPassComplete() const { return m_initialAnalysisPassComplete; }
     int diagnosticsRevision() const { return m_diagnosticsRevision; }
+    bool isServerRunning(const QString& serverId) const { return m_servers.contains(serverId); }
+    QStringList runningServerIds() const;
 
     // An "@external:" path gives its absolute path; a relative path is joined
-    // under the project root (none when it would leave it); with no root the
-    // path is answered normalised.
+    // under the project root, or the session's folder on disk without one
+    // (none when it would leave it); with no base the path is answered as it is.
     std::optional<QString> absolutePathForRelative(const QString& editorPath) const;
 
-    void setServerStarter(ServerStarter starter) { m_startServer = std::move(starter); }
-    // The connection of the file's language server, started on demand; none
-    // without a root, without a server for the language, or when it does not
-    // start.
-    QCoro::Task<std::shared_ptr<LspConfig>> lspConfigForRelativePath(const QString& editorPath);
+    // The running client that serves the file, started on demand; none
+    // without a root or a server for the file, or when it does not start.
+    QCoro::Task<std::shared_ptr<LspConfig>> lspConfigForRelativePath(QString editorPath);
 
-    void recordDiagnostics(const QString& editorPath, QList<LspErrors> diagnostics);
+    // One file's diagnostics from a server: kept, and the workspace's list
+    // published to the diagnostics store. The last server to publish wins.
+    void recordFileDiagnostics(const QList<LspErrors>& errors, const QString& relativePath, const QString& serverId);
     QList<LspErrors> lspDiagnosticsForRelative(const QString& editorPath) const;
 
     // --- The editor's attachment and priming ---
@@ -76,21 +92,55 @@ public:
     bool isWorkspaceAnalysisReady() const;
     bool isLspInteractiveReady() const;
 
+    // Test support: ends (or reopens) the initial analysis pass of an
+    // attached project as its servers would.
+    void setInitialAnalysisPassCompleteForTesting(bool complete);
+
 Q_SIGNALS:
     void changed();
 
 private:
-    void notify(bool deferred);
+    QCoro::Task<void> attachStep(QString root, std::optional<QString> typeId);
+    QCoro::Task<void> restartStep(QStringList serverIds);
+    void detachNow();
+    QCoro::Task<void> ensureDartPackagesResolved(QString root, bool flutter, quint64 token);
+    QCoro::Task<bool> ensureServer(QString id);
+    QCoro::Task<bool> startServer(LspServerConfig server, quint64 token);
+    void forgetServer(const QString& id);
+    void wireServer(const std::shared_ptr<LspConfig>& client, const QString& id);
+    void onServerAnalyzing(const QString& id, bool analyzing);
+    void onServerMessage(const QString& id, const QVariantMap& message);
+    void syncAnalyzingFromServers();
+    void scheduleInitialAnalysisPassAfterIdle(const QString& id);
+    void maybeCompleteInitialAnalysisPass(const QString& id);
+    void scheduleAnalysisPassFallback();
+    void finishAttachOrRestart();
+    void disposeAnalyzingSignals();
+    void clearScrivEditorLspPrimed();
+    void noteFailure(const QString& failure);
+    void notify(bool deferred = false);
+    void deferNotifyListeners();
 
-    QString m_analysisRoot;
-    QString m_typeId;
-    EditorLanguageStatus m_status = EditorLanguageStatus::idle;
-    bool m_workspaceAnalyzed = false;
-    int m_diagnosticsRevision = 0;
-    QHash<QString, QList<LspErrors>> m_diagnostics;
+    std::shared_ptr<EditorLanguageTooling> m_tooling;
+    SerialQueue m_attachQueue;
+    Generation m_generation;
     QHash<QString, std::shared_ptr<LspConfig>> m_servers; // by server id
-    ServerStarter m_startServer;
+    QHash<QString, SharedFuture<bool>> m_starting; // starts in flight, by server id
+    QHash<QString, QList<AnalyzerDiagnosticModel>> m_fileAnalyzerDiagnostics;
+    QHash<QString, QList<LspErrors>> m_fileLspDiagnostics;
+    int m_diagnosticsRevision = 0;
+    QHash<QString, QList<QMetaObject::Connection>> m_subscriptions; // busy and message, by server id
+    QHash<QString, bool> m_serverSeenAnalyzing;
+    std::optional<QString> m_projectRoot;
+    std::optional<QString> m_projectTypeId;
+    EditorLanguageStatus m_status = EditorLanguageStatus::idle;
+    std::optional<QString> m_statusMessage;
+    std::optional<QString> m_firstFailure; // of the running attach
+    bool m_initialAnalysisPassComplete = false;
     int m_attachments = 0;
     std::optional<QString> m_activePath;
     std::optional<QString> m_primedPath;
+    std::unique_ptr<AppTimer> m_analysisPassFallbackTimer;
+    std::unique_ptr<AppTimer> m_initialAnalysisIdleTimer;
+    bool m_notifyPending = false;
 };

@@ -9,6 +9,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
+#include "infra/crash/guarded_scope.h"
 #include "services/ai/skills/orvane_skill_project_loader.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
 #include "services/ide/ide_task_progress_helper.h"
@@ -71,7 +72,7 @@ public:
     void attachLanguageServices(const QString& root, const QString& typeId) override
     {
         if (const auto analysisRoot = EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(root))
-            appContainer().read(editorLanguageController).attachProject(*analysisRoot, typeId);
+            GuardedScope::start(appContainer().read(editorLanguageController).attachProject(*analysisRoot, typeId));
     }
 };
 

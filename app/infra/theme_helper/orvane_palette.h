@@ -11,6 +11,7 @@ struct OrvanePalette {
     static constexpr PaletteColor secondary{0xFFF7951Fu};
     static constexpr PaletteColor danger{0xFFEF4444u};
     static constexpr PaletteColor success{0xFF22C55Eu}; // a verified field
+    static constexpr PaletteColor logBackground{0xFF12131Au}; // behind log output
     static constexpr PaletteColor surface{0xFF1A1A26u};
     static constexpr PaletteColor panel{0xFF242736u};
     static constexpr PaletteColor hoverFill{0xFF323848u};

@@ -11,6 +11,7 @@
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_frame_reader.h"
 #include "services/lsp/lsp_semantic_tokens.h"
+#include "services/lsp/lsp_server_launch.h"
 
 #include "infra/async/serial_queue.h"
 #include "infra/async/shared_future.h"
@@ -36,15 +37,6 @@ public:
 class LspRequestTimeoutException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-struct LspServerLaunch {
-    QString executable;
-    QStringList arguments;
-    QMap<QString, QString> environment; // laid over the application's own
-    QVariantMap initializationOptions;
-    QString languageId;
-    QString workspacePath; // also the server's working directory
 };
 
 class LspStdioConfig final : public QObject, public LspConfig {

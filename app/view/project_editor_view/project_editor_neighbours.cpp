@@ -284,8 +284,7 @@ public:
     }
     QCoro::Task<void> attachEditorLanguage(QString root, QString projectTypeId) override
     {
-        appContainer().read(editorLanguageController).attachProject(root, projectTypeId);
-        co_return;
+        return appContainer().read(editorLanguageController).attachProject(root, projectTypeId);
     }
     QCoro::Task<void> detachEditorLanguage() override { return appContainer().read(editorLanguageController).detach(); }
 };

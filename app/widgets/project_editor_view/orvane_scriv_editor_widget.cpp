@@ -130,7 +130,7 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
 
     ControllerEditorLanguage& lang = language();
     m_seenStatusReady = lang.status() == EditorLanguageStatus::ready;
-    m_seenAnalyzed = lang.workspaceAnalyzed();
+    m_seenAnalyzed = lang.initialAnalysisPassComplete();
     m_seenReadyAndAnalyzed = lang.isWorkspaceAnalysisReady();
     m_seenInteractive = lang.isLspInteractiveReady();
     m_seenDiagnosticsRevision = lang.diagnosticsRevision();
@@ -969,7 +969,7 @@ void OrvaneScrivEditorWidget::releaseNavigationViewportSuppress()
 bool OrvaneScrivEditorWidget::editorWorkspaceHighlightingReady() const
 {
     const ControllerEditorLanguage& lang = language();
-    return lang.status() == EditorLanguageStatus::ready && lang.workspaceAnalyzed() && m_scrivEditorLspAttached;
+    return lang.status() == EditorLanguageStatus::ready && lang.initialAnalysisPassComplete() && m_scrivEditorLspAttached;
 }
 
 bool OrvaneScrivEditorWidget::navigationLspReady() const
@@ -1024,7 +1024,7 @@ void OrvaneScrivEditorWidget::onLanguageChanged()
 {
     const ControllerEditorLanguage& lang = language();
     const bool statusReady = lang.status() == EditorLanguageStatus::ready;
-    const bool analyzed = lang.workspaceAnalyzed();
+    const bool analyzed = lang.initialAnalysisPassComplete();
     const bool readyAndAnalyzed = lang.isWorkspaceAnalysisReady();
     const bool interactive = lang.isLspInteractiveReady();
     const int revision = lang.diagnosticsRevision();

@@ -104,8 +104,8 @@ EditorAnalysisRetryBanner::Retry EditorAnalysisRetryBanner::defaultRetry()
             folder ? EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(*folder) : std::nullopt;
         const auto& project = appContainer().read(projectController).selectedProject();
         const QString typeId = project && !project->typeId.isEmpty() ? project->typeId : QStringLiteral("flutter_app");
-        appContainer().read(editorLanguageController).attachProject(root.value_or(QString()), typeId);
-        co_return;
+        auto attaching = appContainer().read(editorLanguageController).attachProject(root.value_or(QString()), typeId);
+        co_await attaching;
     };
 }
 

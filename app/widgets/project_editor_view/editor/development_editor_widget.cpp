@@ -1,7 +1,10 @@
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/analyzer_controller/controller_analyzer.h"
+#include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/debug_controller/controller_debug.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -278,6 +281,12 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     container.watch(projectEditorLockController, this, resync);
     container.watch(controllerAccount, this, resync);
     container.watch(previewPerformanceController, this, resync);
+    const auto resyncBottom = [this, alive] {
+        if (const auto flag = alive.lock(); flag && *flag)
+            syncBottomPanel();
+    };
+    container.watch(analyzerController, this, resyncBottom);
+    container.watch(debugController, this, resyncBottom);
     container.watch(findInFileController, this, [this, alive] {
         if (const auto flag = alive.lock(); flag && *flag)
             syncHeader();
@@ -707,7 +716,8 @@ void DevelopmentEditorWidget::syncContent()
 
 void DevelopmentEditorWidget::syncBottomPanel()
 {
-    const bool chrome = appContainer().read(previewPerformanceController).showsPreviewBuildChrome();
+    auto& preview = appContainer().read(previewPerformanceController);
+    const bool chrome = preview.showsPreviewBuildChrome();
     if (chrome != m_lastPreviewChrome) {
         m_lastPreviewChrome = chrome;
         if (chrome)
@@ -719,8 +729,18 @@ void DevelopmentEditorWidget::syncBottomPanel()
     const std::optional<QString> path = m_session.selectedFilePath();
     const bool docsMode = path && isDocsSourceEditMode(*path);
     const bool shown = chrome || shouldShowBottomPanel(path, docsMode);
-    const QString key = !shown ? QString() : QStringLiteral("%1|%2").arg(chrome).arg(m_bottomPanelExpanded);
+    // One panel per mode: a change of mode starts from the mode's first tab.
+    const QString key = !shown ? QString() : chrome ? QStringLiteral("preview") : QStringLiteral("workspace");
     auto& settings = appContainer().read(ideSettingsController);
+    IdeBottomPanelWidget::Config config;
+    config.issues =
+        ScrivDiagnosticsBridge::codeIssuesFromDiagnostics(appContainer().read(analyzerController).diagnostics());
+    config.showBuildLog = chrome;
+    if (chrome) {
+        QStringList lines = appContainer().read(debugController).logLines();
+        lines.append(preview.buildLogLines());
+        config.buildLog = lines.join(QLatin1Char('\n'));
+    }
     if (key != m_bottomKey) {
         m_bottomKey = key;
         while (QLayoutItem* item = m_bottomHost->layout()->takeAt(0)) {
@@ -730,19 +750,39 @@ void DevelopmentEditorWidget::syncBottomPanel()
         }
         m_bottomPanel.clear();
         if (shown) {
-            const QString log = QStringLiteral("Waiting for preview output\u2026");
-            m_bottomPanel = new IdeBottomPanelWidget(m_bottomPanelExpanded, chrome, log,
-                                                     [this](bool expanded) { setBottomPanelExpanded(expanded); });
-            m_bottomPanel->setObjectName(chrome ? QStringLiteral("ide-bottom-panel-preview")
-                                                : QStringLiteral("ide-bottom-panel-workspace"));
+            m_bottomPanel = new IdeBottomPanelWidget(
+                config, m_bottomPanelExpanded, chrome ? IdeBottomPanelTab::logs : IdeBottomPanelTab::errors,
+                [this](bool expanded) { setBottomPanelExpanded(expanded); }, m_session,
+                appContainer().read(editorLanguageController));
+            m_bottomPanel->setObjectName(QStringLiteral("ide-bottom-panel-") + key);
             m_bottomHost->layout()->addWidget(new DevelopmentEditorContentInset(m_bottomPanel));
         }
+        m_bottomReveals = preview.revealCounter();
+    } else if (m_bottomPanel) {
+        m_bottomPanel->setConfig(config);
     }
+    if (m_bottomPanel && preview.revealCounter() != m_bottomReveals) {
+        m_bottomReveals = preview.revealCounter();
+        m_bottomPanel->revealBuildLog();
+    }
+    if (m_bottomPanel && m_bottomPanel->isExpanded() != m_bottomPanelExpanded)
+        m_bottomPanel->setExpanded(m_bottomPanelExpanded);
     m_bottomGap->setVisible(shown);
     m_bottomHost->setVisible(shown);
     m_bottomGap->setHandle(shown && m_bottomPanelExpanded);
+    if (m_bottomPanel) {
+        const QWidget* top = window();
+        const double available = top ? top->height() : height();
+        m_bottomPanel->setBodyHeight(
+            int(std::lround(ControllerIdeSettings::clampBottomPanelHeight(settings.bottomPanelHeight(), available))));
+    }
+}
+
+void DevelopmentEditorWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
     if (m_bottomPanel)
-        m_bottomPanel->setBodyHeight(int(std::lround(settings.bottomPanelHeight())) - IdeBottomPanelWidget::barHeight);
+        syncBottomPanel();
 }
 
 void DevelopmentEditorWidget::setBottomPanelExpanded(bool expanded)

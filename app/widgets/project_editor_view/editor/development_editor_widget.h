@@ -98,6 +98,10 @@ public:
     bool isExporting() const { return m_exporting; }
     void exportProject();
 
+protected:
+    // The bottom panel's body follows the window's height.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     class BottomGap;
 
@@ -152,5 +156,6 @@ private:
     QWidget* m_bottomHost = nullptr;
     QPointer<IdeBottomPanelWidget> m_bottomPanel;
     QString m_bottomKey;
+    int m_bottomReveals = 0; // the preview build's reveal counter last seen
     std::shared_ptr<bool> m_alive;
 };

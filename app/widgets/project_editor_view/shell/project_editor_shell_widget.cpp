@@ -41,8 +41,8 @@ ProjectEditorShellWidget::Dependencies ProjectEditorShellWidget::defaultDependen
     d.ensureProjectExport = &ProjectWorkspaceHelper::ensureProjectExport;
     d.attachExportedFolder = [](QString folder, QString typeId) -> QCoro::Task<void> {
         const std::optional<QString> root = EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(folder);
-        appContainer().read(editorLanguageController).attachProject(root.value_or(QString()), typeId);
-        co_return;
+        auto attaching = appContainer().read(editorLanguageController).attachProject(root.value_or(QString()), typeId);
+        co_await attaching;
     };
     return d;
 }

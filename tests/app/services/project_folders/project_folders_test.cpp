@@ -7,6 +7,7 @@
 #include "orvane/platform/plugin_registry.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/fake_editor_language_tooling.h"
 #include "support/managed_projects_root.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_read_cache.h"
@@ -271,6 +272,8 @@ TEST_F(ProjectFolders, ReadinessAndWarmup)
 
     auto& index = appContainer().read(cursorWorkspaceController);
     auto& language = appContainer().read(editorLanguageController);
+    // The machine's language servers are not started here.
+    language.setTooling(std::make_shared<FakeEditorLanguageTooling>());
     QList<double> fractions;
     const auto progress = [&](double fraction, const QString&) { fractions << fraction; };
     ProjectModel other = project("someone-else", "X");
@@ -289,4 +292,6 @@ TEST_F(ProjectFolders, ReadinessAndWarmup)
     EXPECT_EQ(language.typeId(), "web_basic");
     // The caches are warm: the listing is on hand without a walk.
     EXPECT_FALSE(ProjectDiskReadCache::cachedDiskPaths(0, root).isEmpty());
+    runTask(language.detach());
+    language.setTooling(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "infra/settings/app_settings.h"
 
 #include "support/coro_test.h"
+#include "support/fake_node_bin.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 using Helper = BundledCursorSidecarHelper;
 
 QString readText(const QString& path)
@@ -50,13 +50,6 @@ class SidecarInstall : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const QString& tool : {QStringLiteral("node"), QStringLiteral("npm")}) {
-            const QString path = m_bin.filePath(tool);
-            QFile::copy(fixtureBin + QLatin1Char('/') + tool, path);
-            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-        }
-        BundledNodeHelper::setFixedCandidatesForTesting(QStringList{m_bin.filePath(QStringLiteral("node"))});
-        BundledNodeHelper::clearProbeCacheForTesting();
         AppSettings::instance().set(QStringLiteral("sidecarSourceDirectory"), m_source.path());
         qputenv("FAKE_NPM_LOG", m_npmLog.toUtf8());
         qputenv("FAKE_NPM_PACKAGES", "left-pad @scope/thing");
@@ -78,7 +71,6 @@ protected:
     {
         for (const char* name : {"FAKE_NPM_LOG", "FAKE_NPM_PACKAGES", "FAKE_NPM_EXIT", "FAKE_NPM_STDERR", "FAKE_NPM_WAIT_FOR"})
             qunsetenv(name);
-        BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
         AppSettings::reload();
     }
 
@@ -89,7 +81,7 @@ protected:
         return QFileInfo::exists(m_npmLog) ? readText(m_npmLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
     }
 
-    QTemporaryDir m_bin;
+    FakeNodeBin m_node;
     QTemporaryDir m_source;
     QTemporaryDir m_scratch;
     QString m_npmLog = m_scratch.filePath(QStringLiteral("npm.log"));

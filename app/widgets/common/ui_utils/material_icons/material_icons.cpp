@@ -91,6 +91,7 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("folder_open"), 0xe2c8},
         {QStringLiteral("health_and_safety"), 0xe1d5},
         {QStringLiteral("help_outline"), 0xe8fd},
+        {QStringLiteral("highlight_off"), 0xe888},
         {QStringLiteral("info_outline"), 0xe88f},
         {QStringLiteral("inventory"), 0xe179},
         {QStringLiteral("inventory_2"), 0xe1a1},

@@ -9,6 +9,8 @@
 #include "services/scrivel/scroll.h"
 #include "services/scrivel/undo_redo.h"
 #include "support/fake_clock.h"
+#include "support/coro_test.h"
+#include "support/fake_editor_language_tooling.h"
 #include "support/fake_lsp_config.h"
 #include "support/temp_tree.h"
 #include "infra/file_system/safe_join.h"
@@ -43,6 +45,7 @@ struct LanguageFixture {
     QString linkRoot;
     std::shared_ptr<FakeLspConfig> server = std::make_shared<FakeLspConfig>();
     int serversStarted = 0;
+    std::shared_ptr<FakeEditorLanguageTooling> tooling = std::make_shared<FakeEditorLanguageTooling>();
     std::unique_ptr<OrvaneScrivEditorWidget> host;
 
     LanguageFixture()
@@ -62,11 +65,12 @@ struct LanguageFixture {
         writeTreeFile(realRoot + "/notes.txt", "plain\n");
         analyzer().setAnalyzing(false);
         ControllerEditorLanguage& language = languageController();
-        language.attachProject(linkRoot, "flutter");
-        language.setServerStarter([this](const LspServerConfig& config, const QString&) -> std::shared_ptr<LspConfig> {
+        tooling->clientFor = [this](const LspServerLaunch& launch) -> std::shared_ptr<LspConfig> {
             ++serversStarted;
-            return config.id == "dart" ? server : nullptr;
-        });
+            return launch.executable.endsWith("/dart") ? server : nullptr;
+        };
+        language.setTooling(tooling);
+        runTask(language.attachProject(linkRoot, "flutter"));
         host = std::make_unique<OrvaneScrivEditorWidget>();
         host->setAbsolutePathResolver([this](const QString& path) { return safeJoin(linkRoot, path); });
         host->resize(600, 300);
@@ -76,8 +80,8 @@ struct LanguageFixture {
     {
         host.reset();
         drainEvents();
-        auto detach = languageController().detach();
-        languageController().setServerStarter(nullptr);
+        runTask(languageController().detach());
+        languageController().setTooling(nullptr);
     }
     static ControllerAnalyzer& analyzer() { return appContainer().read(analyzerController); }
     void show(const QString& path, const QString& text)
@@ -141,7 +145,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, AttachesThroughTheCanonicalPathAndPrimesOn
     EXPECT_FALSE(controller->definitionLinksEnabled());
     EXPECT_FALSE(language.isLspInteractiveReady());
 
-    language.setWorkspaceAnalyzed(true);
+    language.setInitialAnalysisPassCompleteForTesting(true);
     drainEvents();
     EXPECT_TRUE(controller->isSemanticHighlightingEnabled());
     EXPECT_TRUE(controller->definitionLinksEnabled());
@@ -166,7 +170,8 @@ TEST(OrvaneScrivEditorWidgetLanguage, AttachesThroughTheCanonicalPathAndPrimesOn
     // The file's diagnostics are mirrored into the controller.
     LspErrors error;
     error.message = "Undefined name";
-    language.recordDiagnostics("lib/b.dart", {error});
+    language.recordFileDiagnostics({error}, "lib/b.dart", "dart");
+    drainEvents(); // diagnostics notify once per frame
     ASSERT_EQ(controller->diagnostics().size(), 1);
     EXPECT_EQ(controller->diagnostics()[0].message, "Undefined name");
     EXPECT_EQ(f.host->overviewRuler()->marks().size(), 1);

@@ -11,6 +11,8 @@
 #include "services/scrivel/scalar_offsets.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/coro_test.h"
+#include "support/fake_editor_language_tooling.h"
 #include "support/fake_lsp_config.h"
 #include "support/temp_tree.h"
 #include "infra/file_system/safe_join.h"
@@ -58,6 +60,7 @@ struct NavigationFixture {
     QString root;
     QString outside;
     std::shared_ptr<FakeLspConfig> server = std::make_shared<FakeLspConfig>();
+    std::shared_ptr<FakeEditorLanguageTooling> tooling = std::make_shared<FakeEditorLanguageTooling>();
     std::unique_ptr<OrvaneScrivEditorWidget> host;
 
     NavigationFixture()
@@ -75,11 +78,12 @@ struct NavigationFixture {
         outside = lspCanonicalFilePath(outside);
         appContainer().read(analyzerController).setAnalyzing(false);
         ControllerEditorLanguage& language = languageController();
-        language.attachProject(root, "flutter");
-        language.setServerStarter([this](const LspServerConfig& config, const QString&) -> std::shared_ptr<LspConfig> {
-            return config.id == "dart" ? server : nullptr;
-        });
-        language.setWorkspaceAnalyzed(true);
+        tooling->clientFor = [this](const LspServerLaunch& launch) -> std::shared_ptr<LspConfig> {
+            return launch.executable.endsWith("/dart") ? server : nullptr;
+        };
+        language.setTooling(tooling);
+        runTask(language.attachProject(root, "flutter"));
+        language.setInitialAnalysisPassCompleteForTesting(true);
         host = std::make_unique<OrvaneScrivEditorWidget>();
         host->setAbsolutePathResolver([this](const QString& path) -> std::optional<QString> {
             if (IdeExternalEditorPathHelper::isExternalEditorPath(path))
@@ -98,9 +102,8 @@ struct NavigationFixture {
             session.closeFile(path);
         session.consumePendingReveal(session.pendingRevealPath().value_or(QString()));
         drainEvents();
-        languageController().setWorkspaceAnalyzed(false);
-        auto detach = languageController().detach();
-        languageController().setServerStarter(nullptr);
+        runTask(languageController().detach());
+        languageController().setTooling(nullptr);
     }
     QString file(const QString& relative) const { return root + "/" + relative; }
     void open(const QString& path)
@@ -490,7 +493,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, TheReadinessWaitPrimesAtOnceOrGivesUpAft
 
     // Before the first analysis has finished nothing is asked; the wait ends
     // after 1.5 s.
-    languageController().setWorkspaceAnalyzed(false);
+    languageController().setInitialAnalysisPassCompleteForTesting(false);
     f.server->sent.clear();
     f.goToDefinition();
     clock.advance(std::chrono::milliseconds(OrvaneScrivEditorWidget::navigationReadyWaitMs - 60));

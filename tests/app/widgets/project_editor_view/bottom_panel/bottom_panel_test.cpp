@@ -1,0 +1,249 @@
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "infra/theme_helper/orvane_palette.h"
+#include "widgets/project_editor_view/bottom_panel/editor_language_status_chip.h"
+#include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
+#include "widgets/project_editor_view/bottom_panel/preview_logs_panel.h"
+#include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
+
+#include "support/fake_clock.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CodeIssue issue(CodeIssueType type, const QString& file = QStringLiteral("lib/a.dart"), int line = 3)
+{
+    return {file, line, 2, QStringLiteral("Something is off"), type};
+}
+
+QList<CodeIssue> issues(int errors, int warnings, int infos)
+{
+    QList<CodeIssue> list;
+    for (int i = 0; i < errors; ++i)
+        list.append(issue(CodeIssueType::error));
+    for (int i = 0; i < warnings; ++i)
+        list.append(issue(CodeIssueType::warning));
+    for (int i = 0; i < infos; ++i)
+        list.append(issue(CodeIssueType::info));
+    return list;
+}
+
+ControllerIdeSession& session()
+{
+    return appContainer().read(ideSessionController);
+}
+
+void closeAllTabs()
+{
+    for (const QString& path : QStringList(session().openFilePaths()))
+        session().closeFile(path);
+}
+
+struct Panel {
+    QList<bool> told;
+    std::unique_ptr<IdeBottomPanelWidget> widget;
+
+    Panel(IdeBottomPanelWidget::Config config, bool expanded, IdeBottomPanelTab tab)
+        : widget(std::make_unique<IdeBottomPanelWidget>(
+              std::move(config), expanded, tab, [this](bool e) { told.append(e); }, session(),
+              appContainer().read(editorLanguageController)))
+    {
+        widget->resize(800, 300);
+        widget->show();
+        drainEvents();
+    }
+    IdeBottomPanelWidget* operator->() const { return widget.get(); }
+};
+
+} // namespace
+
+TEST(IdeBottomPanel, BadgesCountErrorsAndAllIssuesInTheirColours)
+{
+    const std::optional<QColor> orange = OrvanePalette::primary.toQColor();
+    const std::optional<QColor> amber = OrvanePalette::secondary.toQColor();
+    struct Case {
+        QList<CodeIssue> issues;
+        int errors;
+        std::optional<QColor> errorsColour;
+        int all;
+        std::optional<QColor> allColour;
+    };
+    const QList<Case> cases{
+        {issues(3, 5, 2), 3, orange, 10, orange},
+        {issues(0, 5, 0), 0, std::nullopt, 5, amber},
+        {issues(0, 0, 2), 0, std::nullopt, 2, std::nullopt},
+        {{}, 0, std::nullopt, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto tabs = IdeBottomPanelWidget::tabsFor(c.issues, false);
+        ASSERT_EQ(tabs.size(), 3);
+        EXPECT_EQ(tabs[0].label, "ERRORS");
+        EXPECT_EQ(tabs[0].count, c.errors);
+        EXPECT_EQ(tabs[0].badgeColour, c.errorsColour);
+        EXPECT_EQ(tabs[1].label, "ANALYZER");
+        EXPECT_EQ(tabs[1].count, c.all);
+        EXPECT_EQ(tabs[1].badgeColour, c.allColour);
+        EXPECT_EQ(tabs[2].label, "TERMINAL");
+        EXPECT_EQ(tabs[2].count, 0);
+    }
+    const auto preview = IdeBottomPanelWidget::tabsFor({}, true);
+    ASSERT_EQ(preview.size(), 4);
+    EXPECT_EQ(preview[3].label, "BUILD LOG");
+}
+
+TEST(IdeBottomPanel, TabsExpandTheCollapsedPanelAndModesSelectTheirTab)
+{
+    Panel panel({issues(1, 1, 0), false, {}}, false, IdeBottomPanelTab::errors);
+    EXPECT_EQ(panel.told, QList<bool>{false}); // once after the first frame
+    EXPECT_FALSE(panel->isTabDrawnActive(IdeBottomPanelTab::errors)); // collapsed: none active
+    EXPECT_EQ(panel->toggleButton()->toolTip(), "Expand panel");
+    EXPECT_EQ(panel->height(), IdeBottomPanelWidget::barHeight);
+
+    QTest::mouseClick(panel->tabButton(IdeBottomPanelTab::analyzer), Qt::LeftButton);
+    EXPECT_TRUE(panel->isExpanded());
+    EXPECT_TRUE(panel->isTabDrawnActive(IdeBottomPanelTab::analyzer));
+    EXPECT_EQ(panel.told, (QList<bool>{false, true}));
+    EXPECT_EQ(panel->toggleButton()->toolTip(), "Collapse panel");
+    EXPECT_EQ(panel->analyzerPanel()->issues().size(), 2);
+    EXPECT_EQ(panel->errorsPanel()->issues().size(), 1);
+
+    // A reveal request in workspace mode changes nothing; entering preview
+    // mode selects the build log; leaving it falls back to the errors.
+    panel->revealBuildLog();
+    EXPECT_EQ(panel->activeTab(), IdeBottomPanelTab::analyzer);
+    panel->setExpanded(false);
+    panel->setConfig({{}, true, "Building\u2026"});
+    EXPECT_EQ(panel->activeTab(), IdeBottomPanelTab::logs);
+    EXPECT_TRUE(panel->isExpanded());
+    ASSERT_TRUE(panel->tabButton(IdeBottomPanelTab::logs));
+    panel->setConfig({{}, false, {}});
+    EXPECT_EQ(panel->activeTab(), IdeBottomPanelTab::errors);
+    EXPECT_FALSE(panel->tabButton(IdeBottomPanelTab::logs));
+    EXPECT_EQ(panel->errorsPanel()->emptyText(), "No errors.");
+    EXPECT_EQ(panel->analyzerPanel()->emptyText(), "No issues \u2014 project is clean.");
+}
+
+TEST(IdeBottomPanel, TheBodyHeightIsClampedBetween120AndMostOfTheWindow)
+{
+    EXPECT_EQ(ControllerIdeSettings::clampBottomPanelHeight(50, 1000), 120);
+    EXPECT_EQ(ControllerIdeSettings::clampBottomPanelHeight(300, 1000), 300);
+    EXPECT_EQ(ControllerIdeSettings::clampBottomPanelHeight(900, 1000), 550);
+    EXPECT_EQ(ControllerIdeSettings::clampBottomPanelHeight(900, 100), 120);
+}
+
+TEST(IdeLogOutputView, BlankLinesSplitSectionsAndABlankTextShowsThePlaceholder)
+{
+    const auto sections = IdeLogOutputView::splitSections(QString("a\n\n  \nb\n").split('\n'));
+    EXPECT_EQ(sections, (QList<QStringList>{{"a"}, {"b"}}));
+    EXPECT_EQ(IdeLogOutputView::splitSections({"", " x ", "y", ""}), (QList<QStringList>{{" x ", "y"}}));
+
+    IdeLogOutputView view(false);
+    view.setEmptyText("No output yet.");
+    view.setLogText("a\n\n\nb\n");
+    EXPECT_EQ(view.sections().size(), 2);
+    EXPECT_EQ(view.toPlainText(), "a\n\nb"); // one divider row between them
+    view.setLogText(" \n\t\n");
+    EXPECT_TRUE(view.showsPlaceholder());
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+    EXPECT_EQ(view.placeholderText(), "No output yet.");
+}
+
+TEST(PreviewLogsPanel, NewLinesJumpToTheEndAfterTheNextFrameWhileScrolledUp)
+{
+    PreviewLogsPanel panel;
+    panel.resize(400, 120);
+    panel.show();
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    panel.setLogs(lines.join('\n'));
+    drainEvents();
+    QScrollBar* bar = panel.view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0); // the reader scrolls up
+    lines.append("line 200");
+    panel.setLogs(lines.join('\n'));
+    EXPECT_EQ(bar->value(), 0);
+    drainEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(ProblemsPanel, RowsShowTheirPlaceAndOpenTheFileOnClick)
+{
+    closeAllTabs();
+    EXPECT_EQ(ProblemsPanelWidget::locationText(issue(CodeIssueType::error, "lib/a.dart", 0)), "lib/a.dart:0");
+    EXPECT_EQ(ProblemsPanelWidget::locationText(issue(CodeIssueType::error, "", 12)), "Line 12");
+
+    // Without a file and without a selected file a click does nothing.
+    ProblemsPanelWidget::openIssue(issue(CodeIssueType::warning, "", 4), session());
+    EXPECT_EQ(session().selectedFilePath(), std::nullopt);
+
+    ProblemsPanelWidget panel(session());
+    panel.setIssues({issue(CodeIssueType::error, "lib/src/b.dart", 7)}, "No errors.");
+    panel.resize(500, 200);
+    panel.show();
+    drainEvents();
+    QWidget* row = panel.findChild<QWidget*>("problem-row");
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(session().selectedFilePath(), "lib/src/b.dart");
+    EXPECT_EQ(session().consumePendingReveal("lib/src/b.dart"), (PendingReveal{7, 2}));
+    EXPECT_EQ(session().consumePendingDiagnosticPopup("lib/src/b.dart"),
+              (PendingDiagnosticPopup{"lib/src/b.dart", 7, "Something is off", true}));
+
+    // Without a file: the selected file at the issue's line.
+    ProblemsPanelWidget::openIssue(issue(CodeIssueType::info, "", 4), session());
+    EXPECT_EQ(session().consumePendingReveal("lib/src/b.dart"), (PendingReveal{4, 2}));
+    // Line 0: the file opens without a jump or a popup.
+    ProblemsPanelWidget::openIssue(issue(CodeIssueType::error, "lib/c.dart", 0), session());
+    EXPECT_EQ(session().selectedFilePath(), "lib/c.dart");
+    EXPECT_EQ(session().consumePendingReveal("lib/c.dart"), std::nullopt);
+    EXPECT_EQ(session().consumePendingDiagnosticPopup("lib/c.dart"), std::nullopt);
+
+    panel.setIssues({}, "No errors.");
+    EXPECT_TRUE(panel.findChild<QLabel*>("problems-empty")->isVisibleTo(&panel));
+    closeAllTabs();
+}
+
+TEST(EditorLanguageStatusChip, LabelsAndTooltipsByStatus)
+{
+    using S = EditorLanguageStatus;
+    const QColor grey = OrvanePalette::textMuted.toQColor();
+    struct Case {
+        EditorLanguageStatusChip::Inputs inputs;
+        QString label;
+        QColor colour;
+        QString tooltip;
+    };
+    const QList<Case> cases{
+        {{"lib/a.dart", S::idle, std::nullopt, false, false}, "", {}, ""},
+        {{"lib/a.dart", S::starting, "Preparing web language servers\u2026", false, false}, "Analysing\u2026", grey,
+         "Preparing web language servers\u2026"},
+        {{"lib/a.dart", S::starting, std::nullopt, false, false}, "Analysing\u2026", grey,
+         "Starting language services\u2026"},
+        {{"lib/a.dart", S::ready, std::nullopt, false, false}, "Analysing\u2026", grey, "Analysing project\u2026"},
+        {{"lib/a.dart", S::ready, "Language services ready", true, true}, "", {}, ""},
+        {{"lib/a.dart", S::noRoot, "No project root on disk", false, false}, "no disk",
+         OrvanePalette::secondary.toQColor(), "No project root on disk"},
+        {{"lib/a.dart", S::serverFailed, "Dart language server unavailable", false, false}, "server failed",
+         OrvanePalette::primary.toQColor(), "Dart language server unavailable"},
+        {{"__orvane_preview_performance__", S::serverFailed, "Dart language server unavailable", false, false}, "",
+         {}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto look = EditorLanguageStatusChip::appearanceFor(c.inputs);
+        EXPECT_EQ(look.label, c.label) << int(c.inputs.status);
+        EXPECT_EQ(look.colour, c.colour) << int(c.inputs.status);
+        EXPECT_EQ(look.tooltip, c.tooltip) << int(c.inputs.status);
+    }
+}
