@@ -15,6 +15,7 @@ struct AnalyzerDiagnosticModel {
     QString source; // the language server id, empty for analyzer output and web checks
 
     bool operator==(const AnalyzerDiagnosticModel&) const = default;
+    bool isError() const { return severity == QLatin1String("error"); }
 
     // One line of `dart analyze` output: "severity • path:line:column •
     // message [• code …]". A line of another shape still gives a record

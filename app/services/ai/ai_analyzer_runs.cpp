@@ -51,7 +51,7 @@ QString analyzeCacheKeyFor(const std::optional<QMap<QString, QString>>& override
 
 AnalyzerDiagnosticModel toolFailed(const QString& detail)
 {
-    return {QString(), 0, 0, QStringLiteral("Analyzer tool failed — ") + detail, QStringLiteral("error"), toolFailedCode};
+    return {QString(), 0, 0, QStringLiteral("Analyzer tool failed — ") + detail, QStringLiteral("error"), 0, toolFailedCode};
 }
 
 QString firstLineOf(const QString& text)

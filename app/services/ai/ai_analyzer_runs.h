@@ -15,7 +15,7 @@
 // unsaved texts are the same.
 
 #include "services/ai/ai_tool_result.h"
-#include "services/lsp/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 
 #include <QList>
 #include <QMap>

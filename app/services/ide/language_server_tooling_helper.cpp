@@ -169,14 +169,16 @@ QCoro::Task<std::optional<LspServerLaunch>> LanguageServerToolingHelper::resolve
 QCoro::Task<std::optional<LspServerLaunch>> LanguageServerToolingHelper::resolveDartLaunch()
 {
     try {
-        const QString dart = FlutterProcessHelper::resolveDartPath();
+        auto resolving = FlutterProcessHelper::resolveDartPath();
+        const QString dart = co_await resolving;
         if (!QFileInfo(dart).isFile())
             co_return std::nullopt;
         LspServerLaunch launch;
         launch.executable = dart;
         launch.arguments = {u"language-server"_s, u"--protocol=lsp"_s, u"--client-id=Orvane.Rezidez"_s,
                             u"--client-version=1.0.0"_s};
-        launch.environment = FlutterProcessHelper::processEnvironment();
+        auto building = FlutterProcessHelper::processEnvironment();
+        launch.environment = co_await building;
         co_return launch;
     } catch (const std::exception&) {
         co_return std::nullopt;

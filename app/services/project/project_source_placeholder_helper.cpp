@@ -65,7 +65,7 @@ void scanContent(const QString& text, const QString& path, QList<AnalyzerDiagnos
         for (const PlaceholderRule& rule : linePatterns()) {
             if (!rule.pattern.hasMatch(line) || (rule.alsoRequired && !rule.alsoRequired->hasMatch(line)))
                 continue;
-            out.append({path, int(index + 1), 1, rule.message, QStringLiteral("error"), diagnosticCode});
+            out.append({path, int(index + 1), 1, rule.message, QStringLiteral("error"), 0, diagnosticCode});
             break;
         }
     }

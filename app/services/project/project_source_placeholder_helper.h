@@ -9,7 +9,7 @@
 // texts replace them. One diagnostic per line at most, the first rule that
 // fires deciding its message; at most 24 per scan.
 
-#include "services/lsp/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 
 #include <QList>
 #include <QMap>

@@ -3,7 +3,7 @@
 // nothing and reports nothing, so a Next.js project verifies on its web
 // checks and preview alone.
 
-#include "services/lsp/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 
 #include <QList>
 #include <QString>

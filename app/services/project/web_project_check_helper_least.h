@@ -3,7 +3,7 @@
 // the project's disk rules, and a check that finds nothing (a web project
 // then verifies on the source placeholder scan alone).
 
-#include "services/lsp/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 
 #include <QList>
 #include <QMap>

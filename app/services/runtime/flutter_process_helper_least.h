@@ -1,8 +1,8 @@
 #pragma once
 // Least form of the Flutter tool lookup until the managed Flutter SDK lands:
-// the `flutter` found on the tools PATH of the user's shell environment
-// stands for the managed one. The operations fail, and the dart lookup falls
-// back, as the managed ones do.
+// the managed SDK's `flutter` when its folder holds one, else the `flutter`
+// found on the tools PATH of the user's shell environment. The operations
+// fail, and the dart lookup falls back, as the managed ones do.
 
 #include "services/runtime/orvane_shell_environment_helper.h"
 
@@ -21,5 +21,8 @@ QCoro::Task<QString> resolveDartPath();
 // The shell environment with the folder of flutter in front of PATH; fails
 // like resolveFlutterPath.
 QCoro::Task<ProcessEnvironment> processEnvironment();
+// `flutter pub get` in the project folder; throws on a failure or a non-zero
+// exit, and after 180 s.
+QCoro::Task<void> pubGet(QString root);
 
 } // namespace FlutterProcessHelper

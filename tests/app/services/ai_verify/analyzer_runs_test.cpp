@@ -157,7 +157,7 @@ TEST_F(AiAnalyzerDart, AToolThatFailsIsNoCleanProject)
     tools.setEnv("PATH", tools.root().toLocal8Bit() + "/nothing:/usr/bin:/bin");
     const QList<AnalyzerDiagnosticModel> unstartable = runTask(AiAnalyzerHelper::runDartAnalyze(root));
     ASSERT_EQ(unstartable.size(), 1);
-    EXPECT_EQ(unstartable[0].code, AiAnalyzerHelper::toolFailedCode);
+    EXPECT_EQ(unstartable[0].source, AiAnalyzerHelper::toolFailedCode);
     EXPECT_TRUE(unstartable[0].message.startsWith("Analyzer tool failed — dart analyze could not run"));
 }
 
@@ -196,7 +196,7 @@ TEST_F(AiAnalyzerDart, CacheSparesASecondAnalysisForOneAndAHalfSeconds)
     const AiAnalyzeDetailedResult first = runTask(AiAnalyzerHelper::runAnalyzeToolDetailed(overrides, root));
     EXPECT_EQ(countLines(log), 1);
     ASSERT_EQ(first.diagnostics.size(), 1) << "the placeholder scan joins the analyzer's findings";
-    EXPECT_EQ(first.diagnostics[0].code, "orvane-placeholder");
+    EXPECT_EQ(first.diagnostics[0].source, "orvane-placeholder");
     EXPECT_TRUE(first.result.output.startsWith(AiAnalyzerHelper::liveBuffersNote + "\n\nBINDING: dart analyze found 1"));
 
     clock.advance(1499ms);

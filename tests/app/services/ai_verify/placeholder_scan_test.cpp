@@ -60,7 +60,7 @@ TEST(PlaceholderScan, FirstRuleThatFiresDecides)
                             "lib/b.dart", 2, 1,
                             "Realtime Database URL looks like a doc/template literal — use `FirebaseDatabase.instance` "
                             "after FlutterFire, not a pasted firebaseio URL.",
-                            "error", "orvane-placeholder"}));
+                            "error", 0, "orvane-placeholder"}));
 }
 
 TEST(PlaceholderScan, ReadsTheScanRootsAndLetsUnsavedTextsWin)

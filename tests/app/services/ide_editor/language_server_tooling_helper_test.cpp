@@ -147,12 +147,15 @@ TEST_F(LanguageServerInstall, NodeAndDartLaunches)
     EXPECT_EQ(typescript->environment.value("NODE_PATH"), Helper::installRoot() + "/node_modules");
 
     // The Dart server runs from the managed SDK's dart, and not at all without it.
-    const QString dart = OrvaneRuntimePaths::flutterSdkRoot() + "/bin/dart";
+    const QString flutter = OrvaneRuntimePaths::flutterSdkRoot() + "/bin/flutter";
+    const QString dart = OrvaneRuntimePaths::flutterSdkRoot() + "/bin/cache/dart-sdk/bin/dart";
+    writeTreeFile(flutter, "#!/bin/sh\n");
     QFile::remove(dart);
     EXPECT_EQ(runTask(Helper::resolveDartLaunch()), std::nullopt);
     writeTreeFile(dart, "#!/bin/sh\n");
     const std::optional<LspServerLaunch> launch = runTask(Helper::resolveDartLaunch());
     QFile::remove(dart);
+    QFile::remove(flutter);
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->executable, dart);
     EXPECT_EQ(launch->arguments, (QStringList{"language-server", "--protocol=lsp", "--client-id=Orvane.Rezidez",
