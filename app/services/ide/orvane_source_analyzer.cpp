@@ -130,7 +130,7 @@ QString jsonMessage(const QString& raw)
         if (close > 0)
             message = message.mid(close + 2);
     }
-    static const JsRegex position(u"^parse error at line \\d+, column \\d+: ");
+    static const JsRegex position(u"^parse error at line \\d+, column \\d+: ", JsRegex::Bounded);
     return position.replaceFirst(message, u"");
 }
 
@@ -153,13 +153,67 @@ int columnForOffset(const QString& text, qsizetype offset)
     return int(offset - lastBreak);
 }
 
-// Removes every match, keeping the line breaks it held so later lines keep
-// their numbers.
-QString removeKeepingLines(const JsRegex& pattern, const QString& text, const QString& replacement = QString())
+bool isLineTerminator(QChar c)
 {
-    return pattern.replaceAll(text, [&replacement](const JsRegexMatch& match) {
-        return QString(match.capturedView().count(u'\n'), u'\n') + replacement;
-    });
+    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+// Takes out the statements that the multi-line pattern
+// ^\s*@directive\s+[^;]+;\s*$ finds (with [^;{]+ when the arguments stop at a
+// brace): a line that holds only the directive, its arguments up to ";" and
+// white space. A removed statement's line breaks stay, so later lines keep
+// their numbers. One forward scan: the pattern itself backtracks over every
+// blank line ahead of each line start, which is quadratic in long texts.
+QString removeDirectiveStatements(const QString& text, QStringView directive, bool argumentsStopAtBrace)
+{
+    const qsizetype size = text.size();
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    qsizetype semicolon = -1; // the first ";" at or after the last asked position
+    qsizetype brace = -1;
+    auto nextOf = [&text, size](QChar c, qsizetype& cached, qsizetype at) {
+        if (cached < at && cached != size) {
+            cached = text.indexOf(c, at);
+            if (cached < 0)
+                cached = size;
+        }
+        return cached;
+    };
+    while (from < size) {
+        const qsizetype at = text.indexOf(directive, from);
+        if (at < 0)
+            break;
+        from = at + 1;
+        qsizetype lineStart = at;
+        while (lineStart > 0 && jsIsWhiteSpace(text[lineStart - 1].unicode()) && !isLineTerminator(text[lineStart - 1]))
+            --lineStart;
+        if (lineStart > 0 && !isLineTerminator(text[lineStart - 1]))
+            continue;
+        const qsizetype arguments = at + directive.size();
+        if (arguments >= size || !jsIsWhiteSpace(text[arguments].unicode()))
+            continue;
+        const qsizetype end = nextOf(u';', semicolon, arguments + 1);
+        if (end >= size)
+            break;
+        if (end < arguments + 2)
+            continue;
+        if (argumentsStopAtBrace && nextOf(u'{', brace, arguments + 1) < end)
+            continue;
+        qsizetype after = end + 1;
+        while (after < size && jsIsWhiteSpace(text[after].unicode()) && !isLineTerminator(text[after]))
+            ++after;
+        if (after < size && !isLineTerminator(text[after]))
+            continue;
+        out += QStringView(text).sliced(copied, lineStart - copied);
+        out += QString(QStringView(text).sliced(lineStart, after - lineStart).count(u'\n'), u'\n');
+        copied = after;
+        from = after;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).sliced(copied);
+    return out;
 }
 
 } // namespace
@@ -256,8 +310,8 @@ QCoro::Task<QList<CodeIssue>> OrvaneSourceAnalyzer::analyzeJavaScript(QString te
         const QString errorText = QString::fromUtf8(*standardError);
         if (exitCode == 0 || errorText.isEmpty())
             co_return QList<CodeIssue>{};
-        static const JsRegex location(u"\\[stdin\\]:(\\d+)");
-        static const JsRegex syntaxError(u"SyntaxError:\\s*(.+)");
+        static const JsRegex location(u"\\[stdin\\]:(\\d+)", JsRegex::Bounded);
+        static const JsRegex syntaxError(u"SyntaxError:\\s*(.+)", JsRegex::Bounded);
         int line = 1;
         if (JsRegexMatch match = location.match(errorText); match.hasMatch()) {
             bool ok = false;
@@ -314,14 +368,14 @@ QList<CodeIssue> OrvaneSourceAnalyzer::analyzeHtml(const QString& text)
 
 QString OrvaneSourceAnalyzer::preprocessCssForParser(const QString& text)
 {
-    static const JsRegex tailwind(u"^\\s*@tailwind\\s+[^;]+;\\s*$", JsRegex::Multiline);
-    static const JsRegex apply(u"^\\s*@apply\\s+[^;]+;\\s*$", JsRegex::Multiline);
-    static const JsRegex layerStatement(u"^\\s*@layer\\s+[^;{]+;\\s*$", JsRegex::Multiline);
-    static const JsRegex layerBlock(u"@layer\\s+[\\w-]+\\s*\\{", JsRegex::Multiline);
-    QString prepared = removeKeepingLines(tailwind, text);
-    prepared = removeKeepingLines(apply, prepared);
-    prepared = removeKeepingLines(layerStatement, prepared);
-    return removeKeepingLines(layerBlock, prepared, u"{"_s);
+    QString prepared = removeDirectiveStatements(text, u"@tailwind", false);
+    prepared = removeDirectiveStatements(prepared, u"@apply", false);
+    prepared = removeDirectiveStatements(prepared, u"@layer", true);
+    // A named layer block becomes a plain block (its line breaks stay).
+    static const JsRegex layerBlock(u"@layer\\s+[\\w-]+\\s*\\{", JsRegex::Bounded);
+    return layerBlock.replaceAll(prepared, [](const JsRegexMatch& match) {
+        return QString(match.capturedView().count(u'\n'), u'\n') + u'{';
+    });
 }
 
 QList<CodeIssue> OrvaneSourceAnalyzer::analyzeCss(const QString& text)

@@ -44,7 +44,7 @@ public:
     static constexpr std::chrono::milliseconds javaScriptCheckLimit{5000};
     // After the limit: how long a terminated check may take to end before it is killed.
     static constexpr std::chrono::milliseconds javaScriptStopWait{1000};
-    static constexpr qsizetype maxParsedTextLength = 4 * 1024 * 1024;
+    static constexpr qsizetype maxParsedTextLength = 2 * 1024 * 1024;
 
     // The machine's runtime: the managed or system node that the runtime layer
     // resolves, else "node" on PATH; resolved once and remembered.

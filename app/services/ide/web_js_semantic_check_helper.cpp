@@ -139,20 +139,20 @@ bool relativeImportExists(const QString& importer, const QMap<QString, QString>&
 void checkFileJsHygiene(QList<AnalyzerDiagnosticModel>& out, const QMap<QString, QString>& overrides,
                         const QString& path, const QString& root, const QString& text)
 {
-    static const JsRegex removeListenerBind(u"removeEventListener\\s*\\(\\s*[^,]+,\\s*[^)]*\\.bind\\s*\\(");
+    static const JsRegex removeListenerBind(u"removeEventListener\\s*\\(\\s*[^,]{1,500},\\s*[^)]{0,500}\\.bind\\s*\\(", JsRegex::Bounded);
     static const JsRegex canvasScaleDpr(
-        u"\\.(?:scale)\\s*\\(\\s*(?:dpr|devicePixelRatio|Math\\.min\\s*\\(\\s*(?:window\\.)?devicePixelRatio)");
-    static const JsRegex setTransform(u"\\.setTransform\\s*\\(");
+        u"\\.(?:scale)\\s*\\(\\s*(?:dpr|devicePixelRatio|Math\\.min\\s*\\(\\s*(?:window\\.)?devicePixelRatio)", JsRegex::Bounded);
+    static const JsRegex setTransform(u"\\.setTransform\\s*\\(", JsRegex::Bounded);
     static const JsRegex scrollDivZero(
-        u"(?:scrollY|pageYOffset|scrollTop)\\s*/\\s*(?:\\([^)]*(?:scrollHeight|clientHeight)[^)]*\\)|maxScroll\\b)");
+        u"(?:scrollY|pageYOffset|scrollTop)\\s*/\\s*(?:\\([^)]{0,500}(?:scrollHeight|clientHeight)[^)]{0,500}\\)|maxScroll\\b)", JsRegex::Bounded);
     static const JsRegex scrollGuard(
-        u"maxScroll\\s*(?:>|===?)\\s*0|Math\\.max\\s*\\(\\s*1\\s*,|(?:scrollHeight|maxScroll)\\s*\\|\\||(?:if|&&|\\?)\\s*\\(?\\s*(?:maxScroll|scrollHeight)");
-    static const JsRegex relativeImport(u"(?:from\\s+|import\\s*\\(\\s*)['\"](\\.\\.?/[^'\"]+)['\"]");
+        u"maxScroll\\s*(?:>|===?)\\s*0|Math\\.max\\s*\\(\\s*1\\s*,|(?:scrollHeight|maxScroll)\\s*\\|\\||(?:if|&&|\\?)\\s*\\(?\\s*(?:maxScroll|scrollHeight)", JsRegex::Bounded);
+    static const JsRegex relativeImport(u"(?:from\\s+|import\\s*\\(\\s*)['\"](\\.\\.?/[^'\"]{1,500})['\"]", JsRegex::Bounded);
     static const JsRegex querySelectorChain(
-        u"(?:document|[\\w$]+)\\.querySelector(?:All)?\\s*\\([^)]*\\)\\s*\\.\\s*(?:addEventListener|textContent|innerHTML|style|classList|focus|click)\\b");
+        u"(?:document|[\\w$]+)\\.querySelector(?:All)?\\s*\\([^)]{0,500}\\)\\s*\\.\\s*(?:addEventListener|textContent|innerHTML|style|classList|focus|click)\\b", JsRegex::Bounded);
     static const JsRegex querySelectorAssignUse(
-        u"(?:const|let|var)\\s+(\\w+)\\s*=\\s*(?:document|[\\w$]+)\\.querySelector\\s*\\([^;]+;\\s*\\1\\s*\\.\\s*(?:addEventListener|textContent|innerHTML|style|classList)\\b",
-        JsRegex::Multiline);
+        u"(?:const|let|var)\\s+(\\w+)\\s*=\\s*(?:document|[\\w$]+)\\.querySelector\\s*\\([^;]{1,500};\\s*\\1\\s*\\.\\s*(?:addEventListener|textContent|innerHTML|style|classList)\\b",
+        JsRegex::Multiline | JsRegex::Bounded);
 
     const SourceLineIndex lines(text);
     auto lineOf = [&lines](qsizetype offset) { return lines.at(offset).first; };
@@ -206,10 +206,10 @@ void checkFileJsHygiene(QList<AnalyzerDiagnosticModel>& out, const QMap<QString,
 
 void checkCanvasA11y(const OrderedSources& pages, QList<AnalyzerDiagnosticModel>& out)
 {
-    static const JsRegex canvasTag(u"<canvas\\b[^>]*>", JsRegex::CaseInsensitive);
-    static const JsRegex canvasA11y(u"<canvas\\b[^>]*(?:aria-hidden|aria-label|role\\s*=\\s*['\"]img['\"]|aria-labelledby)",
+    static const JsRegex canvasTag(u"<canvas\\b[^>]{0,2000}>", JsRegex::CaseInsensitive | JsRegex::Bounded);
+    static const JsRegex canvasA11y(u"<canvas\\b[^>]{0,2000}(?:aria-hidden|aria-label|role\\s*=\\s*['\"]img['\"]|aria-labelledby)",
                                     JsRegex::CaseInsensitive);
-    static const JsRegex canvasFallback(u"^\\s*[^<\\s]|</canvas>\\s*<[^>]+(?:fallback|poster|aria-)", JsRegex::CaseInsensitive);
+    static const JsRegex canvasFallback(u"^\\s*[^<\\s]|</canvas>\\s*<[^>]+(?:fallback|poster|aria-)", JsRegex::CaseInsensitive | JsRegex::Bounded);
     for (const auto& [path, text] : pages.entries) {
         const QList<JsRegexMatch> tags = canvasTag.allMatches(text);
         if (tags.isEmpty())
@@ -246,8 +246,8 @@ void WebJsSemanticCheckHelper::checkProject(const QMap<QString, QString>& rawOve
             scripts.append({path, *text});
     }
 
-    static const JsRegex continuousAnimation(u"requestAnimationFrame\\s*\\(");
-    static const JsRegex prefersReducedMotion(u"@media\\s*\\(\\s*prefers-reduced-motion", JsRegex::CaseInsensitive);
+    static const JsRegex continuousAnimation(u"requestAnimationFrame\\s*\\(", JsRegex::Bounded);
+    static const JsRegex prefersReducedMotion(u"@media\\s*\\(\\s*prefers-reduced-motion", JsRegex::CaseInsensitive | JsRegex::Bounded);
     const bool animates = std::any_of(scripts.cbegin(), scripts.cend(),
                                       [](const auto& script) { return continuousAnimation.hasMatch(script.second); });
     const bool reducesMotion = std::any_of(sheets.entries.cbegin(), sheets.entries.cend(),

@@ -173,10 +173,10 @@ void WebProjectCheckHelper::checkHorizontalPageScrollRisks(QList<AnalyzerDiagnos
         return;
     // The property name is captured so a match is reported at its own line,
     // not at the character before it.
-    static const JsRegex wideWidth(u"(?:^|[^\\w-])((?:min-|max-)?width\\s*:\\s*[^;{\\n]*\\b100vw\\b)",
-                                   JsRegex::CaseInsensitive);
-    static const JsRegex clipping(u"(?:html|body)[^{]*\\{[^}]*overflow-x\\s*:\\s*hidden",
-                                  JsRegex::CaseInsensitive | JsRegex::DotAll);
+    static const JsRegex wideWidth(u"(?:^|[^\\w-])((?:min-|max-)?width\\s*:\\s*[^;{\\n]{0,500}\\b100vw\\b)",
+                                   JsRegex::CaseInsensitive | JsRegex::Bounded);
+    static const JsRegex clipping(u"(?:html|body)[^{]{0,2000}\\{[^}]{0,5000}overflow-x\\s*:\\s*hidden",
+                                  JsRegex::CaseInsensitive | JsRegex::DotAll | JsRegex::Bounded);
     bool clipped = false;
     for (const QString& sheet : sheets) {
         const std::optional<QString> text = WebCheckFiles::readUtf8(WebCheckFiles::under(root, sheet));
@@ -220,7 +220,7 @@ void WebProjectCheckHelper::checkPackageJson(QList<AnalyzerDiagnosticModel>& out
         out.append(webCheckDiagnostic(u"package.json"_s, 1, u"package.json is not valid JSON"_s, Severity::error));
         return;
     }
-    static const JsRegex gsap(u"\"gsap\"\\s*:");
+    static const JsRegex gsap(u"\"gsap\"\\s*:", JsRegex::Bounded);
     if (isNext && !gsap.hasMatch(*text)) {
         out.append(webCheckDiagnostic(
             u"package.json"_s, 1,
@@ -262,7 +262,7 @@ QStringList WebProjectCheckHelper::collectSourceFiles(const QString& root)
 void WebProjectCheckHelper::checkConflictMarkers(QList<AnalyzerDiagnosticModel>& out, const QString& relativePath,
                                                  const QString& text)
 {
-    static const JsRegex marker(u"^(<<<<<<< SEARCH|<<<<<<<|=======|>>>>>>> REPLACE|>>>>>>>)", JsRegex::Multiline);
+    static const JsRegex marker(u"^(<<<<<<< SEARCH|<<<<<<<|=======|>>>>>>> REPLACE|>>>>>>>)", JsRegex::Multiline | JsRegex::Bounded);
     const QList<JsRegexMatch> matches = marker.allMatches(text);
     if (matches.isEmpty())
         return;

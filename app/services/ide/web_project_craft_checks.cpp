@@ -32,7 +32,7 @@ bool isMarketingSourcePath(const QString& path)
 
 bool has(const QString& text, QStringView pattern)
 {
-    const JsRegex regex(pattern, JsRegex::CaseInsensitive);
+    const JsRegex regex(pattern, JsRegex::CaseInsensitive | JsRegex::Bounded);
     return regex.hasMatch(text);
 }
 
@@ -170,20 +170,20 @@ void WebProjectCheckHelper::checkMarketingCraft(const WebContentOverrides& overr
             u"Cinematic Static Web requires a scroll storytelling module (data-pin-story, data-hscroll, or data-stack-cards) — fade-up reveals alone are not enough"_s,
             Severity::error));
     }
-    if (!has(corpus, u"data-clip-reveal|data-scale-scrub|data-parallax|data-reveal[^>]*(blur|scale|left|right)|data-motion-throughline|data-section-bg")) {
+    if (!has(corpus, u"data-clip-reveal|data-scale-scrub|data-parallax|data-reveal[^>]{0,500}(blur|scale|left|right)|data-motion-throughline|data-section-bg")) {
         out.append(webCheckDiagnostic(
             entry, 1,
             u"Cinematic Static Web needs varied motion craft (clip/scale/parallax/throughline) — not identical fade-ups on every block"_s,
             Severity::error));
     }
-    static const JsRegex section(u"data-section\\b", JsRegex::CaseInsensitive);
+    static const JsRegex section(u"data-section\\b", JsRegex::CaseInsensitive | JsRegex::Bounded);
     if (!has(corpus, u"data-motion-throughline") && section.allMatches(corpus).size() < 2) {
         out.append(webCheckDiagnostic(
             entry, 1,
             u"Cinematic Static Web requires a motion throughline — set data-motion-throughline on <body>/<main> or wrap ≥2 sections with data-section + data-section-bg handoffs"_s,
             Severity::error));
     }
-    if (!has(corpus, u"(?:src=[\"'](?:/images/|public/images/|\\./images/)|/images/[^\"'\\s>]+\\.(?:webp|jpg|jpeg|png|avif|svg)|public/images/[^\"'\\s>]+\\.(?:webp|jpg|jpeg|png|avif|svg))")
+    if (!has(corpus, u"(?:src=[\"'](?:/images/|public/images/|\\./images/)|/images/[^\"'\\s>]{1,500}\\.(?:webp|jpg|jpeg|png|avif|svg)|public/images/[^\"'\\s>]{1,500}\\.(?:webp|jpg|jpeg|png|avif|svg))")
         && !folderHolds(WebCheckFiles::under(root, u"public/images"_s),
                         {u".webp"_s, u".jpg"_s, u".jpeg"_s, u".png"_s, u".avif"_s, u".svg"_s})) {
         out.append(webCheckDiagnostic(entry, 1,
@@ -260,7 +260,7 @@ void WebProjectCheckHelper::checkScrollWorldCraft(const QString& corpus, const W
             u"Stock photo hotlinks (Unsplash/Pexels) are not cinematic scene art — run generate_image for each scene into public/images/scene-*.webp (one unique photoreal still per journey beat)"_s,
             Severity::error));
     }
-    const bool videoReference = has(corpus, u"public/video/[^\\s\">]+.mp4|/video/[^\\s\">]+.mp4");
+    const bool videoReference = has(corpus, u"public/video/[^\\s\">]{1,500}.mp4|/video/[^\\s\">]{1,500}.mp4");
     if (!videoReference && !clipFiles && rasterStills) {
         out.append(webCheckDiagnostic(
             u"public/video/"_s, 1,
@@ -274,11 +274,11 @@ void WebProjectCheckHelper::checkScrollWorldConfigAssets(const WebContentOverrid
                                                          QList<AnalyzerDiagnosticModel>& out, const QString& root)
 {
     const std::optional<QString> config = readRelativeSource(overrides, root, u"lib/scrollWorldConfig.ts"_s);
-    if (!config || jsIsBlank(*config) || !has(*config, u"sections\\s*:\\s*\\[[\\s\\S]*?\\{"))
+    if (!config || jsIsBlank(*config) || !has(*config, u"sections\\s*:\\s*\\[[\\s\\S]{0,2000}?\\{"))
         return;
 
-    static const JsRegex asset(u"(?:still|clip)\\s*:\\s*['\"]([^'\"]+)['\"]", JsRegex::CaseInsensitive);
-    static const JsRegex connector(u"connectors\\s*:\\s*\\[[\\s\\S]*?['\"]([^'\"]+)['\"]", JsRegex::CaseInsensitive);
+    static const JsRegex asset(u"(?:still|clip)\\s*:\\s*['\"]([^'\"]{1,500})['\"]", JsRegex::CaseInsensitive | JsRegex::Bounded);
+    static const JsRegex connector(u"connectors\\s*:\\s*\\[[\\s\\S]{0,2000}?['\"]([^'\"]{1,500})['\"]", JsRegex::CaseInsensitive | JsRegex::Bounded);
     QStringList references;
     for (const JsRegex* pattern : {&asset, &connector}) {
         for (const JsRegexMatch& match : pattern->allMatches(*config)) {

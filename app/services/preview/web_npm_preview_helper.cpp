@@ -15,21 +15,42 @@ bool isValidImportMapJson(QStringView body)
 
 } // namespace
 
+// The elements that <script\s+[^>]*type\s*=\s*["']importmap["'][^>]*>[\s\S]*?</script>
+// (case-insensitive) matches, found in one forward scan: an opening tag
+// with white space after "script" and an importmap type before its ">", up to
+// the first closing tag after it. The pattern itself rescans the rest of the
+// text from every opening tag that is never closed.
 QList<ImportMapScriptInfo> WebNpmPreviewHelper::findImportMapScripts(const QString& html)
 {
-    static const JsRegex importMapScript(u"<script\\s+[^>]*type\\s*=\\s*[\"']importmap[\"'][^>]*>[\\s\\S]*?</script>",
-                                         JsRegex::CaseInsensitive);
-    static const JsRegex managedAttribute(u"data-orvane-preview\\s*=\\s*[\"']true[\"']", JsRegex::CaseInsensitive);
+    static const JsRegex importMapType(u"type\\s*=\\s*[\"']importmap[\"']", JsRegex::CaseInsensitive | JsRegex::Bounded);
+    static const JsRegex managedAttribute(u"data-orvane-preview\\s*=\\s*[\"']true[\"']",
+                                          JsRegex::CaseInsensitive | JsRegex::Bounded);
+    static const QString openTag = QStringLiteral("<script");
+    static const QString closeTag = QStringLiteral("</script>");
     QList<ImportMapScriptInfo> scripts;
-    for (const JsRegexMatch& match : importMapScript.allMatches(html)) {
-        const QStringView element = match.capturedView();
-        const qsizetype open = element.indexOf(u'>');
-        const qsizetype close = element.lastIndexOf(u"</script>", -1, Qt::CaseInsensitive);
-        QStringView body;
-        if (open >= 0 && close > open)
-            body = element.sliced(open + 1, close - open - 1);
-        scripts.append(ImportMapScriptInfo{match.start(), managedAttribute.hasMatch(match.captured()),
-                                           isValidImportMapJson(body)});
+    qsizetype from = 0;
+    qsizetype close = -1;
+    while (true) {
+        const qsizetype start = html.indexOf(openTag, from, Qt::CaseInsensitive);
+        if (start < 0)
+            break;
+        from = start + 1;
+        const qsizetype attributes = start + openTag.size();
+        if (attributes >= html.size() || !jsIsWhiteSpace(html[attributes].unicode()))
+            continue;
+        const qsizetype tagEnd = html.indexOf(u'>', attributes);
+        if (tagEnd < 0)
+            break;
+        if (!importMapType.hasMatch(html.mid(attributes, tagEnd - attributes)))
+            continue;
+        if (close <= tagEnd)
+            close = html.indexOf(closeTag, tagEnd + 1, Qt::CaseInsensitive);
+        if (close < 0)
+            break;
+        const QString element = html.mid(start, close + closeTag.size() - start);
+        const QStringView body = QStringView(html).sliced(tagEnd + 1, close - tagEnd - 1);
+        scripts.append(ImportMapScriptInfo{start, managedAttribute.hasMatch(element), isValidImportMapJson(body)});
+        from = close + closeTag.size();
     }
     return scripts;
 }

@@ -121,6 +121,9 @@ TEST(OrvaneSourceAnalyzer, CssDirectivesOfAUtilityFrameworkAreNoErrors)
     EXPECT_EQ(issues[0].line, 11);
     EXPECT_EQ(issues[0].type, CodeIssueType::error);
     EXPECT_EQ(OrvaneSourceAnalyzer::preprocessCssForParser(u"@layer utilities {\n.a{}\n}"_s), u"{\n.a{}\n}"_s);
+    // Only whole statement lines go; a directive inside a rule or with more after it stays.
+    EXPECT_EQ(OrvaneSourceAnalyzer::preprocessCssForParser(u"  @tailwind base;  \n.a { @apply\n  px-4; }\n@layer a, b;\n@layer x { }"_s),
+              u"\n.a { @apply\n  px-4; }\n\n{ }"_s);
 }
 
 TEST(OrvaneSourceAnalyzer, JavaScriptGoesToTheRuntimesSyntaxCheck)
@@ -244,6 +247,8 @@ TEST(OrvaneSourceAnalyzer, ExtensionDispatchAndBounds)
     // A text past the bound is not parsed at all.
     const QString huge = (u"{"_s).repeated(OrvaneSourceAnalyzer::maxParsedTextLength + 1);
     EXPECT_TRUE(orvaneSourceAnalyzePureOnIsolate({u"a.json"_s, huge}).isEmpty());
+    // Long runs of blank lines and unfinished directives are prepared in one pass.
+    EXPECT_TRUE(OrvaneSourceAnalyzer::analyzeCss(QString(1000000, u'\n') + (u" @tailwind x\n"_s).repeated(50000)).size() > 0);
     // Deep nesting costs the HTML parser the square of the depth: past the
     // start-tag bound the text is not parsed.
     EXPECT_FALSE(OrvaneSourceAnalyzer::analyzeHtml(u"<!DOCTYPE html>"_s + (u"<div>"_s).repeated(2000)).isEmpty());

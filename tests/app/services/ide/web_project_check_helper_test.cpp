@@ -3,6 +3,7 @@
 #include "support/coro_test.h"
 #include "web_check_fixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 using namespace Qt::Literals::StringLiterals;
@@ -256,6 +257,30 @@ TEST_F(WebProjectCheck, ProjectTypeIdFallsBackToPremium)
     EXPECT_EQ(WebProjectCheckHelper::lineNumberAt(u"a\nb\nc"_s, 0), 1);
     EXPECT_EQ(WebProjectCheckHelper::lineNumberAt(u"a\nb\nc"_s, 2), 2);
     EXPECT_EQ(WebProjectCheckHelper::lineNumberAt(u"a\nb\nc"_s, 99), 3);
+}
+
+} // namespace
+
+namespace {
+
+// Texts that make open-ended patterns rescan the rest of the file from every
+// start: the whole pipeline still ends (each would take minutes unbounded).
+TEST_F(WebProjectCheck, HostileSourcesStayBounded)
+{
+    write(u".orvane/stack-meta.json"_s, R"({"projectTypeId": "web_scroll"})");
+    write(u"index.html"_s, (u"<section>body sections: [ mountScrollWorld( data-reveal <script type='importmap'> "_s)
+                               .repeated(12000)
+                               .toUtf8());
+    write(u"src/styles/base.css"_s, (u"body html width: 100vw width:"_s).repeated(30000).toUtf8());
+    write(u"src/a.js"_s, (u"document.querySelector( const a = x.querySelector( removeEventListener( scrollY / ( "_s)
+                             .repeated(12000)
+                             .toUtf8());
+    write(u"lib/scrollWorldConfig.ts"_s, (u"sections: [ still: ' connectors: [ "_s).repeated(30000).toUtf8());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QList<AnalyzerDiagnosticModel> all = check();
+    EXPECT_FALSE(all.isEmpty());
+    EXPECT_LT(elapsed.elapsed(), 60000);
 }
 
 } // namespace
