@@ -593,9 +593,9 @@ private:
                 if (tooDeep(token.start, depth + 1))
                     return;
                 if (holdsRules(name)) {
-                    ruleBlock(depth + 1);
+                    block(depth + 1, false);
                 } else if (holdsDeclarations(name)) {
-                    declarationBlock(depth + 1);
+                    block(depth + 1, true);
                 } else {
                     componentValue();
                 }
@@ -619,7 +619,7 @@ private:
             case Tok::leftBrace:
                 if (tooDeep(token.start, depth + 1))
                     return;
-                declarationBlock(depth + 1);
+                block(depth + 1, true);
                 return;
             case Tok::semicolon:
                 report(token.start, QStringLiteral("Expected '{' but found ';'"));
@@ -651,7 +651,9 @@ private:
         return false;
     }
 
-    void ruleBlock(int depth)
+    // A block of rules (an at-rule like @media), or of declarations and
+    // nested rules (a style rule, @font-face): up to its "}".
+    void block(int depth, bool declarations)
     {
         const qsizetype openStart = current().start;
         ++m_index;
@@ -670,37 +672,13 @@ private:
                 atRule(true, depth);
                 break;
             default:
-                qualifiedRule(true, depth);
-                break;
-            }
-        }
-    }
-
-    void declarationBlock(int depth)
-    {
-        const qsizetype openStart = current().start;
-        ++m_index;
-        while (!m_stopped) {
-            const Token& token = current();
-            switch (token.type) {
-            case Tok::end:
-            case Tok::rightBrace:
-                closeBlock(openStart);
-                return;
-            case Tok::whitespace:
-            case Tok::semicolon:
-                ++m_index;
-                break;
-            case Tok::atKeyword:
-                atRule(true, depth);
-                break;
-            case Tok::ident:
-                declarationOrRule(depth);
-                break;
-            default:
-                if (blockAhead()) {
+                if (!declarations)
                     qualifiedRule(true, depth);
-                } else {
+                else if (token.type == Tok::ident)
+                    declarationOrRule(depth);
+                else if (blockAhead())
+                    qualifiedRule(true, depth);
+                else {
                     report(token.start, u"Expected a declaration but found "_s + describe(token));
                     skipDeclaration();
                 }

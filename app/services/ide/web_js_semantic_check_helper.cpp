@@ -48,13 +48,12 @@ bool isPagePath(const QString& path)
     return lower.endsWith(u".html") || lower.endsWith(u".htm");
 }
 
-// Every file below the root outside node_modules (at any depth).
+// Every file below the root outside node_modules and .git folders (at any
+// depth): no script, sheet or page of the site lives there.
 QStringList filesOutsideDependencies(const QString& root)
 {
     QStringList files;
-    WebCheckFiles::walk(root, {[](const QString& name, const QString& relative) {
-                                   return name != u"node_modules" && relative != u".git";
-                               },
+    WebCheckFiles::walk(root, {[](const QString& name, const QString&) { return name != u"node_modules" && name != u".git"; },
                                [&files](const QString& relative) {
                                    files.append(relative);
                                    return true;
