@@ -365,7 +365,10 @@ JsRegex::JsRegex(QStringView pattern, Flags flags)
     QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
     if (flags.testFlag(CaseInsensitive))
         options |= QRegularExpression::CaseInsensitiveOption;
-    m_regex = QRegularExpression(translate(pattern, flags), options);
+    QString translated = translate(pattern, flags);
+    if (flags.testFlag(Bounded))
+        translated.prepend(QStringLiteral("(*LIMIT_MATCH=%1)").arg(boundedMatchSteps));
+    m_regex = QRegularExpression(translated, options);
     // Compile now, so that sharing a pattern between threads never compiles lazily.
     m_regex.optimize();
 }

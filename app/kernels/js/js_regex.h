@@ -69,7 +69,11 @@ private:
 
 class JsRegex {
 public:
-    enum Flag { NoFlags = 0, Multiline = 0x1, CaseInsensitive = 0x2, DotAll = 0x4 };
+    // Bounded: one search gives up, as no match, after boundedMatchSteps steps
+    // of the engine, so a pattern with open-ended spans run over outside text
+    // of any size never turns quadratic (a script engine has no such limit).
+    enum Flag { NoFlags = 0, Multiline = 0x1, CaseInsensitive = 0x2, DotAll = 0x4, Bounded = 0x8 };
+    static constexpr int boundedMatchSteps = 2000000;
     Q_DECLARE_FLAGS(Flags, Flag)
 
     explicit JsRegex(QStringView pattern, Flags flags = NoFlags);

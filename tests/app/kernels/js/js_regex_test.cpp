@@ -192,3 +192,19 @@ TEST(JsRegexTest, NamedGroupsAndBackReferences)
 }
 
 } // namespace
+
+TEST(JsRegexTest, BoundedSearchGivesUpInsteadOfTurningQuadratic)
+{
+    const QString pattern = QStringLiteral("<script\\s+[^>]*type=importmap[^>]*>[\\s\\S]*?</script>");
+    const JsRegex bounded(pattern, JsRegex::Bounded | JsRegex::CaseInsensitive);
+    ASSERT_TRUE(bounded.isValid());
+    // Found as without the bound on ordinary text, with the same offsets.
+    const QString page = QStringLiteral("<p>x</p>\n<SCRIPT type=importmap>{}</script>");
+    const JsRegexMatch match = bounded.match(page);
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_EQ(match.start(), 9);
+    EXPECT_EQ(bounded.allMatches(page).size(), 1);
+    // Every start position scans to the end of a text without a closing tag:
+    // the search ends as no match within its step budget.
+    EXPECT_FALSE(bounded.hasMatch(QStringLiteral("<script type=importmap>").repeated(200000)));
+}
