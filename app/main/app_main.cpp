@@ -13,6 +13,8 @@
 #include "infra/custom_text_size/custom_text_size.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
+#include "services/ai/ai_web_project_checks.h"
+#include "services/ide/web_project_check_helper.h"
 #include "services/account/google_sign_in_helper.h"
 #include "infra/analytics/analytics_helper.h"
 #include "infra/crash/app_crash_report_helper.h"
@@ -115,12 +117,25 @@ QCoro::Task<void> startWarmup(AppMain::EntrySteps steps)
     }
 }
 
+// The verification's web checks are the web check helper's.
+class WebProjectChecksOfHelper final : public AiWebProjectChecks {
+public:
+    bool isWebProjectRoot(const QString& folder) override { return WebProjectCheckHelper::isWebProjectRoot(folder); }
+    QCoro::Task<QList<AnalyzerDiagnosticModel>> checkProject(QString root,
+                                                             std::optional<QMap<QString, QString>> overrides) override
+    {
+        auto checking = WebProjectCheckHelper::checkProject(std::move(root), overrides.value_or(WebContentOverrides{}));
+        co_return co_await checking;
+    }
+};
+
 // The process-wide services reach the application's controllers through these.
 void linkServicesToControllers()
 {
     CursorApiKeyResolver::setPersonalKeySource(std::make_shared<AccountPersonalKeySource>());
     CursorAgentService::instance().setWorkspaceIndex(std::make_shared<ApplicationCursorWorkspaceIndex>());
     OrvaneVerifyBridgeServer::instance().setRootsSource(&codebaseIndexRoots);
+    AiWebProjectChecks::install(std::make_shared<WebProjectChecksOfHelper>());
 }
 
 QWidget* rootViewAt(const QString& route, QMainWindow* window)

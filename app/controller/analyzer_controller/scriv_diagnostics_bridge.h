@@ -4,7 +4,7 @@
 // problems panel's issues, and the way to a diagnostic's place in the editor.
 
 #include "model/ide/analyzer_diagnostic_model.h"
-#include "model/ide/code_issue_least.h"
+#include "model/ide/code_issue.h"
 #include "model/ide/ide_diagnostic_mark.h"
 #include "services/lsp/lsp_errors.h"
 

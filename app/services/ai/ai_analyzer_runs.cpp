@@ -7,7 +7,7 @@
 #include "infra/process/safe_process_helper.h"
 #include "kernels/js/js_text.h"
 #include "services/project/project_source_placeholder_helper.h"
-#include "services/project/web_project_check_helper_least.h"
+#include "services/ai/ai_web_project_checks.h"
 #include "services/runtime/flutter_process_helper_least.h"
 
 #include <QDebug>
@@ -104,7 +104,7 @@ AiToolResult toolResultForDiagnostics(const QList<AnalyzerDiagnosticModel>& diag
 
 bool isWebRoot(const QString& root)
 {
-    return WebProjectCheckHelper::isWebProjectRoot(root);
+    return AiWebProjectChecks::installed().isWebProjectRoot(root);
 }
 
 } // namespace
@@ -196,7 +196,7 @@ QCoro::Task<QList<AnalyzerDiagnosticModel>> runDartAnalyze(QString projectRoot)
 
 QCoro::Task<QList<AnalyzerDiagnosticModel>> runWebCheck(QString projectRoot)
 {
-    auto checking = WebProjectCheckHelper::checkProject(projectRoot, std::nullopt);
+    auto checking = AiWebProjectChecks::installed().checkProject(projectRoot, std::nullopt);
     co_return co_await checking;
 }
 
@@ -211,7 +211,7 @@ QCoro::Task<QList<AnalyzerDiagnosticModel>> analyzeProject(std::optional<QMap<QS
 
     QList<AnalyzerDiagnosticModel> diagnostics;
     if (isWebRoot(projectRoot)) {
-        auto checking = WebProjectCheckHelper::checkProject(projectRoot, contentOverrides);
+        auto checking = AiWebProjectChecks::installed().checkProject(projectRoot, contentOverrides);
         diagnostics = co_await checking;
     } else {
         auto analyzing = runDartAnalyze(projectRoot);

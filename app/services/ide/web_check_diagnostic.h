@@ -2,7 +2,7 @@
 // The diagnostic record every static web check writes: column 1, no end
 // column, no source.
 
-#include "model/ide/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 // Bounds: at most 60 scripts are read (in path order); every window test
 // looks only at a few hundred characters around its match.
 
-#include "model/ide/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 
 #include <QList>
 #include <QMap>

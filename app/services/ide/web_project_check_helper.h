@@ -11,7 +11,7 @@
 // A file that cannot be read or is not UTF-8 is skipped wherever it is met;
 // the pipeline never stops on a bad file.
 
-#include "model/ide/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 #include "services/ide/orvane_source_analyzer.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // that check lands: it never asks to run, and running it finds nothing, so the
 // web check of a Next.js project ends after its own steps.
 
-#include "model/ide/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 
 #include <QList>
 #include <QString>

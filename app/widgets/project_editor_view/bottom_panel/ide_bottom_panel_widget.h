@@ -8,7 +8,7 @@
 // The panel keeps its active tab to itself and tells the owner every change
 // of its expansion, and once after its first frame.
 
-#include "model/ide/code_issue_least.h"
+#include "model/ide/code_issue.h"
 
 #include <QColor>
 #include <QList>

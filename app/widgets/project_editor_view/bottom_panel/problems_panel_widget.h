@@ -2,7 +2,7 @@
 // The list of code issues in the bottom panel: one row per issue (its icon,
 // its place and its message); a click opens the issue's file at its line.
 
-#include "model/ide/code_issue_least.h"
+#include "model/ide/code_issue.h"
 
 #include <QList>
 #include <QWidget>

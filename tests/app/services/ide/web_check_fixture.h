@@ -2,7 +2,7 @@
 // A temporary web project folder for the static web checks, and the
 // analyzer they use without a JavaScript runtime (so no child runs).
 
-#include "model/ide/analyzer_diagnostic_model_least.h"
+#include "model/ide/analyzer_diagnostic_model.h"
 #include "services/ide/orvane_source_analyzer.h"
 #include "support/temp_tree.h"
 
