@@ -11,17 +11,6 @@
 
 namespace {
 
-class ShellExecutorRunner final : public IdeTerminalCommandRunner {
-public:
-    QCoro::Task<AiToolResult> run(QString command, std::function<void(const QString&)> onLine,
-                                  QString workingDirectory) override
-    {
-        auto running = AiShellExecutor::instance().run(std::move(command), std::move(onLine),
-                                                       std::move(workingDirectory));
-        co_return co_await running;
-    }
-};
-
 ControllerIdeTerminal*& existingInstance()
 {
     static ControllerIdeTerminal* terminal = nullptr;
@@ -30,11 +19,18 @@ ControllerIdeTerminal*& existingInstance()
 
 } // namespace
 
+QCoro::Task<AiToolResult> IdeTerminalShellRunner::run(QString command, std::function<void(const QString&)> onLine,
+                                                      QString workingDirectory)
+{
+    auto running = m_executor.run(std::move(command), std::move(onLine), std::move(workingDirectory));
+    co_return co_await running;
+}
+
 ControllerIdeTerminal& ControllerIdeTerminal::instance()
 {
     ControllerIdeTerminal*& terminal = existingInstance();
     if (!terminal)
-        terminal = new ControllerIdeTerminal(std::make_shared<ShellExecutorRunner>());
+        terminal = new ControllerIdeTerminal(std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::instance()));
     return *terminal;
 }
 

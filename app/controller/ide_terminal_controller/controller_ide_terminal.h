@@ -27,6 +27,19 @@ public:
                                           QString workingDirectory) = 0;
 };
 
+class AiShellExecutor;
+
+// The shell executor's run.
+class IdeTerminalShellRunner final : public IdeTerminalCommandRunner {
+public:
+    explicit IdeTerminalShellRunner(const AiShellExecutor& executor) : m_executor(executor) {}
+    QCoro::Task<AiToolResult> run(QString command, std::function<void(const QString&)> onLine,
+                                  QString workingDirectory) override;
+
+private:
+    const AiShellExecutor& m_executor;
+};
+
 class ControllerIdeTerminal : public QObject {
     Q_OBJECT
 public:

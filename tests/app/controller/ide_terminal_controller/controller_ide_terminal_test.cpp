@@ -1,7 +1,11 @@
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
 
+#include "services/ai/ai_shell_executor.h"
+
+#include "support/coro_test.h"
 #include "support/fake_terminal_runner.h"
 #include "support/start_task.h"
+#include "support/temp_git_repository.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -202,4 +206,19 @@ TEST_F(IdeTerminalTest, DraftsStayPerSessionAndTheChromeSignatureFollowsTabs)
     EXPECT_EQ(withDrafts, terminal.sessionChromeSignature());
     terminal.selectSession(first);
     EXPECT_NE(terminal.sessionChromeSignature(), withDrafts);
+}
+
+TEST(IdeTerminalShell, RealGitOutputIsPrintedOnceAndRefusalsBecomeALine)
+{
+    TempGitRepository repo;
+    repo.write("a.txt").commit();
+    repo.write("b.txt");
+    const AiShellExecutor executor;
+    ControllerIdeTerminal terminal(std::make_shared<IdeTerminalShellRunner>(executor));
+    const QString id = terminal.activeSessionId();
+    runTask(terminal.runCommand("git status --short", repo.root(), id));
+    runTask(terminal.runCommand("ls -la", repo.root(), id));
+    EXPECT_EQ(terminal.sessions().at(0).outputLines,
+              (QStringList{"$ git status --short", "?? b.txt", "$ ls -la", "Command not allowed: ls -la"}));
+    EXPECT_FALSE(terminal.isBusy());
 }
