@@ -188,8 +188,10 @@ TEST_F(IdeTerminalTest, ClosingTheRunningSessionKeepsOneCommandAtATime)
     EXPECT_TRUE(*done);
     EXPECT_FALSE(terminal.isBusy());
     EXPECT_TRUE(lines(second).isEmpty()) << "the closed session's lines are dropped";
-    startTask(terminal.runCommand("git status", QString("/project"), second));
+    auto last = startTask(terminal.runCommand("git status", QString("/project"), second));
     EXPECT_EQ(runner->commands.size(), 2);
+    runner->finish(QString());
+    EXPECT_TRUE(*last);
 }
 
 TEST_F(IdeTerminalTest, DraftsStayPerSessionAndTheChromeSignatureFollowsTabs)
