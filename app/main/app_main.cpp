@@ -58,6 +58,7 @@
 #include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
 #include "main/road_screenshots.h"
+#include "main/terminal_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_chat_header_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
@@ -151,7 +152,7 @@ void registerOwnScreenshotViews()
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
-                                     aiChatHeaderScreenshotViews()};
+                                     aiChatHeaderScreenshotViews(), terminalScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

@@ -3,7 +3,14 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_turn_stack_infrastructure.h"
+#include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "services/ai/integration/integration_binding_model_standin.h"
+
+std::optional<QString> AiTurnWorkspaceLeast::agentTerminalFilesSection()
+{
+    ControllerIdeTerminal* terminal = ControllerIdeTerminal::existing();
+    return terminal ? terminal->agentTerminalFilesSection() : std::nullopt;
+}
 
 QStringList AiTurnWorkspaceLeast::contextChipPaths()
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Least form of the workspace around a turn, until the analyzer, the IDE
 // terminal, the dashboard list and chat worktrees reach the assistant: the
-// agent works in the project root; no analyzer problem, terminal section or
-// linked project is known; the context chips are the composer's; nothing
+// agent works in the project root; no analyzer problem or linked project is
+// known; the terminal's section is the IDE terminal's once it exists; the context chips are the composer's; nothing
 // waits to be applied. The assistant's copy of the files is read from disk
 // again after a turn (the agent edited the folder), and the callback bridge
 // and stack files are prepared for real (AiTurnStackInfrastructure), with no
@@ -24,7 +24,7 @@ public:
 
     QString agentCwdForChat(const QString&, const QString& projectRoot) override { return projectRoot; }
     QList<AiAnalyzerProblem> analyzerProblems() override { return {}; }
-    std::optional<QString> agentTerminalFilesSection() override { return std::nullopt; }
+    std::optional<QString> agentTerminalFilesSection() override;
     AiLinkedProjects dashboardProjects() override { return {}; }
     QStringList contextChipPaths() override;
     int projectFileCount() override { return 0; }

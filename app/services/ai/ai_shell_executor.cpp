@@ -48,19 +48,6 @@ const JsRegex& ghAuthPattern()
     return pattern;
 }
 
-// GitHub tokens (classic and fine-grained) and the token line of gh's hosts
-// file, on top of the usual secret forms.
-QString redactTokens(const QString& text)
-{
-    static const JsRegex githubToken(u"\\b(?:gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,})");
-    static const JsRegex oauthLine(u"(oauth_token|token)(\\s*[:=]\\s*)[^\\s'\"]{12,}", JsRegex::CaseInsensitive);
-    QString result = githubToken.replaceAll(text, u"[redacted token]");
-    result = oauthLine.replaceAll(result, [](const JsRegexMatch& m) {
-        return m.captured(1) + m.captured(2) + QStringLiteral("[redacted]");
-    });
-    return AiSecurityRules::redactSecrets(result);
-}
-
 AiToolResult failure(const QString& command, const QString& error)
 {
     AiToolResult result;
@@ -189,7 +176,7 @@ struct Collection {
             buffer += chunk;
         else
             capped = true;
-        emitOutputLines(redact ? redactTokens(chunk) : chunk, onLine);
+        emitOutputLines(redact ? AiShellExecutor::redactTokens(chunk) : chunk, onLine);
     }
 };
 
@@ -281,7 +268,7 @@ QCoro::Task<AiToolResult> runProcess(QString command, AiShellExecutor::LineCallb
 
     QString output = jsTrim(collection->buffer);
     if (collection->redact)
-        output = redactTokens(output);
+        output = AiShellExecutor::redactTokens(output);
     if (collection->capped)
         output += QStringLiteral("\n… (output capped while running)");
 
@@ -325,6 +312,19 @@ public:
 };
 
 } // namespace
+
+// GitHub tokens (classic and fine-grained) and the token line of gh's hosts
+// file, on top of the usual secret forms.
+QString AiShellExecutor::redactTokens(const QString& text)
+{
+    static const JsRegex githubToken(u"\\b(?:gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,})");
+    static const JsRegex oauthLine(u"(oauth_token|token)(\\s*[:=]\\s*)[^\\s'\"]{12,}", JsRegex::CaseInsensitive);
+    QString result = githubToken.replaceAll(text, u"[redacted token]");
+    result = oauthLine.replaceAll(result, [](const JsRegexMatch& m) {
+        return m.captured(1) + m.captured(2) + QStringLiteral("[redacted]");
+    });
+    return AiSecurityRules::redactSecrets(result);
+}
 
 AiShellExecutor& AiShellExecutor::instance()
 {

@@ -63,6 +63,9 @@ public:
     explicit AiShellExecutor(std::shared_ptr<ProcessStarter> starter = {}, Limits limits = {});
 
     static bool isAllowed(const QString& command);
+    // GitHub tokens, the token line of gh's hosts file and the usual secret
+    // forms become "[redacted…]".
+    static QString redactTokens(const QString& text);
     // `onLine` gets single output lines, right-trimmed, never empty.
     QCoro::Task<AiToolResult> run(QString command, LineCallback onLine, QString workingDirectory) const;
 

@@ -1,11 +1,12 @@
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 
+#include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/bottom_panel/editor_language_status_chip.h"
-#include "widgets/project_editor_view/bottom_panel/ide_terminal_panel_least.h"
+#include "widgets/project_editor_view/bottom_panel/ide_terminal_panel_widget.h"
 #include "widgets/project_editor_view/bottom_panel/preview_logs_panel.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 
@@ -154,7 +155,7 @@ IdeBottomPanelWidget::IdeBottomPanelWidget(Config config, bool initiallyExpanded
     , m_body(new QStackedWidget(this))
     , m_errors(new ProblemsPanelWidget(session, m_body))
     , m_analyzer(new ProblemsPanelWidget(session, m_body))
-    , m_terminal(new IdeTerminalPanelWidget(m_body))
+    , m_terminal(new IdeTerminalPanelWidget(ControllerIdeTerminal::instance(), session, m_body))
     , m_logs(new PreviewLogsPanel(m_body))
 {
     if (m_activeTab == IdeBottomPanelTab::logs && !m_config.showBuildLog)

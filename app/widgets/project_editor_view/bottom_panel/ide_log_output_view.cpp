@@ -2,7 +2,7 @@
 
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ide/ide_log_line_classifier_least.h"
+#include "services/ide/ide_log_line_classifier.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -23,21 +23,10 @@ public:
 protected:
     void highlightBlock(const QString& text) override
     {
-        QColor colour;
-        switch (IdeLogLineClassifier::classify(text)) {
-        case IdeLogLineKind::error:
-            colour = OrvanePalette::danger.toQColor();
-            break;
-        case IdeLogLineKind::warning:
-            colour = OrvanePalette::secondary.toQColor();
-            break;
-        case IdeLogLineKind::success:
-            colour = OrvanePalette::success.toQColor();
-            break;
-        case IdeLogLineKind::normal:
+        const std::optional<QColor> colour = IdeLogLineClassifier::textColor(IdeLogLineClassifier::classify(text));
+        if (!colour)
             return;
-        }
-        setFormat(0, int(text.size()), colour);
+        setFormat(0, int(text.size()), *colour);
     }
 };
 
