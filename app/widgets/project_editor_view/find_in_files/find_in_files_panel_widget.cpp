@@ -204,6 +204,7 @@ FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     m_listColumn->setSpacing(5);
     m_scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
     m_empty = label(QString(), ThemeHelper::textMuted, 13, QFont::Normal, this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(80);

@@ -97,7 +97,10 @@ void FindMatchPreview::paintStaticSelection(QPainter& painter, const QTextLayout
 FindMatchPreviewWidget::FindMatchPreviewWidget(std::function<void()> onOpen, QWidget* parent)
     : QWidget(parent), m_onOpen(std::move(onOpen))
 {
-    setFixedHeight(FindMatchPreview::cardHeight);
+    // 260 high; a short window squeezes it rather than cutting it off.
+    setMinimumHeight(FindMatchPreview::cardHeight / 2);
+    setMaximumHeight(FindMatchPreview::cardHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -144,6 +147,11 @@ std::optional<FindMatchPreview::LineWindow> FindMatchPreviewWidget::window() con
     return FindMatchPreview::centeredLineWindow(int(m_content->split(QLatin1Char('\n')).size()), m_match.line);
 }
 
+QSize FindMatchPreviewWidget::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), FindMatchPreview::cardHeight};
+}
+
 void FindMatchPreviewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen)
@@ -177,6 +185,7 @@ void FindMatchPreviewWidget::paintEvent(QPaintEvent*)
                                                           Qt::ElideRight, headerText.width()));
 
     const QRectF pane(0, headerHeight, width(), height() - headerHeight);
+    painter.setClipPath(outline);
     if (m_loading) {
         painter.setPen(QPen(ThemeHelper::primary.toQColor(), 2));
         const QRectF spinner(pane.center() - QPointF(9, 9), QSizeF(18, 18));

@@ -54,6 +54,7 @@ public:
     const std::optional<QString>& content() const { return m_content; }
     // The window shown, none while loading or without content.
     std::optional<FindMatchPreview::LineWindow> window() const;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
