@@ -13,6 +13,7 @@
 #include "widgets/common/ide/ide_file_icon.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/project_editor_view/find_in_files/code_editor_palette_least.h"
 #include "widgets/project_editor_view/find_in_files/find_match_preview_widget.h"
 
@@ -31,19 +32,6 @@
 #include <functional>
 
 namespace {
-
-QLabel* label(const QString& text, PaletteColor color, int pixelSize, int weight, QWidget* parent)
-{
-    auto* out = new QLabel(text, parent);
-    QFont font = out->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    out->setFont(font);
-    QPalette palette = out->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    out->setPalette(palette);
-    return out;
-}
 
 QFrame* divider(QWidget* parent)
 {
@@ -174,8 +162,8 @@ FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller
     auto* header = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(label(QStringLiteral("Find in Files"), ThemeHelper::text, 15, QFont::DemiBold, this));
-    m_status = label(QString(), ThemeHelper::textMuted, 12, QFont::Normal, this);
+    titles->addWidget(themedLabel(QStringLiteral("Find in Files"), {15, QFont::DemiBold, ThemeHelper::text}, this));
+    m_status = themedLabel(QString(), {12, QFont::Normal, ThemeHelper::textMuted}, this);
     titles->addWidget(m_status);
     header->addLayout(titles, 1);
     DialogCloseButton::Options close;
@@ -205,7 +193,7 @@ FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller
     m_listColumn->setSpacing(5);
     m_scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false);
-    m_empty = label(QString(), ThemeHelper::textMuted, 13, QFont::Normal, this);
+    m_empty = themedLabel(QString(), {13, QFont::Normal, ThemeHelper::textMuted}, this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(80);
     column->addWidget(m_empty, 1);
@@ -221,10 +209,12 @@ FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller
     column->addWidget(m_previewBox);
 
     auto* footer = new QHBoxLayout();
-    footer->addWidget(label(QStringLiteral("In-file search: ") + IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFile),
-                            ThemeHelper::textMuted, 11, QFont::Normal, this));
+    footer->addWidget(themedLabel(QStringLiteral("In-file search: ")
+                                      + IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFile),
+                                  {11, QFont::Normal, ThemeHelper::textMuted}, this));
     footer->addStretch(1);
-    footer->addWidget(label(QStringLiteral("Click to open in editor"), ThemeHelper::textMuted, 11, QFont::Normal, this));
+    footer->addWidget(
+        themedLabel(QStringLiteral("Click to open in editor"), {11, QFont::Normal, ThemeHelper::textMuted}, this));
     column->addLayout(footer);
 
     connect(&m_controller, &ControllerFindInFiles::changed, this, &FindInFilesPanelWidget::refresh);
