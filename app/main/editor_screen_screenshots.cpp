@@ -6,6 +6,9 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
+#include "controller/find_in_files_controller/controller_find_in_files.h"
+#include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
+#include "widgets/project_editor_view/find_in_files/find_in_files_panel_widget.h"
 #include "services/scrivel/find_controller.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
@@ -132,6 +135,30 @@ QWidget* editorFindScreen(QMainWindow* window)
     return screen;
 }
 
+// Find in files open over the editor screen: a search for "Widget" over the
+// sample project (with the rg of the machine), its second match selected and
+// previewed.
+QWidget* editorFindInFilesScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    auto& findInFiles = appContainer().read(findInFilesController);
+    findInFiles.setQuery(QStringLiteral("Widget"));
+    findInFiles.reveal();
+    auto selected = std::make_shared<bool>(false);
+    const auto select = [screen = QPointer<QWidget>(screen), selected] {
+        auto& controller = appContainer().read(findInFilesController);
+        auto* layer = screen ? screen->findChild<FindInFilesOverlayLayer*>() : nullptr;
+        if (*selected || !layer || !layer->panel() || controller.searching() || controller.resultCount() < 2)
+            return;
+        *selected = true;
+        layer->panel()->select(1);
+    };
+    // After the panel's own handling of the finished search.
+    QObject::connect(&findInFiles, &ControllerFindInFiles::changed, screen,
+                     [screen, select] { QTimer::singleShot(0, screen, select); });
+    return screen;
+}
+
 // The bottom panel open on a tab, over the project's diagnostics: errors,
 // warnings and information of two files.
 QWidget* editorBottomPanelScreen(QMainWindow* window, IdeBottomPanelTab tab)
@@ -163,6 +190,7 @@ ScreenshotViews editorScreenScreenshotViews()
     views.emplaceBack(QStringLiteral("project-editor"), editorScreen);
     views.emplaceBack(QStringLiteral("project-editor-leave"), editorLeaveScreen);
     views.emplaceBack(QStringLiteral("project-editor-find"), editorFindScreen);
+    views.emplaceBack(QStringLiteral("project-editor-find-in-files"), editorFindInFilesScreen);
     views.emplaceBack(QStringLiteral("project-editor-changed-on-disk"),
                       [](QMainWindow* window) { return editorChangedOnDiskScreen(window, false); });
     views.emplaceBack(QStringLiteral("project-editor-changed-on-disk-compare"),

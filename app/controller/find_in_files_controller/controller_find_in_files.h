@@ -1,24 +1,47 @@
 #pragma once
-// Find in files. Stand-in until the search panel lands: revealing only
-// records the request, which the panel will answer by showing itself.
+// The application-wide state of find in files: whether the panel shows, the
+// query, the results of the last completed search, the searching flag and the
+// failure text. A search supersedes every earlier one (the search
+// generation): a superseded search publishes nothing. Every change notifies.
 
+#include "model/ide/find_in_files_match_model.h"
+
+#include <QList>
 #include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
 
 class ControllerFindInFiles : public QObject {
     Q_OBJECT
 public:
     ControllerFindInFiles() = default;
 
-    void reveal()
-    {
-        ++m_revealRequests;
-        Q_EMIT changed();
-    }
-    int revealRequests() const { return m_revealRequests; }
+    const QString& query() const { return m_query; }
+    const QList<FindInFilesMatchModel>& results() const { return m_results; }
+    int resultCount() const { return int(m_results.size()); }
+    bool searching() const { return m_searching; }
+    bool visible() const { return m_visible; }
+    const std::optional<QString>& failureText() const { return m_failureText; }
+    int searchGeneration() const { return m_searchGeneration; }
+
+    void reveal();
+    void hide();
+    // Stores a text that differs from the query and notifies; an equal one does nothing.
+    void setQuery(const QString& query);
+    // Runs one search and publishes its outcome unless a newer one started; never fails.
+    QCoro::Task<void> search(QString projectRoot, QString query);
 
 Q_SIGNALS:
     void changed();
 
 private:
-    int m_revealRequests = 0;
+    QString m_query;
+    QList<FindInFilesMatchModel> m_results;
+    bool m_searching = false;
+    bool m_visible = false;
+    std::optional<QString> m_failureText;
+    int m_searchGeneration = 0;
 };

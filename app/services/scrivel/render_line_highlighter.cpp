@@ -30,6 +30,14 @@ void flatten(const HighlightSpan& span, const std::optional<EditorTextStyle>& in
 
 } // namespace
 
+QList<QTextLayout::FormatRange> RenderLineHighlighter::formatsOf(const HighlightSpan& span)
+{
+    QList<QTextLayout::FormatRange> formats;
+    int offset = 0;
+    flatten(span, std::nullopt, offset, formats);
+    return formats;
+}
+
 RenderLineHighlighter::RenderLineHighlighter() = default;
 
 RenderLineHighlighter::~RenderLineHighlighter() = default;
@@ -52,10 +60,8 @@ ScrivelParagraphPtr RenderLineHighlighter::buildHighlightedParagraph(
     if (!m_grammar || text.isEmpty())
         return std::make_shared<const ScrivelParagraph>(text, style, width);
     QList<QTextLayout::FormatRange> formats;
-    if (const auto span = m_grammar->getLineSpan(int(line), text)) {
-        int offset = 0;
-        flatten(*span, std::nullopt, offset, formats);
-    }
+    if (const auto span = m_grammar->getLineSpan(int(line), text))
+        formats = formatsOf(*span);
     return std::make_shared<const ScrivelParagraph>(text, style, width, formats);
 }
 

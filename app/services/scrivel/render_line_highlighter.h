@@ -15,6 +15,7 @@
 #include <memory>
 
 class SyntaxHighlighter;
+struct HighlightSpan;
 
 struct SemanticToken {
     qint64 line = 0;
@@ -30,6 +31,9 @@ public:
 
     RenderLineHighlighter();
     ~RenderLineHighlighter();
+
+    // The colours, weights and slants of a span tree as format ranges of its plain text.
+    static QList<QTextLayout::FormatRange> formatsOf(const HighlightSpan& span);
 
     void setGrammarHighlighter(std::shared_ptr<SyntaxHighlighter> grammar);
     SyntaxHighlighter* grammarHighlighter() const { return m_grammar.get(); }

@@ -19,6 +19,7 @@
 #include "view/project_editor_view/project_editor_neighbours.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
+#include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
 #include "widgets/background_handler/orvane_desktop_window_close_gate.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
@@ -95,6 +96,7 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
     });
     OrvaneNavigator::setPopGuard(this, [self] { return !self || self->allowPop(); });
     installShortcuts();
+    new FindInFilesOverlayLayer(appContainer().read(findInFilesController), this);
 
     connect(&appContainer().read(projectController), &ControllerProject::changed, this,
             &ProjectEditorView::onSelectedProjectChanged);

@@ -4,6 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
+#include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
 #include "controller/project_controller/controller_project.h"
 #include "services/scrivel/find_controller.h"
 #include "support/coro_test.h"
@@ -56,11 +57,18 @@ TEST(ProjectEditorView, ShowsAnEmptySurfaceWithoutAProjectAndBindsTheFindShortcu
     FindController find(nullptr);
     ControllerFindInFile& inFile = appContainer().read(findInFileController);
     inFile.bindScriv(&find);
-    const int inFiles = appContainer().read(findInFilesController).revealRequests();
+    ControllerFindInFiles& inFiles = appContainer().read(findInFilesController);
+    inFiles.hide();
     QTest::keyClick(shown.window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(inFile.isBarVisible()) << "Command+F opens the find bar";
     QTest::keyClick(shown.window.windowHandle(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(appContainer().read(findInFilesController).revealRequests(), inFiles + 1);
+    EXPECT_TRUE(inFiles.visible()) << "Command+Shift+F opens find in files";
+    const auto* overlay = shown.view->findChild<FindInFilesOverlayLayer*>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_NE(overlay->panel(), nullptr);
+    inFiles.hide();
+    EXPECT_FALSE(overlay->isVisible());
     inFile.unbindScriv(&find);
     projects.clearProject();
     drainEvents();

@@ -1,0 +1,41 @@
+#pragma once
+// Find in files over the editor screen: while the controller says the panel
+// is visible, a layer covers its host with a dimmed backdrop (a click on it
+// hides the panel) and shows the panel centred, 106 px below the top, at most
+// 72 % of the window's height tall. The panel is created when the layer
+// shows and destroyed when it hides; the controller keeps query and results.
+
+#include <QPointer>
+#include <QWidget>
+
+class ControllerFindInFiles;
+class FindInFilesPanelWidget;
+class OrvaneEscapeScope;
+
+class FindInFilesOverlayLayer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelTop = 106;
+
+    // Covers `host` and follows its size.
+    FindInFilesOverlayLayer(ControllerFindInFiles& controller, QWidget* host);
+
+    // Null while hidden.
+    FindInFilesPanelWidget* panel() const;
+    // The panel's frame for a host of this size.
+    static QRect panelFrame(QSize host, int windowHeight, int panelHeight);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void sync();
+    void place();
+
+    ControllerFindInFiles& m_controller;
+    // Held as widgets so the header needs neither type.
+    QPointer<QWidget> m_scope;
+    QPointer<QWidget> m_panel;
+};
