@@ -5,7 +5,7 @@
 // and refreshes, and an editor session that records what it is told.
 
 #include "controller/project_git_controller/project_git_versions_neighbours.h"
-#include "services/git/git_ai_reconcile_helper_least.h"
+#include "services/git/git_ai_reconcile_helper.h"
 #include "support/temp_git_repository.h"
 
 #include <QStringList>
@@ -59,7 +59,7 @@ public:
     void clearLocalEdits() override { ++localEditsCleared; }
     QCoro::Task<GitReconcileResult> applyIncoming(Operation operation) override
     {
-        return GitAiReconcileHelperLeast::applyIncoming(std::move(operation), *root);
+        return GitAiReconcileHelper::applyIncoming(std::move(operation), *root);
     }
 
 private:

@@ -1,56 +1,173 @@
 #pragma once
-// Source control of the open project. Stand-in until the source-control issue
-// lands: attaching remembers the project and folder, nothing is fetched or
-// refreshed, and versions cannot be saved to the cloud yet (canShareVersions
-// says so, and the first version's share fails if asked all the same).
+// Source control of the project open in the editor: binds a project (its
+// document id and folder) to a local git repository, keeps the last status,
+// log, branch list and cloud refs, tells the screens whether the project has
+// edits not yet saved as a version, and runs the versioning actions: save and
+// share to the cloud remote, fetch the latest version, share a new project's
+// first version, save and share after an assistant turn, undo the latest save,
+// and (through ProjectGitVersions) branches, discards and differences.
+//
+// Every action answers a text for the user, none on success, and never throws.
+// The controller's own writes to the work tree run inside a git-write guard
+// with a 1500 ms cool-down, so the editor's notes about them are not taken for
+// user edits. A project folder that lies inside another repository gets a
+// repository of its own.
 
+#include "controller/project_git_controller/project_git_versions.h"
+#include "controller/project_git_controller/project_git_versions_neighbours.h"
+#include "model/git/git_ref_model.h"
+#include "model/sync/cloud_push_models.h"
+#include "services/git/git_ai_reconcile_helper.h"
+#include "services/git/scm_status_models.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
-
-#include <optional>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
-class ControllerProjectGit : public QObject {
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AppTimer;
+class ProjectGitNeighbours;
+
+class ControllerProjectGit : public QObject, public ProjectGitVersionsHost {
     Q_OBJECT
 public:
-    static inline const QString cloudUnavailable = QStringLiteral("Saving versions to the cloud is not available yet.");
+    static inline const QString noFolderMessage = QStringLiteral("No project folder linked");
+    static inline const QString gitRequiredMessage = QStringLiteral("Git is required on this computer");
+    static inline const QString firstVersionMessage = QStringLiteral("First version");
+    static inline const QString initialUndoMessage = QStringLiteral("The initial save cannot be undone");
+    static inline const QString latestUndoMessage = QStringLiteral("Only the latest save can be undone");
+    static inline const QString loadNewerMessage = QStringLiteral("Load the newer version first");
+    static inline const QString fetchFailedMessage = QStringLiteral("Could not fetch the latest version");
+    static inline const QString markersLeftMessage =
+        QStringLiteral("Choose what to keep in %1 before saving: it still holds both versions.");
+    static inline const QString savingLabel = QStringLiteral("Saving…");
+    static inline const QString firstVersionLabel = QStringLiteral("Saving the first version…");
+    static inline const QString fetchingLabel = QStringLiteral("Fetching…");
+    static inline const QString undoingLabel = QStringLiteral("Undoing…");
+    // Kept out of every version, before anything is added: the system's own
+    // folders and files that usually hold credentials.
+    static const QStringList excludedPatterns;
 
-    ControllerProjectGit() = default;
+    static constexpr std::chrono::milliseconds refreshDebounce{450};
+    static constexpr std::chrono::milliseconds writeCooldown{1500};
+    static constexpr std::chrono::milliseconds dirtyCatchUp{2000};
+    static constexpr int logLength = 40;
 
-    QCoro::Task<void> attachProject(QString projectId, std::optional<QString> folder)
-    {
-        m_projectId = projectId;
-        m_folder = folder;
-        Q_EMIT changed();
-        co_return;
-    }
-    void fetchRemotesInBackground() {}
-    // Whether versions can be saved to the cloud in this build.
-    bool canShareVersions() const { return false; }
-    // A failure text, or none on success.
-    QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder)
-    {
-        if (folder.trimmed().isEmpty())
-            co_return QStringLiteral("No project folder linked");
-        auto attaching = attachProject(projectId, folder);
-        co_await attaching;
-        co_return cloudUnavailable;
-    }
-    const QString& projectId() const { return m_projectId; }
-    const std::optional<QString>& folder() const { return m_folder; }
+    ControllerProjectGit();
+    ControllerProjectGit(std::shared_ptr<ProjectGitNeighbours> neighbours,
+                         std::shared_ptr<ProjectGitVersionsEditor> editor);
+    ~ControllerProjectGit() override;
 
-    // Source control is writing files itself (checkout, discard).
-    bool isApplyingGitWrite() const { return false; }
-    void noteLocalEdits() {}
-    void expectGitDirtyCatchUp() {}
-    void scheduleRefresh() {}
-    void noteRestoredClean(const QString& path) { (void)path; }
+    // --- state -------------------------------------------------------------------
+    std::optional<QString> projectRoot() const override { return m_projectRoot; }
+    std::optional<QString> projectId() const override { return m_projectId; }
+    const std::optional<QString>& folder() const { return m_projectRoot; }
+    const ScmStatusSnapshotModel& status() const { return m_status; }
+    const QList<GitLogEntry>& log() const { return m_log; }
+    QStringList localBranches() const override { return m_localBranches; }
+    const QList<GitRefModel>& remoteRefs() const { return m_remoteRefs; }
+    int incoming() const { return m_incoming; }
+    int outgoing() const { return m_outgoing; }
+    bool isBusy() const { return m_isBusy; }
+    const std::optional<QString>& busyMessage() const { return m_busyMessage; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    bool lastFetchAppliedIncoming() const { return m_lastFetchAppliedIncoming; }
+    bool isRefreshing() const { return m_isRefreshing; }
+    // Versions are shared through the cloud remote.
+    bool canShareVersions() const { return true; }
+
+    QList<CloudPushFileChangeView> changeViews() const;
+    int visibleChangedCount() const { return int(changeViews().size()); }
+    bool hasLocalEdits() const;
+    bool showsSavedChrome() const;
+    bool isApplyingGitWrite() const;
+    QStringList branchNames() const;
+    QList<CloudPushHistorySummary> historySummaries(const std::optional<QString>& userId = std::nullopt) const;
+    QString autoVersionNote() const;
+    ProjectGitVersions& versions() { return m_versions; }
+
+    // --- attaching and refreshing -------------------------------------------------
+    QCoro::Task<void> attachProject(QString projectId, std::optional<QString> folder);
+    QCoro::Task<std::optional<QString>> ensureRepo();
+    QCoro::Task<void> refresh(bool allowCleanChrome = false, bool includeRemotes = false) override;
+    void scheduleRefresh();
+
+    // --- notes from the editor session and the assistant --------------------------
+    void noteLocalEdits();
+    void expectGitDirtyCatchUp();
+    void noteRestoredClean(const QString& path = {});
+
+    // --- actions ----------------------------------------------------------------------
+    QCoro::Task<std::optional<QString>> saveAndShare();
+    QCoro::Task<std::optional<QString>> shareAfterAiTurn();
+    QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder);
+    QCoro::Task<std::optional<QString>> fetchLatest();
+    QCoro::Task<std::optional<QString>> getLatest() { return fetchLatest(); }
+    // Starts the background fetch without waiting for it.
+    void fetchRemotesInBackground();
+    QCoro::Task<std::optional<QString>> fetchRemotes();
+    QCoro::Task<std::optional<QString>> undoLatestSave(QString commitId);
+
+    // The resolver of conflicts met while bringing another version in: nothing
+    // is chosen for the user, so every conflicting file stops the reconcile.
+    QCoro::Task<std::optional<QString>> resolveConflict(GitConflictFile file);
+
+    // --- ProjectGitVersionsHost -----------------------------------------------------
+    QString currentBranch() const override;
+    QStringList statusPaths() const override;
+    bool hasNoChangeViews() const override { return changeViews().isEmpty(); }
+    void setBusy(const std::optional<QString>& label) override;
+    void beginGitWrite() override;
+    void endGitWrite() override;
+    void clearLocalEdits() override;
+    QCoro::Task<GitReconcileResult> applyIncoming(Operation operation) override;
+
+    void dispose();
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QString m_projectId;
-    std::optional<QString> m_folder;
+    class BusyScope;
+    class GitWriteScope;
+    QCoro::Task<std::optional<QString>> prepareRepo();
+    QCoro::Task<void> updateTracking();
+    QCoro::Task<std::optional<QString>> pushCurrentBranch();
+    QCoro::Task<std::optional<QString>> applyIncomingVersion(QString branch);
+    // The conflicted files that still hold conflict markers, as a message.
+    QCoro::Task<std::optional<QString>> markersProblem(QString root);
+    void notify() { Q_EMIT changed(); }
+    qint64 nowMs() const;
+
+    std::shared_ptr<ProjectGitNeighbours> m_neighbours;
+    std::shared_ptr<ProjectGitVersionsEditor> m_editor;
+    ProjectGitVersions m_versions;
+
+    std::optional<QString> m_projectRoot;
+    std::optional<QString> m_projectId;
+    ScmStatusSnapshotModel m_status;
+    QList<GitLogEntry> m_log;
+    QStringList m_localBranches;
+    QList<GitRefModel> m_remoteRefs;
+    int m_incoming = 0;
+    int m_outgoing = 0;
+    bool m_isBusy = false;
+    std::optional<QString> m_busyMessage;
+    std::optional<QString> m_lastError;
+    bool m_lastFetchAppliedIncoming = false;
+    bool m_localEdits = false;
+    std::optional<qint64> m_dirtyCatchUpUntil; // monotonic ms
+    int m_gitWriteDepth = 0;
+    std::optional<qint64> m_gitWriteCooldownUntil; // monotonic ms
+    bool m_isRefreshing = false;
+    bool m_refreshQueued = false;
+    bool m_queuedAllowCleanChrome = false;
+    bool m_queuedIncludeRemotes = false;
+    std::unique_ptr<AppTimer> m_refreshTimer;
 };

@@ -11,7 +11,7 @@
 #include "kernels/js/js_text.h"
 #include "services/ai/ai_analyzer_runs.h"
 #include "services/ai/ai_context_history_file_least.h"
-#include "services/git/gh_workflow_helper_least.h"
+#include "services/git/gh_workflow_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/project/ai_security_rules.h"
 #include "services/runtime/flutter_process_helper_least.h"

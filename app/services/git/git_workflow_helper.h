@@ -46,11 +46,16 @@ public:
         std::optional<std::chrono::milliseconds> timeout;
     };
     QCoro::Task<GitCommandResult> runGitArgs(QStringList args, QString workingDirectory, RunOptions options = {});
-    // A typed line "git …" run as git with the rest split at runs of white
-    // space, each output line streamed to `onLine`. Refused without running:
-    // force pushes, hard resets, "clean -fd" and "checkout ." ("Blocked git
-    // command: " and the line), and a line not starting with "git " ("Not a
-    // git command").
+    // The subcommands a typed line may run.
+    static const QStringList assistantGitCommands;
+    // A typed line "git …" split into words (quotes respected, no shell) and
+    // run as git, each output line streamed to `onLine`. Only the subcommands
+    // of assistantGitCommands run, "branch" only bare or with "--list" and
+    // "switch" only to an existing branch; words that reach other settings,
+    // repositories, programs or files ("-c", "-C", "config", "--exec-path",
+    // "--git-dir", "--output", …) are refused, as is a line with an open
+    // quote ("Blocked git command: " and the line). A line not starting with
+    // "git " answers "Not a git command".
     QCoro::Task<GitCommandResult> runGitCommand(QString command, std::function<void(const QString&)> onLine,
                                                 QString workingDirectory);
     // Whether a run of ours (queued or running) works in `root` or below it.

@@ -123,7 +123,7 @@ TEST_F(GitVersions, CombiningMergesAnotherBranchAndAConflictLeavesEverythingAsIt
     repo.write("lib/a.dart", "main says\n");
     const QString mainHead = repo.commit("main a");
     repo.write("lib/other.dart", "unsaved other\n");
-    EXPECT_EQ(run(versions.combineWith("side")), GitAiReconcileHelperLeast::combineFailedMessage);
+    EXPECT_EQ(run(versions.combineWith("side")), GitAiReconcileHelper::conflictMessage.arg("lib/a.dart"));
     EXPECT_EQ(repo.head(), mainHead);
     EXPECT_EQ(readText(repo.path("lib/a.dart")), "main says\n");
     EXPECT_EQ(readText(repo.path("lib/other.dart")), "unsaved other\n");

@@ -80,11 +80,10 @@ TEST(CreateProjectFlow, WebProjectRunsToTheEditorAndAFailedShareOffersRetry)
     EXPECT_EQ(fakes.notices.size(), 1);
 }
 
-// While this build cannot save versions to the cloud, a new project ends in
-// the editor without a word about versions: no share, no status line, no notice.
+// Where versions cannot be saved to the cloud, a new project ends in the
+// editor without a word about versions: no share, no status line, no notice.
 TEST(CreateProjectFlow, WithoutCloudVersionsCreationSaysNothingAboutThem)
 {
-    EXPECT_FALSE(ControllerProjectGit().canShareVersions());
     Fakes fakes;
     fakes.runtimesDone = true;
     fakes.created = sampleProject("web_basic");

@@ -1,11 +1,29 @@
-#include "services/git/gh_workflow_helper_least.h"
+#include "services/git/gh_workflow_helper.h"
 
 #include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
-#include "kernels/js/js_regex.h"
+#include "services/git/command_line_words.h"
 #include "kernels/js/js_text.h"
 
-namespace GhWorkflowLeast {
+namespace GhWorkflow {
+
+namespace {
+
+bool isAllowed(const QStringList& words)
+{
+    static const QStringList pr{QStringLiteral("view"), QStringLiteral("list"), QStringLiteral("create"),
+                                QStringLiteral("checks")};
+    static const QStringList run{QStringLiteral("list"), QStringLiteral("view")};
+    if (words.size() < 2)
+        return false;
+    if (words.first() == QLatin1String("pr"))
+        return pr.contains(words.at(1));
+    if (words.first() == QLatin1String("run"))
+        return run.contains(words.at(1));
+    return false;
+}
+
+} // namespace
 
 QCoro::Task<GhCommandResult> runGhCommand(QString command, std::function<void(const QString&)> onLine,
                                           QString workingDirectory)
@@ -15,9 +33,12 @@ QCoro::Task<GhCommandResult> runGhCommand(QString command, std::function<void(co
         result.error = QStringLiteral("Not a gh command");
         co_return result;
     }
-    static const JsRegex blanks(u"\\s+");
-    QStringList args = blanks.split(command.mid(3).trimmed());
-    args.removeAll(QString());
+    const std::optional<QStringList> words = CommandLineWords::split(command.mid(3));
+    if (!words || !isAllowed(*words)) {
+        result.error = QStringLiteral("Blocked gh command: ") + command;
+        co_return result;
+    }
+    const QStringList& args = *words;
     try {
         ProcessOptions options;
         options.workingDirectory = workingDirectory;
@@ -45,4 +66,4 @@ QCoro::Task<GhCommandResult> runGhCommand(QString command, std::function<void(co
     co_return result;
 }
 
-} // namespace GhWorkflowLeast
+} // namespace GhWorkflow

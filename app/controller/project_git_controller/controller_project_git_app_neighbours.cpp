@@ -1,0 +1,41 @@
+// The application's neighbours of the project git controller.
+
+#include "controller/project_git_controller/controller_project_git_neighbours.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "infra/analytics/product_analytics_helper.h"
+#include "infra/disk_space/disk_space_notice_helper.h"
+#include "services/project/project_cloud_legacy_import_least.h"
+
+namespace {
+
+class AppProjectGitNeighbours final : public ProjectGitNeighbours {
+public:
+    bool hasPendingDiskSaves() const override { return session().hasPendingDiskSaves(); }
+    QStringList openFilePaths() const override { return session().openFilePaths(); }
+    std::optional<QString> signedInUserId() const override
+    {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        if (!user || user->uid().trimmed().isEmpty())
+            return std::nullopt;
+        return user->uid().trimmed();
+    }
+    QCoro::Task<void> importLegacyOntoDisk(QString projectId, QString folder) override
+    {
+        return ProjectCloudLegacyImportLeast::importLegacyOntoDisk(std::move(projectId), std::move(folder));
+    }
+    void recordPush(bool success) override { ProductAnalyticsHelper::gitPush(success); }
+    void noticeDiskFull() override { DiskSpaceNoticeHelper::maybeNotifyUser(); }
+
+private:
+    static ControllerIdeSession& session() { return appContainer().read(ideSessionController); }
+};
+
+} // namespace
+
+std::shared_ptr<ProjectGitNeighbours> ProjectGitNeighbours::application()
+{
+    return std::make_shared<AppProjectGitNeighbours>();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What the project git controller needs beyond git, the cloud remote and the
+// editor session's file operations (ProjectGitVersionsEditor): the session's
+// pending saves and open files, the signed-in user, the
+// older cloud format's import, the push analytics and the disk
+// notice. The application's implementation reads the provider container
+// (controller_project_git_app_neighbours.cpp).
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class ProjectGitNeighbours {
+public:
+    virtual ~ProjectGitNeighbours() = default;
+
+    virtual bool hasPendingDiskSaves() const = 0;
+    virtual QStringList openFilePaths() const = 0;
+    virtual std::optional<QString> signedInUserId() const = 0;
+    // Writes a project kept in the older cloud format into `folder`.
+    virtual QCoro::Task<void> importLegacyOntoDisk(QString projectId, QString folder) = 0;
+    virtual void recordPush(bool success) = 0;
+    // The cloud remote reported a full disk.
+    virtual void noticeDiskFull() = 0;
+
+    static std::shared_ptr<ProjectGitNeighbours> application();
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The project git controller's neighbours for tests: no pending editor saves,
+// a fixed signed-in user, and records of imports, pushes and disk notices.
+
+#include "controller/project_git_controller/controller_project_git_neighbours.h"
+
+#include <QList>
+
+class FakeProjectGitNeighbours final : public ProjectGitNeighbours {
+public:
+    bool pendingDiskSaves = false;
+    QStringList openFiles;
+    std::optional<QString> userId = QStringLiteral("u1");
+    QStringList imports; // "<projectId> <folder>"
+    QList<bool> pushes;
+    int diskNotices = 0;
+
+    bool hasPendingDiskSaves() const override { return pendingDiskSaves; }
+    QStringList openFilePaths() const override { return openFiles; }
+    std::optional<QString> signedInUserId() const override { return userId; }
+    QCoro::Task<void> importLegacyOntoDisk(QString projectId, QString folder) override
+    {
+        imports << projectId + QLatin1Char(' ') + folder;
+        co_return;
+    }
+    void recordPush(bool success) override { pushes << success; }
+    void noticeDiskFull() override { ++diskNotices; }
+};
