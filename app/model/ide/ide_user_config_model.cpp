@@ -26,6 +26,15 @@ QList<T> orderOf(const std::optional<QStringList>& ids, const T (&values)[N], QS
     return out;
 }
 
+template <typename T>
+QStringList storageIdsOf(const QList<T>& order, QString (*storageId)(T))
+{
+    QStringList out;
+    for (T value : order)
+        out.append(storageId(value));
+    return out;
+}
+
 bool isList(const QVariant& value)
 {
     const int type = value.typeId();
@@ -108,10 +117,7 @@ QList<IdeLayoutZoneId> orderFromStorage(const std::optional<QStringList>& ids)
 
 QStringList toStorageIds(const QList<IdeLayoutZoneId>& order)
 {
-    QStringList out;
-    for (IdeLayoutZoneId zone : order)
-        out.append(storageId(zone));
-    return out;
+    return storageIdsOf(order, &storageId);
 }
 
 QList<IdeLayoutZoneId> fromSidePanelOrder(const QList<IdeSidePanelId>& panels)
@@ -145,10 +151,7 @@ QList<IdeSidePanelId> orderFromStorage(const std::optional<QStringList>& ids)
 
 QStringList toStorageIds(const QList<IdeSidePanelId>& order)
 {
-    QStringList out;
-    for (IdeSidePanelId panel : order)
-        out.append(storageId(panel));
-    return out;
+    return storageIdsOf(order, &storageId);
 }
 
 QList<IdeSidePanelId> fromLayoutOrder(const QList<IdeLayoutZoneId>& order)

@@ -32,7 +32,7 @@ AssignedApiKeyStatus::AssignedApiKeyStatus(bool administrator, const std::option
     box->setStyleSheet(QStringLiteral("QLabel#AssignedApiKeyFingerprint { color: %1; background: %2; border: 1px solid %3;"
                                       " border-radius: 8px; padding: 10px 12px; font-family: 'JetBrains Mono', monospace;"
                                       " font-size: 12px; }")
-                           .arg(ThemeHelper::text.css(), ThemeHelper::panel.css(), ThemeHelper::hairline.css()));
+                           .arg(ThemeHelper::text.css(), ThemeHelper::surface.css(), ThemeHelper::outline.css()));
     column->addWidget(box);
     column->addStretch(1);
 }
