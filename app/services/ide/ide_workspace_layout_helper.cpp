@@ -1,23 +1,9 @@
 #include "services/ide/ide_workspace_layout_helper.h"
 
+#include "model/ide/ide_user_config_model.h"
+
 #include <QStringList>
 
-namespace {
-
-QString zoneName(IdeLayoutZoneId zone)
-{
-    switch (zone) {
-    case IdeLayoutZoneId::explorer:
-        return QStringLiteral("explorer");
-    case IdeLayoutZoneId::editor:
-        return QStringLiteral("editor");
-    case IdeLayoutZoneId::ai:
-        return QStringLiteral("ai");
-    }
-    return {};
-}
-
-} // namespace
 
 QString toText(IdeWorkspaceLayoutMode mode)
 {
@@ -30,7 +16,7 @@ IdeWorkspaceLayoutMode IdeWorkspaceLayoutHelper::modeFor(const QList<IdeLayoutZo
 {
     QStringList names;
     for (IdeLayoutZoneId zone : order)
-        names << zoneName(zone);
+        names << IdeLayoutZoneIds::storageId(zone);
     const QString key = names.join(QLatin1Char(','));
     static const QList<std::pair<QString, IdeWorkspaceLayoutMode>> table{
         {QStringLiteral("explorer,editor,ai"), IdeWorkspaceLayoutMode::explorerEditorAi},

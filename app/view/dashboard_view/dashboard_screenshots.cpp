@@ -14,6 +14,9 @@
 #include "widgets/dashboard_view/project_invitations_dialog_widget.h"
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
+#include "widgets/ide_settings/ide_settings_panels.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
 
 #include "infra/crash/guarded_scope.h"
@@ -262,7 +265,9 @@ QStringList names()
             QStringLiteral("dashboard-notifications"), QStringLiteral("dashboard-settings"),
             QStringLiteral("dashboard-team-access"),   QStringLiteral("dashboard-sent-invitations"),
             QStringLiteral("dashboard-transfer-ownership"), QStringLiteral("dashboard-delete-project"),
-            QStringLiteral("dashboard-profile-menu"),  QStringLiteral("dashboard-delete-account")};
+            QStringLiteral("dashboard-profile-menu"),  QStringLiteral("dashboard-delete-account"),
+            QStringLiteral("settings-side-panels"),    QStringLiteral("settings-shortcuts"),
+            QStringLiteral("settings-api-key"),        QStringLiteral("settings-auto-save")};
 }
 
 QWidget* create(const QString& name)
@@ -309,6 +314,23 @@ QWidget* create(const QString& name)
         openOver(view, [collaboration](QWidget* context) { ProjectInvitationsDialogWidget::open(context, *collaboration); });
     if (name == QLatin1String("dashboard-settings"))
         openOver(view, [settings](QWidget* context) { IdeSettingsDialog::open(context, std::nullopt, false, settings); });
+    const std::pair<const char*, IdeSettingsDialog::Section> sectionViews[] = {
+        {"settings-side-panels", IdeSettingsDialog::Section::sidePanels},
+        {"settings-shortcuts", IdeSettingsDialog::Section::keyboardShortcuts},
+        {"settings-api-key", IdeSettingsDialog::Section::personalApiKey},
+    };
+    for (const auto& [view_name, section] : sectionViews)
+        if (name == QLatin1String(view_name))
+            openOver(view, [settings, section](QWidget* context) {
+                IdeSettingsDialog::open(context, sharedSampleProject(), false, settings, section);
+            });
+    if (name == QLatin1String("settings-auto-save"))
+        openOver(view, [](QWidget* context) {
+            // The auto-save card on its own: the dialog does not list its section.
+            auto* card = new AutoSaveSettingsPanel(appContainer().read(ideSettingsController), context);
+            card->setGeometry(40, 40, 420, card->sizeHint().height());
+            card->show();
+        });
     if (name == QLatin1String("dashboard-team-access"))
         openOver(view, [settings](QWidget* context) { IdeSettingsDialog::open(context, sharedSampleProject(), true, settings); });
     if (name == QLatin1String("dashboard-sent-invitations")) {

@@ -22,6 +22,7 @@
 #include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
 #include "widgets/background_handler/orvane_desktop_window_close_gate.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
+#include "widgets/ide_settings/ide_settings_dialog.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
@@ -65,6 +66,9 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
         const auto& project = appContainer().read(projectController).selectedProject();
         GuardedScope::start(appContainer().read(navigatorController).openSupportView(
             this, std::nullopt, project ? std::optional<QString>(project->uid) : std::nullopt));
+    };
+    actions.onSettings = [this] {
+        GuardedScope::start(showIdeSettingsDialog(this, appContainer().read(projectController).selectedProject()));
     };
     m_modeBar = new IdeSessionModeBarWidget(std::move(actions), m_editorPage);
     column->addWidget(m_modeBar);

@@ -11,11 +11,22 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
+#include "controller/account_controller/controller_account.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "services/ide/ide_keymap.h"
+#include "services/runtime/orvane_runtime_profile.h"
+#include "widgets/common/text_input/orvane_search_text_field.h"
+#include "widgets/ide_settings/ide_settings_key_status.h"
+#include "widgets/ide_settings/ide_settings_panels.h"
+#include "widgets/ide_settings/integrations_catalog_least.h"
+#include "widgets/popup/runtime_setup_dialog_widget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -44,17 +55,6 @@ const QList<IdeSettingsDialog::SectionInfo>& IdeSettingsDialog::sections()
     return all;
 }
 
-QList<IdeSettingsDialog::Section> IdeSettingsDialog::visibleSections(bool hasProject)
-{
-    QList<Section> out;
-    for (const SectionInfo& info : sections()) {
-        if (info.section == Section::autoSave || (info.requiresProject && !hasProject))
-            continue;
-        out.append(info.section);
-    }
-    return out;
-}
-
 namespace {
 
 const IdeSettingsDialog::SectionInfo& infoOf(IdeSettingsDialog::Section section)
@@ -66,6 +66,100 @@ const IdeSettingsDialog::SectionInfo& infoOf(IdeSettingsDialog::Section section)
 }
 
 } // namespace
+
+QString IdeSettingsDialog::searchCorpus(Section section, const std::optional<ProjectModel>& project)
+{
+    const SectionInfo& info = infoOf(section);
+    QStringList texts{info.title, info.group, info.description};
+    switch (section) {
+    case Section::editorTheme:
+        for (CodeEditorThemeId id : CodeEditorThemeIds::all())
+            texts.append(CodeEditorThemeIds::label(id));
+        break;
+    case Section::autoSave:
+        texts << QStringLiteral("Edits save to disk automatically and cloud saves run after AI turns finish.")
+              << QStringLiteral("Use ") + IdeKeymap::displayLabelFor(IdeKeyBindingId::save, ShortcutPlatform::mac) +
+                     QStringLiteral(" to save to disk and cloud.");
+        break;
+    case Section::sidePanels:
+        texts << QStringLiteral("AI assistant") << QStringLiteral("project explorer") << QStringLiteral("panel order")
+              << QStringLiteral("drag") << QStringLiteral("reorder") << QStringLiteral("layout")
+              << QStringLiteral("sidebar");
+        break;
+    case Section::keyboardShortcuts:
+        for (const IdeKeyBinding& binding : IdeKeymap::bindings(ShortcutPlatform::mac))
+            texts << binding.label << binding.description
+                  << binding.label + QStringLiteral(" \u2014 ") +
+                         IdeKeymap::formatActivator(binding.activator, ShortcutPlatform::mac);
+        break;
+    case Section::installedRuntimes:
+        for (OrvaneRuntimeComponent component : RuntimeSetupPanel::tableComponents())
+            texts << OrvaneRuntimeComponents::label(component);
+        texts << QStringLiteral("runtime") << QStringLiteral("version") << QStringLiteral("status")
+              << QStringLiteral("install") << QStringLiteral("reinstall") << QStringLiteral("uninstall")
+              << QStringLiteral("checking") << QStringLiteral("installed") << QStringLiteral("preview")
+              << QStringLiteral("tools");
+        break;
+    case Section::personalApiKey:
+        texts << QStringLiteral("api key") << QStringLiteral("personal") << QStringLiteral("byok")
+              << QStringLiteral("credits") << QStringLiteral("admin") << QStringLiteral("cursor")
+              << QStringLiteral("assigned");
+        break;
+    case Section::teamAccess:
+        texts << QStringLiteral("Invite by email") << QStringLiteral("Members") << QStringLiteral("roles")
+              << QStringLiteral("collaborators") << QStringLiteral("access");
+        if (project)
+            texts << project->name;
+        break;
+    case Section::integrations:
+        texts << QStringLiteral("firebase") << QStringLiteral("google") << QStringLiteral("github")
+              << QStringLiteral("connect") << QStringLiteral("integrations");
+        if (project)
+            texts << project->name;
+        break;
+    }
+    return texts.join(QLatin1Char(' ')).toLower();
+}
+
+bool IdeSettingsDialog::matchesQuery(Section section, const QString& query, const std::optional<ProjectModel>& project)
+{
+    const QStringList pieces = query.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return true;
+    const QString corpus = searchCorpus(section, project);
+    for (const QString& piece : pieces)
+        if (!corpus.contains(piece))
+            return false;
+    return true;
+}
+
+QList<IdeSettingsDialog::Section> IdeSettingsDialog::visibleSections(const std::optional<ProjectModel>& project,
+                                                                     const QString& query)
+{
+    QList<Section> out;
+    for (const SectionInfo& info : sections()) {
+        if (info.section == Section::autoSave || (info.requiresProject && !project))
+            continue;
+        if (matchesQuery(info.section, query, project))
+            out.append(info.section);
+    }
+    return out;
+}
+
+QString IdeSettingsDialog::apiKeyStatusText(bool administrator, bool keySet)
+{
+    if (administrator && keySet)
+        return QStringLiteral("This key was assigned from Users. Open Users to replace it for yourself, a dev, or any "
+                              "other account.");
+    if (administrator)
+        return QStringLiteral("Assign Cursor keys from Users \u2014 including your own and every dev. Settings cannot "
+                              "paste a key.");
+    if (keySet)
+        return QStringLiteral("An admin assigned a Cursor API key to this account. AI uses that key and does not spend "
+                              "Orvane credits. Ask an admin if you need it changed.");
+    return QStringLiteral("Only an admin or super admin can assign a Cursor API key from Users. Settings cannot paste "
+                          "a key.");
+}
 
 IdeSettingsDialog::Hooks IdeSettingsDialog::applicationHooks()
 {
@@ -88,6 +182,14 @@ IdeSettingsDialog::Hooks IdeSettingsDialog::applicationHooks()
         QObject::connect(&appContainer().read(projectController), &ControllerProject::changed, context,
                          [changed] { changed(); });
     };
+    h.assignedKey = []() -> std::pair<bool, std::optional<QString>> {
+        const auto& account = appContainer().read(controllerAccount);
+        return {account.canLoadExistingProject(), account.personalCursorApiKey()};
+    };
+    h.watchAccount = [](QObject* context, std::function<void()> changed) {
+        QObject::connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, context,
+                         [changed] { changed(); });
+    };
     return h;
 }
 
@@ -100,28 +202,35 @@ IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::o
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
 
+    auto* left = new QVBoxLayout();
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(10);
+    OrvaneSearchTextField::Options search;
+    search.hintText = QStringLiteral("Search settings");
+    search.width = 220;
+    search.onChanged = [this](const QString& text) { setQuery(text); };
+    auto* searchField = new OrvaneSearchTextField(search, this);
+    searchField->setObjectName(QStringLiteral("IdeSettingsSearch"));
+    left->addWidget(searchField);
+
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("IdeSettingsSections"));
     m_list->setFixedWidth(220);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; font-size: 13px; }"
                                          "QListWidget::item { padding: 6px 8px; border-radius: 8px; }"
-                                         "QListWidget::item:selected { color: %2; background: %3; font-weight: 600; }")
+                                         "QListWidget::item:selected { color: %2; background: %3; font-weight: 600;"
+                                         " border: 1px solid %4; }")
                               .arg(ThemeHelper::textSecondary.css(), ThemeHelper::primary.css(),
-                                   ThemeHelper::panel.css()));
-    QString group;
-    for (const Section section : visibleSections(m_project.has_value())) {
-        const SectionInfo& info = infoOf(section);
-        if (info.group != group) {
-            group = info.group;
-            auto* header = new QListWidgetItem(group.toUpper(), m_list);
-            header->setFlags(Qt::NoItemFlags);
-            header->setForeground(ThemeHelper::textMuted.toQColor());
-        }
-        auto* item = new QListWidgetItem(MaterialIcons::icon(info.icon, 16, ThemeHelper::textSecondary), info.title, m_list);
-        item->setData(Qt::UserRole, int(section));
-    }
-    row->addWidget(m_list);
+                                   ThemeHelper::panel.css(), ThemeHelper::hairline.css()));
+    left->addWidget(m_list, 1);
+    m_noMatch = label(QStringLiteral("No matching settings"), 13, 400, ThemeHelper::textMuted, this);
+    m_noMatch->setObjectName(QStringLiteral("IdeSettingsNoMatch"));
+    m_noMatch->setFixedWidth(220);
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->hide();
+    left->addWidget(m_noMatch, 1);
+    row->addLayout(left);
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item && item->data(Qt::UserRole).isValid())
             select(Section(item->data(Qt::UserRole).toInt()));
@@ -143,8 +252,17 @@ IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::o
                     panel->setProject(*live);
         });
     }
+    if (m_hooks.watchAccount) {
+        QPointer<IdeSettingsDialog> self(this);
+        m_hooks.watchAccount(this, [self] {
+            if (self && self->m_selected == Section::personalApiKey)
+                self->rebuildPane();
+        });
+    }
     const bool teamAccess = initial == Section::teamAccess && m_project;
-    select(teamAccess ? Section::teamAccess : Section::editorTheme);
+    m_selected = teamAccess ? Section::teamAccess : Section::editorTheme;
+    rebuildList();
+    rebuildPane();
 }
 
 std::optional<ProjectModel> IdeSettingsDialog::liveProject() const
@@ -154,9 +272,59 @@ std::optional<ProjectModel> IdeSettingsDialog::liveProject() const
     return m_hooks.liveProject ? m_hooks.liveProject(*m_project) : m_project;
 }
 
+QList<IdeSettingsDialog::Section> IdeSettingsDialog::listedSections() const
+{
+    return visibleSections(liveProject(), m_query);
+}
+
+void IdeSettingsDialog::setQuery(const QString& text)
+{
+    const QString query = text.trimmed();
+    if (query == m_query)
+        return;
+    m_query = query;
+    rebuildList();
+    if (!listedSections().contains(m_selected)) {
+        // After the frame, as the list settles: the first visible section.
+        QPointer<IdeSettingsDialog> self(this);
+        QMetaObject::invokeMethod(this, [self] { if (self) self->keepValidSelection(); }, Qt::QueuedConnection);
+    }
+    m_pane->setVisible(!listedSections().isEmpty());
+}
+
+void IdeSettingsDialog::keepValidSelection()
+{
+    const QList<Section> listed = listedSections();
+    if (!listed.isEmpty() && !listed.contains(m_selected))
+        select(listed.first());
+}
+
+void IdeSettingsDialog::rebuildList()
+{
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    const QList<Section> listed = listedSections();
+    QString group;
+    for (const Section section : listed) {
+        const SectionInfo& info = infoOf(section);
+        if (info.group != group) {
+            group = info.group;
+            auto* header = new QListWidgetItem(group.toUpper(), m_list);
+            header->setFlags(Qt::NoItemFlags);
+            header->setForeground(ThemeHelper::textMuted.toQColor());
+        }
+        auto* item = new QListWidgetItem(MaterialIcons::icon(info.icon, 16, ThemeHelper::textSecondary), info.title, m_list);
+        item->setData(Qt::UserRole, int(section));
+        if (section == m_selected)
+            m_list->setCurrentItem(item);
+    }
+    m_list->setVisible(!listed.isEmpty());
+    m_noMatch->setVisible(listed.isEmpty());
+}
+
 void IdeSettingsDialog::select(Section section)
 {
-    if (!visibleSections(m_project.has_value()).contains(section))
+    if (!listedSections().contains(section))
         return;
     const bool changed = section != m_selected || !m_body;
     m_selected = section;
@@ -192,19 +360,7 @@ void IdeSettingsDialog::rebuildPane()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    const std::optional<ProjectModel> live = liveProject();
-    if (m_selected == Section::teamAccess && live && m_hooks.teamAccessPanel) {
-        QPointer<IdeSettingsDialog> self(this);
-        m_body = m_hooks.teamAccessPanel(*live, [self] {
-            if (self)
-                CollaborationUi::popRouteOf(self);
-        });
-    } else {
-        m_body = label(QStringLiteral("These settings are not available in this version yet."), 13, 400,
-                       ThemeHelper::textMuted);
-        m_body->setObjectName(QStringLiteral("IdeSettingsUnavailable"));
-        static_cast<QLabel*>(m_body)->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    }
+    m_body = makeBody();
     // No style sheet on the body (the kit's buttons inside paint themselves);
     // the scroll area fills what it holds, so the fill is turned off after.
     scroll->setWidget(m_body);
@@ -213,16 +369,60 @@ void IdeSettingsDialog::rebuildPane()
     m_paneLayout->addWidget(scroll, 1);
 }
 
+QWidget* IdeSettingsDialog::makeBody()
+{
+    auto& settings = appContainer().read(ideSettingsController);
+    switch (m_selected) {
+    case Section::editorTheme:
+        return new EditorThemeSettingsPanel(settings);
+    case Section::autoSave:
+        return new AutoSaveSettingsPanel(settings);
+    case Section::sidePanels: {
+        auto* holder = new QWidget();
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new IdeLayoutSettingsBoard(settings, holder));
+        column->addStretch(1);
+        return holder;
+    }
+    case Section::keyboardShortcuts:
+        return new KeyboardShortcutsSettingsPanel();
+    case Section::installedRuntimes:
+        return new RuntimeSetupPanel();
+    case Section::personalApiKey: {
+        const auto [administrator, key] =
+            m_hooks.assignedKey ? m_hooks.assignedKey() : std::pair<bool, std::optional<QString>>{false, std::nullopt};
+        return new AssignedApiKeyStatus(administrator, key);
+    }
+    case Section::teamAccess: {
+        const std::optional<ProjectModel> live = liveProject();
+        if (live && m_hooks.teamAccessPanel) {
+            QPointer<IdeSettingsDialog> self(this);
+            return m_hooks.teamAccessPanel(*live, [self] {
+                if (self)
+                    CollaborationUi::popRouteOf(self);
+            });
+        }
+        break;
+    }
+    case Section::integrations:
+        return new IntegrationsCatalogLeast(liveProject());
+    }
+    return new QWidget();
+}
+
 OrvaneModalRoute* IdeSettingsDialog::open(QWidget* context, std::optional<ProjectModel> project, bool openTeamAccess,
-                                          Hooks hooks)
+                                          Hooks hooks, std::optional<Section> section)
 {
     AppDialogOptions options;
     options.kindKey = QStringLiteral("orvane.modal.ide_settings");
     return openAppDialog(
         context,
-        [project, openTeamAccess, hooks](OrvaneModalRoute&) -> QWidget* {
+        [project, openTeamAccess, hooks, section](OrvaneModalRoute&) -> QWidget* {
             auto* body = new IdeSettingsDialog(project, openTeamAccess ? std::optional(Section::teamAccess) : std::nullopt,
                                                hooks);
+            if (section)
+                body->select(*section);
             body->setMinimumHeight(480);
             OrvaneDialogShellConfig config;
             config.title = QStringLiteral("Settings");

@@ -1,7 +1,7 @@
 #pragma once
-// The IDE settings dialog: a list of sections grouped on the left, the
-// selected section on the right. Of its sections only "Team & access" (for a
-// project) has its body yet; the others name themselves and say so. A project
+// The IDE settings dialog: a search field and the list of sections grouped on
+// the left, the selected section on the right. Settings take effect at once;
+// the dialog keeps none of its own. A project
 // given to the dialog is followed live: the open project when it is the same
 // one, else the dashboard's copy, else the project as passed.
 
@@ -37,8 +37,15 @@ public:
         QString icon;
     };
     static const QList<SectionInfo>& sections();
-    // Declaration order, without auto-save, without project sections when there is no project.
-    static QList<Section> visibleSections(bool hasProject);
+    // Declaration order, without auto-save, without project sections when
+    // there is no project, and only the sections matching the query.
+    static QList<Section> visibleSections(const std::optional<ProjectModel>& project, const QString& query = {});
+    // Title, group, description and the section's extra words, lower-cased.
+    static QString searchCorpus(Section section, const std::optional<ProjectModel>& project);
+    // Every white-space separated piece of the lower-cased query occurs in the corpus.
+    static bool matchesQuery(Section section, const QString& query, const std::optional<ProjectModel>& project);
+    // The explanation of the assigned coding-agent key's status.
+    static QString apiKeyStatusText(bool administrator, bool keySet);
 
     struct Hooks {
         std::function<std::optional<ProjectModel>(const ProjectModel& given)> liveProject;
@@ -46,6 +53,10 @@ public:
         std::function<QWidget*(const ProjectModel& project, std::function<void()> afterLeaving)> teamAccessPanel;
         // Called with the live project whenever it may have changed.
         std::function<void(QObject* context, std::function<void()> changed)> watchProject;
+        // Whether the signed-in user is an administrator, and the key assigned to the account.
+        std::function<std::pair<bool, std::optional<QString>>()> assignedKey;
+        // Rebuilds the key status when the account changes.
+        std::function<void(QObject* context, std::function<void()> changed)> watchAccount;
     };
     static Hooks applicationHooks();
 
@@ -57,17 +68,26 @@ public:
     QListWidget* sectionList() const { return m_list; }
     QWidget* pane() const { return m_pane; }
     std::optional<ProjectModel> liveProject() const;
+    // Filters the list; a selection the query hides moves to the first visible section.
+    void setQuery(const QString& text);
+    QList<Section> listedSections() const;
 
+    // `section`, when given and listed, is the section the dialog opens on.
     static OrvaneModalRoute* open(QWidget* context, std::optional<ProjectModel> project, bool openTeamAccess,
-                                  Hooks hooks = applicationHooks());
+                                  Hooks hooks = applicationHooks(), std::optional<Section> section = std::nullopt);
 
 private:
+    void rebuildList();
     void rebuildPane();
+    void keepValidSelection();
+    QWidget* makeBody();
 
     std::optional<ProjectModel> m_project;
     Hooks m_hooks;
     Section m_selected = Section::editorTheme;
+    QString m_query;
     QListWidget* m_list = nullptr;
+    QLabel* m_noMatch = nullptr;
     QWidget* m_pane = nullptr;
     QVBoxLayout* m_paneLayout = nullptr;
     QWidget* m_body = nullptr;

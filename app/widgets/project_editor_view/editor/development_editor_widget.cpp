@@ -85,8 +85,7 @@ private:
 
 QColor paletteBackground()
 {
-    // The IDE settings keep no editor theme yet: the default theme's colours.
-    return QColor::fromRgba(CodeEditorThemes::byId(CodeEditorThemeId::orvane).background);
+    return QColor::fromRgba(appContainer().read(ideSettingsController).codeEditorPalette().background);
 }
 
 QWidget* centredText(const QString& text, QWidget* parent)
@@ -684,7 +683,7 @@ void DevelopmentEditorWidget::syncContent()
         const bool readOnly = codeEditorReadOnly(canEditCurrentProject(), fileExists, *path);
         const QString content = m_content->resolveEditorContent(m_content->currentRevisionKey(), {}, false, *path);
         m_codeEditor->update(
-            *path, content, CodeEditorThemeId::orvane,
+            *path, content, appContainer().read(ideSettingsController).codeEditorThemeId(),
             [this](const QString& text, const QString& changedPath) {
                 m_content->onCodeChanged(text, changedPath);
             },

@@ -1,0 +1,180 @@
+#include "widgets/ide_settings/ide_settings_dialog.h"
+
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "widgets/ide_settings/ide_settings_key_status.h"
+#include "widgets/ide_settings/ide_settings_panels.h"
+
+#include "support/fake_clock.h"
+#include "support/ide_settings_fakes.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Section = IdeSettingsDialog::Section;
+using Zone = IdeLayoutZoneId;
+
+ProjectModel gardenProject()
+{
+    ProjectModel project;
+    project.uid = QStringLiteral("p1");
+    project.name = QStringLiteral("Quillwort");
+    return project;
+}
+
+IdeSettingsDialog::Hooks quietHooks(bool administrator = false, std::optional<QString> key = std::nullopt)
+{
+    IdeSettingsDialog::Hooks hooks;
+    hooks.teamAccessPanel = [](const ProjectModel&, std::function<void()>) -> QWidget* { return new QLabel("team"); };
+    hooks.assignedKey = [administrator, key] { return std::pair{administrator, key}; };
+    return hooks;
+}
+
+TEST(IdeSettingsDialogTest, SearchShowsOnlyTheSectionsWhoseTextsHoldEveryWord)
+{
+    const std::optional<ProjectModel> project = gardenProject();
+    struct Case {
+        QString query;
+        QList<Section> expected;
+    };
+    const Case cases[] = {
+        {"  THEME ", {Section::editorTheme}},
+        {"drag layout", {Section::sidePanels}},
+        {"byok", {Section::personalApiKey}},
+        {"quillwort", {Section::teamAccess, Section::integrations}},
+        {"save", {Section::keyboardShortcuts}}, // auto-save is never listed
+        {"nothing-holds-this", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IdeSettingsDialog::visibleSections(project, c.query.trimmed()), c.expected) << c.query.toStdString();
+    EXPECT_EQ(IdeSettingsDialog::visibleSections(std::nullopt).size(), 6);
+    EXPECT_EQ(IdeSettingsDialog::visibleSections(project).size(), 7);
+    EXPECT_TRUE(IdeSettingsDialog::searchCorpus(Section::editorTheme, std::nullopt).contains("dawn"));
+}
+
+TEST(IdeSettingsDialogTest, AQueryHidingTheSelectionSelectsTheFirstVisibleSectionAfterTheFrame)
+{
+    IdeSettingsDialog dialog(std::nullopt, std::nullopt, quietHooks());
+    EXPECT_EQ(dialog.selected(), Section::editorTheme);
+    dialog.setQuery(" byok ");
+    EXPECT_EQ(dialog.selected(), Section::editorTheme);
+    drainEvents();
+    EXPECT_EQ(dialog.selected(), Section::personalApiKey);
+    dialog.setQuery("");
+    drainEvents();
+    EXPECT_EQ(dialog.selected(), Section::personalApiKey);
+
+    dialog.setQuery("nothing-holds-this");
+    drainEvents();
+    EXPECT_EQ(dialog.selected(), Section::personalApiKey);
+    EXPECT_FALSE(dialog.findChild<QLabel*>("IdeSettingsNoMatch")->isHidden());
+    EXPECT_TRUE(dialog.sectionList()->isHidden());
+    EXPECT_TRUE(dialog.pane()->isHidden());
+}
+
+TEST(IdeSettingsDialogTest, TheKeyStatusExplainsWithoutShowingTheKey)
+{
+    struct Case {
+        bool administrator;
+        std::optional<QString> key;
+        QString startsWith;
+    };
+    const QString key = QStringLiteral("key-0123456789-secret-WXYZ");
+    const Case cases[] = {
+        {true, key, "This key was assigned from Users."},
+        {true, QStringLiteral("   "), "Assign Cursor keys from Users"},
+        {false, key, "An admin assigned a Cursor API key"},
+        {false, std::nullopt, "Only an admin or super admin"},
+    };
+    for (const Case& c : cases) {
+        AssignedApiKeyStatus status(c.administrator, c.key);
+        EXPECT_TRUE(status.findChild<QLabel*>("AssignedApiKeyText")->text().startsWith(c.startsWith));
+        const QString shown = status.findChild<QLabel*>("AssignedApiKeyFingerprint")->text();
+        EXPECT_FALSE(shown.contains("secret"));
+        EXPECT_EQ(shown == "No key assigned", !AssignedApiKeyStatus::keyIsSet(c.key));
+    }
+}
+
+TEST(IdeSettingsPanelsTest, ThemeGridColumnsFollowTheWidth)
+{
+    const std::pair<double, int> cases[] = {{100, 1}, {180, 1}, {370, 2}, {570, 3}, {2000, 3}};
+    for (auto [width, columns] : cases)
+        EXPECT_EQ(IdeSettingsPanels::themeGridColumns(width), columns) << width;
+    EXPECT_NEAR(IdeSettingsPanels::themeTileWidth(570), 183.33, 0.01);
+}
+
+class IdeLayoutBoardTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    IdeSettingsStoreLog log;
+    ControllerIdeSettings settings{std::make_unique<FakeIdeSettingsStore>(log)};
+    IdeLayoutSettingsBoard board{settings};
+
+    void SetUp() override
+    {
+        board.resize(632, IdeLayoutSettingsBoard::rowHeight + 2 * IdeLayoutSettingsBoard::padding);
+        board.show();
+    }
+    QPoint centreOf(int slot) const
+    {
+        const QList<QRectF> rects = IdeSettingsPanels::slotRects(board.width() - 2 * IdeLayoutSettingsBoard::padding,
+                                                                 settings.layoutOrder());
+        return rects[slot].center().toPoint() + QPoint(IdeLayoutSettingsBoard::padding, IdeLayoutSettingsBoard::padding);
+    }
+    void drag(int from, QPoint to)
+    {
+        QTest::mousePress(&board, Qt::LeftButton, {}, centreOf(from));
+        QTest::mouseMove(&board, centreOf(from) + QPoint(8, 0));
+        QTest::mouseMove(&board, to);
+    }
+};
+
+TEST_F(IdeLayoutBoardTest, DraggingAMonitorOntoAnotherSwapsThemAndTheWidthsTravel)
+{
+    const QList<QRectF> before = IdeSettingsPanels::slotRects(600, settings.layoutOrder());
+    EXPECT_NEAR(before[0].width(), 580 * 0.20, 0.01);
+    EXPECT_NEAR(before[1].width(), 580 * 0.55, 0.01);
+
+    drag(0, centreOf(2));
+    EXPECT_EQ(board.draggedSlot(), 0);
+    EXPECT_EQ(board.highlightedSlot(), 2);
+    QTest::mouseRelease(&board, Qt::LeftButton, {}, centreOf(2));
+    EXPECT_EQ(settings.layoutOrder(), (QList<Zone>{Zone::ai, Zone::editor, Zone::explorer}));
+    const QList<QRectF> after = IdeSettingsPanels::slotRects(600, settings.layoutOrder());
+    EXPECT_NEAR(after[0].width(), 580 * 0.25, 0.01);
+    EXPECT_NEAR(after[2].width(), 580 * 0.20, 0.01);
+
+    drag(1, centreOf(0));
+    QTest::mouseRelease(&board, Qt::LeftButton, {}, centreOf(0));
+    EXPECT_EQ(settings.layoutOrder(), (QList<Zone>{Zone::editor, Zone::ai, Zone::explorer}));
+    clock.advance(ControllerIdeSettings::writeDelay);
+    EXPECT_EQ(log.saves.size(), 1);
+}
+
+TEST_F(IdeLayoutBoardTest, DropsOnTheOwnSlotOrOutsideTheRowChangeNothing)
+{
+    drag(0, centreOf(0) + QPoint(4, 4));
+    EXPECT_EQ(board.highlightedSlot(), std::nullopt);
+    QTest::mouseRelease(&board, Qt::LeftButton, {}, centreOf(0));
+    drag(1, QPoint(2, 2));
+    QTest::mouseRelease(&board, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(settings.layoutOrder(), IdeLayoutZoneIds::defaultOrder());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(log.saves.isEmpty());
+}
+
+TEST(IdeSettingsPanelsTest, TheShortcutListHasARowPerBindingAndDividersBetween)
+{
+    KeyboardShortcutsSettingsPanel panel;
+    const auto rows = panel.findChildren<QWidget*>("ShortcutRow");
+    EXPECT_EQ(rows.size(), 13);
+    EXPECT_EQ(panel.findChildren<QWidget*>("ShortcutDivider").size(), 12);
+    EXPECT_EQ(KeyboardShortcutsSettingsPanel::badgeText("Save \u2014 \u2318S"), "\u2318S");
+}
+
+} // namespace
