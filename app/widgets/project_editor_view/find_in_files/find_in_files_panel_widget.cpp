@@ -14,7 +14,8 @@
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/themed_label.h"
-#include "widgets/project_editor_view/find_in_files/code_editor_palette_least.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "widgets/project_editor_view/find_in_files/find_match_preview_widget.h"
 
 #include <QHBoxLayout>
@@ -338,7 +339,7 @@ void FindInFilesPanelWidget::rebuildResults()
 
 void FindInFilesPanelWidget::refreshSelection()
 {
-    const QColor selection = QColor::fromRgba(chosenCodeEditorPalette().selectionColor);
+    const QColor selection = QColor::fromRgba(appContainer().read(ideSettingsController).codeEditorPalette().selectionColor);
     for (int index = 0; index < m_rows.size(); ++index)
         m_rows.at(index)->setSelected(m_selected == index, selection);
     const bool showsPreview = m_selected && *m_selected >= 0 && *m_selected < m_controller.resultCount();

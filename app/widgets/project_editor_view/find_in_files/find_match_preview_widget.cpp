@@ -10,7 +10,8 @@
 #include "services/scrivel/render_line_highlighter.h"
 #include "widgets/common/ide/ide_file_icon.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight_painter.h"
-#include "widgets/project_editor_view/find_in_files/code_editor_palette_least.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -160,7 +161,7 @@ void FindMatchPreviewWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void FindMatchPreviewWidget::paintEvent(QPaintEvent*)
 {
-    const CodeEditorThemePalette& palette = chosenCodeEditorPalette();
+    const CodeEditorThemePalette& palette = appContainer().read(ideSettingsController).codeEditorPalette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
