@@ -18,7 +18,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/ai_context_window_sources.h"
 #include "controller/ai_assistant_controller/ai_conversation_summary_least.h"
-#include "controller/ai_assistant_controller/ai_project_git_share_least.h"
+#include "controller/ai_assistant_controller/ai_project_git_share.h"
 #include "controller/ai_assistant_controller/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
@@ -211,7 +211,7 @@ ControllerAiAssistant::ControllerAiAssistant()
                                             *m_conversationSummarizer},
           *m_usageChipSurface)),
       m_turnWorkState(std::make_unique<TurnsWorkState>(m_turns)),
-      m_projectShare(std::make_unique<AiProjectGitShareLeast>()),
+      m_projectShare(std::make_unique<AiProjectGitShare>()),
       m_saveCoordinator(std::make_unique<AiSaveCoordinator>(*this, *m_turnWorkState, *m_projectShare))
 {
     m_turns.setLiveFileDiffCardHandler([this](const AiTurnContext& context, const QString& path) {

@@ -4,6 +4,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/disk_space/disk_space_exception_helper.h"
+#include "infra/error/error_text.h"
 #include "services/git/git_remote_store.h"
 #include "services/git/git_stale_lock_helper.h"
 #include "services/git/git_workflow_helper.h"
@@ -62,17 +63,6 @@ void writeExcludes(const QString& root, const QStringList& patterns)
         qWarning().noquote() << QStringLiteral("ControllerProjectGit.ensureRepo: cannot write ") + file;
 }
 
-QString exceptionText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 const QStringList ControllerProjectGit::excludedPatterns = {
@@ -82,28 +72,6 @@ const QStringList ControllerProjectGit::excludedPatterns = {
     QStringLiteral("*.keystore"),    QStringLiteral("key.properties"),  QStringLiteral(".npmrc"),
     QStringLiteral("id_rsa*"),       QStringLiteral("id_ed25519*"),     QStringLiteral("credentials.json"),
     QStringLiteral("service-account*.json"),
-};
-
-class ControllerProjectGit::BusyScope {
-public:
-    BusyScope(ControllerProjectGit& owner, const QString& label) : m_owner(owner) { m_owner.setBusy(label); }
-    ~BusyScope() { m_owner.setBusy(std::nullopt); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    ControllerProjectGit& m_owner;
-};
-
-class ControllerProjectGit::GitWriteScope {
-public:
-    explicit GitWriteScope(ControllerProjectGit& owner) : m_owner(owner) { m_owner.beginGitWrite(); }
-    ~GitWriteScope() { m_owner.endGitWrite(); }
-    GitWriteScope(const GitWriteScope&) = delete;
-    GitWriteScope& operator=(const GitWriteScope&) = delete;
-
-private:
-    ControllerProjectGit& m_owner;
 };
 
 ControllerProjectGit::ControllerProjectGit()
@@ -317,7 +285,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::ensureRepo()
         thrown = std::current_exception();
     }
     if (thrown) {
-        answer = exceptionText(thrown);
+        answer = ErrorText::of(thrown);
         if (!isLockOrTimeout(*answer))
             co_return answer;
     } else if (!answer || !isLockOrTimeout(*answer)) {
@@ -328,7 +296,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::ensureRepo()
         auto again = prepareRepo();
         answer = co_await again;
     } catch (...) {
-        answer = exceptionText(std::current_exception());
+        answer = ErrorText::of(std::current_exception());
     }
     co_return answer;
 }
@@ -498,8 +466,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::saveAndShare()
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
     const QString root = *m_projectRoot;
-    BusyScope busy(*this, savingLabel);
-    GitWriteScope write(*this);
+    ProjectGitBusyScope busy(*this, savingLabel);
+    ProjectGitWriteScope write(*this);
     if (m_localEdits || !changeViews().isEmpty() || m_editor->hasVisibleUnsavedEdits()) {
         auto checking = markersProblem(root);
         const std::optional<QString> markers = co_await checking;
@@ -571,8 +539,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::shareFirstVersion(QStr
         co_return noFolderMessage;
     const QString root = *m_projectRoot;
     GitWorkflowHelper& git = GitWorkflowHelper::instance();
-    BusyScope busy(*this, firstVersionLabel);
-    GitWriteScope write(*this);
+    ProjectGitBusyScope busy(*this, firstVersionLabel);
+    ProjectGitWriteScope write(*this);
     auto reading = git.status(root);
     const ScmStatusSnapshotModel snapshot = co_await reading;
     if (snapshot.changedCount() > 0) {
@@ -601,8 +569,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchLatest()
     co_await flushing;
     m_lastFetchAppliedIncoming = false;
     const QString root = *m_projectRoot;
-    BusyScope busy(*this, fetchingLabel);
-    GitWriteScope write(*this);
+    ProjectGitBusyScope busy(*this, fetchingLabel);
+    ProjectGitWriteScope write(*this);
     const QString branch = currentBranch();
     auto fetching = GitRemoteStore::fetchBranch(branch, *m_projectId, root);
     const std::optional<QString> fetched = co_await fetching;
@@ -706,8 +674,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::undoLatestSave(QString
         co_return loadNewerMessage;
     const QString root = *m_projectRoot;
     GitWorkflowHelper& git = GitWorkflowHelper::instance();
-    BusyScope busy(*this, undoingLabel);
-    GitWriteScope write(*this);
+    ProjectGitBusyScope busy(*this, undoingLabel);
+    ProjectGitWriteScope write(*this);
     auto listing = git.diffNameStatusForCommit(root, commitId);
     const QList<GitNameStatusEntry> changes = co_await listing;
     QStringList paths;

@@ -134,8 +134,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    class BusyScope;
-    class GitWriteScope;
     QCoro::Task<std::optional<QString>> prepareRepo();
     QCoro::Task<void> updateTracking();
     QCoro::Task<std::optional<QString>> pushCurrentBranch();

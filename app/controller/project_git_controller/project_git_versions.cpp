@@ -39,28 +39,6 @@ std::optional<QString> textIfOk(const GitCommandResult& result)
 
 } // namespace
 
-class ProjectGitVersions::BusyScope {
-public:
-    BusyScope(ProjectGitVersionsHost& host, const QString& label) : m_host(host) { m_host.setBusy(label); }
-    ~BusyScope() { m_host.setBusy(std::nullopt); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    ProjectGitVersionsHost& m_host;
-};
-
-class ProjectGitVersions::GitWriteScope {
-public:
-    explicit GitWriteScope(ProjectGitVersionsHost& host) : m_host(host) { m_host.beginGitWrite(); }
-    ~GitWriteScope() { m_host.endGitWrite(); }
-    GitWriteScope(const GitWriteScope&) = delete;
-    GitWriteScope& operator=(const GitWriteScope&) = delete;
-
-private:
-    ProjectGitVersionsHost& m_host;
-};
-
 ProjectGitVersions::ProjectGitVersions(ProjectGitVersionsHost& host, std::shared_ptr<ProjectGitVersionsEditor> editor)
     : m_host(host)
     , m_editor(std::move(editor))
@@ -169,8 +147,8 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::createVersion(QString na
     name = check.branch;
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
-    BusyScope busy(m_host, creatingLabel);
-    GitWriteScope writing(m_host);
+    ProjectGitBusyScope busy(m_host, creatingLabel);
+    ProjectGitWriteScope writing(m_host);
     const QString current = m_host.currentBranch();
     if (!carry) {
         auto parking = park(current, root);
@@ -202,8 +180,8 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::switchVersion(QString br
     const QString current = m_host.currentBranch();
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
-    BusyScope busy(m_host, switchingLabel);
-    GitWriteScope writing(m_host);
+    ProjectGitBusyScope busy(m_host, switchingLabel);
+    ProjectGitWriteScope writing(m_host);
     auto locating = sourceOf(branch, root);
     const std::optional<QString> source = co_await locating;
     if (!source)
@@ -247,8 +225,8 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::combineWith(QString bran
     branch = check.branch;
     auto flushing = m_editor->flushPendingDiskSaves();
     co_await flushing;
-    BusyScope busy(m_host, combiningLabel);
-    GitWriteScope writing(m_host);
+    ProjectGitBusyScope busy(m_host, combiningLabel);
+    ProjectGitWriteScope writing(m_host);
     auto locating = sourceOf(branch, root);
     const std::optional<QString> found = co_await locating;
     if (!found)
@@ -273,7 +251,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::deleteVersion(QString br
     branch = check.branch;
     if (GitWorkflowHelper::isDefaultBranch(branch))
         co_return deleteMainMessage;
-    BusyScope busy(m_host, deletingLabel);
+    ProjectGitBusyScope busy(m_host, deletingLabel);
     if (m_host.localBranches().contains(branch)) {
         auto deleting = git().deleteBranch(branch, root);
         const GitCommandResult deleted = co_await deleting;
@@ -327,7 +305,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::discardPaths(QStringList
     const std::optional<QString> root = m_host.projectRoot();
     if (!root)
         co_return noFolderMessage;
-    GitWriteScope writing(m_host);
+    ProjectGitWriteScope writing(m_host);
     for (const QString& path : paths) {
         m_editor->clearPendingDiskSave(path);
         m_editor->suppressDiskWatchForPath(path);

@@ -57,8 +57,6 @@ public:
     QCoro::Task<QList<CloudPushFileChangeView>> changesForCommit(QString commitId);
 
 private:
-    class BusyScope;
-    class GitWriteScope;
     QCoro::Task<std::optional<QString>> park(QString branch, QString root);
     QCoro::Task<void> restore(QString branch, QString root);
     QCoro::Task<void> dropParked(QString branch, QString root);

@@ -45,6 +45,30 @@ public:
     virtual QCoro::Task<GitReconcileResult> applyIncoming(Operation operation) = 0;
 };
 
+// Shows an action as busy for as long as it lives.
+class ProjectGitBusyScope {
+public:
+    ProjectGitBusyScope(ProjectGitVersionsHost& host, const QString& label) : m_host(host) { m_host.setBusy(label); }
+    ~ProjectGitBusyScope() { m_host.setBusy(std::nullopt); }
+    ProjectGitBusyScope(const ProjectGitBusyScope&) = delete;
+    ProjectGitBusyScope& operator=(const ProjectGitBusyScope&) = delete;
+
+private:
+    ProjectGitVersionsHost& m_host;
+};
+
+// Marks a git write for as long as it lives.
+class ProjectGitWriteScope {
+public:
+    explicit ProjectGitWriteScope(ProjectGitVersionsHost& host) : m_host(host) { m_host.beginGitWrite(); }
+    ~ProjectGitWriteScope() { m_host.endGitWrite(); }
+    ProjectGitWriteScope(const ProjectGitWriteScope&) = delete;
+    ProjectGitWriteScope& operator=(const ProjectGitWriteScope&) = delete;
+
+private:
+    ProjectGitVersionsHost& m_host;
+};
+
 class ProjectGitVersionsEditor {
 public:
     virtual ~ProjectGitVersionsEditor() = default;
