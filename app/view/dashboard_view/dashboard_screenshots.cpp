@@ -244,6 +244,28 @@ ProjectTeamAccessPanel::Hooks samplePanelHooks(ControllerProjectCollaboration* c
     return hooks;
 }
 
+// The settings dialog over the sample project's team; no account key.
+class SampleSettingsNeighbours final : public IdeSettingsDialog::Neighbours {
+public:
+    SampleSettingsNeighbours(ControllerProjectCollaboration* collaboration, QObject* holder)
+        : m_collaboration(collaboration), m_holder(holder)
+    {
+    }
+    std::optional<ProjectModel> liveProject(const ProjectModel& given) override { return given; }
+    QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) override
+    {
+        return new ProjectTeamAccessPanel(*m_collaboration, project, std::move(afterLeaving),
+                                          samplePanelHooks(m_collaboration, m_holder));
+    }
+    void watchProject(QObject*, std::function<void()>) override {}
+    std::pair<bool, std::optional<QString>> assignedKey() override { return {false, std::nullopt}; }
+    void watchAccount(QObject*, std::function<void()>) override {}
+
+private:
+    ControllerProjectCollaboration* m_collaboration;
+    QObject* m_holder;
+};
+
 // Opens a dialog over `view` once it is on screen.
 void openOver(QWidget* view, std::function<void(QWidget*)> open)
 {
@@ -305,11 +327,7 @@ QWidget* create(const QString& name)
         });
     }
     ControllerProjectCollaboration* collaboration = sampleCollaboration(holder);
-    IdeSettingsDialog::Hooks settings;
-    settings.teamAccessPanel = [collaboration, holder](const ProjectModel& project, std::function<void()> afterLeaving) {
-        return new ProjectTeamAccessPanel(*collaboration, project, std::move(afterLeaving),
-                                          samplePanelHooks(collaboration, holder));
-    };
+    const auto settings = std::make_shared<SampleSettingsNeighbours>(collaboration, holder);
     if (name == QLatin1String("dashboard-notifications"))
         openOver(view, [collaboration](QWidget* context) { ProjectInvitationsDialogWidget::open(context, *collaboration); });
     if (name == QLatin1String("dashboard-settings"))

@@ -161,41 +161,54 @@ QString IdeSettingsDialog::apiKeyStatusText(bool administrator, bool keySet)
                           "a key.");
 }
 
-IdeSettingsDialog::Hooks IdeSettingsDialog::applicationHooks()
-{
-    Hooks h;
-    h.liveProject = [](const ProjectModel& given) -> std::optional<ProjectModel> {
+namespace {
+
+class ApplicationNeighbours final : public IdeSettingsDialog::Neighbours {
+public:
+    std::optional<ProjectModel> liveProject(const ProjectModel& given) override
+    {
         const auto& open = appContainer().read(projectController).selectedProject();
         if (open && open->uid == given.uid)
             return open;
         if (auto listed = appContainer().read(dashboardController).projectById(given.uid))
             return listed;
         return given;
-    };
-    h.teamAccessPanel = [](const ProjectModel& project, std::function<void()> afterLeaving) -> QWidget* {
+    }
+    QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) override
+    {
         return new ProjectTeamAccessPanel(appContainer().read(projectCollaborationController), project,
                                           std::move(afterLeaving));
-    };
-    h.watchProject = [](QObject* context, std::function<void()> changed) {
+    }
+    void watchProject(QObject* context, std::function<void()> changed) override
+    {
         QObject::connect(&appContainer().read(dashboardController), &ControllerDashboard::changed, context,
                          [changed] { changed(); });
         QObject::connect(&appContainer().read(projectController), &ControllerProject::changed, context,
                          [changed] { changed(); });
-    };
-    h.assignedKey = []() -> std::pair<bool, std::optional<QString>> {
+    }
+    std::pair<bool, std::optional<QString>> assignedKey() override
+    {
         const auto& account = appContainer().read(controllerAccount);
         return {account.canLoadExistingProject(), account.personalCursorApiKey()};
-    };
-    h.watchAccount = [](QObject* context, std::function<void()> changed) {
+    }
+    void watchAccount(QObject* context, std::function<void()> changed) override
+    {
         QObject::connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, context,
                          [changed] { changed(); });
-    };
-    return h;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<IdeSettingsDialog::Neighbours> IdeSettingsDialog::applicationNeighbours()
+{
+    return std::make_shared<ApplicationNeighbours>();
 }
 
-IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::optional<Section> initial, Hooks hooks,
-                                     QWidget* parent)
-    : QWidget(parent), m_project(std::move(project)), m_hooks(std::move(hooks))
+IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::optional<Section> initial,
+                                     std::shared_ptr<Neighbours> neighbours, QWidget* parent)
+    : QWidget(parent), m_project(std::move(project)),
+      m_neighbours(neighbours ? std::move(neighbours) : applicationNeighbours())
 {
     setObjectName(QStringLiteral("IdeSettingsDialog"));
     auto* row = new QHBoxLayout(this);
@@ -242,9 +255,9 @@ IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::o
     m_paneLayout->setSpacing(4);
     row->addWidget(m_pane, 1);
 
-    if (m_hooks.watchProject && m_project) {
+    if (m_project) {
         QPointer<IdeSettingsDialog> self(this);
-        m_hooks.watchProject(this, [self] {
+        m_neighbours->watchProject(this, [self] {
             if (!self)
                 return;
             if (auto* panel = qobject_cast<ProjectTeamAccessPanel*>(self->m_body))
@@ -252,9 +265,9 @@ IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::o
                     panel->setProject(*live);
         });
     }
-    if (m_hooks.watchAccount) {
+    {
         QPointer<IdeSettingsDialog> self(this);
-        m_hooks.watchAccount(this, [self] {
+        m_neighbours->watchAccount(this, [self] {
             if (self && self->m_selected == Section::personalApiKey)
                 self->rebuildPane();
         });
@@ -269,7 +282,7 @@ std::optional<ProjectModel> IdeSettingsDialog::liveProject() const
 {
     if (!m_project)
         return std::nullopt;
-    return m_hooks.liveProject ? m_hooks.liveProject(*m_project) : m_project;
+    return m_neighbours->liveProject(*m_project);
 }
 
 QList<IdeSettingsDialog::Section> IdeSettingsDialog::listedSections() const
@@ -390,15 +403,14 @@ QWidget* IdeSettingsDialog::makeBody()
     case Section::installedRuntimes:
         return new RuntimeSetupPanel();
     case Section::personalApiKey: {
-        const auto [administrator, key] =
-            m_hooks.assignedKey ? m_hooks.assignedKey() : std::pair<bool, std::optional<QString>>{false, std::nullopt};
+        const auto [administrator, key] = m_neighbours->assignedKey();
         return new AssignedApiKeyStatus(administrator, key);
     }
     case Section::teamAccess: {
         const std::optional<ProjectModel> live = liveProject();
-        if (live && m_hooks.teamAccessPanel) {
+        if (live) {
             QPointer<IdeSettingsDialog> self(this);
-            return m_hooks.teamAccessPanel(*live, [self] {
+            return m_neighbours->teamAccessPanel(*live, [self] {
                 if (self)
                     CollaborationUi::popRouteOf(self);
             });
@@ -412,15 +424,15 @@ QWidget* IdeSettingsDialog::makeBody()
 }
 
 OrvaneModalRoute* IdeSettingsDialog::open(QWidget* context, std::optional<ProjectModel> project, bool openTeamAccess,
-                                          Hooks hooks, std::optional<Section> section)
+                                          std::shared_ptr<Neighbours> neighbours, std::optional<Section> section)
 {
     AppDialogOptions options;
     options.kindKey = QStringLiteral("orvane.modal.ide_settings");
     return openAppDialog(
         context,
-        [project, openTeamAccess, hooks, section](OrvaneModalRoute&) -> QWidget* {
+        [project, openTeamAccess, neighbours, section](OrvaneModalRoute&) -> QWidget* {
             auto* body = new IdeSettingsDialog(project, openTeamAccess ? std::optional(Section::teamAccess) : std::nullopt,
-                                               hooks);
+                                               neighbours);
             if (section)
                 body->select(*section);
             body->setMinimumHeight(480);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class OrvaneModalRoute;
@@ -47,21 +48,26 @@ public:
     // The explanation of the assigned coding-agent key's status.
     static QString apiKeyStatusText(bool administrator, bool keySet);
 
-    struct Hooks {
-        std::function<std::optional<ProjectModel>(const ProjectModel& given)> liveProject;
+    // What the dialog reads of the application.
+    class Neighbours {
+    public:
+        virtual ~Neighbours() = default;
+        // The live copy of a project: the open one when it is the same, else
+        // the dashboard's, else the project as given.
+        virtual std::optional<ProjectModel> liveProject(const ProjectModel& given) = 0;
         // Makes the body of "Team & access"; `afterLeaving` closes the dialog.
-        std::function<QWidget*(const ProjectModel& project, std::function<void()> afterLeaving)> teamAccessPanel;
-        // Called with the live project whenever it may have changed.
-        std::function<void(QObject* context, std::function<void()> changed)> watchProject;
+        virtual QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) = 0;
+        // Calls `changed`, while `context` lives, whenever the project may have changed.
+        virtual void watchProject(QObject* context, std::function<void()> changed) = 0;
         // Whether the signed-in user is an administrator, and the key assigned to the account.
-        std::function<std::pair<bool, std::optional<QString>>()> assignedKey;
-        // Rebuilds the key status when the account changes.
-        std::function<void(QObject* context, std::function<void()> changed)> watchAccount;
+        virtual std::pair<bool, std::optional<QString>> assignedKey() = 0;
+        // Calls `changed`, while `context` lives, whenever the account changes.
+        virtual void watchAccount(QObject* context, std::function<void()> changed) = 0;
     };
-    static Hooks applicationHooks();
+    static std::shared_ptr<Neighbours> applicationNeighbours();
 
-    IdeSettingsDialog(std::optional<ProjectModel> project, std::optional<Section> initial, Hooks hooks = applicationHooks(),
-                      QWidget* parent = nullptr);
+    IdeSettingsDialog(std::optional<ProjectModel> project, std::optional<Section> initial,
+                      std::shared_ptr<Neighbours> neighbours = applicationNeighbours(), QWidget* parent = nullptr);
 
     Section selected() const { return m_selected; }
     void select(Section section);
@@ -74,7 +80,8 @@ public:
 
     // `section`, when given and listed, is the section the dialog opens on.
     static OrvaneModalRoute* open(QWidget* context, std::optional<ProjectModel> project, bool openTeamAccess,
-                                  Hooks hooks = applicationHooks(), std::optional<Section> section = std::nullopt);
+                                  std::shared_ptr<Neighbours> neighbours = applicationNeighbours(),
+                                  std::optional<Section> section = std::nullopt);
 
 private:
     void rebuildList();
@@ -83,7 +90,7 @@ private:
     QWidget* makeBody();
 
     std::optional<ProjectModel> m_project;
-    Hooks m_hooks;
+    std::shared_ptr<Neighbours> m_neighbours;
     Section m_selected = Section::editorTheme;
     QString m_query;
     QListWidget* m_list = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/controller/project_collaboration_controller/store_profile_reads.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "support/ide_settings_dialog_fakes.h"
 #include "support/fake_window_manager.h"
 #include "support/qt_printers.h"
 #include "services/ide/ide_task_progress_helper.h"
@@ -306,12 +307,7 @@ TEST_F(DashboardDialogs, EditorSeesBadgesAndLeavesThroughTheHostCallback)
 
 TEST_F(DashboardDialogs, SettingsDialogOpensOnTeamAccessOnlyForAProject)
 {
-    IdeSettingsDialog::Hooks hooks;
-    hooks.teamAccessPanel = [](const ProjectModel& p, std::function<void()>) -> QWidget* {
-        auto* made = new QLabel("team of " + p.name);
-        made->setObjectName("FakeTeamPanel");
-        return made;
-    };
+    const auto hooks = std::make_shared<FakeSettingsDialogNeighbours>();
     const auto titles = [](const IdeSettingsDialog& dialog) {
         QStringList out;
         for (int i = 0; i < dialog.sectionList()->count(); ++i)

@@ -4,6 +4,7 @@
 #include "widgets/ide_settings/ide_settings_key_status.h"
 #include "widgets/ide_settings/ide_settings_panels.h"
 
+#include "support/ide_settings_dialog_fakes.h"
 #include "support/fake_clock.h"
 #include "support/ide_settings_fakes.h"
 
@@ -26,12 +27,13 @@ ProjectModel gardenProject()
     return project;
 }
 
-IdeSettingsDialog::Hooks quietHooks(bool administrator = false, std::optional<QString> key = std::nullopt)
+std::shared_ptr<IdeSettingsDialog::Neighbours> quietHooks(bool administrator = false,
+                                                          std::optional<QString> key = std::nullopt)
 {
-    IdeSettingsDialog::Hooks hooks;
-    hooks.teamAccessPanel = [](const ProjectModel&, std::function<void()>) -> QWidget* { return new QLabel("team"); };
-    hooks.assignedKey = [administrator, key] { return std::pair{administrator, key}; };
-    return hooks;
+    auto neighbours = std::make_shared<FakeSettingsDialogNeighbours>();
+    neighbours->administrator = administrator;
+    neighbours->key = std::move(key);
+    return neighbours;
 }
 
 TEST(IdeSettingsDialogTest, SearchShowsOnlyTheSectionsWhoseTextsHoldEveryWord)

@@ -1,0 +1,25 @@
+#pragma once
+// The settings dialog's neighbours for tests: the project as given, a label
+// for "Team & access" (named "FakeTeamPanel", saying whose team), a fixed
+// account; nothing ever changes.
+
+#include "widgets/ide_settings/ide_settings_dialog.h"
+
+#include <QLabel>
+
+class FakeSettingsDialogNeighbours final : public IdeSettingsDialog::Neighbours {
+public:
+    bool administrator = false;
+    std::optional<QString> key;
+
+    std::optional<ProjectModel> liveProject(const ProjectModel& given) override { return given; }
+    QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()>) override
+    {
+        auto* made = new QLabel(QStringLiteral("team of ") + project.name);
+        made->setObjectName(QStringLiteral("FakeTeamPanel"));
+        return made;
+    }
+    void watchProject(QObject*, std::function<void()>) override {}
+    std::pair<bool, std::optional<QString>> assignedKey() override { return {administrator, key}; }
+    void watchAccount(QObject*, std::function<void()>) override {}
+};
