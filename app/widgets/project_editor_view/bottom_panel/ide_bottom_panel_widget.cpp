@@ -141,13 +141,12 @@ QList<IdeBottomPanelWidget::TabView> IdeBottomPanelWidget::tabsFor(const QList<C
 }
 
 IdeBottomPanelWidget::IdeBottomPanelWidget(Config config, bool initiallyExpanded, IdeBottomPanelTab initialTab,
-                                           std::function<void(bool)> onExpandedChanged, ControllerIdeSession& session,
-                                           ControllerEditorLanguage& language, QWidget* parent)
+                                           ControllerIdeSession& session, ControllerEditorLanguage& language,
+                                           QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
     , m_expanded(initiallyExpanded)
     , m_activeTab(initialTab)
-    , m_onExpandedChanged(std::move(onExpandedChanged))
     , m_tabStrip(new QWidget)
     , m_tabRow(new QHBoxLayout(m_tabStrip))
     , m_chip(new EditorLanguageStatusChip(language, session, this))
@@ -198,10 +197,7 @@ IdeBottomPanelWidget::IdeBottomPanelWidget(Config config, bool initiallyExpanded
     connect(m_toggle, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     rebuildTabs();
     refresh();
-    FrameScheduler::instance().addPostFrameCallback(this, [this] {
-        if (m_onExpandedChanged)
-            m_onExpandedChanged(m_expanded);
-    });
+    FrameScheduler::instance().addPostFrameCallback(this, [this] { Q_EMIT expandedChanged(m_expanded); });
 }
 
 void IdeBottomPanelWidget::setConfig(Config config)
@@ -232,8 +228,7 @@ void IdeBottomPanelWidget::setExpanded(bool expanded)
         return;
     m_expanded = expanded;
     refresh();
-    if (m_onExpandedChanged)
-        m_onExpandedChanged(m_expanded);
+    Q_EMIT expandedChanged(m_expanded);
 }
 
 void IdeBottomPanelWidget::selectTab(IdeBottomPanelTab tab)

@@ -14,7 +14,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class ControllerEditorLanguage;
@@ -49,9 +48,9 @@ public:
     // The tabs of the strip, in order, with their badges.
     static QList<TabView> tabsFor(const QList<CodeIssue>& issues, bool showBuildLog);
 
+    // Tells `expandedChanged` after its first frame, and at every change.
     IdeBottomPanelWidget(Config config, bool initiallyExpanded, IdeBottomPanelTab initialTab,
-                         std::function<void(bool expanded)> onExpandedChanged, ControllerIdeSession& session,
-                         ControllerEditorLanguage& language, QWidget* parent = nullptr);
+                         ControllerIdeSession& session, ControllerEditorLanguage& language, QWidget* parent = nullptr);
 
     // A new configuration from the owner: leaving preview mode while the
     // build log is active falls back to "ERRORS"; entering it selects the
@@ -78,6 +77,9 @@ public:
     // The tab button of `tab`; null when the strip does not show it.
     QWidget* tabButton(IdeBottomPanelTab tab) const;
 
+Q_SIGNALS:
+    void expandedChanged(bool expanded);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -89,7 +91,6 @@ private:
     bool m_expanded;
     IdeBottomPanelTab m_activeTab;
     int m_bodyHeight = 200;
-    std::function<void(bool)> m_onExpandedChanged;
     QWidget* m_tabStrip;
     QHBoxLayout* m_tabRow;
     EditorLanguageStatusChip* m_chip;

@@ -750,9 +750,10 @@ void DevelopmentEditorWidget::syncBottomPanel()
         m_bottomPanel.clear();
         if (shown) {
             m_bottomPanel = new IdeBottomPanelWidget(
-                config, m_bottomPanelExpanded, chrome ? IdeBottomPanelTab::logs : IdeBottomPanelTab::errors,
-                [this](bool expanded) { setBottomPanelExpanded(expanded); }, m_session,
+                config, m_bottomPanelExpanded, chrome ? IdeBottomPanelTab::logs : IdeBottomPanelTab::errors, m_session,
                 appContainer().read(editorLanguageController));
+            connect(m_bottomPanel, &IdeBottomPanelWidget::expandedChanged, this,
+                    [this](bool expanded) { setBottomPanelExpanded(expanded); });
             m_bottomPanel->setObjectName(QStringLiteral("ide-bottom-panel-") + key);
             m_bottomHost->layout()->addWidget(new DevelopmentEditorContentInset(m_bottomPanel));
         }

@@ -53,10 +53,10 @@ struct Panel {
     std::unique_ptr<IdeBottomPanelWidget> widget;
 
     Panel(IdeBottomPanelWidget::Config config, bool expanded, IdeBottomPanelTab tab)
-        : widget(std::make_unique<IdeBottomPanelWidget>(
-              std::move(config), expanded, tab, [this](bool e) { told.append(e); }, session(),
-              appContainer().read(editorLanguageController)))
+        : widget(std::make_unique<IdeBottomPanelWidget>(std::move(config), expanded, tab, session(),
+                                                        appContainer().read(editorLanguageController)))
     {
+        QObject::connect(widget.get(), &IdeBottomPanelWidget::expandedChanged, [this](bool e) { told.append(e); });
         widget->resize(800, 300);
         widget->show();
         drainEvents();
