@@ -13,11 +13,11 @@
 // bounded generously in real time. Every failure names its step.
 
 #include "main_window.h"
+#include "road_walk.h"
 #include "quit_signals.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "main/orvane_builder_app.h"
 #include "process/orvane_safe_process_plugin.h"
 #include "services/scrivel/controller.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
@@ -25,31 +25,15 @@
 #include "services/runtime/orvane_runtime_profile.h"
 #include "services/runtime/runtime_component_drivers.h"
 #include "infra/navigation_service/app_routes.h"
-#include "infra/settings/app_paths.h"
-#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
-#include "view/complete_profile_view/complete_profile_view.h"
-#include "view/create_project_view/create_project_view.h"
-#include "view/create_project_view/create_project_view_state.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
-#include "view/sign_in_view/sign_in_view.h"
-#include "firebase/functions/mail_outbox.h"
-#include "firebase/local_backend.h"
-#include "widgets/account/sign_in_button_widget.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/interactive/guarded_buttons.h"
-#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
-#include "widgets/complete_profile/country_dial_code_picker.h"
-#include "widgets/complete_profile/one_time_code_field.h"
-#include "widgets/create_project/create_project_stack_widgets.h"
-#include "widgets/dashboard_view/dashboard_grid_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
-#include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
-#include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
@@ -67,39 +51,28 @@
 #include <QSet>
 #include "controller/account_controller/controller_account.h"
 #include "infra/clock/app_clock.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/common/ide/ide_sidebar_toggle.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/settings/app_settings.h"
 
 #include "support/fake_clock.h"
-#include "support/outbox_mails.h"
 #include "support/qt_printers.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPlainTextEdit>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QLineEdit>
-#include <QListView>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -112,115 +85,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Generous: the machine running the tests may be busy.
-constexpr int stepLimitMs = 180000;
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Living (not yet reaped) children of this process. The test is the
-// subreaper of everything it starts, so orphaned grandchildren count too.
-QStringList livingChildren()
-{
-    QStringList found;
-    const QString self = QString::number(::getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        pid.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(pid));
-        const qsizetype close = stat.lastIndexOf(u')');
-        if (close < 0)
-            continue;
-        const QStringList fields = stat.mid(close + 2).split(u' ');
-        if (fields.size() > 1 && fields.at(1) == self && fields.at(0) != QStringLiteral("Z"))
-            found << pid + QStringLiteral(" ") + stat.mid(stat.indexOf(u'(') + 1, close - stat.indexOf(u'(') - 1);
-    }
-    return found;
-}
-
-QAbstractButton* buttonWithText(QWidget* root, const QString& text)
-{
-    if (!root)
-        return nullptr;
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-        if (button->text() == text && button->isVisibleTo(root))
-            return button;
-    return nullptr;
-}
-
-void click(QWidget* widget, QPoint at = QPoint())
-{
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
-    QCoreApplication::processEvents(); // what the click queued
-}
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-}
-
-// The scripted model endpoint on 127.0.0.1 the assistant's turn talks to:
-// node runs tests/support/scripted_model_server.mjs with `steps`, and prints
-// its port.
-class ScriptedModelServer {
-public:
-    bool start(const QJsonArray& steps)
-    {
-        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (node.isEmpty() || !m_folder.isValid())
-            return false;
-        QFile script(m_folder.filePath(QStringLiteral("model-script.json")));
-        if (!script.open(QIODevice::WriteOnly))
-            return false;
-        script.write(QJsonDocument(QJsonObject{{"steps", steps}, {"models", QJsonArray{"scripted-model"}}})
-                         .toJson(QJsonDocument::Compact));
-        script.close();
-        m_process.start(node, {QStringLiteral(ORVANE_TEST_FIXTURES "/../support/scripted_model_server.mjs"),
-                               script.fileName()});
-        if (!m_process.waitForStarted(stepLimitMs))
-            return false;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running && elapsed.elapsed() < stepLimitMs)
-            m_process.waitForReadyRead(100);
-        port = m_process.readLine().trimmed().toInt();
-        return port > 0;
-    }
-    void stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(stepLimitMs);
-        }
-    }
-    ~ScriptedModelServer() { stop(); }
-    // How many completion requests the server has seen (for failure messages).
-    QString requests() const
-    {
-        QNetworkAccessManager network;
-        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(baseUrl() + QStringLiteral("/requests"))));
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!reply->isFinished() && elapsed.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const QString body = QString::fromUtf8(reply->readAll());
-        delete reply;
-        return body;
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port); }
-    int port = 0;
-
-private:
-    QTemporaryDir m_folder;
-    QProcess m_process;
-};
+using road::buttonWithText;
+using road::click;
+using road::livingChildren;
+using road::readText;
+using road::renderedAnswer;
+using road::shownTexts;
+using road::stepLimitMs;
+using road::transcript;
 
 QJsonObject toolStep(const QString& name, const QJsonObject& arguments)
 {
@@ -241,81 +113,21 @@ protected:
     }
     static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
 
-    OrvaneBuilderApp* root() const { return window.findChild<OrvaneBuilderApp*>(); }
-    OrvaneNavigator* navigator() const { return root() ? root()->navigator() : nullptr; }
-    QStringList pages() const { return navigator() ? navigator()->pageNames() : QStringList(); }
+    QStringList pages() const { return walk.pages(); }
     template <class T>
     T* top() const
     {
-        return navigator() ? qobject_cast<T*>(navigator()->topPage()) : nullptr;
+        return walk.top<T>();
     }
-
-    // Waits until `condition` holds, delivering events; with `moveClock` the
-    // program's clock moves on by 20 ms each round (animations, holds and
-    // debounces of the screens). Bounded in real time.
     bool waitFor(const std::function<bool()>& condition, bool moveClock = true, int limitMs = stepLimitMs)
     {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!condition()) {
-            if (elapsed.elapsed() > limitMs)
-                return false;
-            QTest::qWait(10);
-            if (moveClock)
-                clock.advance(20ms);
-        }
-        QCoreApplication::processEvents();
-        return true;
-    }
-
-    // The texts of the visible labels (notices, snack bars), for failure messages.
-    static QString shownTexts()
-    {
-        QStringList texts;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible() && !label->text().isEmpty())
-                texts << label->text().left(200);
-        return texts.join(QStringLiteral(" | "));
-    }
-
-    // A finished answer of the panel rendered as full Markdown.
-    static bool renderedAnswer(QWidget* panel)
-    {
-        for (AiMarkdownSummaryWidget* summary : panel->findChildren<AiMarkdownSummaryWidget*>())
-            if (summary->isVisible() && summary->showsFullRendering() && summary->isRichPaintReady())
-                return true;
-        return false;
-    }
-
-    // The selected chat's messages, for failure messages.
-    static QString transcript()
-    {
-        QStringList lines;
-        for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
-            lines << QStringLiteral("[%1] %2").arg(int(message.role)).arg(message.content.left(6000));
-        return lines.join(QStringLiteral(" | "));
-    }
-
-    QString outboxFolder() const
-    {
-        return QDir(AppPaths::dataDir())
-            .filePath(orvane::platform::firebase::LocalBackend::defaultFolderName + QLatin1Char('/') +
-                      orvane::platform::firebase::MailOutbox::folderName);
+        return walk.waitFor(condition, moveClock, limitMs);
     }
 
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     FakeClockScope clockScope{clock};
     host::MainWindow window;
-};
-
-// The wizard's widgets, as the user finds them on its current step.
-struct Wizard {
-    CompleteProfileView* view;
-    QLineEdit* input(const char* name) const { return view->findChild<OrvaneTextField*>(name)->lineEdit(); }
-    QPushButton* primary(CompleteProfileStep step) const
-    {
-        return view->findChild<QStackedWidget*>()->widget(int(step))->findChild<QPushButton*>("primaryButton");
-    }
+    road::RoadWalk walk{window, &clock};
 };
 
 TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
@@ -323,7 +135,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
     // The model endpoint of the assistant's turn (step 5): read the page, edit
     // its first line, run a short command, ask one question, answer in Markdown.
     const QString question = QStringLiteral("Which accent colour should the page use?");
-    ScriptedModelServer model;
+    road::ScriptedModelServer model;
     ASSERT_TRUE(model.start(QJsonArray{
         QJsonObject{{"reasoning", "The road lives in the page: read it first."},
                     {"toolCalls", QJsonArray{QJsonObject{{"name", "read"}, {"arguments", QJsonObject{{"path", "app/page.tsx"}}}}}},
@@ -349,59 +161,8 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
     // --- 1. Entry, sign-in, profile wizard ---------------------------------------
     {
         SCOPED_TRACE("step 1: entry sequence, sign-in and profile wizard");
-        window.setUp(); // the plug-ins, then the library's entry sequence
-        window.resize(1280, 860);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(waitFor([&] { return top<SignInView>() != nullptr; })) << "no sign-in screen; pages: "
-                                                                           << pages().join(u',').toStdString();
-        ASSERT_EQ(pages(), QStringList{AppRoutes::signInView});
-
-        click(top<SignInView>()->googleButton());
-        LocalAccountChooserDialog* chooser = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (chooser = window.findChild<LocalAccountChooserDialog*>()) != nullptr; }))
-            << "the local account chooser did not open";
-        typeInto(chooser->emailField(), QStringLiteral("ada@analytical.example"));
-        typeInto(chooser->nameField(), QStringLiteral("Ada Lovelace"));
-        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
-        ASSERT_NE(route, nullptr);
-        click(route->findChild<QPushButton*>(QStringLiteral("continue")));
-
-        ASSERT_TRUE(waitFor([&] { return top<CompleteProfileView>() != nullptr; })) << "no profile wizard";
-        Wizard w{top<CompleteProfileView>()};
-        const auto idle = [&] { return waitFor([&] { return !w.view->isBusy(); }); };
-        // The step's primary button, then the wizard on the next step.
-        const auto next = [&](CompleteProfileStep from, CompleteProfileStep to) {
-            click(w.primary(from));
-            return idle() && w.view->currentStep() == to;
-        };
-        ASSERT_TRUE(waitFor([&] { return w.input("fullNameInput")->text() == "Ada Lovelace"; }));
-        ASSERT_EQ(w.view->currentStep(), CompleteProfileStep::profile);
-        click(w.view->findChild<CountryDialCodePicker*>("countryPicker")->field());
-        QTest::keyClicks(QApplication::focusWidget(), "united k");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        ASSERT_TRUE(next(CompleteProfileStep::profile, CompleteProfileStep::company));
-        typeInto(w.input("companyInput"), QStringLiteral("Analytical Engines"));
-        ASSERT_TRUE(next(CompleteProfileStep::company, CompleteProfileStep::email));
-
-        click(w.view->findChild<QPushButton*>("sendCodeButton"));
-        ASSERT_TRUE(idle());
-        NewestMailedCode newest;
-        QString code;
-        ASSERT_TRUE(waitFor([&] { return (code = newest.of(outboxMails(outboxFolder()))).size() == 5; }))
-            << "no verification mail in " << outboxFolder().toStdString();
-        const QList<QLineEdit*> boxes = w.view->findChild<OneTimeCodeField*>()->boxes();
-        ASSERT_EQ(boxes.size(), 5);
-        for (int i = 0; i < 5; ++i) {
-            boxes.at(i)->setFocus();
-            QTest::keyClicks(boxes.at(i), code.mid(i, 1));
-        }
-        ASSERT_TRUE(waitFor([&] { return w.view->statusMessage() == QStringLiteral("Email verified."); }))
-            << "status: " << w.view->statusMessage().value_or(QString()).toStdString();
-        ASSERT_TRUE(next(CompleteProfileStep::email, CompleteProfileStep::phone));
-        typeInto(w.input("phoneInput"), QStringLiteral("07400 123456"));
-        ASSERT_TRUE(next(CompleteProfileStep::phone, CompleteProfileStep::referral));
-        click(w.primary(CompleteProfileStep::referral));
+        ASSERT_EQ(walk.start(), QString());
+        ASSERT_EQ(walk.signInNewUser(QStringLiteral("ada@analytical.example"), QStringLiteral("Ada Lovelace")), QString());
     }
 
     // --- 2. Dashboard, create screen, runtime step --------------------------------
@@ -410,37 +171,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
     QList<OrvaneRuntimeTaskItem> runtimeItems;
     {
         SCOPED_TRACE("step 2: dashboard and a new basic web project");
-        ASSERT_TRUE(waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
-            << "pages: " << pages().join(u',').toStdString();
-        DashboardView* dashboard = top<DashboardView>();
-        ASSERT_NE(dashboard, nullptr);
-        DashboardCreateProjectCardWidget* createCard = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            return dashboard->body() == DashboardView::Body::projects &&
-                   (createCard = dashboard->findChild<DashboardCreateProjectCardWidget*>()) != nullptr;
-        })) << "no new-project tile on the dashboard";
-        click(createCard);
-
-        ASSERT_TRUE(waitFor([&] { return top<CreateProjectView>() != nullptr; })) << "no create screen";
-        CreateProjectView* create = top<CreateProjectView>();
-        QObject::connect(&create->state(), &CreateProjectViewState::changed, create, [&runtimeItems, create] {
-            if (const auto& state = create->state().runtimeState())
-                runtimeItems = state->items;
-        });
-        CreateProjectStackOptionTile* webTile = nullptr;
-        for (CreateProjectStackOptionTile* tile : create->findChildren<CreateProjectStackOptionTile*>())
-            if (tile->type().id == QStringLiteral("web_basic"))
-                webTile = tile;
-        ASSERT_NE(webTile, nullptr) << "no basic web tile";
-        click(webTile);
-        ASSERT_EQ(create->state().selectedTypeId(), QStringLiteral("web_basic"));
-        typeInto(create->nameField()->lineEdit(), QStringLiteral("Road Shop"));
-        ASSERT_TRUE(create->continueButton()->hasAction());
-        click(create->continueButton());
-
-        // The runtime step installs the agent's packages with npm: a longer bound.
-        ASSERT_TRUE(waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
-            << "the editor did not open; pages: " << pages().join(u',').toStdString();
+        ASSERT_EQ(walk.createWebProject(QStringLiteral("Road Shop"), &runtimeItems), QString());
 
         // The runtime step ran on this machine's tools; what has no installer
         // yet reports that it is not built.
@@ -469,48 +200,9 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
     const QString page = QStringLiteral("app/page.tsx");
     {
         SCOPED_TRACE("step 3: the editor opens the project; app/page.tsx is edited");
-        ProjectEditorView* view = top<ProjectEditorView>();
-        ProjectExplorerWidget* explorer = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            explorer = view->shell() ? view->shell()->explorer() : nullptr;
-            pane = explorer ? explorer->pane() : nullptr;
-            if (!pane)
-                return false;
-            for (const auto& row : pane->rows())
-                if (row.listKey() == QStringLiteral("d:app"))
-                    return true;
-            return false;
-        })) << "the explorer shows no app folder";
-        const auto rowOf = [&](const QString& key) {
-            int index = 0;
-            for (const auto& row : pane->rows()) {
-                if (row.listKey() == key)
-                    return index;
-                ++index;
-            }
-            return -1;
-        };
-        const auto clickRow = [&](const QString& key) {
-            const int row = rowOf(key);
-            ASSERT_GE(row, 0) << key.toStdString();
-            QListView* list = pane->listView();
-            const QModelIndex index = list->model()->index(row, 0);
-            list->scrollTo(index);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
-            clock.advance(600ms); // two clicks, not a double click
-        };
-        if (rowOf(QStringLiteral("f:") + page) < 0)
-            clickRow(QStringLiteral("d:app"));
-        ASSERT_TRUE(waitFor([&] { return rowOf(QStringLiteral("f:") + page) >= 0; })) << "no app/page.tsx row";
-        clickRow(QStringLiteral("f:") + page);
-
-        DevelopmentEditorWidget* area = view->shell()->editor();
-        ASSERT_NE(area, nullptr);
-        ASSERT_TRUE(waitFor([&] {
-            editor = area->codeEditor();
-            return editor && area->tabStrip()->tabFor(page) && !editor->isBinding() && !editor->text().isEmpty();
-        })) << "app/page.tsx did not open in the editor";
-        ASSERT_TRUE(area->tabStrip()->tabFor(page)->isSelected());
+        ASSERT_EQ(walk.openFromExplorer(page), QString());
+        editor = walk.editor();
+        pane = walk.explorerPane();
         original = editor->text();
 
         QWidget* control = editor->control();
@@ -591,32 +283,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         click(showControl());
         ASSERT_TRUE(waitFor([&] { return panel->isVisible() && header->isVisible(); })) << "the assistant did not open";
 
-        ASSERT_TRUE(waitFor([&] { return header->newChatButton()->isVisible() &&
-                                         header->newChatButton()->toolTip() == AiChatHeaderWidget::newChatTooltip; }))
-            << "the new-chat button stays busy: " << header->newChatButton()->toolTip().toStdString();
-        click(header->newChatButton());
-        AiAssistantComposerBarWidget* bar = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (bar = panel->composerBar()) && panel->isComposerShown() && bar->isVisible(); }))
-            << "the new chat shows no composer";
-        QPlainTextEdit* field = bar->promptField()->plainTextEdit();
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        const QString prompt = QStringLiteral("Make the road two and check it.");
-        QTest::keyClicks(field, prompt);
-        ASSERT_EQ(field->toPlainText(), prompt);
-        // As a user would: Enter once the send button says the prompt can go
-        // (the codebase index of the project comes first).
-        ASSERT_TRUE(waitFor([&] { return bar->sendButton()->isSendEnabled(); }))
-            << "the send button stays off: " << bar->sendButton()->toolTip().toStdString();
-        ASSERT_EQ(field->toPlainText(), prompt) << "the typed prompt was lost while waiting";
-        QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] {
-            for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
-                if (message.role == MessageRole::user && message.content.contains(prompt))
-                    return true;
-            return false;
-        })) << "Enter did not send the prompt; the field holds \"" << field->toPlainText().toStdString()
-            << "\"; shown: " << shownTexts().toStdString();
+        ASSERT_EQ(walk.sendPromptInNewChat(QStringLiteral("Make the road two and check it.")), QString());
     }
 
     {

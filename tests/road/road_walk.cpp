@@ -1,0 +1,448 @@
+#include "road_walk.h"
+
+#include "main_window.h"
+
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "firebase/functions/mail_outbox.h"
+#include "firebase/local_backend.h"
+#include "infra/navigation_service/app_routes.h"
+#include "infra/settings/app_paths.h"
+#include "main/orvane_builder_app.h"
+#include "view/complete_profile_view/complete_profile_view.h"
+#include "view/create_project_view/create_project_view.h"
+#include "view/create_project_view/create_project_view_state.h"
+#include "view/dashboard_view/dashboard_view.h"
+#include "view/project_editor_view/project_editor_view.h"
+#include "view/sign_in_view/sign_in_view.h"
+#include "widgets/account/sign_in_button_widget.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/common/interactive/guarded_buttons.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
+#include "widgets/complete_profile/country_dial_code_picker.h"
+#include "widgets/complete_profile/one_time_code_field.h"
+#include "widgets/create_project/create_project_stack_widgets.h"
+#include "widgets/dashboard_view/dashboard_grid_widget.h"
+#include "widgets/popup/local_account_chooser_dialog.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
+#include "widgets/project_editor_view/editor/open_file_tab_strip.h"
+#include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
+#include "widgets/project_editor_view/explorer/project_explorer_widget.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
+
+#include "support/fake_clock.h"
+#include "support/outbox_mails.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace road {
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList livingChildren()
+{
+    QStringList found;
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(u')');
+        if (close < 0)
+            continue;
+        const QStringList fields = stat.mid(close + 2).split(u' ');
+        if (fields.size() > 1 && fields.at(1) == self && fields.at(0) != QStringLiteral("Z"))
+            found << pid + QStringLiteral(" ") + stat.mid(stat.indexOf(u'(') + 1, close - stat.indexOf(u'(') - 1);
+    }
+    return found;
+}
+
+QAbstractButton* buttonWithText(QWidget* root, const QString& text)
+{
+    if (!root)
+        return nullptr;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisibleTo(root))
+            return button;
+    return nullptr;
+}
+
+void click(QWidget* widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
+    QCoreApplication::processEvents(); // what the click queued
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+QString shownTexts()
+{
+    QStringList texts;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible() && !label->text().isEmpty())
+            texts << label->text().left(200);
+    return texts.join(QStringLiteral(" | "));
+}
+
+bool renderedAnswer(QWidget* panel)
+{
+    for (AiMarkdownSummaryWidget* summary : panel->findChildren<AiMarkdownSummaryWidget*>())
+        if (summary->isVisible() && summary->showsFullRendering() && summary->isRichPaintReady())
+            return true;
+    return false;
+}
+
+QString transcript()
+{
+    QStringList lines;
+    for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
+        lines << QStringLiteral("[%1] %2").arg(int(message.role)).arg(message.content.left(6000));
+    return lines.join(QStringLiteral(" | "));
+}
+
+bool ScriptedModelServer::start(const QJsonArray& steps)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty() || !m_folder.isValid())
+        return false;
+    QFile script(m_folder.filePath(QStringLiteral("model-script.json")));
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(QJsonDocument(QJsonObject{{"steps", steps}, {"models", QJsonArray{"scripted-model"}}})
+                     .toJson(QJsonDocument::Compact));
+    script.close();
+    m_process.start(node, {QStringLiteral(ORVANE_ROAD_SUPPORT "/scripted_model_server.mjs"), script.fileName()});
+    if (!m_process.waitForStarted(stepLimitMs))
+        return false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!m_process.canReadLine() && m_process.state() == QProcess::Running && elapsed.elapsed() < stepLimitMs)
+        m_process.waitForReadyRead(100);
+    port = m_process.readLine().trimmed().toInt();
+    return port > 0;
+}
+
+void ScriptedModelServer::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(stepLimitMs);
+    }
+}
+
+QString ScriptedModelServer::requests() const
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(baseUrl() + QStringLiteral("/requests"))));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!reply->isFinished() && elapsed.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QString body = QString::fromUtf8(reply->readAll());
+    delete reply;
+    return body;
+}
+
+OrvaneBuilderApp* RoadWalk::root() const { return m_window.findChild<OrvaneBuilderApp*>(); }
+
+OrvaneNavigator* RoadWalk::navigator() const { return root() ? root()->navigator() : nullptr; }
+
+QStringList RoadWalk::pages() const { return navigator() ? navigator()->pageNames() : QStringList(); }
+
+QWidget* RoadWalk::topPage() const { return navigator() ? navigator()->topPage() : nullptr; }
+
+bool RoadWalk::waitFor(const std::function<bool()>& condition, bool moveClock, int limitMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > limitMs)
+            return false;
+        QTest::qWait(10);
+        if (moveClock && m_clock)
+            m_clock->advance(20ms);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+QString RoadWalk::outboxFolder() const
+{
+    return QDir(AppPaths::dataDir())
+        .filePath(orvane::platform::firebase::LocalBackend::defaultFolderName + QLatin1Char('/') +
+                  orvane::platform::firebase::MailOutbox::folderName);
+}
+
+QString RoadWalk::start()
+{
+    m_window.setUp(); // the plug-ins, then the library's entry sequence
+    m_window.resize(1280, 860);
+    m_window.show();
+    QApplication::setActiveWindow(&m_window);
+    if (!waitFor([&] { return top<SignInView>() != nullptr; }))
+        return QStringLiteral("no sign-in screen; pages: ") + pages().join(u',');
+    if (pages() != QStringList{AppRoutes::signInView})
+        return QStringLiteral("pages besides the sign-in screen: ") + pages().join(u',');
+    return {};
+}
+
+namespace {
+
+// The wizard's widgets, as the user finds them on its current step.
+struct Wizard {
+    CompleteProfileView* view;
+    QLineEdit* input(const char* name) const { return view->findChild<OrvaneTextField*>(name)->lineEdit(); }
+    QPushButton* primary(CompleteProfileStep step) const
+    {
+        return view->findChild<QStackedWidget*>()->widget(int(step))->findChild<QPushButton*>("primaryButton");
+    }
+};
+
+} // namespace
+
+QString RoadWalk::signInNewUser(const QString& email, const QString& name)
+{
+    click(top<SignInView>()->googleButton());
+    LocalAccountChooserDialog* chooser = nullptr;
+    if (!waitFor([&] { return (chooser = m_window.findChild<LocalAccountChooserDialog*>()) != nullptr; }))
+        return QStringLiteral("the local account chooser did not open");
+    typeInto(chooser->emailField(), email);
+    typeInto(chooser->nameField(), name);
+    OrvaneModalRoute* route = OrvaneModalRoute::topOf(&m_window);
+    if (!route)
+        return QStringLiteral("the chooser is not a modal route");
+    click(route->findChild<QPushButton*>(QStringLiteral("continue")));
+
+    if (!waitFor([&] { return top<CompleteProfileView>() != nullptr; }))
+        return QStringLiteral("no profile wizard");
+    Wizard w{top<CompleteProfileView>()};
+    const auto idle = [&] { return waitFor([&] { return !w.view->isBusy(); }); };
+    // The step's primary button, then the wizard on the next step.
+    const auto next = [&](CompleteProfileStep from, CompleteProfileStep to) {
+        click(w.primary(from));
+        return idle() && w.view->currentStep() == to;
+    };
+    if (!waitFor([&] { return w.input("fullNameInput")->text() == name; }))
+        return QStringLiteral("the wizard does not carry the account's name");
+    if (w.view->currentStep() != CompleteProfileStep::profile)
+        return QStringLiteral("the wizard does not start on the profile step");
+    click(w.view->findChild<CountryDialCodePicker*>("countryPicker")->field());
+    QTest::keyClicks(QApplication::focusWidget(), "united k");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (!next(CompleteProfileStep::profile, CompleteProfileStep::company))
+        return QStringLiteral("the profile step did not go on");
+    typeInto(w.input("companyInput"), QStringLiteral("Analytical Engines"));
+    if (!next(CompleteProfileStep::company, CompleteProfileStep::email))
+        return QStringLiteral("the company step did not go on");
+
+    click(w.view->findChild<QPushButton*>("sendCodeButton"));
+    if (!idle())
+        return QStringLiteral("sending the code stays busy");
+    NewestMailedCode newest;
+    QString code;
+    if (!waitFor([&] { return (code = newest.of(outboxMails(outboxFolder()))).size() == 5; }))
+        return QStringLiteral("no verification mail in ") + outboxFolder();
+    const QList<QLineEdit*> boxes = w.view->findChild<OneTimeCodeField*>()->boxes();
+    if (boxes.size() != 5)
+        return QStringLiteral("the code field has %1 boxes").arg(boxes.size());
+    for (int i = 0; i < 5; ++i) {
+        boxes.at(i)->setFocus();
+        QTest::keyClicks(boxes.at(i), code.mid(i, 1));
+    }
+    if (!waitFor([&] { return w.view->statusMessage() == QStringLiteral("Email verified."); }))
+        return QStringLiteral("status: ") + w.view->statusMessage().value_or(QString());
+    if (!next(CompleteProfileStep::email, CompleteProfileStep::phone))
+        return QStringLiteral("the email step did not go on");
+    typeInto(w.input("phoneInput"), QStringLiteral("07400 123456"));
+    if (!next(CompleteProfileStep::phone, CompleteProfileStep::referral))
+        return QStringLiteral("the phone step did not go on");
+    click(w.primary(CompleteProfileStep::referral));
+    if (!waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
+        return QStringLiteral("no dashboard after the wizard; pages: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems)
+{
+    DashboardView* dashboard = top<DashboardView>();
+    if (!dashboard)
+        return QStringLiteral("not on the dashboard; pages: ") + pages().join(u',');
+    DashboardCreateProjectCardWidget* createCard = nullptr;
+    if (!waitFor([&] {
+            return dashboard->body() == DashboardView::Body::projects &&
+                   (createCard = dashboard->findChild<DashboardCreateProjectCardWidget*>()) != nullptr;
+        }))
+        return QStringLiteral("no new-project tile on the dashboard");
+    click(createCard);
+
+    if (!waitFor([&] { return top<CreateProjectView>() != nullptr; }))
+        return QStringLiteral("no create screen");
+    CreateProjectView* create = top<CreateProjectView>();
+    if (runtimeItems)
+        QObject::connect(&create->state(), &CreateProjectViewState::changed, create, [runtimeItems, create] {
+            if (const auto& state = create->state().runtimeState())
+                *runtimeItems = state->items;
+        });
+    CreateProjectStackOptionTile* webTile = nullptr;
+    for (CreateProjectStackOptionTile* tile : create->findChildren<CreateProjectStackOptionTile*>())
+        if (tile->type().id == QStringLiteral("web_basic"))
+            webTile = tile;
+    if (!webTile)
+        return QStringLiteral("no basic web tile");
+    click(webTile);
+    if (create->state().selectedTypeId() != QStringLiteral("web_basic"))
+        return QStringLiteral("the basic web tile is not selected");
+    typeInto(create->nameField()->lineEdit(), name);
+    if (!create->continueButton()->hasAction())
+        return QStringLiteral("the continue button does nothing");
+    click(create->continueButton());
+
+    // The runtime step installs the agent's packages with npm: a longer bound.
+    if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
+        return QStringLiteral("the editor did not open; pages: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::openFromExplorer(const QString& path)
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    if (!view)
+        return QStringLiteral("not in the editor; pages: ") + pages().join(u',');
+    const QString folder = path.section(u'/', 0, 0);
+    if (!waitFor([&] {
+            ProjectExplorerWidget* explorer = view->shell() ? view->shell()->explorer() : nullptr;
+            m_pane = explorer ? explorer->pane() : nullptr;
+            if (!m_pane)
+                return false;
+            for (const auto& row : m_pane->rows())
+                if (row.listKey() == QStringLiteral("d:") + folder)
+                    return true;
+            return false;
+        }))
+        return QStringLiteral("the explorer shows no %1 folder").arg(folder);
+    const auto rowOf = [&](const QString& key) {
+        int index = 0;
+        for (const auto& row : m_pane->rows()) {
+            if (row.listKey() == key)
+                return index;
+            ++index;
+        }
+        return -1;
+    };
+    const auto clickRow = [&](const QString& key) {
+        const int row = rowOf(key);
+        if (row < 0)
+            return false;
+        QListView* list = m_pane->listView();
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+        if (m_clock)
+            m_clock->advance(600ms); // two clicks, not a double click
+        else
+            QTest::qWait(600);
+        return true;
+    };
+    if (rowOf(QStringLiteral("f:") + path) < 0 && !clickRow(QStringLiteral("d:") + folder))
+        return QStringLiteral("no %1 row").arg(folder);
+    if (!waitFor([&] { return rowOf(QStringLiteral("f:") + path) >= 0; }))
+        return QStringLiteral("no %1 row").arg(path);
+    clickRow(QStringLiteral("f:") + path);
+
+    DevelopmentEditorWidget* area = view->shell()->editor();
+    if (!area)
+        return QStringLiteral("the editor screen has no editor area");
+    if (!waitFor([&] {
+            m_editor = area->codeEditor();
+            return m_editor && area->tabStrip()->tabFor(path) && !m_editor->isBinding() && !m_editor->text().isEmpty();
+        }))
+        return path + QStringLiteral(" did not open in the editor");
+    if (!area->tabStrip()->tabFor(path)->isSelected())
+        return QStringLiteral("the tab of %1 is not selected").arg(path);
+    return {};
+}
+
+QString RoadWalk::sendPromptInNewChat(const QString& prompt)
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    auto* panel = view ? qobject_cast<AiAssistantPanelWidget*>(view->shell()->assistant()) : nullptr;
+    if (!panel)
+        return QStringLiteral("the editor screen has no assistant panel");
+    AiChatHeaderWidget* header = nullptr;
+    if (!waitFor([&] { return (header = panel->findChild<AiChatHeaderWidget*>()) && header->isVisible(); }))
+        return QStringLiteral("the assistant panel shows no chat header");
+    if (!waitFor([&] {
+            return header->newChatButton()->isVisible() &&
+                   header->newChatButton()->toolTip() == AiChatHeaderWidget::newChatTooltip;
+        }))
+        return QStringLiteral("the new-chat button stays busy: ") + header->newChatButton()->toolTip();
+    click(header->newChatButton());
+    AiAssistantComposerBarWidget* bar = nullptr;
+    if (!waitFor([&] { return (bar = panel->composerBar()) && panel->isComposerShown() && bar->isVisible(); }))
+        return QStringLiteral("the new chat shows no composer");
+    QPlainTextEdit* field = bar->promptField()->plainTextEdit();
+    if (!field)
+        return QStringLiteral("the composer has no text field");
+    field->setFocus();
+    QTest::keyClicks(field, prompt);
+    if (field->toPlainText() != prompt)
+        return QStringLiteral("the composer holds \"%1\"").arg(field->toPlainText());
+    // As a user would: Enter once the send button says the prompt can go
+    // (the codebase index of the project comes first).
+    if (!waitFor([&] { return bar->sendButton()->isSendEnabled(); }))
+        return QStringLiteral("the send button stays off: ") + bar->sendButton()->toolTip();
+    if (field->toPlainText() != prompt)
+        return QStringLiteral("the typed prompt was lost while waiting");
+    QTest::keyClick(field, Qt::Key_Return);
+    if (!waitFor([&] {
+            for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
+                if (message.role == MessageRole::user && message.content.contains(prompt))
+                    return true;
+            return false;
+        }))
+        return QStringLiteral("Enter did not send the prompt; the field holds \"%1\"; shown: %2")
+            .arg(field->toPlainText(), shownTexts());
+    return {};
+}
+
+} // namespace road

@@ -1,0 +1,118 @@
+#pragma once
+
+// The main road's first steps as a user walks them through the program's real
+// window: the entry sequence, sign-in with a new local account and the profile
+// wizard, a new basic web project through the create screen, a file opened
+// from the explorer, and a prompt sent from the assistant's composer. Road
+// tests and the benchmarks that measure the program as a user meets it share
+// these steps.
+//
+// Every step delivers clicks and keys to the widgets and only reads the
+// screens' own objects. Each returns an empty text when it got where it was
+// going, else what it found instead (a road test asserts on it).
+
+#include "services/runtime/orvane_runtime_bootstrap_state.h"
+
+#include <QJsonArray>
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+class FakeClock;
+class OrvaneBuilderApp;
+class OrvaneNavigator;
+class OrvaneScrivEditorWidget;
+class ProjectExplorerTreePane;
+class QAbstractButton;
+class QLineEdit;
+class QWidget;
+namespace host {
+class MainWindow;
+}
+
+namespace road {
+
+// Generous: the machine running the road may be busy.
+constexpr int stepLimitMs = 180000;
+
+QString readText(const QString& path);
+// Living (not yet reaped) children of this process.
+QStringList livingChildren();
+QAbstractButton* buttonWithText(QWidget* root, const QString& text);
+void click(QWidget* widget, QPoint at = QPoint());
+void typeInto(QLineEdit* field, const QString& text);
+// The texts of the visible labels (notices, snack bars), for failure messages.
+QString shownTexts();
+// A finished answer of the assistant panel rendered as full Markdown.
+bool renderedAnswer(QWidget* panel);
+// The selected chat's messages, for failure messages.
+QString transcript();
+
+// The scripted model endpoint on 127.0.0.1 the assistant's turn talks to: node
+// runs tests/support/scripted_model_server.mjs with `steps`, and prints its port.
+class ScriptedModelServer {
+public:
+    bool start(const QJsonArray& steps);
+    void stop();
+    ~ScriptedModelServer() { stop(); }
+    // The requests the server has seen, as it reports them.
+    QString requests() const;
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port); }
+    qint64 pid() const { return m_process.processId(); }
+    int port = 0;
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
+};
+
+class RoadWalk {
+public:
+    // Without a clock the program's own time runs.
+    RoadWalk(host::MainWindow& window, FakeClock* clock) : m_window(window), m_clock(clock) {}
+
+    OrvaneBuilderApp* root() const;
+    OrvaneNavigator* navigator() const;
+    QStringList pages() const;
+    QWidget* topPage() const;
+    template <class T>
+    T* top() const
+    {
+        return qobject_cast<T*>(topPage());
+    }
+
+    // Waits until `condition` holds, delivering events; with `moveClock` the
+    // test's clock moves on by 20 ms each round (animations, holds and
+    // debounces of the screens). Bounded in real time.
+    bool waitFor(const std::function<bool()>& condition, bool moveClock = true, int limitMs = stepLimitMs);
+
+    // The entry sequence up to the sign-in screen.
+    QString start();
+    // Sign-in with a new local account and the profile wizard, to the dashboard.
+    QString signInNewUser(const QString& email, const QString& name);
+    // The dashboard's new-project tile, the basic web type and `name`, up to
+    // the editor; `runtimeItems` receives what the runtime step reported.
+    QString createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems = nullptr);
+    // Opens `path` (relative to the project) from the explorer in the editor.
+    QString openFromExplorer(const QString& path);
+    // A new chat from the assistant's header, `prompt` typed into its composer
+    // and sent with Enter once the send button allows it; done when the chat
+    // holds the prompt.
+    QString sendPromptInNewChat(const QString& prompt);
+
+    OrvaneScrivEditorWidget* editor() const { return m_editor; }
+    ProjectExplorerTreePane* explorerPane() const { return m_pane; }
+    QString outboxFolder() const;
+
+private:
+    host::MainWindow& m_window;
+    FakeClock* m_clock;
+    OrvaneScrivEditorWidget* m_editor = nullptr;
+    ProjectExplorerTreePane* m_pane = nullptr;
+};
+
+} // namespace road
