@@ -404,6 +404,13 @@ QString RoadWalk::openFromExplorer(const QString& path)
 
 QString RoadWalk::sendPromptInNewChat(const QString& prompt)
 {
+    if (QString typed = typePromptInNewChat(prompt); !typed.isEmpty())
+        return typed;
+    return sendTypedPrompt();
+}
+
+QString RoadWalk::typePromptInNewChat(const QString& prompt)
+{
     ProjectEditorView* view = top<ProjectEditorView>();
     auto* panel = view ? qobject_cast<AiAssistantPanelWidget*>(view->shell()->assistant()) : nullptr;
     if (!panel)
@@ -433,6 +440,28 @@ QString RoadWalk::sendPromptInNewChat(const QString& prompt)
         return QStringLiteral("the send button stays off: ") + bar->sendButton()->toolTip();
     if (field->toPlainText() != prompt)
         return QStringLiteral("the typed prompt was lost while waiting");
+    m_prompt = prompt;
+    m_promptField = field;
+    return {};
+}
+
+QString RoadWalk::sendTypedPrompt()
+{
+    QPlainTextEdit* field = m_promptField;
+    const QString prompt = m_prompt;
+    if (!field || field->toPlainText() != prompt)
+        return QStringLiteral("no typed prompt to send");
+    if (!field->hasFocus()) {
+        // As a user would: back to the window and a click into the field.
+        QApplication::setActiveWindow(field->window());
+        click(field->viewport());
+    }
+    if (!field->hasFocus()) {
+        QWidget* focus = QApplication::focusWidget();
+        return QStringLiteral("the composer lost the focus to %1 (%2)")
+            .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
+                 focus ? focus->objectName() : QString());
+    }
     QTest::keyClick(field, Qt::Key_Return);
     if (!waitFor([&] {
             for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())

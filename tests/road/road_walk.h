@@ -15,6 +15,8 @@
 
 #include <QJsonArray>
 #include <QPoint>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -103,6 +105,9 @@ public:
     // and sent with Enter once the send button allows it; done when the chat
     // holds the prompt.
     QString sendPromptInNewChat(const QString& prompt);
+    // The same in two halves: typed and ready to go, then Enter.
+    QString typePromptInNewChat(const QString& prompt);
+    QString sendTypedPrompt();
 
     OrvaneScrivEditorWidget* editor() const { return m_editor; }
     ProjectExplorerTreePane* explorerPane() const { return m_pane; }
@@ -113,6 +118,8 @@ private:
     FakeClock* m_clock;
     OrvaneScrivEditorWidget* m_editor = nullptr;
     ProjectExplorerTreePane* m_pane = nullptr;
+    QPointer<QPlainTextEdit> m_promptField;
+    QString m_prompt;
 };
 
 } // namespace road
