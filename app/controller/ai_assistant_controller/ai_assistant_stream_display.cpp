@@ -22,7 +22,9 @@
 #include "services/ai/display/ai_display_parse_runner.h"
 #include "services/ai/display/ai_stream_display_fast_path.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -120,13 +122,32 @@ void AiAssistantStreamDisplay::scheduleThinkingTipPatch(const AiTurnContext& con
 void AiAssistantStreamDisplay::patchLiveProcessLog(const AiTurnContext& context, bool now)
 {
     if (now)
-        flushLiveProcessLogPatch(context.chatId);
+        flushLiveProcessLogPatchSoon(context.chatId);
     else
         scheduleLiveProcessLogPatch(context.chatId);
 }
 
+// The tool calls the work log shows at once (edits, reads, commands) come in
+// bursts, many in one delivery of the stream; each patch reads the whole
+// answer, so a burst is patched once, when the event loop is next free,
+// not once per event.
+void AiAssistantStreamDisplay::flushLiveProcessLogPatchSoon(const QString& chatId)
+{
+    if (chatId.isEmpty() || m_patchSoonChats.contains(chatId))
+        return;
+    m_patchSoonChats.insert(chatId);
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr<bool>(m_alive), chatId] {
+        if (alive.expired() || !m_patchSoonChats.remove(chatId))
+            return;
+        flushLiveProcessLogPatch(chatId);
+    });
+}
+
 void AiAssistantStreamDisplay::rebuildStreamDisplayCache(const AiTurnContext& context)
 {
+    // A patch still waiting for the event loop lands before the rebuild.
+    if (m_patchSoonChats.remove(context.chatId))
+        flushLiveProcessLogPatch(context.chatId);
     refreshStreamDisplayCacheForChat(context.chatId);
 }
 

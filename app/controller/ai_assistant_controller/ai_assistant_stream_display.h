@@ -28,6 +28,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -81,6 +82,8 @@ public:
     // --- Patches --------------------------------------------------------------
     void scheduleLiveProcessLogPatch(const QString& chatId);
     void flushLiveProcessLogPatch(const QString& chatId);
+    // The same once the event loop is next free, once for a burst of calls.
+    void flushLiveProcessLogPatchSoon(const QString& chatId);
     void patchLiveProcessLogDisplay(const QString& chatId, bool thinkingOnly = false);
     void scheduleThinkingTipPatch(const QString& chatId);
     void applyThinkingTipPatch(const QString& chatId);
@@ -154,4 +157,6 @@ private:
     bool m_catchingUp = false;
     // A parse that ends after this piece is gone does nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Chats whose work-log patch waits for the event loop to be free.
+    QSet<QString> m_patchSoonChats;
 };

@@ -2,6 +2,8 @@
 
 #include "support/qt_printers.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -159,6 +161,27 @@ TEST_F(StreamDisplay, WorkLogAndThinkingPatchesAreThrottledEachByItsOwnWindow)
         EXPECT_EQ(first.msecsTo(c.lastPatch()), c.windowMs) << c.name;
     }
     EXPECT_TRUE(turn().streamDisplayCache->isThinkingBlockOpen);
+}
+
+TEST_F(StreamDisplay, ABurstOfToolCallsShownAtOncePatchesTheWorkLogOnceWhenTheEventLoopIsFree)
+{
+    stream("```orvane-status\nactive: Read\n```\n");
+    const AiTurnContext context{chat};
+    const int chips = side.chipRefreshes;
+    for (int call = 0; call < 5; ++call)
+        display.patchLiveProcessLog(context, true);
+    EXPECT_EQ(side.chipRefreshes, chips) << "not once per event";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(side.chipRefreshes, chips + 1) << "one patch for the burst";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(side.chipRefreshes, chips + 1);
+
+    // The stream's end: a patch still waiting lands before the rebuild, once.
+    display.patchLiveProcessLog(context, true);
+    display.rebuildStreamDisplayCache(context);
+    EXPECT_EQ(side.chipRefreshes, chips + 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(side.chipRefreshes, chips + 2);
 }
 
 TEST_F(StreamDisplay, TheStripLabelSkipsMetaLabelsForTheLatestWork)
