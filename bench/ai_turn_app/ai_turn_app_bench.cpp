@@ -36,7 +36,8 @@
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
 #include <QApplication>
-#include <QDirIterator>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,7 +59,7 @@ constexpr int stepCount = 20;
 constexpr int callsPerStep = 10;
 constexpr int textPerStep = 100000;
 constexpr int runCount = 3;
-constexpr int turnLimitMs = 600000;
+constexpr int turnLimitMs = 180000;
 
 // Peak resident memory of a process in MiB, from /proc.
 double peakMiB(const QString& pid)
@@ -209,26 +210,12 @@ int main(int argc, char** argv)
     BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_SOURCE_ROOT "/sidecar"));
     AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("bench-model-key"));
 
-    host::MainWindow window;
-    road::RoadWalk walk(window, nullptr);
-    for (const QString& failed : {walk.start(),
-                                  walk.signInNewUser(QStringLiteral("ada@analytical.example"), QStringLiteral("Ada Lovelace")),
-                                  walk.createWebProject(QStringLiteral("Bench Shop"))})
-        if (!failed.isEmpty())
-            fail(QStringLiteral("the road to the editor: ") + failed);
-    const QString project = appContainer().read(ideSessionController).lastExportPath().value_or(QString());
-    QStringList files;
-    for (QDirIterator it(project, QDir::Files, QDirIterator::Subdirectories); it.hasNext() && files.size() < callsPerStep;) {
-        const QString path = QDir(project).relativeFilePath(it.next());
-        if (!path.startsWith(QStringLiteral("node_modules/")) && !path.startsWith(u'.') && !path.contains(QStringLiteral("/.")))
-            files << path;
-    }
-    if (files.isEmpty())
-        fail(QStringLiteral("the new project has no files"));
-
-    // One model server for every turn of ours, its steps one turn after
-    // another: a short warm-up turn (the sidecar starts on the first one),
-    // then the measured runs.
+    // The files of a new basic web project the turns read. One model server
+    // for every turn of ours, set before the program starts, its steps one
+    // turn after another: a short warm-up turn (the sidecar starts on the
+    // first one), then the measured runs.
+    const QStringList files{"package.json", "next.config.ts", "next-env.d.ts", "app/layout.tsx", "app/page.tsx",
+                            "app/globals.css", "components/MotionRoot.tsx", "lib/motion.ts", "README.md"};
     QJsonArray steps{QJsonObject{{"text", "### User-facing summary\n\n## Done 0\n\nReady.\n"},
                                  {"usage", QJsonObject{{"prompt_tokens", 100}, {"completion_tokens", 5}}}}};
     for (int run = 1; run <= runCount; ++run)
@@ -238,6 +225,18 @@ int main(int argc, char** argv)
     if (!model.start(steps))
         fail(QStringLiteral("the model server did not start"));
     AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+
+    host::MainWindow window;
+    road::RoadWalk walk(window, nullptr);
+    for (const QString& failed : {walk.start(),
+                                  walk.signInNewUser(QStringLiteral("ada@analytical.example"), QStringLiteral("Ada Lovelace")),
+                                  walk.createWebProject(QStringLiteral("Bench Shop"))})
+        if (!failed.isEmpty())
+            fail(QStringLiteral("the road to the editor: ") + failed);
+    const QString project = appContainer().read(ideSessionController).lastExportPath().value_or(QString());
+    for (const QString& file : files)
+        if (!QFileInfo::exists(QDir(project).filePath(file)))
+            fail(QStringLiteral("the new project has no ") + file);
 
     auto* panel = qobject_cast<QWidget*>(walk.top<ProjectEditorView>()->shell()->assistant());
     const auto turn = [&](int run, StallMeter* meter) {
@@ -252,10 +251,10 @@ int main(int argc, char** argv)
             fail(QStringLiteral("run %1: ").arg(run) + sent);
         while (!(answered(run) && road::renderedAnswer(panel))) {
             if (timer.elapsed() > turnLimitMs)
-                fail(QStringLiteral("run %1 did not finish (busy: %2); model requests: %3; messages: %4")
+                fail(QStringLiteral("run %1 did not finish (busy: %2); model requests: %3; messages: %4; shown: %5")
                          .arg(run)
                          .arg(appContainer().read(aiAssistantController).anyTurnBusy())
-                         .arg(model.requests().left(2000), road::transcript().left(2000)));
+                         .arg(model.requests().left(2000), road::transcript().left(2000), road::shownTexts()));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         }
         return double(timer.nsecsElapsed()) / 1e6;
