@@ -78,6 +78,13 @@ public:
                                                  const AiFileTextMap& files);
 
     // --- Completing a card from the project folder (ai_cursor_file_diff_workspace.cpp)
+    // Preview lines with additions, deletions or the new-file mark.
+    static bool hasUsefulPreview(const AiFileDiffActivity& activity);
+    static bool isUsableBaseline(const std::optional<QString>& text);
+    // Added plus removed lines of the full diff of the two texts.
+    static int changedLineCount(const QString& newText, const QString& oldText);
+    // `from` laid over `into`: its entries win.
+    static void overlayTexts(AiFileTextMap& into, const AiFileTextMap& from);
     static constexpr int collapsedPreviewLineLimit = 8;
     // The first 8 preview lines when there are more, else all.
     static QList<AiDiffLine> collapsedPreviewLines(const QList<AiDiffLine>& lines);

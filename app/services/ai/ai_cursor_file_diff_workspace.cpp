@@ -19,13 +19,12 @@ namespace {
 
 bool usable(const std::optional<QString>& text)
 {
-    return text && DiffBaselineHelper::isUsableBaselineText(*text);
+    return AiCursorFileDiffHelper::isUsableBaseline(text);
 }
 
 int changedLines(const QString& newText, const QString& oldText)
 {
-    const TextDiffResult diff = TextDiffHelper::instance().computeFull(newText, oldText);
-    return diff.additions() + diff.deletions();
+    return AiCursorFileDiffHelper::changedLineCount(newText, oldText);
 }
 
 bool skippedEntry(const QString& name)
@@ -57,6 +56,28 @@ void collectMatches(const QString& root, const QString& folder, const QString& w
 }
 
 } // namespace
+
+bool AiCursorFileDiffHelper::hasUsefulPreview(const AiFileDiffActivity& activity)
+{
+    return !activity.previewLines.isEmpty() && (activity.additions > 0 || activity.deletions > 0 || activity.isNewFile);
+}
+
+bool AiCursorFileDiffHelper::isUsableBaseline(const std::optional<QString>& text)
+{
+    return text && DiffBaselineHelper::isUsableBaselineText(*text);
+}
+
+int AiCursorFileDiffHelper::changedLineCount(const QString& newText, const QString& oldText)
+{
+    const TextDiffResult diff = TextDiffHelper::instance().computeFull(newText, oldText);
+    return diff.additions() + diff.deletions();
+}
+
+void AiCursorFileDiffHelper::overlayTexts(AiFileTextMap& into, const AiFileTextMap& from)
+{
+    for (auto it = from.cbegin(); it != from.cend(); ++it)
+        into.insert(it.key(), it.value());
+}
 
 QList<AiDiffLine> AiCursorFileDiffHelper::collapsedPreviewLines(const QList<AiDiffLine>& lines)
 {

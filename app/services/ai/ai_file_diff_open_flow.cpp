@@ -13,30 +13,18 @@ namespace {
 
 bool usable(const std::optional<QString>& text)
 {
-    return text && DiffBaselineHelper::isUsableBaselineText(*text);
+    return AiCursorFileDiffHelper::isUsableBaseline(text);
 }
 
 int changedLines(const QString& newText, const QString& oldText)
 {
-    const TextDiffResult diff = TextDiffHelper::instance().computeFull(newText, oldText);
-    return diff.additions() + diff.deletions();
-}
-
-bool hasUsefulPreview(const AiFileDiffActivity& card)
-{
-    return !card.previewLines.isEmpty() && (card.additions > 0 || card.deletions > 0 || card.isNewFile);
+    return AiCursorFileDiffHelper::changedLineCount(newText, oldText);
 }
 
 bool showsChange(const AiFileDiffActivity& card)
 {
     return card.additions > 0 || card.deletions > 0 || card.isNewFile || !card.previewLines.isEmpty()
            || (card.diffString && !card.diffString->isEmpty());
-}
-
-void overlay(AiFileTextMap& into, const AiFileTextMap& from)
-{
-    for (auto it = from.cbegin(); it != from.cend(); ++it)
-        into.insert(it.key(), it.value());
 }
 
 int splitLineCount(const QString& text)
@@ -91,9 +79,9 @@ void AiFileDiffOpenFlow::openDeletedFileReview(const QString& path, const QStrin
 AiFileTextMap AiFileDiffOpenFlow::overlaidBaselines()
 {
     AiFileTextMap baselines = m_n.reviews.aiDiffBaselinesSnapshot();
-    overlay(baselines, m_n.sources.streamBaselinesForDisplay());
-    overlay(baselines, m_n.sources.userBaselinesForPendingTurn());
-    overlay(baselines, m_n.sources.storedChatFileBaselines());
+    AiCursorFileDiffHelper::overlayTexts(baselines, m_n.sources.streamBaselinesForDisplay());
+    AiCursorFileDiffHelper::overlayTexts(baselines, m_n.sources.userBaselinesForPendingTurn());
+    AiCursorFileDiffHelper::overlayTexts(baselines, m_n.sources.storedChatFileBaselines());
     return baselines;
 }
 
@@ -162,7 +150,7 @@ void AiFileDiffOpenFlow::openCard(const AiFileDiffActivity& current)
     }
 
     AiFileTextMap baselines = overlaidBaselines();
-    if (!usable(card.oldContent) || !hasUsefulPreview(card) || card.newContent.value_or(QString()).isEmpty()) {
+    if (!usable(card.oldContent) || !AiCursorFileDiffHelper::hasUsefulPreview(card) || card.newContent.value_or(QString()).isEmpty()) {
         AiFileDiffActivity copy = card;
         copy.path = path;
         card = AiCursorFileDiffHelper::enrichFromWorkspace(copy, true, baselines, folder);

@@ -90,12 +90,6 @@ bool gainedNothing(const AiFileDiffActivity& result, const AiFileDiffActivity& i
            && result.isNewFile == input.isNewFile;
 }
 
-void overlay(AiFileTextMap& into, const AiFileTextMap& from)
-{
-    for (auto it = from.cbegin(); it != from.cend(); ++it)
-        into.insert(it.key(), it.value());
-}
-
 } // namespace
 
 AiFileDiffBlockWidget::AiFileDiffBlockWidget(QWidget* parent)
@@ -176,7 +170,7 @@ AiFileDiffActivity AiFileDiffBlockWidget::currentCard() const
 
 bool AiFileDiffBlockWidget::hasUsefulPreview(const AiFileDiffActivity& card) const
 {
-    return !card.previewLines.isEmpty() && (card.additions > 0 || card.deletions > 0 || card.isNewFile);
+    return AiCursorFileDiffHelper::hasUsefulPreview(card);
 }
 
 bool AiFileDiffBlockWidget::isWeak(const AiFileDiffActivity& card) const
@@ -391,7 +385,7 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, int g
     if (!synced)
         synced = m_n.editor.syncedCleanContentForPath(card.path);
     AiFileTextMap baselines = m_n.reviews.aiDiffBaselinesSnapshot();
-    overlay(baselines, m_n.sources.streamBaselinesForDisplay());
+    AiCursorFileDiffHelper::overlayTexts(baselines, m_n.sources.streamBaselinesForDisplay());
 
     const bool dump = AiCursorFileDiffHelper::looksLikeMissingBaselineDump(card);
     if (folder && (card.previewLines.isEmpty() || dump || (card.additions == 0 && card.deletions == 0))) {

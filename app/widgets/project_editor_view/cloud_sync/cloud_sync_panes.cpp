@@ -82,15 +82,13 @@ QString kindGlyph(CloudPushFileChangeKind kind)
     return QStringLiteral("\u2022");
 }
 
-void showSnack(const QWidget* context, const QString& message)
+// Gives `target` the focus once the current frame is done.
+void focusLater(QWidget* target)
 {
-    if (message.isEmpty())
-        return;
-    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::ofOrAnyWindow(context)) {
-        OrvaneSnackBar bar;
-        bar.content = message;
-        messenger->showSnackBar(bar);
-    }
+    QTimer::singleShot(0, target, [guard = QPointer<QWidget>(target)] {
+        if (guard)
+            guard->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 // One changed file: its kind badge, name and folder, and a discard button.
@@ -299,6 +297,17 @@ QLabel* centredText(const QString& text, double size, QWidget* parent)
 }
 
 } // namespace
+
+void cloudSyncShowSnack(const QWidget* context, const QString& message)
+{
+    if (message.isEmpty())
+        return;
+    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::ofOrAnyWindow(context)) {
+        OrvaneSnackBar bar;
+        bar.content = message;
+        messenger->showSnackBar(bar);
+    }
+}
 
 // ---- the titled box ----------------------------------------------------------------------
 
@@ -637,10 +646,7 @@ void CloudSyncChangesPane::setCanDiscard(bool canDiscard)
 void CloudSyncChangesPane::setRevision(int)
 {
     if (!m_changes.isEmpty())
-        QTimer::singleShot(0, m_files, [files = QPointer<CloudSyncChangedFilesPane>(m_files)] {
-            if (files)
-                files->setFocus(Qt::OtherFocusReason);
-        });
+        focusLater(m_files);
 }
 
 void CloudSyncChangesPane::refresh()
@@ -731,7 +737,7 @@ QCoro::Task<void> CloudSyncChangesPane::discardFile(CloudPushFileChangeView chan
         co_return;
     m_discardingPath.reset();
     refresh();
-    showSnack(this, failure.value_or(QStringLiteral("Discarded changes to %1").arg(name)));
+    cloudSyncShowSnack(this, failure.value_or(QStringLiteral("Discarded changes to %1").arg(name)));
 }
 
 // ---- the History tab ---------------------------------------------------------------------
@@ -779,10 +785,7 @@ void CloudSyncHistoryPane::setCanUndo(bool canUndo)
 
 void CloudSyncHistoryPane::setRevision(int)
 {
-    QTimer::singleShot(0, m_versions, [versions = QPointer<CloudSyncVersionHistoryListPane>(m_versions)] {
-        if (versions)
-            versions->setFocus(Qt::OtherFocusReason);
-    });
+    focusLater(m_versions);
 }
 
 void CloudSyncHistoryPane::refresh()
@@ -876,5 +879,5 @@ QCoro::Task<void> CloudSyncHistoryPane::undo(CloudPushHistorySummary entry)
     m_undoingId.reset();
     m_selectedId.reset();
     refresh();
-    showSnack(this, failure.value_or(QStringLiteral("Save undone")));
+    cloudSyncShowSnack(this, failure.value_or(QStringLiteral("Save undone")));
 }

@@ -27,6 +27,9 @@ class QStackedLayout;
 class QVBoxLayout;
 class CodeDiffViewWidget;
 
+// Shows `message` in the snack bar of `context`'s window; an empty one shows nothing.
+void cloudSyncShowSnack(const QWidget* context, const QString& message);
+
 class CloudSyncPanelBox : public QWidget {
     Q_OBJECT
 public:

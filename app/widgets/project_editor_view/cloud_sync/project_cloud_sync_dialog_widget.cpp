@@ -299,14 +299,7 @@ void ProjectCloudSyncDialogWidget::paintEvent(QPaintEvent*)
 
 void ProjectCloudSyncDialogWidget::snack(const std::optional<QString>& failure, const QString& success)
 {
-    const QString message = failure.value_or(success);
-    if (message.isEmpty())
-        return;
-    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::ofOrAnyWindow(this)) {
-        OrvaneSnackBar bar;
-        bar.content = message;
-        messenger->showSnackBar(bar);
-    }
+    cloudSyncShowSnack(this, failure.value_or(success));
 }
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::start()
