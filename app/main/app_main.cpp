@@ -63,6 +63,8 @@
 #include "widgets/project_editor_view/ai_assistant/ai_chat_header_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/ai_file_diff_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_screenshots.h"
 
@@ -149,7 +151,7 @@ void registerOwnScreenshotViews()
     using AppMain::registerScreenshotView;
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
-                                     roadScreenshotViews(), aiWorkLogScreenshotViews(),
+                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews()};

@@ -77,6 +77,43 @@ public:
     static std::optional<QString> lookupBaseline(const QString& path, const AiFileTextMap& baselines,
                                                  const AiFileTextMap& files);
 
+    // --- Completing a card from the project folder (ai_cursor_file_diff_workspace.cpp)
+    // Preview lines with additions, deletions or the new-file mark.
+    static bool hasUsefulPreview(const AiFileDiffActivity& activity);
+    static bool isUsableBaseline(const std::optional<QString>& text);
+    // Added plus removed lines of the full diff of the two texts.
+    static int changedLineCount(const QString& newText, const QString& oldText);
+    // `from` laid over `into`: its entries win.
+    static void overlayTexts(AiFileTextMap& into, const AiFileTextMap& from);
+    static constexpr int collapsedPreviewLineLimit = 8;
+    // The first 8 preview lines when there are more, else all.
+    static QList<AiDiffLine> collapsedPreviewLines(const QList<AiDiffLine>& lines);
+    // The preview lines beyond 8 plus the remaining count (a negative one as 0).
+    static int collapsedHiddenLineCount(const QList<AiDiffLine>& lines, int remainingLineCount);
+    // The project-relative path of the one file below `projectFolder` whose
+    // path is `path` or ends in "/" + `path` (hidden entries and the folders
+    // node_modules, build, .next and dist skipped); none when there is no
+    // match, two different ones, or no folder.
+    static std::optional<QString> recoverRelativePathFromDisk(const QString& path, const QString& projectFolder);
+    // The card completed from the file in the project folder against the best
+    // known baseline (its own old text, the baselines under its resolved path
+    // and its own path, the synced clean text). A card that already shows
+    // counts and an honest preview, a card without folder, and a file that
+    // cannot be read give the card with its counts ensured.
+    static AiFileDiffActivity enrichFromWorkspace(const AiFileDiffActivity& activity, bool force,
+                                                  const AiFileTextMap& baselines,
+                                                  const std::optional<QString>& projectFolder,
+                                                  const std::optional<QString>& syncedCleanContent = std::nullopt);
+    // (new text, old text) for a review: an old text that makes the diff far
+    // larger than the card's counts (more than 8 lines over) is replaced by a
+    // known baseline whose diff lies within 2 under to 8 over them.
+    static std::pair<QString, QString> repairInflatedReviewPair(const AiFileDiffActivity& activity,
+                                                                const AiFileTextMap& baselines,
+                                                                const std::optional<QString>& projectFolder,
+                                                                const QString& newText, const QString& oldText,
+                                                                const QString& path,
+                                                                const std::optional<QString>& syncedCleanContent);
+
     // Test seam: activityFromFenceBody with the payload read by the JSON
     // reader that serves the payloads the hand reader leaves, whatever its
     // shape, so that tests can hold the hand reader to it.

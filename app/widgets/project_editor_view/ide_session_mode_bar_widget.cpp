@@ -1,4 +1,5 @@
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 #include "widgets/project_editor_view/project_editor_presence_eye_widget.h"
 
 #include "model/project/project_type.h"
@@ -120,6 +121,7 @@ IdeSessionModeBarWidget::IdeSessionModeBarWidget(Actions actions, QWidget* paren
         if (m_actions.onSettings)
             m_actions.onSettings();
     });
+    m_actionsRow = row;
     row->addWidget(m_publish);
     row->addWidget(m_support);
     row->addWidget(m_firebase);
@@ -136,6 +138,14 @@ void IdeSessionModeBarWidget::setInputs(const IdeSessionModeBarInputs& inputs)
     m_subtitle->setText(m_content.subtitle);
     m_eye->setProjectId(inputs.project ? inputs.project->uid : QString());
     m_publish->setVisible(m_content.showsProjectActions);
+    if (inputs.project && !m_saveChip) {
+        m_saveChip = new CloudSyncToolbarWidget(*inputs.project, false, this);
+        m_actionsRow->insertWidget(m_actionsRow->indexOf(m_publish), m_saveChip);
+    } else if (inputs.project) {
+        m_saveChip->setProject(*inputs.project);
+    }
+    if (m_saveChip && !inputs.project)
+        m_saveChip->hide();
     m_support->setVisible(m_content.showsProjectActions);
     m_settings->setVisible(m_content.showsProjectActions);
     m_firebase->setVisible(m_content.showsFirebase);

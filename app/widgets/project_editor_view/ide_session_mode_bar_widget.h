@@ -15,6 +15,8 @@ class OrvaneToolbarBackButton;
 class ProjectEditorPresenceEyeWidget;
 class QLabel;
 class QToolButton;
+class CloudSyncToolbarWidget;
+class QHBoxLayout;
 
 struct IdeSessionModeBarInputs {
     std::optional<ProjectModel> project;
@@ -60,6 +62,7 @@ public:
     QToolButton* supportButton() const { return m_support; }
     OrvaneToolbarBackButton* backButton() const { return m_back; }
     ProjectEditorPresenceEyeWidget* presenceEye() const { return m_eye; }
+    CloudSyncToolbarWidget* saveChip() const { return m_saveChip; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,4 +79,7 @@ private:
     QToolButton* m_firebase;
     QToolButton* m_settings;
     QWidget* m_unreadDot;
+    // The save chip of the open project (built with the first project).
+    CloudSyncToolbarWidget* m_saveChip = nullptr;
+    QHBoxLayout* m_actionsRow = nullptr;
 };

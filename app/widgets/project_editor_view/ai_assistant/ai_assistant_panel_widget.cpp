@@ -1,3 +1,4 @@
+#include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
 #include "infra/crash/guarded_scope.h"
@@ -113,6 +114,7 @@ void AiAssistantPanelWidget::build(AiAssistantPanelParts* parts)
     m_bottomFade = new AiChatListEdgeFade(false, m_transcriptArea);
     m_scrollButton = new AiChatScrollToBottomButton(m_transcriptArea);
     connect(m_scrollButton, &QAbstractButton::clicked, this, [this] { m_follow->jumpToBottom(); });
+    m_editedFiles = new AiConversationEditedFilesWidget(m_transcriptArea);
     connect(m_follow, &AiChatScrollFollow::flagsChanged, this, [this] {
         m_topFade->setVisible(m_follow->showTopFade() && m_pane == AiChatTranscriptPane::ready);
         m_bottomFade->setVisible(m_follow->showBottomFade() && m_pane == AiChatTranscriptPane::ready);
@@ -189,6 +191,7 @@ void AiAssistantPanelWidget::layoutTranscriptOverlays()
                               AiChatListEdgeFade::fadeHeight);
     m_scrollButton->setRestPosition(QPoint((area.width() - AiChatScrollToBottomButton::diameter) / 2,
                                            area.height() - 10 - AiChatScrollToBottomButton::diameter));
+    m_editedFiles->placeIn(area);
 }
 
 // --- reactions to the assistant ---------------------------------------------------------

@@ -28,6 +28,7 @@ class AiChatHeaderLeast;
 class AiChatHydratingPlaceholder;
 class AiChatListEdgeFade;
 class AiChatMessageListWidget;
+class AiConversationEditedFilesWidget;
 class AiChatScrollToBottomButton;
 class AiMessageRowFactory;
 class QLineEdit;
@@ -137,6 +138,7 @@ private:
     AiChatListEdgeFade* m_topFade = nullptr;
     AiChatListEdgeFade* m_bottomFade = nullptr;
     AiChatScrollToBottomButton* m_scrollButton = nullptr;
+    AiConversationEditedFilesWidget* m_editedFiles = nullptr;
     AiAssistantComposerBarLeast* m_composer = nullptr;
     AiAssistantComposerBarWidget* m_bar = nullptr;
     AiChatScrollFollow* m_follow = nullptr;

@@ -1,0 +1,148 @@
+#include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "controller/project_controller/controller_project.h"
+#include "controller/project_sync_controller/controller_project_sync.h"
+#include "services/ai/ai_stored_baseline_repair_least.h"
+
+namespace {
+
+ControllerIdeSession& session()
+{
+    return appContainer().read(ideSessionController);
+}
+
+ControllerAiAssistant& assistant()
+{
+    return appContainer().read(aiAssistantController);
+}
+
+class AppEditor final : public AiFileDiffEditor {
+public:
+    std::optional<QString> projectFolder() const override
+    {
+        const std::optional<QString>& folder = session().lastExportPath();
+        if (!folder || folder->trimmed().isEmpty())
+            return std::nullopt;
+        return folder->trimmed();
+    }
+    QString resolveEditorRelativePath(const QString& path) const override
+    {
+        return session().resolveEditorRelativePath(path);
+    }
+    void revealPathInExplorer(const QString& path) override { session().revealPathInExplorer(path); }
+    void openFileInEditor(const QString& path) override { session().openFileInEditor(path); }
+    std::optional<QString> syncedCleanContentForPath(const QString& path) const override
+    {
+        return session().syncedCleanContentForPath(path);
+    }
+    std::optional<QString> editedContentForPath(const QString& path) const override
+    {
+        return session().editedContentForPath(path);
+    }
+    void clearPendingDiskSave(const QString& path, const std::optional<QString>& restoredContent) override
+    {
+        session().clearPendingDiskSave(path, restoredContent);
+    }
+};
+
+class AppReviews final : public AiFileDiffReviews {
+public:
+    AiFileTextMap aiDiffBaselinesSnapshot() const override
+    {
+        const IdeSessionPathMap<QString> snapshot = session().aiDiffBaselinesSnapshot();
+        AiFileTextMap out;
+        for (const QString& key : snapshot.keys())
+            out.insert(key, snapshot.value(key).value_or(QString()));
+        return out;
+    }
+    std::optional<QString> aiDiffBaselineForPath(const QString& path) const override
+    {
+        return session().aiDiffBaselineForPath(path);
+    }
+    bool hasPendingAiDiffReview(const QString& path) const override { return session().hasPendingAiDiffReview(path); }
+    void setAiDiffBaseline(const QString& baseline, const QString& path) override
+    {
+        session().setAiDiffBaseline(baseline, path);
+    }
+    void setAiDiffReviewDisplayPair(int lineCount, const QString& newText, const QString& oldText,
+                                    const QString& path) override
+    {
+        session().setAiDiffReviewDisplayPair(lineCount, newText, oldText, path);
+    }
+    void openDiffReview(const QString& path) override { session().openDiffReview(path); }
+    void seedOpenFileContent(const QString& content, const QString& path) override
+    {
+        session().seedOpenFileContent(content, path);
+    }
+    void clearOpenFileContentSeed(const QString& path) override { session().clearOpenFileContentSeed(path); }
+    void clearDiffReview(const QString& path) override { session().clearDiffReview(path); }
+    void clearAiDiffReviewDisplayPair(const QString& path) override { session().clearAiDiffReviewDisplayPair(path); }
+    void dismissAiDiff(const QString& path) override { session().dismissAiDiff(path); }
+};
+
+class AppSources final : public AiFileDiffSources {
+public:
+    QString contentForPath(const QString& path) override { return assistant().projectFiles().contentForPath(path); }
+    AiFileTextMap streamBaselinesForDisplay() override
+    {
+        return assistant().editBaselines().streamBaselinesForDisplay(assistant().turns().uiTurn());
+    }
+    AiFileTextMap userBaselinesForPendingTurn() override
+    {
+        return assistant().editBaselines().userBaselinesForPendingTurn(assistant().turns().uiTurn());
+    }
+    AiFileTextMap storedChatFileBaselines() override { return assistant().editBaselines().storedChatFileBaselines(); }
+    std::optional<QString> selectedProjectId() const override
+    {
+        const std::optional<ProjectModel>& project = appContainer().read(projectController).selectedProject();
+        if (!project)
+            return std::nullopt;
+        return project->uid;
+    }
+    bool pathHasPendingSaveDiff(const QString& path, const QString& projectId) const override
+    {
+        return appContainer().read(projectSyncController).pathHasPendingSaveDiff(path, projectId);
+    }
+    QCoro::Task<QString> repairStoredBaseline(QString projectFolder, QString path, QString stored) override
+    {
+        return AiStoredBaselineRepairLeast::repairStoredBaselineAsync(std::move(projectFolder), std::move(path),
+                                                                      std::move(stored));
+    }
+};
+
+} // namespace
+
+AiFileDiffNeighbours applicationFileDiffNeighbours()
+{
+    static AppEditor editor;
+    static AppReviews reviews;
+    static AppSources sources;
+    return {editor, reviews, sources};
+}
+
+AiFileDiffAppSignals& AiFileDiffAppSignals::instance()
+{
+    static AiFileDiffAppSignals* signals_ = [] {
+        auto* created = new AiFileDiffAppSignals;
+        std::optional<QString> folder = session().lastExportPath();
+        QObject::connect(&session(), &ControllerIdeSession::changed, created, [created, folder]() mutable {
+            const std::optional<QString> now = session().lastExportPath();
+            if (now == folder)
+                return;
+            folder = now;
+            Q_EMIT created->projectFolderChanged();
+        });
+        ControllerIdeSettings& settings = appContainer().read(ideSettingsController);
+        QObject::connect(&settings, &ControllerIdeSettings::changed, created,
+                         [created] { Q_EMIT created->paletteChanged(); });
+        return created;
+    }();
+    return *signals_;
+}

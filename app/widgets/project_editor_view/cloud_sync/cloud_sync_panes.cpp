@@ -1,0 +1,883 @@
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "services/project/project_workspace_helper.h"
+#include "widgets/common/diff/code_diff_view_widget.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/loading/orvane_spinner.h"
+#include "widgets/preview/media_preview_widget.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr PaletteColor rowGround = OrvanePalette::panel;
+constexpr PaletteColor amber{0xFFFBB03Au};
+
+ControllerProjectGit& git()
+{
+    return appContainer().read(projectGitController);
+}
+
+ControllerIdeSession& session()
+{
+    return appContainer().read(ideSessionController);
+}
+
+QFont uiFont(double size, int weight = 400)
+{
+    return ThemeHelper::font({size, weight, std::nullopt});
+}
+
+QLabel* textLabel(const QString& text, double size, int weight, PaletteColor color, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(uiFont(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.css()));
+    return label;
+}
+
+PaletteColor kindColor(CloudPushFileChangeKind kind)
+{
+    switch (kind) {
+    case CloudPushFileChangeKind::added:
+        return CloudSyncChip::savedGreen;
+    case CloudPushFileChangeKind::deleted:
+        return OrvanePalette::danger;
+    case CloudPushFileChangeKind::modified:
+        break;
+    }
+    return amber;
+}
+
+QString kindGlyph(CloudPushFileChangeKind kind)
+{
+    switch (kind) {
+    case CloudPushFileChangeKind::added:
+        return QStringLiteral("+");
+    case CloudPushFileChangeKind::deleted:
+        return QStringLiteral("\u2212");
+    case CloudPushFileChangeKind::modified:
+        break;
+    }
+    return QStringLiteral("\u2022");
+}
+
+// Gives `target` the focus once the current frame is done.
+void focusLater(QWidget* target)
+{
+    QTimer::singleShot(0, target, [guard = QPointer<QWidget>(target)] {
+        if (guard)
+            guard->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+// One changed file: its kind badge, name and folder, and a discard button.
+class FileRow final : public QWidget {
+public:
+    FileRow(CloudPushFileChangeView change, bool selected, bool canDiscard, bool discarding,
+            std::function<void()> onTap, std::function<void()> onDiscard, QWidget* parent)
+        : QWidget(parent), m_change(std::move(change)), m_selected(selected), m_canDiscard(canDiscard),
+          m_discarding(discarding), m_onTap(std::move(onTap)), m_onDiscard(std::move(onDiscard))
+    {
+        setFixedHeight(40);
+        setCursor(Qt::PointingHandCursor);
+        if (m_canDiscard) {
+            if (m_discarding) {
+                auto* spinner = new OrvaneSpinner(16, this);
+                spinner->setStroke(2, 0);
+                m_discardBox = spinner;
+            } else {
+                auto* button = new QLabel(this);
+                button->setPixmap(MaterialIcons::icon(QStringLiteral("undo"), 16, OrvanePalette::danger.at(0.85).toQColor())
+                                      .pixmap(16, 16));
+                button->setAlignment(Qt::AlignCenter);
+                button->setToolTip(QStringLiteral("Discard changes to this file"));
+                m_discardBox = button;
+            }
+            m_discardBox->setFixedSize(32, 32);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_discardBox)
+            m_discardBox->move(width() - 36, (height() - 32) / 2);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        if (m_discardBox && m_discardBox->geometry().contains(event->position().toPoint())) {
+            if (!m_discarding && m_onDiscard)
+                m_onDiscard();
+            return;
+        }
+        if (m_onTap)
+            m_onTap();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_selected) {
+            QPainterPath ground;
+            ground.addRoundedRect(box, 6, 6);
+            painter.fillPath(ground, rowGround.at(0.5).toQColor());
+            painter.setPen(QPen(ThemeHelper::outline.toQColor(), 1));
+            painter.drawPath(ground);
+        }
+        const QColor colour = kindColor(m_change.kind).toQColor();
+        const QRectF badge(10, (height() - 18) / 2.0, 18, 18);
+        painter.setPen(QPen(colour, 1.4));
+        QColor fill = colour;
+        fill.setAlphaF(0.14f);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(badge, 5, 5);
+        painter.setFont(uiFont(12, 700));
+        painter.drawText(badge, Qt::AlignCenter, kindGlyph(m_change.kind));
+        const double left = 36;
+        const double right = m_discardBox ? 40 : 8;
+        const double available = width() - left - right;
+        const QString name = m_change.path.section(u'/', -1);
+        const QString folder = m_change.path.contains(u'/') ? m_change.path.section(u'/', 0, -2) : QString();
+        painter.setPen(ThemeHelper::text.toQColor());
+        painter.setFont(uiFont(12, 600));
+        const double nameTop = folder.isEmpty() ? 0 : 3;
+        painter.drawText(QRectF(left, nameTop, available, folder.isEmpty() ? height() : 20),
+                         Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetricsF(uiFont(12, 600)).elidedText(name, Qt::ElideRight, available));
+        if (!folder.isEmpty()) {
+            painter.setPen(ThemeHelper::textMuted.toQColor());
+            painter.setFont(uiFont(10));
+            painter.drawText(QRectF(left, 21, available, 16), Qt::AlignVCenter | Qt::AlignLeft,
+                             QFontMetricsF(uiFont(10)).elidedText(folder, Qt::ElideRight, available));
+        }
+    }
+
+private:
+    CloudPushFileChangeView m_change;
+    bool m_selected;
+    bool m_canDiscard;
+    bool m_discarding;
+    std::function<void()> m_onTap;
+    std::function<void()> m_onDiscard;
+    QWidget* m_discardBox = nullptr;
+};
+
+// One saved version: its age with the "Current" badge, its note, count and
+// author, and Undo on the current row when offered.
+class VersionRow final : public QWidget {
+public:
+    VersionRow(CloudPushHistorySummary entry, bool current, bool selected, bool undoing, bool showUndo,
+               std::optional<QString> userId, std::function<void()> onTap, std::function<void()> onUndo, QWidget* parent)
+        : QWidget(parent), m_entry(std::move(entry)), m_current(current), m_selected(selected), m_undoing(undoing),
+          m_showUndo(showUndo), m_userId(std::move(userId)), m_onTap(std::move(onTap)), m_onUndo(std::move(onUndo))
+    {
+        setFixedHeight(50);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    QRectF undoRect() const { return QRectF(width() - 84, (height() - 22) / 2.0, 76, 22); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        if (m_showUndo && undoRect().contains(event->position())) {
+            if (!m_undoing && m_onUndo)
+                m_onUndo();
+            return;
+        }
+        if (m_onTap)
+            m_onTap();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor green = CloudSyncChip::savedGreen.toQColor();
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 6, 6);
+        if (m_selected && m_current) {
+            painter.fillPath(shape, CloudSyncChip::savedGreen.at(0.12).toQColor());
+            painter.setPen(QPen(CloudSyncChip::savedGreen.at(0.38).toQColor(), 1));
+            painter.drawPath(shape);
+        } else if (m_selected) {
+            painter.fillPath(shape, OrvanePalette::emphasizedRowFill.toQColor());
+            painter.setPen(QPen(ThemeHelper::outline.toQColor(), 1));
+            painter.drawPath(shape);
+        } else if (m_current) {
+            painter.fillPath(shape, CloudSyncChip::savedGreen.at(0.06).toQColor());
+        }
+        const double right = m_showUndo ? 92 : 10;
+        const QString age = CloudSyncVersionRow::ageText(m_entry, QDateTime::currentDateTimeUtc());
+        const QFont ageFont = uiFont(12, 700);
+        painter.setFont(ageFont);
+        painter.setPen(m_current && m_selected ? green : ThemeHelper::text.toQColor());
+        painter.drawText(QRectF(10, 6, width() - 10 - right, 20), Qt::AlignVCenter | Qt::AlignLeft, age);
+        if (m_current) {
+            const double x = 10 + QFontMetricsF(ageFont).horizontalAdvance(age) + 8;
+            const QRectF badge(x, 9, QFontMetricsF(uiFont(10, 600)).horizontalAdvance(CloudSyncVersionRow::currentBadge) + 10,
+                               15);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(CloudSyncChip::savedGreen.at(0.15).toQColor());
+            painter.drawRoundedRect(badge, 4, 4);
+            painter.setPen(green);
+            painter.setFont(uiFont(10, 600));
+            painter.drawText(badge, Qt::AlignCenter, CloudSyncVersionRow::currentBadge);
+        }
+        painter.setPen(ThemeHelper::textMuted.toQColor());
+        painter.setFont(uiFont(11));
+        const double available = width() - 10 - right;
+        painter.drawText(QRectF(10, 27, available, 16), Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetricsF(uiFont(11)).elidedText(CloudSyncVersionRow::detailText(m_entry, m_userId),
+                                                              Qt::ElideRight, available));
+        if (!m_showUndo)
+            return;
+        const QRectF button = undoRect();
+        if (m_undoing) {
+            painter.setPen(QPen(OrvanePalette::divider.toQColor(), 1));
+            painter.setBrush(rowGround.at(0.55).toQColor());
+            painter.drawRoundedRect(button, 4, 4);
+            painter.setPen(ThemeHelper::textMuted.toQColor());
+            painter.setFont(uiFont(10, 600));
+            painter.drawText(button, Qt::AlignCenter, QStringLiteral("Undoing\u2026"));
+            return;
+        }
+        painter.setPen(QPen(amber.at(0.4).toQColor(), 1));
+        painter.setBrush(amber.at(0.1).toQColor());
+        painter.drawRoundedRect(button, 4, 4);
+        MaterialIcons::paint(&painter, QRectF(button.left() + 8, button.top() + 4, 14, 14), QStringLiteral("undo"), 14,
+                             amber.toQColor());
+        painter.setPen(amber.toQColor());
+        painter.setFont(uiFont(10, 600));
+        painter.drawText(button.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Undo"));
+    }
+
+private:
+    CloudPushHistorySummary m_entry;
+    bool m_current;
+    bool m_selected;
+    bool m_undoing;
+    bool m_showUndo;
+    std::optional<QString> m_userId;
+    std::function<void()> m_onTap;
+    std::function<void()> m_onUndo;
+};
+
+QLabel* centredText(const QString& text, double size, QWidget* parent)
+{
+    auto* label = textLabel(text, size, 400, ThemeHelper::textMuted, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+void cloudSyncShowSnack(const QWidget* context, const QString& message)
+{
+    if (message.isEmpty())
+        return;
+    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::ofOrAnyWindow(context)) {
+        OrvaneSnackBar bar;
+        bar.content = message;
+        messenger->showSnackBar(bar);
+    }
+}
+
+// ---- the titled box ----------------------------------------------------------------------
+
+CloudSyncPanelBox::CloudSyncPanelBox(QWidget* child, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    // Room for the rounded corners below the content.
+    column->setContentsMargins(1, 1, 1, 8);
+    column->setSpacing(0);
+    auto* head = new QWidget(this);
+    auto* headColumn = new QVBoxLayout(head);
+    headColumn->setContentsMargins(14, 8, 14, 8);
+    headColumn->setSpacing(2);
+    m_title = textLabel(QString(), 12, 700, ThemeHelper::text, head);
+    m_subtitle = textLabel(QString(), 10, 400, ThemeHelper::textMuted, head);
+    headColumn->addWidget(m_title);
+    headColumn->addWidget(m_subtitle);
+    m_subtitle->hide();
+    column->addWidget(head);
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeHelper::outline.css()));
+    column->addWidget(divider);
+    column->addWidget(child, 1);
+}
+
+void CloudSyncPanelBox::setTitles(const QString& title, const std::optional<QString>& subtitle)
+{
+    m_title->setText(title);
+    m_subtitle->setText(subtitle.value_or(QString()));
+    m_subtitle->setVisible(subtitle.has_value());
+}
+
+QString CloudSyncPanelBox::title() const
+{
+    return m_title->text();
+}
+
+void CloudSyncPanelBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.fillPath(shape, ThemeHelper::surface.toQColor());
+    painter.setPen(QPen(ThemeHelper::outline.toQColor(), 1));
+    painter.drawPath(shape);
+}
+
+// ---- one file's diff ---------------------------------------------------------------------
+
+CloudSyncFileDiffPane::CloudSyncFileDiffPane(QWidget* parent) : QWidget(parent)
+{
+    m_stack = new QStackedLayout(this);
+    m_message = centredText(QString(), 12, this);
+    m_stack->addWidget(m_message);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* holder = new QWidget(m_scroll);
+    auto* inner = new QVBoxLayout(holder);
+    inner->setContentsMargins(10, 10, 10, 10);
+    m_view = new CodeDiffViewWidget(holder);
+    inner->addWidget(m_view);
+    inner->addStretch(1);
+    m_scroll->setWidget(holder);
+    m_stack->addWidget(m_scroll);
+}
+
+void CloudSyncFileDiffPane::setInputs(bool loading, const std::optional<CloudPushFileDiffResult>& diff,
+                                      const std::optional<QString>& path, const std::optional<QString>& projectRoot)
+{
+    const auto say = [this](const QString& text) {
+        m_message->setText(text);
+        m_stack->setCurrentWidget(m_message);
+    };
+    if (!path)
+        return say(QStringLiteral("Select a file to view changes"));
+    if (loading)
+        return say(QStringLiteral("Loading\u2026"));
+    if (ProjectWorkspaceHelper::isMediaPreviewPath(*path)) {
+        if (diff && diff->kind == CloudPushFileChangeKind::deleted)
+            return say(QStringLiteral("Media file deleted in this version"));
+        const QString key = QStringLiteral("cloud-sync-media|") + *path;
+        if (key != m_mediaKey) {
+            if (m_media) {
+                m_stack->removeWidget(m_media);
+                delete m_media;
+            }
+            const CodeEditorThemePalette& palette = appContainer().read(ideSettingsController).codeEditorPalette();
+            m_media = new MediaPreviewWidget(*path, projectRoot.value_or(QString()), QColor::fromRgba(palette.background),
+                                             this);
+            m_stack->addWidget(m_media);
+            m_mediaKey = key;
+        }
+        m_message->clear();
+        m_stack->setCurrentWidget(m_media);
+        return;
+    }
+    if (!diff)
+        return say(QStringLiteral("Could not load diff"));
+    if (diff->notice)
+        return say(*diff->notice);
+    if (diff->diff.lines().isEmpty()) {
+        switch (diff->kind) {
+        case CloudPushFileChangeKind::added:
+            return say(QStringLiteral("New empty file"));
+        case CloudPushFileChangeKind::deleted:
+            return say(QStringLiteral("File deleted in this version"));
+        case CloudPushFileChangeKind::modified:
+            break;
+        }
+        return say(QStringLiteral("No changes in this file"));
+    }
+    CodeDiffViewWidget::Options options;
+    options.filePath = diff->path;
+    options.lines = diff->diff.lines();
+    options.fontSize = 11;
+    options.lineHeight = 1.45;
+    options.palette = appContainer().read(ideSettingsController).codeEditorPalette();
+    options.highlight = true;
+    m_view->setOptions(std::move(options));
+    m_message->clear();
+    m_stack->setCurrentWidget(m_scroll);
+}
+
+QString CloudSyncFileDiffPane::message() const
+{
+    return m_message->text();
+}
+
+const CodeDiffViewWidget* CloudSyncFileDiffPane::diffView() const
+{
+    return m_stack->currentWidget() == m_scroll ? m_view : nullptr;
+}
+
+// ---- the lists ---------------------------------------------------------------------------
+
+CloudSyncRowList::CloudSyncRowList(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* holder = new QWidget(scroll);
+    m_rows = new QVBoxLayout(holder);
+    m_rows->setContentsMargins(8, 8, 8, 8);
+    m_rows->setSpacing(2);
+    scroll->setWidget(holder);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scroll);
+}
+
+void CloudSyncRowList::setRows(const QList<QWidget*>& rows)
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (QWidget* row : rows)
+        m_rows->addWidget(row);
+    m_rows->addStretch(1);
+}
+
+void CloudSyncRowList::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (onStep) {
+            onStep(event->key() == Qt::Key_Down ? 1 : -1);
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Right:
+        if (onRight && onRight()) {
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+        if (onLeft && onLeft()) {
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CloudSyncRowList::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+CloudSyncChangedFilesPane::CloudSyncChangedFilesPane(QWidget* parent) : CloudSyncRowList(parent)
+{
+    onStep = [this](int step) {
+        if (const std::optional<int> next = CloudSyncListKeys::fileStep(m_files, m_selected, step); next && onSelect)
+            onSelect(m_files.at(*next));
+    };
+    onLeft = [this] {
+        if (!onMoveLeft || m_files.isEmpty())
+            return false;
+        onMoveLeft();
+        return true;
+    };
+}
+
+void CloudSyncChangedFilesPane::setInputs(bool loading, const QList<CloudPushFileChangeView>& files,
+                                          const std::optional<QString>& selectedPath, bool canDiscard,
+                                          const std::optional<QString>& discardingPath)
+{
+    m_files = loading ? QList<CloudPushFileChangeView>{} : files;
+    m_selected = selectedPath;
+    QList<QWidget*> rows;
+    if (loading) {
+        rows.append(centredText(QStringLiteral("Loading\u2026"), 12, nullptr));
+    } else if (files.isEmpty()) {
+        rows.append(centredText(QStringLiteral("No file changes"), 12, nullptr));
+    }
+    for (const CloudPushFileChangeView& change : m_files) {
+        rows.append(new FileRow(
+            change, selectedPath == change.path, canDiscard, discardingPath == change.path,
+            [this, change] {
+                setFocus(Qt::MouseFocusReason);
+                if (onSelect)
+                    onSelect(change);
+            },
+            [this, change] {
+                if (onDiscard)
+                    onDiscard(change);
+            },
+            nullptr));
+    }
+    setRows(rows);
+}
+
+CloudSyncVersionHistoryListPane::CloudSyncVersionHistoryListPane(QWidget* parent) : CloudSyncRowList(parent)
+{
+    onStep = [this](int step) {
+        if (const std::optional<int> next = CloudSyncListKeys::versionStep(m_entries, m_selected, step); next && onSelect)
+            onSelect(m_entries.at(*next));
+    };
+    onRight = [this] {
+        if (m_entries.isEmpty())
+            return false;
+        if (onEnterChangedFiles)
+            onEnterChangedFiles();
+        return true;
+    };
+}
+
+void CloudSyncVersionHistoryListPane::setInputs(const QList<CloudPushHistorySummary>& entries,
+                                                const std::optional<QString>& currentId,
+                                                const std::optional<QString>& selectedId,
+                                                const std::optional<QString>& undoingId, bool canUndoCurrent,
+                                                const std::optional<QString>& currentUserId)
+{
+    m_entries = entries;
+    m_selected = selectedId;
+    QList<QWidget*> rows;
+    for (const CloudPushHistorySummary& entry : entries) {
+        const bool current = currentId == entry.id;
+        rows.append(new VersionRow(
+            entry, current, selectedId == entry.id, undoingId == entry.id, canUndoCurrent && current, currentUserId,
+            [this, entry] {
+                setFocus(Qt::MouseFocusReason);
+                if (onSelect)
+                    onSelect(entry);
+            },
+            [this, entry] {
+                if (onUndo)
+                    onUndo(entry);
+            },
+            nullptr));
+    }
+    if (entries.isEmpty())
+        rows.append(centredText(QStringLiteral("No saved versions yet"), 12, nullptr));
+    setRows(rows);
+}
+
+// ---- the Changes tab ---------------------------------------------------------------------
+
+CloudSyncChangesPane::CloudSyncChangesPane(QWidget* parent) : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 6, 16, 18);
+    m_emptyText = centredText(QStringLiteral("No local changes"), 13, nullptr);
+    m_emptyBox = new CloudSyncPanelBox(m_emptyText, this);
+    m_emptyBox->setTitles(QStringLiteral("Changes"));
+    outer->addWidget(m_emptyBox);
+
+    m_columns = new QWidget(this);
+    auto* row = new QHBoxLayout(m_columns);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_files = new CloudSyncChangedFilesPane;
+    m_filesBox = new CloudSyncPanelBox(m_files, m_columns);
+    m_diffPane = new CloudSyncFileDiffPane;
+    m_diffBox = new CloudSyncPanelBox(m_diffPane, m_columns);
+    row->addWidget(m_filesBox, 32);
+    row->addWidget(m_diffBox, 54);
+    outer->addWidget(m_columns);
+
+    m_files->onSelect = [this](const CloudPushFileChangeView& change) { selectFile(change); };
+    m_files->onDiscard = [this](const CloudPushFileChangeView& change) { GuardedScope::start(discardFile(change)); };
+
+    connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&session(), &ControllerIdeSession::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+CloudSyncChangesPane::~CloudSyncChangesPane()
+{
+    *m_alive = false;
+}
+
+void CloudSyncChangesPane::setCanDiscard(bool canDiscard)
+{
+    if (canDiscard == m_canDiscard)
+        return;
+    m_canDiscard = canDiscard;
+    refresh();
+}
+
+void CloudSyncChangesPane::setRevision(int)
+{
+    if (!m_changes.isEmpty())
+        focusLater(m_files);
+}
+
+void CloudSyncChangesPane::refresh()
+{
+    m_changes = cloudSyncMergedChanges(git().changeViews(), session().dirtyPaths(), session().lastExportPath());
+    const bool empty = m_changes.isEmpty();
+    m_emptyBox->setVisible(empty);
+    m_columns->setVisible(!empty);
+    m_emptyText->setText(git().isRefreshing() && empty ? QStringLiteral("Loading\u2026") : QStringLiteral("No local changes"));
+    m_filesBox->setTitles(cloudSyncChangedFilesPanelTitle(int(m_changes.size())));
+    m_files->setInputs(false, m_changes, m_selectedPath, m_canDiscard, m_discardingPath);
+    const auto [subtitle, title] = cloudSyncDiffPanelLabels(m_selectedPath);
+    m_diffBox->setTitles(title, subtitle);
+    m_diffPane->setInputs(m_loadingDiff, m_diff, m_selectedPath, session().lastExportPath());
+    QPointer<CloudSyncChangesPane> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->ensureSelection();
+    });
+}
+
+void CloudSyncChangesPane::ensureSelection()
+{
+    if (m_changes.isEmpty()) {
+        if (m_selectedPath || m_diff) {
+            m_selectedPath.reset();
+            m_diff.reset();
+            m_loadingDiff = false;
+            refresh();
+        }
+        return;
+    }
+    const auto found = std::find_if(m_changes.cbegin(), m_changes.cend(),
+                                    [&](const CloudPushFileChangeView& c) { return c.path == m_selectedPath; });
+    const CloudPushFileChangeView target = found != m_changes.cend() ? *found : m_changes.first();
+    if (target.path != m_selectedPath || (!m_diff && !m_loadingDiff))
+        selectFile(target);
+}
+
+void CloudSyncChangesPane::selectFile(const CloudPushFileChangeView& change)
+{
+    if (change.path == m_selectedPath && (m_diff || m_loadingDiff))
+        return;
+    m_selectedPath = change.path;
+    GuardedScope::start(loadDiff(change));
+}
+
+QCoro::Task<void> CloudSyncChangesPane::loadDiff(CloudPushFileChangeView change)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const int request = m_requests.begin();
+    m_loadingDiff = true;
+    m_diff.reset();
+    refresh();
+    std::optional<QString> content = session().editedContentForPath(session().resolveEditorRelativePath(change.path));
+    if (!content)
+        content = session().editedContentForPath(change.path);
+    auto loading = git().versions().diffForPath(change.path, content);
+    CloudPushFileDiffResult result = co_await loading;
+    if (!*alive || !m_requests.accepts(request, m_selectedPath, change.path))
+        co_return;
+    m_loadingDiff = false;
+    m_diff = std::move(result);
+    refresh();
+}
+
+QCoro::Task<void> CloudSyncChangesPane::discardFile(CloudPushFileChangeView change)
+{
+    if (!m_canDiscard || m_discardingPath)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString name = change.path.section(u'/', -1);
+    ConfirmDialogOptions options;
+    options.title = QStringLiteral("Discard changes to %1?").arg(name);
+    options.message = QStringLiteral(
+        "This restores the last saved version of this file. Edits you have not saved as a version will be lost.");
+    options.confirmLabel = QStringLiteral("Discard file");
+    options.tone = OrvaneDialogTone::Destructive;
+    auto asking = showOrvaneConfirmDialog(this, options);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !*alive)
+        co_return;
+    m_discardingPath = change.path;
+    refresh();
+    auto discarding = git().versions().discardFile(change.path);
+    const std::optional<QString> failure = co_await discarding;
+    if (!*alive)
+        co_return;
+    m_discardingPath.reset();
+    refresh();
+    cloudSyncShowSnack(this, failure.value_or(QStringLiteral("Discarded changes to %1").arg(name)));
+}
+
+// ---- the History tab ---------------------------------------------------------------------
+
+CloudSyncHistoryPane::CloudSyncHistoryPane(QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 16, 18);
+    row->setSpacing(12);
+    m_versions = new CloudSyncVersionHistoryListPane;
+    m_versionsBox = new CloudSyncPanelBox(m_versions, this);
+    m_versionsBox->setTitles(QStringLiteral("Versions"));
+    m_filesPane = new CloudSyncChangedFilesPane;
+    m_filesBox = new CloudSyncPanelBox(m_filesPane, this);
+    m_diffPane = new CloudSyncFileDiffPane;
+    m_diffBox = new CloudSyncPanelBox(m_diffPane, this);
+    row->addWidget(m_versionsBox, 28);
+    row->addWidget(m_filesBox, 26);
+    row->addWidget(m_diffBox, 46);
+
+    m_versions->onSelect = [this](const CloudPushHistorySummary& entry) { selectVersion(entry); };
+    m_versions->onUndo = [this](const CloudPushHistorySummary& entry) { GuardedScope::start(undo(entry)); };
+    m_versions->onEnterChangedFiles = [this] { m_filesPane->setFocus(Qt::OtherFocusReason); };
+    m_filesPane->onMoveLeft = [this] { m_versions->setFocus(Qt::OtherFocusReason); };
+    m_filesPane->onSelect = [this](const CloudPushFileChangeView& change) {
+        if (m_selectedId)
+            GuardedScope::start(loadDiff(change, *m_selectedId));
+    };
+    connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+CloudSyncHistoryPane::~CloudSyncHistoryPane()
+{
+    *m_alive = false;
+}
+
+void CloudSyncHistoryPane::setCanUndo(bool canUndo)
+{
+    if (canUndo == m_canUndo)
+        return;
+    m_canUndo = canUndo;
+    refresh();
+}
+
+void CloudSyncHistoryPane::setRevision(int)
+{
+    focusLater(m_versions);
+}
+
+void CloudSyncHistoryPane::refresh()
+{
+    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+    const std::optional<QString> uid = user ? std::optional<QString>(user->uid()) : std::nullopt;
+    const QList<CloudPushHistorySummary> entries = git().historySummaries(uid);
+    const std::optional<QString> currentId = entries.isEmpty() ? std::nullopt : std::optional(entries.first().id);
+    const bool canUndo = (m_canUndo && entries.size() >= 2) || m_undoingId.has_value();
+    m_versions->setInputs(entries, currentId, m_selectedId, m_undoingId, canUndo, uid);
+    m_filesBox->setTitles(cloudSyncChangedFilesPanelTitle(int(m_files.size())));
+    m_filesPane->setInputs(m_loadingFiles, m_files, m_selectedPath, false, std::nullopt);
+    const auto [subtitle, title] = cloudSyncDiffPanelLabels(m_selectedPath);
+    m_diffBox->setTitles(title, subtitle);
+    m_diffPane->setInputs(m_loadingDiff, m_diff, m_selectedPath, session().lastExportPath());
+    if (!m_selectedId && !entries.isEmpty()) {
+        const CloudPushHistorySummary first = entries.first();
+        QPointer<CloudSyncHistoryPane> self = this;
+        QTimer::singleShot(0, this, [self, first] {
+            if (self && !self->m_selectedId)
+                self->selectVersion(first);
+        });
+    }
+}
+
+void CloudSyncHistoryPane::selectVersion(const CloudPushHistorySummary& entry)
+{
+    if (m_selectedId == entry.id)
+        return;
+    m_selectedId = entry.id;
+    m_selectedPath.reset();
+    m_diff.reset();
+    GuardedScope::start(loadFiles(entry));
+}
+
+QCoro::Task<void> CloudSyncHistoryPane::loadFiles(CloudPushHistorySummary entry)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const int request = ++m_request;
+    m_loadingFiles = true;
+    refresh();
+    auto loading = git().versions().changesForCommit(entry.id);
+    QList<CloudPushFileChangeView> files = co_await loading;
+    if (!*alive || request != m_request || m_selectedId != entry.id)
+        co_return;
+    m_loadingFiles = false;
+    m_files = std::move(files);
+    refresh();
+    if (!m_files.isEmpty())
+        GuardedScope::start(loadDiff(m_files.first(), entry.id));
+}
+
+QCoro::Task<void> CloudSyncHistoryPane::loadDiff(CloudPushFileChangeView change, QString commitId)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const int request = ++m_request;
+    m_selectedPath = change.path;
+    m_loadingDiff = true;
+    m_diff.reset();
+    refresh();
+    auto loading = git().versions().diffForCommitPath(change.path, commitId);
+    CloudPushFileDiffResult result = co_await loading;
+    if (!*alive || request != m_request || m_selectedPath != change.path)
+        co_return;
+    m_loadingDiff = false;
+    m_diff = std::move(result);
+    refresh();
+}
+
+QCoro::Task<void> CloudSyncHistoryPane::undo(CloudPushHistorySummary entry)
+{
+    if (m_undoingId)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    ConfirmDialogOptions options;
+    options.title = QStringLiteral("Undo this save?");
+    options.message = QStringLiteral("The project goes back to the version before it. Its changes stay in your files "
+                                     "as unsaved work.");
+    options.confirmLabel = QStringLiteral("Undo save");
+    options.tone = OrvaneDialogTone::Warning;
+    auto asking = showOrvaneConfirmDialog(this, options);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !*alive)
+        co_return;
+    m_undoingId = entry.id;
+    refresh();
+    auto undoing = git().undoLatestSave(entry.id);
+    const std::optional<QString> failure = co_await undoing;
+    if (!*alive)
+        co_return;
+    m_undoingId.reset();
+    m_selectedId.reset();
+    refresh();
+    cloudSyncShowSnack(this, failure.value_or(QStringLiteral("Save undone")));
+}

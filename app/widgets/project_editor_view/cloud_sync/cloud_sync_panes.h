@@ -1,0 +1,183 @@
+#pragma once
+// The panes of the Save dialog:
+// - CloudSyncPanelBox: a titled box around one column;
+// - CloudSyncFileDiffPane: one file's diff, notice or media preview;
+// - CloudSyncChangedFilesPane and CloudSyncVersionHistoryListPane: the
+//   keyboard-driven lists of changed files and of saved versions (arrow keys
+//   move the selection; right and left move between the two lists);
+// - CloudSyncChangesPane: the pending changes (git's changes joined with
+//   unsaved editor files) with the selected file's diff and per-file discard;
+// - CloudSyncHistoryPane: the saved versions with the files and diffs of the
+//   selected one, and undo of the newest save.
+// The lists hold no selection of their own: their host hands it in.
+
+#include "model/sync/cloud_push_models.h"
+#include "services/project/project_cloud_sync_presentation.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+class CodeDiffViewWidget;
+
+// Shows `message` in the snack bar of `context`'s window; an empty one shows nothing.
+void cloudSyncShowSnack(const QWidget* context, const QString& message);
+
+class CloudSyncPanelBox : public QWidget {
+    Q_OBJECT
+public:
+    CloudSyncPanelBox(QWidget* child, QWidget* parent = nullptr);
+    void setTitles(const QString& title, const std::optional<QString>& subtitle = std::nullopt);
+    QString title() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+};
+
+class CloudSyncFileDiffPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit CloudSyncFileDiffPane(QWidget* parent = nullptr);
+    void setInputs(bool loading, const std::optional<CloudPushFileDiffResult>& diff, const std::optional<QString>& path,
+                   const std::optional<QString>& projectRoot);
+    // The centred text shown, empty when a diff or preview shows.
+    QString message() const;
+    const CodeDiffViewWidget* diffView() const;
+
+private:
+    QLabel* m_message = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    CodeDiffViewWidget* m_view = nullptr;
+    QWidget* m_media = nullptr;
+    QString m_mediaKey;
+    QStackedLayout* m_stack = nullptr;
+};
+
+// A vertical list of painted rows with arrow-key steps.
+class CloudSyncRowList : public QWidget {
+    Q_OBJECT
+public:
+    explicit CloudSyncRowList(QWidget* parent = nullptr);
+    std::function<void(int step)> onStep;
+    std::function<bool()> onRight;
+    std::function<bool()> onLeft;
+    void setRows(const QList<QWidget*>& rows);
+    QVBoxLayout* rowLayout() const { return m_rows; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QVBoxLayout* m_rows = nullptr;
+};
+
+class CloudSyncChangedFilesPane : public CloudSyncRowList {
+    Q_OBJECT
+public:
+    explicit CloudSyncChangedFilesPane(QWidget* parent = nullptr);
+    void setInputs(bool loading, const QList<CloudPushFileChangeView>& files, const std::optional<QString>& selectedPath,
+                   bool canDiscard, const std::optional<QString>& discardingPath);
+    std::function<void(const CloudPushFileChangeView&)> onSelect;
+    std::function<void(const CloudPushFileChangeView&)> onDiscard;
+    std::function<void()> onMoveLeft;
+    const QList<CloudPushFileChangeView>& files() const { return m_files; }
+
+private:
+    QList<CloudPushFileChangeView> m_files;
+    std::optional<QString> m_selected;
+};
+
+class CloudSyncVersionHistoryListPane : public CloudSyncRowList {
+    Q_OBJECT
+public:
+    explicit CloudSyncVersionHistoryListPane(QWidget* parent = nullptr);
+    void setInputs(const QList<CloudPushHistorySummary>& entries, const std::optional<QString>& currentId,
+                   const std::optional<QString>& selectedId, const std::optional<QString>& undoingId,
+                   bool canUndoCurrent, const std::optional<QString>& currentUserId);
+    std::function<void(const CloudPushHistorySummary&)> onSelect;
+    std::function<void(const CloudPushHistorySummary&)> onUndo;
+    std::function<void()> onEnterChangedFiles;
+
+private:
+    QList<CloudPushHistorySummary> m_entries;
+    std::optional<QString> m_selected;
+};
+
+class CloudSyncChangesPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit CloudSyncChangesPane(QWidget* parent = nullptr);
+    ~CloudSyncChangesPane() override;
+    void setCanDiscard(bool canDiscard);
+    void setRevision(int revision);
+    void refresh();
+    const QList<CloudPushFileChangeView>& changes() const { return m_changes; }
+    const std::optional<QString>& selectedPath() const { return m_selectedPath; }
+    void selectFile(const CloudPushFileChangeView& change);
+
+private:
+    void ensureSelection();
+    QCoro::Task<void> loadDiff(CloudPushFileChangeView change);
+    QCoro::Task<void> discardFile(CloudPushFileChangeView change);
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_canDiscard = false;
+    QList<CloudPushFileChangeView> m_changes;
+    std::optional<QString> m_selectedPath;
+    std::optional<CloudPushFileDiffResult> m_diff;
+    bool m_loadingDiff = false;
+    std::optional<QString> m_discardingPath;
+    CloudSyncDiffRequests m_requests;
+    CloudSyncPanelBox* m_emptyBox = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QWidget* m_columns = nullptr;
+    CloudSyncPanelBox* m_filesBox = nullptr;
+    CloudSyncChangedFilesPane* m_files = nullptr;
+    CloudSyncPanelBox* m_diffBox = nullptr;
+    CloudSyncFileDiffPane* m_diffPane = nullptr;
+};
+
+class CloudSyncHistoryPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit CloudSyncHistoryPane(QWidget* parent = nullptr);
+    ~CloudSyncHistoryPane() override;
+    void setCanUndo(bool canUndo);
+    void setRevision(int revision);
+    void refresh();
+
+private:
+    void selectVersion(const CloudPushHistorySummary& entry);
+    QCoro::Task<void> loadFiles(CloudPushHistorySummary entry);
+    QCoro::Task<void> loadDiff(CloudPushFileChangeView change, QString commitId);
+    QCoro::Task<void> undo(CloudPushHistorySummary entry);
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_canUndo = false;
+    std::optional<QString> m_selectedId;
+    std::optional<QString> m_undoingId;
+    QList<CloudPushFileChangeView> m_files;
+    bool m_loadingFiles = false;
+    std::optional<QString> m_selectedPath;
+    std::optional<CloudPushFileDiffResult> m_diff;
+    bool m_loadingDiff = false;
+    int m_request = 0;
+    CloudSyncPanelBox* m_versionsBox = nullptr;
+    CloudSyncVersionHistoryListPane* m_versions = nullptr;
+    CloudSyncPanelBox* m_filesBox = nullptr;
+    CloudSyncChangedFilesPane* m_filesPane = nullptr;
+    CloudSyncPanelBox* m_diffBox = nullptr;
+    CloudSyncFileDiffPane* m_diffPane = nullptr;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "widgets/common/ui_utils/screenshot_views.h"
+
+// "save-dialog": the Save dialog over a small project with two saved versions
+// and unsaved edits, on its Changes tab; "save-dialog-history": the same on
+// its History tab.
+ScreenshotViews cloudSyncScreenshotViews();

@@ -1,0 +1,365 @@
+#include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_controller/controller_project.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "model/sync/project_cloud_sync_status.h"
+#include "services/project/firebase_setup_progress_gate_least.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "widgets/common/dialog/dialog_close_button.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/option_chip/orvane_option_chip.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
+#include "widgets/dashboard_view/project_icon_widget.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr PaletteColor bannerAmber = OrvanePalette::secondary;
+constexpr int windowMargin = 16;
+
+ControllerProjectGit& git()
+{
+    return appContainer().read(projectGitController);
+}
+
+QPushButton* actionButton(const QString& label, const QString& icon, bool filled, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    button->setIcon(MaterialIcons::icon(icon, 16, filled ? ThemeHelper::text.toQColor() : ThemeHelper::textSecondary.toQColor()));
+    OrvaneApplicationTheme::setButtonStyle(button, filled ? ThemeHelper::orvaneFilledButtonStyle()
+                                                          : ThemeHelper::orvaneOutlinedButtonStyle());
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget* aiWorkingBanner(QWidget* parent)
+{
+    auto* banner = new QWidget(parent);
+    banner->setObjectName(QStringLiteral("ai_working_banner"));
+    banner->setAttribute(Qt::WA_StyledBackground);
+    banner->setStyleSheet(QStringLiteral("#ai_working_banner { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                              .arg(bannerAmber.at(0.1).css(), bannerAmber.at(0.35).css()));
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    auto* icon = new QLabel(banner);
+    icon->setPixmap(MaterialIcons::icon(QStringLiteral("auto_awesome"), 18, bannerAmber.toQColor()).pixmap(18, 18));
+    row->addWidget(icon);
+    auto* text = new QLabel(QStringLiteral("AI is working"), banner);
+    text->setFont(ThemeHelper::font({12, 600, std::nullopt}));
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(bannerAmber.css()));
+    row->addWidget(text, 1);
+    return banner;
+}
+
+} // namespace
+
+QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, ProjectModel project)
+{
+    AppDialogOptions options;
+    options.barrierDismissible = true;
+    options.closeOnEscape = false;
+    options.kindKey = QStringLiteral("project-cloud-sync");
+    auto showing = showOrvaneDialog(
+        context,
+        [project, context](OrvaneModalRoute& route) -> QWidget* {
+            auto* dialog = new ProjectCloudSyncDialogWidget(project, &route);
+            // 680 high, or less in a shorter window so the panel stays whole.
+            if (context && context->window())
+                dialog->setFixedHeight(std::min(ProjectCloudSyncDialogWidget::panelHeight,
+                                                context->window()->height() - 2 * windowMargin));
+            return dialog;
+        },
+        options);
+    co_await showing;
+}
+
+ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project, OrvaneModalRoute* route, QWidget* parent)
+    : QWidget(parent), m_project(std::move(project)), m_route(route)
+{
+    setObjectName(QStringLiteral("project_cloud_sync_dialog"));
+    setMinimumWidth(minWidth);
+    setMaximumWidth(maxWidth);
+    setFixedHeight(panelHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 0, 16, 0);
+    header->setSpacing(8);
+    header->addWidget(new ProjectIconWidget(m_project, 28, this));
+    header->addSpacing(2);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto* title = new QLabel(QStringLiteral("Save"), this);
+    QFont titleFont = ThemeHelper::font({16, 700, std::nullopt});
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::text.css()));
+    m_projectName = new QLabel(m_project.name, this);
+    m_projectName->setFont(ThemeHelper::font({12, 400, std::nullopt}));
+    m_projectName->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::textMuted.css()));
+    titles->addWidget(title);
+    titles->addWidget(m_projectName);
+    header->addLayout(titles, 1);
+    m_fetch = actionButton(QStringLiteral("Fetch"), QStringLiteral("sync"), false, this);
+    m_discard = actionButton(QStringLiteral("Discard all"), QStringLiteral("undo"), false, this);
+    m_save = actionButton(QStringLiteral("Save"), QStringLiteral("save"), true, this);
+    DialogCloseButton::Options close;
+    close.tooltip = QStringLiteral("Close (Esc)");
+    m_close = new DialogCloseButton([this] { requestClose(); }, close, this);
+    header->addWidget(m_fetch);
+    header->addWidget(m_discard);
+    header->addWidget(m_save);
+    header->addWidget(m_close);
+    column->addLayout(header);
+    column->addSpacing(14);
+
+    auto* tabs = new QHBoxLayout;
+    tabs->setContentsMargins(20, 0, 20, 0);
+    tabs->setSpacing(8);
+    m_changesChip = new OrvaneOptionChip(QStringLiteral("Changes"), this);
+    m_historyChip = new OrvaneOptionChip(QStringLiteral("History"), this);
+    for (OrvaneOptionChip* chip : {m_changesChip, m_historyChip}) {
+        chip->setPadding(QMarginsF(14, 8, 14, 8));
+        tabs->addWidget(chip);
+    }
+    tabs->addStretch(1);
+    m_changesChip->setOnTap([this] { selectTab(Tab::changes); });
+    m_historyChip->setOnTap([this] { selectTab(Tab::history); });
+    column->addLayout(tabs);
+
+    auto* banners = new QVBoxLayout;
+    banners->setContentsMargins(20, 8, 20, 0);
+    m_aiBanner = aiWorkingBanner(this);
+    banners->addWidget(m_aiBanner);
+    column->addLayout(banners);
+    column->addSpacing(8);
+
+    m_panes = new QStackedWidget(this);
+    // The panel's height is fixed; the panes take what is left of it.
+    m_panes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_changes = new CloudSyncChangesPane(m_panes);
+    m_history = new CloudSyncHistoryPane(m_panes);
+    m_panes->addWidget(m_changes);
+    m_panes->addWidget(m_history);
+    column->addWidget(m_panes, 1);
+
+    connect(m_save, &QPushButton::clicked, this, [this] { GuardedScope::start(saveProject()); });
+    connect(m_discard, &QPushButton::clicked, this, [this] { GuardedScope::start(discardChanges()); });
+    connect(m_fetch, &QPushButton::clicked, this, [this] { GuardedScope::start(fetchLatest()); });
+
+    connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&appContainer().read(ideSessionController), &ControllerIdeSession::changed, this, [this] { refresh(); });
+    connect(&appContainer().read(projectController), &ControllerProject::changed, this, [this] { refresh(); });
+    connect(&appContainer().read(aiAssistantController), &ControllerAiAssistant::changed, this, [this] { refresh(); });
+    connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, this, [this] { refresh(); });
+    refresh();
+    QPointer<ProjectCloudSyncDialogWidget> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            GuardedScope::start(self->start());
+    });
+}
+
+ProjectCloudSyncDialogWidget::~ProjectCloudSyncDialogWidget()
+{
+    *m_alive = false;
+}
+
+ProjectCloudSyncDialogState ProjectCloudSyncDialogWidget::state() const
+{
+    ControllerProjectGit& controller = git();
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    const ControllerProject& projects = appContainer().read(projectController);
+    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+    const std::optional<QString> uid = user && !user->uid().isEmpty() ? std::optional(user->uid()) : std::nullopt;
+    const std::optional<QString> currentProjectId =
+        projects.selectedProject() ? std::optional(projects.selectedProject()->uid) : std::nullopt;
+
+    ProjectCloudSyncDialogState s;
+    s.syncAllowed = projectCanInitiateCloudSync(uid, projects.openedAsSupport(), m_project);
+    if (!s.syncAllowed)
+        s.blockedReason = projectCloudSyncBlockedReason(uid, projects.openedAsSupport(), m_project);
+    s.aiTurnBlocking = projectCloudIsAiTurnBlockingManualSave(
+        appContainer().read(aiAssistantController).hasPendingChatTurnWork(), m_project.uid, currentProjectId);
+    s.firebaseSetupRunning = FirebaseProjectSetupProgressGateLeast::isActive(m_project.uid);
+    s.hasChanges = session.hasVisibleUnsavedEdits() || controller.hasLocalEdits() || !controller.changeViews().isEmpty();
+    s.controllerBusy = controller.isBusy();
+    s.busyMessage = controller.busyMessage();
+    s.saving = m_saving;
+    s.discarding = m_discarding;
+    s.outgoing = controller.outgoing();
+    s.incoming = controller.incoming();
+    s.hasLastError = controller.lastError().has_value();
+    s.isGitRepo = controller.status().isGitRepo;
+    s.currentBranch = controller.status().branch.value_or(QStringLiteral("main"));
+    return s;
+}
+
+void ProjectCloudSyncDialogWidget::refresh()
+{
+    const ProjectCloudSyncDialogState s = state();
+    m_rules = ProjectCloudSyncDialogRules::of(s);
+    m_save->setEnabled(m_rules.saveAllowed);
+    m_save->setText(m_rules.savingShown ? QStringLiteral("Saving\u2026") : QStringLiteral("Save"));
+    m_save->setToolTip(m_rules.saveTooltip);
+    m_discard->setEnabled(m_rules.discardAllowed);
+    m_discard->setText(m_discarding ? QStringLiteral("Discarding\u2026") : QStringLiteral("Discard all"));
+    m_discard->setToolTip(m_rules.discardTooltip);
+    m_fetch->setEnabled(m_rules.fetchAllowed);
+    m_fetch->setText(m_rules.fetchingShown ? QStringLiteral("Fetching\u2026") : QStringLiteral("Fetch"));
+    m_fetch->setToolTip(m_rules.fetchTooltip);
+    m_close->setButtonEnabled(m_rules.mayClose);
+    m_close->setToolTip(m_rules.closeTooltip);
+
+    ControllerProjectGit& controller = git();
+    int changeCount = int(controller.changeViews().size());
+    if (changeCount == 0) {
+        for (const QString& path : appContainer().read(ideSessionController).dirtyPaths())
+            if (ProjectDiskSyncHelper::shouldIncludeInCloudSync(path))
+                ++changeCount;
+    }
+    m_changesChip->setLabel(ProjectCloudSyncDialogRules::changesTabLabel(changeCount));
+    m_changesChip->setSelected(m_tab == Tab::changes);
+    m_historyChip->setSelected(m_tab == Tab::history);
+    m_aiBanner->setVisible(s.aiTurnBlocking);
+    m_changes->setCanDiscard(m_rules.discardAllowed);
+    m_history->setCanUndo(m_rules.undoAllowed);
+}
+
+void ProjectCloudSyncDialogWidget::selectTab(Tab tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    ++m_paneRevision;
+    m_panes->setCurrentWidget(tab == Tab::changes ? static_cast<QWidget*>(m_changes) : m_history);
+    if (tab == Tab::changes)
+        m_changes->setRevision(m_paneRevision);
+    else
+        m_history->setRevision(m_paneRevision);
+    refresh();
+}
+
+bool ProjectCloudSyncDialogWidget::requestClose()
+{
+    if (!m_rules.mayClose)
+        return false;
+    if (m_route)
+        m_route->pop();
+    return true;
+}
+
+void ProjectCloudSyncDialogWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        requestClose();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ProjectCloudSyncDialogWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    painter.fillPath(shape, ThemeHelper::panel.toQColor());
+    painter.setPen(QPen(ThemeHelper::outline.toQColor(), 1));
+    painter.drawPath(shape);
+}
+
+void ProjectCloudSyncDialogWidget::snack(const std::optional<QString>& failure, const QString& success)
+{
+    cloudSyncShowSnack(this, failure.value_or(success));
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::start()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto attaching = git().attachProject(m_project.uid, appContainer().read(ideSessionController).lastExportPath());
+    co_await attaching;
+    if (!*alive)
+        co_return;
+    git().fetchRemotesInBackground();
+    auto refreshing = git().refresh(true, true);
+    co_await refreshing;
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::saveProject()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_saving = true;
+    refresh();
+    auto saving = git().saveAndShare();
+    const std::optional<QString> failure = co_await saving;
+    if (!*alive)
+        co_return;
+    m_saving = false;
+    refresh();
+    snack(failure, git().incoming() < 1 ? QStringLiteral("Saved")
+                                        : QStringLiteral("Saved. Fetch the newer version to continue."));
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::discardChanges()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    ConfirmDialogOptions options;
+    options.title = QStringLiteral("Discard unsaved changes?");
+    options.message =
+        QStringLiteral("This restores the last saved version. Edits you have not saved as a version will be lost.");
+    options.confirmLabel = QStringLiteral("Discard unsaved changes");
+    options.tone = OrvaneDialogTone::Destructive;
+    auto asking = showOrvaneConfirmDialog(this, options);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !*alive)
+        co_return;
+    m_discarding = true;
+    refresh();
+    auto discarding = git().versions().discardAll();
+    const std::optional<QString> failure = co_await discarding;
+    if (!*alive)
+        co_return;
+    m_discarding = false;
+    refresh();
+    snack(failure, QStringLiteral("Unsaved changes discarded \u2014 project matches the last version"));
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::fetchLatest()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto fetching = git().fetchLatest();
+    const std::optional<QString> failure = co_await fetching;
+    if (!*alive)
+        co_return;
+    snack(failure, git().lastFetchAppliedIncoming() ? QStringLiteral("Fetched the latest version")
+                                                    : QStringLiteral("You're up to date"));
+}

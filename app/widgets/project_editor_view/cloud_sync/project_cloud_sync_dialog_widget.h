@@ -1,0 +1,86 @@
+#pragma once
+// The Save dialog of the editor screen: save the project as a version and
+// share it, fetch the latest version, discard unsaved work, and look through
+// the pending changes (Changes) and the saved versions (History) with their
+// file diffs. Every action is one call of the project's git controller; the
+// dialog decides what may be pressed (ProjectCloudSyncDialogRules), asks the
+// confirmations and reports the controller's answer in a snack bar. Escape
+// closes it only while nothing is busy; a click outside always closes it.
+
+#include "model/project/project_model.h"
+#include "services/project/project_cloud_sync_presentation.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <memory>
+
+class OrvaneModalRoute;
+class OrvaneOptionChip;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class DialogCloseButton;
+class CloudSyncChangesPane;
+class CloudSyncHistoryPane;
+
+// Opens the dialog for `project` over `context`'s window; completes when it closes.
+QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, ProjectModel project);
+
+class ProjectCloudSyncDialogWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minWidth = 900;
+    static constexpr int maxWidth = 1080;
+    static constexpr int panelHeight = 680;
+
+    enum class Tab { changes, history };
+
+    ProjectCloudSyncDialogWidget(ProjectModel project, OrvaneModalRoute* route, QWidget* parent = nullptr);
+    ~ProjectCloudSyncDialogWidget() override;
+
+    ProjectCloudSyncDialogState state() const;
+    const ProjectCloudSyncDialogRules& rules() const { return m_rules; }
+    Tab tab() const { return m_tab; }
+    int paneRevision() const { return m_paneRevision; }
+    void selectTab(Tab tab);
+    // What Escape does: closes only while the dialog may close.
+    bool requestClose();
+
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* fetchButton() const { return m_fetch; }
+    QPushButton* discardButton() const { return m_discard; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void snack(const std::optional<QString>& failure, const QString& success);
+    QCoro::Task<void> start();
+    QCoro::Task<void> saveProject();
+    QCoro::Task<void> discardChanges();
+    QCoro::Task<void> fetchLatest();
+
+    ProjectModel m_project;
+    OrvaneModalRoute* m_route = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    Tab m_tab = Tab::changes;
+    bool m_saving = false;
+    bool m_discarding = false;
+    int m_paneRevision = 0;
+    ProjectCloudSyncDialogRules m_rules;
+
+    QLabel* m_projectName = nullptr;
+    QPushButton* m_fetch = nullptr;
+    QPushButton* m_discard = nullptr;
+    QPushButton* m_save = nullptr;
+    DialogCloseButton* m_close = nullptr;
+    OrvaneOptionChip* m_changesChip = nullptr;
+    OrvaneOptionChip* m_historyChip = nullptr;
+    QWidget* m_aiBanner = nullptr;
+    QStackedWidget* m_panes = nullptr;
+    CloudSyncChangesPane* m_changes = nullptr;
+    CloudSyncHistoryPane* m_history = nullptr;
+};
