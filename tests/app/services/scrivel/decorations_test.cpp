@@ -146,6 +146,12 @@ TEST_F(DecorationFixture, ColourChipsTakeASlotThatMovesTheCaretTheSelectionAndTh
     EXPECT_NEAR(selected.left(), textLeft + at7 + chipWidth, 0.01);
     EXPECT_NEAR(selected.right(), textLeft + at10 + chipWidth, 0.01);
     EXPECT_EQ(renderer->lastPaintedLayers().count(12), 1);
+
+    // A click on the text after a chip lands on the character drawn there.
+    const double middleOf10 = textLeft + (at10 + columnX(11)) / 2 + chipWidth;
+    setColors({DocumentColor{0, 7, 14, 0xFFFF0000u}, DocumentColor{0, 19, 26, 0x8000FF00u}});
+    tap(QPointF(middleOf10 - 1, renderer->lineHeight() / 2));
+    EXPECT_EQ(controller->selection().extentOffset, 10);
 }
 
 TEST_F(DecorationFixture, ATapOnAChipOpensThePickerAndApplyWritesThePresentationBack)
