@@ -2,11 +2,10 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
-#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
 
 #include <QCoro/QCoroTask>
 
-#include <chrono>
 
 ScrivAskAiAssistantApp::ScrivAskAiAssistantApp(QWidget* context)
     : m_context(context)
@@ -33,11 +32,5 @@ QCoro::Task<std::optional<QString>> ScrivAskAiAssistantApp::sendPrompt(QString p
 
 void ScrivAskAiAssistantApp::showNotice(const QString& text)
 {
-    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::ofOrAnyWindow(m_context);
-    if (!messenger || text.trimmed().isEmpty())
-        return;
-    OrvaneSnackBar bar;
-    bar.content = text;
-    bar.duration = std::chrono::milliseconds(4000);
-    messenger->showSnackBar(bar);
+    OrvaneComposerNoticeHelper::showSnackBar(m_context, text);
 }

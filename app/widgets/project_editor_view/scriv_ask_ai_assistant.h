@@ -23,8 +23,8 @@ public:
     virtual void showNotice(const QString& text) = 0;
 };
 
-// The application's assistant controller, and snack bars of the window of
-// `context`.
+// The application's assistant controller, and the composer's snack bar in
+// the window of `context`.
 class ScrivAskAiAssistantApp : public ScrivAskAiAssistant {
 public:
     explicit ScrivAskAiAssistantApp(QWidget* context);
