@@ -47,6 +47,7 @@
 #include "widgets/account/account_entrance.h"
 #include "widgets/kit_gallery/kit_gallery_view.h"
 #include "widgets/kit_gallery/kit_toolbar_view.h"
+#include "main/editor_decoration_screenshots.h"
 #include "main/editor_screenshots.h"
 #include "main/runtime_setup_screenshots.h"
 #include "widgets/common/runtime_bootstrap_panel_widget.h"
@@ -154,7 +155,8 @@ void registerOwnScreenshotViews()
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
-                                     aiChatHeaderScreenshotViews(), terminalScreenshotViews()};
+                                     aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
+                                     editorDecorationScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

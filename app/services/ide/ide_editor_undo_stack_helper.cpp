@@ -55,10 +55,10 @@ void IdeEditorUndoStackHelper::remapPaths(const std::function<QString(const QStr
     Histories& stored = histories();
     Histories remapped;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        if (mapping(it.key()) == it.key())
+        if (normalized(mapping(it.key())) == it.key())
             remapped.insert(it.key(), it.value());
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        const QString target = mapping(it.key());
+        const QString target = normalized(mapping(it.key()));
         if (target == it.key() || target.isEmpty())
             continue;
         if (auto replaced = remapped.value(target))

@@ -89,10 +89,10 @@ void IdeEditorViewportHelper::remapPaths(const std::function<QString(const QStri
     auto& viewports = viewportStore();
     // Entries whose key does not move first, so that they win over moved ones.
     for (auto it = viewports.cbegin(); it != viewports.cend(); ++it)
-        if (mapping(it.key()) == it.key())
+        if (normalized(mapping(it.key())) == it.key())
             remapped.insert(it.key(), it.value());
     for (auto it = viewports.cbegin(); it != viewports.cend(); ++it) {
-        const QString target = mapping(it.key());
+        const QString target = normalized(mapping(it.key()));
         if (target != it.key() && !target.isEmpty() && !remapped.contains(target))
             remapped.insert(target, it.value());
     }

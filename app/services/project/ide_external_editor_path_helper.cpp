@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -46,10 +47,16 @@ bool IdeExternalEditorPathHelper::isUnderProjectRoot(const QString& path, const 
 
 std::optional<QString> IdeExternalEditorPathHelper::readTextFile(const QString& absolutePath)
 {
+    const QFileInfo info(absolutePath);
+    if (!info.isFile() || info.size() > maxTextFileBytes)
+        return std::nullopt;
     QFile file(absolutePath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    // Read no more than the cap, whatever the file grew to since.
+    const QByteArray bytes = file.read(maxTextFileBytes + 1);
+    if (bytes.size() > maxTextFileBytes)
+        return std::nullopt;
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);

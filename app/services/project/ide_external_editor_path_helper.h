@@ -25,7 +25,11 @@ public:
     }
     // The normal form of `path` lies strictly inside the normal form of `root`.
     static bool isUnderProjectRoot(const QString& path, const QString& root);
-    // The file's text as UTF-8; none when it is missing, unreadable or not UTF-8.
+    // Files outside the project are named by language servers and saved
+    // tabs; larger ones are not read.
+    static constexpr qint64 maxTextFileBytes = 8 * 1024 * 1024;
+    // The file's text as UTF-8; none when it is missing, not a regular file,
+    // larger than maxTextFileBytes, unreadable or not UTF-8.
     static std::optional<QString> readTextFile(const QString& absolutePath);
     // The text of the path's tab: the file name, with the package folder in
     // front for a file of the hosted package cache.

@@ -1,6 +1,8 @@
 #include "services/scrivel/code_area.h"
 
+#include "services/scrivel/color_presentation_source_least.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/decoration_source_least.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scrivel_animation.h"
@@ -65,6 +67,8 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_semanticTokensTimer(AppClock::instance().createTimer())
     , m_bracketPauseTimer(AppClock::instance().createTimer())
     , m_hoverTimer(AppClock::instance().createTimer())
+    , m_decorations(std::make_shared<ScrivelDecorationSourceLeast>(controller))
+    , m_colorPresentation(std::make_shared<ScrivelColorPresentationSourceLeast>())
 {
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
@@ -289,8 +293,11 @@ void CodeFieldRenderer::setHasLanguageServer(bool has)
 
 void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
 {
+    // The same list again changes nothing; the box cache does not depend on
+    // which diagnostics there are.
+    if (diagnostics.isSharedWith(m_diagnostics))
+        return;
     m_diagnostics = diagnostics;
-    m_diagnosticBoxCache.clear();
     markNeedsPaint();
 }
 
@@ -1220,6 +1227,11 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     }
     if (folds)
         paintLayer(3);
+    m_lastDocumentHighlightRects.clear();
+    if (const QList<DocumentHighlight> highlights = m_decorations->documentHighlights(); !highlights.isEmpty()) {
+        paintLayer(4);
+        drawDocumentHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+    }
     if (!c.selection().isCollapsed()) {
         paintLayer(5);
         drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
@@ -1232,7 +1244,19 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     paintSourceLines(painter, offset, range, folds);
     // Over the text.
     paintLayer(10);
+    drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
     paintLayer(11);
+    m_colorChipRects.clear();
+    if (!c.documentColors.isEmpty()) {
+        paintLayer(12);
+        drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
+        drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
+    }
+    m_lastInlayHints.clear();
+    if (m_decorations->inlayHintsShown() && !m_decorations->inlayHints().isEmpty()) {
+        paintLayer(13);
+        drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
+    }
     paintLayer(14);
     drawGutter(painter, offset, c.lineCount(), s, s + viewport);
     if (m_hasFocus)

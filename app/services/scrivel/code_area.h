@@ -47,9 +47,19 @@
 class AppTimer;
 class QMouseEvent;
 class QPainter;
+class QPen;
 class ScrivelAnimation;
+class ScrivelColorPicker;
+class ScrivelColorPresentationSource;
 class ScrivelController;
+class ScrivelDecorationSource;
 class ScrivelScrollController;
+struct ColorChipSlot;
+struct DocumentColor;
+namespace QCoro {
+template <typename T>
+class Task;
+}
 
 // A style of the editor theme: a text colour and a background colour, either
 // possibly unset.
@@ -263,6 +273,41 @@ public:
     void handleEvent(const QMouseEvent& event);
     void onExit();
 
+    // --- Language-service decorations (code_area_decorations.cpp) ---
+    // Where highlights and inlay hints come from; a least source (empty
+    // lists) until one is given.
+    void setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source);
+    ScrivelDecorationSource& decorationSource() const { return *m_decorations; }
+    // The colour picker (the editor control's dialog) and the server's
+    // colour presentations; without a picker a chip opens nothing.
+    void setColorPicker(std::shared_ptr<ScrivelColorPicker> picker);
+    void setColorPresentationSource(std::shared_ptr<ScrivelColorPresentationSource> source);
+    // The slot a colour chip takes in front of its colour: 0.85 x font size + 4.
+    double colorChipWidth() const;
+    // The chip slots in front of a column of the line (the column of a
+    // colour's start lies after its chip).
+    double colorBoxOffsetForLine(qint64 line, qint64 column) const;
+    // The colour of the chip the last paint drew at a point, if any.
+    std::optional<DocumentColor> documentColorAt(QPointF point) const;
+    void showColorPicker(const DocumentColor& color);
+    // Asks the server how to write the colour and replaces the text with it.
+    QCoro::Task<void> applyColorChange(DocumentColor color, QColor chosen);
+
+    // What the last paint drew of the decorations (box coordinates), for checks.
+    struct PaintedWave {
+        QRectF segment; // x, y (the wave's middle) and width
+        QColor color;
+    };
+    struct PaintedInlayHint {
+        QRectF pill;
+        QString text;
+        bool italic = false;
+    };
+    const QList<PaintedWave>& lastDiagnosticWaves() const { return m_lastDiagnosticWaves; }
+    const QList<QRectF>& lastDocumentHighlightRects() const { return m_lastDocumentHighlightRects; }
+    const QList<PaintedInlayHint>& lastInlayHints() const { return m_lastInlayHints; }
+    QList<QRectF> lastColorChipRects() const;
+
     // The test seam: the internals the render checks read and drive.
     class Testing;
 
@@ -328,7 +373,20 @@ private:
     void drawFoldIcon(QPainter& painter, QPointF offset, bool folded, QColor color, double fontSize, double y);
     void drawSearchHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     void drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
-    void drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
+        bool documentColorLinesOnly = false);
+    // code_area_decorations.cpp
+    struct InsertedSlot;
+    QString decorationLineText(qint64 line, bool store);
+    ScrivelParagraphPtr decorationParagraph(qint64 line, const QString& text, bool store);
+    void paintLineWithSlots(QPainter& painter, const ScrivelParagraph& paragraph, const QString& text,
+        double textLeft, double top, const QList<InsertedSlot>& slots, QColor erase);
+    void drawDocumentHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void drawDiagnostics(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void drawSquigglyLine(QPainter& painter, const QPen& pen, double x, double y, double width);
+    void drawDocumentColors(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    void drawInlayHints(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    QList<ColorChipSlot> colorChipsForLine(qint64 line, const QString& text, const ScrivelParagraph& paragraph) const;
     void updateSelectionHandleRects(QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine,
         bool foldsActive);
     void drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
@@ -404,7 +462,8 @@ private:
     std::optional<QRectF> m_startHandleRect;
     std::optional<QRectF> m_endHandleRect;
     QMap<qint64, QRectF> m_codeActionIconRects;
-    QList<std::pair<QRectF, QVariantMap>> m_colorChipRects;
+    // The chips of the last paint (paint coordinates), in paint order.
+    std::vector<std::pair<QRectF, DocumentColor>> m_colorChipRects;
     bool m_hoverPopupSyncScheduled = false;
 
     // Pointer state.
@@ -418,7 +477,8 @@ private:
     bool m_codeActionIconTapped = false;
     bool m_tapArmed = false;
     QHash<QString, double> m_textMeasureCache;
-    QHash<qint64, int> m_diagnosticBoxCache;
+    // Glyph boxes of a diagnostic's segment, keyed "line-start-end".
+    QHash<QString, QList<QRectF>> m_diagnosticBoxCache;
     QHash<qint64, int> m_searchHighlightBoxCache;
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
@@ -455,6 +515,12 @@ private:
     QString m_filePath;
     bool m_hasLanguageServer = false;
     QList<LspErrors> m_diagnostics;
+    std::shared_ptr<ScrivelDecorationSource> m_decorations;
+    std::shared_ptr<ScrivelColorPicker> m_colorPicker;
+    std::shared_ptr<ScrivelColorPresentationSource> m_colorPresentation;
+    QList<PaintedWave> m_lastDiagnosticWaves;
+    QList<QRectF> m_lastDocumentHighlightRects;
+    QList<PaintedInlayHint> m_lastInlayHints;
     ScrivelAnimation* m_caretBlink = nullptr;
     ScrivelAnimation* m_lineHighlight = nullptr;
     ScrivelAnimation* m_scrollAnimation = nullptr;
@@ -499,6 +565,7 @@ public:
     const QMap<qint64, QRectF>& codeActionIconRects() const { return m_renderer.m_codeActionIconRects; }
     const QHash<qint64, double>& lineHeightCache() const { return m_renderer.m_lineHeightCache; }
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
+    QStringList diagnosticBoxCacheKeys() const { return m_renderer.m_diagnosticBoxCache.keys(); }
 
 private:
     CodeFieldRenderer& m_renderer;

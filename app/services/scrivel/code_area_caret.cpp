@@ -88,6 +88,7 @@ CaretInfo CodeFieldRenderer::getCaretInfo()
     } else if (length > 0) {
         x = caretXForColumn(*paragraph, column, &rowTop);
     }
+    x += colorBoxOffsetForLine(line, extent - lineStart);
     const CaretInfo info{extent - lineStart, m_lineHeight, line, QPointF(x, y + rowTop)};
     m_caretInfoCache.insert(extent, info);
     return info;
@@ -111,6 +112,7 @@ CaretInfo CodeFieldRenderer::getCaretInfoAtOffset(qint64 offset)
     double rowTop = 0;
     if (column > 0 && !text.isEmpty())
         x = caretXForColumn(*paragraphForCaret(line, text), column, &rowTop);
+    x += colorBoxOffsetForLine(line, offset - lineStart);
     const CaretInfo info{offset - lineStart, m_lineHeight, line, QPointF(x, y + rowTop)};
     m_caretInfoCache.insert(offset, info);
     return info;

@@ -44,7 +44,10 @@ qint64 CodeFieldRenderer::getTextOffsetFromPosition(QPointF point, bool snapToGl
     }
     const QString text = *cachedText;
     const auto paragraph = cachedParagraph(line);
-    const double x = point.x();
+    // Colour chips take room in the line that no character stands in.
+    double x = point.x();
+    if (!c.documentColors.isEmpty())
+        x = ScrivelPointerSelectHelper::visualXToParagraphX(colorChipsForLine(line, text, *paragraph), x);
     const double y = std::clamp(point.y() - getLineYOffset(line, hasActiveFolds()), 0.0, paragraph->height());
     int p = std::clamp(paragraph->getPositionForOffset(QPointF(x, y)), 0, int(text.size()));
     if (snapToGlyphUnderX && p > 0) {
@@ -311,6 +314,7 @@ void CodeFieldRenderer::handleRelease(QPointF local)
 {
     const bool tapped = m_tapArmed && m_pointerDownPosition
         && std::hypot(local.x() - m_pointerDownPosition->x(), local.y() - m_pointerDownPosition->y()) < dragSlop;
+    const std::optional<QPointF> pressedAt = m_pointerDownPosition;
     m_pointerDownPosition.reset();
     m_dragAnchorOffset.reset();
     m_tapArmed = false;
@@ -320,6 +324,8 @@ void CodeFieldRenderer::handleRelease(QPointF local)
         m_controller->closeSuggestions();
         n.lspSignatureNotifier.setValue(std::nullopt);
         n.codeActionPopupOffsetNotifier.setValue(std::nullopt);
+        if (const std::optional<DocumentColor> color = documentColorAt(*pressedAt))
+            showColorPicker(*color);
     }
     markNeedsPaint();
     if (!m_readOnly)

@@ -6,6 +6,7 @@
 
 #include "services/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scrivel_animation.h"
 
@@ -91,7 +92,7 @@ void CodeFieldRenderer::drawLineHighlight(
 }
 
 void CodeFieldRenderer::drawSelection(
-    QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
+    QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive, bool documentColorLinesOnly)
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
@@ -108,6 +109,11 @@ void CodeFieldRenderer::drawSelection(
     for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
         if (foldsActive && isLineFolded(line))
             continue;
+        const bool hasChips = !c.documentColors.isEmpty()
+            && std::any_of(c.documentColors.cbegin(), c.documentColors.cend(),
+                [line](const DocumentColor& color) { return color.line == line; });
+        if (documentColorLinesOnly && !hasChips)
+            continue;
         const QString text = c.getLineText(line);
         const qint64 length = ScalarOffsets::scalarLength(text);
         const qint64 lineStart = c.getLineStartOffset(line);
@@ -118,7 +124,21 @@ void CodeFieldRenderer::drawSelection(
         const double lineTop = lineTopOnScreen(offset, line, foldsActive);
         if (from < to && length > 0) {
             const auto paragraph = cachedParagraph(line);
-            for (const QRectF& box : paragraph->getBoxesForRange(utf16Column(text, from), utf16Column(text, to))) {
+            // Colour chips push the text right: a box starts after the chips
+            // at or before its left edge and ends after those before its right.
+            const QList<ColorChipSlot> chips = hasChips ? colorChipsForLine(line, text, *paragraph) : QList<ColorChipSlot>{};
+            auto chipShift = [&chips](double x, bool inclusive) {
+                double shift = 0;
+                for (const ColorChipSlot& chip : chips) {
+                    if (chip.insertX < x || (inclusive && chip.insertX == x))
+                        shift += chip.width;
+                }
+                return shift;
+            };
+            for (QRectF box : paragraph->getBoxesForRange(utf16Column(text, from), utf16Column(text, to))) {
+                if (!chips.isEmpty())
+                    box = QRectF(QPointF(box.left() + chipShift(box.left(), true), box.top()),
+                        QPointF(box.right() + chipShift(box.right(), false), box.bottom()));
                 const QRectF rect(textLeft + box.left(), lineTop + box.top(), box.width(), m_lineHeight);
                 painter.fillRect(rect, fill);
                 m_lastSelectionRects.append(rect);
@@ -155,6 +175,7 @@ void CodeFieldRenderer::updateSelectionHandleRects(
                 }
             }
         }
+        caretX += colorBoxOffsetForLine(line, column);
         const QPointF centre(textLeftOnScreen(offset) + caretX + towards * fontSize / 2,
             lineTopOnScreen(offset, line, foldsActive) + rowTop + m_lineHeight + r);
         return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);

@@ -371,10 +371,11 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         placeRuler();
     }
     m_ruler->setRelativePath(path);
-    m_ruler->show();
-    m_ruler->raise();
     applyParameters();
     m_stack->setCurrentWidget(m_control);
+    // After the stack, which raises the widget it shows.
+    m_ruler->show();
+    m_ruler->raise();
     language().setActiveScrivEditorCanonicalPath(m_canonicalPath);
     syncDiagnosticsFromLanguageHost();
     if (hasPendingRevealForThisFile())

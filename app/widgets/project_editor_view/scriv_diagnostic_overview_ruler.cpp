@@ -1,9 +1,10 @@
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "services/project/ai_security_rules.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scroll.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/async/event_loop_yield.h"
@@ -12,6 +13,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/popup/orvane_popup_panel.h"
+#include "widgets/project_editor_view/scriv_ask_ai_assistant.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QCoro/QCoroTask>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -32,6 +36,7 @@ namespace {
 
 constexpr int popupWidth = 280;
 constexpr int popupMaxFrames = 12;
+const QString chatsLoadingNotice = QStringLiteral("The assistant's chats are still loading. Try again in a moment.");
 const QColor titleColor = OrvanePalette::text;
 const QColor mutedColor = OrvanePalette::textMuted;
 
@@ -233,6 +238,11 @@ ScrivDiagnosticOverviewRuler::~ScrivDiagnosticOverviewRuler()
     dismissPopup();
 }
 
+void ScrivDiagnosticOverviewRuler::setAskAiAssistant(std::shared_ptr<ScrivAskAiAssistant> assistant)
+{
+    m_assistant = std::move(assistant);
+}
+
 qint64 ScrivDiagnosticOverviewRuler::lineCountSafe() const
 {
     return m_controller ? std::max<qint64>(m_controller->lineCount(), 1) : 1;
@@ -308,7 +318,8 @@ void ScrivDiagnosticOverviewRuler::openMark(ScrivOverviewMark mark)
         qWarning().noquote() << "Overview ruler: scroll to line" << mark.line << "failed:" << error.what();
     }
     const qint64 character = mark.diagnostic.range.value("start").toMap().value("character").toLongLong();
-    const qint64 length = controller.getLineText(mark.line).size();
+    // Columns inside the editor count code points.
+    const qint64 length = ScalarOffsets::scalarLength(controller.getLineText(mark.line));
     // The caret goes on the diagnostic without scrolling away from the line
     // just centred; the hold ends once that has been laid out.
     controller.viewportHold = true;
@@ -339,7 +350,7 @@ QString ScrivDiagnosticOverviewRuler::snippetAroundLine(const QString& text, qin
     qsizetype end = result.size();
     while (end > 0 && result[end - 1].isSpace())
         --end;
-    return result.left(end);
+    return AiSecurityRules::redactSecrets(result.left(end));
 }
 
 ScrivAskAiFixRequest ScrivDiagnosticOverviewRuler::askAiFixRequest(const QString& relativePath, bool isError, int line,
@@ -434,18 +445,20 @@ void ScrivDiagnosticOverviewRuler::askAiToFix(bool isError, int line, const QStr
         session->ensureAiPanelExpanded();
     const ScrivAskAiFixRequest request = askAiFixRequest(m_relativePath, isError, line, message,
                                                          m_controller ? m_controller->text() : QString());
-    if (!appContainer().isCreated(aiAssistantController))
-        return;
-    ControllerAiAssistant* assistant = &appContainer().read(aiAssistantController);
-    GuardedScope::start([](QPointer<ControllerAiAssistant> assistant, ScrivAskAiFixRequest request) -> QCoro::Task<void> {
+    if (!m_assistant)
+        m_assistant = std::make_shared<ScrivAskAiAssistantApp>(this);
+    GuardedScope::start([](std::shared_ptr<ScrivAskAiAssistant> assistant, ScrivAskAiFixRequest request) -> QCoro::Task<void> {
         auto creating = assistant->createChat(request.title);
         const std::optional<QString> chat = co_await creating;
-        // No chat (the list is still loading): the prompt is dropped.
-        if (!chat || !assistant)
+        if (!chat) {
+            assistant->showNotice(chatsLoadingNotice);
             co_return;
+        }
         auto sending = assistant->sendPrompt(request.prompt);
-        co_await sending;
-    }(assistant, request));
+        const std::optional<QString> error = co_await sending;
+        if (error && !error->trimmed().isEmpty())
+            assistant->showNotice(error->trimmed());
+    }(m_assistant, request));
 }
 
 void ScrivDiagnosticOverviewRuler::tryShowPendingDiagnosticPopup(int attempt)

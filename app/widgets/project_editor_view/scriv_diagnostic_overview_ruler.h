@@ -13,8 +13,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class ScrivAskAiAssistant;
 class ScrivelController;
 class ScrivelScrollController;
 
@@ -49,6 +51,8 @@ public:
     ~ScrivDiagnosticOverviewRuler() override;
 
     void setRelativePath(const QString& path) { m_relativePath = path; }
+    // Who "Ask AI to fix it" asks; the application's assistant unless set.
+    void setAskAiAssistant(std::shared_ptr<ScrivAskAiAssistant> assistant);
     const QString& relativePath() const { return m_relativePath; }
 
     // One mark per line, the most severe diagnostic winning (the earlier one
@@ -64,7 +68,8 @@ public:
     void openMark(ScrivOverviewMark mark);
 
     // Lines line-2..line+2 of `text` (clamped), the asked line marked by an
-    // arrow; empty for an empty document.
+    // arrow; empty for an empty document. Secrets in them are redacted: the
+    // code goes to the model.
     static QString snippetAroundLine(const QString& text, qint64 line);
     // `line` is one-based.
     static ScrivAskAiFixRequest askAiFixRequest(const QString& relativePath, bool isError, int line,
@@ -98,4 +103,5 @@ private:
     QList<ScrivOverviewMark> m_marks;
     // The popup's full-window layer (a tap on it closes the popup).
     QPointer<QWidget> m_popupEntry;
+    std::shared_ptr<ScrivAskAiAssistant> m_assistant;
 };

@@ -8,6 +8,7 @@
 #include "services/scrivel/syntax_highlighter.h"
 #include "services/scrivel/undo_redo.h"
 #include "infra/clock/app_clock.h"
+#include "widgets/scrivel/color_picker_dialog.h"
 #include "widgets/scrivel/scroll_view.h"
 #include "infra/logging/log_categories.h"
 
@@ -121,6 +122,7 @@ void Scrivel::initState(const ScrivelParameters& p)
             QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
     };
     m_controller->resetImeConnection = [this] { resetImeConnection(); };
+    m_renderer->setColorPicker(std::make_shared<ScrivelColorPickerDialog>(this));
     applyToRenderer(true);
 
     m_viewport = new CustomViewport(m_renderer, p.verticalScrollController, p.horizontalScrollController, this);

@@ -426,6 +426,21 @@ TEST(OrvaneScrivEditorWidgetNavigation, ATargetOutsideTheProjectOpensItsTextRead
     EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/a.dart"));
     EXPECT_FALSE(f.session.openFileContentSeedForPath(
         IdeExternalEditorPathHelper::encodeAbsolute(f.outside + "/pkg/lib/bad.dart")).has_value());
+
+    // Nor does one above 8 MiB, or a target that is not a regular file.
+    const QString huge = f.outside + "/pkg/lib/huge.dart";
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(IdeExternalEditorPathHelper::maxTextFileBytes + 1));
+    }
+    for (const QString& target : {huge, f.outside + "/pkg/lib"}) {
+        f.server->replies["textDocument/definition"] = QVariantList{fakeLocation(target, 0, 0, 1)};
+        f.goToDefinition();
+        EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/a.dart")) << target.toStdString();
+        EXPECT_FALSE(f.session.openFileContentSeedForPath(IdeExternalEditorPathHelper::encodeAbsolute(target))
+                         .has_value()) << target.toStdString();
+    }
 }
 
 TEST(IdeSymbolNavigationHelper, EntriesPositionsAndPopupPlacement)

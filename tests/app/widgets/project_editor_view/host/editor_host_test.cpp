@@ -13,8 +13,10 @@
 #include "support/temp_tree.h"
 #include "infra/file_system/safe_join.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
+#include "services/ide/ide_editor_viewport_helper.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
+#include "widgets/scrivel/scroll_view.h"
 
 #include <QFile>
 #include <QFocusEvent>
@@ -296,4 +298,38 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
     // The shared session must not keep watching with this test's clock.
     runTask(session.resetEditorState());
     drainEvents();
+}
+
+TEST(OrvaneScrivEditorWidget, ASavedScrollBeyondTheContentIsReappliedForAtMost24Frames)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    IdeEditorViewportHelper::clear();
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("int v%1 = %1;").arg(i);
+    const QString text = lines.join('\n');
+    auto frames = [&clock](int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(16ms);
+            drainEvents();
+        }
+    };
+    HostFixture f;
+    IdeEditorViewportHelper::store("a.dart", IdeEditorViewport{50000, 0, 0, 0});
+    f.show("a.dart", text);
+    drainEvents();
+    frames(30);
+    ScrivelScrollPosition* position = f.host.control()->viewport()->verticalPosition();
+    const double end = position->maxScrollExtent();
+    EXPECT_NEAR(position->pixels(), end, 2) << "as far as the content goes";
+
+    // The loop has given up: a taller text no longer draws the view down.
+    f.show("a.dart", text + "\n" + text);
+    frames(4);
+    f.host.control()->viewport()->layoutChildSequence();
+    frames(6);
+    EXPECT_GT(position->maxScrollExtent(), end + 1000);
+    EXPECT_NEAR(position->pixels(), end, 2);
+    IdeEditorViewportHelper::clear();
 }

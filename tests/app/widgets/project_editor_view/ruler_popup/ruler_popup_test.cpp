@@ -6,6 +6,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/scrivel/controller.h"
 #include "support/coro_test.h"
+#include "support/fake_ask_ai_assistant.h"
 #include "support/fake_clock.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
@@ -136,4 +137,35 @@ TEST(ScrivDiagnosticOverviewRuler, TheSessionsPendingPopupOpensOnItsOwnFileOnly)
         session.closeFile(path);
     runTask(session.resetEditorState());
     drainEvents();
+}
+
+TEST(ScrivDiagnosticOverviewRuler, AskingTheAssistantSendsRedactedCodeAndSaysWhenItCannot)
+{
+    RulerWindow fixture;
+    fixture.controller.setText("l1\n  token: 'sk-live-1234567890',\nl3");
+    auto assistant = std::make_shared<FakeAskAiAssistant>();
+    fixture.ruler->setAskAiAssistant(assistant);
+
+    fixture.ruler->askAiToFix(true, 2, "Unused variable.");
+    drainEvents();
+    ASSERT_EQ(assistant->prompts.size(), 1);
+    EXPECT_EQ(assistant->titles, QStringList{"Fix error in main.dart"});
+    EXPECT_TRUE(assistant->prompts[0].contains("token: [redacted]"));
+    EXPECT_FALSE(assistant->prompts[0].contains("sk-live-1234567890"));
+    EXPECT_TRUE(assistant->notices.isEmpty());
+
+    // While the chats load no chat is made: the user is told, nothing is sent.
+    assistant->chat.reset();
+    fixture.ruler->askAiToFix(true, 2, "Unused variable.");
+    drainEvents();
+    EXPECT_EQ(assistant->prompts.size(), 1);
+    ASSERT_EQ(assistant->notices.size(), 1);
+    EXPECT_TRUE(assistant->notices[0].contains("still loading"));
+
+    // A refused send shows its reason.
+    assistant->chat = "chat-2";
+    assistant->sendError = "This project is view-only.";
+    fixture.ruler->askAiToFix(false, 2, "Unused variable.");
+    drainEvents();
+    EXPECT_EQ(assistant->notices.value(1), "This project is view-only.");
 }
