@@ -4,6 +4,7 @@
 // as orvane_builder, and when the first screen past the start view has been
 // painted (the launch cover gone) it prints
 //     frame <route> <milliseconds since main> <peak resident KB>
+//           <anonymous KB> <file-backed KB> <shared KB>
 // and quits the way a termination signal does (children stopped, the stores
 // written out).
 
@@ -24,6 +25,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -33,22 +35,25 @@ QElapsedTimer& sinceMain()
     return timer;
 }
 
-// The peak resident set so far, from the kernel's own count.
-long long peakResidentKb()
+// A count of the kernel's own status of this process, in KB: the peak resident
+// set (VmHWM) and what the resident set is now made of: anonymous memory (the
+// heaps and stacks), file pages (the mapped libraries and fonts) and shared
+// memory.
+long long statusKb(const QByteArray& status, const char* name)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 
 void report(const QString& route)
 {
-    std::printf("frame %s %lld %lld\n", qPrintable(route), static_cast<long long>(sinceMain().elapsed()),
-                peakResidentKb());
+    QFile file(QStringLiteral("/proc/self/status"));
+    const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    std::printf("frame %s %lld %lld %lld %lld %lld\n", qPrintable(route), static_cast<long long>(sinceMain().elapsed()),
+                statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
+                statusKb(status, "RssShmem:"));
     std::fflush(stdout);
 }
 

@@ -13,8 +13,9 @@
 //      without and with the block cache that keeps what earlier parses read
 //      from unchanged blocks.
 // The full parse is timed cold (no block cache) on one thread first, beside
-// cmark-gfm's one thread: the shared thread pool is held busy, so the parse's
-// caller runs every stage itself. A long reply's parse otherwise reads
+// cmark-gfm's one thread, the two taking turns round by round (medians): the
+// shared thread pool is held busy, so the parse's caller runs every stage
+// itself. A long reply's parse otherwise reads
 // independent stages on worker threads: that wall time is printed after, with
 // the processor time of all threads beside it; a re-parse of the same text
 // with a filled block cache after those.
@@ -47,6 +48,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,12 @@ double bestMillis(const std::function<void()>& run, int rounds)
         best = i == 0 ? ms : std::min(best, ms);
     }
     return best;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double clockMillis(clockid_t clock)
@@ -248,17 +256,24 @@ int main(int argc, char** argv)
     AiChatDisplayHelper::ParseOptions full;
     AiFileDiffCache fileCache;
     full.fileDiffCache = &fileCache;
-    double oneThreadMs = 0;
-    {
-        const OneThread held;
-        oneThreadMs = bestMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 7);
-    }
+    // Ours and the peer take turns, round by round, so that both meet the
+    // same load; the medians are compared.
+    std::vector<double> oursRounds;
+    std::vector<double> peerRounds;
     size_t htmlLength = 0;
-    const double peerMs = bestMillis([&] { htmlLength = cmarkPass(utf8); }, 7);
+    for (int round = 0; round < 7; ++round) {
+        {
+            const OneThread held;
+            oursRounds.push_back(millis([&] { display = AiChatDisplayHelper::parse(text, full); }, 1));
+        }
+        peerRounds.push_back(millis([&] { htmlLength = cmarkPass(utf8); }, 1));
+    }
+    const double oneThreadMs = median(oursRounds);
+    const double peerMs = median(peerRounds);
     std::printf("full parse of %lld characters (%d activities, %d steps, %d timeline items)\n",
                 static_cast<long long>(text.size()), int(display.activities.size()), int(display.statusSteps.size()),
                 int(display.timeline.size()));
-    std::printf("  one thread against one thread (wall, best of 7):\n");
+    std::printf("  one thread against one thread (wall, median of 7 alternating rounds):\n");
     std::printf("    ours (display parse):     %10.2f ms\n", oneThreadMs);
     std::printf("    peer (cmark-gfm to HTML): %10.2f ms (%zu bytes of HTML)\n", peerMs, htmlLength);
     std::printf("    ratio ours / peer:        %10.2f\n", oneThreadMs / peerMs);

@@ -34,6 +34,8 @@
 
 namespace {
 
+constexpr int rounds = 3;
+
 QList<ProjectModel> makeProjects(int count)
 {
     static const char* const types[] = {"flutter_app", "flutter_game", "web_basic", "web_premium"};
@@ -82,20 +84,19 @@ Scrolled scrollThrough(QScrollBar* bar)
     return scrolled;
 }
 
-} // namespace
+// One whole run of a side: the paging, the longest page, the whole run with
+// the scrolling, the scroll steps and the cards that exist at the end.
+struct Run {
+    qint64 paging = 0;
+    qint64 longestPage = 0;
+    qint64 whole = 0;
+    Scrolled scrolled;
+    int pages = 0;
+    int cards = 0;
+};
 
-int main(int argc, char** argv)
+Run runDashboard(const QList<ProjectModel>& projects)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("ORVANE_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    AppSettings::reload();
-    QCoro::waitFor(GetStorageHelper::instance().init());
-    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
-    const QList<ProjectModel> projects = makeProjects(count);
-
     ControllerDashboard::Dependencies deps;
     deps.memberUid = [] { return QStringLiteral("me"); };
     deps.memberRole = [] { return UserRole::member; };
@@ -135,17 +136,21 @@ int main(int argc, char** argv)
         ++pages;
     }
     const qint64 loaded = total.nsecsElapsed();
-    const Scrolled ours = scrollThrough(view.scrollArea()->verticalScrollBar());
+    const Scrolled scrolledOurs = scrollThrough(view.scrollArea()->verticalScrollBar());
     const qint64 lazy = total.nsecsElapsed();
     const int cardsAtEnd = int(view.findChildren<ProjectCardWidget*>().size());
-    std::printf("projects: %d, window 1600x1000 (offscreen)\n", count);
-    std::printf("  dashboard, tiles built near the view: %8.1f ms for %d pages (longest page %.1f ms), "
-                "then %d scroll steps: %.1f ms in all (longest step %.1f ms); %d cards exist at the end\n",
-                loaded / 1e6, pages, longestPage / 1e6, ours.steps, lazy / 1e6, ours.longestStep / 1e6, cardsAtEnd);
-    std::printf("  dashboard visible: %d projects listed\n", int(controller.projectModels().size()));
+    Run run{loaded, longestPage, lazy, scrolledOurs, pages, cardsAtEnd};
+    if (int(controller.projectModels().size()) != projects.size())
+        std::fprintf(stderr, "the dashboard listed %d of %d projects\n", int(controller.projectModels().size()),
+                     int(projects.size()));
+    return run;
+}
 
-    // The peer: the same pages fed to a grid that builds every card (told
-    // that all of it is visible), keeping a project's card from page to page.
+// The peer: the same pages fed to a grid that builds every card (told that all
+// of it is visible), keeping a project's card from page to page.
+Run runEagerGrid(const QList<ProjectModel>& projects)
+{
+    const int count = int(projects.size());
     QWidget window;
     window.resize(1600, 1000);
     auto* scroll = new QScrollArea(&window);
@@ -171,25 +176,69 @@ int main(int argc, char** argv)
     };
     QElapsedTimer eagerTimer;
     eagerTimer.start();
-    qint64 eagerLongest = 0;
+    Run run;
     for (int listed = 10; listed < count + 10; listed += 10) {
         QElapsedTimer one;
         one.start();
         grid->setTiles(std::min(listed, count), builder, [](QWidget* tile) { tile->deleteLater(); });
         settle();
-        eagerLongest = std::max(eagerLongest, one.nsecsElapsed());
+        run.longestPage = std::max(run.longestPage, one.nsecsElapsed());
+        ++run.pages;
     }
-    const qint64 eager = eagerTimer.nsecsElapsed();
-    const Scrolled peer = scrollThrough(scroll->verticalScrollBar());
-    const qint64 eagerWhole = eagerTimer.nsecsElapsed();
+    run.paging = eagerTimer.nsecsElapsed();
+    run.scrolled = scrollThrough(scroll->verticalScrollBar());
+    run.whole = eagerTimer.nsecsElapsed();
+    run.cards = int(grid->builtTiles().size());
+    return run;
+}
+
+// The run whose whole time is the median of the rounds.
+Run medianRun(QList<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.whole < b.whole; });
+    return runs[runs.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("ORVANE_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    AppSettings::reload();
+    QCoro::waitFor(GetStorageHelper::instance().init());
+    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
+    const QList<ProjectModel> projects = makeProjects(count);
+
+    // The two take turns, round by round, so that both meet the same load.
+    QList<Run> oursRuns;
+    QList<Run> peerRuns;
+    for (int round = 0; round < rounds; ++round) {
+        oursRuns << runDashboard(projects);
+        peerRuns << runEagerGrid(projects);
+    }
+    const Run ours = medianRun(oursRuns);
+    const Run peer = medianRun(peerRuns);
+    std::printf("projects: %d, window 1600x1000 (offscreen); the run with the median whole time of %d alternating "
+                "rounds each\n",
+                count, rounds);
+    std::printf("  dashboard, tiles built near the view: %8.1f ms for %d pages (longest page %.1f ms), "
+                "then %d scroll steps: %.1f ms in all (longest step %.1f ms); %d cards exist at the end\n",
+                ours.paging / 1e6, ours.pages, ours.longestPage / 1e6, ours.scrolled.steps, ours.whole / 1e6,
+                ours.scrolled.longestStep / 1e6, ours.cards);
     std::printf("  peer, every card built:                %8.1f ms for %d pages (longest page %.1f ms), "
                 "then %d scroll steps: %.1f ms in all (longest step %.1f ms); %d cards exist\n",
-                eager / 1e6, pages, eagerLongest / 1e6, peer.steps, eagerWhole / 1e6, peer.longestStep / 1e6,
-                int(grid->builtTiles().size()));
+                peer.paging / 1e6, peer.pages, peer.longestPage / 1e6, peer.scrolled.steps, peer.whole / 1e6,
+                peer.scrolled.longestStep / 1e6, peer.cards);
     std::printf("  ratio ours / peer, the whole run (paging and scrolling): %.2f\n",
-                eagerWhole > 0 ? double(lazy) / eagerWhole : 0.0);
+                peer.whole > 0 ? double(ours.whole) / double(peer.whole) : 0.0);
     std::printf("  ratio ours / peer, paging alone: %.2f; longest page: %.2f; longest scroll step: %.2f\n",
-                eager > 0 ? double(loaded) / eager : 0.0, eagerLongest > 0 ? double(longestPage) / eagerLongest : 0.0,
-                peer.longestStep > 0 ? double(ours.longestStep) / peer.longestStep : 0.0);
+                peer.paging > 0 ? double(ours.paging) / double(peer.paging) : 0.0,
+                peer.longestPage > 0 ? double(ours.longestPage) / double(peer.longestPage) : 0.0,
+                peer.scrolled.longestStep > 0 ? double(ours.scrolled.longestStep) / double(peer.scrolled.longestStep)
+                                              : 0.0);
     return 0;
 }

@@ -166,46 +166,58 @@ QString prefixOf(int i)
 }
 const QChar prefixEnd(char16_t(0xF8FF));
 
-void runQueries(benchmark::State& state, Shape shape)
+Store& projectStore()
 {
     // Filled once for every shape; a static (not leaked) so that its folder
     // is removed at exit.
     static Store store;
     static const bool filled = (store.fill("Projects"), true);
     (void)filled;
+    return store;
+}
+
+// Runs the shape's 1,000 queries on the store; answers the documents found.
+qint64 runStoreQueries(Shape shape)
+{
+    Store& store = projectStore();
+    qint64 found = 0;
+    for (int i = 0; i < queryCount; ++i) {
+        Query query("Projects");
+        switch (shape) {
+        case Shape::EqualityOrdered:
+            query.where("status", FilterOperator::Equal, statusOf(i)).orderBy("updatedAt", true).limitTo(20);
+            break;
+        case Shape::MemberOrdered:
+            query.where("memberUids", FilterOperator::ArrayContains, memberOf(i)).orderBy("updatedAt", true).limitTo(10);
+            break;
+        case Shape::CommonMemberOrdered:
+            query.where("memberUids", FilterOperator::ArrayContains, "everyone").orderBy("updatedAt", true).limitTo(10);
+            break;
+        case Shape::NamePrefix:
+            query.where("memberUids", FilterOperator::ArrayContains, memberOf(i))
+                .orderBy("nameSortKey")
+                .startAt({prefixOf(i)})
+                .endAt({prefixOf(i) + prefixEnd})
+                .limitTo(10);
+            break;
+        }
+        auto result = finished(store.service->runQuery(query));
+        if (!result)
+            throw std::runtime_error(result.error().toString().toStdString());
+        found += result.value().documents.size();
+    }
+    return found;
+}
+
+void runQueries(benchmark::State& state, Shape shape)
+{
     qint64 found = 0;
     for (auto _ : state) {
-        RoundTimer timer(std::string("store ") + shapeName(shape));
-        for (int i = 0; i < queryCount; ++i) {
-            Query query("Projects");
-            switch (shape) {
-            case Shape::EqualityOrdered:
-                query.where("status", FilterOperator::Equal, statusOf(i)).orderBy("updatedAt", true).limitTo(20);
-                break;
-            case Shape::MemberOrdered:
-                query.where("memberUids", FilterOperator::ArrayContains, memberOf(i))
-                    .orderBy("updatedAt", true)
-                    .limitTo(10);
-                break;
-            case Shape::CommonMemberOrdered:
-                query.where("memberUids", FilterOperator::ArrayContains, "everyone")
-                    .orderBy("updatedAt", true)
-                    .limitTo(10);
-                break;
-            case Shape::NamePrefix:
-                query.where("memberUids", FilterOperator::ArrayContains, memberOf(i))
-                    .orderBy("nameSortKey")
-                    .startAt({prefixOf(i)})
-                    .endAt({prefixOf(i) + prefixEnd})
-                    .limitTo(10);
-                break;
-            }
-            auto result = finished(store.service->runQuery(query));
-            if (!result) {
-                state.SkipWithError(result.error().toString().toStdString().c_str());
-                return;
-            }
-            found += result.value().documents.size();
+        try {
+            found += runStoreQueries(shape);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
         }
     }
     state.counters["queries/s"] =
@@ -224,7 +236,7 @@ public:
         const QByteArray path = QFile::encodeName(m_dir.filePath("raw.sqlite"));
         if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
             throw std::runtime_error("cannot open the raw table");
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
              "CREATE TABLE projects(id TEXT NOT NULL PRIMARY KEY, status TEXT NOT NULL, owner_uid TEXT NOT NULL,"
              " name_sort_key TEXT NOT NULL, updated_at INTEGER NOT NULL, size INTEGER NOT NULL, title TEXT NOT NULL)"
              " WITHOUT ROWID;"
@@ -375,15 +387,19 @@ RawTable& rawTable()
     return table;
 }
 
+qint64 runRawTableQueries(Shape shape)
+{
+    qint64 found = 0;
+    for (int i = 0; i < queryCount; ++i)
+        found += rawTable().run(shape, i);
+    return found;
+}
+
 void runRawQueries(benchmark::State& state, Shape shape)
 {
-    RawTable& table = rawTable();
     qint64 found = 0;
-    for (auto _ : state) {
-        RoundTimer timer(std::string("raw ") + shapeName(shape));
-        for (int i = 0; i < queryCount; ++i)
-            found += table.run(shape, i);
-    }
+    for (auto _ : state)
+        found += runRawTableQueries(shape);
     state.counters["queries/s"] =
         benchmark::Counter(double(queryCount) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["docs/query"] = double(found) / double(queryCount * state.iterations());
@@ -419,14 +435,24 @@ void printSummary()
     std::printf("\nThe raw tables' query plans:\n");
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::CommonMemberOrdered, Shape::NamePrefix})
         std::printf("  %-34s %s\n", shapeName(shape), rawTable().plan(shape).c_str());
-    std::printf("\n%-34s %14s %20s %8s\n", "1,000 queries (wall, median)", "store (ms)", "indexed raw table (ms)", "ratio");
+    // The store and the raw table take turns, round by round, so that both
+    // meet the same load on a shared machine.
+    std::printf("\n1,000 queries a round, the store and the raw table taking turns; wall, median of 5 rounds\n");
+    std::printf("%-34s %14s %20s %8s\n", "shape", "store (ms)", "indexed raw table (ms)", "ratio");
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::CommonMemberOrdered, Shape::NamePrefix}) {
-        const auto ours = roundTimes().find(std::string("store ") + shapeName(shape));
-        const auto peer = roundTimes().find(std::string("raw ") + shapeName(shape));
-        if (ours == roundTimes().end() || peer == roundTimes().end())
-            continue;
-        const double oursMs = median(ours->second);
-        const double peerMs = median(peer->second);
+        std::vector<double> ours;
+        std::vector<double> peer;
+        for (int round = 0; round < 5; ++round) {
+            for (const bool store : {true, false}) {
+                const auto start = std::chrono::steady_clock::now();
+                const qint64 found = store ? runStoreQueries(shape) : runRawTableQueries(shape);
+                const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+                benchmark::DoNotOptimize(found);
+                (store ? ours : peer).push_back(spent.count());
+            }
+        }
+        const double oursMs = median(ours);
+        const double peerMs = median(peer);
         std::printf("%-34s %14.2f %20.2f %7.2fx\n", shapeName(shape), oursMs, peerMs, peerMs > 0 ? oursMs / peerMs : 0.0);
     }
     if (const auto writes = roundTimes().find("writes"); writes != roundTimes().end())

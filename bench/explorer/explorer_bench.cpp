@@ -1,6 +1,7 @@
 // explorer_bench DIR - lists DIR as the explorer does, then times, for our
 // tree pane and for a QStandardItemModel in a QTreeView fed the same paths:
-// the time to first rows, expanding every folder, scroll steps, collapsing.
+// the time to first rows, expanding every folder, scroll steps, collapsing;
+// three rounds in which the two take turns, the medians compared.
 
 #include "model/ide/project_explorer_tree.h"
 #include "services/scrivel/frame_scheduler.h"
@@ -16,7 +17,9 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,23 @@ Figures runPeer(const QStringList& paths)
     return figures;
 }
 
+Figures medians(const std::vector<Figures>& rounds)
+{
+    const auto middle = [&](double Figures::*field) {
+        std::vector<double> values;
+        for (const Figures& f : rounds)
+            values.push_back(f.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    Figures out = rounds.front();
+    out.firstRows = middle(&Figures::firstRows);
+    out.expandAll = middle(&Figures::expandAll);
+    out.scrollStep = middle(&Figures::scrollStep);
+    out.collapse = middle(&Figures::collapse);
+    return out;
+}
+
 void print(const char* label, const Figures& f)
 {
     std::printf("  %-30s first rows %8.1f ms  expand all %8.1f ms  scroll step %7.3f ms  collapse %7.1f ms  (%lld rows)\n",
@@ -158,8 +178,17 @@ int main(int argc, char** argv)
     }
     std::printf("paths: %lld (%lld folders)\n", static_cast<long long>(paths.size()),
                 static_cast<long long>(folders.size()));
-    const Figures ours = runOurs(paths, folders);
-    const Figures peer = runPeer(paths);
+    // The two take turns, round by round, so that both meet the same load;
+    // each figure is the median of the rounds.
+    std::vector<Figures> oursRounds;
+    std::vector<Figures> peerRounds;
+    for (int round = 0; round < 3; ++round) {
+        oursRounds.push_back(runOurs(paths, folders));
+        peerRounds.push_back(runPeer(paths));
+    }
+    const Figures ours = medians(oursRounds);
+    const Figures peer = medians(peerRounds);
+    std::printf("medians of 3 alternating rounds\n");
     print("explorer tree pane", ours);
     print("QStandardItemModel+QTreeView", peer);
     std::printf("  ratio ours/peer: first rows %.2f  expand all %.2f  scroll step %.2f  collapse %.2f\n",

@@ -1,4 +1,5 @@
-// The syntax highlighter next to highlight.js on the same files in the same run:
+// The syntax highlighter next to highlight.js on the same files in the same run,
+// in rounds in which the two take turns (medians of the rounds are compared):
 //   1. full highlighting of a 10 MB corpus mixing Dart, TypeScript,
 //      JavaScript, HTML, CSS, JSON and YAML (every line through the grammar
 //      and rendered into spans, as the editor does on first paint);
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -144,6 +146,12 @@ bool write(const QString& path, const QString& text)
     return file.write(text.toUtf8()) >= 0;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 double seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
@@ -173,7 +181,7 @@ int main(int argc, char** argv)
     constexpr int roundCount = 3;
     constexpr int keystrokeLines = 100'000;
     constexpr int editCount = 1000;
-    constexpr int peerEdits = 5;
+    constexpr int peerEdits = 3;
     constexpr int visibleLines = 60;
 
     QTemporaryDir dir;
@@ -199,10 +207,9 @@ int main(int argc, char** argv)
         manifestFiles.append(QJsonObject{{"path", path}, {"language", language.peerName}});
     }
 
-    // 1. Full highlighting: every line of every file, best of the rounds.
-    double ours = 1e9;
+    // 1. Full highlighting: every line of every file (timed in the rounds below).
     qint64 spans = 0;
-    for (int round = 0; round < roundCount; ++round) {
+    const auto fullPass = [&] {
         const auto start = Clock::now();
         spans = 0;
         for (const auto& file : corpus) {
@@ -212,8 +219,8 @@ int main(int argc, char** argv)
                 spans += span ? span->children.size() + 1 : 0;
             }
         }
-        ours = std::min(ours, seconds(Clock::now() - start));
-    }
+        return seconds(Clock::now() - start);
+    };
 
     // 2. One keystroke in the middle of a 100,000-line Dart file.
     const Language& dart = languages[0];
@@ -259,14 +266,17 @@ int main(int argc, char** argv)
         screenAgain += Clock::now() - start;
     }
     const double oursScreenAgain = seconds(screenAgain) / editCount;
-    double oursWholeFile = 1e9;
-    for (int edit = 0; edit < peerEdits; ++edit) {
-        const auto start = Clock::now();
-        auto fresh = highlighterFor(dart.grammar);
-        for (int line = 0; line < keystrokeLines; ++line)
-            fresh->getLineSpan(line, big[line]);
-        oursWholeFile = std::min(oursWholeFile, seconds(Clock::now() - start));
-    }
+    const auto wholeFileAgain = [&] {
+        double best = 1e9;
+        for (int edit = 0; edit < peerEdits; ++edit) {
+            const auto start = Clock::now();
+            auto fresh = highlighterFor(dart.grammar);
+            for (int line = 0; line < keystrokeLines; ++line)
+                fresh->getLineSpan(line, big[line]);
+            best = std::min(best, seconds(Clock::now() - start));
+        }
+        return best;
+    };
 
     // The peer on the same files.
     const QString benchDir = QStringLiteral(ORVANE_HIGHLIGHT_BENCH_DIR);
@@ -275,7 +285,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QJsonObject manifest{{"files", manifestFiles},
-                               {"rounds", roundCount},
+                               {"rounds", 1},
                                {"keystroke", QJsonObject{{"path", bigPath},
                                                          {"language", "dart"},
                                                          {"line", editLine},
@@ -289,25 +299,40 @@ int main(int argc, char** argv)
         return 2;
     manifestFile.write(QJsonDocument(manifest).toJson());
     manifestFile.close();
-    QProcess peer;
-    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer.start(QStringLiteral("node"), {benchDir + QStringLiteral("/peer.mjs"), manifestPath});
-    if (!peer.waitForFinished(3600000) || peer.exitCode() != 0) {
-        std::fprintf(stderr, "the peer failed\n");
-        return 1;
+    // Ours and the peer take turns, round by round, so that both meet the same
+    // load: each round times our full pass and our whole file again, then runs
+    // the peer once (one full pass, and the best of its edits); the medians of
+    // the rounds are compared.
+    std::vector<double> oursFullRounds, oursWholeRounds, peerFullRounds, peerKeystrokeRounds, peerScreenRounds;
+    for (int round = 0; round < roundCount; ++round) {
+        oursFullRounds.push_back(fullPass());
+        oursWholeRounds.push_back(wholeFileAgain());
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral("node"), {benchDir + QStringLiteral("/peer.mjs"), manifestPath});
+        if (!peer.waitForFinished(3600000) || peer.exitCode() != 0) {
+            std::fprintf(stderr, "the peer failed\n");
+            return 1;
+        }
+        const QJsonObject peerResult = QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
+        peerFullRounds.push_back(peerResult.value("fullSeconds").toDouble());
+        peerKeystrokeRounds.push_back(peerResult.value("keystrokeSeconds").toDouble());
+        peerScreenRounds.push_back(peerResult.value("screenSeconds").toDouble());
     }
-    const QJsonObject peerResult = QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
-    const double peerFull = peerResult.value("fullSeconds").toDouble();
-    const double peerKeystroke = peerResult.value("keystrokeSeconds").toDouble();
-    const double peerScreen = peerResult.value("screenSeconds").toDouble();
+    const double ours = median(oursFullRounds);
+    const double oursWholeFile = median(oursWholeRounds);
+    const double peerFull = median(peerFullRounds);
+    const double peerKeystroke = median(peerKeystrokeRounds);
+    const double peerScreen = median(peerScreenRounds);
 
     const double mb = double(bytes) / (1024 * 1024);
     std::printf("corpus: %.2f MB in %lld files (%lld spans)\n", mb, qint64(corpus.size()), spans);
-    std::printf("full highlighting   ours %8.3f s (%6.1f MB/s)   highlight.js %8.3f s (%6.1f MB/s)   ratio %.1fx\n",
+    std::printf("full highlighting (median of %d alternating rounds)\n", roundCount);
+    std::printf("                    ours %8.3f s (%6.1f MB/s)   highlight.js %8.3f s (%6.1f MB/s)   ratio %.1fx\n",
                 ours, mb / ours, peerFull, mb / peerFull, peerFull / ours);
-    std::printf("one keystroke in a %d-line file (best of %d for the whole file and the peer, mean of %d for ours "
-                "incremental)\n",
-                keystrokeLines, peerEdits, editCount);
+    std::printf("one keystroke in a %d-line file (the whole file and the peer: median over %d alternating rounds of "
+                "the best of %d; ours incremental: mean of %d)\n",
+                keystrokeLines, roundCount, peerEdits, editCount);
     std::printf("  whole file again     ours %8.2f ms   highlight.js %8.2f ms   ratio %.1fx\n", oursWholeFile * 1e3,
                 peerKeystroke * 1e3, peerKeystroke / oursWholeFile);
     std::printf("  %d-line screen again ours %8.2f us   highlight.js %8.2f us   ratio %.1fx (the screen's text alone, "

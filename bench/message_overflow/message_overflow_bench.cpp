@@ -1,5 +1,6 @@
 // Prints, for each case, our time, the peer's time on the same input and their
-// ratio (medians of several runs, milliseconds).
+// ratio (medians of several rounds in which ours and the peer take turns,
+// milliseconds).
 //   pack+unpack  splitMessage + mergeFromMaps of a 600,000-character message,
 //                against nlohmann::json dumping and parsing its store form once;
 //   read chat    listing and loading 1,000 messages through CRUDFirestore,
@@ -40,22 +41,33 @@ T wait(QCoro::Task<T> task)
     return std::move(*result);
 }
 
-double medianMs(const std::function<void()>& work)
+double median(std::vector<double> times)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-void report(const char* name, double ours, double peer)
+double elapsedMs(const std::function<void()>& work)
 {
-    std::printf("%-14s ours %8.2f ms   peer %8.2f ms   ratio %.2f\n", name, ours, peer, peer > 0 ? ours / peer : 0.0);
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs ours and the peer in turns, round by round, so that both meet the same
+// load, and prints the medians and their ratio.
+void compare(const char* name, const std::function<void()>& ours, const std::function<void()>& peer)
+{
+    std::vector<double> oursMs;
+    std::vector<double> peerMs;
+    for (int i = 0; i < runs; ++i) {
+        oursMs.push_back(elapsedMs(ours));
+        peerMs.push_back(elapsedMs(peer));
+    }
+    const double a = median(oursMs);
+    const double b = median(peerMs);
+    std::printf("%-14s ours %8.2f ms   peer %8.2f ms   ratio %.2f\n", name, a, b, b > 0 ? a / b : 0.0);
 }
 
 MessageModel messageOf(const QString& id, const QString& content, int minute)
@@ -84,23 +96,24 @@ int main(int argc, char** argv)
     content.truncate(600000);
     const MessageModel big = messageOf("m", content, 0);
 
-    const double ours = medianMs([&] {
-        const auto plan = MessageFirestoreOverflowHelper::splitMessage(big);
-        QList<QVariantMap> chain;
-        for (const auto& doc : plan.overflowDocs)
-            chain << doc.data;
-        QVariantMap primary = plan.primary;
-        primary.insert("uid", "m");
-        if (MessageFirestoreOverflowHelper::mergeFromMaps(chain, primary).content.size() != content.size())
-            std::abort();
-    });
     QVariantMap local = big.toMap(MessageModel::Form::local);
-    const double peer = medianMs([&] {
-        const std::string text = JsonVariant::toJson(local).dump();
-        if (nlohmann::ordered_json::parse(text).size() != size_t(local.size()))
-            std::abort();
-    });
-    report("pack+unpack", ours, peer);
+    compare(
+        "pack+unpack",
+        [&] {
+            const auto plan = MessageFirestoreOverflowHelper::splitMessage(big);
+            QList<QVariantMap> chain;
+            for (const auto& doc : plan.overflowDocs)
+                chain << doc.data;
+            QVariantMap primary = plan.primary;
+            primary.insert("uid", "m");
+            if (MessageFirestoreOverflowHelper::mergeFromMaps(chain, primary).content.size() != content.size())
+                std::abort();
+        },
+        [&] {
+            const std::string text = JsonVariant::toJson(local).dump();
+            if (nlohmann::ordered_json::parse(text).size() != size_t(local.size()))
+                std::abort();
+        });
 
     QTemporaryDir dir;
     auto opened = LocalDocumentBackend::open(dir.filePath("documents.sqlite"));
@@ -114,21 +127,23 @@ int main(int argc, char** argv)
         (void)wait(store->setDocument(collection + "/" + id,
                                 messageOf(id, line.repeated(20), i).toMap(MessageModel::Form::store), false));
     }
-    const double readOurs = medianMs([&] {
-        const auto docs = wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(collection));
-        const auto messages = wait(MessageFirestorePersistenceHelper::loadMessagesProgressive(collection, {}, docs));
-        if (messages.size() != 1000)
-            std::abort();
-    });
-    const double readPeer = medianMs([&] {
+    const auto readPeer = [&] {
         Query query(collection);
         const auto result = wait(store->runQuery(query));
         if (!result.ok() || result.value().documents.size() != 1000)
             std::abort();
-    });
-    report("read chat", readOurs, readPeer);
-    const double listing = medianMs(
-        [&] { (void)wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(collection)); });
-    report("  listing", listing, readPeer);
+    };
+    compare(
+        "read chat",
+        [&] {
+            const auto docs = wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(collection));
+            const auto messages = wait(MessageFirestorePersistenceHelper::loadMessagesProgressive(collection, {}, docs));
+            if (messages.size() != 1000)
+                std::abort();
+        },
+        readPeer);
+    compare(
+        "  listing",
+        [&] { (void)wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(collection)); }, readPeer);
     return 0;
 }

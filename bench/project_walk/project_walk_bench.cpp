@@ -1,7 +1,8 @@
 // project_walk_bench generate DIR   - 100,000 files in 5,000 folders, plus a
 //                                     node_modules of 50,000 files
 // project_walk_bench walk DIR       - the project's file listing, once, each
-//                                     path on a line of its own
+//                                     path on a line of its own; the time from
+//                                     the walk's start to its last line on stderr
 // project_walk_bench cached DIR     - fills the read cache, then times reads of
 //                                     the same revision
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == QLatin1String("walk")) {
+        QElapsedTimer timer;
+        timer.start();
         const QStringList paths = FlutterProjectScaffoldHelper::listDiskPathsSync(root);
         QByteArray out;
         for (const QString& path : paths) {
@@ -66,6 +69,10 @@ int main(int argc, char** argv)
             out += '\n';
         }
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        std::fflush(stdout);
+        // The walk and its output without the program's own start (loading
+        // its libraries), which the running application has long paid.
+        std::fprintf(stderr, "in process %.4f s\n", double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
     if (mode == QLatin1String("cached")) {

@@ -6,13 +6,13 @@
 # unchanged revision. Every side skips the same folders (the walk's heavy
 # generated folders) and prints every path, relative to the tree, one a line;
 # the three listings are checked to hold the same paths. Warm: each command
-# runs once untimed before its five timed runs (the median is printed). No
-# system-wide cache is touched.
+# runs once untimed, then five rounds in which the three take turns (each
+# one's median is printed). No system-wide cache is touched.
 #   bench/project_walk/run.sh [BENCH_PROGRAM]
-# BENCH_PROGRAM defaults to build-release/bench/project_walk/orvane_project_walk_bench.
+# BENCH_PROGRAM defaults to the normal build's build/bench/project_walk/orvane_project_walk_bench.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
-BENCH="${1:-$ROOT/build-release/bench/project_walk/orvane_project_walk_bench}"
+BENCH="${1:-$ROOT/build/bench/project_walk/orvane_project_walk_bench}"
 [ -x "$BENCH" ] || { echo "no bench program at $BENCH" >&2; exit 2; }
 BENCH="$(realpath "$BENCH")" # the timings run inside the tree
 [ -x /usr/bin/time ] || { echo "needs GNU time (Debian package 'time')" >&2; exit 2; }
@@ -36,27 +36,32 @@ for name in "${SKIP[@]}"; do
 done
 
 declare -A SECS
-measure() { # label command...
+declare -A TIMES
+declare -A MEM
+one() { # label command...
   local label="$1"; shift
-  local times=() mem=""
-  "$@" >"$DATA/$label.out" 2>"$DATA/err"
   local start end
-  for _ in 1 2 3 4 5; do
-    start=$EPOCHREALTIME
-    /usr/bin/time -f "%M" -o "$DATA/time" "$@" >"$DATA/$label.out" 2>"$DATA/err"
-    end=$EPOCHREALTIME
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.4f", b - a}')")
-    mem="$(tail -n 1 "$DATA/time")"
-  done
-  SECS[$label]=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p)
-  printf "  %-26s median %7.3f s (of %s) %8.1f MB  (%s lines)\n" "$label" "${SECS[$label]}" "${times[*]}" \
-    "$(awk "BEGIN{print $mem/1024}")" "$(wc -l <"$DATA/$label.out")"
+  start=$EPOCHREALTIME
+  /usr/bin/time -f "%M" -o "$DATA/time" "$@" >"$DATA/$label.out" 2>"$DATA/err"
+  end=$EPOCHREALTIME
+  TIMES[$label]+="$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.4f", b - a}') "
+  MEM[$label]="$(tail -n 1 "$DATA/time")"
+  if [ "$label" = walk ]; then TIMES[inproc]+="$(sed -n 's/^in process //p' "$DATA/err" | cut -d' ' -f1) "; fi
 }
 
 echo "tree: $(find . -type f | wc -l) files; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-measure walk "$BENCH" walk "$TREE"
-measure rg rg --files "${RG_SKIP[@]}"
-measure find find . \( "${FIND_SKIP[@]}" \) -prune -o -type f -printf '%P\n'
+# Warm: one untimed round, then five timed rounds in which the three take turns.
+for round in 0 1 2 3 4 5; do
+  one walk "$BENCH" walk "$TREE"
+  one rg rg --files "${RG_SKIP[@]}"
+  one find find . \( "${FIND_SKIP[@]}" \) -prune -o -type f -printf '%P\n'
+  if [ "$round" = 0 ]; then TIMES=(); fi
+done
+for label in walk rg find; do
+  SECS[$label]=$(printf '%s\n' ${TIMES[$label]} | sort -g | sed -n 3p)
+  printf "  %-26s median %7.3f s (of %s) %8.1f MB  (%s lines)\n" "$label" "${SECS[$label]}" "${TIMES[$label]% }" \
+    "$(awk "BEGIN{print ${MEM[$label]}/1024}")" "$(wc -l <"$DATA/$label.out")"
+done
 for label in walk rg find; do sort "$DATA/$label.out" >"$DATA/$label.sorted"; done
 if cmp -s "$DATA/walk.sorted" "$DATA/rg.sorted" && cmp -s "$DATA/walk.sorted" "$DATA/find.sorted"; then
   echo "  the three listings hold the same paths"
@@ -65,6 +70,9 @@ else
   diff "$DATA/walk.sorted" "$DATA/rg.sorted" | head -5 >&2
   exit 1
 fi
-awk -v a="${SECS[walk]}" -v b="${SECS[rg]}" -v c="${SECS[find]}" \
-  'BEGIN{ if (b > 0) printf "  walk / rg --files ratio: %.2f\n", a/b; if (c > 0) printf "  walk / find ratio: %.2f\n", a/c }'
+SECS[inproc]=$(printf '%s\n' ${TIMES[inproc]} | sort -g | sed -n 3p)
+printf "  %-26s median %7.3f s (of %s)\n" "walk without its start-up" "${SECS[inproc]}" "${TIMES[inproc]% }"
+awk -v a="${SECS[walk]}" -v b="${SECS[rg]}" -v c="${SECS[find]}" -v d="${SECS[inproc]}" \
+  'BEGIN{ if (b > 0) printf "  walk / rg --files ratio: %.2f (whole programs), %.2f (our walk without its start-up)\n", a/b, d/b;
+          if (c > 0) printf "  walk / find ratio: %.2f\n", a/c }'
 "$BENCH" cached "$TREE"

@@ -2,6 +2,7 @@
 // own that links nothing but Qt Widgets. It shows one window with one label
 // and, once the label's first paint has been delivered, prints
 //     frame peer <milliseconds since main> <peak resident KB>
+//                <anonymous KB> <file-backed KB> <shared KB>
 // (as the start probe reports the program's first frame) and quits.
 
 #include <QApplication>
@@ -12,17 +13,15 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-long long peakResidentKb()
+long long statusKb(const QByteArray& status, const char* name)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 
@@ -36,7 +35,11 @@ protected:
         if (!m_reported && watched == m_target && event->type() == QEvent::Paint) {
             m_reported = true;
             QTimer::singleShot(0, this, [this] {
-                std::printf("frame peer %lld %lld\n", static_cast<long long>(m_sinceMain.elapsed()), peakResidentKb());
+                QFile file(QStringLiteral("/proc/self/status"));
+                const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                std::printf("frame peer %lld %lld %lld %lld %lld\n", static_cast<long long>(m_sinceMain.elapsed()),
+                            statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
+                            statusKb(status, "RssShmem:"));
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

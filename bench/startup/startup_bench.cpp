@@ -1,6 +1,7 @@
 // orvane_startup_bench [RUNS]
 //
-// Start-up to the first frame, offscreen, RUNS times each (default 10):
+// Start-up to the first frame, offscreen, in RUNS rounds (default 10), each
+// round starting the three below one after the other:
 // - cold: the program with a fresh ORVANE_HOME each run, to the first frame of
 //   the sign-in screen;
 // - warm: the program with the home of a signed-in user whose profile is
@@ -12,7 +13,8 @@
 // Each run is a new process started by this program; the time is from the
 // start request to the probe's report of its first frame; the peak memory is
 // the probe's own peak resident set at that frame. Printed: the median time
-// and the median and largest peak of each, and the ratios of ours over the
+// and the median and largest peak of each, what the resident set at the frame
+// is made of (anonymous, file-backed, shared), and the ratios of ours over the
 // peer's.
 
 #include "firebase/auth/local_account_registry.h"
@@ -48,6 +50,10 @@ struct Run {
     QString route;
     double ms = 0;
     long long peakKb = 0;
+    // The resident set at the frame: anonymous, file-backed and shared KB.
+    long long anonKb = 0;
+    long long fileKb = 0;
+    long long sharedKb = 0;
 };
 
 std::optional<Run> startOnce(const QString& program, const QString& home)
@@ -72,7 +78,8 @@ std::optional<Run> startOnce(const QString& program, const QString& home)
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const QList<QByteArray> fields = output.mid(at, end - at).split(' ');
         if (fields.size() >= 4)
-            run = Run{QString::fromUtf8(fields.at(1)), ms, fields.at(3).toLongLong()};
+            run = Run{QString::fromUtf8(fields.at(1)), ms, fields.at(3).toLongLong(), fields.value(4).toLongLong(),
+                      fields.value(5).toLongLong(), fields.value(6).toLongLong()};
     }
     if (!probe.waitForFinished(120000))
         probe.kill();
@@ -138,29 +145,58 @@ struct Summary {
     long long largestKb = 0;
 };
 
-std::optional<Summary> measure(const char* name, int runs, const QString& expectedRoute,
-                               const std::function<QString()>& homeForRun,
-                               const QString& program = QStringLiteral(ORVANE_START_PROBE))
+// One side of the comparison: what it starts and the runs it has had.
+struct Side {
+    const char* name;
+    QString expectedRoute;
+    std::function<QString()> homeForRun;
+    QString program = QStringLiteral(ORVANE_START_PROBE);
+    QList<Run> runs;
+};
+
+template <class T>
+T middle(QList<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
+}
+
+// Runs each side once a round, the sides taking turns, so that all of them
+// meet the same load; false when a run showed another screen or nothing.
+bool measure(QList<Side*> sides, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (Side* side : sides) {
+            const std::optional<Run> run = startOnce(side->program, side->homeForRun());
+            if (!run || run->route != side->expectedRoute) {
+                std::fprintf(stderr, "%s: run %d showed %s, not %s\n", side->name, round + 1,
+                             run ? qPrintable(run->route) : "nothing", qPrintable(side->expectedRoute));
+                return false;
+            }
+            side->runs << *run;
+        }
+    }
+    return true;
+}
+
+Summary summarise(const Side& side)
 {
     QList<double> times;
-    QList<long long> peaks;
-    for (int i = 0; i < runs; ++i) {
-        const std::optional<Run> run = startOnce(program, homeForRun());
-        if (!run || run->route != expectedRoute) {
-            std::fprintf(stderr, "%s: run %d showed %s, not %s\n", name, i + 1,
-                         run ? qPrintable(run->route) : "nothing", qPrintable(expectedRoute));
-            return std::nullopt;
-        }
-        times << run->ms;
-        peaks << run->peakKb;
+    QList<long long> peaks, anon, file, shared;
+    for (const Run& run : side.runs) {
+        times << run.ms;
+        peaks << run.peakKb;
+        anon << run.anonKb;
+        file << run.fileKb;
+        shared << run.sharedKb;
     }
-    std::sort(times.begin(), times.end());
-    std::sort(peaks.begin(), peaks.end());
-    const auto middle = [](const auto& sorted) { return (sorted[(sorted.size() - 1) / 2] + sorted[sorted.size() / 2]) / 2; };
-    Summary summary{middle(times), middle(peaks), peaks.last()};
+    const Summary summary{middle(times), middle(peaks), *std::max_element(peaks.begin(), peaks.end())};
     std::printf("  %-34s median %7.1f ms (fastest %.1f, slowest %.1f); peak memory median %.1f MB, largest %.1f MB\n",
-                name, summary.medianMs, times.first(), times.last(), summary.medianKb / 1024.0,
-                summary.largestKb / 1024.0);
+                side.name, summary.medianMs, *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), summary.medianKb / 1024.0, summary.largestKb / 1024.0);
+    std::printf("  %-34s held at the frame (medians): %.1f MB anonymous (heaps, stacks), %.1f MB file pages "
+                "(libraries, fonts), %.1f MB shared\n",
+                "", middle(anon) / 1024.0, middle(file) / 1024.0, middle(shared) / 1024.0);
     std::fflush(stdout);
     return summary;
 }
@@ -172,32 +208,32 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
-    std::printf("start-up to the first frame, %d runs each, offscreen\n", runs);
+    std::printf("start-up to the first frame, %d rounds in which the three take turns, offscreen\n", runs);
 
     QList<std::shared_ptr<QTemporaryDir>> homes;
     const auto freshHome = [&homes] {
         homes << std::make_shared<QTemporaryDir>();
         return homes.last()->path();
     };
-    const auto cold = measure("cold start to the sign-in screen", runs, QStringLiteral("/SignInView"), freshHome);
-
     QTemporaryDir warmHome;
     if (!prepareSignedInHome(warmHome.path()))
         return 1;
     startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome.path()); // the first start of that home writes what later starts find
-    const auto warm = measure("warm start to the dashboard", runs, QStringLiteral("/DashboardView"),
-                              [&] { return warmHome.path(); });
-
     QTemporaryDir peerHome;
-    const auto peer = measure("peer: one widgets window", runs, QStringLiteral("peer"),
-                              [&] { return peerHome.path(); }, QStringLiteral(ORVANE_MINIMAL_PEER));
-    if (!cold || !warm || !peer)
+    Side coldSide{"cold start to the sign-in screen", QStringLiteral("/SignInView"), freshHome};
+    Side warmSide{"warm start to the dashboard", QStringLiteral("/DashboardView"), [&] { return warmHome.path(); }};
+    Side peerSide{"peer: one widgets window", QStringLiteral("peer"), [&] { return peerHome.path(); },
+                  QStringLiteral(ORVANE_MINIMAL_PEER)};
+    if (!measure({&coldSide, &warmSide, &peerSide}, runs))
         return 1;
+    const Summary cold = summarise(coldSide);
+    const Summary warm = summarise(warmSide);
+    const Summary peer = summarise(peerSide);
     std::printf("  ratio ours / peer: cold %.2f, warm %.2f (time); peak memory cold %.2f, warm %.2f\n",
-                cold->medianMs / peer->medianMs, warm->medianMs / peer->medianMs,
-                double(cold->medianKb) / double(peer->medianKb), double(warm->medianKb) / double(peer->medianKb));
+                cold.medianMs / peer.medianMs, warm.medianMs / peer.medianMs,
+                double(cold.medianKb) / double(peer.medianKb), double(warm.medianKb) / double(peer.medianKb));
     std::printf("  aims: under 1000 ms to the first frame (cold %s, warm %s), under 150 MB (cold %s, warm %s)\n",
-                cold->medianMs < 1000 ? "met" : "NOT met", warm->medianMs < 1000 ? "met" : "NOT met",
-                cold->largestKb < 150 * 1024 ? "met" : "NOT met", warm->largestKb < 150 * 1024 ? "met" : "NOT met");
+                cold.medianMs < 1000 ? "met" : "NOT met", warm.medianMs < 1000 ? "met" : "NOT met",
+                cold.largestKb < 150 * 1024 ? "met" : "NOT met", warm.largestKb < 150 * 1024 ? "met" : "NOT met");
     return 0;
 }

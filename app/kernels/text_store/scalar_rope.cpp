@@ -479,6 +479,25 @@ RopeNodeRef makeLeaf(const char32_t* data, std::size_t size)
     return RopeNodeRef(leaf);
 }
 
+// Whether a window of leafFill units or scalars that holds a wide one (at or
+// above 0x100) is best one leaf: false when the builder, taking it scalar by
+// scalar, would end a narrow leaf before its first wide scalar or a wide leaf
+// well before its end.
+template <class Unit>
+bool keepsWideWindowWhole(const Unit* data)
+{
+    constexpr std::size_t size = ScalarRope::leafFill;
+    std::size_t first = 0;
+    while (first < size && data[first] < 0x100)
+        ++first;
+    if (first >= ScalarRope::leafMinimum)
+        return false;
+    std::size_t last = size;
+    while (last > first && data[last - 1] < 0x100)
+        --last;
+    return size - last < ScalarRope::wideLeafTail;
+}
+
 // A leaf of leafFill UTF-16 units, none of them a surrogate, so that each is
 // one scalar; null when a surrogate is among them. One pass finds the width,
 // another the line feeds and (for a narrow leaf) the bytes.
@@ -512,6 +531,8 @@ RopeNodeRef makeLeafFromUtf16(const char16_t* data)
     if (surrogate)
         return {};
     const std::uint32_t width = all < 0x100 ? 1 : 2;
+    if (width == 2 && !keepsWideWindowWhole(data))
+        return {};
     auto* leaf = allocateLeaf(width, std::min<std::size_t>(size + 32, ScalarRope::leafCapacity));
     std::uint64_t feeds = 0;
     for (std::size_t base = 0; base < size; base += 64) {
@@ -850,6 +871,17 @@ bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_
     return true;
 }
 
+std::uint64_t storageBytesOf(const RopeNode* node)
+{
+    if (node->height == 0)
+        return std::uint64_t(asLeaf(node)->capacity) * asLeaf(node)->width;
+    const RopeInner* inner = asInner(node);
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < inner->count; ++i)
+        bytes += storageBytesOf(inner->children[i].get());
+    return bytes;
+}
+
 std::uint32_t checkNode(RopeNode* node, bool isRoot)
 {
     if (node->height == 0) {
@@ -977,10 +1009,32 @@ void ScalarRope::Builder::pushLeaf(RopeNodeRef leaf)
 
 void ScalarRope::Builder::pushPending(char32_t scalar)
 {
+    const bool wide = scalar >= 0x100;
+    // A long narrow run before a wide scalar stays narrow in a leaf of its own.
+    if (wide && !m_pendingWide && m_pending.size() >= leafMinimum)
+        cutPending(m_pending.size());
     m_pending.push_back(scalar);
-    if (m_pending.size() == leafFill) {
-        pushLeaf(makeLeaf(m_pending.data(), m_pending.size()));
-        m_pending.clear();
+    if (wide) {
+        m_pendingWide = true;
+        m_lastWide = m_pending.size() - 1;
+    }
+    if (m_pending.size() == leafFill)
+        cutPending(leafFill);
+    else if (m_pendingWide && m_pending.size() - m_lastWide - 1 >= wideLeafTail)
+        cutPending(std::max(leafMinimum, m_lastWide + 1));
+}
+
+void ScalarRope::Builder::cutPending(std::size_t size)
+{
+    pushLeaf(makeLeaf(m_pending.data(), size));
+    m_pending.erase(0, size);
+    m_pendingWide = false;
+    for (std::size_t i = m_pending.size(); i-- > 0;) {
+        if (m_pending[i] >= 0x100) {
+            m_pendingWide = true;
+            m_lastWide = i;
+            break;
+        }
     }
 }
 
@@ -1035,18 +1089,16 @@ void ScalarRope::Builder::append(std::u32string_view text)
     if (!text.empty())
         flushHighSurrogate();
     while (!text.empty()) {
-        if (m_pending.empty() && text.size() >= leafFill) {
+        if (m_pending.empty() && text.size() >= leafFill
+            && (widthFor(text.data(), leafFill) == 1 || keepsWideWindowWhole(text.data()))) {
             pushLeaf(makeLeaf(text.data(), leafFill));
             text.remove_prefix(leafFill);
             continue;
         }
         const std::size_t take = std::min(text.size(), leafFill - m_pending.size());
-        m_pending.append(text.substr(0, take));
+        for (const char32_t scalar : text.substr(0, take))
+            pushPending(scalar);
         text.remove_prefix(take);
-        if (m_pending.size() == leafFill) {
-            pushLeaf(makeLeaf(m_pending.data(), m_pending.size()));
-            m_pending.clear();
-        }
     }
 }
 
@@ -1068,6 +1120,7 @@ ScalarRope ScalarRope::Builder::finish()
         pushLeaf(makeLeaf(m_pending.data(), m_pending.size()));
         m_pending.clear();
     }
+    m_pendingWide = false;
     if (m_leaves.empty())
         return ScalarRope();
     RopeNodeRef root = joinLeaves(m_leaves, m_leafCounts);
@@ -1281,6 +1334,11 @@ void ScalarRope::replace(std::uint64_t start, std::uint64_t end, std::u32string_
     }
     leaf = {};
     m_root = concat(concat(std::move(left), fromText(middle).m_root), std::move(right));
+}
+
+std::uint64_t ScalarRope::scalarStorageBytes() const
+{
+    return m_root ? storageBytesOf(m_root.get()) : 0;
 }
 
 void ScalarRope::checkInvariants() const

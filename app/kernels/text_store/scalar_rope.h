@@ -73,6 +73,12 @@ public:
     // before a leaf has to split.
     static constexpr std::size_t leafFill = 896;
     static_assert(leafFill < leafCapacity && leafMinimum <= leafFill / 2);
+    // One scalar at or above 0x100 widens the whole leaf it is stored in, so a
+    // built leaf that holds one ends once this many narrow scalars follow the
+    // last of them (cut after it, or at leafMinimum): wide scalars spread thinly
+    // through source text then cost a short wide leaf each, not a full one.
+    static constexpr std::size_t wideLeafTail = 512;
+    static_assert(wideLeafTail >= leafMinimum && wideLeafTail < leafFill);
 
     // Builds a rope from text handed over in pieces, so that loading a file
     // needs no scalar copy of all of it.
@@ -87,6 +93,8 @@ public:
 
     private:
         void pushPending(char32_t scalar);
+        // Makes a leaf of the first `size` pending scalars and keeps the rest.
+        void cutPending(std::size_t size);
         void flushHighSurrogate();
         void pushLeaf(RopeNodeRef leaf);
 
@@ -95,6 +103,9 @@ public:
         // leaf again (a large file's leaves are long out of the cache by then).
         std::vector<std::pair<std::uint64_t, std::uint64_t>> m_leafCounts;
         std::u32string m_pending;
+        // Whether a pending scalar is wide, and where the last wide one is.
+        bool m_pendingWide = false;
+        std::size_t m_lastWide = 0;
         char16_t m_highSurrogate = 0; // ending the last UTF-16 piece, not yet paired
     };
 
@@ -140,6 +151,9 @@ public:
     // The same from firstLine up to line 0.
     template <class Fn>
     void forEachLineReverse(std::uint64_t firstLine, Fn&& fn) const;
+
+    // Bytes the leaves take for their scalars (their capacity times their width).
+    std::uint64_t scalarStorageBytes() const;
 
     // Throws std::logic_error naming the first broken invariant.
     void checkInvariants() const;

@@ -251,9 +251,22 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     std::optional<qsizetype> leadFilter;
     if (!group && leadFromElement)
         leadFilter = elementLeadFilter(query);
+    // Otherwise a page ordered by a field walks that field's index rows in
+    // order, tests each filter on them by one primary-key probe, and reads only
+    // the page's documents rather than every document the walk passes. Pinned
+    // ids are the narrower start; a leading value's group walks its second
+    // ordering, which the plain join finds by itself.
+    const bool orderLead = !leadFilter && !group && query.limit && !query.orderings.isEmpty()
+                           && std::none_of(query.filters.begin(), query.filters.end(), [](const QueryFilter& f) {
+                                  return f.op == FilterOperator::DocumentIdIn;
+                              });
     std::string lead;
     std::string docPath = "d.path";
-    if (leadFilter) {
+    if (orderLead) {
+        lead = "o0";
+        docPath = lead + ".path";
+        orderings.back().column = docPath; // ids compare as paths within one collection
+    } else if (leadFilter) {
         lead = "f" + std::to_string(std::count_if(query.filters.begin(), query.filters.begin() + *leadFilter,
                                                   [](const QueryFilter& f) {
                                                       return f.op != FilterOperator::DocumentIdIn
@@ -262,7 +275,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         docPath = lead + ".path";
         orderings.back().column = docPath; // ids compare as paths within one collection
     }
-    for (std::size_t i = 0; i + 1 < orderings.size(); ++i)
+    for (std::size_t i = orderLead ? 1 : 0; i + 1 < orderings.size(); ++i)
         appendFieldJoin(joins, joinParams, "o" + std::to_string(i), parent,
                         sqlText(formatFieldPath(orderings[i].field)), false, lead);
     if (group) {
@@ -307,11 +320,17 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
 
         const std::string name = "f" + std::to_string(alias++);
         const bool element = filter.op == FilterOperator::ArrayContains;
+        // A field's plain value is one index row, so a filter on an ordered
+        // field tests the ordering's row instead of joining it again.
+        const auto ordered = std::find_if(orderings.begin(), orderings.end() - 1,
+                                          [&](const Ordering& o) { return o.field == field.value(); });
+        std::string column = name + ".value_key";
         if (name == lead)
             leadField = fieldName;
+        else if (!element && ordered != orderings.end() - 1)
+            column = ordered->column;
         else
             appendFieldJoin(joins, joinParams, name, parent, fieldName, element, lead);
-        const std::string column = name + ".value_key";
 
         if (filter.op == FilterOperator::In) {
             auto values = listValues(filter);
@@ -355,7 +374,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     }
 
     std::vector<SqlValue> cursorParams;
-    const QString idPrefix = leadFilter ? query.collectionPath + QLatin1Char('/') : QString();
+    const QString idPrefix = leadFilter || orderLead ? query.collectionPath + QLatin1Char('/') : QString();
     if (query.start) {
         auto keys = cursorKeys(*query.start, orderings, idPrefix);
         if (!keys)
@@ -383,7 +402,9 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     for (std::size_t i = group ? 1 : 0; i < orderings.size(); ++i)
         order += (order.empty() ? " ORDER BY " : ", ") + orderings[i].column + (orderings[i].descending ? " DESC" : " ASC");
 
-    if (leadFilter) {
+    if (orderLead)
+        leadField = sqlText(formatFieldPath(orderings.front().field));
+    if (leadFilter || orderLead) {
         std::string columns = " " + docPath + " AS p";
         std::string inner;
         std::string outer;
@@ -397,7 +418,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         }
         out.sql = "SELECT d.path, d.data, d.version, d.update_time FROM (SELECT" + columns
                   + " FROM document_fields AS " + lead + joins + " WHERE " + lead + ".parent = ? AND " + lead
-                  + ".field = ? AND " + lead + ".element = 1" + where + inner
+                  + ".field = ? AND " + lead + ".element = " + (orderLead ? "0" : "1") + where + inner
                   + " LIMIT ?) AS page CROSS JOIN documents AS d ON d.path = page.p" + outer;
         out.params = std::move(joinParams);
         out.params.push_back(parent);

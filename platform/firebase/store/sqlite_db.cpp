@@ -95,7 +95,7 @@ StoreResult<qint64> SqliteDatabase::queryInteger(const std::string& sql, const s
 
 StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 version)
 {
-    if (auto mode = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"); !mode)
+    if (auto mode = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384"); !mode)
         return mode;
     auto current = queryInteger("PRAGMA user_version");
     if (!current)

@@ -269,7 +269,7 @@ TEST_F(StoreFixture, PagedQueriesMatchOneQuery)
     const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     const QVariant flags[] = {false, true, QStringLiteral("x"), 7};
     for (int i = 0; i < 60; ++i) {
-        QVariantMap data{{"at", t0.addSecs(i / 3)}, {"unique", i}};
+        QVariantMap data{{"at", t0.addSecs(i / 3)}, {"unique", i}, {"half", i % 2}};
         if (i % 7 != 3)
             data.insert("tags", i % 3 == 0 ? QVariantList{"a", "b"} : i % 3 == 1 ? QVariantList{"b"} : QVariantList{"c", "a"});
         if (i % 11 != 5)
@@ -288,6 +288,9 @@ TEST_F(StoreFixture, PagedQueriesMatchOneQuery)
         {"not-equal filter on the flag", Query("Messages").where("flag", FilterOperator::NotEqual, true)
                                              .orderBy("flag").orderBy("at", true)},
         {"many leading values", Query("Messages").orderBy("unique", true).orderBy("at")},
+        {"equality filter, newest first", Query("Messages").where("half", FilterOperator::Equal, 0).orderBy("at", true)},
+        {"range on the ordered field", Query("Messages").where("at", FilterOperator::GreaterOrEqual, t0.addSecs(3))
+                                           .orderBy("at", true)},
         {"array-contains, newest first", Query("Messages").where("tags", FilterOperator::ArrayContains, "a")
                                              .orderBy("at", true)},
         {"array-contains with more filters", Query("Messages").where("flag", FilterOperator::NotEqual, 7)

@@ -112,10 +112,16 @@ TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
             ASSERT_NE(first, lines.end());
             EXPECT_TRUE(first->contains(shape.range)) << qPrintable(lines.join('\n'));
         }
-        // Walking the ordering reads the documents in their order and stops at
-        // the limit; only ties on the ordered value are sorted.
+        // Walking the ordering reads the index rows in their order and stops at
+        // the limit; only ties on the ordered value are sorted, and the page's
+        // own rows once its documents are read.
         if (!shape.leadFromElement) {
-            EXPECT_FALSE(lines.contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY"))) << qPrintable(lines.join('\n'));
+            const qsizetype pageRead = lines.indexOf(QLatin1String("SCAN page"));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (lines.at(i) == QLatin1String("USE TEMP B-TREE FOR ORDER BY")) {
+                    EXPECT_TRUE(pageRead >= 0 && i > pageRead) << qPrintable(lines.join('\n'));
+                }
+            }
         }
         // A plan proves nothing for SQL that no longer matches.
         const auto result = runTask(service->runQuery(shape.query));

@@ -340,6 +340,45 @@ TEST(ScalarRopeTest, LoadsUtf16LikeAWholeConversion)
     }
 }
 
+// A wide scalar now and then (one in a few thousand, as in source text with an
+// odd accented word) widens a short leaf around it, not a full one: the
+// storage stays close to a byte per scalar, however the text is handed over,
+// and the text and lines read back unchanged.
+TEST(ScalarRopeTest, SparseWideScalarsWidenOnlyAShortLeaf)
+{
+    std::u32string sparse;
+    for (int line = 0; line < 4000; ++line) {
+        sparse += U"    int value = compute(first, second);";
+        if (line % 100 == 99)
+            sparse += line % 200 == 99 ? U" // \u03C0" : U" // \U0001F600";
+        sparse += U'\n';
+    }
+    const std::u16string units = QString::fromUcs4(sparse.data(), qsizetype(sparse.size())).toStdU16String();
+    struct Case {
+        const char* name;
+        std::size_t piece; // units or scalars per piece handed over; 0 for all at once
+        bool utf16;
+    };
+    for (const Case& c : {Case{"scalars at once", 0, false}, Case{"scalars in pieces", 333, false},
+                          Case{"UTF-16 at once", 0, true}, Case{"UTF-16 in pieces", 333, true}}) {
+        SCOPED_TRACE(c.name);
+        ScalarRope::Builder builder;
+        const std::size_t total = c.utf16 ? units.size() : sparse.size();
+        const std::size_t piece = c.piece == 0 ? total : c.piece;
+        for (std::size_t at = 0; at < total; at += piece) {
+            if (c.utf16)
+                builder.appendUtf16(std::u16string_view(units).substr(at, piece));
+            else
+                builder.append(std::u32string_view(sparse).substr(at, piece));
+        }
+        const ScalarRope rope = builder.finish();
+        ASSERT_NO_THROW(rope.checkInvariants());
+        EXPECT_EQ(rope.text(), sparse);
+        EXPECT_EQ(rope.lineToChar(2500), lineStarts(sparse)[2500]);
+        EXPECT_LT(double(rope.scalarStorageBytes()), 1.25 * double(sparse.size()));
+    }
+}
+
 // Line walks in both directions hand over each line whole, however many
 // leaves it spans, with its start offset, and end with the call that says stop.
 TEST(ScalarRopeTest, LineWalksGiveWholeLinesInBothDirections)
