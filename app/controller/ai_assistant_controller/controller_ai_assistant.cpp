@@ -17,7 +17,7 @@
 #include "controller/ai_assistant_controller/ai_stream_display_controller_side.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/ai_context_window_sources.h"
-#include "controller/ai_assistant_controller/ai_conversation_summary_least.h"
+#include "controller/ai_assistant_controller/ai_conversation_summarizer_of_helpers.h"
 #include "controller/ai_assistant_controller/ai_project_git_share.h"
 #include "controller/ai_assistant_controller/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
@@ -205,7 +205,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
       m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript)),
       m_contextSources(std::make_unique<AiAssistantContextSources>(*this)),
-      m_conversationSummarizer(std::make_unique<AiConversationSummaryLeast>()),
+      m_conversationSummarizer(std::make_unique<AiConversationSummarizerOfHelpers>()),
       m_contextWindow(std::make_unique<AiAssistantContextWindow>(
           AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
                                             *m_conversationSummarizer},
@@ -228,7 +228,8 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, m_turnContextLeast);
     m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
-    m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnOfWindow>(*m_contextWindow, *m_editBaselines);
+    m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnOfWindow>(*m_contextWindow, *m_editBaselines,
+                                                                          *m_composerDraft);
     m_queueDrain = std::make_unique<QueueDrainForward>();
     m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
