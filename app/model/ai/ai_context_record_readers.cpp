@@ -1,6 +1,7 @@
 #include "model/ai/ai_context_record_readers.h"
 
 #include "kernels/js/js_text.h"
+#include "model/account/user_map_readers.h"
 
 #include <QSet>
 
@@ -26,23 +27,13 @@ QStringList distinctTrimmedTexts(const QVariant& value)
 
 qint64 roundedMilliseconds(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    if (UserMapReaders::isInteger(value))
         return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        constexpr double largest = 9.0e18;
-        return std::isfinite(number) && std::abs(number) < largest ? qint64(std::llround(number)) : 0;
-    }
-    default:
+    if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float)
         return 0;
-    }
+    const double number = value.toDouble();
+    constexpr double largest = 9.0e18;
+    return std::isfinite(number) && std::abs(number) < largest ? qint64(std::llround(number)) : 0;
 }
 
 QString text(const QVariant& value)

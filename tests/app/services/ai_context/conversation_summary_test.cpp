@@ -1,6 +1,7 @@
 // The rolling conversation summary (a one-shot model run, else the digest),
 // the recoverable history file of a chat, and the IDE terminal mirrors.
 
+#include "message_fixture.h"
 #include "services/ai/ai_context_history_file_helper.h"
 #include "services/ai/ai_context_history_terminal_files.h"
 #include "services/ai/ai_conversation_summary_helper.h"
@@ -18,15 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-MessageModel message(const QString& id, MessageRole role, const QString& content)
-{
-    MessageModel m;
-    m.uid = id;
-    m.role = role;
-    m.content = content;
-    return m;
-}
 
 QString readAll(const QString& path)
 {
