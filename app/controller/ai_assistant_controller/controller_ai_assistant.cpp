@@ -25,7 +25,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
 #include "controller/ai_assistant_controller/ai_foreground_side_application.h"
-#include "controller/ai_assistant_controller/ai_region_question_side_least.h"
+#include "controller/ai_assistant_controller/ai_firebase_bridge_of_assistant.h"
 #include "controller/ai_assistant_controller/ai_questions_stream_sink.h"
 #include "controller/ai_assistant_controller/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
@@ -110,8 +110,10 @@ struct ControllerAiAssistant::TurnStartParts {
         : conversation(*c.m_conversation, *c.m_agentRun),
           stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
           stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
-          answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, region),
-          bridgeHandlers(c, questions), stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
+          firebase(c), answerSender(c),
+          questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, firebase.handler()),
+          bridgeHandlers(c, questions, firebase.handler()),
+          stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
           workspace(*c.m_composerDraft, *c.m_projectFiles, stackInfrastructure),
           toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
@@ -131,7 +133,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiStopMessageStoreOfChats stopMessages;
     AiStopComposerOfDraft stopComposer;
     AiStopTurnStepsOfStart stopSteps;
-    AiRegionQuestionSideLeast region;
+    AiFirebaseBridgeOfAssistant firebase;
     AiAnswerPromptSenderOfController answerSender;
     AiAssistantAgentQuestions questions;
     AiBridgeHandlersOfAssistant bridgeHandlers;
