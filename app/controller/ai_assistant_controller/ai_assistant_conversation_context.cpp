@@ -8,9 +8,9 @@
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "services/ai/ai_context_history_file_helper.h"
 #include "services/ai/ai_conversation_edited_files_store.h"
-#include "infra/locale/get_storage_helper.h"
-#include "services/ai/ai_context_working_memory_section.h"
+#include "services/ai/ai_context_working_memory_helper.h"
 #include "services/ai/conversation_history_sanitizer.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
@@ -96,7 +96,8 @@ std::optional<QString> AiAssistantConversationContext::workingMemoryForAgentProm
     const ChatSessionModel* source = chat ? chat : agentContextChat();
     if (!source)
         return std::nullopt;
-    const QString section = AiContextWorkingMemorySection::formatPromptSection(source->contextWorkingMemory);
+    const QString section = AiContextWorkingMemoryHelper::formatPromptSection(
+        AiContextWorkingMemory::fromMap(source->contextWorkingMemory));
     if (section.isEmpty())
         return std::nullopt;
     return section;
@@ -104,12 +105,7 @@ std::optional<QString> AiAssistantConversationContext::workingMemoryForAgentProm
 
 QString AiAssistantConversationContext::historyPathForChat(const QString& chatId)
 {
-    // A chat id names one folder: anything that could leave it gives no path.
-    const QString id = chatId.trimmed();
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\')) || id == QStringLiteral(".")
-        || id == QStringLiteral(".."))
-        return {};
-    return QDir::homePath() + QStringLiteral("/.orvane/builder/context/chats/") + id + QStringLiteral("/history.md");
+    return AiContextHistoryFileHelper::historyPathForChat(chatId);
 }
 
 // --- Where the agent works -------------------------------------------------
@@ -131,31 +127,6 @@ QString AiAssistantConversationContext::agentCwdForChat(const QString& chatId, c
 
 // --- Edited files ----------------------------------------------------------
 
-QStringList AiAssistantConversationContext::loadStoredEditedPaths(const QString& chatId) const
-{
-    QStringList paths;
-    QSet<QString> seen;
-    const QVariant stored = GetStorageHelper::instance().getStorage().read(editedFilesKeyPrefix + chatId);
-    for (const QVariant& item : stored.toList()) {
-        const QString path = item.toString().trimmed();
-        if (path.isEmpty() || seen.contains(path))
-            continue;
-        seen.insert(path);
-        paths << path;
-    }
-    return paths;
-}
-
-void AiAssistantConversationContext::storeEditedPaths(const QString& chatId, const QStringList& paths)
-{
-    KeyValueContainer& storage = GetStorageHelper::instance().getStorage();
-    const QString key = editedFilesKeyPrefix + chatId;
-    if (paths.isEmpty())
-        storage.remove(key);
-    else
-        storage.write(key, paths);
-}
-
 QStringList AiAssistantConversationContext::editedFilePathsForChat(const QString& chatId)
 {
     if (chatId.isEmpty())
@@ -171,7 +142,7 @@ QStringList AiAssistantConversationContext::editedFilePathsForChat(const QString
     }
     const auto cached = m_editedPaths.constFind(chatId);
     const bool wasCached = cached != m_editedPaths.constEnd();
-    const QStringList loaded = wasCached ? *cached : loadStoredEditedPaths(chatId);
+    const QStringList loaded = wasCached ? *cached : AiConversationEditedFilesStore::load(chatId);
     QStringList visible;
     for (const QString& path : loaded)
         if (!OrvaneCursorSkillSyncHelper::isOrvaneLeakPath(path))
@@ -179,7 +150,7 @@ QStringList AiAssistantConversationContext::editedFilePathsForChat(const QString
     const QStringList result = dedupeConversationEditedPaths(visible);
     if (result.size() != loaded.size() || !samePathList(result, visible)) {
         m_editedPaths.insert(chatId, result);
-        storeEditedPaths(chatId, result);
+        AiConversationEditedFilesStore::save(chatId, result);
     } else if (!wasCached) {
         m_editedPaths.insert(chatId, result);
     }
@@ -206,7 +177,7 @@ void AiAssistantConversationContext::recordEditedFilePaths(const QString& chatId
     if (samePathList(before, after))
         return;
     m_editedPaths.insert(chatId, after);
-    storeEditedPaths(chatId, after);
+    AiConversationEditedFilesStore::save(chatId, after);
 }
 
 void AiAssistantConversationContext::clearConversationEditedFiles(const QString& chatId)
@@ -218,7 +189,7 @@ void AiAssistantConversationContext::clearConversationEditedFiles(const QString&
         return;
     }
     m_editedPaths.remove(chatId);
-    GetStorageHelper::instance().getStorage().remove(editedFilesKeyPrefix + chatId);
+    AiConversationEditedFilesStore::clear(chatId);
 }
 
 QStringList AiAssistantConversationContext::dedupeConversationEditedPaths(const QStringList& paths) const

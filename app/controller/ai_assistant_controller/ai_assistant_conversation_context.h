@@ -59,8 +59,6 @@ protected:
 
 class AiAssistantConversationContext {
 public:
-    static constexpr const char* editedFilesKeyPrefix = "ai_chat_edited_files_v1_";
-
     AiAssistantConversationContext(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
                                    AiConversationContextSide& side);
     AiAssistantConversationContext(const AiAssistantConversationContext&) = delete;
@@ -98,8 +96,6 @@ public:
 private:
     const ChatSessionModel* agentContextChat() const;
     std::optional<QString> agentContextChatId() const;
-    QStringList loadStoredEditedPaths(const QString& chatId) const;
-    void storeEditedPaths(const QString& chatId, const QStringList& paths);
 
     AiAssistantHost& m_host;
     AiAssistantChats& m_chats;

@@ -14,7 +14,7 @@
 #include "services/ai/ai_cancel_policy_helper.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_chat_history_slim_helper.h"
-#include "services/ai/ai_cursor_what_changed_least.h"
+#include "services/ai/ai_cursor_what_changed_helper.h"
 #include "services/ai/ai_delivery_error_helper.h"
 #include "services/ai/ai_message_display_cache.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
@@ -384,7 +384,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
 
     QString finalText = session->streamingLegText().trimmed();
     if (finalText.isEmpty() && session->sawToolCall) {
-        session->appendStreamingChunk(AiCursorWhatChangedLeast::buildFallbackSummary(
+        session->appendStreamingChunk(AiCursorWhatChangedHelper::buildFallbackSummary(
             m_neighbours.steps.chatEditedFilePaths(chatId), session->cursorEditedPaths));
         finalText = session->streamingLegText().trimmed();
     } else if (finalText.isEmpty() && !trimmedOf(session->agentSummaryText).isEmpty()) {

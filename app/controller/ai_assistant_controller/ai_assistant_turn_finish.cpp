@@ -559,6 +559,7 @@ QCoro::Task<void> AiAssistantTurnFinish::recordProjectMemoryAfterTurn(AiTurnCont
     input.currentMemory = chat->contextWorkingMemory;
     input.openFilePath = m_n.workspace.openEditorFilePath();
     input.lastTouches = session.cursorEditedPaths;
+    input.plan = session.activeTurnPlan;
     const QString userMessageId = session.pendingTurnUserMessageId.value_or(QString());
     for (const MessageModel& message : m_pieces.chats.messages())
         if (!userMessageId.isEmpty() && message.uid == userMessageId)

@@ -7,10 +7,10 @@
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
 #include "infra/async/shared_future.h"
-#include "services/ai/ai_chat_freshness_least.h"
+#include "services/ai/ai_chat_freshness_helper.h"
 #include "services/ai/ai_cursor_harness_policy.h"
 #include "services/ai/ai_cursor_verify_skip_helper.h"
-#include "services/ai/ai_cursor_what_changed_least.h"
+#include "services/ai/ai_cursor_what_changed_helper.h"
 #include "services/ai/ai_cursor_usage_billing_helper.h"
 #include "services/ai/ai_model_catalog.h"
 #include "services/ai/ai_web_tier_lock_helper.h"
@@ -349,31 +349,18 @@ QCoro::Task<std::optional<QString>> AiAssistantTurnStart::resolveHarnessResumeSe
     const ChatSessionModel* chat = m_pieces.chats.chatSessionById(context.chatId);
     if (!chat)
         co_return std::nullopt;
-    AiHarnessCheckpoint checkpoint;
-    bool unreadable = false;
-    try {
-        checkpoint = chat->readHarnessCheckpoint();
-    } catch (const std::exception& error) {
-        // A stored checkpoint this code cannot read is dropped, never a reason to fail the turn.
-        print(QStringLiteral("ControllerAiAssistant._resolveHarnessResumeSection: ") + QString::fromUtf8(error.what()));
-        unreadable = true;
-    }
-    if (unreadable) {
-        auto clearing = clearCheckpoint(context);
-        co_await clearing;
-        co_return std::nullopt;
-    }
-    if (checkpoint.goal.trimmed().isEmpty() && checkpoint.openTodos.isEmpty())
+    const AiHarnessCheckpoint checkpoint = chat->readHarnessCheckpoint();
+    if (AiChatFreshnessHelper::isCheckpointEmpty(checkpoint))
         co_return std::nullopt;
     std::optional<QString> section;
-    if (AiChatFreshnessLeast::isCheckpointExpired(checkpoint.updatedAtMs)) {
+    if (AiChatFreshnessHelper::isCheckpointExpired(checkpoint.updatedAtMs)) {
         section = QString();
-    } else if (AiChatFreshnessLeast::shouldDropCheckpointForUserMessage(analyzerHasProblems(), requestText)) {
-        section = AiChatFreshnessLeast::freshBaselineOverlay(requestText);
-    } else if (AiChatFreshnessLeast::shouldClearCheckpointForUnrelatedGoal(
+    } else if (AiChatFreshnessHelper::shouldDropCheckpointForUserMessage(analyzerHasProblems(), requestText)) {
+        section = AiChatFreshnessHelper::freshBaselineOverlay(requestText);
+    } else if (AiChatFreshnessHelper::shouldClearCheckpointForUnrelatedGoal(
                    checkpoint.goal, plan ? std::optional(plan->goal) : std::nullopt, checkpoint.openTodos,
                    requestText)) {
-        section = AiChatFreshnessLeast::freshDistinctGoalOverlay(requestText);
+        section = AiChatFreshnessHelper::freshDistinctGoalOverlay(requestText);
     } else {
         co_return std::nullopt; // the checkpoint stays for a later turn
     }
@@ -755,7 +742,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
         answer = session->streamingLegText().trimmed();
     };
     if (answer.isEmpty() && session->sawToolCall) {
-        appendAnswer(AiCursorWhatChangedLeast::buildFallbackSummary(m_neighbours.conversation.chatEditedFilePaths(chatId),
+        appendAnswer(AiCursorWhatChangedHelper::buildFallbackSummary(m_neighbours.conversation.chatEditedFilePaths(chatId),
                                                                     session->cursorEditedPaths));
         usedFallback = true;
     } else if (answer.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/ai_firebase_bridge_handler.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/orvane/orvane_verify_bridge_session_least.h"
 
@@ -45,8 +46,9 @@ private:
 } // namespace
 
 AiBridgeHandlersOfAssistant::AiBridgeHandlersOfAssistant(ControllerAiAssistant& assistant,
-                                                         AiAssistantAgentQuestions& questions)
-    : m_questions(questions), m_verify(std::make_shared<VerifySessionOfAssistant>(assistant))
+                                                         AiAssistantAgentQuestions& questions,
+                                                         AiFirebaseBridgeHandler& firebase)
+    : m_questions(questions), m_firebase(firebase), m_verify(std::make_shared<VerifySessionOfAssistant>(assistant))
 {
 }
 
@@ -56,15 +58,10 @@ QCoro::Task<QVariantMap> AiBridgeHandlersOfAssistant::verify(OrvaneVerifyBridgeR
     co_return co_await running;
 }
 
-QCoro::Task<QVariantMap> AiBridgeHandlersOfAssistant::firebaseServices(OrvaneFirebaseServicesBridgeRequest)
+QCoro::Task<QVariantMap> AiBridgeHandlersOfAssistant::firebaseServices(OrvaneFirebaseServicesBridgeRequest request)
 {
-    const QString text =
-        QStringLiteral("Connect this app to Firebase in the Orvane dialog (choose your Google account), then ask again.");
-    co_return QVariantMap{{QStringLiteral("success"), false},
-                          {QStringLiteral("output"), text},
-                          {QStringLiteral("userAction"), QStringLiteral("firebase_link_project")},
-                          {QStringLiteral("userPrompt"), text},
-                          {QStringLiteral("error"), QStringLiteral("No linked Firebase project.")}};
+    auto running = m_firebase.runFirebaseServicesBridgeRequest(std::move(request));
+    co_return co_await running;
 }
 
 QCoro::Task<QVariantMap> AiBridgeHandlersOfAssistant::ask(OrvaneAskBridgeRequest request)

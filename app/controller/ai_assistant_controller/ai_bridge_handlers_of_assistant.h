@@ -2,8 +2,7 @@
 // The bridge's routes as the assistant answers them: a question goes to the
 // chat's question card and waits for the user; verification runs over the
 // project the call names, with the selected project's type and the active
-// chat's edited files; Firebase services find no linked Firebase project
-// (the integrations that would link one are not in this build).
+// chat's edited files; Firebase calls go to the Firebase bridge handler.
 
 #include "controller/ai_assistant_controller/ai_turn_stack_infrastructure.h"
 #include "services/orvane/orvane_verify_bridge_verify_handler.h"
@@ -11,11 +10,13 @@
 #include <memory>
 
 class AiAssistantAgentQuestions;
+class AiFirebaseBridgeHandler;
 class ControllerAiAssistant;
 
 class AiBridgeHandlersOfAssistant final : public AiBridgeHandlers {
 public:
-    AiBridgeHandlersOfAssistant(ControllerAiAssistant& assistant, AiAssistantAgentQuestions& questions);
+    AiBridgeHandlersOfAssistant(ControllerAiAssistant& assistant, AiAssistantAgentQuestions& questions,
+                                AiFirebaseBridgeHandler& firebase);
 
     QCoro::Task<QVariantMap> verify(OrvaneVerifyBridgeRequest request) override;
     QCoro::Task<QVariantMap> firebaseServices(OrvaneFirebaseServicesBridgeRequest request) override;
@@ -23,5 +24,6 @@ public:
 
 private:
     AiAssistantAgentQuestions& m_questions;
+    AiFirebaseBridgeHandler& m_firebase;
     OrvaneVerifyBridgeVerifyHandler m_verify;
 };

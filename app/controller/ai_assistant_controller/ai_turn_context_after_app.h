@@ -1,18 +1,21 @@
 #pragma once
 // The conversation context after a turn in the application: compaction and
 // the usage chip are the context window's, the assistant message's baselines
-// the edit baselines'. The working memory stays as it is until its helpers
-// land (least form: no new memory after a turn).
+// the edit baselines'; the new working memory is built from the turn, the
+// composer's context chips and the stored memory.
 
 #include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_neighbours.h"
 #include "services/ai/ai_active_turn_session.h"
 
+class AiAssistantComposerDraft;
+
 class AiTurnContextAfterTurnOfWindow final : public AiTurnContextAfterTurn {
 public:
-    AiTurnContextAfterTurnOfWindow(AiAssistantContextWindow& window, AiAssistantEditBaselines& baselines)
-        : m_window(window), m_baselines(baselines)
+    AiTurnContextAfterTurnOfWindow(AiAssistantContextWindow& window, AiAssistantEditBaselines& baselines,
+                                   const AiAssistantComposerDraft& draft)
+        : m_window(window), m_baselines(baselines), m_draft(draft)
     {
     }
 
@@ -22,7 +25,7 @@ public:
         co_await preparing;
     }
     void refreshUsageChipSnapshot() override { m_window.refreshUsageChipSnapshot(); }
-    std::optional<QVariantMap> workingMemoryAfterTurn(const AiTurnMemoryInput&) override { return std::nullopt; }
+    std::optional<QVariantMap> workingMemoryAfterTurn(const AiTurnMemoryInput& input) override;
     FileBaselines persistedFileBaselines(const AiActiveTurnSession& session, const QString&) override
     {
         return m_baselines.persistedFileBaselines(session);
@@ -31,4 +34,5 @@ public:
 private:
     AiAssistantContextWindow& m_window;
     AiAssistantEditBaselines& m_baselines;
+    const AiAssistantComposerDraft& m_draft;
 };

@@ -17,6 +17,7 @@
 
 #include "model/message/message_model.h"
 #include "model/project/file_model.h"
+#include "services/ai/ai_turn_plan.h"
 
 #include <QCoro/QCoroTask>
 
@@ -71,6 +72,7 @@ struct AiTurnMemoryInput {
     std::optional<QString> openFilePath;
     QList<AiContextLastTouch> lastTouches;
     QString userPrompt;
+    std::optional<AiTurnPlan> plan;
 };
 
 class AiTurnContextAfterTurn {

@@ -17,7 +17,7 @@
 #include "controller/ai_assistant_controller/ai_stream_display_controller_side.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/ai_context_window_sources.h"
-#include "controller/ai_assistant_controller/ai_conversation_summary_least.h"
+#include "controller/ai_assistant_controller/ai_conversation_summarizer_of_helpers.h"
 #include "controller/ai_assistant_controller/ai_project_git_share.h"
 #include "controller/ai_assistant_controller/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
@@ -25,7 +25,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
 #include "controller/ai_assistant_controller/ai_foreground_side_application.h"
-#include "controller/ai_assistant_controller/ai_region_question_side_least.h"
+#include "controller/ai_assistant_controller/ai_firebase_bridge_of_assistant.h"
 #include "controller/ai_assistant_controller/ai_questions_stream_sink.h"
 #include "controller/ai_assistant_controller/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
@@ -110,8 +110,10 @@ struct ControllerAiAssistant::TurnStartParts {
         : conversation(*c.m_conversation, *c.m_agentRun),
           stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
           stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
-          answerSender(c), questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, region),
-          bridgeHandlers(c, questions), stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
+          firebase(c), answerSender(c),
+          questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, firebase.handler()),
+          bridgeHandlers(c, questions, firebase.handler()),
+          stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
           workspace(*c.m_composerDraft, *c.m_projectFiles, stackInfrastructure),
           toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
@@ -131,7 +133,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiStopMessageStoreOfChats stopMessages;
     AiStopComposerOfDraft stopComposer;
     AiStopTurnStepsOfStart stopSteps;
-    AiRegionQuestionSideLeast region;
+    AiFirebaseBridgeOfAssistant firebase;
     AiAnswerPromptSenderOfController answerSender;
     AiAssistantAgentQuestions questions;
     AiBridgeHandlersOfAssistant bridgeHandlers;
@@ -205,7 +207,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
       m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript)),
       m_contextSources(std::make_unique<AiAssistantContextSources>(*this)),
-      m_conversationSummarizer(std::make_unique<AiConversationSummaryLeast>()),
+      m_conversationSummarizer(std::make_unique<AiConversationSummarizerOfHelpers>()),
       m_contextWindow(std::make_unique<AiAssistantContextWindow>(
           AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
                                             *m_conversationSummarizer},
@@ -228,7 +230,8 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, m_turnContextLeast);
     m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
-    m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnOfWindow>(*m_contextWindow, *m_editBaselines);
+    m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnOfWindow>(*m_contextWindow, *m_editBaselines,
+                                                                          *m_composerDraft);
     m_queueDrain = std::make_unique<QueueDrainForward>();
     m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,

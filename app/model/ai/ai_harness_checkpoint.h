@@ -1,7 +1,9 @@
 #pragma once
 // The record of an unfinished checklist that a chat may carry from an earlier
-// turn: a goal and its open to-dos. Least form until the context helpers land:
-// the record and its reader.
+// turn: a goal and its open to-dos. Read leniently: a member of the wrong kind
+// (a time that is not a number, to-dos that are not a list) reads as absent;
+// to-dos are trimmed, without blanks or repeats. Whether a checkpoint is empty
+// and when it is stale: AiChatFreshnessHelper.
 
 #include <QStringList>
 #include <QVariantMap>
@@ -11,8 +13,7 @@ struct AiHarnessCheckpoint {
     QStringList openTodos;
     qint64 updatedAtMs = 0;
 
-    // The empty checkpoint for an empty map. Throws std::invalid_argument when
-    // "updatedAtMs" is present and not a number.
+    // The empty checkpoint for an empty map.
     static AiHarnessCheckpoint fromMap(const QVariantMap& map);
 
     bool operator==(const AiHarnessCheckpoint&) const = default;

@@ -1,6 +1,7 @@
 #include "services/ai/ai_context_history_terminal_files.h"
 
 #include "kernels/js/js_text.h"
+#include "services/ai/ai_context_history_file_helper.h"
 #include "services/ai/ai_shell_executor.h"
 
 #include <QDir>
@@ -63,11 +64,12 @@ std::optional<QString> ensureTerminalSessionFile(const QString& sessionId, const
         return std::nullopt;
     if (QFileInfo::exists(*path))
         return path;
-    if (!QDir().mkpath(QFileInfo(*path).absolutePath()))
+    if (!ensureOwnerFolder(QFileInfo(*path).absolutePath()))
         return std::nullopt;
     QFile* file = openFile(*path);
     if (!file)
         return std::nullopt;
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString header = QStringLiteral("# Orvane IDE terminal \u2014 ") + title + QStringLiteral("\n# Session: ")
                            + sessionId
                            + QStringLiteral("\n# Outside project export. Agent may Read / tail / grep this file.\n\n");

@@ -4,6 +4,7 @@
 #include "services/ai/ai_cursor_edit_paths_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
+#include "services/project/ai_security_rules.h"
 
 #include <QStringList>
 
@@ -58,7 +59,9 @@ std::optional<AiContextLastTouch> AiContextLastTouchHelper::fromToolCall(const Q
 
 QString AiContextLastTouchHelper::extractDetail(const QVariant& args, const std::optional<QString>& detailText)
 {
-    const QString given = jsTrim(detailText.value_or(QString()));
+    // Secrets are redacted before anything is cut, so no cut leaves half a key
+    // in the chat document.
+    const QString given = jsTrim(AiSecurityRules::redactSecrets(detailText.value_or(QString())));
     if (!given.isEmpty())
         return shortened(given, 160, 157);
     const std::optional<QVariantMap> map = AiCursorToolPayloadHelper::asMap(args);
@@ -71,12 +74,13 @@ QString AiContextLastTouchHelper::extractDetail(const QVariant& args, const std:
             entries << trimmed;
     };
     for (const char* key : {"old_string", "new_string", "replace", "search", "content"}) {
-        const QString text = jsTrim(AiCursorToolPayloadHelper::textOf(map->value(QLatin1String(key))).value_or(QString()));
+        const QString text = jsTrim(AiSecurityRules::redactSecrets(
+            AiCursorToolPayloadHelper::textOf(map->value(QLatin1String(key))).value_or(QString())));
         if (!text.isEmpty())
             collect(QLatin1String(key) + QStringLiteral(": ") + shortened(text, 80, 77));
     }
     static const JsRegex assignment(QStringLiteral(R"(([A-Za-z_][\w]*)\s*:\s*([^,\n;]{1,80}))"));
-    for (const JsRegexMatch& match : assignment.allMatches(renderMap(*map))) {
+    for (const JsRegexMatch& match : assignment.allMatches(AiSecurityRules::redactSecrets(renderMap(*map)))) {
         const QString key = match.captured(1);
         const QString value = jsTrim(match.captured(2));
         if (key.isEmpty() || value.isEmpty() || key == u"path" || key == u"file_path" || key == u"filePath")

@@ -1,6 +1,6 @@
 #pragma once
 // The chat's record of a file edit (AiContextLastTouch) read from an agent's
-// file-edit tool call.
+// file-edit tool call. Secrets in the call are redacted before they are kept.
 
 #include "model/ai/ai_context_last_touch.h"
 

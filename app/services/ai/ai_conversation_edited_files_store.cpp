@@ -1,6 +1,7 @@
 #include "services/ai/ai_conversation_edited_files_store.h"
 
 #include "infra/locale/get_storage_helper.h"
+#include "model/ai/ai_context_record_readers.h"
 
 #include <QSet>
 #include <QVariant>
@@ -24,29 +25,33 @@ QStringList cleaned(const QStringList& paths)
 QStringList load(const QString& chatId)
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
-    if (chatId.isEmpty() || !storage.isReady())
+    const QString id = chatId.trimmed();
+    if (id.isEmpty() || !storage.isReady())
         return {};
-    return cleaned(storage.getStorage().read(keyPrefix + chatId).toStringList());
+    // A stored value that is not a list reads as no paths.
+    return AiContextRecordReaders::distinctTrimmedTexts(storage.getStorage().read(keyPrefix + id));
 }
 
 void save(const QString& chatId, const QStringList& paths)
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
-    if (chatId.isEmpty() || !storage.isReady())
+    const QString id = chatId.trimmed();
+    if (id.isEmpty() || !storage.isReady())
         return;
     const QStringList list = cleaned(paths);
     if (list.isEmpty())
-        storage.getStorage().remove(keyPrefix + chatId);
+        storage.getStorage().remove(keyPrefix + id);
     else
-        storage.getStorage().write(keyPrefix + chatId, list);
+        storage.getStorage().write(keyPrefix + id, list);
 }
 
 void clear(const QString& chatId)
 {
     GetStorageHelper& storage = GetStorageHelper::instance();
-    if (chatId.isEmpty() || !storage.isReady())
+    const QString id = chatId.trimmed();
+    if (id.isEmpty() || !storage.isReady())
         return;
-    storage.getStorage().remove(keyPrefix + chatId);
+    storage.getStorage().remove(keyPrefix + id);
 }
 
 } // namespace AiConversationEditedFilesStore

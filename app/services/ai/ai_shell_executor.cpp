@@ -10,7 +10,7 @@
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 #include "services/ai/ai_analyzer_runs.h"
-#include "services/ai/ai_context_history_file_least.h"
+#include "services/ai/ai_context_history_file_helper.h"
 #include "services/git/gh_workflow_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/project/ai_security_rules.h"

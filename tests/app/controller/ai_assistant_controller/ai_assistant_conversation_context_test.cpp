@@ -4,6 +4,7 @@
 // the workspace permission.
 
 #include "prompt_send_fixture.h"
+#include "services/ai/ai_conversation_edited_files_store.h"
 
 #include <QTemporaryDir>
 
@@ -67,7 +68,7 @@ TEST_F(ConversationContextTest, AgentWorksInItsExistingWorktreeElseThePendingOne
 
 TEST_F(ConversationContextTest, EditedPathsAreNormalisedDedupedAndStoredBack)
 {
-    const QString key = QString::fromLatin1(AiAssistantConversationContext::editedFilesKeyPrefix) + chat;
+    const QString key = AiConversationEditedFilesStore::keyPrefix + chat;
     storage().write(key, QStringList{"lib\\main.dart", "lib/main.dart", " ", "README.md"});
     const QStringList expected{"lib/main.dart", "README.md"};
     EXPECT_EQ(conversation.editedFilePathsForChat(chat), expected);

@@ -431,7 +431,7 @@ TEST_F(TurnStart, AStoredCheckpointIsResumedDroppedOrCleared)
         bool cleared;
     };
     const QList<Row> rows = {
-        {"a time that is not a number", {{"goal", "ship it"}, {"updatedAtMs", "yesterday"}}, true},
+        {"a time that is not a number reads as none", {{"goal", "ship it"}, {"updatedAtMs", "yesterday"}}, false},
         {"expired after twenty minutes", {{"goal", "ship it"}, {"updatedAtMs", now - 1'200'001}}, true},
         {"still fresh", {{"goal", "ship it"}, {"updatedAtMs", now - 1'200'000}}, false},
         {"without a time", {{"goal", "ship it"}}, false},
@@ -454,8 +454,7 @@ TEST_F(TurnStart, AStoredCheckpointIsResumedDroppedOrCleared)
     t->finish.calls.clear();
     ConsoleCapture console;
     t->run();
-    EXPECT_TRUE(t->stop.exits.isEmpty()) << "an unreadable checkpoint never fails the turn";
-    EXPECT_TRUE(t->finish.calls.contains("clear checkpoint"));
+    EXPECT_TRUE(t->stop.exits.isEmpty()) << "a checkpoint with an odd member never fails the turn";
 }
 
 TEST_F(TurnStart, ThePromptIsReadFromTheLastContentWithText)

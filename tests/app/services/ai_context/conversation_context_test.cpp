@@ -1,20 +1,12 @@
 #include "services/ai/conversation_context_helper.h"
 
+#include "message_fixture.h"
 #include "model/message/message_model.h"
 #include "services/ai/ai_cursor_context_estimator.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-MessageModel message(const QString& id, MessageRole role, const QString& content)
-{
-    MessageModel m;
-    m.uid = id;
-    m.role = role;
-    m.content = content;
-    return m;
-}
 
 QStringList ids(const QList<MessageModel>& messages)
 {

@@ -1,8 +1,8 @@
-#include "services/ai/ai_cursor_what_changed_least.h"
+#include "services/ai/ai_cursor_what_changed_helper.h"
 
 #include <algorithm>
 
-namespace AiCursorWhatChangedLeast {
+namespace AiCursorWhatChangedHelper {
 
 QString buildFallbackSummary(const QStringList& editedPaths, const QList<AiContextLastTouch>& touches)
 {
@@ -38,4 +38,4 @@ QString buildFallbackSummary(const QStringList& editedPaths, const QList<AiConte
     return lines.join(QLatin1Char('\n')).trimmed();
 }
 
-} // namespace AiCursorWhatChangedLeast
+} // namespace AiCursorWhatChangedHelper

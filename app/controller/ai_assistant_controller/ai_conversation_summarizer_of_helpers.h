@@ -1,16 +1,17 @@
 #pragma once
-// Least form of the conversation summarizer until the summary helper and the
-// recoverable history file land: no model request is made (the summary is the
-// deterministic digest, without usage), and the folded messages stay in the
-// chat's transcript only (no history file is written).
+// The context window's summarizer in the application: the conversation
+// summary helper over a one-shot generation, and the chat's recoverable
+// history file for the folded messages.
 
 #include "controller/ai_assistant_controller/ai_context_window_neighbours.h"
+#include "services/ai/ai_conversation_summary_helper.h"
 
-class AiConversationSummaryLeast final : public AiConversationSummarizer {
+#include <memory>
+
+class AiConversationSummarizerOfHelpers final : public AiConversationSummarizer {
 public:
-    // The digest's limits: a message line and the whole summary.
-    static constexpr qsizetype lineLimit = 400;
-    static constexpr qsizetype summaryLimit = 12000;
+    // The generation of the sidecar when none is given.
+    explicit AiConversationSummarizerOfHelpers(AiSummaryGeneration* generation = nullptr);
 
     QCoro::Task<std::optional<AiConversationSummaryResult>>
     summarizeIncrementally(QString previousSummary, QList<MessageModel> messages, QString modelId,
@@ -18,4 +19,8 @@ public:
     AiConversationSummaryResult compactDeterministic(const QString& previousSummary,
                                                      const QList<MessageModel>& messages) override;
     QCoro::Task<void> appendFoldedTurns(QString chatId, QList<MessageModel> messages) override;
+
+private:
+    std::unique_ptr<AiSummaryGeneration> m_ownGeneration;
+    AiConversationSummaryHelper m_helper;
 };

@@ -1,0 +1,35 @@
+#pragma once
+// The Firebase callback handler of the assistant in the application: its
+// scope is the assistant's selected project and the chat of the running turn,
+// over the least forms of the Firebase services (ai_firebase_services_least.h).
+
+#include "controller/ai_assistant_controller/ai_firebase_services_least.h"
+
+class ControllerAiAssistant;
+
+class AiFirebaseBridgeScopeOfAssistant final : public AiFirebaseBridgeScope {
+public:
+    explicit AiFirebaseBridgeScopeOfAssistant(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    QString openProjectId() const override;
+    QString currentChatId() const override;
+    QMap<QString, QString> questionAnswersById() const override;
+
+private:
+    ControllerAiAssistant& m_assistant;
+};
+
+class AiFirebaseBridgeOfAssistant {
+public:
+    explicit AiFirebaseBridgeOfAssistant(ControllerAiAssistant& assistant)
+        : m_scope(assistant), m_link(m_scope), m_handler({m_scope, m_link, m_services, m_deploy})
+    {
+    }
+    AiFirebaseBridgeHandler& handler() { return m_handler; }
+
+private:
+    AiFirebaseBridgeScopeOfAssistant m_scope;
+    AiFirebaseLinkLeast m_link;
+    AiFirebaseServicesLeast m_services;
+    AiFirebaseDeployLeast m_deploy;
+    AiFirebaseBridgeHandler m_handler;
+};

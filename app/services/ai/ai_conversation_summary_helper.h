@@ -1,0 +1,78 @@
+#pragma once
+// A chat's rolling conversation summary: turns that dropped out of the context
+// window are folded into the existing summary through a one-shot model run
+// (mode "ask", 20 seconds at most), and by a deterministic digest when the run
+// gives no text. The summary holds at most 12000 characters; when it grows
+// past that, the oldest text is cut from the front so the newest turns stay.
+
+#include "model/ai/ai_vertex_usage.h"
+#include "model/message/message_model.h"
+#include "services/ai/ai_cursor_turn_model_params.h"
+#include "services/ai/cursor/cursor_meta_generate_service.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// The one-shot generation of the agent sidecar client, as the summary uses it.
+class AiSummaryGeneration {
+public:
+    virtual ~AiSummaryGeneration() = default;
+    // Never fails: a failed or timed-out run answers without text, with the
+    // usage that arrived.
+    virtual QCoro::Task<CursorMetaGenerateResult> generate(QString agentMode, QString modelId, QString workspaceRoot,
+                                                           QString systemPrompt, QString userPrompt,
+                                                           AiCursorTurnModelParams params,
+                                                           std::chrono::milliseconds timeout) = 0;
+};
+
+// The application's generation: CursorMetaGenerateService.
+class AiSummaryGenerationOfSidecar final : public AiSummaryGeneration {
+public:
+    QCoro::Task<CursorMetaGenerateResult> generate(QString agentMode, QString modelId, QString workspaceRoot,
+                                                   QString systemPrompt, QString userPrompt,
+                                                   AiCursorTurnModelParams params,
+                                                   std::chrono::milliseconds timeout) override;
+};
+
+struct AiConversationSummary {
+    QString summary;
+    QString throughMessageId;
+    std::optional<AiVertexUsage> usage;
+};
+
+class AiConversationSummaryHelper {
+public:
+    static constexpr qsizetype summaryLimit = 12000;
+    static constexpr qsizetype digestLineLimit = 400;
+    static constexpr std::chrono::milliseconds generationTimeout{20000};
+
+    explicit AiConversationSummaryHelper(AiSummaryGeneration& generation) : m_generation(generation) {}
+
+    // None without messages or without text to fold.
+    QCoro::Task<std::optional<AiConversationSummary>> summarizeIncrementally(QString existingSummary,
+                                                                           QList<MessageModel> messages,
+                                                                           QString modelId, QString workspaceRoot,
+                                                                           AiCursorTurnModelParams params);
+    // The deterministic digest, without usage.
+    static AiConversationSummary compactDeterministic(const QString& existingSummary,
+                                                      const QList<MessageModel>& messages);
+
+    // "User:" / "Assistant:" blocks of the messages' texts (assistant texts
+    // in their context form).
+    static QString formatTranscript(const QList<MessageModel>& messages);
+    // At most summaryLimit characters: a longer text keeps its end, after "…".
+    static QString capSummary(const QString& text);
+    static QString systemPrompt();
+
+private:
+    static AiConversationSummary deterministicResult(const QString& existingSummary,
+                                                     const QList<MessageModel>& messages,
+                                                     std::optional<AiVertexUsage> usage);
+
+    AiSummaryGeneration& m_generation;
+};

@@ -1,0 +1,185 @@
+// The agent's Firebase calls: the bound project only, backends created only
+// when named, region questions parked per chat and project and resumed by the
+// answer, sign-in gates, deploy actions, and the least forms of this build.
+
+#include "controller/ai_assistant_controller/ai_firebase_bridge_handler.h"
+#include "controller/ai_assistant_controller/ai_firebase_services_least.h"
+#include "support/ai/firebase_bridge_fakes.h"
+#include "support/coro_test.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Service = FirebaseProvisionableService;
+
+class FirebaseBridge : public ::testing::Test {
+protected:
+    FakeFirebaseScope scope;
+    FakeFirebaseLink link;
+    FakeFirebaseServices services;
+    FakeFirebaseDeploy deploy;
+    AiFirebaseBridgeHandler handler{{scope, link, services, deploy}};
+
+    QVariantMap call(OrvaneFirebaseServicesBridgeRequest request)
+    {
+        request.projectRoot = QStringLiteral("/work/app");
+        return runTask(handler.runFirebaseServicesBridgeRequest(std::move(request)));
+    }
+    static OrvaneFirebaseServicesBridgeRequest asking(QList<Service> wanted)
+    {
+        OrvaneFirebaseServicesBridgeRequest request;
+        request.services = std::move(wanted);
+        return request;
+    }
+    AiQuestionPrompt regionQuestion() const
+    {
+        AiQuestionPrompt question;
+        question.id = QStringLiteral("firebase_firestore_region");
+        return question;
+    }
+};
+
+} // namespace
+
+TEST_F(FirebaseBridge, DetectedBackendsAreCreatedOnlyWhenTheAgentNamesThem)
+{
+    services.detected = {Service::firestore, Service::storage};
+    services.missing = {Service::firestore, Service::storage};
+    const QVariantMap refused = call({});
+    EXPECT_EQ(refused.value("error"), "backends_missing_explicit_request_required");
+    EXPECT_EQ(refused.value("output"),
+              "Missing Firebase backends: firestore, storage. Call orvane_firebase_services with services: "
+              "[\"firestore\", \"storage\"] when the current task needs them.");
+    EXPECT_EQ(refused.value("userAction"), "retry_after_failure");
+    EXPECT_EQ(refused.value("missing").toStringList(), (QStringList{"firestore", "storage"}));
+    EXPECT_TRUE(services.calls.isEmpty()) << "nothing is created";
+
+    services.missing = {};
+    const QVariantMap present = call(asking({Service::firestore}));
+    EXPECT_EQ(present.value("success"), true);
+    EXPECT_EQ(present.value("output"), "Required Firebase services already exist on fb-1.");
+
+    services.detected = {};
+    EXPECT_EQ(call({}).value("output"), "No Firebase data services detected in this project.");
+
+    services.ensured = {"No quota.", QStringLiteral("quota"), FirebaseServicesUserAction::retryAfterFailure, " Retry later "};
+    const QVariantMap failed = call(asking({Service::cloudFunctions}));
+    EXPECT_EQ(failed.value("success"), false);
+    EXPECT_EQ(failed.value("error"), "quota");
+    EXPECT_EQ(failed.value("userPrompt"), "Retry later");
+    EXPECT_EQ(services.calls, (QStringList{"ensure 1 on fb-1", "prompt"})) << "functions need no region";
+}
+
+TEST_F(FirebaseBridge, OnlyTheBoundProjectIsTouched)
+{
+    OrvaneFirebaseServicesBridgeRequest other = asking({Service::firestore});
+    other.firebaseProjectId = QStringLiteral(" fb-2 ");
+    const QVariantMap refused = call(other);
+    EXPECT_EQ(refused.value("error"), "cross_project_forbidden");
+    EXPECT_EQ(refused.value("output"),
+              "This Orvane app is bound to Firebase project `fb-1`. Do not read or mutate other Firebase projects on "
+              "the same Google account unless the user explicitly names a different project id in this turn.");
+    other.firebaseProjectId = QStringLiteral("fb-1");
+    EXPECT_EQ(call(other).value("success"), true);
+
+    link.bound.reset();
+    const QVariantMap unlinked = call(asking({Service::firestore}));
+    EXPECT_EQ(unlinked.value("error"), "No linked Firebase project.");
+    EXPECT_EQ(unlinked.value("userAction"), "firebase_link_project");
+
+    link.dialogAccepts = true;
+    link.linkedByDialog = QStringLiteral("fb-9");
+    link.calls.clear();
+    EXPECT_EQ(call(asking({Service::firestore})).value("output"), "Required Firebase services already exist on fb-9.");
+    EXPECT_EQ(link.calls, (QStringList{"bound", "dialog", "refresh", "bound (refresh)"}));
+}
+
+TEST_F(FirebaseBridge, ARegionQuestionParksTheRequestForItsChatAndProject)
+{
+    services.missing = {Service::firestore};
+    const QVariantMap blocked = call(asking({Service::firestore}));
+    EXPECT_EQ(blocked.value("error"), "region_required");
+    EXPECT_EQ(blocked.value("userAction"), "needs_region");
+    EXPECT_EQ(blocked.value("output"), "Ask the region question and wait.");
+    EXPECT_EQ(blocked.value("orvaneQuestion").toMap().value("id"), "firebase_firestore_region");
+    ASSERT_TRUE(handler.pendingWork("chat-a", "proj-a"));
+
+    scope.chatId = QStringLiteral("chat-b");
+    EXPECT_FALSE(handler.isRegionQuestion("firebase_firestore_region")) << "another chat's answer resumes nothing";
+    runTask(handler.resumePendingWorkAfterRegionAnswer("eur3", regionQuestion()));
+    EXPECT_FALSE(handler.continuationNote());
+    scope.chatId = QStringLiteral("chat-a");
+    scope.projectId = QStringLiteral("proj-b");
+    EXPECT_FALSE(handler.isRegionQuestion("firebase_firestore_region")) << "nor another project's";
+
+    scope.projectId = QStringLiteral("proj-a");
+    ASSERT_TRUE(handler.isRegionQuestion("firebase_firestore_region"));
+    runTask(handler.resumePendingWorkAfterRegionAnswer(" eur3 ", regionQuestion()));
+    EXPECT_EQ(handler.continuationNote(), "Orvane applied region `eur3` and finished the Firebase work: Created. Do not "
+                                          "pick another region.");
+    EXPECT_EQ(services.calls, (QStringList{"write prefs eur3", "write prefs eur3", "ensure 1 on fb-1"}));
+    EXPECT_FALSE(handler.pendingWork("chat-a", "proj-a"));
+
+    // A second service still without a region keeps the work parked and says so.
+    services.missing = {Service::firestore, Service::storage};
+    call(asking({Service::firestore}));
+    ASSERT_TRUE(handler.isRegionQuestion("firebase_firestore_region"));
+    services.calls.clear();
+    runTask(handler.resumePendingWorkAfterRegionAnswer("eur3", regionQuestion()));
+    EXPECT_TRUE(handler.continuationNote()->startsWith("Orvane applied `eur3`. One more choice is required"));
+    EXPECT_TRUE(handler.isRegionQuestion("firebase_storage_region"));
+}
+
+TEST_F(FirebaseBridge, ASignInThatIsCancelledBlocks)
+{
+    services.preflightBlock = AiFirebaseProvisionOutcome{"Sign in.", QStringLiteral("auth_required"),
+                                                         FirebaseServicesUserAction::firebaseLogin, {}};
+    const QVariantMap blocked = call(asking({Service::firestore}));
+    EXPECT_EQ(blocked.value("error"), "auth_required");
+    EXPECT_EQ(blocked.value("userAction"), "firebase_login");
+    EXPECT_EQ(blocked.value("userPrompt"),
+              "Sign-in was cancelled. Choose your Google account in the Orvane dialog to continue.");
+
+    services.preflightBlock->userAction = FirebaseServicesUserAction::countryForRegion;
+    EXPECT_EQ(call(asking({Service::firestore})).value("success"), true) << "only sign-in actions block here";
+}
+
+TEST_F(FirebaseBridge, DeployActionsRunByTheirExactName)
+{
+    OrvaneFirebaseServicesBridgeRequest request;
+    request.deploy = QStringLiteral(" deployFirestoreRules ");
+    const QVariantMap done = call(request);
+    EXPECT_EQ(done, (QVariantMap{{"success", true},
+                                 {"output", "Deployed.\n2 rules"},
+                                 {"deploy", "deployFirestoreRules"},
+                                 {"userAction", "none"}}));
+
+    deploy.failure = QStringLiteral("rules do not compile");
+    const QVariantMap failed = call(request);
+    EXPECT_EQ(failed.value("success"), false);
+    EXPECT_EQ(failed.value("error"), "rules do not compile");
+    EXPECT_EQ(failed.value("userPrompt"),
+              "Firebase deploy failed. Fix the issue, then call orvane_firebase_deploy again with deploy: "
+              "deployFirestoreRules.");
+
+    request.deploy = QStringLiteral("deployEverythingNow");
+    EXPECT_EQ(call(request).value("output"), "No Firebase data services detected in this project.")
+        << "an unknown name is a services request";
+    EXPECT_EQ(deploy.calls.size(), 2);
+    EXPECT_EQ(AiFirebaseBridgeHandler::deployActions().size(), 17);
+}
+
+TEST_F(FirebaseBridge, TheLeastFormsOfThisBuildLinkNothingAndDeployNothing)
+{
+    AiFirebaseLinkLeast leastLink(scope);
+    AiFirebaseServicesLeast leastServices;
+    AiFirebaseDeployLeast leastDeploy;
+    AiFirebaseBridgeHandler least({scope, leastLink, leastServices, leastDeploy});
+    OrvaneFirebaseServicesBridgeRequest request = asking({Service::storage});
+    request.projectRoot = QStringLiteral("/work/app");
+    EXPECT_EQ(runTask(least.runFirebaseServicesBridgeRequest(request)).value("error"), "No linked Firebase project.");
+    EXPECT_THROW(runTask(leastDeploy.run("syncEverything", "fb", {}, "/work/app")), AiFirebaseDeployFailure);
+    EXPECT_EQ(runTask(leastServices.ensureServices("fb", {}, "/work/app", {Service::storage})).error,
+              "Firebase services are not available in this build.");
+}
