@@ -1,5 +1,6 @@
 #include "app/controller/ai_assistant_controller/message_actions_fixture.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
@@ -177,10 +178,12 @@ TEST_F(ChatMessageState, UnansweredQuestionsHoldTheChat)
 {
     show({user("u1"), msg("a1", MessageRole::assistant, questionReply)});
     EXPECT_TRUE(state.hasUnansweredQuestionsInSelectedChat());
+    EXPECT_FALSE(controller.promptQueue().canAutoDrainPromptQueue("c")) << "the question holds the queue";
     // An answer given while the reply streamed counts for the stored reply.
     controller.chats().recordQuestionAnswer("streaming:q1", "q1", "Yes");
     EXPECT_TRUE(state.questionAnswerFor("a1", "q1"));
     EXPECT_FALSE(state.hasUnansweredQuestionsInSelectedChat());
+    EXPECT_TRUE(controller.promptQueue().canAutoDrainPromptQueue("c"));
 }
 
 TEST_F(ChatMessageState, FeedbackIsOfferedOnlyWhenEveryConditionHolds)
