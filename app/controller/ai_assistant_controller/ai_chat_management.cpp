@@ -33,39 +33,41 @@ std::optional<QString> AiChatManagement::editRefusal() const
 QCoro::Task<std::optional<QString>> AiChatManagement::renameChat(QString chatId, QString title)
 {
     const QString trimmed = title.trimmed();
-    const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId);
-    if (trimmed.isEmpty() || m_assistant.chats().chatsPath().isEmpty() || !chat)
+    if (trimmed.isEmpty() || m_assistant.chats().chatsPath().isEmpty())
         co_return std::nullopt;
-    if (std::optional<QString> refusal = editRefusal())
-        co_return refusal;
-    auto writing = m_assistant.session().updateChatSession(
-        chat->copyWith({.title = trimmed, .updatedAt = AppClock::instance().nowUtc().toLocalTime()}));
-    co_await writing;
-    co_return std::nullopt;
+    auto writing = updateChat(chatId, [trimmed](const ChatSessionModel&) {
+        return ChatSessionModel::Changes{.title = trimmed};
+    });
+    co_return co_await writing;
 }
 
 QCoro::Task<std::optional<QString>> AiChatManagement::toggleChatFavorite(QString chatId)
 {
-    const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId);
-    if (!chat)
-        co_return std::nullopt;
-    if (std::optional<QString> refusal = editRefusal())
-        co_return refusal;
-    auto writing = m_assistant.session().updateChatSession(
-        chat->copyWith({.isFavorite = !chat->isFavorite, .updatedAt = AppClock::instance().nowUtc().toLocalTime()}));
-    co_await writing;
-    co_return std::nullopt;
+    auto writing = updateChat(chatId, [](const ChatSessionModel& chat) {
+        return ChatSessionModel::Changes{.isFavorite = !chat.isFavorite};
+    });
+    co_return co_await writing;
 }
 
 QCoro::Task<std::optional<QString>> AiChatManagement::toggleChatPinned(QString chatId)
+{
+    auto writing = updateChat(chatId, [](const ChatSessionModel& chat) {
+        return ChatSessionModel::Changes{.isPinned = !chat.isPinned};
+    });
+    co_return co_await writing;
+}
+
+QCoro::Task<std::optional<QString>> AiChatManagement::updateChat(
+    QString chatId, std::function<ChatSessionModel::Changes(const ChatSessionModel&)> change)
 {
     const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId);
     if (!chat)
         co_return std::nullopt;
     if (std::optional<QString> refusal = editRefusal())
         co_return refusal;
-    auto writing = m_assistant.session().updateChatSession(
-        chat->copyWith({.isPinned = !chat->isPinned, .updatedAt = AppClock::instance().nowUtc().toLocalTime()}));
+    ChatSessionModel::Changes changes = change(*chat);
+    changes.updatedAt = AppClock::instance().nowUtc().toLocalTime();
+    auto writing = m_assistant.session().updateChatSession(chat->copyWith(changes));
     co_await writing;
     co_return std::nullopt;
 }

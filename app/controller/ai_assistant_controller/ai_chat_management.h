@@ -10,10 +10,13 @@
 // once the cloud deletion succeeded, so a failed deletion loses nothing.
 // Each change needs the right to edit the project.
 
+#include "model/chat/chat_session_model.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ControllerAiAssistant;
@@ -36,6 +39,9 @@ public:
 
 private:
     std::optional<QString> editRefusal() const;
+    // The chat's change merged into it now and into its document.
+    QCoro::Task<std::optional<QString>> updateChat(
+        QString chatId, std::function<ChatSessionModel::Changes(const ChatSessionModel&)> change);
     QCoro::Task<bool> deleteChatDocuments(QString chatId);
     void removeLocalTraces(const QString& chatId);
 

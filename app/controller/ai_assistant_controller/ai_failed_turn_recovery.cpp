@@ -65,17 +65,7 @@ QCoro::Task<void> AiFailedTurnRecovery::retryBound(AiTurnContext context, Messag
         session.resumeFromDurableCheckpoint = true;
         session.isStreaming = true;
         session.isActiveTurn = true;
-        session.pendingTurnUserMessageId = message.uid;
-        session.pendingBaselineFlushUserMessageId.reset();
-        session.rewriteStreamingText(QString());
-        session.resetToolState();
-        session.streamStartedAt = AppClock::instance().nowUtc().toLocalTime();
-        session.streamBaselineFiles.clear();
-        session.streamAppliedFilePaths.clear();
-        session.cachedStreamBaselinesForDisplay.reset();
-        session.cachedStreamBaselinesAppliedSignature = 0;
-        session.streamDisplayCache.reset();
-        AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Sending…"));
+        AiAssistantPromptSend::beginOutgoingTurn(session, message.uid);
     }
     GuardedScope::start(m_assistant.delivery().setUserMessageAssistantDeliveryStatus(
         MessageAssistantDeliveryStatus::pending, message.uid, false));
