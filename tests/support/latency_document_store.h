@@ -25,6 +25,8 @@ public:
     int heldQueries() const { return m_held; }
     int queries() const { return m_queries; }
     bool failWrites = false;
+    // Document deletes answer "unavailable" (writes stay as they are).
+    bool failDeletes = false;
     // Batched writes wait until released (a save that does not answer).
     void holdWrites() { m_writeGate = SharedFuture<bool>(); m_holdingWrites = true; }
     void releaseWrites()
@@ -71,7 +73,10 @@ public:
     }
     QCoro::Task<orvane::platform::firebase::StoreResult<void>> deleteDocument(QString path) override
     {
-        return m_inner->deleteDocument(path);
+        if (failDeletes)
+            co_return unavailable();
+        auto deleting = m_inner->deleteDocument(path);
+        co_return co_await deleting;
     }
     QCoro::Task<orvane::platform::firebase::StoreResult<void>>
     commitBatch(orvane::platform::firebase::WriteBatch batch) override

@@ -97,14 +97,24 @@ public:
     void rebindStreamingQuestionAnswers(const QString& messageId);
 
     int pendingWaiterCount(const QString& questionId) const { return int(m_pendingAskWaiters.value(questionId).size()); }
+    // The question ids the chat's waiting ask requests wait on.
+    QStringList pendingQuestionIdsForChat(const QString& chatId) const
+    {
+        QStringList ids;
+        for (auto it = m_pendingAskWaiters.cbegin(); it != m_pendingAskWaiters.cend(); ++it)
+            for (const Waiter& waiter : it.value())
+                if (waiter.chatId == chatId && !ids.contains(it.key()))
+                    ids << it.key();
+        return ids;
+    }
+    // The questions of the message ("streaming": of the running turn's text).
+    QList<AiQuestionPrompt> questionsOfMessage(const QString& messageId);
 
 private:
     struct Waiter {
         QString chatId;
         SharedFuture<QVariantMap> answer;
     };
-
-    QList<AiQuestionPrompt> questionsOfMessage(const QString& messageId);
 
     Pieces m_pieces;
     AiAnswerPromptSender& m_sender;

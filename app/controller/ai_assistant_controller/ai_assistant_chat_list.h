@@ -138,6 +138,23 @@ public:
     // Closing never deletes a stored chat; a draft's tab takes the draft with it.
     void closeChatTab(QString chatId);
 
+    // --- Deleting a chat (ai_chat_management.h drives it) ------------------------
+    // What a failed deletion puts back.
+    struct ChatDeletionRollback {
+        QList<ChatSessionModel> chats;
+        std::optional<QString> selectedChatId;
+        QStringList openChatTabIds;
+        QSet<QString> draftChatIds;
+        bool wasSelected = false;
+    };
+    // The chat leaves the list, the drafts and the tabs at once; when it was
+    // selected, the tab at its place is selected (else none, with every tab
+    // closed while chats remain). The caller removes its other traces.
+    ChatDeletionRollback removeChatForDeletion(const QString& chatId);
+    void restoreAfterFailedDeletion(const ChatDeletionRollback& rollback, const QString& chatId);
+    // The project's last chat is gone.
+    void markAllChatTabsClosed() { markAllOpenTabsClosed(true); }
+
     // --- First entry into a new project --------------------------------------------
     // Called right after the dashboard created a project; survives a restart.
     void armOpenDefaultChatOnFirstEntry(const QString& projectId);

@@ -101,6 +101,12 @@ public:
         m_questionAnswers.remove(key);
         m_questionAnswersById.remove(questionId);
     }
+    // Every answer keyed "messageId:…" of the message.
+    void forgetQuestionAnswersOfMessage(const QString& messageId)
+    {
+        const QString prefix = messageId + QLatin1Char(':');
+        m_questionAnswers.removeIf([&](const auto& entry) { return entry.key().startsWith(prefix); });
+    }
     void clearQuestionAnswers()
     {
         m_questionAnswers.clear();

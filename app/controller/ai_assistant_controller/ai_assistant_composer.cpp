@@ -463,3 +463,9 @@ void AiAssistantComposer::initFirebaseForComposer()
 {
     ConversationContextHelper::instance().bindModelId(resolvedFirebaseModelId());
 }
+
+void AiAssistantComposer::cancelModeNoticeTimer()
+{
+    if (m_modeNoticeTimer)
+        m_modeNoticeTimer->stop();
+}

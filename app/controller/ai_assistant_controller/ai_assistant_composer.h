@@ -81,6 +81,8 @@ public:
     void showEffectiveModeNotice(bool composerIsAuto, AiAgentMode previous, AiAgentMode next,
                                  bool suggestOnly = false);
     const std::optional<QString>& modeNotice() const { return m_modeNotice; }
+    // The controller ends: the notice's timer is dropped.
+    void cancelModeNoticeTimer();
     // The worktree set-up notice.
     void showComposerNotice();
     // Token estimates of the turn being prepared follow the composer's model.

@@ -134,12 +134,14 @@ public:
     bool videoKeyframeVisionOptIn() const { return m_videoKeyframeVisionOptIn; }
     void setVideoKeyframeVisionOptIn(bool on);
 
+    // The controller ends: the pending draft notification is dropped.
+    void cancelPromptDraftNotify();
+
     class Testing;
 
 private:
     void saveLiveDraft();
     void schedulePromptDraftNotify();
-    void cancelPromptDraftNotify();
 
     AiComposerDraftNeighbours& m_neighbours;
     QString m_promptText;

@@ -97,13 +97,19 @@ public:
     // State a test sets up directly, and the sanitising rule of stored errors.
     class Testing;
 
-private:
-    static QString sanitizeStoredDeliveryError(const QString& text);
+    // --- Positions in the visible transcript ----------------------------------
+    // The first position of the id, -1 when absent.
     int indexOfUserMessage(const QString& messageId) const;
     bool hasValidAssistantResponseAfter(int index) const;
+    // The first assistant message after the position is a delivery error.
     bool hasDeliveryErrorAssistantAfter(int index) const;
+    // The last message, a user message without a valid reply, not the running turn's.
     bool isOrphanUserTurn(int index);
+    // The error reply of the user message's turn in composer wording.
     std::optional<QString> deliveryErrorTextFromChat(const QString& userMessageId) const;
+
+private:
+    static QString sanitizeStoredDeliveryError(const QString& text);
     void suppressResponseFeedbackAfterUserMessage(const QString& userMessageId);
 
     AiAssistantHost& m_host;

@@ -107,6 +107,21 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendPrompt(QString te
 
 // --- The send step ---------------------------------------------------------
 
+void AiAssistantPromptSend::beginOutgoingTurn(AiActiveTurnSession& session, const QString& userMessageId)
+{
+    session.pendingTurnUserMessageId = userMessageId;
+    session.pendingBaselineFlushUserMessageId.reset();
+    session.rewriteStreamingText(QString());
+    session.resetToolState();
+    session.streamStartedAt = AppClock::instance().nowUtc().toLocalTime();
+    session.streamBaselineFiles.clear();
+    session.streamAppliedFilePaths.clear();
+    session.cachedStreamBaselinesForDisplay.reset();
+    session.cachedStreamBaselinesAppliedSignature = 0;
+    session.streamDisplayCache.reset();
+    AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Sending…"));
+}
+
 void AiAssistantPromptSend::markStreaming(const AiTurnContext& context)
 {
     AiActiveTurnSession& session = m_pieces.turns.turnFor(context);
@@ -209,20 +224,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         draft.setPromptText(QString(), false);
     draft.clearComposerDraftForChat(chatId);
     markStreaming(context);
-    {
-        AiActiveTurnSession& session = turns.turnFor(context);
-        session.pendingTurnUserMessageId = messageId;
-        session.pendingBaselineFlushUserMessageId.reset();
-        session.rewriteStreamingText(QString());
-        session.resetToolState();
-        session.streamStartedAt = AppClock::instance().nowUtc().toLocalTime();
-        session.streamBaselineFiles.clear();
-        session.streamAppliedFilePaths.clear();
-        session.cachedStreamBaselinesForDisplay.reset();
-        session.cachedStreamBaselinesAppliedSignature = 0;
-        session.streamDisplayCache.reset();
-        AiAssistantOutgoingContext::patchOutgoingPrepDisplay(session, QStringLiteral("Sending…"));
-    }
+    beginOutgoingTurn(turns.turnFor(context), messageId);
     host.notifyUi();
     auto frame = AiAssistantTurns::yieldUiFrame();
     co_await frame;

@@ -40,6 +40,7 @@ class AiPromptSendChatSide;
 class AiPromptSendQueueSide;
 class AiPromptSendStores;
 class AiSendGate;
+struct AiActiveTurnSession;
 struct AiContextPlan;
 
 class AiAssistantPromptSend final : public AiOutgoingPipelineEnd {
@@ -86,6 +87,16 @@ public:
     // the composer shows. `fromPromptQueue`: a queued prompt (its chips are
     // already in its text; the queue's own guards hold it back).
     QCoro::Task<std::optional<QString>> sendPrompt(QString text, bool fromPromptQueue = false);
+    // The turn's session starts answering the user message: pending id, empty
+    // stream text, tool state, stream start and baselines, "Sending…".
+    static void beginOutgoingTurn(AiActiveTurnSession& session, const QString& userMessageId);
+    // --- A failed user message answered again (ai_assistant_prompt_retry.cpp) ---
+    // The account, model, project and wallet guards of a send, in order.
+    std::optional<QString> retryRefusal(const QString& text);
+    // Inside the retry bound to the message's chat, after its context was
+    // prepared: binds the composer's model, then the instant reply or the
+    // agent turn answers the message (it is not saved again).
+    QCoro::Task<void> launchRetriedTurn(AiTurnContext context, AiContextPlan plan, MessageModel message);
     // Winds up the half-sent turn of a chat the user stopped; nothing for a
     // chat that was not stopped.
     void finalizeAbortedOutgoingPipeline(const QString& chatId) override;

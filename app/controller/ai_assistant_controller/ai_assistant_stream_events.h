@@ -53,6 +53,8 @@ public:
 
     // The last agent id seen per chat; used when the session has none.
     const QHash<QString, QString>& cursorAgentIdByChat() const { return m_cursorAgentIdByChat; }
+    // A deleted chat: the agent id it kept, trimmed (empty when none), now forgotten.
+    QString takeCursorAgentIdForChat(const QString& chatId) { return m_cursorAgentIdByChat.take(chatId).trimmed(); }
     std::optional<QString> cursorAgentIdFor(const QString& chatId) const;
     const QHash<QString, QStringList>& agentToolNamesByChat() const { return m_agentToolNamesByChat; }
     const QHash<QString, AiCursorUsage>& lastCursorUsageByChat() const { return m_lastCursorUsageByChat; }

@@ -25,6 +25,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,10 @@ public:
     const QSet<QString>& deletedMessageIds() const { return m_deletedMessageIds; }
     // Also drops the message's parsed display and its queued parses.
     void noteDeletedMessage(const QString& messageId);
+    // A deletion the cloud refused: the id may be listed again.
+    void forgetDeletedMessage(const QString& messageId) { m_deletedMessageIds.remove(messageId); }
+    // Drops the messages from the staged cloud list.
+    void dropStagedMessages(const std::function<bool(const MessageModel&)>& drop) { m_stagedCloudMessages.removeIf(drop); }
     // A session reset forgets which chats were imported or found empty.
     void clearCloudBookkeeping()
     {

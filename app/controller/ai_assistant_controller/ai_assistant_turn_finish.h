@@ -110,6 +110,8 @@ public:
     // --- State the finish keeps ------------------------------------------------
     const QHash<QString, QString>& lastPlanBodyByChat() const { return m_lastPlanBodyByChat; }
     const QHash<QString, QString>& lastPlanMessageIdByChat() const { return m_lastPlanMessageIdByChat; }
+    // The user's edit of the chat's plan body.
+    void setLastPlanBody(const QString& chatId, const QString& body) { m_lastPlanBodyByChat.insert(chatId, body); }
     // The chat's last plan body, once it has one, is carried by this message
     // (the first bound stays; also for a stopped turn's sealed reply).
     void bindLastPlanMessageId(const QString& messageId, const QString& chatId);

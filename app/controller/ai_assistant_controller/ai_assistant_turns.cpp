@@ -77,6 +77,20 @@ void AiAssistantTurns::dispose()
     m_boundTurnId.reset();
 }
 
+QCoro::Task<void> AiAssistantTurns::endTurnOfDeletedChat(QString chatId)
+{
+    if (AiActiveTurnSession* session = turnOrNull(chatId)) {
+        auto cancelling = session->cancelStreamSubscription();
+        co_await cancelling;
+    }
+    if (AiActiveTurnSession* session = turnOrNull(chatId)) {
+        session->cancelTimers();
+        removeTurn(chatId);
+    }
+    if (m_boundTurnId == chatId)
+        m_boundTurnId.reset();
+}
+
 bool AiAssistantTurns::clearPromptQueues()
 {
     const bool any = !m_queuedPromptCounts.isEmpty();

@@ -80,6 +80,9 @@ public:
     void endAllTurnsForSessionReset();
     // Cancels every session's timers and stream and forgets them.
     void dispose();
+    // A deleted chat's session: its stream subscription is cancelled (awaited),
+    // its timers stop, it is forgotten, and so is a binding to it.
+    QCoro::Task<void> endTurnOfDeletedChat(QString chatId);
     // Lets a state change made just before be painted before slow work starts.
     static QCoro::Task<void> yieldUiFrame();
 

@@ -32,3 +32,8 @@ void ApplicationProjectLoadSide::logResume(const QString& outcome, const std::op
 {
     AiCursorTransportMetricsHelper::logResume(outcome, detail);
 }
+
+std::optional<QString> ApplicationProjectLoadSide::latestFailedUserMessageId() const
+{
+    return m_state.latestFailedUserMessageId(m_state.selectedChatId());
+}

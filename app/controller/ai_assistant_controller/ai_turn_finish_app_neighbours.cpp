@@ -3,7 +3,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/ai_cloud_auto_save_setting_least.h"
 #include "controller/ai_assistant_controller/ai_legacy_layout_cleanup_least.h"
-#include "controller/ai_assistant_controller/ai_parsed_file_persist_least.h"
+#include "controller/ai_assistant_controller/ai_parsed_file_persist.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
@@ -61,8 +61,7 @@ std::optional<QString> AppTurnFinishWorkspace::openEditorFilePath()
 
 QCoro::Task<bool> AppTurnFinishWorkspace::persistFileToDisk(FileModel file, QString projectId)
 {
-    (void)projectId;
-    auto writing = AiParsedFilePersistLeast::persistParsedFileToDisk(m_files, file);
+    auto writing = AiParsedFilePersist::persistParsedFileToDisk(m_files, file, projectId);
     const bool written = co_await writing;
     co_return written;
 }

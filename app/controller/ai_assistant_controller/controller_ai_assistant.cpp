@@ -57,11 +57,15 @@
 #include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
 #include "controller/ai_assistant_controller/ai_codebase_index_probe_least.h"
 #include "controller/ai_assistant_controller/ai_instant_replies_least.h"
-#include "controller/ai_assistant_controller/ai_prompt_queue_side_least.h"
+#include "controller/ai_assistant_controller/ai_prompt_queue_side_of_assistant.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_project_load_app_side.h"
 #include "controller/ai_assistant_controller/ai_project_load_chat_list_neighbour.h"
 #include "controller/ai_assistant_controller/ai_prompt_send_app_neighbours.h"
+#include "controller/ai_assistant_controller/ai_chat_management.h"
+#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 
@@ -261,14 +265,20 @@ ControllerAiAssistant::ControllerAiAssistant()
         AiAssistantPromptSend::Neighbours{*m_sendGate, *m_sendChatSide, *m_sendStores, *m_sendAccount,
                                           *m_instantReplies, *m_agentMedia, m_turnStartParts->start});
     m_outgoing->setAbortedPipelineFinisher(*m_promptSend);
-    m_promptQueueSide = std::make_unique<AiPromptQueueSideLeast>();
+    m_messageState = std::make_unique<AiChatMessageState>(*this, AiMessageActionsSide::application());
+    m_messageEdits = std::make_unique<AiChatMessageEdits>(*this);
+    m_chatManagement = std::make_unique<AiChatManagement>(*this);
+    m_failedTurnRecovery = std::make_unique<AiFailedTurnRecovery>(*this);
+    m_promptQueueSide =
+        std::make_unique<AiPromptQueueSideOfAssistant>(*m_messageState, m_delivery, m_turnStartParts->stop);
     m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
         AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},
         AiPromptQueueStore::instance(), *m_promptQueueSide, *m_saveCoordinator);
     m_promptSend->useQueue(*m_promptQueue);
     m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
-    m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSend);
+    m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSend,
+                                                                     *m_failedTurnRecovery, *m_messageState);
     m_projectLoad = std::make_unique<AiAssistantProjectLoad>(
         AiAssistantProjectLoad::Pieces{*this, m_chats, m_turns, m_chatList, m_delivery, m_transcript, *m_agentRun,
                                        *m_promptQueue},
@@ -307,6 +317,16 @@ void ControllerAiAssistant::reloadDiskFileModels()
 }
 
 ControllerAiAssistant::~ControllerAiAssistant() = default;
+
+void ControllerAiAssistant::dispose()
+{
+    m_composer.cancelModeNoticeTimer();
+    m_chatManagement->cancelStream();
+    m_turns.dispose();
+    for (AiSurfaceNotifier* surface : {m_streamSurface, m_editorSurface, m_usageChipSurface})
+        surface->disconnect();
+    disconnect();
+}
 
 AiAssistantComposerDraft& ControllerAiAssistant::composerDraft()
 {

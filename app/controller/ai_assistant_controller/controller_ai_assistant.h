@@ -127,6 +127,10 @@ class ApplicationEditBaselineSources;
 class AiLiveFileDiffCards;
 class AiStreamDisplaySide;
 class AiStreamTurnContextSink;
+class AiChatMessageState;
+class AiChatMessageEdits;
+class AiChatManagement;
+class AiFailedTurnRecovery;
 
 class ControllerAiAssistant : public QObject, public AiAssistantHost {
     Q_OBJECT
@@ -194,6 +198,16 @@ public:
     // The project's cloud share after AI turns, once no chat has turn work
     // (the finish road reaches it as AiDeferredShare).
     AiSaveCoordinator& saveCoordinator() { return *m_saveCoordinator; }
+    // What each message shows and allows, its questions, feedback and plan
+    // (ai_chat_message_state.h); the actions on messages (ai_chat_message_edits.h);
+    // renaming, pinning and deleting chats and stopping everything
+    // (ai_chat_management.h); the recovery of failed turns, feedback and
+    // building plans (ai_failed_turn_recovery.h).
+    AiChatMessageState& messageState() { return *m_messageState; }
+    AiChatMessageEdits& messageEdits() { return *m_messageEdits; }
+    AiChatManagement& chatManagement() { return *m_chatManagement; }
+    AiFailedTurnRecovery& failedTurnRecovery() { return *m_failedTurnRecovery; }
+    AiToolsSendNeighbour& toolsSend() { return m_toolsSend; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -275,7 +289,8 @@ public:
     {
         m_delivery.setTurnBillingSettlementRunner(std::move(runner));
     }
-    void dispose() { m_turns.dispose(); }
+    // Ends the controller: every turn, stream and timer stops; not used again.
+    void dispose();
 
     // --- Composer -------------------------------------------------------------
     bool usesFullAiModelCatalog() const { return m_composer.usesFullAiModelCatalog(); }
@@ -393,4 +408,8 @@ private:
     std::unique_ptr<AiTurnWorkState> m_turnWorkState;
     std::unique_ptr<AiProjectShare> m_projectShare;
     std::unique_ptr<AiSaveCoordinator> m_saveCoordinator;
+    std::unique_ptr<AiChatMessageState> m_messageState;
+    std::unique_ptr<AiChatMessageEdits> m_messageEdits;
+    std::unique_ptr<AiChatManagement> m_chatManagement;
+    std::unique_ptr<AiFailedTurnRecovery> m_failedTurnRecovery;
 };

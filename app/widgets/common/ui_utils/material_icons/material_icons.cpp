@@ -138,6 +138,8 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("image"), 0xe3f4},
         {QStringLiteral("queue"), 0xe03c},
         {QStringLiteral("videocam"), 0xe04b},
+        {QStringLiteral("thumb_down"), 0xe8db},
+        {QStringLiteral("thumb_up"), 0xe8dc},
     };
     return table;
 }

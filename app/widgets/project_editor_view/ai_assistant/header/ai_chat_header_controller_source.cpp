@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_controller_source.h"
 
-#include "controller/ai_assistant_controller/ai_chat_session_edits_least.h"
+#include "controller/ai_assistant_controller/ai_chat_management.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
@@ -53,7 +53,7 @@ void AiChatHeaderControllerSource::selectChat(const QString& chatId)
 
 QCoro::Task<void> AiChatHeaderControllerSource::renameChat(QString chatId, QString title)
 {
-    auto renaming = AiChatSessionEditsLeast::updateChat(m_assistant, std::move(chatId), {.title = std::move(title)});
+    auto renaming = m_assistant.chatManagement().renameChat(std::move(chatId), std::move(title));
     co_await renaming;
 }
 
@@ -89,19 +89,16 @@ bool AiChatHeaderControllerSource::isChatSessionBusy(const QString& chatId) cons
 
 void AiChatHeaderControllerSource::toggleChatPinned(const QString& chatId)
 {
-    if (const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId))
-        GuardedScope::start(AiChatSessionEditsLeast::updateChat(m_assistant, chatId, {.isPinned = !chat->isPinned}));
+    GuardedScope::start(m_assistant.chatManagement().toggleChatPinned(chatId));
 }
 
 void AiChatHeaderControllerSource::toggleChatFavorite(const QString& chatId)
 {
-    if (const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId))
-        GuardedScope::start(
-            AiChatSessionEditsLeast::updateChat(m_assistant, chatId, {.isFavorite = !chat->isFavorite}));
+    GuardedScope::start(m_assistant.chatManagement().toggleChatFavorite(chatId));
 }
 
 QCoro::Task<void> AiChatHeaderControllerSource::deleteChat(QString chatId)
 {
-    auto deleting = AiChatSessionEditsLeast::deleteChat(m_assistant, std::move(chatId));
+    auto deleting = m_assistant.chatManagement().deleteChat(std::move(chatId));
     co_await deleting;
 }

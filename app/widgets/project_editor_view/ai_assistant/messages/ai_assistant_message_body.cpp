@@ -12,7 +12,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_question_card_least.h"
-#include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_least.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_stream_subtree_cache_widget.h"
 #include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
@@ -396,5 +396,5 @@ void AiAssistantMessageBody::rebuildHeavy()
         add(m_actions, QStringLiteral("actions"), !hasContent && hasRecovery ? 8 : 0);
     }
     if (m_inputs.showCompletedActions && hasContent && !hasRecovery)
-        add(new AiResponseFeedbackWidget(m_inputs.message.uid), QStringLiteral("feedback"));
+        add(new AiResponseFeedbackWidget(m_services.feedback, m_inputs.message.uid), QStringLiteral("feedback"));
 }

@@ -1,14 +1,19 @@
 // The application's neighbours of the message rows: the chat shown and the
 // selected project come from the assistant controller of the container.
 
+#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "infra/crash/guarded_scope.h"
 #include "services/ai/ai_message_display_cache.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
+#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_host.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
 
 namespace {
@@ -46,6 +51,140 @@ AiChatMessageDisplaySource& AiChatMessageDisplaySource::application()
 
 namespace {
 
+// The delivery state and the message actions are the assistant's.
+class AssistantMessageActions final : public AiChatMessageActionsHost {
+public:
+    AssistantMessageActions()
+    {
+        connect(&controller(), &ControllerAiAssistant::changed, this, &AiChatMessageActionsHost::changed);
+    }
+
+    AiUserMessageDeliveryUi userMessageDeliveryUi(const QString& id) const override
+    {
+        return controller().messageState().userMessageDeliveryUi(id);
+    }
+    bool hasAssistantReplyAfterUserMessage(const QString& id) const override
+    {
+        return controller().messageState().hasAssistantReplyAfterUserMessage(id);
+    }
+    std::optional<QString> userMessageIdPrecedingAssistant(const QString& id) const override
+    {
+        return controller().messageState().userMessageIdPrecedingAssistant(id);
+    }
+    bool isMessageExcludedFromContext(const QString& id) const override
+    {
+        return controller().messageState().isMessageExcludedFromContext(id);
+    }
+    bool isSupersededAssistantDuringActiveTurn(const QString& id) const override
+    {
+        return controller().messageState().isSupersededAssistantDuringActiveTurn(id);
+    }
+    bool shouldShowCompletedAssistantActions(const QString& id) const override
+    {
+        return controller().messageState().shouldShowCompletedAssistantActions(id);
+    }
+    void toggleMessageInContext(const QString& id) override { controller().messageEdits().toggleMessageInContext(id); }
+    QCoro::Task<std::optional<QString>> forkChatFromMessage(QString id) override
+    {
+        return controller().messageEdits().forkChatFromMessage(std::move(id));
+    }
+    QCoro::Task<std::optional<QString>> retryAssistantResponse(QString id) override
+    {
+        return controller().failedTurnRecovery().retryAssistantResponse(std::move(id));
+    }
+    QCoro::Task<std::optional<QString>> editFailedUserMessage(QString id) override
+    {
+        return controller().failedTurnRecovery().editFailedUserMessage(std::move(id));
+    }
+    QCoro::Task<std::optional<QString>> deleteFailedUserMessage(QString id) override
+    {
+        return controller().failedTurnRecovery().deleteFailedUserMessage(std::move(id));
+    }
+
+private:
+    static ControllerAiAssistant& controller() { return appContainer().read(aiAssistantController); }
+};
+
+} // namespace
+
+AiChatMessageActionsHost& AiChatMessageActionsHost::application()
+{
+    static AssistantMessageActions* host = new AssistantMessageActions;
+    return *host;
+}
+
+namespace {
+
+// The selected chat's plan keeping and building are the assistant's.
+class AssistantPlanCanvasHost final : public AiPlanCanvasHost {
+public:
+    AssistantPlanCanvasHost()
+    {
+        connect(&controller(), &ControllerAiAssistant::changed, this, &AiPlanCanvasHost::changed);
+    }
+    bool canBuildPlanForMessage(const QString& id) const override
+    {
+        return controller().messageState().canBuildPlanForMessage(id);
+    }
+    std::optional<QString> planBodyForMessage(const QString& id) const override
+    {
+        return controller().messageState().planBodyForMessage(id);
+    }
+    void updatePlanBodyForMessage(const QString& id, const QString& text) override
+    {
+        controller().messageState().updatePlanBodyForMessage(text, id);
+    }
+    void togglePlanChecklistItem(const QString& id, int lineIndex) override
+    {
+        controller().messageState().togglePlanChecklistItem(lineIndex, id);
+    }
+    bool isSelectedChatTurnBusy() const override { return controller().isSelectedChatTurnBusy(); }
+    QCoro::Task<std::optional<QString>> buildPlanFromMessage(QString id, bool parallel) override
+    {
+        return controller().failedTurnRecovery().buildPlanFromMessage(std::move(id), parallel);
+    }
+
+private:
+    static ControllerAiAssistant& controller() { return appContainer().read(aiAssistantController); }
+};
+
+AiPlanCanvasHost& applicationPlanCanvas()
+{
+    static AssistantPlanCanvasHost* host = new AssistantPlanCanvasHost;
+    return *host;
+}
+
+// The feedback gate and the feedback store are the assistant's.
+class AssistantResponseFeedback final : public AiResponseFeedbackHost {
+public:
+    AssistantResponseFeedback()
+    {
+        connect(&controller(), &ControllerAiAssistant::changed, this, &AiResponseFeedbackHost::changed);
+    }
+    bool shouldShowResponseFeedback(const QString& id) const override
+    {
+        return controller().messageState().shouldShowResponseFeedback(id);
+    }
+    void prefetchResponseFeedbackStatus(const QString& id) override
+    {
+        GuardedScope::start(controller().messageState().prefetchResponseFeedbackStatus(id));
+    }
+    QCoro::Task<std::optional<QString>> submitResponseFeedback(QString id, QString comment, bool liked) override
+    {
+        return controller().failedTurnRecovery().submitResponseFeedback(
+            std::move(id), std::move(comment), liked ? AiResponseFeedbackRating::like : AiResponseFeedbackRating::dislike);
+    }
+
+private:
+    static ControllerAiAssistant& controller() { return appContainer().read(aiAssistantController); }
+};
+
+AiResponseFeedbackHost& applicationResponseFeedback()
+{
+    static AssistantResponseFeedback* host = new AssistantResponseFeedback;
+    return *host;
+}
+
 AiQuestionAnswers& applicationQuestionAnswers()
 {
     static AiQuestionAnswersFromController* answers =
@@ -58,6 +197,6 @@ AiQuestionAnswers& applicationQuestionAnswers()
 AiMessageViewServices AiMessageViewServices::application()
 {
     return {AiChatMessageDisplaySource::application(), AiChatMessageActionsHost::application(),
-            AiMessageDisplayCache::instance(), AiWorkLogWorkspace::application(), AiPlanCanvasNoPlan::application(),
-            &applicationQuestionAnswers()};
+            AiMessageDisplayCache::instance(), AiWorkLogWorkspace::application(), applicationPlanCanvas(),
+            &applicationQuestionAnswers(), &applicationResponseFeedback()};
 }

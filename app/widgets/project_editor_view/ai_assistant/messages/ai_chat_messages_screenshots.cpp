@@ -6,6 +6,8 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 #include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
@@ -97,13 +99,29 @@ public:
     std::optional<AiTurnCriticResult> activeTurnCriticResult() const override { return std::nullopt; }
 };
 
+// Feedback is asked on the answers "a-markdown" and "a-feedback".
+class SampleFeedback final : public AiResponseFeedbackHost {
+public:
+    bool shouldShowResponseFeedback(const QString& id) const override
+    {
+        return id == QStringLiteral("a-markdown") || id == QStringLiteral("a-feedback");
+    }
+    void prefetchResponseFeedbackStatus(const QString&) override {}
+    QCoro::Task<std::optional<QString>> submitResponseFeedback(QString, QString, bool) override
+    {
+        co_return std::nullopt;
+    }
+};
+
 struct Samples {
     SampleWorkspace workspace;
     SampleChat chat;
     SampleDelivery delivery;
     SampleTurn turn;
+    SampleFeedback feedback;
     AiMessageDisplayCache cache;
-    AiMessageViewServices services{chat, delivery, cache, workspace, AiPlanCanvasNoPlan::application()};
+    AiMessageViewServices services{chat, delivery, cache, workspace, AiPlanCanvasNoPlan::application(), nullptr,
+                                   &feedback};
 };
 
 Samples& samples()
@@ -173,6 +191,24 @@ QWidget* streamingView(QMainWindow*)
     return page.page;
 }
 
+// An answer whose feedback row has its like chosen: the comment line shows.
+QWidget* feedbackView(QMainWindow*)
+{
+    const AiScreenshotPage page = aiScreenshotPage();
+    page.column->addWidget(new AiChatMessageRowWidget(
+        samples().services,
+        message(QStringLiteral("u-feedback"), MessageRole::user, QStringLiteral("Why does the build fail?"))));
+    QWidget* answer = storedAnswer(message(
+        QStringLiteral("a-feedback"), MessageRole::assistant,
+        QStringLiteral("The build failed because `pubspec.yaml` named a package version that does not exist. "
+                       "I pinned it to the last published one and the build passes now.")));
+    page.column->addWidget(answer);
+    if (auto* row = answer->findChild<AiResponseFeedbackWidget*>())
+        row->choose(true);
+    page.column->addStretch();
+    return page.page;
+}
+
 } // namespace
 
 ScreenshotViews aiChatMessagesScreenshotViews()
@@ -180,5 +216,6 @@ ScreenshotViews aiChatMessagesScreenshotViews()
     ScreenshotViews views;
     views.emplaceBack(QStringLiteral("ai-chat-messages"), messagesView);
     views.emplaceBack(QStringLiteral("ai-chat-streaming"), streamingView);
+    views.emplaceBack(QStringLiteral("ai-chat-feedback"), feedbackView);
     return views;
 }

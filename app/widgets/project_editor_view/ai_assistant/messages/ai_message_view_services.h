@@ -9,6 +9,7 @@ class AiChatMessageDisplaySource;
 class AiMessageDisplayCache;
 class AiPlanCanvasHost;
 class AiQuestionAnswers;
+class AiResponseFeedbackHost;
 class AiWorkLogWorkspace;
 
 struct AiMessageViewServices {
@@ -19,6 +20,8 @@ struct AiMessageViewServices {
     AiPlanCanvasHost& planHost;
     // Where a question card's answers go; without it a question shows read-only.
     AiQuestionAnswers* answers = nullptr;
+    // The feedback row under the newest answer; without it no feedback is asked.
+    AiResponseFeedbackHost* feedback = nullptr;
 
     // The application's neighbours.
     static AiMessageViewServices application();

@@ -1,0 +1,79 @@
+// The application's side of the message actions: the account controller,
+// the project editor lock and the document store's feedback collection.
+
+#include "controller/ai_assistant_controller/ai_message_actions_side.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "infra/error/error_text.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "services/ai/cursor/cursor_agent_service.h"
+
+#include <QDebug>
+
+namespace {
+
+class ApplicationMessageActionsSide final : public AiMessageActionsSide {
+public:
+    bool isSignedInMember() const override
+    {
+        const ControllerAccount& account = appContainer().read(controllerAccount);
+        return account.userModel().has_value() && account.isUserSignedIn() && !account.isUserGuest();
+    }
+    std::optional<QString> signedInUserId() const override
+    {
+        const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+        if (!user || user->uid().trimmed().isEmpty())
+            return std::nullopt;
+        return user->uid();
+    }
+    bool canEditProject() const override { return appContainer().read(projectEditorLockController).canEditProject(); }
+    QCoro::Task<bool> feedbackExists(QString messageId) override
+    {
+        if (messageId.trimmed().isEmpty())
+            co_return false;
+        try {
+            auto reading = CRUDFirestore::instance().getSubcollectionDocument(messageId.trimmed());
+            co_return (co_await reading).has_value();
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "AiResponseFeedbackHelper.existsForMessage: " + ErrorText::of(error);
+        }
+        co_return false;
+    }
+    QCoro::Task<AiResponseFeedbackSubmitResult> submitFeedback(QVariantMap document, QString messageId) override
+    {
+        if (messageId.trimmed().isEmpty())
+            co_return AiResponseFeedbackSubmitResult::failed;
+        FirestoreCreateOutcome outcome = FirestoreCreateOutcome::failed;
+        try {
+            auto creating =
+                CRUDFirestore::instance().createSubcollectionDocumentIfAbsent(document, messageId.trimmed());
+            outcome = co_await creating;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "AiResponseFeedbackHelper.submit: " + ErrorText::of(error);
+        }
+        switch (outcome) {
+        case FirestoreCreateOutcome::created:
+            co_return AiResponseFeedbackSubmitResult::success;
+        case FirestoreCreateOutcome::alreadyExists:
+            co_return AiResponseFeedbackSubmitResult::alreadyExists;
+        case FirestoreCreateOutcome::failed:
+            break;
+        }
+        co_return AiResponseFeedbackSubmitResult::failed;
+    }
+    QCoro::Task<void> closeAgent(QString agentId) override
+    {
+        auto closing = CursorAgentService::instance().closeAgent(agentId);
+        co_await closing;
+    }
+};
+
+} // namespace
+
+AiMessageActionsSide& AiMessageActionsSide::application()
+{
+    static ApplicationMessageActionsSide* side = new ApplicationMessageActionsSide;
+    return *side;
+}

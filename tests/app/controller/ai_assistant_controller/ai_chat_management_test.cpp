@@ -1,0 +1,141 @@
+#include "app/controller/ai_assistant_controller/message_actions_fixture.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_chat_management.h"
+#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+#include "services/message/ai_chat_local_transcript_store.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
+#include "support/fake_clock.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace message_actions_test;
+
+namespace {
+
+class ChatManagement : public MessageActionsFixture {
+protected:
+    void SetUp() override
+    {
+        MessageActionsFixture::SetUp();
+        auto& list = AiAssistantChats::Testing(controller.chats()).chatList();
+        list = {chatNamed("a", "A"), chatNamed("b", "B"), chatNamed("c", "Plans")};
+        for (const ChatSessionModel& chat : list)
+            put("Projects/p/Chats/" + chat.uid, chat.toMap());
+        AiAssistantChatList::Testing(controller.chatList()).openChatTabIds() = {"a", "b", "c"};
+    }
+    const ChatSessionModel* chat(const QString& id) { return controller.chats().chatSessionById(id); }
+    QString transcriptFile(const QString& chatId)
+    {
+        return QDir(home.path()).filePath(".orvane/builder/transcripts/p/" + chatId + ".json");
+    }
+    AiChatManagement& management = controller.chatManagement();
+};
+
+} // namespace
+
+TEST_F(ChatManagement, RenameFavouriteAndPinChangeTheListAtOnce)
+{
+    runTask(management.renameChat("b", "   "));
+    EXPECT_EQ(chat("b")->title, "B") << "a blank title changes nothing";
+
+    auto renaming = management.renameChat("b", "  Shipping  ");
+    EXPECT_EQ(chat("b")->title, "Shipping") << "before the write answers";
+    runTask(std::move(renaming));
+    runTask(management.toggleChatPinned("b"));
+    runTask(management.toggleChatFavorite("b"));
+    const QVariantMap stored = read("Projects/p/Chats/b");
+    EXPECT_EQ(stored.value("title").toString(), "Shipping");
+    EXPECT_TRUE(stored.value("isPinned").toBool());
+    EXPECT_TRUE(stored.value("isFavorite").toBool());
+
+    side.canEdit = false;
+    EXPECT_EQ(runTask(management.toggleChatPinned("b")), AiPromptSendGuard::viewOnly);
+    EXPECT_TRUE(chat("b")->isPinned);
+}
+
+TEST_F(ChatManagement, DeletingTheSelectedMiddleTabSelectsTheTabInItsPlace)
+{
+    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "b";
+    put("Projects/p/Chats/b/Messages/m1", msg("m1", MessageRole::user, "hi", Status::none, "b").toMap(MessageModel::Form::store));
+    const QList<MessageModel> transcript{msg("m1", MessageRole::user, "hi", Status::none, "b")};
+    show(transcript);
+    runTask(AiChatLocalTranscriptStore::instance().saveNow("b", transcript, "p", {}));
+    AiChatMessageSnapshotCache::instance().put("b", transcript);
+    ASSERT_TRUE(QFile::exists(transcriptFile("b")));
+
+    runTask(management.deleteChat("b"));
+    EXPECT_FALSE(chat("b"));
+    EXPECT_EQ(controller.chatList().openChatTabIds(), (QStringList{"a", "c"}));
+    EXPECT_EQ(controller.chats().selectedChatId(), "c");
+    EXPECT_FALSE(exists("Projects/p/Chats/b"));
+    EXPECT_FALSE(exists("Projects/p/Chats/b/Messages/m1"));
+    EXPECT_FALSE(QFile::exists(transcriptFile("b")));
+    EXPECT_FALSE(AiChatMessageSnapshotCache::instance().contains("b"));
+}
+
+TEST_F(ChatManagement, AFailedDeletionPutsTheChatBackWithItsLocalTranscript)
+{
+    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "b";
+    put("Projects/p/Chats/b/Messages/m1", msg("m1", MessageRole::user, "hi", Status::none, "b").toMap(MessageModel::Form::store));
+    const QList<MessageModel> transcript{msg("m1", MessageRole::user, "hi", Status::none, "b")};
+    runTask(AiChatLocalTranscriptStore::instance().saveNow("b", transcript, "p", {}));
+    latency->failDeletes = true;
+
+    runTask(management.deleteChat("b"));
+    EXPECT_TRUE(chat("b"));
+    EXPECT_EQ(controller.chatList().openChatTabIds(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(controller.chats().selectedChatId(), "b");
+    EXPECT_TRUE(exists("Projects/p/Chats/b"));
+    EXPECT_TRUE(QFile::exists(transcriptFile("b"))) << "nothing of the chat is lost";
+}
+
+TEST_F(ChatManagement, DeletingTheLastTabLeavesNoSelectionAndAnUnselectedChatKeepsTheSelection)
+{
+    AiAssistantChatList::Testing(controller.chatList()).openChatTabIds() = {"b"};
+    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "b";
+    runTask(management.deleteChat("b"));
+    EXPECT_FALSE(controller.chats().selectedChatId());
+    EXPECT_TRUE(controller.chatList().allChatTabsClosed());
+
+    AiAssistantChatList::Testing(controller.chatList()).openChatTabIds() = {"a", "c"};
+    AiAssistantChatList::Testing(controller.chatList()).allChatTabsClosed() = false;
+    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "c";
+    show({msg("x1", MessageRole::user, "from a", Status::none, "a"), user("u1")});
+    runTask(management.deleteChat("a"));
+    EXPECT_EQ(controller.chats().selectedChatId(), "c");
+    ASSERT_EQ(controller.chats().messages().size(), 1);
+    EXPECT_EQ(controller.chats().messages().first().uid, "u1");
+}
+
+TEST_F(ChatManagement, DeletingAStreamingChatStopsItsTurnAndClosesItsAgent)
+{
+    AiActiveTurnSession& session = controller.turns().ensureTurn("b");
+    session.isStreaming = true;
+    session.isActiveTurn = true;
+    session.cursorAgentId = " agent-7 ";
+    runTask(management.deleteChat("b"));
+    EXPECT_FALSE(controller.turns().findTurn("b"));
+    EXPECT_EQ(side.closedAgents, QStringList{"agent-7"});
+    EXPECT_FALSE(exists("Projects/p/Chats/b"));
+}
+
+TEST_F(ChatManagement, DisposeCancelsEveryTimer)
+{
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    controller.composer().showEffectiveModeNotice(true, AiAgentMode::agent, AiAgentMode::plan, false);
+    ASSERT_TRUE(controller.composer().modeNotice());
+    controller.composerDraft().setPromptText("draft", false);
+    ASSERT_TRUE(AiAssistantComposerDraft::Testing(controller.composerDraft()).promptDraftNotifyPending());
+    controller.turns().ensureTurn("c").isStreaming = true;
+
+    controller.dispose();
+    EXPECT_FALSE(AiAssistantComposerDraft::Testing(controller.composerDraft()).promptDraftNotifyPending());
+    EXPECT_TRUE(controller.turns().turnKeys().isEmpty());
+    EXPECT_FALSE(controller.chatList().hasChatsSubscription());
+    clock.advance(std::chrono::seconds(5));
+    drainEvents();
+    EXPECT_TRUE(controller.composer().modeNotice()) << "the notice's timer never fired";
+}

@@ -1,0 +1,140 @@
+#include "app/controller/ai_assistant_controller/message_actions_fixture.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
+#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace message_actions_test;
+
+namespace {
+
+class FailedTurnRecovery : public MessageActionsFixture {
+protected:
+    AiFailedTurnRecovery& recovery = controller.failedTurnRecovery();
+    const QString messages = QStringLiteral("Projects/p/Chats/c/Messages");
+};
+
+MessageAttachmentModel attachment(const QString& id, const QString& name, const QString& storagePath)
+{
+    MessageAttachmentModel a;
+    a.id = id;
+    a.fileName = name;
+    a.mimeType = "text/plain";
+    a.storagePath = storagePath;
+    return a;
+}
+
+} // namespace
+
+TEST_F(FailedTurnRecovery, RetryGuards)
+{
+    show({user("u1"), reply("a1"), user("u2", Status::failed)});
+    EXPECT_EQ(runTask(recovery.retryAssistantResponse("u1")), "This message cannot be retried.");
+    side.canEdit = false;
+    EXPECT_EQ(runTask(recovery.retryAssistantResponse("u2")), AiPromptSendGuard::viewOnly);
+    side.canEdit = true;
+
+    // Another chat's running turn does not hold this one back; its own does.
+    controller.turns().ensureTurn("other").isStreaming = true;
+    EXPECT_NE(runTask(recovery.retryAssistantResponse("u2")), AiFailedTurnRecovery::wait);
+    runTurnFor("u9");
+    EXPECT_EQ(runTask(recovery.retryAssistantResponse("u2")), AiFailedTurnRecovery::wait);
+    endTurn();
+
+    AiAssistantChatList::Testing(controller.chatList()).openChatTabIds().clear();
+    EXPECT_EQ(runTask(recovery.retryAssistantResponse("u2")), "Start a conversation to retry.");
+}
+
+TEST_F(FailedTurnRecovery, DeletingAFailedExchangeRemovesItsErrorRepliesInOrder)
+{
+    const QList<MessageModel> shown{user("u1", Status::failed), reply("e1", "Error: timeout"),
+                                    reply("e2", "Error: timeout"), user("u2"), reply("a2")};
+    for (const MessageModel& message : shown)
+        put(messages + "/" + message.uid, message.toMap(MessageModel::Form::store));
+    show(shown);
+    AiAssistantDelivery::Testing(controller.delivery()).deliveryErrors().insert("u1", "timeout");
+
+    EXPECT_EQ(runTask(recovery.deleteFailedUserMessage("u2")), "This message cannot be removed.");
+    EXPECT_EQ(runTask(recovery.deleteFailedUserMessage("u1")), std::nullopt);
+    QStringList left;
+    for (const MessageModel& message : controller.chats().messages())
+        left << message.uid;
+    EXPECT_EQ(left, (QStringList{"u2", "a2"}));
+    EXPECT_FALSE(exists(messages + "/e2"));
+    EXPECT_TRUE(exists(messages + "/u2"));
+    EXPECT_FALSE(controller.delivery().deliveryErrors().contains("u1"));
+}
+
+TEST_F(FailedTurnRecovery, EditingMovesTheMessageIntoTheComposerWithWhatCouldBeRestored)
+{
+    MessageModel failed = user("u1", Status::failed, "fix this @notes.txt");
+    failed.attachments = {attachment("at1", "..", "p/c/u1/notes.txt"),
+                          attachment("at2", "gone.txt", "p/c/u1/gone.txt")};
+    put(messages + "/u1", failed.toMap(MessageModel::Form::store));
+    show({failed});
+    controller.composerDraft().attachmentBytes().put("p/c/u1/notes.txt", "remember");
+
+    EXPECT_EQ(runTask(recovery.editFailedUserMessage("u1")), AiFailedTurnRecovery::restoredPartly);
+    EXPECT_TRUE(controller.chats().messages().isEmpty());
+    EXPECT_EQ(controller.composerDraft().promptText(), "fix this @notes.txt");
+    const QList<ChatPendingAttachmentModel> restored = controller.composerDraft().pendingAttachments();
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_EQ(restored.first().id, "at1");
+    const QFileInfo file(restored.first().localPath);
+    EXPECT_TRUE(file.dir().dirName().startsWith(AiFailedTurnRecovery::restoreFolderPrefix));
+    EXPECT_EQ(file.fileName(), "attachment") << "a name of dots never names a folder";
+    QFile read(file.filePath());
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), "remember");
+    read.close();
+    QDir(file.absolutePath()).removeRecursively();
+}
+
+TEST_F(FailedTurnRecovery, FeedbackIsStoredOnce)
+{
+    const QString longReply = QString(501, QLatin1Char('x'));
+    show({user("u1"), reply("a1", longReply)});
+    EXPECT_EQ(runTask(recovery.submitResponseFeedback("a1", "  nice  ", AiResponseFeedbackRating::like)),
+              std::nullopt);
+    const QVariantMap stored = side.stored.value("a1");
+    EXPECT_EQ(stored.value("type").toString(), "prompt_response");
+    EXPECT_EQ(stored.value("userUid").toString(), "user-1");
+    EXPECT_EQ(stored.value("feedback").toMap(), (QVariantMap{{"rating", "like"}, {"comment", "nice"}}));
+    EXPECT_EQ(stored.value("userMessageId").toString(), "u1");
+    EXPECT_EQ(stored.value("responseSummary").toString(), QString(500, QLatin1Char('x')) + QStringLiteral("…"));
+    EXPECT_FALSE(state.shouldShowResponseFeedback("a1"));
+    EXPECT_EQ(runTask(recovery.submitResponseFeedback("a1", "", AiResponseFeedbackRating::dislike)),
+              AiFailedTurnRecovery::feedbackAlreadySent);
+
+    // After a restart the store still knows it: the look-up locks the reply.
+    ControllerAiAssistant restarted;
+    restarted.messageState().useSide(side);
+    restarted.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
+    runTask(restarted.messageState().prefetchResponseFeedbackStatus("a1"));
+    EXPECT_TRUE(restarted.messageState().isResponseFeedbackLocked("a1"));
+
+    // A failed write is not locked, so it can be sent again.
+    side.failSubmit = true;
+    show({user("u1"), reply("a2")});
+    EXPECT_EQ(runTask(recovery.submitResponseFeedback("a2", "", AiResponseFeedbackRating::like)),
+              AiFailedTurnRecovery::feedbackFailed);
+    EXPECT_FALSE(state.isResponseFeedbackLocked("a2"));
+}
+
+TEST_F(FailedTurnRecovery, BuildingAPlanInParallelSwitchesToMultitask)
+{
+    show({user("u1"), reply("a1")});
+    EXPECT_EQ(runTask(recovery.buildPlanFromMessage("a1", true)), "No reviewable plan on this message.");
+    controller.turnFinish().setLastPlanBody("c", "- [ ] one");
+    controller.turnFinish().bindLastPlanMessageId("a1", "c");
+    side.canEdit = true;
+    // The send itself is refused here (no signed-in account), after the switch.
+    runTask(recovery.buildPlanFromMessage("a1", true));
+    EXPECT_EQ(controller.composer().agentMode(), AiAgentMode::multitask);
+}

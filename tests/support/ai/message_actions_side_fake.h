@@ -1,0 +1,40 @@
+#pragma once
+// The message actions' account, editor lock, feedback store and sidecar:
+// plain fields a test sets; the store keeps submitted documents by message
+// id and answers "already exists" for a second one.
+
+#include "controller/ai_assistant_controller/ai_message_actions_side.h"
+
+#include <QHash>
+#include <QStringList>
+
+class FakeMessageActionsSide final : public AiMessageActionsSide {
+public:
+    bool isSignedInMember() const override { return signedIn; }
+    std::optional<QString> signedInUserId() const override
+    {
+        return signedIn ? std::optional(QStringLiteral("user-1")) : std::nullopt;
+    }
+    bool canEditProject() const override { return canEdit; }
+    QCoro::Task<bool> feedbackExists(QString messageId) override { co_return stored.contains(messageId); }
+    QCoro::Task<AiResponseFeedbackSubmitResult> submitFeedback(QVariantMap document, QString messageId) override
+    {
+        if (failSubmit)
+            co_return AiResponseFeedbackSubmitResult::failed;
+        if (stored.contains(messageId))
+            co_return AiResponseFeedbackSubmitResult::alreadyExists;
+        stored.insert(messageId, document);
+        co_return AiResponseFeedbackSubmitResult::success;
+    }
+    QCoro::Task<void> closeAgent(QString agentId) override
+    {
+        closedAgents << agentId;
+        co_return;
+    }
+
+    bool signedIn = true;
+    bool canEdit = true;
+    bool failSubmit = false;
+    QHash<QString, QVariantMap> stored;
+    QStringList closedAgents;
+};
