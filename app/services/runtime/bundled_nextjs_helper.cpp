@@ -3,6 +3,7 @@
 #include "infra/app_constant/app_constant.h"
 #include "infra/async/keyed_serial_queue.h"
 #include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/process/orvane_process.h"
 #include "infra/process/safe_process_helper.h"
 #include "kernels/js/js_json.h"
@@ -307,8 +308,7 @@ QCoro::Task<void> BundledNextJsHelper::npmInstallPackages(std::shared_ptr<Runtim
     options.workingDirectory = folder;
     auto starting = SafeProcessHelper::start(*npm, arguments, std::move(options));
     const std::shared_ptr<OrvaneProcess> process = co_await starting;
-    auto closing = process->closeStdin();
-    co_await closing;
+    GuardedScope::start(process->closeStdin());
 
     auto out = std::make_shared<OutputBuffer>();
     auto err = std::make_shared<OutputBuffer>();
@@ -333,21 +333,10 @@ QCoro::Task<void> BundledNextJsHelper::npmInstallPackages(std::shared_ptr<Runtim
                npmProgressLabel(elapsed));
     });
 
-    bool timedOut = false;
-    auto waiting = process->exitCodeWithin(npmInstallLimit);
-    std::optional<int> code = co_await waiting;
-    if (!code) {
-        timedOut = true;
-        process->kill(SIGTERM);
-        auto afterTerm = process->exitCodeWithin(npmStopWait);
-        code = co_await afterTerm;
-        if (!code) {
-            process->kill(SIGKILL);
-            auto afterKill = process->exitCodeWithin(npmStopWait);
-            code = co_await afterKill;
-        }
-    }
-    const int exitCode = code.value_or(-1);
+    auto waiting = SafeProcessHelper::exitWithinOrStop(process, npmInstallLimit);
+    const BoundedExit exit = co_await waiting;
+    const bool timedOut = exit.timedOut;
+    const int exitCode = exit.exitCode;
     tick->stop();
     auto outClosed = process->standardOutput().waitClosed(npmOutputWait);
     co_await outClosed;

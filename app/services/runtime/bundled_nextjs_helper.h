@@ -37,7 +37,6 @@ public:
     static inline const QString webRequestPrefix = QStringLiteral("orvane-runtime/next/");
     static constexpr std::chrono::milliseconds npmTick{3000};
     static constexpr std::chrono::milliseconds npmInstallLimit{900000};
-    static constexpr std::chrono::milliseconds npmStopWait{5000};
     static constexpr std::chrono::milliseconds npmOutputWait{3000};
 
     // The packages linked into projects, in order.
