@@ -22,7 +22,6 @@
 #include "services/scrivel/controller.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/orvane_runtime_bootstrap_state.h"
-#include "services/runtime/orvane_runtime_paths.h"
 #include "services/runtime/orvane_runtime_profile.h"
 #include "services/runtime/runtime_component_drivers.h"
 #include "infra/navigation_service/app_routes.h"
@@ -66,7 +65,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QJsonDocument>
@@ -112,26 +110,6 @@ protected:
         // The agent's sources come from this checkout, as in a developer
         // build of the program (the test programs otherwise name none).
         BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
-        placeManagedWebRuntimes();
-    }
-    // The managed Next.js runtime and Three.js package as their installs leave
-    // them, so that the runtime step finds them ready without a download.
-    static void placeManagedWebRuntimes()
-    {
-        const auto write = [](const QString& path, const QByteArray& content) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-            file.write(content);
-        };
-        const QString next = OrvaneRuntimePaths::managedPath(QStringLiteral("next")) + QStringLiteral("/node_modules/");
-        write(next + QStringLiteral("next/dist/bin/next"), "#!/bin/sh\n");
-        write(next + QStringLiteral("next/package.json"), R"({"name": "next", "version": "15.1.0"})");
-        write(next + QStringLiteral("gsap/package.json"), R"({"name": "gsap", "version": "3.12.5"})");
-        write(next + QStringLiteral("typescript/package.json"), R"({"name": "typescript", "version": "5.6.3"})");
-        const QString three = OrvaneRuntimePaths::managedPath(QStringLiteral("three"));
-        write(three + QStringLiteral("/build/three.module.js"), "export {};\n");
-        write(three + QStringLiteral("/package.json"), R"({"name": "three", "version": "0.160.0"})");
     }
     static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
 
