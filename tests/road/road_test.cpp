@@ -173,22 +173,15 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         SCOPED_TRACE("step 2: dashboard and a new basic web project");
         ASSERT_EQ(walk.createWebProject(QStringLiteral("Road Shop"), &runtimeItems), QString());
 
-        // The runtime step ran on this machine's tools; what has no installer
-        // yet reports that it is not built.
+        // The runtime step ran on this machine's tools; the agent's runtime is
+        // installed from this checkout with the machine's npm, and the managed
+        // web runtimes placed above are found ready.
         ASSERT_FALSE(runtimeItems.isEmpty()) << "the runtime step reported nothing";
         for (const OrvaneRuntimeTaskItem& item : runtimeItems) {
             SCOPED_TRACE(OrvaneRuntimeComponents::label(item.component).toStdString());
             EXPECT_EQ(item.status, OrvaneRuntimeTaskStatus::ready);
-            // Next.js and Three.js have no installer yet; the agent's runtime
-            // is installed from this checkout with the machine's npm.
-            const bool leastBehaviour = QList<OrvaneRuntimeComponent>{
-                OrvaneRuntimeComponent::nextJs, OrvaneRuntimeComponent::threeJs}.contains(item.component);
-            if (leastBehaviour)
-                EXPECT_EQ(item.installedVersion.value_or(QString()), RuntimeComponentDrivers::skippedVersion)
-                    << "built now: take it off the road's list of least behaviour";
-            else
-                EXPECT_NE(item.installedVersion.value_or(RuntimeComponentDrivers::skippedVersion),
-                          RuntimeComponentDrivers::skippedVersion);
+            EXPECT_NE(item.installedVersion.value_or(RuntimeComponentDrivers::skippedVersion),
+                      RuntimeComponentDrivers::skippedVersion);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "infra/navigation_service/app_routes.h"
 #include "infra/settings/app_paths.h"
 #include "main/orvane_builder_app.h"
+#include "services/runtime/orvane_runtime_paths.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "view/create_project_view/create_project_view.h"
 #include "view/create_project_view/create_project_view_state.h"
@@ -47,6 +48,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -302,8 +304,28 @@ QString RoadWalk::signInNewUser(const QString& email, const QString& name)
     return {};
 }
 
+// The managed Next.js runtime and Three.js package as their installs leave them.
+static void placeManagedWebRuntimes()
+{
+    const auto write = [](const QString& path, const QByteArray& content) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+    };
+    const QString next = OrvaneRuntimePaths::managedPath(QStringLiteral("next")) + QStringLiteral("/node_modules/");
+    write(next + QStringLiteral("next/dist/bin/next"), "#!/bin/sh\n");
+    write(next + QStringLiteral("next/package.json"), R"({"name": "next", "version": "15.1.0"})");
+    write(next + QStringLiteral("gsap/package.json"), R"({"name": "gsap", "version": "3.12.5"})");
+    write(next + QStringLiteral("typescript/package.json"), R"({"name": "typescript", "version": "5.6.3"})");
+    const QString three = OrvaneRuntimePaths::managedPath(QStringLiteral("three"));
+    write(three + QStringLiteral("/build/three.module.js"), "export {};\n");
+    write(three + QStringLiteral("/package.json"), R"({"name": "three", "version": "0.160.0"})");
+}
+
 QString RoadWalk::createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems)
 {
+    placeManagedWebRuntimes();
     DashboardView* dashboard = top<DashboardView>();
     if (!dashboard)
         return QStringLiteral("not on the dashboard; pages: ") + pages().join(u',');

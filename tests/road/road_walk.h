@@ -97,7 +97,10 @@ public:
     // Sign-in with a new local account and the profile wizard, to the dashboard.
     QString signInNewUser(const QString& email, const QString& name);
     // The dashboard's new-project tile, the basic web type and `name`, up to
-    // the editor; `runtimeItems` receives what the runtime step reported.
+    // the editor; `runtimeItems` receives what the runtime step reported. The
+    // managed Next.js runtime and Three.js package are placed first, as their
+    // installs leave them, so the runtime step finds them ready without a
+    // download.
     QString createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems = nullptr);
     // Opens `path` (relative to the project) from the explorer in the editor.
     QString openFromExplorer(const QString& path);

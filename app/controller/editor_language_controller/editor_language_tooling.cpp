@@ -1,9 +1,12 @@
 #include "controller/editor_language_controller/editor_language_tooling.h"
 
-#include "services/ide/flutter_toolchain_least.h"
+#include "services/runtime/flutter_package_resolve_helper.h"
+#include "services/runtime/flutter_process_helper.h"
 #include "services/ide/language_server_tooling_helper.h"
 #include "services/lsp/lsp_server_registry.h"
 #include "services/lsp/lsp_stdio_config.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -15,7 +18,13 @@ public:
     }
     QCoro::Task<bool> installIfNeeded() override { return LanguageServerToolingHelper::installIfNeeded(); }
     bool needsPubGetOnOpen(const QString& root) override { return FlutterPackageResolveHelper::needsPubGetOnOpen(root); }
-    QCoro::Task<void> pubGet(QString root) override { return FlutterProcessHelper::pubGet(std::move(root)); }
+    QCoro::Task<void> pubGet(QString root) override
+    {
+        auto resolving = FlutterProcessHelper::pubGet(std::move(root));
+        const ProcessResult result = co_await resolving;
+        if (result.exitCode != 0)
+            throw std::runtime_error(QStringLiteral("flutter pub get exited with %1").arg(result.exitCode).toStdString());
+    }
     QCoro::Task<std::shared_ptr<LspConfig>> startServer(LspServerLaunch launch) override
     {
         auto starting = LspStdioConfig::start(std::move(launch));

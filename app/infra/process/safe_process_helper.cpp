@@ -84,6 +84,24 @@ QCoro::Task<std::shared_ptr<OrvaneProcess>> SafeProcessHelper::start(QString exe
     co_return co_await std::move(own);
 }
 
+QCoro::Task<BoundedExit> SafeProcessHelper::exitWithinOrStop(std::shared_ptr<OrvaneProcess> process,
+                                                             std::chrono::milliseconds limit)
+{
+    auto exitCodeWithinTask = process->exitCodeWithin(limit);
+    std::optional<int> exitCode = co_await exitCodeWithinTask;
+    if (exitCode)
+        co_return BoundedExit{*exitCode, false};
+    process->kill(SIGTERM);
+    auto exitCodeWithinTask2 = process->exitCodeWithin(stopWait);
+    exitCode = co_await exitCodeWithinTask2;
+    if (!exitCode) {
+        process->kill(SIGKILL);
+        auto exitCodeWithinTask3 = process->exitCodeWithin(stopWait);
+        exitCode = co_await exitCodeWithinTask3;
+    }
+    co_return BoundedExit{exitCode.value_or(-1), true};
+}
+
 QCoro::Task<ProcessResult> SafeProcessHelper::runWithTimeout(QString executable, QStringList arguments,
                                                              std::chrono::milliseconds limit, ProcessOptions options)
 {
@@ -95,22 +113,10 @@ QCoro::Task<ProcessResult> SafeProcessHelper::runWithTimeout(QString executable,
     process->standardOutput().listen(nullptr, [collected](const QByteArray& chunk) { collected->standardOutput += chunk; });
     process->standardError().listen(nullptr, [collected](const QByteArray& chunk) { collected->standardError += chunk; });
 
-    bool timedOut = false;
-    auto exitCodeWithinTask = process->exitCodeWithin(limit);
-    std::optional<int> exitCode = co_await exitCodeWithinTask;
-    if (!exitCode) {
-        timedOut = true;
-        process->kill(SIGTERM);
-        auto exitCodeWithinTask2 = process->exitCodeWithin(stopWait);
-        exitCode = co_await exitCodeWithinTask2;
-        if (!exitCode) {
-            process->kill(SIGKILL);
-            auto exitCodeWithinTask3 = process->exitCodeWithin(stopWait);
-            exitCode = co_await exitCodeWithinTask3;
-        }
-        if (!exitCode)
-            exitCode = -1;
-    }
+    auto waiting = exitWithinOrStop(process, limit);
+    const BoundedExit exit = co_await waiting;
+    const bool timedOut = exit.timedOut;
+    const std::optional<int> exitCode = exit.exitCode;
 
     AppClock& clock = AppClock::instance();
     const qint64 deadline = clock.monotonicMs() + outputWait.count();

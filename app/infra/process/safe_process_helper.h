@@ -37,6 +37,12 @@ struct ProcessResult {
     QString standardError;
 };
 
+// How a bounded wait for a child's exit ended.
+struct BoundedExit {
+    int exitCode = -1;      // -1 when the child never reported one
+    bool timedOut = false;  // the limit passed and the child was stopped
+};
+
 // A child that could not be started, or a host that answered with nothing.
 class ProcessException : public std::runtime_error {
 public:
@@ -82,6 +88,11 @@ public:
     // PATH of the child's environment.
     static QCoro::Task<std::shared_ptr<OrvaneProcess>> start(QString executable, QStringList arguments,
                                                              ProcessOptions options = {});
+
+    // Waits for the child's exit for `limit`; past it sends SIGTERM, waits
+    // stopWait, then SIGKILL and stopWait again.
+    static QCoro::Task<BoundedExit> exitWithinOrStop(std::shared_ptr<OrvaneProcess> process,
+                                                     std::chrono::milliseconds limit);
 
     // Starts the child with its input closed and collects both outputs as UTF-8
     // (malformed bytes replaced). After `limit` the child gets SIGTERM, after

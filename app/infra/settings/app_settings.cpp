@@ -59,6 +59,11 @@ constexpr Default defaults[] = {
     {SettingKey::ripgrepDownloadBaseUrl, "", false},
     {SettingKey::ripgrepArchiveSha256X64, "", false},
     {SettingKey::ripgrepArchiveSha256Arm64, "", false},
+    // The npm registry's tarball of three 0.160.0 and its SHA-256 (the
+    // registry publishes the sha512 integrity of the same file).
+    {SettingKey::threeRegistryBaseUrl, "https://registry.npmjs.org", false},
+    {SettingKey::threeTarballSha256, "1ee2f935c4f555814b388e87b5ef78a44856bd2e9d0feb88643a6e193fb42856", false},
+    {SettingKey::previewNpmAllowScripts, "false", false},
     // 1 000 000 wallet tokens are ten US dollars.
     {SettingKey::devGrantTokens, "1000000", false},
     {SettingKey::devGrantAiAccessDays, "30", false},

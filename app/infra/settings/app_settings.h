@@ -63,6 +63,12 @@ inline constexpr const char* ripgrepMinimumVersion = "ripgrepMinimumVersion";
 inline constexpr const char* ripgrepDownloadBaseUrl = "ripgrepDownloadBaseUrl";
 inline constexpr const char* ripgrepArchiveSha256X64 = "ripgrepArchiveSha256X64";
 inline constexpr const char* ripgrepArchiveSha256Arm64 = "ripgrepArchiveSha256Arm64";
+// The npm registry that serves the Three.js tarball, and its pinned digest.
+inline constexpr const char* threeRegistryBaseUrl = "threeRegistryBaseUrl";
+inline constexpr const char* threeTarballSha256 = "threeTarballSha256";
+// "true" lets `npm install` in a web preview's project run the install
+// scripts of its packages; by default they do not run.
+inline constexpr const char* previewNpmAllowScripts = "previewNpmAllowScripts";
 // What the embedded backend grants each local account once, so AI turns run
 // without a payment service: wallet tokens and days of AI access.
 inline constexpr const char* devGrantTokens = "devGrantTokens";

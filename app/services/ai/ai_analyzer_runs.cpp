@@ -8,7 +8,7 @@
 #include "kernels/js/js_text.h"
 #include "services/project/project_source_placeholder_helper.h"
 #include "services/ai/ai_web_project_checks.h"
-#include "services/runtime/flutter_process_helper_least.h"
+#include "services/runtime/flutter_process_helper.h"
 
 #include <QDebug>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "kernels/js/js_text.h"
 #include "services/project/ai_analyzer_helper.h"
-#include "services/project/next_project_helper_standin.h"
+#include "services/preview/next_project_helper.h"
 #include "services/project/web_next_build_check_helper_least.h"
 
 #include <QStringList>

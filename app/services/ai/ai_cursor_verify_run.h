@@ -7,7 +7,7 @@
 
 #include "services/ai/ai_analyzer_runs.h"
 #include "services/ai/ai_tool_result.h"
-#include "services/preview/web_preview_health_helper_least.h"
+#include "services/preview/web_preview_health_helper.h"
 
 #include <QMap>
 #include <QString>

@@ -14,7 +14,7 @@
 #include "services/git/gh_workflow_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/project/ai_security_rules.h"
-#include "services/runtime/flutter_process_helper_least.h"
+#include "services/runtime/flutter_process_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
 #include <QDir>

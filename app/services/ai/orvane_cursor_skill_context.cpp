@@ -4,7 +4,7 @@
 #include "services/ai/ai_turn_plan.h"
 #include "services/ai/skills/ai_skill_section_policy.h"
 #include "services/ai/skills/orvane_skill_system_prompt.h"
-#include "services/project/next_project_helper_standin.h"
+#include "services/preview/next_project_helper.h"
 
 namespace OrvaneCursorSkillSyncHelper {
 

@@ -2,7 +2,7 @@
 
 #include "infra/async/serial_queue.h"
 #include "infra/process/safe_process_helper.h"
-#include "services/ide/flutter_toolchain_least.h"
+#include "services/runtime/flutter_process_helper.h"
 #include "services/lsp/lsp_server_registry.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/orvane_runtime_paths.h"

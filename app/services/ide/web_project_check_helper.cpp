@@ -9,7 +9,7 @@
 #include "services/ide/web_js_semantic_check_helper.h"
 #include "services/ide/web_type_script_check_helper_least.h"
 #include "services/preview/web_npm_preview_helper.h"
-#include "services/project/next_project_helper_standin.h"
+#include "services/preview/next_project_helper.h"
 #include "services/project/project_new_file_types_helper.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "services/project/ai_analyzer_helper.h"
 
 #include "model/project/project_type.h"
-#include "services/project/next_project_helper_standin.h"
+#include "services/preview/next_project_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 
 namespace AiAnalyzerHelper {

@@ -4,7 +4,7 @@
 #include "infra/file_system/atomic_file_writer.h"
 #include "kernels/js/js_json.h"
 #include "services/project/ai_analyzer_helper.h"
-#include "services/project/next_project_helper_standin.h"
+#include "services/preview/next_project_helper.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "infra/process/orvane_process.h"
 #include "infra/process/safe_process_helper.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -100,15 +101,10 @@ QString lastSegment(const QString& url)
     return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
-QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archivePath,
-                           const std::shared_ptr<RuntimeInstallCancelToken>& token,
-                           const RuntimeProgressCallback& onProgress)
+QCoro::Task<void> downloadInto(const ManagedDownload& recipe, QIODevice& file, const QString& archivePath,
+                               const std::shared_ptr<RuntimeInstallCancelToken>& token,
+                               const RuntimeProgressCallback& onProgress)
 {
-    QFile file(archivePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw RuntimeInstallException(QStringLiteral("Could not write ") + archivePath + QStringLiteral(": ")
-                                      + file.errorString());
-
     QNetworkAccessManager client;
     QNetworkRequest request{QUrl(recipe.url)};
     request.setMaximumRedirectsAllowed(ManagedToolInstaller::maxRedirects);
@@ -167,8 +163,8 @@ QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archi
             digest.addData(chunk);
             received += chunk.size();
             armStall();
-            const double fraction = std::clamp(static_cast<double>(received) / static_cast<double>(*total), 0.0,
-                                               ManagedToolInstaller::downloadShare);
+            const double fraction =
+                std::clamp(static_cast<double>(received) / static_cast<double>(*total), 0.0, recipe.share);
             report(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, fraction, received, total,
                                                       std::nullopt, recipe.toolName));
         }
@@ -186,13 +182,28 @@ QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archi
                                           + QString::number(status) + QStringLiteral(")."));
         throw RuntimeInstallException(reply->errorString());
     }
-    if (!file.flush())
+    auto* onDisk = qobject_cast<QFileDevice*>(&file);
+    if (onDisk && !onDisk->flush())
         throw RuntimeInstallException(QStringLiteral("Could not write ") + archivePath);
     file.close();
     rethrowForToken(token);
     if (QString::fromLatin1(digest.result().toHex()) != recipe.sha256.trimmed().toLower())
         throw RuntimeInstallException(QStringLiteral("The ") + recipe.toolName
                                       + QStringLiteral(" download does not match its pinned SHA-256 digest."));
+}
+
+QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archivePath,
+                           const std::shared_ptr<RuntimeInstallCancelToken>& token,
+                           const RuntimeProgressCallback& onProgress)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw RuntimeInstallException(QStringLiteral("Could not write ") + archivePath + QStringLiteral(": ")
+                                      + file.errorString());
+    const ManagedDownload what{recipe.toolName, recipe.url, recipe.sha256, recipe.fallbackTotalBytes,
+                               ManagedToolInstaller::downloadShare};
+    auto fetching = downloadInto(what, file, archivePath, token, onProgress);
+    co_await fetching;
 }
 
 QCoro::Task<void> unpack(const ManagedToolRecipe& recipe, const QString& archivePath, const QString& destination,
@@ -222,6 +233,32 @@ QCoro::Task<void> unpack(const ManagedToolRecipe& recipe, const QString& archive
 }
 
 } // namespace
+
+void ManagedToolInstaller::checkAddressAndDigest(const QString& toolName, const QString& url, const QString& sha256)
+{
+    if (url.trimmed().isEmpty())
+        throw RuntimeInstallException(QStringLiteral("No download address is configured for ") + toolName
+                                      + QStringLiteral("."));
+    if (!isAllowedAddress(url))
+        throw RuntimeInstallException(QStringLiteral("Refusing to download ") + toolName
+                                      + QStringLiteral(" from an address that is not https: ") + url);
+    if (sha256.trimmed().isEmpty())
+        throw RuntimeInstallException(QStringLiteral("No pinned SHA-256 digest is configured for the ") + toolName
+                                      + QStringLiteral(" download."));
+}
+
+QCoro::Task<QByteArray> ManagedToolInstaller::downloadToMemory(ManagedDownload what,
+                                                               std::shared_ptr<RuntimeInstallCancelToken> token,
+                                                               RuntimeProgressCallback onProgress)
+{
+    checkAddressAndDigest(what.toolName, what.url, what.sha256);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    auto fetching = downloadInto(what, buffer, what.toolName, token, onProgress);
+    co_await fetching;
+    co_return bytes;
+}
 
 bool ManagedToolInstaller::isAllowedAddress(const QString& url)
 {
@@ -301,15 +338,7 @@ QCoro::Task<void> ManagedToolInstaller::install(ManagedToolRecipe recipe, std::s
                                                 RuntimeProgressCallback onProgress)
 {
     rethrowForToken(token);
-    if (recipe.url.trimmed().isEmpty())
-        throw RuntimeInstallException(QStringLiteral("No download address is configured for ") + recipe.toolName
-                                      + QStringLiteral("."));
-    if (!isAllowedAddress(recipe.url))
-        throw RuntimeInstallException(QStringLiteral("Refusing to download ") + recipe.toolName
-                                      + QStringLiteral(" from an address that is not https: ") + recipe.url);
-    if (recipe.sha256.trimmed().isEmpty())
-        throw RuntimeInstallException(QStringLiteral("No pinned SHA-256 digest is configured for the ") + recipe.toolName
-                                      + QStringLiteral(" download."));
+    checkAddressAndDigest(recipe.toolName, recipe.url, recipe.sha256);
 
     log(recipe, QStringLiteral("Fetching ") + recipe.url + QStringLiteral("\n"));
     report(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, 0.0, 0, recipe.fallbackTotalBytes,

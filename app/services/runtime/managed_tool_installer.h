@@ -39,6 +39,16 @@ struct ManagedToolRecipe {
     RuntimeLogCallback log;
 };
 
+// One pinned download: fetched over https (loopback http for fixtures), checked
+// against its SHA-256 digest before anybody reads it.
+struct ManagedDownload {
+    QString toolName;           // "Failed to download <toolName> (404)."
+    QString url;
+    QString sha256;
+    qint64 fallbackTotalBytes;
+    double share;               // the download's progress runs from 0 to this
+};
+
 class ManagedToolInstaller {
 public:
     static constexpr std::chrono::milliseconds stallLimit{60000};
@@ -49,6 +59,11 @@ public:
     static QCoro::Task<void> install(ManagedToolRecipe recipe, std::shared_ptr<RuntimeInstallCancelToken> token,
                                      RuntimeProgressCallback onProgress);
 
+    // The whole download in memory, once its digest matched; fails like install.
+    static QCoro::Task<QByteArray> downloadToMemory(ManagedDownload what, std::shared_ptr<RuntimeInstallCancelToken> token,
+                                                    RuntimeProgressCallback onProgress);
+    // Fails when the address is missing or not https, or no digest is pinned.
+    static void checkAddressAndDigest(const QString& toolName, const QString& url, const QString& sha256);
     // True for https, and for http to a loopback host.
     static bool isAllowedAddress(const QString& url);
     // The first file, in listing order, for which `accept(path)` holds.

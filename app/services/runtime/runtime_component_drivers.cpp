@@ -2,8 +2,10 @@
 
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_git_helper.h"
+#include "services/runtime/bundled_nextjs_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/bundled_ripgrep_helper.h"
+#include "services/runtime/bundled_threejs_helper.h"
 
 #include <QHash>
 
@@ -125,6 +127,32 @@ QHash<C, RuntimeComponentDriver> defaults()
     git.reinstall = [](RuntimeStepReport) { return BundledGitHelper::ensureInstalled(); };
     git.readyText = QStringLiteral("Git ready");
     drivers.insert(C::git, git);
+
+    RuntimeComponentDriver next;
+    next.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
+        co_return RuntimeComponentAudit{BundledNextJsHelper::installedVersion(), BundledNextJsHelper::needsSetup(), {}};
+    };
+    next.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledNextJsHelper::ensureInstalled(token, recordsTo(report));
+    };
+    next.installedVersion = []() -> QCoro::Task<std::optional<QString>> { co_return BundledNextJsHelper::installedVersion(); };
+    next.uninstall = [] { return BundledNextJsHelper::clearManagedRuntime(); };
+    next.readyText = QStringLiteral("Next.js ready");
+    drivers.insert(C::nextJs, next);
+
+    RuntimeComponentDriver three;
+    three.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
+        co_return RuntimeComponentAudit{BundledThreeJsHelper::installedVersion(), BundledThreeJsHelper::needsSetup(), {}};
+    };
+    three.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledThreeJsHelper::ensureInstalled(token, recordsTo(report));
+    };
+    three.installedVersion = []() -> QCoro::Task<std::optional<QString>> {
+        co_return BundledThreeJsHelper::installedVersion();
+    };
+    three.uninstall = [] { return BundledThreeJsHelper::clearManagedRuntime(); };
+    three.readyText = QStringLiteral("Three.js ready");
+    drivers.insert(C::threeJs, three);
 
     RuntimeComponentDriver sidecar;
     sidecar.audit = auditOf([] { return BundledCursorSidecarHelper::installedVersion(); },

@@ -1,0 +1,193 @@
+#include "services/runtime/bundled_threejs_helper.h"
+
+#include "infra/app_constant/app_constant.h"
+#include "infra/async/keyed_serial_queue.h"
+#include "infra/file_system/safe_join.h"
+#include "infra/settings/app_settings.h"
+#include "services/runtime/managed_package_web_files.h"
+#include "services/runtime/orvane_runtime_paths.h"
+#include "services/runtime/orvane_runtime_version_helper.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString toolName = u"Three.js"_s;
+
+void report(const RuntimeProgressCallback& onProgress, RuntimeInstallPhase phase, double fraction,
+            std::optional<qint64> total = std::nullopt)
+{
+    if (onProgress)
+        onProgress(RuntimeInstallProgress(phase, fraction, 0, total, std::nullopt, toolName));
+}
+
+// A ".." segment or an absolute name, after "\" is read as "/".
+bool isUnsafeEntryName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(u'/'))
+        return true;
+    for (const QString& segment : name.split(u'/'))
+        if (segment == u".."_s)
+            return true;
+    return false;
+}
+
+struct ArchiveReader {
+    archive* handle = archive_read_new();
+    ~ArchiveReader() { archive_read_free(handle); }
+};
+
+} // namespace
+
+QString BundledThreeJsHelper::packageRoot()
+{
+    return OrvaneRuntimePaths::managedPath(u"three"_s);
+}
+
+bool BundledThreeJsHelper::isAvailable()
+{
+    return QFileInfo(packageRoot() + u"/build/three.module.js"_s).isFile();
+}
+
+std::optional<QString> BundledThreeJsHelper::installedVersion()
+{
+    QFile file(packageRoot() + u"/package.json"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression versionKey(u"\"version\"\\s*:\\s*\"([^\"]*)\""_s);
+    const QRegularExpressionMatch match = versionKey.match(QString::fromUtf8(file.readAll()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+bool BundledThreeJsHelper::needsSetup()
+{
+    if (!isAvailable())
+        return true;
+    const std::optional<QString> version = installedVersion();
+    return !version || !OrvaneRuntimeVersionHelper::isAtLeast(*version, AppConstant::threeVersion);
+}
+
+QString BundledThreeJsHelper::tarballUrl()
+{
+    QString base = AppSettings::instance().value(QString::fromLatin1(SettingKey::threeRegistryBaseUrl)).trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + u"/three/-/three-"_s + AppConstant::threeVersion + u".tgz"_s;
+}
+
+QList<QPair<QString, QString>> BundledThreeJsHelper::importMapEntries()
+{
+    const QString base = importMapBase.endsWith(u'/') ? importMapBase : importMapBase + u'/';
+    return {{u"three"_s, base + u"build/three.module.js"_s}, {u"three/addons/"_s, base + u"examples/jsm/"_s}};
+}
+
+std::optional<QString> BundledThreeJsHelper::fileForWebRequest(const QString& requestPath)
+{
+    return ManagedPackageWebFiles::fileForWebRequest(webRequestPrefix, packageRoot(), requestPath);
+}
+
+void BundledThreeJsHelper::unpackTarball(const QByteArray& archiveBytes, const QString& root)
+{
+    ArchiveReader reader;
+    archive_read_support_filter_gzip(reader.handle);
+    archive_read_support_format_tar(reader.handle);
+    if (archive_read_open_memory(reader.handle, archiveBytes.constData(), static_cast<size_t>(archiveBytes.size()))
+        != ARCHIVE_OK)
+        throw RuntimeInstallException(u"Could not read the Three.js archive: "_s
+                                      + QString::fromUtf8(archive_error_string(reader.handle)));
+    archive_entry* entry = nullptr;
+    while (true) {
+        const int status = archive_read_next_header(reader.handle, &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            throw RuntimeInstallException(u"Could not read the Three.js archive: "_s
+                                          + QString::fromUtf8(archive_error_string(reader.handle)));
+        if (archive_entry_filetype(entry) != AE_IFREG)
+            continue;
+        QString name = QString::fromUtf8(archive_entry_pathname(entry));
+        name.replace(u'\\', u'/');
+        if (name.startsWith(u"package/"_s))
+            name = name.mid(8);
+        if (isUnsafeEntryName(name))
+            continue;
+        const std::optional<QString> target = SafeJoin::join(root, name);
+        if (!target)
+            continue;
+        QDir().mkpath(QFileInfo(*target).absolutePath());
+        QFile file(*target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw RuntimeInstallException(u"Could not write "_s + *target);
+        char buffer[65536];
+        while (true) {
+            const la_ssize_t read = archive_read_data(reader.handle, buffer, sizeof buffer);
+            if (read < 0)
+                throw RuntimeInstallException(u"Could not read the Three.js archive: "_s
+                                              + QString::fromUtf8(archive_error_string(reader.handle)));
+            if (read == 0)
+                break;
+            if (file.write(buffer, read) != read)
+                throw RuntimeInstallException(u"Could not write "_s + *target);
+        }
+    }
+}
+
+QCoro::Task<void> BundledThreeJsHelper::downloadAndInstall(std::shared_ptr<RuntimeInstallCancelToken> token,
+                                                           RuntimeProgressCallback onProgress)
+{
+    RuntimeInstallCancelToken::check(token);
+    report(onProgress, RuntimeInstallPhase::downloading, 0.0, fallbackTotalBytes);
+    const ManagedDownload what{toolName, tarballUrl(),
+                               AppSettings::instance().value(QString::fromLatin1(SettingKey::threeTarballSha256)),
+                               fallbackTotalBytes, downloadShare};
+    auto fetching = ManagedToolInstaller::downloadToMemory(what, token, onProgress);
+    const QByteArray tarball = co_await fetching;
+    RuntimeInstallCancelToken::check(token);
+    report(onProgress, RuntimeInstallPhase::extracting, 0.82);
+    const QString root = packageRoot();
+    ManagedToolInstaller::removeTree(root);
+    if (!QDir().mkpath(root))
+        throw RuntimeInstallException(u"Could not create "_s + root);
+    unpackTarball(tarball, root);
+    if (!isAvailable())
+        throw RuntimeInstallException(u"Three.js archive was missing build/three.module.js."_s);
+    report(onProgress, RuntimeInstallPhase::configuring, 1.0);
+}
+
+QCoro::Task<void> BundledThreeJsHelper::ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> token,
+                                                        RuntimeProgressCallback onProgress)
+{
+    // One install into the folder at a time; the second finds it ready.
+    const QString key = FolderInstallQueue::keyFor(packageRoot());
+    auto queued = FolderInstallQueue::instance().run<void>(key, [token, onProgress]() -> QCoro::Task<void> {
+        if (!needsSetup())
+            co_return;
+        try {
+            auto installing = downloadAndInstall(token, onProgress);
+            co_await installing;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << u"BundledThreeJsHelper: "_s + QString::fromUtf8(error.what());
+            throw;
+        }
+    });
+    co_await queued;
+}
+
+QCoro::Task<void> BundledThreeJsHelper::clearManagedRuntime()
+{
+    const QString root = packageRoot();
+    if (QFileInfo::exists(root))
+        ManagedToolInstaller::removeTree(root);
+    co_return;
+}
