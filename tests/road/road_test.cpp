@@ -287,6 +287,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         // The live display of the running turn refreshes at most once every
         // 500 ms of the app's clock, the first at once and one trailing.
         const qint64 refreshesBefore = assistant.streamDisplay().refreshCount();
+        const qint64 streamEndsBefore = assistant.streamDisplay().streamEndRefreshCount();
         const QDateTime sentAt = AppClock::instance().nowUtc();
         const qint64 balanceBefore = appContainer().read(controllerAccount).userModel()->tokenBalance;
 
@@ -338,7 +339,11 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         const qint64 refreshes = assistant.streamDisplay().refreshCount() - refreshesBefore;
         const qint64 spanMs = sentAt.msecsTo(AppClock::instance().nowUtc());
         EXPECT_GT(refreshes, 0) << "the live display never refreshed";
-        EXPECT_LE(refreshes, 1 + spanMs / 500 + 1) << refreshes << " refreshes in " << spanMs << " ms of the app's clock";
+        // Besides the throttled ones, each end of a stream refreshes once
+        // (twice when it lands during a parse: it runs again after it).
+        const qint64 streamEnds = assistant.streamDisplay().streamEndRefreshCount() - streamEndsBefore;
+        EXPECT_LE(refreshes, 1 + spanMs / 500 + 1 + 2 * streamEnds)
+            << refreshes << " refreshes in " << spanMs << " ms of the app's clock, " << streamEnds << " stream ends";
         EXPECT_EQ(model.requests().count(QStringLiteral("\"finished\":true")), 5)
             << "one model request per step: " << model.requests().toStdString();
 

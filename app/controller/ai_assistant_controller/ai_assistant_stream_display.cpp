@@ -148,6 +148,7 @@ void AiAssistantStreamDisplay::rebuildStreamDisplayCache(const AiTurnContext& co
     // A patch still waiting for the event loop lands before the rebuild.
     if (m_patchSoonChats.remove(context.chatId))
         flushLiveProcessLogPatch(context.chatId);
+    ++m_streamEndRefreshCount;
     refreshStreamDisplayCacheForChat(context.chatId);
 }
 

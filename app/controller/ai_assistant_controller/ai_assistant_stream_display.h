@@ -132,6 +132,8 @@ public:
     bool uiHasRunningLiveCommands();
     // How many live-display refreshes ran since the start, to measure the throttle.
     qint64 refreshCount() const { return m_refreshCount; }
+    // How many of them the ends of streams asked for (outside the throttle).
+    qint64 streamEndRefreshCount() const { return m_streamEndRefreshCount; }
     bool uiHasPendingCommandApprovals();
 
     static bool isStreamChromeVisuallyEmpty(const std::optional<ParsedAiChatDisplay>& display);
@@ -154,6 +156,7 @@ private:
     AiStreamDisplaySide& m_side;
     AiDisplayParseRunner* m_runner = nullptr;
     qint64 m_refreshCount = 0;
+    qint64 m_streamEndRefreshCount = 0;
     bool m_catchingUp = false;
     // A parse that ends after this piece is gone does nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

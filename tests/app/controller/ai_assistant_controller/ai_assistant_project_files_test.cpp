@@ -35,6 +35,7 @@ TEST_F(AssistantProjectFiles, ReloadTakesChangedFilesDropsCaughtUpOverridesAndIg
     // The same revision answers the same list: nothing changes, nothing notifies.
     const QList<FileModel> held = files.files();
     const int invalidations = contextCaches.invalidations;
+    drainEvents(); // the first read's own notice lands before the spy listens
     QSignalSpy changed(&controller, &ControllerAiAssistant::changed);
     runTask(files.reloadDiskFileModels());
     drainEvents();
