@@ -35,6 +35,8 @@
 #include "services/ai/ai_stream_activity_seal_helper.h"
 #include "services/ai/display/ai_stream_display_fast_path.h"
 
+#include "common/bench_figures.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
@@ -112,12 +114,6 @@ double bestMillis(const std::function<void()>& run, int rounds)
         best = i == 0 ? ms : std::min(best, ms);
     }
     return best;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double clockMillis(clockid_t clock)

@@ -27,6 +27,8 @@
 #include "infra/settings/app_settings.h"
 #include "main/app_main.h"
 
+#include "common/bench_figures.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -85,18 +87,6 @@ QString sidecarSocket()
 {
     static QTemporaryDir runtime;
     return runtime.filePath(QStringLiteral("agent.sock"));
-}
-
-// Peak resident memory of a process in MiB, from /proc.
-double peakMiB(const QString& pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 // The pids of this program's descendants, read from /proc.
@@ -279,12 +269,6 @@ double peerStream(const QString& node, const QString& scriptFile)
     return ms;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -331,7 +315,7 @@ int main(int argc, char** argv)
     double sidecarPeak = 0;
     for (int run = 0; run < runCount; ++run) {
         const Figures figures = ourTurn(node, scriptFile, project);
-        sidecarPeak = std::max(sidecarPeak, peakMiB(QString::number(CursorSidecarProcess::instance().childPid())));
+        sidecarPeak = std::max(sidecarPeak, peakResidentMiB(QString::number(CursorSidecarProcess::instance().childPid())));
         const double peer = peerStream(node, scriptFile);
         std::printf("run %d: ours %8.1f ms (%d events, %.0f events/s; applying %.1f ms, parse %.1f ms; model requests span %.1f ms, "
                     "after the last byte %.1f ms)   peer %8.1f ms   ratio %.2f\n",
@@ -348,6 +332,6 @@ int main(int argc, char** argv)
     std::printf("processes left running: %lld\n", qlonglong(left.size()));
     std::printf("median: ours %8.1f ms (%d events, %.0f events/s, parse %.1f ms)   peer %8.1f ms   ratio %.2f\n", median(ours), events,
                 median(rates), median(parses), median(peers), median(ours) / median(peers));
-    std::printf("peak memory: program %.1f MiB, sidecar %.1f MiB\n", peakMiB(QStringLiteral("self")), sidecarPeak);
+    std::printf("peak memory: program %.1f MiB, sidecar %.1f MiB\n", peakResidentMiB(QStringLiteral("self")), sidecarPeak);
     return 0;
 }

@@ -35,6 +35,8 @@
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
+#include "common/bench_figures.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -60,15 +62,6 @@ constexpr int callsPerStep = 10;
 constexpr int textPerStep = 100000;
 constexpr int runCount = 3;
 constexpr int turnLimitMs = 180000;
-
-// Peak resident memory of a process in MiB, from /proc.
-double peakMiB(const QString& pid)
-{
-    for (const QString& line : road::readText(QStringLiteral("/proc/%1/status").arg(pid)).split(u'\n'))
-        if (line.startsWith(QStringLiteral("VmHWM:")))
-            return line.mid(6).trimmed().section(u' ', 0, 0).toDouble() / 1024.0;
-    return 0;
-}
 
 // Ends the sidecar through its owner, then whatever this program started that
 // is still there (orphans come to this program: it is their subreaper).
@@ -192,12 +185,6 @@ bool answered(int run)
     return false;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -275,8 +262,8 @@ int main(int argc, char** argv)
         peers.push_back(peer);
         stalls.push_back(stall);
     }
-    const double sidecarPeak = peakMiB(QString::number(CursorSidecarProcess::instance().childPid()));
-    const double programPeak = peakMiB(QStringLiteral("self"));
+    const double sidecarPeak = peakResidentMiB(QString::number(CursorSidecarProcess::instance().childPid()));
+    const double programPeak = peakResidentMiB(QStringLiteral("self"));
     model.stop();
     endEverythingStarted();
     std::printf("median: stall %.1f ms (longest %.1f ms; aim under 50)   ours %.1f ms   peer %.1f ms   ratio %.2f (aim under 2)\n",

@@ -12,6 +12,8 @@
 
 #include "firebase/store/local_document_backend.h"
 
+#include "common/bench_figures.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,14 +42,6 @@ std::map<std::string, std::vector<double>>& roundTimes()
 {
     static std::map<std::string, std::vector<double>> times;
     return times;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 class RoundTimer {

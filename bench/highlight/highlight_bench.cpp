@@ -21,6 +21,8 @@
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/scriv_editor_theme_mapper.h"
 
+#include "common/bench_figures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -144,12 +146,6 @@ bool write(const QString& path, const QString& text)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     return file.write(text.toUtf8()) >= 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double seconds(Clock::duration d)

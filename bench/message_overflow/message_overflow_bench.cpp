@@ -13,6 +13,8 @@
 #include "services/message/message_firestore_overflow_helper.h"
 #include "services/message/message_firestore_persistence_helper.h"
 
+#include "common/bench_figures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -39,12 +41,6 @@ T wait(QCoro::Task<T> task)
     while (!result)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return std::move(*result);
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 double elapsedMs(const std::function<void()>& work)
