@@ -10,6 +10,7 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "support/scripted_lsp_server.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -450,4 +451,58 @@ TEST_F(LspDocumentSession, TextEditsClampAndCommandsRun)
     ASSERT_EQ(sent("workspace/executeCommand").size(), 1);
     EXPECT_EQ(sent("workspace/executeCommand")[0].value("params").toMap().value("command"), "organise");
     EXPECT_EQ(controller->text(), "ab?\nc!");
+}
+
+TEST_F(LspDocumentSession, CclsHighlightsAreTakenForThisPathOnlyAndNamedByKind)
+{
+    open("int a;\nint b;\n");
+    const QVariantList symbols{
+        QVariantMap{{"kind", 254}, {"storage", 1}, {"lsRanges", QVariantList{QVariantList{1, 4, 5}, QVariantList{0, 3, 3}}}},
+        QVariantMap{{"kind", 300}, {"ranges", QVariantList{QVariantMap{{"L", 0}, {"R", 3}}, QVariantMap{{"L", 5}, {"R", 9}}}}},
+        "junk"};
+    auto publish = [&](const QString& uri) {
+        server->send({{"jsonrpc", "2.0"}, {"method", "$ccls/publishSemanticHighlight"},
+                      {"params", QVariantMap{{"uri", uri}, {"symbols", symbols}}}});
+        drainEvents();
+    };
+    // Another folder's file of the same name is another document.
+    QDir(dir.path()).mkdir("other");
+    publish(lspFileUri(writeFile("other/a.cpp", "")));
+    EXPECT_FALSE(controller->cclsHighlightReceived);
+    EXPECT_FALSE(controller->semanticTokensNotifier.first.has_value());
+
+    publish(lspFileUri(controller->openedFilePath.value()));
+    EXPECT_TRUE(controller->cclsHighlightReceived);
+    ASSERT_TRUE(controller->semanticTokensNotifier.first.has_value());
+    const QList<LspSemanticToken> tokens = *controller->semanticTokensNotifier.first;
+    ASSERT_EQ(tokens.size(), 2) << "an empty range and a range over two lines give no token";
+    EXPECT_EQ(tokens[0].line, 1);
+    EXPECT_EQ(tokens[0].start, 4);
+    EXPECT_EQ(tokens[0].tokenTypeName, "variable");
+    EXPECT_EQ(tokens[0].modifierBitmask, 1);
+    EXPECT_EQ(tokens[1].tokenTypeName, "unknown");
+    EXPECT_EQ(tokens[1].length, 3);
+}
+
+TEST_F(LspDocumentSession, DocumentHighlightsWaitForTheGateAndDropASecondRequestInFlight)
+{
+    server->answer("textDocument/documentHighlight",
+                   QVariantList{QVariantMap{{"range", range(0, 4, 0, 5)}}, QVariantMap{{"range", "bad"}}}, 100ms);
+    open("int a = a;\n");
+    bool ready = false;
+    controller->semanticTokensGate = [&] { return ready; };
+    controller->scheduleDocumentHighlightsRefresh(0, 4);
+    advance(450);
+    EXPECT_TRUE(sent("textDocument/documentHighlight").isEmpty()) << "nothing while analysis is not ready";
+
+    ready = true;
+    GuardedScope::start(controller->fetchDocumentHighlights(0, 4));
+    GuardedScope::start(controller->fetchDocumentHighlights(0, 8));
+    drainEvents();
+    advance(100);
+    drainEvents();
+    ASSERT_EQ(sent("textDocument/documentHighlight").size(), 1);
+    EXPECT_EQ(controller->documentHighlights(), (QList<DocumentHighlight>{{0, 4, 0, 5}}));
+    controller->clearDocumentHighlights();
+    EXPECT_TRUE(controller->documentHighlights().isEmpty());
 }
