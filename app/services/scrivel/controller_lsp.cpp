@@ -9,6 +9,7 @@
 // that convert.
 
 #include "services/scrivel/controller.h"
+#include "services/scrivel/controller_lsp_support.h"
 
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
@@ -36,21 +37,11 @@ constexpr auto syncDebounce = 250ms;
 constexpr auto postEditDelay = 450ms;
 constexpr auto foldRangesDebounce = 500ms;
 
-bool isMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
-bool isList(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
-bool isText(const QVariant& value) { return value.metaType().id() == QMetaType::QString; }
+using ControllerLsp::ensureTimer;
+using ControllerLsp::isList;
+using ControllerLsp::isMap;
+using ControllerLsp::isText;
 
-void logLsp(const QString& prefix, const std::exception& error)
-{
-    qCWarning(lcEditor).noquote() << prefix + QString::fromUtf8(error.what());
-}
-
-std::unique_ptr<AppTimer>& ensureTimer(std::unique_ptr<AppTimer>& timer)
-{
-    if (!timer)
-        timer = AppClock::instance().createTimer();
-    return timer;
-}
 
 bool isPending(const std::unique_ptr<AppTimer>& timer) { return timer && timer->isActive(); }
 
@@ -101,7 +92,7 @@ void ScrivelController::scheduleLspFlush()
                 auto flush = self->flushLspDocumentSync();
                 co_await flush;
             } catch (const std::exception& error) {
-                logLsp(u"LSP document sync failed: "_s, error);
+                ControllerLsp::log(u"LSP document sync failed: "_s, error);
             }
         }(QPointer<ScrivelController>(this));
         GuardedScope::start(std::move(flushing));
@@ -204,7 +195,7 @@ QCoro::Task<void> ScrivelController::attachLanguageServer(std::shared_ptr<LspCon
             co_await opening;
         }
     } catch (const std::exception& error) {
-        logLsp(u"Error initializing LSP: "_s, error);
+        ControllerLsp::log(u"Error initializing LSP: "_s, error);
     }
 }
 
@@ -247,7 +238,7 @@ QCoro::Task<void> ScrivelController::openDocumentInLspNow()
         auto folds = fetchLSPFoldRanges();
         co_await folds;
     } catch (const std::exception& error) {
-        logLsp(u"Error opening LSP document: "_s, error);
+        ControllerLsp::log(u"Error opening LSP document: "_s, error);
     }
 }
 
@@ -276,7 +267,7 @@ QCoro::Task<void> ScrivelController::syncDocumentToLanguageServer()
         }
         lspDocumentOpen = true;
     } catch (const std::exception& error) {
-        logLsp(u"LSP sync before navigation failed: "_s, error);
+        ControllerLsp::log(u"LSP sync before navigation failed: "_s, error);
     }
 }
 
@@ -317,7 +308,7 @@ void ScrivelController::handleLspMessage(const QVariantMap& message)
         else if (method == u"$ccls/publishSemanticHighlight"_s)
             handleCclsHighlight(message.value(u"params"_s));
     } catch (const std::exception& error) {
-        logLsp(u"Error handling LSP response: "_s, error);
+        ControllerLsp::log(u"Error handling LSP response: "_s, error);
     }
 }
 
@@ -451,7 +442,7 @@ void ScrivelController::postEditStep(const QString& capturedText)
         if (lspConfig && !lspConfig->advertisesSemanticTokens())
             lspConfig->updateDocument(*openedFilePath, capturedText, {});
     } catch (const std::exception& error) {
-        logLsp(u"LSP document sync failed: "_s, error);
+        ControllerLsp::log(u"LSP document sync failed: "_s, error);
     }
     if (cclsHighlightReceived) {
         semanticTokensNotifier = {std::nullopt, semanticTokensGeneration++};
@@ -529,7 +520,7 @@ QCoro::Task<void> ScrivelController::fetchLSPFoldRanges()
         lspFoldRangesWereAdjusted = false;
         notifyListeners();
     } catch (const std::exception& error) {
-        logLsp(u"Error fetching LSP fold ranges: "_s, error);
+        ControllerLsp::log(u"Error fetching LSP fold ranges: "_s, error);
         if (self)
             lspFoldRanges.reset();
     }

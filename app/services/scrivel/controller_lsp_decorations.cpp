@@ -4,6 +4,7 @@
 // ccls highlight notifications, and workspace and text edits.
 
 #include "services/scrivel/controller.h"
+#include "services/scrivel/controller_lsp_support.h"
 
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
@@ -33,20 +34,10 @@ constexpr auto codeActionDebounce = 250ms;
 constexpr auto cclsDebounce = 1s;
 constexpr int inlayHintLineLimit = 500;
 
-bool isMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
-bool isList(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
+using ControllerLsp::ensureTimer;
+using ControllerLsp::isList;
+using ControllerLsp::isMap;
 
-void logLsp(const QString& prefix, const std::exception& error)
-{
-    qCWarning(lcEditor).noquote() << prefix + QString::fromUtf8(error.what());
-}
-
-std::unique_ptr<AppTimer>& ensureTimer(std::unique_ptr<AppTimer>& timer)
-{
-    if (!timer)
-        timer = AppClock::instance().createTimer();
-    return timer;
-}
 
 int channel(const QVariant& value)
 {
@@ -136,7 +127,7 @@ QCoro::Task<void> ScrivelController::fetchDocumentHighlights(int line, int chara
                 found.append(*highlight);
         }
     } catch (const std::exception& error) {
-        logLsp(u"Error fetching document highlights: "_s, error);
+        ControllerLsp::log(u"Error fetching document highlights: "_s, error);
         found.clear();
     }
     if (!self)
@@ -189,7 +180,7 @@ QCoro::Task<void> ScrivelController::fetchDocumentColors()
         documentColorsChanged = true;
         notifyListeners();
     } catch (const std::exception& error) {
-        logLsp(u"Error fetching document colors: "_s, error);
+        ControllerLsp::log(u"Error fetching document colors: "_s, error);
     }
 }
 
@@ -251,7 +242,7 @@ QCoro::Task<void> ScrivelController::fetchCodeActions()
         codeActionsNotifier = actions;
         Q_EMIT codeActionsChanged();
     } catch (const std::exception& error) {
-        logLsp(u"Error fetching code actions: "_s, error);
+        ControllerLsp::log(u"Error fetching code actions: "_s, error);
     }
 }
 
@@ -289,7 +280,7 @@ QCoro::Task<void> ScrivelController::showInlayHints()
         inlayHintsChanged = true;
         notifyListeners();
     } catch (const std::exception& error) {
-        logLsp(u"Error fetching inlay hints: "_s, error);
+        ControllerLsp::log(u"Error fetching inlay hints: "_s, error);
         if (self && inlayHintsShown) {
             inlayHintsShown = false;
             readOnly = readOnlyBeforeInlayHints;
@@ -371,7 +362,7 @@ void ScrivelController::scheduleCclsRefresh()
         try {
             sendWholeTextAndSave();
         } catch (const std::exception& error) {
-            logLsp(u"LSP document sync failed: "_s, error);
+            ControllerLsp::log(u"LSP document sync failed: "_s, error);
         }
     });
 }
@@ -414,7 +405,7 @@ QCoro::Task<bool> ScrivelController::applyWorkspaceEdit(QVariant params)
                     auto running = client->executeCommand(plan.command->command, plan.command->arguments);
                     co_await running;
                 } catch (const std::exception& error) {
-                    logLsp(u"Code action command failed ("_s + plan.command->command + u"): "_s, error);
+                    ControllerLsp::log(u"Code action command failed ("_s + plan.command->command + u"): "_s, error);
                 }
             }
             result = true;
