@@ -365,6 +365,10 @@ public:
     std::optional<int> selectedSuggestionNotifier;
     std::optional<LspSignatureHelps> signatureHelpNotifier;
     std::function<void()> completionTrigger;
+    // Installed by the control that draws the suggestion list. Unset, no
+    // completion is requested or opened: an undrawn list would take the
+    // Return and Tab of the user's typing.
+    std::function<bool()> suggestionListDisplay;
     // Decorations and code actions.
     QList<DocumentHighlight> documentHighlightList;
     bool highlightsFetchInFlight = false;

@@ -98,6 +98,8 @@ QString ScrivelController::getCurrentWordPrefixAt(qint64 offset) const
 
 void ScrivelController::scheduleCompletionRequest(const QString& text, const TextSelection& selection)
 {
+    if (!suggestionListDisplay || !suggestionListDisplay())
+        return;
     const qint64 extent = selection.extentOffset;
     if (extent <= 0 || extent - 1 >= ScalarOffsets::scalarLength(text))
         return;
@@ -144,7 +146,7 @@ void ScrivelController::requestCompletionsAtCursor()
 
 void ScrivelController::requestCompletions(int column, qint64 line, const QString& prefix, bool force)
 {
-    if (!lspDocumentOpen || !openedFilePath)
+    if (!lspDocumentOpen || !openedFilePath || !suggestionListDisplay || !suggestionListDisplay())
         return;
     const QString key = requestKey(*openedFilePath, line, column, prefix);
     if (!force && lastCompletionKey == key)

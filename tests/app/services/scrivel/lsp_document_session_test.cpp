@@ -40,6 +40,7 @@ protected:
         client = std::make_shared<LspStdioConfig>(launch, server);
         server->answer("textDocument/documentColor", QVariantList{});
         server->answer("textDocument/foldingRange", QVariantList{});
+        controller->suggestionListDisplay = [] { return true; };
     }
 
     QString writeFile(const QString& name, const QString& text)
@@ -279,6 +280,20 @@ TEST_F(LspDocumentSession, CompletionKeepsOneRequestInFlightAndOneQueued)
     advance(1000);
     drainEvents();
     EXPECT_FALSE(controller->suggestionsNotifier.has_value());
+}
+
+TEST_F(LspDocumentSession, WithoutAListDisplayTypingAsksForNoCompletion)
+{
+    server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "print"}}});
+    controller->suggestionListDisplay = nullptr;
+    open("\n");
+    placeCaret(0);
+    type("p");
+    advance(100);
+    controller->requestCompletionsAtCursor();
+    drainEvents();
+    EXPECT_TRUE(sent("textDocument/completion").isEmpty());
+    EXPECT_FALSE(controller->suggestionsNotifier.has_value()) << "Return stays a line break";
 }
 
 TEST_F(LspDocumentSession, AQueuedCompletionForAnotherFileIsDiscarded)
