@@ -471,6 +471,10 @@ private:
     void sendWholeTextAndSave();
     void scheduleFoldRangesRefresh();
     void postEditStep(const QString& capturedText);
+    // The one callback of activeEditingTimer: ends active editing and runs
+    // the post-edit step when one waits, whichever of the two restarted it.
+    void endActiveEditing();
+    std::optional<QString> pendingPostEditText;
     void highlightListener();
     // Completion.
     void scheduleCompletionRequest(const QString& text, const TextSelection& selection);

@@ -413,7 +413,8 @@ void ScrivelController::highlightListener()
     if (textChanged && lspDocumentOpen) {
         const QString current = text();
         const TextSelection now = selection();
-        ensureTimer(activeEditingTimer)->start(postEditDelay, false, [this, current] { postEditStep(current); });
+        pendingPostEditText = current;
+        ensureTimer(activeEditingTimer)->start(postEditDelay, false, [this] { endActiveEditing(); });
         // One more UTF-16 code unit and the caret one further: a typed character.
         const bool oneTyped = current.size() == previousText.size() + 1
                               && now.extentOffset == previousSelection.extentOffset + 1;
@@ -431,11 +432,19 @@ void ScrivelController::highlightListener()
     previousSelection = selection();
 }
 
+void ScrivelController::endActiveEditing()
+{
+    // Typing's end of active editing and the post-edit step share one timer:
+    // a restart by either must neither skip the step nor leave the flag set.
+    activelyEditing = false;
+    if (const std::optional<QString> captured = std::exchange(pendingPostEditText, std::nullopt))
+        postEditStep(*captured);
+    else
+        requestSemanticHighlightingRefresh();
+}
+
 void ScrivelController::postEditStep(const QString& capturedText)
 {
-    // This step shares its timer with the end of active editing, so it ends
-    // active editing too: otherwise the deferral gate would stay shut.
-    activelyEditing = false;
     if (isDisposed || !lspDocumentOpen || !openedFilePath)
         return;
     try {

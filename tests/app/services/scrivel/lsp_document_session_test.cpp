@@ -108,6 +108,26 @@ TEST_F(LspDocumentSession, QuickRangedEditsGoAsOneDidChangeWithOrderedUtf16Range
     EXPECT_EQ(client->documentText(controller->openedFilePath.value()), controller->text());
 }
 
+TEST_F(LspDocumentSession, ExpensiveWorkWaitsForQuietTypingAndThenRunsAgain)
+{
+    server->answer("textDocument/completion", QVariantList{});
+    open("ab\n");
+    placeCaret(2);
+    type("c");
+    EXPECT_TRUE(controller->shouldDeferExpensiveLspWork());
+    // The typing buffer's flush at 100 ms restarts the shared timer; the
+    // post-edit step still runs when it fires.
+    advance(549);
+    EXPECT_TRUE(controller->shouldDeferExpensiveLspWork());
+    advance(1);
+    EXPECT_FALSE(controller->activelyEditing);
+    EXPECT_FALSE(controller->shouldDeferExpensiveLspWork());
+    advance(500); // the fold-range refresh of the post-edit step runs
+    drainEvents();
+    EXPECT_EQ(sent("textDocument/documentColor").size(), 2) << "the colours are fetched again";
+    EXPECT_EQ(sent("textDocument/foldingRange").size(), 2);
+}
+
 TEST_F(LspDocumentSession, AServerWithoutTokensGetsWholeTexts)
 {
     open("int a;\n", false);
