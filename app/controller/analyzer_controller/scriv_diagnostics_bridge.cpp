@@ -59,22 +59,7 @@ std::optional<QString> ScrivDiagnosticsBridge::relativePathInProject(const QStri
 
 QList<LspErrors> ScrivDiagnosticsBridge::lspErrorsFromRawDiagnostics(const QVariantList& diagnostics)
 {
-    QList<LspErrors> errors;
-    for (const QVariant& element : diagnostics) {
-        if (element.metaType().id() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap raw = element.toMap();
-        const int severity = number(raw.value(QStringLiteral("severity")));
-        if (severity < 1)
-            continue;
-        LspErrors error;
-        error.severity = severity;
-        error.range = raw.value(QStringLiteral("range")).toMap();
-        error.message = raw.value(QStringLiteral("message")).toString();
-        error.raw = raw;
-        errors.append(std::move(error));
-    }
-    return errors;
+    return lspErrorsFromDiagnostics(diagnostics);
 }
 
 QList<AnalyzerDiagnosticModel> ScrivDiagnosticsBridge::toAnalyzerModels(const QList<LspErrors>& errors,

@@ -80,6 +80,9 @@ namespace {
 
 // Reads each file once for a list of previews: a symbol's usages often fall
 // many to a file.
+// Larger files give no preview.
+constexpr qint64 previewFileLimit = 4 * 1024 * 1024;
+
 class PreviewLines {
 public:
     QString at(const QString& canonicalPath, int line)
@@ -88,10 +91,14 @@ public:
             return {};
         auto found = m_files.constFind(canonicalPath);
         if (found == m_files.cend()) {
+            // The path comes from the server: only a regular file of a
+            // bounded size is read, never a device, a pipe or a folder.
             QStringList lines;
+            const QFileInfo info(canonicalPath);
             QFile file(canonicalPath);
-            if (file.open(QIODevice::ReadOnly))
-                lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            if (info.isFile() && !info.isSymLink() && info.size() <= previewFileLimit
+                && file.open(QIODevice::ReadOnly))
+                lines = QString::fromUtf8(file.read(previewFileLimit)).split(QLatin1Char('\n'));
             found = m_files.insert(canonicalPath, lines);
         }
         return line < found->size() ? found->at(line).trimmed() : QString();

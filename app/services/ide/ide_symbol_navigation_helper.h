@@ -54,8 +54,9 @@ std::optional<IdeLspPosition> startFromLocation(const QVariantMap& location);
 QString uriOfLocation(const QVariantMap& location);
 // The normalised path of a "file" uri; none for other uris.
 std::optional<QString> absolutePathFromLspUri(const QString& uri);
-// The trimmed text of a zero-based line of the file; empty when the file or
-// the line is missing.
+// The trimmed text of a zero-based line of the file; empty when the line is
+// missing or the path is not a regular file of at most 4 MiB (the file is
+// only read).
 QString linePreview(const QString& path, int line);
 // Relative to the root when the canonical file lies in the canonical root,
 // otherwise (or without a root) the file name.

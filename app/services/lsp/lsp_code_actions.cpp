@@ -1,98 +1,154 @@
 #include "services/lsp/lsp_code_actions.h"
 
-#include <QDir>
-#include <QUrl>
-#include <QVariantList>
+#include "services/lsp/lsp_workspace_edit.h"
+
+#include <algorithm>
 
 namespace {
 
-bool isRange(const QVariant& value)
+using namespace Qt::StringLiterals;
+
+constexpr int commandDepthLimit = 7;
+
+bool isMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
+bool isList(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
+
+void addRange(const QVariant& range, QVariantList& ranges)
 {
-    const QVariantMap map = value.toMap();
-    return map.contains(QStringLiteral("start")) && map.contains(QStringLiteral("end"))
-        && map.value(QStringLiteral("start")).toMap().contains(QStringLiteral("line"));
+    if (isMap(range) && isMap(range.toMap().value(u"start"_s)))
+        ranges.append(range);
 }
 
-bool rangeCovers(const QVariant& value, int line)
+bool uriMatches(const QVariant& uri, const std::optional<QString>& fileUri)
 {
-    if (!isRange(value))
-        return false;
-    const QVariantMap map = value.toMap();
-    const QVariantMap start = map.value(QStringLiteral("start")).toMap();
-    const QVariantMap end = map.value(QStringLiteral("end")).toMap();
-    const int startLine = start.value(QStringLiteral("line")).toInt();
-    int endLine = end.value(QStringLiteral("line"), startLine).toInt();
-    if (endLine > startLine && end.value(QStringLiteral("character")).toInt() == 0)
-        --endLine;
-    return line >= startLine && line <= endLine;
-}
-
-QString normalizedUri(const QString& uri)
-{
-    const QUrl url(uri);
-    if (url.isLocalFile())
-        return QDir::cleanPath(url.toLocalFile());
-    return uri;
-}
-
-bool sameDocument(const QVariant& uri, const std::optional<QString>& fileUri)
-{
-    return !fileUri || normalizedUri(uri.toString()) == normalizedUri(*fileUri);
-}
-
-bool editsCover(const QVariant& edits, int line)
-{
-    for (const QVariant& edit : edits.toList()) {
-        if (rangeCovers(edit.toMap().value(QStringLiteral("range")), line))
-            return true;
-    }
-    return false;
-}
-
-// Any range found anywhere inside a command or its arguments.
-bool anyRangeCovers(const QVariant& value, int line, int depth = 0)
-{
-    if (depth > 16)
-        return false;
-    if (rangeCovers(value, line))
+    if (!fileUri || !uri.isValid() || uri.isNull())
         return true;
-    if (value.typeId() == QMetaType::QVariantMap) {
+    return lspFileUrisEqual(uri.toString(), *fileUri);
+}
+
+void addEditRanges(const QVariant& edits, QVariantList& ranges)
+{
+    for (const QVariant& edit : edits.toList())
+        addRange(edit.toMap().value(u"range"_s), ranges);
+}
+
+void collectFromCommandLike(const QVariant& value, QVariantList& ranges, int depth)
+{
+    if (!value.isValid() || value.isNull() || depth >= commandDepthLimit)
+        return;
+    if (isList(value)) {
+        for (const QVariant& element : value.toList())
+            collectFromCommandLike(element, ranges, depth + 1);
+    } else if (isMap(value)) {
         const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (anyRangeCovers(it.value(), line, depth + 1))
-                return true;
-        }
-    } else if (value.typeId() == QMetaType::QVariantList) {
-        for (const QVariant& item : value.toList()) {
-            if (anyRangeCovers(item, line, depth + 1))
-                return true;
-        }
+        addRange(map.value(u"range"_s), ranges);
+        for (const QVariant& edit : map.value(u"edits"_s).toList())
+            collectFromCommandLike(edit, ranges, depth + 1);
+        collectFromCommandLike(map.value(u"arguments"_s), ranges, depth + 1);
     }
-    return false;
+}
+
+QString lowerTitle(const QVariant& action)
+{
+    return action.toMap().value(u"title"_s).toString().toLower();
 }
 
 } // namespace
 
+bool lspRangeCoversLine(const QVariant& range, int line)
+{
+    if (!isMap(range))
+        return false;
+    const QVariant start = range.toMap().value(u"start"_s);
+    if (!isMap(start))
+        return false;
+    const std::optional<int> startLine = lspMapInt(start.toMap().value(u"line"_s));
+    if (!startLine)
+        return false;
+    const QVariant end = range.toMap().value(u"end"_s);
+    int endLine = *startLine;
+    int endCharacter = 0;
+    if (isMap(end)) {
+        endLine = lspMapInt(end.toMap().value(u"line"_s)).value_or(*startLine);
+        endCharacter = lspMapInt(end.toMap().value(u"character"_s)).value_or(0);
+    }
+    if (endLine > *startLine && endCharacter == 0)
+        --endLine;
+    return line >= *startLine && line <= endLine;
+}
+
+QVariantList codeActionRanges(const QVariantMap& action, const std::optional<QString>& fileUri)
+{
+    QVariantList ranges;
+    for (const QVariant& diagnostic : action.value(u"diagnostics"_s).toList())
+        addRange(diagnostic.toMap().value(u"range"_s), ranges);
+    addRange(action.value(u"range"_s), ranges);
+    const QVariantMap edit = action.value(u"edit"_s).toMap();
+    for (const QVariant& change : edit.value(u"documentChanges"_s).toList()) {
+        const QVariantMap map = change.toMap();
+        if (uriMatches(map.value(u"textDocument"_s).toMap().value(u"uri"_s), fileUri))
+            addEditRanges(map.value(u"edits"_s), ranges);
+    }
+    const QVariantMap changes = edit.value(u"changes"_s).toMap();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (uriMatches(it.key(), fileUri))
+            addEditRanges(it.value(), ranges);
+    }
+    collectFromCommandLike(action.value(u"command"_s), ranges, 0);
+    collectFromCommandLike(action.value(u"arguments"_s), ranges, 0);
+    return ranges;
+}
+
 bool codeActionCoversLine(const QVariantMap& action, const std::optional<QString>& fileUri, int line)
 {
-    for (const QVariant& diagnostic : action.value(QStringLiteral("diagnostics")).toList()) {
-        if (rangeCovers(diagnostic.toMap().value(QStringLiteral("range")), line))
-            return true;
+    const QVariantList ranges = codeActionRanges(action, fileUri);
+    return std::any_of(ranges.cbegin(), ranges.cend(), [line](const QVariant& r) { return lspRangeCoversLine(r, line); });
+}
+
+QVariantList codeActionsForLine(const QVariantList& actions, const std::optional<QString>& fileUri, int line)
+{
+    QVariantList kept;
+    for (const QVariant& action : actions) {
+        if (isMap(action) && codeActionCoversLine(action.toMap(), fileUri, line))
+            kept.append(action);
     }
-    if (rangeCovers(action.value(QStringLiteral("range")), line))
-        return true;
-    const QVariantMap edit = action.value(QStringLiteral("edit")).toMap();
-    for (const QVariant& change : edit.value(QStringLiteral("documentChanges")).toList()) {
-        const QVariantMap map = change.toMap();
-        const QVariant uri = map.value(QStringLiteral("textDocument")).toMap().value(QStringLiteral("uri"));
-        if (sameDocument(uri, fileUri) && editsCover(map.value(QStringLiteral("edits")), line))
-            return true;
+    return kept;
+}
+
+bool isImportLibraryCodeAction(const QVariant& action)
+{
+    const QString title = lowerTitle(action);
+    return title.startsWith(u"import library"_s) || title.startsWith(u"import '"_s) || title.startsWith(u"import \""_s);
+}
+
+QVariantList sortCodeActionsForDisplay(const QVariantList& actions)
+{
+    QVariantList sorted = actions;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QVariant& a, const QVariant& b) {
+        const bool preferredA = a.toMap().value(u"isPreferred"_s).toBool();
+        const bool preferredB = b.toMap().value(u"isPreferred"_s).toBool();
+        if (preferredA != preferredB)
+            return preferredA;
+        const bool importA = isImportLibraryCodeAction(a);
+        const bool importB = isImportLibraryCodeAction(b);
+        if (importA != importB)
+            return importA;
+        return lowerTitle(a) < lowerTitle(b);
+    });
+    return sorted;
+}
+
+QVariantList codeActionsForDisplay(const QVariantList& actions, const std::optional<QString>& fileUri, int line,
+                                   bool keepLineScopedImports)
+{
+    QVariantList shown = codeActionsForLine(actions, fileUri, line);
+    if (keepLineScopedImports) {
+        for (const QVariant& action : actions) {
+            if (isMap(action) && isImportLibraryCodeAction(action) && !shown.contains(action))
+                shown.append(action);
+        }
     }
-    const QVariantMap changes = edit.value(QStringLiteral("changes")).toMap();
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (sameDocument(it.key(), fileUri) && editsCover(it.value(), line))
-            return true;
-    }
-    return anyRangeCovers(action.value(QStringLiteral("command")), line)
-        || anyRangeCovers(action.value(QStringLiteral("arguments")), line);
+    if (shown.isEmpty())
+        shown = actions;
+    return sortCodeActionsForDisplay(shown);
 }

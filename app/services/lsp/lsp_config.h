@@ -16,6 +16,32 @@
 
 #include <QCoro/QCoroTask>
 
+#include <stdexcept>
+
+struct LspCompletion;
+struct LspSignatureHelps;
+
+// The connection has closed: the server exited, the client was disposed, or a
+// write found no running server.
+class LspConnectionClosedException : public std::runtime_error {
+public:
+    LspConnectionClosedException() : std::runtime_error("Bad state: LSP connection closed") {}
+};
+
+// No response came within the request limit.
+class LspRequestTimeoutException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A document editor that applies a server's workspace edits to its document.
+class LspWorkspaceEditTarget {
+public:
+    virtual ~LspWorkspaceEditTarget() = default;
+    // The "workspace/applyEdit" params; true when edits were applied.
+    virtual QCoro::Task<bool> applyWorkspaceEdit(QVariantMap params) = 0;
+};
+
 class LspConfig {
 public:
     explicit LspConfig(QString languageId = QStringLiteral("plaintext"));
@@ -34,6 +60,20 @@ public:
     virtual void openDocument(const QString& path, const QString& text);
     virtual void changeDocument(const QString& path, const QString& text);
     virtual void closeDocument(const QString& path);
+    // Ranged changes ({"range", "text"}) as given, or the whole text when the
+    // list is empty; the base keeps the text only.
+    virtual void updateDocument(const QString& path, const QString& text, const QVariantList& contentChanges);
+    virtual void saveDocument(const QString&, const QString&) {}
+    // Whether the server advertised ranged or full semantic tokens: such a
+    // server is sent ranged changes, any other the whole text.
+    virtual bool advertisesSemanticTokens() const { return false; }
+
+    // The editors of open documents; a "workspace/applyEdit" request goes to
+    // those whose file it names, and is answered once.
+    void registerEditTarget(const QString& path, LspWorkspaceEditTarget* target);
+    void unregisterEditTarget(LspWorkspaceEditTarget* target);
+    // True when every file the edit names was applied by its editor.
+    QCoro::Task<bool> applyWorkspaceEditRequest(QVariantMap params);
     // The text the server was last given for a document; empty when not open.
     QString documentText(const QString& path) const;
     int documentVersion(const QString& path) const;
@@ -59,6 +99,32 @@ public:
     // Every reference, the declaration included.
     QCoro::Task<QList<QVariantMap>> getReferences(const QString& path, int line, int character);
 
+    // Feature requests (lsp_feature_requests.cpp). Completion never fails
+    // towards the caller: a failed request or a malformed answer is logged
+    // and answers empty (a closed connection without a log line). The others
+    // pass a failure on; their callers catch and log it.
+    QCoro::Task<QList<LspCompletion>> getCompletions(const QString& path, int line, int character);
+    // The resolved item; the item itself when the answer holds none.
+    QCoro::Task<QVariantMap> resolveCompletionItem(const QVariantMap& item);
+    // result.contents as one text (list elements joined with "\n"); empty
+    // on a failure, which is logged.
+    QCoro::Task<QString> getHover(const QString& path, int line, int character);
+    // Channels from 0 to 1; the whole result as sent.
+    QCoro::Task<QVariant> getColorPresentation(const QString& path, const QVariantMap& range, double alpha,
+                                               double blue, double green, double red);
+    QCoro::Task<LspSignatureHelps> getSignatureHelp(const QString& path, int line, int character);
+    QCoro::Task<QVariantList> getDocumentHighlight(const QString& path, int line, int character);
+    // These answer the reply's "result" as sent.
+    QCoro::Task<QVariant> getDocumentColor(const QString& path);
+    QCoro::Task<QVariant> getLSPFoldRanges(const QString& path);
+    QCoro::Task<QVariant> getInlayHints(const QString& path, int endLine);
+    QCoro::Task<QVariantList> getCodeActions(const QVariantList& diagnostics, int endCharacter, int endLine,
+                                             const QString& path, int startCharacter, int startLine);
+    // A time-out is logged and swallowed.
+    QCoro::Task<void> executeCommand(const QString& command, const QVariantList& arguments);
+    // Answers one server request; the base sends nothing.
+    virtual void sendJsonRpcResult(qint64, const QVariant&) {}
+
     // {"textDocument": {"uri"}, "position": {"line", "character"}} for the
     // canonical form of the path.
     static QVariantMap positionParams(const QString& path, int line, int character);
@@ -81,5 +147,6 @@ private:
     };
     QString m_languageId;
     QHash<QString, Document> m_documents;
+    QList<std::pair<QString, LspWorkspaceEditTarget*>> m_editTargets;
     int m_activeProgress = 0;
 };

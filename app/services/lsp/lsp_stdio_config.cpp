@@ -1,5 +1,6 @@
 #include "services/lsp/lsp_stdio_config.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/lsp/lsp_file_path.h"
 
@@ -341,11 +342,15 @@ void LspStdioConfig::routeInbound(const QVariantMap& message)
         handleProgress(message.value(u"params"_s));
         return;
     }
-    if (!hasId(message) || isAnswer(message) || name == u"workspace/applyEdit"_s)
+    if (!hasId(message) || isAnswer(message))
         return;
     const std::optional<qint64> id = integerId(message.value(u"id"_s));
     if (!id)
         return;
+    if (name == u"workspace/applyEdit"_s) {
+        answerApplyEdit(*id, message.value(u"params"_s).toMap());
+        return;
+    }
     QVariant result = QVariant::fromValue(nullptr);
     if (name == u"workspace/configuration"_s) {
         const QVariant params = message.value(u"params"_s);
@@ -358,6 +363,27 @@ void LspStdioConfig::routeInbound(const QVariantMap& message)
     } catch (const std::exception&) {
         // The server has gone; its request needs no answer.
     }
+}
+
+void LspStdioConfig::answerApplyEdit(qint64 id, QVariantMap params)
+{
+    GuardedScope::start([](LspStdioConfig* self, std::shared_ptr<bool> alive, qint64 id,
+                           QVariantMap params) -> QCoro::Task<void> {
+        bool applied = false;
+        try {
+            auto applying = self->applyWorkspaceEditRequest(std::move(params));
+            applied = co_await applying;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << u"workspace/applyEdit failed: "_s + QString::fromUtf8(error.what());
+        }
+        if (!*alive)
+            co_return;
+        try {
+            self->sendJsonRpcResult(id, QVariantMap{{u"applied"_s, applied}});
+        } catch (const std::exception&) {
+            // The server has gone; its request needs no answer.
+        }
+    }(this, m_alive, id, std::move(params)));
 }
 
 void LspStdioConfig::handleProgress(const QVariant& params)

@@ -5,8 +5,8 @@
 // Requests run one at a time in call order, each numbered from 1 and given
 // 45 s (application clock) for its response. The server's own requests are
 // answered here ("workspace/configuration" with one {} per item, every other
-// one with null) except "workspace/applyEdit", which the document's owner
-// answers. Notifications and answers wait only for earlier writes.
+// one with null); "workspace/applyEdit" goes to the editors of the files it
+// names and is answered once with what they applied. Notifications and answers wait only for earlier writes.
 
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_frame_reader.h"
@@ -25,19 +25,6 @@
 #include <stdexcept>
 
 class OrvaneProcess;
-
-// The connection has closed: the server exited, the client was disposed, or a
-// write found no running server.
-class LspConnectionClosedException : public std::runtime_error {
-public:
-    LspConnectionClosedException() : std::runtime_error("Bad state: LSP connection closed") {}
-};
-
-// No response came within the request limit.
-class LspRequestTimeoutException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class LspStdioConfig final : public QObject, public LspConfig {
     Q_OBJECT
@@ -65,19 +52,20 @@ public:
     QCoro::Task<QVariantMap> sendRequest(const QString& method, const QVariantMap& params);
     // Throw LspConnectionClosedException when no server runs.
     void sendNotification(const QString& method, const QVariantMap& params);
-    void sendJsonRpcResult(qint64 id, const QVariant& result);
+    void sendJsonRpcResult(qint64 id, const QVariant& result) override;
 
     void openDocument(const QString& path, const QString& text) override;
     void changeDocument(const QString& path, const QString& text) override;
     // Sends `contentChanges` as given, or the full text when the changes are
     // empty or full sync is forced; nothing for a document not open.
-    void updateDocument(const QString& path, const QString& text, const QVariantList& contentChanges);
-    void saveDocument(const QString& path, const QString& text);
+    void updateDocument(const QString& path, const QString& text, const QVariantList& contentChanges) override;
+    void saveDocument(const QString& path, const QString& text) override;
     // The server keeps its documents: no close is sent, the version goes on.
     void closeDocument(const QString&) override {}
 
     bool semanticTokensRangeSupported() const { return m_rangeTokens; }
     bool semanticTokensFullSupported() const { return m_fullTokens; }
+    bool advertisesSemanticTokens() const override { return m_rangeTokens || m_fullTokens; }
     const QStringList& semanticTokenTypes() const { return m_tokenTypes; }
     QCoro::Task<QList<LspSemanticToken>> getSemanticTokensRange(const QString& path, int endCharacter, int endLine,
                                                                int startLine);
@@ -108,6 +96,7 @@ private:
     void routeResponse(const QVariantMap& message);
     void routeInbound(const QVariantMap& message);
     void handleProgress(const QVariant& params);
+    void answerApplyEdit(qint64 id, QVariantMap params);
     void failPendingRequests();
     QCoro::Task<QVariantMap> requestStep(QString method, QVariantMap params);
     QList<LspSemanticToken> decodeResult(const QVariantMap& response) const;

@@ -1,5 +1,6 @@
 #include "services/scrivel/controller.h"
 
+#include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "infra/clock/app_clock.h"
@@ -17,8 +18,11 @@ ScrivelController::ScrivelController() : rope(QString())
 
 ScrivelController::~ScrivelController()
 {
-    // The history outlives this controller; its callback must not.
+    // The history outlives this controller; its callback must not, nor its
+    // place among the connection's editors.
     setUndoController(nullptr);
+    if (lspConfig && m_lspEditTarget)
+        lspConfig->unregisterEditTarget(m_lspEditTarget.get());
 }
 
 // --- Text and lines ---
@@ -307,7 +311,14 @@ void ScrivelController::dispose()
     setUndoController(nullptr);
     if (bufferFlushTimer)
         bufferFlushTimer->stop();
-    if (activeEditingTimer)
-        activeEditingTimer->stop();
+    for (std::unique_ptr<AppTimer>* timer : {&activeEditingTimer, &lspSyncTimer, &foldRangesTimer, &cclsTimer,
+                                             &completionTimer, &documentHighlightTimer, &documentColorTimer,
+                                             &codeActionTimer}) {
+        if (*timer)
+            (*timer)->stop();
+    }
+    stopLspResponseListener();
+    if (lspConfig && m_lspEditTarget)
+        lspConfig->unregisterEditTarget(m_lspEditTarget.get());
     disconnect(this, &ScrivelController::changed, nullptr, nullptr);
 }

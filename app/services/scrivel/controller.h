@@ -24,7 +24,11 @@
 // (controller_completion.cpp) and the language-server session
 // (controller_lsp.cpp).
 
+#include "services/lsp/lsp_completion.h"
 #include "services/lsp/lsp_errors.h"
+#include "services/lsp/lsp_feature_types.h"
+#include "services/lsp/lsp_semantic_tokens.h"
+#include "services/lsp/lsp_workspace_edit.h"
 #include "services/scrivel/fold_range.h"
 #include "services/scrivel/rope.h"
 #include "services/scrivel/text_selection.h"
@@ -44,6 +48,7 @@
 
 class AppTimer;
 class LspConfig;
+class LspWorkspaceEditTarget;
 namespace QCoro {
 template <typename T>
 class Task;
@@ -195,6 +200,19 @@ public:
 
     // --- Completion (controller_completion.cpp) ---
     void closeSuggestions();
+    // The rank of a label for the typed prefix: higher first.
+    static int scoreMatch(const QString& label, const QString& prefix);
+    // Orders the proposals by score, then by label (UTF-16 code units).
+    static void sortSuggestions(QList<LspCompletion>& items, const QString& prefix);
+    // The identifier prefix that ends at the offset of the text (or in the
+    // typing buffer when one is active).
+    QString getCurrentWordPrefix(const QString& text, qint64 offset) const;
+    void requestCompletionsAtCursor();
+    // Accepts the proposal at the index (clamped); a shown text without a
+    // server proposal behind it replaces the typed word.
+    QCoro::Task<void> acceptSuggestion(int selectedIndex = 0);
+    QCoro::Task<void> callSignatureHelp();
+    void setCurrentlySelectedSuggestion(std::optional<int> index);
 
     // --- Undo (controller_undo.cpp) ---
     void setUndoController(UndoRedoController* controller);
@@ -223,9 +241,35 @@ public:
     // Sends what the server has not seen yet and opens the document when the
     // server does not have it; never fails (errors are logged).
     QCoro::Task<void> syncDocumentToLanguageServer();
-    // Applies a list of text edits ({"range", "newText"}) as one step and
-    // gives the server the new text; false when nothing was applied.
-    QCoro::Task<bool> applyWorkspaceEdit(QList<QVariantMap> textEdits);
+    // Applies what a code action, a command, a workspace edit or a list of
+    // edits holds for this document, keeping the caret's line and column and
+    // the scroll position, and runs the command it carries; false when
+    // nothing was applied or run.
+    QCoro::Task<bool> applyWorkspaceEdit(QVariant params);
+    // Text edits in language-server positions (UTF-16), converted against one
+    // state of the document and applied from the highest start down (equal
+    // starts: the later edit first); false for an empty list.
+    bool applyLspTextEdits(const QList<LspTextEdit>& edits);
+    // The position of a document offset as the server counts it.
+    QVariantMap lspPositionForOffset(qint64 offset) const;
+    QVariantMap lspRangeForOffsets(qint64 start, qint64 end) const;
+    bool shouldDeferExpensiveLspWork() const;
+    QCoro::Task<void> fetchLSPFoldRanges();
+    void adjustLspFoldRangesForLineChange(qint64 line, qint64 delta);
+    void publishSemanticTokens(const QList<LspSemanticToken>& tokens);
+    void clearSemanticHighlighting();
+
+    // --- Decorations and code actions (controller_lsp_decorations.cpp) ---
+    void scheduleDocumentHighlightsRefresh(int line, int character);
+    QCoro::Task<void> fetchDocumentHighlights(int line, int character);
+    void clearDocumentHighlights();
+    QCoro::Task<void> fetchDocumentColors();
+    QCoro::Task<void> showInlayHints();
+    void hideInlayHints();
+    QList<DocumentHighlight> documentHighlights() const { return documentHighlightList; }
+    QList<InlayHint> inlayHints() const { return inlayHintList; }
+    // Semantic tokens from the symbols of a ccls highlight notification.
+    QList<LspSemanticToken> convertCclsSymbolsToTokens(const QVariantList& symbols) const;
     bool isSemanticHighlightingEnabled() const { return !semanticHighlightingGate || semanticHighlightingGate(); }
     bool isLspAnalysisReady() const { return !semanticTokensGate || semanticTokensGate(); }
     bool definitionLinksEnabled() const { return goToDefinitionHandler && (!goToDefinitionGate || goToDefinitionGate()); }
@@ -292,6 +336,49 @@ public:
 
     // Language-server session.
     std::shared_ptr<LspConfig> lspConfig;
+    QList<QVariantMap> pendingContentChanges;
+    std::optional<QString> pendingSyncText;
+    std::unique_ptr<AppTimer> lspSyncTimer;
+    // The server's fold ranges by start line; none when it gave none.
+    std::optional<FoldingMap> lspFoldRanges;
+    bool lspFoldRangesWereAdjusted = false;
+    std::unique_ptr<AppTimer> foldRangesTimer;
+    // The semantic-token channel: the tokens (none: cleared) and their generation.
+    std::pair<std::optional<QList<LspSemanticToken>>, qint64> semanticTokensNotifier{std::nullopt, 0};
+    qint64 semanticTokensGeneration = 0;
+    bool cclsHighlightReceived = false;
+    bool cclsResyncSent = false;
+    std::unique_ptr<AppTimer> cclsTimer;
+    // Completion.
+    QList<LspCompletion> completionItems;
+    std::unique_ptr<AppTimer> completionTimer;
+    qint64 completionRequestSequence = 0;
+    std::optional<QString> lastCompletionKey;
+    struct QueuedCompletion {
+        int column = 0;
+        QString path;
+        qint64 line = 0;
+        QString prefix;
+    };
+    std::optional<QueuedCompletion> pendingCompletion;
+    bool acceptingSuggestion = false;
+    std::optional<int> selectedSuggestionNotifier;
+    std::optional<LspSignatureHelps> signatureHelpNotifier;
+    std::function<void()> completionTrigger;
+    // Installed by the control that draws the suggestion list. Unset, no
+    // completion is requested or opened: an undrawn list would take the
+    // Return and Tab of the user's typing.
+    std::function<bool()> suggestionListDisplay;
+    // Decorations and code actions.
+    QList<DocumentHighlight> documentHighlightList;
+    bool highlightsFetchInFlight = false;
+    std::unique_ptr<AppTimer> documentHighlightTimer;
+    std::unique_ptr<AppTimer> documentColorTimer;
+    QList<InlayHint> inlayHintList;
+    bool inlayHintsShown = false;
+    bool readOnlyBeforeInlayHints = false;
+    std::optional<QVariantList> codeActionsNotifier;
+    std::unique_ptr<AppTimer> codeActionTimer;
     // Hooks of the editor host (unset: ready) and of the control.
     std::function<bool()> semanticHighlightingGate;
     std::function<bool()> semanticTokensGate;
@@ -303,7 +390,8 @@ public:
     bool incrementalSyncInProgress = false;
     std::unique_ptr<AppTimer> activeEditingTimer;
     bool activelyEditing = false;
-    // The completion list shown, or none (closed).
+    // The completion list shown, or none (closed); when it came from the
+    // server, completionItems holds the proposal behind each entry.
     std::optional<QStringList> suggestionsNotifier;
     qint64 previousTextVersion = -1;
     QString previousText;
@@ -316,6 +404,8 @@ Q_SIGNALS:
     // decorations ends with it.
     void changed();
     void diagnosticsChanged();
+    void codeActionsChanged();
+    void signatureHelpChanged();
 
 public:
     // The test seam: the internals the document checks drive directly.
@@ -370,7 +460,36 @@ private:
     // semantic tokens) rather than as ranged changes.
     bool usesFullTextSync() const;
     void openDocumentInLsp();
+    QCoro::Task<void> openDocumentInLspNow();
+    QCoro::Task<void> flushLspDocumentSync();
+    void scheduleLspFlush();
+    void startLspResponseListener();
+    void stopLspResponseListener();
+    void handleLspMessage(const QVariantMap& message);
+    void handleDiagnosticsMessage(const QVariant& params);
+    void handleCclsHighlight(const QVariant& params);
+    void sendWholeTextAndSave();
+    void scheduleFoldRangesRefresh();
+    void postEditStep(const QString& capturedText);
+    // The one callback of activeEditingTimer: ends active editing and runs
+    // the post-edit step when one waits, whichever of the two restarted it.
+    void endActiveEditing();
+    std::optional<QString> pendingPostEditText;
     void highlightListener();
+    // Completion.
+    void scheduleCompletionRequest(const QString& text, const TextSelection& selection);
+    void requestCompletions(int column, qint64 line, const QString& prefix, bool force = false);
+    QCoro::Task<void> fetchCompletions(qint64 id, QString prefix, qint64 line, int column);
+    QCoro::Task<void> acceptLspCompletion(LspCompletion item);
+    int lspColumnForOffset(qint64 offset) const;
+    // Decorations and code actions.
+    void scheduleDocumentColorRefresh();
+    void scheduleCodeActionRefresh();
+    QCoro::Task<void> fetchCodeActions();
+    void scheduleCclsRefresh();
+    void restoreViewportScrollAfterBulkEdit(std::optional<std::pair<double, double>> snapshot);
+    std::shared_ptr<LspWorkspaceEditTarget> m_lspEditTarget;
+    QList<QMetaObject::Connection> m_lspSubscriptions;
 
     enum class MultiCaretEdit { insert, backspace, forwardDelete };
     struct LineBlock {

@@ -61,8 +61,5 @@ void ScrivelController::markActiveEditing()
     activelyEditing = true;
     if (!activeEditingTimer)
         activeEditingTimer = AppClock::instance().createTimer();
-    activeEditingTimer->start(activeEditingWindow, false, [this] {
-        activelyEditing = false;
-        requestSemanticHighlightingRefresh();
-    });
+    activeEditingTimer->start(activeEditingWindow, false, [this] { endActiveEditing(); });
 }

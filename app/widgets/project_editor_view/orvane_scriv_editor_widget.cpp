@@ -675,7 +675,10 @@ QCoro::Task<void> OrvaneScrivEditorWidget::formatDocumentNow()
     const QList<QVariantMap> edits = co_await request;
     if (!*alive || edits.isEmpty())
         co_return;
-    auto apply = m_controller->applyWorkspaceEdit(edits);
+    QVariantList list;
+    for (const QVariantMap& edit : edits)
+        list.append(edit);
+    auto apply = m_controller->applyWorkspaceEdit(list);
     co_await apply;
 }
 

@@ -3,6 +3,7 @@
 // and the plain editing and caret keys. What it leaves alone goes to the
 // text input (typing) and to the enclosing views.
 
+#include "infra/crash/guarded_scope.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
 #include "services/scrivel/pointer_select_helper.h"
@@ -299,16 +300,19 @@ void Scrivel::pageScroll(double delta)
 
 void Scrivel::acceptSuggestion()
 {
-    // The completion popup's acceptance (its resolution and edits) comes
-    // with the popup; until then the chosen entry replaces the typed word.
+    // The controller applies the chosen entry: a server proposal with its
+    // edits and import, any other entry over the typed word.
     const auto list = m_controller->suggestionsNotifier;
     if (!list || list->isEmpty())
         return;
-    const QString entry = list->value(std::clamp<int>(m_selectedSuggestionIndex, 0, int(list->size()) - 1));
-    m_controller->closeSuggestions();
+    if (m_readOnly) {
+        m_controller->closeSuggestions();
+        m_selectedSuggestionIndex = 0;
+        return;
+    }
+    const int index = std::clamp<int>(m_selectedSuggestionIndex, 0, int(list->size()) - 1);
     m_selectedSuggestionIndex = 0;
-    if (!m_readOnly)
-        m_controller->insertAtCurrentCursor(entry, true);
+    GuardedScope::start(m_controller->acceptSuggestion(index));
 }
 
 void Scrivel::closeCodeActionPopup()

@@ -111,8 +111,9 @@ TEST_F(LspSession, ServerRequestsAreAnswered)
     server->request(7, "window/workDoneProgress/create", QVariantMap{{"token", "x"}});
     server->request(8, "workspace/applyEdit", QVariantMap{});
     server->request("nine", "client/registerCapability");
+    drainEvents();
     const QList<QVariantMap> answers = server->answers();
-    ASSERT_EQ(answers.size(), 3);
+    ASSERT_EQ(answers.size(), 4);
     const QVariantMap empty;
     EXPECT_EQ(answers[0].value("id").toInt(), 5);
     EXPECT_EQ(answers[0].value("result"), QVariant(QVariantList{empty, empty, empty}));
@@ -121,6 +122,9 @@ TEST_F(LspSession, ServerRequestsAreAnswered)
     EXPECT_TRUE(answers[2].contains("result"));
     EXPECT_TRUE(answers[2].value("result").isNull());
     EXPECT_TRUE(server->raw.contains(R"("id":7,"jsonrpc":"2.0","result":null)"));
+    // An edit that names no open document is answered, once, as not applied.
+    EXPECT_EQ(answers[3].value("id").toInt(), 8);
+    EXPECT_EQ(answers[3].value("result").toMap(), (QVariantMap{{"applied", false}}));
 }
 
 TEST_F(LspSession, ProgressCountsBeginsAndEndsWithinBounds)

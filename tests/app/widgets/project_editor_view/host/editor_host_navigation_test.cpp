@@ -146,6 +146,9 @@ struct NavigationFixture {
     }
     void goToDefinition()
     {
+        // What the document's opening asked (colours, folds) is not the
+        // navigation's.
+        server->sent.clear();
         host->goToDefinition();
         drainEvents();
     }
@@ -242,6 +245,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, ACtrlClickOnAWordGoesToItsDefinition)
     const QPoint at(int(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + caret.offset.x()) + 2,
                     int(caret.offset.y() - viewport->verticalPosition()->pixels() + ScrivelParagraph::defaultLineHeight / 2));
     // Qt's Control modifier: Command on macOS, Ctrl elsewhere.
+    f.server->sent.clear();
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at);
     drainEvents();
     ASSERT_FALSE(f.server->sent.isEmpty());

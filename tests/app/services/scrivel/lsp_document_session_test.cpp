@@ -1,0 +1,543 @@
+// The controller's session with a scripted language server over the stdio
+// client: sync, pushed diagnostics and edits, fold ranges, completion, code
+// actions, inlay hints and workspace edits.
+
+#include "controller_fixture.h"
+
+#include "infra/crash/guarded_scope.h"
+#include "services/lsp/lsp_file_path.h"
+#include "services/lsp/lsp_stdio_config.h"
+#include "services/scrivel/frame_scheduler.h"
+#include "support/scripted_lsp_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QVariantMap range(int sl, int sc, int el, int ec)
+{
+    return {{"start", QVariantMap{{"line", sl}, {"character", sc}}}, {"end", QVariantMap{{"line", el}, {"character", ec}}}};
+}
+
+QVariantMap textEdit(int sl, int sc, int el, int ec, const QString& text)
+{
+    return {{"range", range(sl, sc, el, ec)}, {"newText", text}};
+}
+
+class LspDocumentSession : public ControllerFixture {
+protected:
+    LspDocumentSession()
+    {
+        server = std::make_shared<ScriptedLspServer>();
+        LspServerLaunch launch;
+        launch.languageId = "cpp";
+        launch.executable = "/usr/bin/server";
+        launch.workspacePath = dir.path();
+        client = std::make_shared<LspStdioConfig>(launch, server);
+        server->answer("textDocument/documentColor", QVariantList{});
+        server->answer("textDocument/foldingRange", QVariantList{});
+        controller->suggestionListDisplay = [] { return true; };
+    }
+
+    QString writeFile(const QString& name, const QString& text)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return lspCanonicalFilePath(path);
+    }
+
+    // Opens `text` as a.cpp on a server with or without semantic tokens.
+    void open(const QString& text, bool semanticTokens = true, ScrivelController* target = nullptr,
+              const QString& name = "a.cpp")
+    {
+        QVariantMap capabilities;
+        if (semanticTokens)
+            capabilities.insert("semanticTokensProvider", QVariantMap{{"full", true}});
+        server->answer("initialize", QVariantMap{{"capabilities", capabilities}});
+        ScrivelController& c = target ? *target : *controller;
+        c.setOpenedFile(writeFile(name, text));
+        GuardedScope::start(c.attachLanguageServer(client));
+        drainEvents();
+    }
+
+    QList<QVariantMap> sent(const QString& method) const { return server->receivedWithMethod(method); }
+    QVariantList lastChanges() const
+    {
+        return sent("textDocument/didChange").last().value("params").toMap().value("contentChanges").toList();
+    }
+    void publish(const QVariantMap& params)
+    {
+        server->send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
+        drainEvents();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedLspServer> server;
+    std::shared_ptr<LspStdioConfig> client;
+};
+
+} // namespace
+
+TEST_F(LspDocumentSession, QuickRangedEditsGoAsOneDidChangeWithOrderedUtf16Ranges)
+{
+    open(QString::fromUtf8("x\xc3\xa9\xf0\x9f\x98\x80" "ab\nline two\n"));
+    ASSERT_EQ(sent("textDocument/didOpen").size(), 1);
+    EXPECT_TRUE(sent("textDocument/didChange").isEmpty()); // a server with tokens gets didOpen alone
+    EXPECT_TRUE(sent("textDocument/didSave").isEmpty());
+
+    // Offsets are scalar values: the emoji is one here and two on the wire.
+    controller->replaceRange(3, 4, "A");  // the "a" after the emoji
+    controller->replaceRange(0, 0, "> "); // refers to the text after the first change
+    controller->replaceRange(6, 7, "");   // "b", now two further on
+    EXPECT_TRUE(controller->shouldDeferExpensiveLspWork());
+    advance(249);
+    EXPECT_TRUE(sent("textDocument/didChange").isEmpty());
+    advance(1);
+    ASSERT_EQ(sent("textDocument/didChange").size(), 1);
+    const QVariantList changes = lastChanges();
+    ASSERT_EQ(changes.size(), 3);
+    EXPECT_EQ(changes[0].toMap(), (QVariantMap{{"range", range(0, 4, 0, 5)}, {"text", "A"}}));
+    EXPECT_EQ(changes[1].toMap(), (QVariantMap{{"range", range(0, 0, 0, 0)}, {"text", "> "}}));
+    EXPECT_EQ(changes[2].toMap(), (QVariantMap{{"range", range(0, 7, 0, 8)}, {"text", ""}}));
+    EXPECT_EQ(client->documentText(controller->openedFilePath.value()), controller->text());
+}
+
+TEST_F(LspDocumentSession, ExpensiveWorkWaitsForQuietTypingAndThenRunsAgain)
+{
+    server->answer("textDocument/completion", QVariantList{});
+    open("ab\n");
+    placeCaret(2);
+    type("c");
+    EXPECT_TRUE(controller->shouldDeferExpensiveLspWork());
+    // The typing buffer's flush at 100 ms restarts the shared timer; the
+    // post-edit step still runs when it fires.
+    advance(549);
+    EXPECT_TRUE(controller->shouldDeferExpensiveLspWork());
+    advance(1);
+    EXPECT_FALSE(controller->activelyEditing);
+    EXPECT_FALSE(controller->shouldDeferExpensiveLspWork());
+    advance(500); // the fold-range refresh of the post-edit step runs
+    drainEvents();
+    EXPECT_EQ(sent("textDocument/documentColor").size(), 2) << "the colours are fetched again";
+    EXPECT_EQ(sent("textDocument/foldingRange").size(), 2);
+}
+
+TEST_F(LspDocumentSession, AServerWithoutTokensGetsWholeTexts)
+{
+    open("int a;\n", false);
+    ASSERT_EQ(sent("textDocument/didOpen").size(), 1);
+    ASSERT_EQ(sent("textDocument/didChange").size(), 1);
+    ASSERT_EQ(sent("textDocument/didSave").size(), 1);
+    EXPECT_EQ(lastChanges(), (QVariantList{QVariantMap{{"text", "int a;\n"}}}));
+
+    controller->replaceRange(4, 5, "b");
+    advance(250);
+    EXPECT_EQ(lastChanges(), (QVariantList{QVariantMap{{"text", "int b;\n"}}}));
+}
+
+TEST_F(LspDocumentSession, ATypedCharacterMakesThePendingSyncAWholeText)
+{
+    open("ab\n");
+    placeCaret(2);
+    type("c");
+    controller->replaceRange(0, 1, "X");
+    advance(250);
+    ASSERT_EQ(sent("textDocument/didChange").size(), 1);
+    EXPECT_EQ(lastChanges(), (QVariantList{QVariantMap{{"text", "Xbc\n"}}}));
+}
+
+TEST_F(LspDocumentSession, AFailedTimerDrivenSendIsLoggedAndTheNextEditSyncsAgain)
+{
+    open("ab\n");
+    server->exit(1);
+    drainEvents();
+    controller->replaceRange(0, 1, "X");
+    advance(250); // the send throws inside the timer; nothing escapes
+    EXPECT_TRUE(controller->pendingContentChanges.isEmpty());
+    controller->replaceRange(0, 1, "Y");
+    EXPECT_EQ(controller->pendingContentChanges.size(), 1);
+}
+
+TEST_F(LspDocumentSession, DiagnosticsAreFilteredBySeverityAndUri)
+{
+    open("int a;\n");
+    const QString uri = lspFileUri(controller->openedFilePath.value());
+    const QVariantMap hint{{"severity", 4}, {"range", range(0, 4, 0, 5)}, {"message", "hint"}};
+    publish({{"uri", uri},
+             {"diagnostics", QVariantList{QVariantMap{{"range", range(0, 0, 0, 1)}, {"message", "no severity"}}, hint,
+                                          "not a map", QVariantMap{{"severity", 0}}}}});
+    ASSERT_EQ(controller->diagnostics().size(), 1);
+    EXPECT_EQ(controller->diagnostics()[0].severity, 4);
+    EXPECT_EQ(controller->diagnostics()[0].message, "hint");
+
+    publish({{"uri", lspFileUri(writeFile("other.cpp", ""))},
+             {"diagnostics", QVariantList{QVariantMap{{"severity", 1}, {"range", range(0, 0, 0, 1)}}}}});
+    EXPECT_EQ(controller->diagnostics().size(), 1) << "another file's diagnostics are dropped";
+
+    publish({{"uri", uri}, {"diagnostics", QVariantList{}}});
+    EXPECT_TRUE(controller->diagnostics().isEmpty());
+}
+
+TEST_F(LspDocumentSession, FoldRangesCarryTheirFoldedStateOverAndShiftWithLines)
+{
+    server->answer("textDocument/foldingRange",
+                   QVariantList{QVariantMap{{"startLine", 1}, {"endLine", 10}}, QVariantMap{{"startLine", 4}, {"endLine", 4}},
+                                QVariantMap{{"startLine", 20}, {"endLine", 30}}, "junk"});
+    open(QString("x\n").repeated(40));
+    ASSERT_TRUE(controller->lspFoldRanges.has_value());
+    EXPECT_EQ(controller->lspFoldRanges->size(), 2u) << "a range on one line is ignored";
+    controller->lspFoldRanges->at(20)->isFolded = true;
+
+    // The server moves the range by two lines: it stays folded (same size).
+    server->answer("textDocument/foldingRange",
+                   QVariantList{QVariantMap{{"startLine", 1}, {"endLine", 10}}, QVariantMap{{"startLine", 22}, {"endLine", 32}}});
+    GuardedScope::start(controller->fetchLSPFoldRanges());
+    drainEvents();
+    EXPECT_TRUE(controller->lspFoldRanges->at(22)->isFolded);
+    EXPECT_FALSE(controller->lspFoldRanges->at(1)->isFolded);
+
+    struct Case {
+        qint64 line;
+        qint64 delta;
+        std::vector<std::pair<qint64, qint64>> after;
+    };
+    const std::vector<Case> cases{
+        {5, 2, {{1, 12}, {24, 34}}},   // inside the first: its end moves, its start stays
+        {22, 2, {{1, 10}, {24, 34}}},  // at a start line: both ends move
+        {40, 3, {{1, 10}, {22, 32}}},  // below everything: nothing moves
+        {3, -10, {{12, 22}}},          // the first range's end falls before its start
+    };
+    const FoldingMap original = *controller->lspFoldRanges;
+    for (const Case& c : cases) {
+        controller->lspFoldRanges = original;
+        controller->adjustLspFoldRangesForLineChange(c.line, c.delta);
+        std::vector<std::pair<qint64, qint64>> got;
+        for (const auto& [start, fold] : *controller->lspFoldRanges)
+            got.emplace_back(fold->startLine, fold->endLine);
+        EXPECT_EQ(got, c.after) << c.line << " " << c.delta;
+        EXPECT_TRUE(controller->lspFoldRangesWereAdjusted);
+    }
+}
+
+TEST_F(LspDocumentSession, ApplyEditRequestsGoToTheNamedFileAndAreAnsweredOnce)
+{
+    ScrivelController second;
+    open("alpha\n");
+    open("beta\n", true, &second, "b.cpp");
+    const QString b = lspFileUri(second.openedFilePath.value());
+
+    server->request(7, "workspace/applyEdit",
+                    QVariantMap{{"edit", QVariantMap{{"changes", QVariantMap{{b, QVariantList{textEdit(0, 0, 0, 4, "BETA")}}}}}}});
+    drainEvents();
+    EXPECT_EQ(controller->text(), "alpha\n") << "another file's edit is not applied here";
+    EXPECT_EQ(second.text(), "BETA\n");
+    ASSERT_EQ(server->answers().size(), 1);
+    EXPECT_EQ(server->answers()[0].value("id").toInt(), 7);
+    EXPECT_EQ(server->answers()[0].value("result").toMap().value("applied"), true);
+
+    // An edit for a file no editor has open: nothing changes, even though
+    // it names exactly one file.
+    server->request(8, "workspace/applyEdit",
+                    QVariantMap{{"edit", QVariantMap{{"changes", QVariantMap{{lspFileUri(writeFile("c.cpp", "")),
+                                                                              QVariantList{textEdit(0, 0, 0, 1, "Z")}}}}}}});
+    drainEvents();
+    EXPECT_EQ(controller->text(), "alpha\n");
+    EXPECT_EQ(second.text(), "BETA\n");
+    ASSERT_EQ(server->answers().size(), 2);
+    EXPECT_EQ(server->answers()[1].value("result").toMap().value("applied"), false);
+}
+
+TEST(CompletionRanking, ScoresAndOrdersLabelsAgainstThePrefix)
+{
+    const std::vector<std::pair<QString, int>> table{
+        {"count", 99995}, {"Color", 49995}, {"is_cool", 14693}, {"itemCount", 14591}, {"deco", 9796}, {"apple", -1000000}};
+    QList<LspCompletion> items;
+    for (auto it = table.rbegin(); it != table.rend(); ++it) {
+        EXPECT_EQ(ScrivelController::scoreMatch(it->first, "co"), it->second) << it->first.toStdString();
+        items.append(LspCompletion{it->first});
+    }
+    ScrivelController::sortSuggestions(items, "co");
+    QStringList order;
+    for (const LspCompletion& item : items)
+        order.append(item.label);
+    EXPECT_EQ(order, (QStringList{"count", "Color", "is_cool", "itemCount", "deco", "apple"}));
+
+    ScrivelController::sortSuggestions(items, "");
+    EXPECT_EQ(items.first().label, "Color") << "an empty prefix orders by label";
+}
+
+TEST_F(LspDocumentSession, CompletionKeepsOneRequestInFlightAndOneQueued)
+{
+    server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "print"}}}, 1000ms);
+    open("\n");
+    placeCaret(0);
+    type("p");
+    advance(100);
+    drainEvents();
+    ASSERT_EQ(sent("textDocument/completion").size(), 1);
+    type("r");
+    advance(100);
+    type("i");
+    advance(100);
+    EXPECT_EQ(sent("textDocument/completion").size(), 1) << "one request at a time";
+    EXPECT_EQ(controller->pendingCompletion->prefix, "pri") << "only the newest waits";
+
+    advance(800); // the first reply; the queued request starts
+    drainEvents();
+    ASSERT_EQ(sent("textDocument/completion").size(), 2);
+    EXPECT_EQ(sent("textDocument/completion")[1].value("params").toMap().value("position").toMap().value("character"), 3);
+    EXPECT_EQ(controller->suggestionsNotifier, QStringList{"print"});
+
+    // A reply for a request that is no longer the newest is dropped.
+    controller->suggestionsNotifier.reset();
+    ++controller->completionRequestSequence;
+    advance(1000);
+    drainEvents();
+    EXPECT_FALSE(controller->suggestionsNotifier.has_value());
+}
+
+TEST_F(LspDocumentSession, WithoutAListDisplayTypingAsksForNoCompletion)
+{
+    server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "print"}}});
+    controller->suggestionListDisplay = nullptr;
+    open("\n");
+    placeCaret(0);
+    type("p");
+    advance(100);
+    controller->requestCompletionsAtCursor();
+    drainEvents();
+    EXPECT_TRUE(sent("textDocument/completion").isEmpty());
+    EXPECT_FALSE(controller->suggestionsNotifier.has_value()) << "Return stays a line break";
+}
+
+TEST_F(LspDocumentSession, AQueuedCompletionForAnotherFileIsDiscarded)
+{
+    server->answer("textDocument/completion", QVariantList{}, 1000ms);
+    open("\n");
+    placeCaret(0);
+    type("p");
+    advance(100);
+    type("r");
+    advance(100);
+    ASSERT_TRUE(controller->pendingCompletion.has_value());
+    controller->bindOpenedFile(writeFile("b.cpp", "\n"));
+    advance(1000);
+    drainEvents();
+    EXPECT_EQ(sent("textDocument/completion").size(), 1);
+    EXPECT_FALSE(controller->pendingCompletion.has_value());
+}
+
+TEST_F(LspDocumentSession, AcceptedCompletionsApplyTheirEditSnippetOrImport)
+{
+    open("void f() {\n  pri\n}\n");
+    struct Case {
+        QVariantMap item;
+        QString document;
+        QString expected;
+    };
+    const QString imported = "import 'package:a/b.dart';\n\nvoid f() {\n  pri\n}\n";
+    const std::vector<Case> cases{
+        // The primary edit replaces exactly its range.
+        {{{"label", "print"}, {"textEdit", textEdit(1, 2, 1, 5, "printLine")}}, "void f() {\n  pri\n}\n",
+         "void f() {\n  printLine\n}\n"},
+        // A snippet is inserted over the typed prefix with its default texts.
+        {{{"label", "print"}, {"insertText", "print(${1:value})$0"}}, "void f() {\n  pri\n}\n",
+         "void f() {\n  print(value)\n}\n"},
+        // A proposal from a library the file does not import adds the import.
+        {{{"label", "pri"}, {"data", QVariantMap{{"importUris", QVariantList{"package:a/b.dart"}}}}},
+         "void f() {\n  pri\n}\n", imported},
+        // ... and none when the file has it already.
+        {{{"label", "pri"}, {"data", QVariantMap{{"importUris", QVariantList{"package:a/b.dart"}}}}}, imported, imported},
+    };
+    for (const Case& c : cases) {
+        controller->setText(c.document);
+        placeCaret(controller->getLineStartOffset(controller->lineCount() - 3) + 5);
+        server->answer("completionItem/resolve", c.item);
+        controller->completionItems = lspCompletionsFromResult(QVariantList{c.item});
+        controller->suggestionsNotifier = QStringList{c.item.value("label").toString()};
+        GuardedScope::start(controller->acceptSuggestion(99));
+        drainEvents();
+        EXPECT_EQ(controller->text(), c.expected) << c.item.value("label").toString().toStdString();
+        EXPECT_FALSE(controller->suggestionsNotifier.has_value());
+        EXPECT_FALSE(controller->acceptingSuggestion);
+    }
+}
+
+TEST_F(LspDocumentSession, CodeActionsCoverAllDiagnosticsAndWaitForTheAnalysis)
+{
+    server->answer("textDocument/codeAction", QVariantList{QVariantMap{{"title", "Fix"}}});
+    open(QString("line\n").repeated(14));
+    const QString uri = lspFileUri(controller->openedFilePath.value());
+    server->progress("begin");
+    drainEvents();
+    publish({{"uri", uri},
+             {"diagnostics", QVariantList{QVariantMap{{"severity", 1}, {"range", range(10, 0, 12, 2)}},
+                                          QVariantMap{{"severity", 2}, {"range", range(3, 4, 3, 9)}}}}});
+    advance(250);
+    EXPECT_TRUE(sent("textDocument/codeAction").isEmpty()) << "nothing while the server analyses";
+
+    server->progress("end");
+    drainEvents();
+    advance(250);
+    drainEvents();
+    ASSERT_EQ(sent("textDocument/codeAction").size(), 1);
+    const QVariantMap params = sent("textDocument/codeAction")[0].value("params").toMap();
+    EXPECT_EQ(params.value("range").toMap(), range(3, 4, 12, 2));
+    EXPECT_EQ(params.value("context").toMap().value("diagnostics").toList().size(), 2);
+    ASSERT_TRUE(controller->codeActionsNotifier.has_value());
+    EXPECT_EQ(controller->codeActionsNotifier->size(), 1);
+
+    publish({{"uri", uri}, {"diagnostics", QVariantList{}}});
+    EXPECT_FALSE(controller->codeActionsNotifier.has_value()) << "no diagnostics, no code actions";
+}
+
+TEST_F(LspDocumentSession, InlayHintsHoldTheDocumentReadOnlyAndRequestAtMost500Lines)
+{
+    server->answer("textDocument/inlayHint",
+                   QVariantList{QVariantMap{{"position", QVariantMap{{"line", 0}, {"character", 5}}}, {"label", ": int"}}});
+    open(QString("x\n").repeated(800));
+    for (const bool readOnlyBefore : {false, true}) {
+        controller->readOnly = readOnlyBefore;
+        GuardedScope::start(controller->showInlayHints());
+        drainEvents();
+        EXPECT_TRUE(controller->readOnly);
+        ASSERT_EQ(controller->inlayHints().size(), 1);
+        EXPECT_EQ(controller->inlayHints()[0].label, ": int");
+        controller->hideInlayHints();
+        EXPECT_EQ(controller->readOnly, readOnlyBefore);
+        EXPECT_TRUE(controller->inlayHints().isEmpty());
+    }
+    const auto endLine = [&] {
+        return sent("textDocument/inlayHint").last().value("params").toMap().value("range").toMap().value("end").toMap().value("line").toInt();
+    };
+    EXPECT_EQ(endLine(), 500);
+    controller->setText(QString("x\n").repeated(19) + "x");
+    GuardedScope::start(controller->showInlayHints());
+    drainEvents();
+    EXPECT_EQ(endLine(), 20);
+    controller->hideInlayHints();
+}
+
+TEST_F(LspDocumentSession, WorkspaceEditsApplyFromTheEndAndKeepCaretAndViewport)
+{
+    ManualFrameScheduler frames;
+    QStringList lines;
+    for (int i = 0; i < 45; ++i)
+        lines.append(QString("line %1").arg(i));
+    open(lines.join('\n') + '\n');
+    QList<std::pair<double, double>> restored;
+    controller->setViewportScrollHandlers([] { return std::pair<double, double>{120.0, 8.0}; },
+                                          [&](double v, double h) { restored.append({v, h}); });
+    placeCaret(controller->getLineStartOffset(30) + 6);
+
+    const QString uri = lspFileUri(controller->openedFilePath.value());
+    // The line-2 edit adds a line; applied first, it would move line 40's target.
+    const QVariantMap action{
+        {"title", "Fix"},
+        {"edit", QVariantMap{{"changes", QVariantMap{{uri, QVariantList{textEdit(2, 0, 2, 0, "new\n"), textEdit(40, 5, 40, 7, "XL"),
+                                                                         textEdit(40, 0, 40, 0, "A"), textEdit(40, 0, 40, 0, "B")}}}}}}};
+    bool applied = false;
+    GuardedScope::start([](ScrivelController* c, QVariantMap a, bool* out) -> QCoro::Task<void> {
+        auto applying = c->applyWorkspaceEdit(a);
+        *out = co_await applying;
+    }(controller.get(), action, &applied));
+    drainEvents();
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(controller->getLineText(2), "new");
+    EXPECT_EQ(controller->getLineText(41), "ABline XL") << "equal starts keep their given order";
+    const qint64 caret = controller->selection().extentOffset;
+    EXPECT_EQ(controller->getLineAtOffset(caret), 30);
+    EXPECT_EQ(caret - controller->getLineStartOffset(30), 6);
+    EXPECT_FALSE(controller->viewportHold);
+    EXPECT_EQ(restored.size(), 1);
+    frames.pumpFrames(1);
+    EXPECT_EQ(restored, (QList<std::pair<double, double>>{{120.0, 8.0}, {120.0, 8.0}}));
+    EXPECT_EQ(client->documentText(controller->openedFilePath.value()), controller->text());
+    history.undo();
+    EXPECT_EQ(controller->text(), lines.join('\n') + '\n') << "one step of the history";
+}
+
+TEST_F(LspDocumentSession, TextEditsClampAndCommandsRun)
+{
+    open("ab\ncd\n");
+    // An end beyond the document is clamped; an end before its start inserts.
+    EXPECT_TRUE(controller->applyLspTextEdits({{1, 1, 99, 0, "!"}, {0, 2, 0, 0, "?"}}));
+    EXPECT_EQ(controller->text(), "ab?\nc!");
+    EXPECT_FALSE(controller->applyLspTextEdits({}));
+
+    bool commandOnly = false;
+    bool neither = true;
+    auto run = [](ScrivelController* c, QVariantMap a, bool* out) -> QCoro::Task<void> {
+        auto applying = c->applyWorkspaceEdit(a);
+        *out = co_await applying;
+    };
+    server->answer("workspace/executeCommand", QVariant());
+    GuardedScope::start(run(controller.get(), {{"title", "Organise"}, {"command", "organise"}, {"arguments", QVariantList{1}}}, &commandOnly));
+    GuardedScope::start(run(controller.get(), {{"title", "Nothing"}}, &neither));
+    drainEvents();
+    EXPECT_TRUE(commandOnly);
+    EXPECT_FALSE(neither);
+    ASSERT_EQ(sent("workspace/executeCommand").size(), 1);
+    EXPECT_EQ(sent("workspace/executeCommand")[0].value("params").toMap().value("command"), "organise");
+    EXPECT_EQ(controller->text(), "ab?\nc!");
+}
+
+TEST_F(LspDocumentSession, CclsHighlightsAreTakenForThisPathOnlyAndNamedByKind)
+{
+    open("int a;\nint b;\n");
+    const QVariantList symbols{
+        QVariantMap{{"kind", 254}, {"storage", 1}, {"lsRanges", QVariantList{QVariantList{1, 4, 5}, QVariantList{0, 3, 3}}}},
+        QVariantMap{{"kind", 300}, {"ranges", QVariantList{QVariantMap{{"L", 0}, {"R", 3}}, QVariantMap{{"L", 5}, {"R", 9}}}}},
+        "junk"};
+    auto publish = [&](const QString& uri) {
+        server->send({{"jsonrpc", "2.0"}, {"method", "$ccls/publishSemanticHighlight"},
+                      {"params", QVariantMap{{"uri", uri}, {"symbols", symbols}}}});
+        drainEvents();
+    };
+    // Another folder's file of the same name is another document.
+    QDir(dir.path()).mkdir("other");
+    publish(lspFileUri(writeFile("other/a.cpp", "")));
+    EXPECT_FALSE(controller->cclsHighlightReceived);
+    EXPECT_FALSE(controller->semanticTokensNotifier.first.has_value());
+
+    publish(lspFileUri(controller->openedFilePath.value()));
+    EXPECT_TRUE(controller->cclsHighlightReceived);
+    ASSERT_TRUE(controller->semanticTokensNotifier.first.has_value());
+    const QList<LspSemanticToken> tokens = *controller->semanticTokensNotifier.first;
+    ASSERT_EQ(tokens.size(), 2) << "an empty range and a range over two lines give no token";
+    EXPECT_EQ(tokens[0].line, 1);
+    EXPECT_EQ(tokens[0].start, 4);
+    EXPECT_EQ(tokens[0].tokenTypeName, "variable");
+    EXPECT_EQ(tokens[0].modifierBitmask, 1);
+    EXPECT_EQ(tokens[1].tokenTypeName, "unknown");
+    EXPECT_EQ(tokens[1].length, 3);
+}
+
+TEST_F(LspDocumentSession, DocumentHighlightsWaitForTheGateAndDropASecondRequestInFlight)
+{
+    server->answer("textDocument/documentHighlight",
+                   QVariantList{QVariantMap{{"range", range(0, 4, 0, 5)}}, QVariantMap{{"range", "bad"}}}, 100ms);
+    open("int a = a;\n");
+    bool ready = false;
+    controller->semanticTokensGate = [&] { return ready; };
+    controller->scheduleDocumentHighlightsRefresh(0, 4);
+    advance(450);
+    EXPECT_TRUE(sent("textDocument/documentHighlight").isEmpty()) << "nothing while analysis is not ready";
+
+    ready = true;
+    GuardedScope::start(controller->fetchDocumentHighlights(0, 4));
+    GuardedScope::start(controller->fetchDocumentHighlights(0, 8));
+    drainEvents();
+    advance(100);
+    drainEvents();
+    ASSERT_EQ(sent("textDocument/documentHighlight").size(), 1);
+    EXPECT_EQ(controller->documentHighlights(), (QList<DocumentHighlight>{{0, 4, 0, 5}}));
+    controller->clearDocumentHighlights();
+    EXPECT_TRUE(controller->documentHighlights().isEmpty());
+}
