@@ -3,7 +3,7 @@
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
-#include "services/scrivel/decoration_source_least.h"
+#include "services/scrivel/fixed_decoration_source.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 #include "widgets/scrivel/scrivel_control.h"
@@ -96,7 +96,7 @@ QWidget* decoratedHostView(bool hints, bool popup)
         });
         controller->documentColors = {DocumentColor{2, 14, 31, 0xFF3F51B5u}, DocumentColor{3, 15, 32, 0x80FF4081u}};
         controller->documentColorsChanged = true;
-        auto decorations = std::make_shared<ScrivelDecorationSourceLeast>(controller);
+        auto decorations = std::make_shared<ScrivelFixedDecorationSource>(controller);
         host->control()->renderer()->setDecorationSource(decorations);
         decorations->setDocumentHighlights({DocumentHighlight{14, 10, 14, 15}, DocumentHighlight{16, 13, 16, 18}});
         if (hints)

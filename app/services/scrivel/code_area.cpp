@@ -2,7 +2,7 @@
 
 #include "services/scrivel/color_presentation_source_least.h"
 #include "services/scrivel/controller.h"
-#include "services/scrivel/decoration_source_least.h"
+#include "services/scrivel/controller_decoration_source.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scrivel_animation.h"
@@ -67,7 +67,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_semanticTokensTimer(AppClock::instance().createTimer())
     , m_bracketPauseTimer(AppClock::instance().createTimer())
     , m_hoverTimer(AppClock::instance().createTimer())
-    , m_decorations(std::make_shared<ScrivelDecorationSourceLeast>(controller))
+    , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
     , m_colorPresentation(std::make_shared<ScrivelColorPresentationSourceLeast>())
 {
     m_caretBlink = new ScrivelAnimation(500, this);

@@ -27,6 +27,8 @@
 #include "services/lsp/lsp_completion.h"
 #include "services/lsp/lsp_errors.h"
 #include "services/lsp/lsp_feature_types.h"
+#include "services/scrivel/document_highlight.h"
+#include "services/scrivel/inlay_hint.h"
 #include "services/lsp/lsp_semantic_tokens.h"
 #include "services/lsp/lsp_workspace_edit.h"
 #include "services/scrivel/fold_range.h"

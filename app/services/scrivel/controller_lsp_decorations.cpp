@@ -269,14 +269,8 @@ QCoro::Task<void> ScrivelController::showInlayHints()
         const QVariant result = co_await request;
         if (!self)
             co_return;
-        QList<InlayHint> hints;
-        for (const QVariant& entry : result.toList()) {
-            if (isMap(entry)) {
-                if (const auto hint = InlayHint::fromLsp(entry.toMap()))
-                    hints.append(*hint);
-            }
-        }
-        inlayHintList = hints;
+        // A reply with one hint that cannot be read is dropped whole.
+        inlayHintList = InlayHint::listFromLsp(result).value_or(QList<InlayHint>());
         inlayHintsChanged = true;
         notifyListeners();
     } catch (const std::exception& error) {

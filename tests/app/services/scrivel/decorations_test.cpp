@@ -3,7 +3,7 @@
 
 #include "render_fixture.h"
 
-#include "services/scrivel/decoration_source_least.h"
+#include "services/scrivel/fixed_decoration_source.h"
 #include "support/coro_test.h"
 #include "support/scrivel_color_fakes.h"
 
@@ -64,10 +64,15 @@ protected:
         controller->documentColorsChanged = true;
         controller->notifyListeners();
     }
-    ScrivelDecorationSourceLeast& decorations()
+    ScrivelFixedDecorationSource& decorations()
     {
-        return static_cast<ScrivelDecorationSourceLeast&>(renderer->decorationSource());
+        if (!m_decorations) {
+            m_decorations = std::make_shared<ScrivelFixedDecorationSource>(controller.get());
+            renderer->setDecorationSource(m_decorations);
+        }
+        return *m_decorations;
     }
+    std::shared_ptr<ScrivelFixedDecorationSource> m_decorations;
     void tap(QPointF at)
     {
         renderer->handleEvent(mouse(QEvent::MouseButtonPress, at));

@@ -1,13 +1,13 @@
-#include "services/scrivel/decoration_source_least.h"
+#include "services/scrivel/fixed_decoration_source.h"
 
 #include "services/scrivel/controller.h"
 
-ScrivelDecorationSourceLeast::ScrivelDecorationSourceLeast(ScrivelController* controller)
+ScrivelFixedDecorationSource::ScrivelFixedDecorationSource(ScrivelController* controller)
     : m_controller(controller)
 {
 }
 
-void ScrivelDecorationSourceLeast::setDocumentHighlights(QList<DocumentHighlight> highlights)
+void ScrivelFixedDecorationSource::setDocumentHighlights(QList<DocumentHighlight> highlights)
 {
     m_highlights = std::move(highlights);
     if (!m_controller)
@@ -16,7 +16,7 @@ void ScrivelDecorationSourceLeast::setDocumentHighlights(QList<DocumentHighlight
     m_controller->notifyListeners();
 }
 
-void ScrivelDecorationSourceLeast::setInlayHints(QList<InlayHint> hints, bool shown)
+void ScrivelFixedDecorationSource::setInlayHints(QList<InlayHint> hints, bool shown)
 {
     m_hints = std::move(hints);
     m_hintsShown = shown;

@@ -1,8 +1,7 @@
 #pragma once
-// Stands for the controller's language-server decorations until the
-// document session keeps them: lists handed in from outside, empty until
-// then. Setting one raises the controller's change flag and notifies it, as
-// the session does with a reply.
+// Decorations handed in from outside (screenshot views, tests), in place of
+// the controller's session. Setting one raises the controller's change flag
+// and notifies it, as the session does with a reply.
 
 #include "services/scrivel/decoration_source.h"
 
@@ -10,9 +9,9 @@
 
 class ScrivelController;
 
-class ScrivelDecorationSourceLeast : public ScrivelDecorationSource {
+class ScrivelFixedDecorationSource : public ScrivelDecorationSource {
 public:
-    explicit ScrivelDecorationSourceLeast(ScrivelController* controller);
+    explicit ScrivelFixedDecorationSource(ScrivelController* controller);
 
     QList<DocumentHighlight> documentHighlights() const override { return m_highlights; }
     QList<InlayHint> inlayHints() const override { return m_hints; }
