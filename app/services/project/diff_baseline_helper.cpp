@@ -4,18 +4,13 @@
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 
-namespace {
-
-QString normalizedKey(const QString& path)
+QString DiffBaselineHelper::normalizedKey(const QString& path)
 {
     QString normal = ProjectDiskSyncHelper::normalizePath(path);
     if (normal.startsWith(QLatin1Char('/')))
         normal.remove(0, 1);
     return normal;
 }
-
-
-} // namespace
 
 bool DiffBaselineHelper::isUsableBaselineText(QStringView text)
 {
@@ -65,12 +60,19 @@ QCoro::Task<QString> DiffBaselineHelper::repairStoredBaselineAsync(std::optional
 std::optional<QString> DiffBaselineHelper::lookupInBaselineMap(const QMap<QString, QString>& baselines,
                                                                const QString& path)
 {
+    return lookupByPath(baselines, path, true);
+}
+
+std::optional<QString> DiffBaselineHelper::lookupByPath(const QMap<QString, QString>& baselines, const QString& path,
+                                                        bool usableOnly)
+{
+    const auto accepted = [usableOnly](const QString& value) { return !usableOnly || isUsableBaselineText(value); };
     if (baselines.isEmpty())
         return std::nullopt;
-    if (const auto exact = baselines.constFind(path); exact != baselines.cend() && isUsableBaselineText(*exact))
+    if (const auto exact = baselines.constFind(path); exact != baselines.cend() && accepted(*exact))
         return *exact;
     const QString normal = normalizedKey(path);
-    if (const auto found = baselines.constFind(normal); found != baselines.cend() && isUsableBaselineText(*found))
+    if (const auto found = baselines.constFind(normal); found != baselines.cend() && accepted(*found))
         return *found;
     const QString segment = normal.section(QLatin1Char('/'), -1);
     if (normal.isEmpty() || segment.isEmpty())
@@ -79,7 +81,7 @@ std::optional<QString> DiffBaselineHelper::lookupInBaselineMap(const QMap<QStrin
     std::optional<QString> matchedKey;
     std::optional<QString> value;
     for (auto it = baselines.cbegin(); it != baselines.cend(); ++it) {
-        if (!isUsableBaselineText(it.value()))
+        if (!accepted(it.value()))
             continue;
         const QString key = normalizedKey(it.key());
         if (key != segment && !key.endsWith(ending))

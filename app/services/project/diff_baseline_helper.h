@@ -34,4 +34,9 @@ public:
     // "/" and a path given by its file name alone; none when two different
     // keys end with the same name.
     static std::optional<QString> lookupInBaselineMap(const QMap<QString, QString>& baselines, const QString& path);
+    // The same lookup over every value (`usableOnly` false) or the usable ones.
+    static std::optional<QString> lookupByPath(const QMap<QString, QString>& map, const QString& path,
+                                               bool usableOnly);
+    // Backslashes become "/" and one leading "/" goes.
+    static QString normalizedKey(const QString& path);
 };
