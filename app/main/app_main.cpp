@@ -28,6 +28,7 @@
 #include "services/git/git_workflow_helper.h"
 #include "services/orvane/orvane_verify_bridge_server.h"
 #include "infra/pickers/native_chooser.h"
+#include "services/runtime/git_baseline_runner_of_toolchain.h"
 #include "services/runtime/git_process_launcher_of_toolchain.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/runtime/scrivel_bootstrap_helper.h"
@@ -322,6 +323,7 @@ void installProviders()
     CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
     GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
+    GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfToolchain>());
 }
 
 void run(QMainWindow* window)

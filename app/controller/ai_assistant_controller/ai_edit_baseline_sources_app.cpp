@@ -2,6 +2,7 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_baseline_workbench.h"
+#include "services/git/git_diff_baseline_helper.h"
 #include "services/project/project_workspace_helper.h"
 
 std::optional<QString> ApplicationEditBaselineSources::projectRoot()
@@ -25,6 +26,11 @@ std::optional<QString> ApplicationEditBaselineSources::syncedCleanContent(const 
 std::optional<QString> ApplicationEditBaselineSources::diskText(const QString& root, const QString& path)
 {
     return ProjectWorkspaceHelper::readFileSync(root, path);
+}
+
+std::optional<QString> ApplicationEditBaselineSources::gitHeadText(const QString& root, const QString& path)
+{
+    return GitDiffBaselineHelper::instance().headContent(root, path);
 }
 
 QString ApplicationEditBaselineSources::contentForPath(const QString& path)

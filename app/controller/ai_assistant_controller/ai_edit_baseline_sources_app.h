@@ -2,10 +2,9 @@
 // The application's edit baseline sources: the workbench session of the
 // editor screen (as it registers itself, ai_baseline_workbench.h), the disk,
 // and the assistant's in-memory project files with their user-message
-// baseline writes; git HEAD is a least form for now (ai_git_head_text_least.h).
+// baseline writes, and the cached committed texts (GitDiffBaselineHelper).
 
 #include "controller/ai_assistant_controller/ai_edit_baseline_sources.h"
-#include "controller/ai_assistant_controller/ai_git_head_text_least.h"
 
 class AiAssistantProjectFiles;
 
@@ -19,13 +18,9 @@ public:
     QString contentForPath(const QString& path) override;
     QStringList projectFilePaths() override;
     std::optional<QString> diskText(const QString& root, const QString& path) override;
-    std::optional<QString> gitHeadText(const QString& root, const QString& path) override
-    {
-        return m_git.headText(root, path);
-    }
+    std::optional<QString> gitHeadText(const QString& root, const QString& path) override;
     QCoro::Task<void> persistUserMessageFileBaselines(QString messageId, FileBaselines baselines) override;
 
 private:
     AiAssistantProjectFiles* m_files = nullptr;
-    AiGitHeadTextLeast m_git;
 };

@@ -3,7 +3,7 @@
 
 #include "services/ai/ai_cursor_file_diff_helper.h"
 
-#include "kernels/diff/diff_baseline_helper.h"
+#include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "kernels/js/js_text.h"
 #include "services/project/project_workspace_helper.h"

@@ -3,6 +3,7 @@
 #include "kernels/js/js_regex.h"
 #include "services/ai/ai_chat_history_slim_helper.h"
 #include "services/project/ai_protected_paths_helper.h"
+#include "services/project/diff_baseline_helper.h"
 
 #include <QHashFunctions>
 
@@ -49,11 +50,7 @@ bool namesFile(const QString& normalizedKey, const QString& name)
 
 QString AiEditBaselinePaths::normalize(const QString& path)
 {
-    QString out = path;
-    out.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (out.startsWith(QLatin1Char('/')))
-        out.remove(0, 1);
-    return out;
+    return DiffBaselineHelper::normalizedKey(path);
 }
 
 QString AiEditBaselinePaths::fileName(const QString& path)
@@ -64,28 +61,7 @@ QString AiEditBaselinePaths::fileName(const QString& path)
 
 std::optional<QString> AiEditBaselinePaths::lookup(const FileBaselines& map, const QString& path)
 {
-    if (map.isEmpty())
-        return std::nullopt;
-    if (const auto it = map.constFind(path); it != map.cend())
-        return it.value();
-    const QString normalized = normalize(path);
-    if (const auto it = map.constFind(normalized); it != map.cend())
-        return it.value();
-    const QString name = fileName(path);
-    if (name.isEmpty())
-        return std::nullopt;
-    std::optional<QString> matchedKey;
-    std::optional<QString> value;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const QString key = normalize(it.key());
-        if (!namesFile(key, name))
-            continue;
-        if (matchedKey && *matchedKey != key)
-            return std::nullopt;
-        matchedKey = key;
-        value = it.value();
-    }
-    return value;
+    return DiffBaselineHelper::lookupByPath(map, path, false);
 }
 
 std::optional<QString> AiEditBaselinePaths::catalogPath(const QString& path, const QStringList& catalog)

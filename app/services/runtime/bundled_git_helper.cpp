@@ -59,6 +59,11 @@ QString BundledGitHelper::gitExecutablePath(const QString& root)
     return root + QStringLiteral("/bin/git");
 }
 
+std::optional<QString> BundledGitHelper::lastResolvedExecutable()
+{
+    return state().cached;
+}
+
 void BundledGitHelper::setFixedCandidatesForTesting(std::optional<QStringList> paths)
 {
     state().fixed = std::move(paths);

@@ -16,6 +16,8 @@
 class BundledGitHelper {
 public:
     static QCoro::Task<std::optional<QString>> resolveGitExecutable();
+    // The git last resolved in this process, without probing; none before.
+    static std::optional<QString> lastResolvedExecutable();
     static std::optional<QString> parseVersionFromOutput(const QString& output);
     static QCoro::Task<QStringList> pathPrefixEntries();
     static QCoro::Task<ProcessEnvironment> augmentEnvironment();

@@ -9,7 +9,7 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
-#include "services/ai/ai_stored_baseline_repair_least.h"
+#include "services/project/diff_baseline_helper.h"
 
 namespace {
 
@@ -112,8 +112,10 @@ public:
     }
     QCoro::Task<QString> repairStoredBaseline(QString projectFolder, QString path, QString stored) override
     {
-        return AiStoredBaselineRepairLeast::repairStoredBaselineAsync(std::move(projectFolder), std::move(path),
-                                                                      std::move(stored));
+        std::optional<QString> folder;
+        if (!projectFolder.trimmed().isEmpty())
+            folder = projectFolder.trimmed();
+        return DiffBaselineHelper::repairStoredBaselineAsync(std::move(folder), std::move(path), std::move(stored));
     }
 };
 

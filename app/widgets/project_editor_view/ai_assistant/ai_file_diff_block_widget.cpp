@@ -5,7 +5,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "kernels/diff/diff_baseline_helper.h"
+#include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "model/ai/ai_path_display_helper.h"
 #include "services/ai/ai_cursor_file_diff_helper.h"
