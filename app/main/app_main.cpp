@@ -4,6 +4,7 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
+#include "controller/debug_controller/debug_controller_app_neighbours.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
@@ -57,6 +58,7 @@
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 #include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
+#include "main/preview_run_screenshots.h"
 #include "main/road_screenshots.h"
 #include "main/terminal_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_screenshots.h"
@@ -152,7 +154,8 @@ void registerOwnScreenshotViews()
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
-                                     aiChatHeaderScreenshotViews(), terminalScreenshotViews()};
+                                     aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
+                                     previewRunScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);
@@ -318,6 +321,7 @@ void installProviders()
     CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
     GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
+    PreviewLifecycleHelper::setRunOwners(appPreviewRunOwners());
 }
 
 void run(QMainWindow* window)

@@ -31,6 +31,7 @@ class IdePanelShell;
 class OpenFileTabStrip;
 struct OpenFileTabNote;
 class OrvaneScrivEditorWidget;
+class PreviewRunToolbarWidget;
 class PreviewTargetPlatformDropdown;
 class QHBoxLayout;
 class QVariantAnimation;
@@ -140,6 +141,8 @@ private:
     QHBoxLayout* m_headerRow = nullptr;
     QString m_headerKey;
     QPointer<QWidget> m_findBar;
+    QPointer<PreviewTargetPlatformDropdown> m_previewTargetChip;
+    QPointer<PreviewRunToolbarWidget> m_previewRunToolbar;
     OpenFileTabStrip* m_tabs = nullptr;
     QWidget* m_tabsBox = nullptr;
     double m_tabsFactor = 0.0;

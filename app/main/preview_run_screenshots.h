@@ -1,0 +1,5 @@
+#pragma once
+
+#include "widgets/common/ui_utils/screenshot_views.h"
+
+ScreenshotViews previewRunScreenshotViews();
