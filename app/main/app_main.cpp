@@ -58,7 +58,6 @@
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 #include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
-#include "main/preview_run_screenshots.h"
 #include "main/road_screenshots.h"
 #include "main/terminal_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_screenshots.h"
@@ -154,8 +153,7 @@ void registerOwnScreenshotViews()
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
-                                     aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
-                                     previewRunScreenshotViews()};
+                                     aiChatHeaderScreenshotViews(), terminalScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

@@ -24,21 +24,6 @@ const QString ControllerDebug::webServerDeviceId = u"web-server"_s;
 const QString ControllerDebug::browserDebugUrl = u"http://127.0.0.1:9223"_s;
 const QString ControllerDebug::flutterWebPreviewUrl = u"http://127.0.0.1:3847/"_s;
 
-namespace {
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PreviewStateError& failure) {
-        return u"Bad state: "_s + ErrorText::of(failure);
-    } catch (...) {
-        return ErrorText::of(std::current_exception());
-    }
-}
-
-} // namespace
-
 ControllerDebug::ControllerDebug()
     : ControllerDebug(appDebugControllerDependencies(), &appContainer().read(previewPerformanceController))
 {
@@ -108,6 +93,40 @@ void ControllerDebug::appendLog(const QString& line)
     publish(m_session.copyWith({.logLines = lines}));
     m_performance->appendLog(line);
     deferNotify();
+}
+
+QString ControllerDebug::failureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PreviewStateError& error) {
+        return u"Bad state: "_s + ErrorText::of(error);
+    } catch (...) {
+        return ErrorText::of(std::current_exception());
+    }
+}
+
+void ControllerDebug::publishStartFailure(const QString& message)
+{
+    publish(m_session.copyWith({.state = DebugSessionState::failed,
+                                .errorMessage = message,
+                                .clearVmService = true,
+                                .clearPreviewUrl = true}));
+    appendLog(u"Debug failed: "_s + message);
+    m_performance->endSession(message);
+}
+
+QCoro::Task<void> ControllerDebug::stopWebSessionQuietly()
+{
+    const std::shared_ptr<WebDebugSession> web = std::exchange(m_webSession, nullptr);
+    if (!web)
+        co_return;
+    try {
+        auto stopping = web->stop();
+        co_await stopping;
+    } catch (...) {
+        // a session that will not stop does not hold what comes after
+    }
 }
 
 void ControllerDebug::sessionCreated(std::shared_ptr<WebDebugSession> session)
@@ -253,28 +272,15 @@ QCoro::Task<void> ControllerDebug::startDebug(QString projectFolder, std::option
         failure = std::current_exception();
     }
     if (failure) {
-        const QString message = errorText(failure);
+        const QString message = failureText(failure);
         qCWarning(lcPreview).noquote() << u"ControllerDebug.startDebug: "_s + message;
         if (!self)
             co_return;
-        if (const std::shared_ptr<WebDebugSession> web = std::exchange(m_webSession, nullptr)) {
-            try {
-                auto stopping = web->stop();
-                co_await stopping;
-            } catch (...) {
-                // stopping what failed to start changes nothing
-            }
-            if (!self)
-                co_return;
-        }
-        if (!isCurrent(generation))
+        auto stopping = stopWebSessionQuietly();
+        co_await stopping;
+        if (!self || !isCurrent(generation))
             co_return;
-        publish(m_session.copyWith({.state = DebugSessionState::failed,
-                                    .errorMessage = message,
-                                    .clearVmService = true,
-                                    .clearPreviewUrl = true}));
-        appendLog(u"Debug failed: "_s + message);
-        m_performance->endSession(message);
+        publishStartFailure(message);
     }
     if (isCurrent(generation)) {
         syncPerformance();
@@ -317,16 +323,10 @@ QCoro::Task<void> ControllerDebug::stopDebug()
     co_await tearing;
     if (!self)
         co_return;
-    if (const std::shared_ptr<WebDebugSession> web = std::exchange(m_webSession, nullptr)) {
-        try {
-            auto stopping = web->stop();
-            co_await stopping;
-        } catch (...) {
-            // ignored: the stop always ends
-        }
-        if (!self)
-            co_return;
-    }
+    auto stoppingWeb = stopWebSessionQuietly();
+    co_await stoppingWeb;
+    if (!self)
+        co_return;
     auto browser = stopExternalBrowser();
     co_await browser;
     if (!self)
@@ -428,7 +428,7 @@ QCoro::Task<bool> ControllerDebug::openExternalBrowser(QString address)
         notifyNow();
         co_return true;
     } catch (...) {
-        const QString message = errorText(std::current_exception());
+        const QString message = failureText(std::current_exception());
         qCWarning(lcPreview).noquote() << u"ControllerDebug.openExternalBrowser: "_s + message;
         if (!self)
             co_return false;

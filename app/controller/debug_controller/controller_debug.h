@@ -23,6 +23,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -80,6 +81,12 @@ private:
     void syncPerformance();
     bool isCurrent(quint64 generation) const { return generation == m_startGeneration; }
     QCoro::Task<void> stopExternalBrowser();
+    // Takes the web session out and stops it; its failures change nothing.
+    QCoro::Task<void> stopWebSessionQuietly();
+    // The session fails with the message: logged, mirrored into the performance session.
+    void publishStartFailure(const QString& message);
+    // The reason shown for a failure ("Bad state: " before a state error).
+    static QString failureText(std::exception_ptr failure);
     QCoro::Task<void> watchExternalBrowserExit(std::shared_ptr<OrvaneProcess> process);
     void startTabWatcher(const QString& previewUrl);
 

@@ -10,7 +10,6 @@
 
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "infra/crash/guarded_scope.h"
-#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "services/preview/preview_performance_log_parser.h"
 #include "services/preview/preview_state_error.h"
@@ -99,24 +98,13 @@ QCoro::Task<void> ControllerDebug::startFlutterDapDebug(quint64 generation, QStr
     } catch (...) {
         failure = std::current_exception();
     }
-    QString message = ErrorText::of(failure);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PreviewStateError&) {
-        message = u"Bad state: "_s + message;
-    } catch (...) {
-    }
+    const QString message = failureText(failure);
     qCWarning(lcPreview).noquote() << u"ControllerDebug._startFlutterDapDebug: "_s + message;
     auto tearing = teardownDapClient();
     co_await tearing;
     if (!self || !isCurrent(generation))
         co_return;
-    publish(m_session.copyWith({.state = DebugSessionState::failed,
-                                .errorMessage = message,
-                                .clearVmService = true,
-                                .clearPreviewUrl = true}));
-    appendLog(u"Debug failed: "_s + message);
-    m_performance->endSession(message);
+    publishStartFailure(message);
     syncPerformance();
     notifyNow();
 }

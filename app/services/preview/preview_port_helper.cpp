@@ -150,22 +150,43 @@ QCoro::Task<PreviewPortHelper::Listeners> PreviewPortHelper::listeners(int port)
     co_return listening.listeners;
 }
 
-QCoro::Task<void> PreviewPortHelper::releaseLoopbackPort(int port)
+namespace {
+
+// Whether something listens on the loopback port now (a bind test, no pause).
+bool isBound(int port)
 {
-    if (!isValidPort(port))
-        co_return;
+    QTcpServer probe;
+    const bool free = probe.listen(QHostAddress::LocalHost, quint16(port));
+    probe.close();
+    return !free;
+}
+
+// The release; true when one of this program's listeners was signalled.
+QCoro::Task<bool> releaseOwnListeners(int port)
+{
+    if (!PreviewPortHelper::isValidPort(port) || !isBound(port))
+        co_return false; // nobody listens: no lsof to run
     auto first = readListeners(port);
     const Listening listening = co_await first;
     if (!listening.listeners.foreign.isEmpty())
-        throw PreviewPortException(inUseByAnotherProgramText(port));
+        throw PreviewPortException(PreviewPortHelper::inUseByAnotherProgramText(port));
     if (listening.listeners.own.isEmpty())
-        co_return;
+        co_return false;
     signalOwn(listening, SIGTERM);
-    auto settle = pause(forcePause);
+    auto settle = pause(PreviewPortHelper::forcePause);
     co_await settle;
     auto second = readListeners(port);
     const Listening remaining = co_await second;
     signalOwn(remaining, SIGKILL);
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<void> PreviewPortHelper::releaseLoopbackPort(int port)
+{
+    auto releasing = releaseOwnListeners(port);
+    co_await releasing;
 }
 
 QCoro::Task<void> PreviewPortHelper::ensureLoopbackPortAvailable(int port)
@@ -200,13 +221,13 @@ SerialQueue& webRunnerPortGate()
     return gate;
 }
 
-QCoro::Task<void> releaseQuietly(int port)
+QCoro::Task<bool> releaseQuietly(int port)
 {
     try {
-        auto releasing = PreviewPortHelper::releaseLoopbackPort(port);
-        co_await releasing;
+        auto releasing = releaseOwnListeners(port);
+        co_return co_await releasing;
     } catch (...) {
-        // another program's port stays as it is
+        co_return false; // another program's port stays as it is
     }
 }
 
@@ -216,13 +237,15 @@ QCoro::Task<void> WebPreviewRunner::stopAll()
 {
     auto gated = webRunnerPortGate().run<void>([]() -> QCoro::Task<void> {
         // No runner of this program serves 3848 or 3849; a child left on them
-        // by an older preview is ended.
+        // by an older preview is ended, and the ports get a moment to settle.
         auto first = releaseQuietly(3848);
-        co_await first;
+        const bool firstEnded = co_await first;
         auto second = releaseQuietly(3849);
-        co_await second;
-        auto settle = pause(stopAllPause);
-        co_await settle;
+        const bool secondEnded = co_await second;
+        if (firstEnded || secondEnded) {
+            auto settle = pause(stopAllPause);
+            co_await settle;
+        }
     });
     co_await gated;
 }

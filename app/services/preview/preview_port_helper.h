@@ -39,8 +39,8 @@ public:
     // from this program; this program's own pid is in neither list. Without
     // a process table every listener counts as foreign.
     static QCoro::Task<Listeners> listeners(int port);
-    // SIGTERM to this program's listeners, then, after forcePause, SIGKILL to
-    // those still listening. Fails with "Port N is in use by another program"
+    // Nothing when nobody listens. Otherwise SIGTERM to this program's
+    // listeners, then, after forcePause, SIGKILL to those still listening. Fails with "Port N is in use by another program"
     // when another program listens; nothing is signalled then.
     static QCoro::Task<void> releaseLoopbackPort(int port);
     // Completes once the port is free. Fails as releaseLoopbackPort does, and
@@ -64,7 +64,8 @@ public:
 };
 
 // The remains of a shared runner of web previews: its stop-all frees ports
-// 3848 and 3849. Stop-alls run one after another, in the order called.
+// 3848 and 3849 (and pauses stopAllPause when it ended a listener there).
+// Stop-alls run one after another, in the order called.
 class WebPreviewRunner {
 public:
     static constexpr std::chrono::milliseconds stopAllPause{150};

@@ -82,6 +82,25 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+// A browser row of either menu; a click closes the popup with the target.
+OrvanePopupMenuRow* browserRow(PreviewTargetPlatform target, const QString& label, bool xcode, bool selected,
+                               const QPointer<OrvaneModalRoute>& route, QWidget* parent)
+{
+    OrvanePopupMenuRow::Options row;
+    row.icon = targetGlyph(target);
+    row.label = label;
+    const QString subtitle = PreviewTargetPlatformHelper::menuSubtitle(target, xcode);
+    if (!subtitle.isEmpty())
+        row.subtitle = subtitle;
+    row.enabled = PreviewTargetPlatformHelper::availability(target, xcode) != PreviewTargetAvailability::comingSoon;
+    row.selected = selected;
+    row.onTap = [route, target] {
+        if (route)
+            route->pop(QVariant::fromValue(int(target)));
+    };
+    return new OrvanePopupMenuRow(row, parent);
+}
+
 // The menu of a Flutter project: the browsers, then the devices, listed
 // afresh each time the menu opens.
 class FlutterPreviewTargetMenuPanel final : public QWidget {
@@ -148,22 +167,10 @@ private:
         const std::optional<QString> chosen = m_devices->selectedDevice(m_root);
         const QPointer<OrvaneModalRoute> route = m_route;
         clear(m_browserRows);
-        for (const PreviewTargetPlatform target : m_browsers) {
-            OrvanePopupMenuRow::Options row;
-            row.icon = targetGlyph(target);
-            row.label = PreviewTargetPlatformHelper::flutterBrowserMenuLabel(target);
-            const QString subtitle = PreviewTargetPlatformHelper::menuSubtitle(target, m_xcode);
-            if (!subtitle.isEmpty())
-                row.subtitle = subtitle;
-            row.enabled = PreviewTargetPlatformHelper::availability(target, m_xcode)
-                          != PreviewTargetAvailability::comingSoon;
-            row.selected = !chosen && PreviewTargetPlatformHelper::normalizePlatform(m_target) == target;
-            row.onTap = [route, target] {
-                if (route)
-                    route->pop(QVariant::fromValue(int(target)));
-            };
-            m_browserRows->addWidget(new OrvanePopupMenuRow(row, this));
-        }
+        for (const PreviewTargetPlatform target : m_browsers)
+            m_browserRows->addWidget(browserRow(
+                target, PreviewTargetPlatformHelper::flutterBrowserMenuLabel(target), m_xcode,
+                !chosen && PreviewTargetPlatformHelper::normalizePlatform(m_target) == target, route, this));
 
         auto* list = new QWidget;
         auto* rows = new QVBoxLayout(list);
@@ -230,6 +237,7 @@ PreviewTargetPlatformDropdown::PreviewTargetPlatformDropdown(std::shared_ptr<Pre
 {
     setObjectName(u"preview-target-chip"_s);
     setFixedHeight(28);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     GuardedScope::start(loadXcodeStatus());
     rebuild();
@@ -307,7 +315,8 @@ void PreviewTargetPlatformDropdown::rebuild()
 QSize PreviewTargetPlatformDropdown::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int text = std::min(labelWidth, metrics.horizontalAdvance(m_label));
+    // A little slack: the advance is rounded, and an exact fit would elide.
+    const int text = std::min(labelWidth, metrics.horizontalAdvance(m_label) + 4);
     return {10 + 16 + 6 + text + 4 + 16 + 8, 28};
 }
 
@@ -383,22 +392,9 @@ QWidget* PreviewTargetPlatformDropdown::buildMenu(OrvaneModalRoute& route)
         column->setContentsMargins(4, 4, 4, 4);
         column->setSpacing(0);
         const QPointer<OrvaneModalRoute> guard(&route);
-        for (const PreviewTargetPlatform target : m_targets) {
-            OrvanePopupMenuRow::Options row;
-            row.icon = targetGlyph(target);
-            row.label = PreviewTargetPlatformHelper::displayName(target);
-            const QString subtitle = PreviewTargetPlatformHelper::menuSubtitle(target, xcode);
-            if (!subtitle.isEmpty())
-                row.subtitle = subtitle;
-            row.selected = target == shownTarget();
-            row.enabled =
-                PreviewTargetPlatformHelper::availability(target, xcode) != PreviewTargetAvailability::comingSoon;
-            row.onTap = [guard, target] {
-                if (guard)
-                    guard->pop(QVariant::fromValue(int(target)));
-            };
-            column->addWidget(new OrvanePopupMenuRow(row, content));
-        }
+        for (const PreviewTargetPlatform target : m_targets)
+            column->addWidget(browserRow(target, PreviewTargetPlatformHelper::displayName(target), xcode,
+                                         target == shownTarget(), guard, content));
     }
     return new OrvanePopupPanel(content, 300.0, 8.0);
 }

@@ -55,6 +55,7 @@ public:
 
     QString label() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     // Reaches the menu's outcome and the device load without a popup.
     struct Testing {

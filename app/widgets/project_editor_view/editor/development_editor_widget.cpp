@@ -832,34 +832,10 @@ QCoro::Task<void> DevelopmentEditorWidget::refreshXcodeStatus()
 
 void DevelopmentEditorWidget::selectPreviewTargetPlatform(PreviewTargetPlatform target)
 {
-    GuardedScope::start(selectPreviewTargetPlatformAsync(target));
-}
-
-QCoro::Task<void> DevelopmentEditorWidget::selectPreviewTargetPlatformAsync(PreviewTargetPlatform target)
-{
-    std::weak_ptr<bool> alive = m_alive;
-    auto check = PreviewTargetPlatformHelper::isXcodeInstalled();
-    const bool installed = co_await check;
-    if (alive.expired())
-        co_return;
-    switch (PreviewTargetPlatformHelper::availability(target, installed)) {
-    case PreviewTargetAvailability::comingSoon:
-        break;
-    case PreviewTargetAvailability::requiresXcode:
-        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
-            OrvaneSnackBar notice;
-            notice.content = PreviewTargetPlatformHelper::blockedSelectionMessage(target);
-            messenger->showSnackBar(notice);
-        }
-        break;
-    case PreviewTargetAvailability::available:
-        if (target != m_previewTargetPlatform) {
-            m_previewTargetPlatform = target;
-            m_headerKey.clear();
-        }
-        break;
-    }
-    // Rebuilt in every case so the selector shows the kept target again.
+    // The chip reports only targets that can run here: it refuses the others
+    // itself (a snack bar for those that need Xcode).
+    m_previewTargetPlatform = target;
+    // Rebuilt in every case so the chip shows the kept target again.
     m_headerKey.clear();
     syncHeader();
 }

@@ -118,7 +118,6 @@ private:
     void applyHeaderGroupHeight();
     QString projectId() const;
     QCoro::Task<void> refreshXcodeStatus();
-    QCoro::Task<void> selectPreviewTargetPlatformAsync(PreviewTargetPlatform target);
     QCoro::Task<void> runExport(QString projectName);
     PreviewTargetPlatform effectivePreviewTarget() const;
     bool isFlutterProject() const;

@@ -143,11 +143,21 @@ TEST(PreviewPorts, WebRunnerStopAllsRunOneAfterAnother)
 {
     FakeClock clock;
     FakeClockScope scope(clock);
+    // Nobody on 3848 or 3849: nothing to run and nothing to wait for.
+    if (portTaken(3848) || portTaken(3849))
+        GTEST_SKIP() << "3848 or 3849 is taken on this machine";
+    auto idle = launch(WebPreviewRunner::stopAll());
+    drainEvents();
+    EXPECT_TRUE(idle->done);
+
+    const auto child = awaitReal(SafeProcessHelper::start(u"node"_s, listenerArguments(3848)));
+    ASSERT_TRUE(waitUntil([&] { return portTaken(3848); }));
+    const qint64 startMs = clock.monotonicMs();
     auto first = launch(WebPreviewRunner::stopAll());
     auto second = launch(WebPreviewRunner::stopAll());
-    ASSERT_TRUE(driveUntil(clock, [&] { return first->done; }));
-    EXPECT_FALSE(second->done); // its releases start after the first one's pause
-    const qint64 firstEnd = clock.monotonicMs();
+    ASSERT_TRUE(driveUntil(clock, [&] { return first->done || second->done; }));
+    EXPECT_TRUE(first->done); // the second starts only after the first one's pause
+    EXPECT_EQ(clock.monotonicMs() - startMs, 120 + 150);
     ASSERT_TRUE(driveUntil(clock, [&] { return second->done; }));
-    EXPECT_EQ(clock.monotonicMs() - firstEnd, 150);
+    EXPECT_TRUE(waitUntil([&] { return child->hasExited(); }));
 }
