@@ -31,10 +31,13 @@ bool portTaken(int port)
     return !probe.listen(QHostAddress::LocalHost, quint16(port));
 }
 
-// Node listening on the loopback port until it is signalled.
+// Node listening on the loopback port until it is signalled; it tries again
+// while the test's own bind probe holds the port for a moment.
 QStringList listenerArguments(int port)
 {
-    return {u"-e"_s, u"require('net').createServer().listen(%1, '127.0.0.1')"_s.arg(port)};
+    return {u"-e"_s, u"const s = require('net').createServer();"
+                     u"s.on('error', () => setTimeout(() => s.listen(%1, '127.0.0.1'), 20));"
+                     u"s.listen(%1, '127.0.0.1');"_s.arg(port)};
 }
 
 template <class T>
